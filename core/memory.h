@@ -1,0 +1,42 @@
+// The engine allocator: every engine object and buffer comes from here, so that
+// running out of memory turns into execution error 1 instead of a crash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Blocks larger than this are refused: stored sizes are 32-bit.
+inline constexpr uint64_t QB_MAX_ALLOCATION = UINT32_MAX;
+
+void* engine_malloc(size_t size);
+void* engine_new(size_t size);
+// Grows or shrinks a block from engine_malloc; on failure the old block stays valid.
+void* engine_realloc(void* block, size_t size);
+void engine_delete(void* block);
+
+// Creates the two emergency reserves when missing and clears QBlowmemory; start-up
+// and the end of every pass of the main loop call it.
+void engine_restore_reserves();
+// Gives up both reserves (shutdown).
+void engine_release_reserves();
+
+// Test seam: the next `count` system allocations fail as if the system had no memory.
+void engine_fail_next_allocations(uint32_t count);
+
+// Base of engine classes that are not list elements: new and delete go through the
+// engine allocator, and a failed new yields null rather than throwing.
+struct QBAllocated {
+  static void* operator new(size_t size) noexcept { return engine_new(size); }
+  static void* operator new[](size_t size) noexcept { return engine_new(size); }
+  static void operator delete(void* block) noexcept { engine_delete(block); }
+  static void operator delete[](void* block) noexcept { engine_delete(block); }
+  // Placement form for objects built in storage the caller already holds.
+  static void* operator new(size_t, void* place) noexcept { return place; }
+};
+
+// Allocates room for `count` elements of T, refusing a product that does not fit.
+template <class T>
+T* engine_alloc_array(uint64_t count) {
+  if (count == 0 || count > QB_MAX_ALLOCATION / sizeof(T)) return nullptr;
+  return static_cast<T*>(engine_malloc(static_cast<size_t>(count * sizeof(T))));
+}

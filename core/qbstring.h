@@ -1,0 +1,37 @@
+// QBString: a text reference (pointer and length) that owns nothing.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+struct QBString {
+  const char* sptr = nullptr;  // borrowed; may be null when length is 0
+  uint32_t length = 0;
+
+  constexpr QBString() = default;
+  constexpr QBString(const char* text, uint32_t len) : sptr(text), length(text ? len : 0) {}
+
+  // A NUL-terminated text; lengths past the 32-bit limit are cut.
+  static QBString fromCString(const char* text) {
+    if (text == nullptr) return QBString();
+    size_t n = strlen(text);
+    return QBString(text, n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n));
+  }
+
+  void assign(const QBString& other) {
+    sptr = other.sptr;
+    length = other.length;
+  }
+  bool empty() const { return length == 0; }
+};
+
+// 0 when the first n bytes are equal after case folding, else the difference of the
+// first unequal folded pair. NUL bytes are compared like any other.
+int util_compare_nocase(const char* a, const char* b, uint32_t n);
+
+// Looks for `c` in [cursor, cursor + length). Found: cursor points at it and length
+// counts the bytes from there to the end of the range. Absent: both unchanged.
+bool util_find_char(const char*& cursor, uint32_t& length, char c);
+
+// Equal length and equal bytes after case folding.
+bool util_equal_nocase(const QBString& a, const QBString& b);

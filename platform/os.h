@@ -1,0 +1,21 @@
+// The platform seam: the only way the engine reaches the operating system.
+// platform/posix implements it on Linux, platform/win32 on Windows.
+#pragma once
+
+#include <cstdint>
+
+// Called once at start-up before anything else of the platform is used.
+void os_startup();
+
+// Records `code` as the platform's last error and returns it.
+int os_set_error(int code);
+// The last recorded error: non-zero after a failed system call or a floating-point
+// range error (overflow, division by zero, invalid operation) since the last clearing.
+int os_get_error();
+
+// Seconds since 1970-01-01 00:00 UTC with millisecond resolution.
+double os_seconds();
+// Re-bases the millisecond clock of os_seconds on the system time.
+void os_sync_time();
+
+uint32_t os_process_id();

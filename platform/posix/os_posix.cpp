@@ -1,0 +1,51 @@
+// The platform seam on Linux: time, errors and the process id.
+#include <cerrno>
+#include <cfenv>
+#include <ctime>
+#include <unistd.h>
+
+#include "platform/os.h"
+
+namespace {
+
+int last_error = 0;
+
+// os_seconds runs on the monotonic clock, based on the wall clock at the last sync,
+// so that queue times never jump backwards between two syncs.
+double clock_base_wall = 0.0;
+double clock_base_mono = 0.0;
+
+double read_clock(clockid_t id) {
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec / 1000000) / 1000.0;
+}
+
+}  // namespace
+
+void os_startup() { os_sync_time(); }
+
+int os_set_error(int code) {
+  last_error = code;
+  errno = code;
+  if (code == 0) feclearexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
+  return code;
+}
+
+int os_get_error() {
+  if (last_error != 0) return last_error;
+  if (fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID)) return ERANGE;
+  return errno;
+}
+
+void os_sync_time() {
+  clock_base_wall = read_clock(CLOCK_REALTIME);
+  clock_base_mono = read_clock(CLOCK_MONOTONIC);
+}
+
+double os_seconds() {
+  if (clock_base_wall == 0.0) os_sync_time();
+  return clock_base_wall + (read_clock(CLOCK_MONOTONIC) - clock_base_mono);
+}
+
+uint32_t os_process_id() { return static_cast<uint32_t>(getpid()); }
