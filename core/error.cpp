@@ -5,6 +5,7 @@
 
 #include "core/globals.h"
 #include "core/memory.h"
+#include "core/scriptpoint.h"
 #include "core/textutil.h"
 
 QBError::~QBError() { engine_delete(text_); }
@@ -37,6 +38,10 @@ void QBError::add(uint16_t code, uint16_t line, uint16_t column, const QBString&
   line_text[line_length] = '\0';
   util_add_line(text_, length_, QBString(line_text, static_cast<uint32_t>(line_length)), length_ == 0);
   engine_delete(line_text);
+}
+
+void QBError::addParse(uint16_t code, const QBScriptPoint& point) {
+  add(code, point.getLine(), point.getPositionColumn(), point.getToken());
 }
 
 const QBString& QBError::getText() {

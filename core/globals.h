@@ -6,12 +6,15 @@
 #include "core/error.h"
 #include "core/qbstring.h"
 
+class QBDisplay;
 class QBObject;
 
 // Text constants.
 inline constexpr QBString QBtruestring{"true", 4};
 inline constexpr QBString QBfalsestring{"false", 5};
 inline constexpr QBString QBemptystring{"", 0};
+// The number of a value that has only a text form: the largest finite double.
+inline constexpr double QBnonumber = 1.7976931348623157e308;
 
 // Allocator.
 extern void* QBmemoryreserve;   // owned: first emergency reserve (65,535 bytes)
@@ -24,3 +27,32 @@ extern QBError QBparseerrors;
 extern QBError QBexecerrors;
 extern uint16_t QBerrorsuppress;   // while non-zero, no error is recorded
 extern QBObject* QBerrorobject;    // borrowed: the object that raised the pending error
+
+// Files.
+extern bool QBusemmap;         // read-only files may be memory-mapped (cleared by -m/-mmap)
+extern const char* QBfilekey;  // borrowed from the stack being read or written: the key
+                               // text of a protected stack, null otherwise
+extern bool QBmacfile;         // the stack file being read was written on a Macintosh
+
+// Random numbers: the 48-bit linear congruential generator behind random and "any".
+extern int32_t QBrandomseed;  // the randomSeed property
+extern uint16_t QBrandx[3];   // generator value x, low word first
+extern uint16_t QBranda[3];   // multiplier a, low word first
+extern uint16_t QBrandc;      // addend c
+
+// Geometry.
+extern int16_t QBsinetable[10][2];  // quarter circle in steps of pi/20: [i][0] sine, [i][1] cosine part
+extern bool QBgrid;                 // the grid property
+extern uint16_t QBgridsize;         // the gridSize property
+
+// Time.
+extern bool QBlowresolutiontimers;  // the lowResolutionTimers property: no 1 ms clock re-basing
+
+// Display.
+extern QBDisplay* QBscreen;      // owned by start-up: the display (headless without a user interface)
+extern QBDisplay* QBprinter;     // owned by start-up: the display that draws onto the printer
+extern uint8_t QBmodifierstate;  // modifier keys of the last event: shift 1, control 2, alt 4, caps lock 0x80
+extern uint16_t QBlookandfeel;   // the look: 1 Appearance Manager, 2 Motif, 4 Macintosh, 5 Windows 95
+
+// Text utilities.
+extern char* QBstrtokrest;  // borrowed from the caller's text: where util_strtok goes on

@@ -1,0 +1,267 @@
+// QBStream on POSIX: file descriptors, and read-only files mapped whole with mmap.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/globals.h"
+#include "platform/os.h"
+#include "platform/stream.h"
+#include "platform/stream_memory.h"
+
+namespace {
+
+// Largest single read or write handed to the system; longer transfers loop.
+constexpr size_t kMaxTransfer = size_t{1} << 30;
+
+int fd_of(const QBStream* stream) { return static_cast<int>(stream->handle); }
+
+bool has_handle(const QBStream* stream) {
+  return stream != nullptr && !stream_in_memory(stream) && stream->handle >= 0;
+}
+
+int record_errno() {
+  os_set_error(errno);
+  return QB_IO_ERROR;
+}
+
+bool parse_mode(const char* mode, bool device, int& flags, bool& at_end, bool& read_only) {
+  at_end = false;
+  read_only = false;
+  if (strcmp(mode, "rb") == 0) {
+    flags = O_RDONLY;
+    read_only = true;
+  } else if (strcmp(mode, "wb") == 0) {
+    flags = O_WRONLY | O_CREAT | O_TRUNC;
+  } else if (strcmp(mode, "r+b") == 0) {
+    flags = O_RDWR | O_CREAT;
+  } else if (strcmp(mode, "ab") == 0) {
+    // Positioned at the end rather than O_APPEND, so that a seek still moves writes.
+    flags = O_WRONLY | O_CREAT;
+    at_end = true;
+  } else {
+    return false;
+  }
+  if (device) flags = (flags & ~(O_CREAT | O_TRUNC)) | O_NOCTTY;
+  flags |= O_CLOEXEC;
+  return true;
+}
+
+// Maps the whole file read-only; false leaves the stream reading through its handle
+// (an empty file, a file too large for a 32-bit length, or a refused map).
+bool map_whole_file(QBStream* stream, uint64_t size, uint64_t start) {
+  if (size == 0 || size > UINT32_MAX) return false;
+  void* view = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd_of(stream), 0);
+  if (view == MAP_FAILED) return false;
+  stream->data = static_cast<const char*>(view);
+  stream->length = static_cast<uint32_t>(size);
+  stream->pointer = stream->data + start;
+  stream->flags |= QB_STREAM_MAPPED;
+  return true;
+}
+
+int open_retrying(const char* path, int flags) {
+  int fd;
+  do {
+    fd = open(path, flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+QBStream* os_open_file(const char* path, const char* mode, bool map_allowed, bool device,
+                       uint64_t start) {
+  if (path == nullptr || mode == nullptr) return nullptr;
+  int flags = 0;
+  bool at_end = false;
+  bool read_only = false;
+  if (!parse_mode(mode, device, flags, at_end, read_only)) return nullptr;
+  const int fd = open_retrying(path, flags);
+  if (fd < 0) {
+    os_set_error(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  // A folder opens for reading here but not on other systems: refuse it.
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    os_set_error(S_ISDIR(info.st_mode) ? EISDIR : errno);
+    close(fd);
+    return nullptr;
+  }
+  const bool regular = S_ISREG(info.st_mode);
+  const uint64_t size = regular ? static_cast<uint64_t>(info.st_size) : 0;
+  if (regular && start > size) {
+    close(fd);
+    return nullptr;
+  }
+  QBStream* stream = new QBStream;
+  if (stream == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  stream->handle = fd;
+  const bool mapped = map_allowed && QBusemmap && read_only && !device && regular &&
+                      map_whole_file(stream, size, start);
+  if (!mapped) {
+    int positioned = QB_IO_NORMAL;
+    if (at_end) {
+      positioned = os_seek_end(stream, 0);
+    } else if (start != 0) {
+      positioned = start <= static_cast<uint64_t>(INT64_MAX)
+                       ? os_seek_set(stream, static_cast<int64_t>(start))
+                       : QB_IO_ERROR;
+    }
+    if (positioned != QB_IO_NORMAL) {
+      os_close_file(stream);
+      return nullptr;
+    }
+  }
+  return stream;
+}
+
+int os_close_file(QBStream*& stream) {
+  if (stream == nullptr) return QB_IO_NORMAL;
+  int status = QB_IO_NORMAL;
+  if (stream->flags & QB_STREAM_MAPPED) {
+    munmap(const_cast<char*>(stream->data), stream->length);
+  }
+  if (!(stream->flags & QB_STREAM_MEMORY) && stream->handle >= 0) {
+    // The descriptor is gone even when close reports an error, so it is not retried.
+    if (close(fd_of(stream)) != 0 && errno != EINTR) status = record_errno();
+  }
+  delete stream;
+  stream = nullptr;
+  return status;
+}
+
+int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
+  if (QBlowmemory || buffer == nullptr || stream == nullptr) return QB_IO_ERROR;
+  if (stream_in_memory(stream)) return stream_memory_read(buffer, size, count, stream);
+  if (stream->handle < 0) return QB_IO_ERROR;
+  const uint64_t wanted = static_cast<uint64_t>(size) * count;
+  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
+  char* out = static_cast<char*>(buffer);
+  uint64_t got = 0;
+  while (got < wanted) {
+    const uint64_t rest = wanted - got;
+    const size_t step = rest > kMaxTransfer ? kMaxTransfer : static_cast<size_t>(rest);
+    const ssize_t n = read(fd_of(stream), out + got, step);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      count = static_cast<uint32_t>(got / size);
+      return record_errno();
+    }
+    if (n == 0) break;
+    got += static_cast<uint64_t>(n);
+  }
+  if (got == wanted) {
+    stream->flags &= ~QB_STREAM_EOF;
+    return QB_IO_NORMAL;
+  }
+  // Like a stream in memory, the position stays after the last whole item; a pipe
+  // cannot step back and keeps the part read.
+  const uint64_t part = got % size;
+  if (part != 0) lseek(fd_of(stream), -static_cast<off_t>(part), SEEK_CUR);
+  count = static_cast<uint32_t>(got / size);
+  stream->flags |= QB_STREAM_EOF;
+  return QB_IO_EOF;
+}
+
+int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream) {
+  if (!has_handle(stream) || buffer == nullptr) return QB_IO_ERROR;
+  const uint64_t wanted = static_cast<uint64_t>(size) * count;
+  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
+  const char* in = static_cast<const char*>(buffer);
+  uint64_t done = 0;
+  while (done < wanted) {
+    const uint64_t rest = wanted - done;
+    const size_t step = rest > kMaxTransfer ? kMaxTransfer : static_cast<size_t>(rest);
+    const ssize_t n = write(fd_of(stream), in + done, step);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return record_errno();
+    }
+    if (n == 0) return QB_IO_ERROR;
+    done += static_cast<uint64_t>(n);
+  }
+  return QB_IO_NORMAL;
+}
+
+namespace {
+
+int seek_handle(QBStream* stream, int64_t offset, int whence) {
+  if (static_cast<int64_t>(static_cast<off_t>(offset)) != offset) return QB_IO_ERROR;
+  if (lseek(fd_of(stream), static_cast<off_t>(offset), whence) < 0) return record_errno();
+  stream->flags &= ~QB_STREAM_EOF;
+  return QB_IO_NORMAL;
+}
+
+}  // namespace
+
+int os_seek_set(QBStream* stream, int64_t offset) {
+  if (stream == nullptr) return QB_IO_ERROR;
+  if (stream_in_memory(stream)) return stream_memory_seek(stream, 0, offset);
+  if (stream->handle < 0 || offset < 0) return QB_IO_ERROR;
+  return seek_handle(stream, offset, SEEK_SET);
+}
+
+int os_seek_cur(QBStream* stream, int64_t distance) {
+  if (stream == nullptr) return QB_IO_ERROR;
+  if (stream_in_memory(stream)) {
+    return stream_memory_seek(stream, stream_memory_tell(stream), distance);
+  }
+  if (stream->handle < 0) return QB_IO_ERROR;
+  return seek_handle(stream, distance, SEEK_CUR);
+}
+
+int os_seek_end(QBStream* stream, int64_t distance) {
+  if (stream == nullptr) return QB_IO_ERROR;
+  if (stream_in_memory(stream)) return stream_memory_seek(stream, stream->length, distance);
+  if (stream->handle < 0) return QB_IO_ERROR;
+  return seek_handle(stream, distance, SEEK_END);
+}
+
+uint64_t os_tell(QBStream* stream) {
+  if (stream == nullptr) return 0;
+  if (stream_in_memory(stream)) return stream_memory_tell(stream);
+  if (stream->handle < 0) return 0;
+  const off_t position = lseek(fd_of(stream), 0, SEEK_CUR);
+  return position < 0 ? 0 : static_cast<uint64_t>(position);
+}
+
+uint64_t os_file_size(QBStream* stream) {
+  if (stream == nullptr) return 0;
+  if (stream_in_memory(stream)) return stream->length;
+  struct stat info {};
+  if (stream->handle < 0 || fstat(fd_of(stream), &info) != 0 || info.st_size < 0) return 0;
+  return static_cast<uint64_t>(info.st_size);
+}
+
+bool os_is_eof(QBStream* stream) {
+  if (stream == nullptr) return true;
+  if (stream_in_memory(stream)) return stream->pointer >= stream->data + stream->length;
+  return (stream->flags & QB_STREAM_EOF) != 0;
+}
+
+int os_truncate_file(QBStream* stream) {
+  if (!has_handle(stream)) return QB_IO_ERROR;
+  const off_t position = lseek(fd_of(stream), 0, SEEK_CUR);
+  if (position < 0) return record_errno();
+  int result;
+  do {
+    result = ftruncate(fd_of(stream), position);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? QB_IO_NORMAL : record_errno();
+}
+
+int os_sync_file(QBStream* stream) {
+  if (stream == nullptr) return QB_IO_ERROR;
+  if (stream_in_memory(stream)) return QB_IO_NORMAL;
+  if (stream->handle < 0) return QB_IO_ERROR;
+  const off_t position = lseek(fd_of(stream), 0, SEEK_CUR);
+  if (position < 0) return record_errno();
+  return seek_handle(stream, position, SEEK_SET);
+}

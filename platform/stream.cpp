@@ -1,0 +1,55 @@
+// The parts of QBStream that do not touch the system: memory streams and the
+// reading of mapped views.
+#include <cstring>
+
+#include "platform/stream_memory.h"
+
+QBStream* os_open_memory_stream(const char* bytes, uint32_t length) {
+  if (bytes == nullptr && length != 0) return nullptr;
+  QBStream* stream = new QBStream;
+  if (stream == nullptr) return nullptr;
+  // An empty stream still needs a valid pointer to compare positions against.
+  static const char no_bytes[1] = {0};
+  stream->data = bytes != nullptr ? bytes : no_bytes;
+  stream->length = length;
+  stream->pointer = stream->data;
+  stream->flags = QB_STREAM_MEMORY;
+  return stream;
+}
+
+int stream_memory_read(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
+  const uint64_t wanted = static_cast<uint64_t>(size) * count;
+  const uint64_t remaining = stream->length - stream_memory_tell(stream);
+  if (size != 0 && wanted / size != count) return QB_IO_ERROR;
+  if (wanted <= remaining) {
+    if (wanted != 0) memcpy(buffer, stream->pointer, static_cast<size_t>(wanted));
+    stream->pointer += wanted;
+    stream->flags &= ~QB_STREAM_EOF;
+    return QB_IO_NORMAL;
+  }
+  // Whole items only: a part of an item stays unread.
+  const uint64_t items = remaining / size;
+  const uint64_t bytes = items * size;
+  if (bytes != 0) memcpy(buffer, stream->pointer, static_cast<size_t>(bytes));
+  stream->pointer += bytes;
+  count = static_cast<uint32_t>(items);
+  stream->flags |= QB_STREAM_EOF;
+  return QB_IO_EOF;
+}
+
+int stream_memory_seek(QBStream* stream, uint64_t base, int64_t distance) {
+  const uint64_t end = stream->length;
+  if (base > end) base = end;
+  uint64_t target;
+  if (distance < 0) {
+    // Negated in unsigned arithmetic so that INT64_MIN does not overflow.
+    const uint64_t back = 0 - static_cast<uint64_t>(distance);
+    target = back >= base ? 0 : base - back;
+  } else {
+    const uint64_t ahead = static_cast<uint64_t>(distance);
+    target = ahead >= end - base ? end : base + ahead;
+  }
+  stream->pointer = stream->data + target;
+  stream->flags &= ~QB_STREAM_EOF;
+  return QB_IO_NORMAL;
+}

@@ -1,0 +1,81 @@
+// QBStream: the platform stream under every file read and write. A stream reads
+// either through an open file handle or from bytes in memory: a read-only file
+// mapped whole, or a caller's buffer (a memory stream).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/memory.h"
+
+enum : uint16_t {
+  // Kept for the file commands: a write happened since the last read, and a seek
+  // happened since opening; a write-only file is cut at its position on closing
+  // when it was written and not repositioned.
+  QB_STREAM_WRITTEN = 0x1,
+  QB_STREAM_REPOSITIONED = 0x2,
+  // A read of a handle stream reached the end of the file.
+  QB_STREAM_EOF = 0x4,
+  // The data is the caller's buffer; the stream owns neither it nor a handle.
+  QB_STREAM_MEMORY = 0x8,
+  // The data is a read-only view of the whole file.
+  QB_STREAM_MAPPED = 0x10,
+};
+
+// Statuses of stream reads and writes.
+enum : int {
+  QB_IO_NORMAL = 0,
+  QB_IO_ERROR = 2,
+  QB_IO_EOF = 3,
+};
+
+struct QBStream : QBAllocated {
+  intptr_t handle = -1;          // owned: file descriptor or Windows handle; -1 for none
+  const char* data = nullptr;    // mapped view (owned) or the caller's bytes (borrowed);
+                                 // null for a stream that reads through its handle
+  uint32_t length = 0;           // bytes at data
+  const char* pointer = nullptr; // read position within data
+  intptr_t mapping = 0;          // owned: the Windows file-mapping object of the view
+  uint16_t flags = 0;
+};
+
+// Opens `path` with mode "rb", "wb", "r+b" (read and write, created when missing) or
+// "ab" (written from the end; created when missing). A "rb" file is mapped whole
+// when `map_allowed` is set, QBusemmap is set and the file can be mapped. `device`
+// opens a device (port or terminal): never created, truncated or mapped. The stream
+// starts at file offset `start` (positions stay file offsets); a start past the end
+// of the file fails. Returns null on failure.
+QBStream* os_open_file(const char* path, const char* mode, bool map_allowed, bool device,
+                       uint64_t start);
+// A stream over `length` bytes the caller keeps alive until the stream is closed.
+QBStream* os_open_memory_stream(const char* bytes, uint32_t length);
+// Closes the handle or unmaps the view (a memory stream's bytes are left alone), frees
+// the record and clears `stream`. 2 when the system reports a failure (a write that
+// did not reach the file), else 0; a null stream is 0.
+int os_close_file(QBStream*& stream);
+
+// Reads `count` items of `size` bytes. 0: all read. 3: the data ended first; `count`
+// becomes the whole items read and the position stays just after them. 2: error,
+// no stream or buffer, or memory is low (QBlowmemory).
+int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream);
+// Writes `count` items of `size` bytes: 0, or 2 when not all were written (memory
+// and mapped streams cannot be written).
+int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream);
+
+// Positioning. Memory and mapped streams clamp the position into their data; files
+// fail (2) for a position before the start.
+int os_seek_set(QBStream* stream, int64_t offset);
+int os_seek_cur(QBStream* stream, int64_t distance);
+int os_seek_end(QBStream* stream, int64_t distance);
+// The current position as a file offset (0 on failure).
+uint64_t os_tell(QBStream* stream);
+// The size of the data of a memory or mapped stream, else of the file (0 on failure).
+uint64_t os_file_size(QBStream* stream);
+// Memory and mapped streams: the position is at the end; otherwise a read reached
+// the end of the file.
+bool os_is_eof(QBStream* stream);
+// Cuts the file at the current position: 0, or 2 on failure or for a stream in memory.
+int os_truncate_file(QBStream* stream);
+// Re-sets the file position to itself, so that reading after writing starts where
+// the writing stopped: 0 or 2.
+int os_sync_file(QBStream* stream);

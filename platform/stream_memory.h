@@ -1,0 +1,19 @@
+// Reading and positioning of streams whose data is in memory (memory streams and
+// mapped files), shared by the platform implementations of QBStream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/stream.h"
+
+inline bool stream_in_memory(const QBStream* stream) {
+  return (stream->flags & (QB_STREAM_MEMORY | QB_STREAM_MAPPED)) != 0;
+}
+
+int stream_memory_read(void* buffer, size_t size, uint32_t& count, QBStream* stream);
+// Moves the read pointer to `base` + `distance`, clamped into the data; always 0.
+int stream_memory_seek(QBStream* stream, uint64_t base, int64_t distance);
+inline uint64_t stream_memory_tell(const QBStream* stream) {
+  return static_cast<uint64_t>(stream->pointer - stream->data);
+}

@@ -1,0 +1,78 @@
+// The platform seam on Windows: time, errors and the process id.
+#include <cerrno>
+#include <cfenv>
+#include <cstdint>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <mmsystem.h>
+
+#include "core/globals.h"
+#include "platform/os.h"
+
+namespace {
+
+int last_error = 0;
+
+// os_seconds adds the multimedia millisecond clock to the system time read at the last
+// sync, so that queue times advance evenly between two syncs.
+bool clock_based = false;          // a base is in use
+DWORD clock_base_ms = 0;           // timeGetTime at the last sync
+double clock_base_seconds = 0.0;   // the system time at that moment
+
+// 100 ns steps from 1601-01-01 (the FILETIME origin) to 1970-01-01.
+constexpr uint64_t filetime_unix_epoch = 116444736000000000ULL;
+
+// The system time in seconds since 1970, in whole milliseconds.
+double system_seconds() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  uint64_t ms = ticks > filetime_unix_epoch ? (ticks - filetime_unix_epoch) / 10000 : 0;
+  return static_cast<double>(ms / 1000) + static_cast<double>(ms % 1000) / 1000.0;
+}
+
+}  // namespace
+
+void os_startup() {
+  // Without the 1 ms period the multimedia clock steps too coarsely to be worth a base.
+  if (timeBeginPeriod(1) != TIMERR_NOERROR) {
+    QBlowresolutiontimers = true;
+  } else {
+    os_sync_time();
+  }
+}
+
+int os_set_error(int code) {
+  last_error = code;
+  errno = code;
+  if (code == 0) feclearexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
+  return code;
+}
+
+int os_get_error() {
+  if (last_error != 0) return last_error;
+  if (fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID)) return ERANGE;
+  return errno;
+}
+
+void os_sync_time() {
+  if (QBlowresolutiontimers) return;
+  clock_base_seconds = system_seconds();
+  clock_base_ms = timeGetTime();
+  clock_based = true;
+}
+
+double os_seconds() {
+  if (!clock_based) return system_seconds();
+  DWORD now = timeGetTime();
+  if (now < clock_base_ms) {
+    // The 32-bit millisecond count wrapped (every 49.7 days): start a new base.
+    clock_base_ms = now;
+    clock_base_seconds = system_seconds();
+    return clock_base_seconds;
+  }
+  return clock_base_seconds + static_cast<double>(now - clock_base_ms) * 0.001;
+}
+
+uint32_t os_process_id() { return static_cast<uint32_t>(GetCurrentProcessId()); }

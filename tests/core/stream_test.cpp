@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/globals.h"
+#include "platform/os.h"
+#include "platform/stream.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Memory runs low for the lifetime of the guard.
+struct LowMemory {
+  LowMemory() { QBlowmemory = true; }
+  ~LowMemory() { QBlowmemory = false; }
+};
+
+// Files of one test live in a folder of their own under the system's temporary folder.
+class StreamFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("qb_stream_") + std::to_string(os_process_id()) + "_" +
+                       info->test_suite_name() + "_" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    dir_ = fs::temp_directory_path() / name;
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    QBusemmap = true;
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+  std::string make_file(const char* name, const std::string& bytes) const {
+    std::string p = path(name);
+    std::ofstream out(p, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }
+
+  static std::string contents(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  fs::path dir_;
+};
+
+std::string read_bytes(QBStream* stream, uint32_t n, int& status) {
+  std::string out(n, '\0');
+  uint32_t count = n;
+  status = os_read_file(out.data(), 1, count, stream);
+  out.resize(count);
+  return out;
+}
+
+// Every read test runs on a mapped file and on a file read through its handle.
+class StreamReading : public StreamFiles, public ::testing::WithParamInterface<bool> {
+ protected:
+  QBStream* open_read(const std::string& p, uint64_t start = 0) {
+    QBusemmap = GetParam();
+    return os_open_file(p.c_str(), "rb", true, false, start);
+  }
+};
+
+TEST_P(StreamReading, ReadsToTheEndWithAShortCount) {
+  QBStream* s = open_read(make_file("a", "0123456789"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ((s->flags & QB_STREAM_MAPPED) != 0, GetParam());
+  EXPECT_EQ(os_file_size(s), 10u);
+  int status = -1;
+  EXPECT_EQ(read_bytes(s, 4, status), "0123");
+  EXPECT_EQ(status, QB_IO_NORMAL);
+  EXPECT_EQ(os_tell(s), 4u);
+  EXPECT_FALSE(os_is_eof(s));
+  EXPECT_EQ(read_bytes(s, 10, status), "456789");
+  EXPECT_EQ(status, QB_IO_EOF);
+  EXPECT_TRUE(os_is_eof(s));
+  EXPECT_EQ(read_bytes(s, 1, status), "");
+  EXPECT_EQ(status, QB_IO_EOF);
+  EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(s, nullptr);
+}
+
+TEST_P(StreamReading, ShortReadTakesWholeItemsOnly) {
+  QBStream* s = open_read(make_file("a", "012345678"));
+  ASSERT_NE(s, nullptr);
+  char items[40] = {};
+  uint32_t count = 10;
+  EXPECT_EQ(os_read_file(items, 4, count, s), QB_IO_EOF);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(std::string(items, 8), "01234567");
+  EXPECT_EQ(os_tell(s), 8u);
+  int status = -1;
+  EXPECT_EQ(read_bytes(s, 1, status), "8");
+  EXPECT_EQ(status, QB_IO_NORMAL);
+  os_close_file(s);
+}
+
+TEST_P(StreamReading, StartOffsetBeginsThereAndPositionsStayFileOffsets) {
+  const std::string p = make_file("a", "0123456789");
+  QBStream* s = open_read(p, 4);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(os_tell(s), 4u);
+  int status = -1;
+  EXPECT_EQ(read_bytes(s, 2, status), "45");
+  EXPECT_EQ(os_seek_set(s, 0), QB_IO_NORMAL);
+  EXPECT_EQ(read_bytes(s, 1, status), "0");
+  os_close_file(s);
+
+  s = open_read(p, 10);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(read_bytes(s, 1, status), "");
+  EXPECT_EQ(status, QB_IO_EOF);
+  os_close_file(s);
+
+  EXPECT_EQ(open_read(p, 11), nullptr);
+}
+
+TEST_P(StreamReading, SeeksFromEachBase) {
+  QBStream* s = open_read(make_file("a", "0123456789"));
+  ASSERT_NE(s, nullptr);
+  int status = -1;
+  EXPECT_EQ(os_seek_set(s, 6), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_cur(s, -2), QB_IO_NORMAL);
+  EXPECT_EQ(read_bytes(s, 1, status), "4");
+  EXPECT_EQ(os_seek_end(s, -3), QB_IO_NORMAL);
+  EXPECT_EQ(os_tell(s), 7u);
+  EXPECT_EQ(read_bytes(s, 5, status), "789");
+  EXPECT_TRUE(os_is_eof(s));
+  // A seek ends the end-of-data state.
+  EXPECT_EQ(os_seek_set(s, 0), QB_IO_NORMAL);
+  EXPECT_FALSE(os_is_eof(s));
+  EXPECT_EQ(os_sync_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(os_tell(s), 0u);
+  os_close_file(s);
+}
+
+TEST_P(StreamReading, EmptyFileIsNeverMappedAndEndsAtOnce) {
+  QBStream* s = open_read(make_file("empty", ""));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->flags & QB_STREAM_MAPPED, 0);
+  int status = -1;
+  EXPECT_EQ(read_bytes(s, 4, status), "");
+  EXPECT_EQ(status, QB_IO_EOF);
+  EXPECT_EQ(os_file_size(s), 0u);
+  os_close_file(s);
+}
+
+TEST_P(StreamReading, ReadsFailWhileMemoryIsLow) {
+  QBStream* s = open_read(make_file("a", "0123"));
+  ASSERT_NE(s, nullptr);
+  int status = -1;
+  {
+    LowMemory low;
+    read_bytes(s, 1, status);
+    EXPECT_EQ(status, QB_IO_ERROR);
+  }
+  EXPECT_EQ(read_bytes(s, 1, status), "0");
+  os_close_file(s);
+}
+
+TEST_P(StreamReading, ReadOnlyStreamsRefuseWritesAndCuts) {
+  QBStream* s = open_read(make_file("a", "0123"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(os_write_file("x", 1, 1, s), QB_IO_ERROR);
+  EXPECT_EQ(os_truncate_file(s), QB_IO_ERROR);
+  os_close_file(s);
+  EXPECT_EQ(contents(path("a")), "0123");
+}
+
+INSTANTIATE_TEST_SUITE_P(MappedAndUnmapped, StreamReading, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("Mapped") : std::string("Handle");
+                         });
+
+TEST_F(StreamFiles, MappingNeedsTheCallerAndTheGlobalSwitch) {
+  const std::string p = make_file("a", "0123");
+  QBStream* s = os_open_file(p.c_str(), "rb", false, false, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->flags & QB_STREAM_MAPPED, 0);
+  os_close_file(s);
+  QBusemmap = false;
+  s = os_open_file(p.c_str(), "rb", true, false, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->flags & QB_STREAM_MAPPED, 0);
+  os_close_file(s);
+}
+
+TEST_F(StreamFiles, RefusesMissingFilesFoldersAndUnknownModes) {
+  EXPECT_EQ(os_open_file(path("missing").c_str(), "rb", true, false, 0), nullptr);
+  EXPECT_EQ(os_open_file(dir_.string().c_str(), "rb", true, false, 0), nullptr);
+  EXPECT_EQ(os_open_file(make_file("a", "x").c_str(), "r", true, false, 0), nullptr);
+  EXPECT_EQ(os_open_file(nullptr, "rb", true, false, 0), nullptr);
+}
+
+TEST_F(StreamFiles, WritingReplacesTheFile) {
+  const std::string p = make_file("a", "old contents");
+  QBStream* s = os_open_file(p.c_str(), "wb", true, false, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->flags & QB_STREAM_MAPPED, 0);
+  const uint32_t items[2] = {0x01020304, 0x05060708};
+  EXPECT_EQ(os_write_file("new", 1, 3, s), QB_IO_NORMAL);
+  EXPECT_EQ(os_write_file(items, 4, 2, s), QB_IO_NORMAL);
+  EXPECT_EQ(os_tell(s), 11u);
+  EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+  std::string expected = "new";
+  expected.append(reinterpret_cast<const char*>(items), 8);
+  EXPECT_EQ(contents(p), expected);
+}
+
+TEST_F(StreamFiles, AppendAndUpdateCreateMissingFiles) {
+  const std::string p = path("new");
+  QBStream* s = os_open_file(p.c_str(), "ab", false, false, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(os_write_file("abc", 1, 3, s), QB_IO_NORMAL);
+  os_close_file(s);
+  s = os_open_file(p.c_str(), "ab", false, false, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(os_tell(s), 3u);
+  EXPECT_EQ(os_write_file("def", 1, 3, s), QB_IO_NORMAL);
+  os_close_file(s);
+  EXPECT_EQ(contents(p), "abcdef");
+
+  const std::string q = path("update");
+  s = os_open_file(q.c_str(), "r+b", true, false, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->flags & QB_STREAM_MAPPED, 0);
+  EXPECT_EQ(os_write_file("12345", 1, 5, s), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_set(s, 1), QB_IO_NORMAL);
+  int status = -1;
+  EXPECT_EQ(read_bytes(s, 2, status), "23");
+  os_close_file(s);
+  EXPECT_EQ(contents(q), "12345");
+}
+
+TEST_F(StreamFiles, TruncateCutsAtThePosition) {
+  const std::string p = make_file("a", "0123456789");
+  QBStream* s = os_open_file(p.c_str(), "r+b", false, false, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(os_seek_set(s, 4), QB_IO_NORMAL);
+  EXPECT_EQ(os_write_file("x", 1, 1, s), QB_IO_NORMAL);
+  EXPECT_EQ(os_truncate_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(os_file_size(s), 5u);
+  EXPECT_EQ(os_sync_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(os_tell(s), 5u);
+  os_close_file(s);
+  EXPECT_EQ(contents(p), "0123x");
+}
+
+TEST_F(StreamFiles, HandleSeekBeforeTheStartFails) {
+  const std::string p = make_file("a", "0123");
+  QBusemmap = false;
+  QBStream* s = os_open_file(p.c_str(), "rb", true, false, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(os_seek_set(s, -1), QB_IO_ERROR);
+  EXPECT_EQ(os_seek_cur(s, -1), QB_IO_ERROR);
+  EXPECT_EQ(os_seek_end(s, -5), QB_IO_ERROR);
+  EXPECT_EQ(os_tell(s), 0u);
+  os_close_file(s);
+}
+
+TEST(MemoryStream, ReadsWholeItemsAndClampsSeeks) {
+  const char bytes[] = "0123456789ABC";  // 13 bytes used
+  QBStream* s = os_open_memory_stream(bytes, 13);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->flags & QB_STREAM_MEMORY, QB_STREAM_MEMORY);
+  EXPECT_EQ(os_file_size(s), 13u);
+  ASSERT_EQ(os_seek_set(s, 4), QB_IO_NORMAL);
+  // Ten items of 4 bytes with 9 left: 2 items, and 1 byte stays.
+  char items[40] = {};
+  uint32_t count = 10;
+  EXPECT_EQ(os_read_file(items, 4, count, s), QB_IO_EOF);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(std::string(items, 8), "456789AB");
+  EXPECT_EQ(s->pointer, bytes + 12);
+  EXPECT_FALSE(os_is_eof(s));
+
+  EXPECT_EQ(os_seek_cur(s, 100), QB_IO_NORMAL);
+  EXPECT_EQ(os_tell(s), 13u);
+  EXPECT_TRUE(os_is_eof(s));
+  EXPECT_EQ(os_seek_cur(s, -100), QB_IO_NORMAL);
+  EXPECT_EQ(os_tell(s), 0u);
+  EXPECT_EQ(os_seek_set(s, -5), QB_IO_NORMAL);
+  EXPECT_EQ(os_tell(s), 0u);
+  EXPECT_EQ(os_seek_end(s, -3), QB_IO_NORMAL);
+  EXPECT_EQ(os_tell(s), 10u);
+  EXPECT_EQ(os_seek_end(s, INT64_MAX), QB_IO_NORMAL);
+  EXPECT_EQ(os_tell(s), 13u);
+  EXPECT_EQ(os_seek_cur(s, INT64_MIN), QB_IO_NORMAL);
+  EXPECT_EQ(os_tell(s), 0u);
+
+  EXPECT_EQ(os_write_file("x", 1, 1, s), QB_IO_ERROR);
+  EXPECT_EQ(os_truncate_file(s), QB_IO_ERROR);
+  EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(s, nullptr);
+  EXPECT_STREQ(bytes, "0123456789ABC");
+}
+
+TEST(MemoryStream, EmptyStreamEndsAtOnce) {
+  QBStream* s = os_open_memory_stream(nullptr, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(os_is_eof(s));
+  char c = 0;
+  uint32_t count = 1;
+  EXPECT_EQ(os_read_file(&c, 1, count, s), QB_IO_EOF);
+  EXPECT_EQ(count, 0u);
+  os_close_file(s);
+  EXPECT_EQ(os_open_memory_stream(nullptr, 5), nullptr);
+}
+
+TEST(MemoryStream, RefusesNullArgumentsAndLowMemory) {
+  const char bytes[] = "ab";
+  QBStream* s = os_open_memory_stream(bytes, 2);
+  ASSERT_NE(s, nullptr);
+  uint32_t count = 1;
+  EXPECT_EQ(os_read_file(nullptr, 1, count, s), QB_IO_ERROR);
+  char c = 0;
+  EXPECT_EQ(os_read_file(&c, 1, count, nullptr), QB_IO_ERROR);
+  {
+    LowMemory low;
+    EXPECT_EQ(os_read_file(&c, 1, count, s), QB_IO_ERROR);
+  }
+  EXPECT_EQ(os_read_file(&c, 1, count, s), QB_IO_NORMAL);
+  EXPECT_EQ(c, 'a');
+  os_close_file(s);
+  QBStream* none = nullptr;
+  EXPECT_EQ(os_close_file(none), QB_IO_NORMAL);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "support/recording_display.h"
+
+#include <string>
+
+#include "core/memory.h"
+
+namespace {
+
+std::string num(int64_t value) { return std::to_string(value); }
+
+std::string points_text(const QBPoint* points, uint16_t count) {
+  std::string text;
+  for (uint16_t i = 0; i < count; ++i) {
+    if (i != 0) text += ' ';
+    text += num(points[i].x) + "," + num(points[i].y);
+  }
+  return text;
+}
+
+// A drawable by its kind and handle: "w7" for window 7, "p3" for pixmap 3, "-" for none.
+std::string drawable_text(const QBDrawable* drawable) {
+  if (drawable == nullptr) return "-";
+  return (drawable->kind == QB_DRAWABLE_WINDOW ? "w" : "p") + num(static_cast<int64_t>(drawable->handle));
+}
+
+std::string color_text(const QBColor& color) {
+  return num(color.red) + "," + num(color.green) + "," + num(color.blue);
+}
+
+}  // namespace
+
+std::string rect_text(const QBRectangle& rect) {
+  return num(rect.x) + "," + num(rect.y) + "," + num(rect.width) + "," + num(rect.height);
+}
+
+std::string QBRecordingDisplay::take() {
+  std::string text;
+  for (const std::string& line : calls) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  calls.clear();
+  return text;
+}
+
+void QBRecordingDisplay::beginCard(const QBRectangle& card) { record("beginCard " + rect_text(card)); }
+
+void QBRecordingDisplay::endCard() { record("endCard"); }
+
+void QBRecordingDisplay::setClip(const QBRectangle& rect) { record("setClip " + rect_text(rect)); }
+
+void QBRecordingDisplay::clearClip() { record("clearClip"); }
+
+uint32_t QBRecordingDisplay::textWidth(QBFontMetrics*, const char*, uint32_t length) {
+  return length * char_width;
+}
+
+void QBRecordingDisplay::setForeground(const QBColor& color) { record("setForeground " + color_text(color)); }
+
+void QBRecordingDisplay::setBackground(const QBColor& color) { record("setBackground " + color_text(color)); }
+
+void QBRecordingDisplay::setFillStyle(uint16_t style, QBDrawable* pattern, int16_t origin_x, int16_t origin_y) {
+  record("setFillStyle " + num(style) + " " + drawable_text(pattern) + " " + num(origin_x) + "," + num(origin_y));
+}
+
+void QBRecordingDisplay::setLineAttributes(uint16_t width, uint16_t style, uint16_t cap, uint16_t join) {
+  record("setLineAttributes " + num(width) + "," + num(style) + "," + num(cap) + "," + num(join));
+}
+
+void QBRecordingDisplay::drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  record("drawLine " + num(x1) + "," + num(y1) + " " + num(x2) + "," + num(y2));
+}
+
+void QBRecordingDisplay::drawLines(const QBPoint* points, uint16_t count) {
+  record("drawLines " + points_text(points, count));
+}
+
+void QBRecordingDisplay::drawString(int16_t x, int16_t y, const char* text, uint32_t length, QBFontMetrics*,
+                                    bool image) {
+  record("drawString " + num(x) + "," + num(y) + " " + std::string(text, length) + (image ? " image" : ""));
+}
+
+void QBRecordingDisplay::drawRect(const QBRectangle& rect) { record("drawRect " + rect_text(rect)); }
+
+void QBRecordingDisplay::fillRect(const QBRectangle& rect) { record("fillRect " + rect_text(rect)); }
+
+void QBRecordingDisplay::fillPolygon(const QBPoint* points, uint16_t count) {
+  record("fillPolygon " + points_text(points, count));
+}
+
+bool QBRecordingDisplay::setDrawable(QBDrawable* drawable, bool) {
+  record("setDrawable " + drawable_text(drawable));
+  return true;
+}
+
+void QBRecordingDisplay::showWindow(QBDrawable* window, bool no_activate) {
+  record("showWindow " + drawable_text(window) + (no_activate ? " noactivate" : ""));
+}
+
+void QBRecordingDisplay::hideWindow(QBDrawable* window) { record("hideWindow " + drawable_text(window)); }
+
+void QBRecordingDisplay::raiseWindow(QBDrawable* window) { record("raiseWindow " + drawable_text(window)); }
+
+void QBRecordingDisplay::setTitle(QBDrawable* window, const char* title) {
+  record("setTitle " + drawable_text(window) + " " + (title != nullptr ? title : ""));
+}
+
+void QBRecordingDisplay::sync() { record("sync"); }
+
+void QBRecordingDisplay::beep() { record("beep"); }
+
+bool QBRecordingDisplay::setClipboard(QBDrawable* window, bool image, char* data) {
+  record("setClipboard " + drawable_text(window) + (image ? " image" : " text"));
+  engine_delete(data);
+  return false;
+}
+
+void QBRecordingDisplay::setFunction(uint16_t ink) { record("setFunction " + num(ink)); }
+
+void QBRecordingDisplay::copyArea(QBDrawable* source, QBDrawable* destination, int16_t sx, int16_t sy,
+                                  uint16_t width, uint16_t height, int16_t dx, int16_t dy, uint16_t ink) {
+  record("copyArea " + drawable_text(source) + " " + drawable_text(destination) + " " + num(sx) + "," + num(sy) +
+         "," + num(width) + "," + num(height) + " " + num(dx) + "," + num(dy) + " " + num(ink));
+}

@@ -1,0 +1,66 @@
+// QBRecordingDisplay: a display for tests. Every drawing, window and clipboard
+// request it receives is appended to `calls` as one line, the operation's name and
+// its arguments ("fillRect 0,0,10,20"); the queries answer what the public fields say.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/display.h"
+
+class QBRecordingDisplay : public QBDisplay {
+ public:
+  std::vector<std::string> calls;
+
+  // Answers of the queries.
+  uint16_t depth = 32;
+  uint16_t screen_width = 1024;
+  uint16_t screen_height = 768;
+  uint32_t char_width = 8;  // textWidth is the length times this
+  bool abort = false;
+  uint8_t modifiers = 0;
+
+  // The recorded lines joined by line feeds, then forgotten.
+  std::string take();
+
+  void beginCard(const QBRectangle& card) override;
+  void endCard() override;
+  void setClip(const QBRectangle& rect) override;
+  void clearClip() override;
+  uint16_t getDepth() override { return depth; }
+  uint32_t textWidth(QBFontMetrics* font, const char* text, uint32_t length) override;
+  void setForeground(const QBColor& color) override;
+  void setBackground(const QBColor& color) override;
+  void setFillStyle(uint16_t style, QBDrawable* pattern, int16_t origin_x, int16_t origin_y) override;
+  void setLineAttributes(uint16_t width, uint16_t style, uint16_t cap, uint16_t join) override;
+  void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) override;
+  void drawLines(const QBPoint* points, uint16_t count) override;
+  void drawString(int16_t x, int16_t y, const char* text, uint32_t length, QBFontMetrics* font,
+                  bool image) override;
+  void drawRect(const QBRectangle& rect) override;
+  void fillRect(const QBRectangle& rect) override;
+  void fillPolygon(const QBPoint* points, uint16_t count) override;
+
+  bool setDrawable(QBDrawable* drawable, bool flag) override;
+  uint16_t getWidth() override { return screen_width; }
+  uint16_t getHeight() override { return screen_height; }
+  void showWindow(QBDrawable* window, bool no_activate) override;
+  void hideWindow(QBDrawable* window) override;
+  void raiseWindow(QBDrawable* window) override;
+  void setTitle(QBDrawable* window, const char* title) override;
+  void sync() override;
+  void beep() override;
+  bool setClipboard(QBDrawable* window, bool image, char* data) override;
+  void setFunction(uint16_t ink) override;
+  void copyArea(QBDrawable* source, QBDrawable* destination, int16_t sx, int16_t sy, uint16_t width,
+                uint16_t height, int16_t dx, int16_t dy, uint16_t ink) override;
+  bool abortKey() override { return abort || QBDisplay::abortKey(); }
+  uint8_t queryModifiers() override { return modifiers; }
+
+ private:
+  void record(const std::string& line) { calls.push_back(line); }
+};
+
+// "x,y,width,height".
+std::string rect_text(const QBRectangle& rect);
