@@ -290,6 +290,29 @@ class QBDisplay : public QBDrawContext {
   // the current event (QBmodifierstate) instead of the live keyboard.
   void setEventModifiers(bool on) { event_modifiers_ = on; }
 
+  // Colours, geometry strings and pixels: the same on every platform.
+
+  // A colour text (see color_parse); `name` is the colour's owned name, replaced.
+  bool parseColor(const QBString& text, QBColor& color, char*& name);
+  bool parseColorName(const QBString& text, QBColor& color);
+  bool parseColorList(const QBString& text, QBColor* colors, char** names, uint16_t count);
+  // The colormap property: the cells of a palette display, else "fixed". False, with
+  // the exec point cleared, when memory ran out.
+  bool getColormap(QBExecPoint& ep);
+  // Names every cell of a palette display from the text's lines and installs the
+  // colormap; false on any other display and for a line that is no colour.
+  bool setColormap(const QBString& text);
+  // The colorNames text; false, with the exec point cleared, when memory ran out.
+  bool colorNames(QBExecPoint& ep);
+  uint32_t getPixel(const QBImageBuffer& image, int32_t x, int32_t y);
+  bool setPixel(QBImageBuffer& image, int32_t x, int32_t y, uint32_t value);
+  // The true-colour layout: the bit shift of red, green and blue, then their widths.
+  void getChannelMasks(uint16_t& red_shift, uint16_t& green_shift, uint16_t& blue_shift, uint16_t& red_bits,
+                       uint16_t& green_bits, uint16_t& blue_bits) const;
+  // A window geometry string against this screen's size.
+  bool parseGeometry(const QBString& text, QBRectangle& rect);
+  bool scaleImage(const QBImageBuffer& source, QBImageBuffer& destination);
+
  protected:
   // The colormap of a palette display, filled by the platform.
   QBColor* colormap_colors_ = nullptr;  // owned: one colour per cell
@@ -298,8 +321,19 @@ class QBDisplay : public QBDrawContext {
   uint16_t colormap_size_ = 0;          // number of cells
   bool colormap_read_ = false;          // the colours have been read from the platform
   bool event_modifiers_ = false;
+  // The true-colour layout of a pixel, filled by the platform when it opens.
+  uint16_t red_shift_ = 0;
+  uint16_t green_shift_ = 0;
+  uint16_t blue_shift_ = 0;
+  uint16_t red_bits_ = 0;
+  uint16_t green_bits_ = 0;
+  uint16_t blue_bits_ = 0;
 
  private:
+  // Reads the colours from the platform the first time; false when the cells have
+  // no arrays to read into.
+  bool readColormap();
+
   // Where a platform would make a window or a pixmap, the headless display hands out
   // one of these: callers only test such handles for none and give them back.
   static QBDrawable headless_window_;

@@ -89,7 +89,11 @@ class QBVariable : public QBAllocated {
   bool setString(const QBString& text);
   void setNumber(double number);
   // Stores the exec point's value into the variable or, indexed, into the element
-  // keyed key (made when missing); see variable.cpp. False after an error.
+  // keyed key (made when missing, case sensitivity from the exec point). An array is
+  // copied whole, and into an element is error 617; a plain value stored into the
+  // variable discards its elements; append adds the value as text to the old text,
+  // doubling the buffer as it grows. "$NAME" variables hold one value, which is handed
+  // to the environment. False after an error.
   bool store(QBExecPoint& value, const QBString& key, bool indexed, bool append);
   // Puts the value (indexed: the element keyed by the exec point's value) into the
   // exec point; texts are referenced, not copied. Valid until this variable changes.

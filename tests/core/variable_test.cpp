@@ -383,6 +383,30 @@ TEST(Variable, CopiesAreDeep) {
   EXPECT_EQ(taker.getKind(), QB_VALUE_ARRAY);
 }
 
+TEST(Variable, RunningOutOfMemoryLeavesItConsistent) {
+  engine_release_reserves();  // without reserves a failed request fails at once
+  QBVariable source(str("s"));
+  store_text(source, "a", "1");
+  QBExecPoint ep;
+  set_text(ep, "x");
+
+  QBVariable copy;
+  engine_fail_next_allocations(1);
+  EXPECT_FALSE(copy.copyCtor(source));
+  EXPECT_FALSE(copy.hasTable());
+  QBVariable fresh(str("f"));
+  engine_fail_next_allocations(1);
+  EXPECT_FALSE(fresh.store(ep, str("k"), true, false));
+  EXPECT_FALSE(fresh.hasTable());
+  engine_fail_next_allocations(1);
+  EXPECT_FALSE(source.store(ep, str("b"), true, false));
+  EXPECT_EQ(source.getElementCount(), 1u);
+  engine_fail_next_allocations(0);
+  QBexecerrors.clear();
+  ASSERT_TRUE(source.store(ep, str("b"), true, false));
+  EXPECT_EQ(source.getElementCount(), 2u);
+}
+
 // Array records: reads from memory streams over built bytes, writes to a file.
 class ArrayRecord : public ::testing::Test {
  protected:
