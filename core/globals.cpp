@@ -10,6 +10,17 @@ QBError QBexecerrors;
 uint16_t QBerrorsuppress = 0;
 QBObject* QBerrorobject = nullptr;
 
+bool QBexplicitvariables = false;
+
+QBVariable* QBglobals = nullptr;
+QBVariable* QBresult = nullptr;
+QBVariable* QBmsg = nullptr;
+QBVariable* QBeach = nullptr;
+QBExecPoint* QBdebugpoint = nullptr;
+
+bool QBabortall = false;
+bool QBmessagepassed = false;
+
 bool QBusemmap = true;
 const char* QBfilekey = nullptr;
 bool QBmacfile = false;

@@ -7,7 +7,9 @@
 #include "core/qbstring.h"
 
 class QBDisplay;
+class QBExecPoint;
 class QBObject;
+class QBVariable;
 
 // Text constants.
 inline constexpr QBString QBtruestring{"true", 4};
@@ -27,6 +29,20 @@ extern QBError QBparseerrors;
 extern QBError QBexecerrors;
 extern uint16_t QBerrorsuppress;   // while non-zero, no error is recorded
 extern QBObject* QBerrorobject;    // borrowed: the object that raised the pending error
+
+// Script compilation.
+extern bool QBexplicitvariables;  // the explicitVariables property: undeclared words are errors
+
+// Script variables.
+extern QBVariable* QBglobals;  // owned: the global variables, linked through next, newest first
+extern QBVariable* QBresult;   // owned by start-up: the result variable of handlers and commands
+extern QBVariable* QBmsg;      // owned by start-up: "msg", the message-box variable
+extern QBVariable* QBeach;     // owned by start-up: "each", the element of array operations
+extern QBExecPoint* QBdebugpoint;  // borrowed from the running debugdo: its exec point, or null
+
+// Running handlers.
+extern bool QBabortall;       // "exit to top": every running statement list ends
+extern bool QBmessagepassed;  // a handler passed the message it was running
 
 // Files.
 extern bool QBusemmap;         // read-only files may be memory-mapped (cleared by -m/-mmap)

@@ -16,6 +16,7 @@ class QBHandler;
 class QBHandlerlist;
 class QBParameter;
 class QBScriptPoint;
+class QBStatement;
 class QBVariable;
 
 // A declared constant of a handler or a script.
@@ -23,6 +24,12 @@ struct QBNamedConstant {
   QBString name;   // borrowed from the script text, or owned when `owned`
   QBString value;  // as the name
   bool owned;      // declared while running: name and value are engine blocks of this entry
+};
+
+// A declared local: its name and initial value text.
+struct QBLocalDecl {
+  QBString name;   // borrowed from the script text; owned when declared while running
+  QBString value;  // borrowed from the script text; empty when declared while running
 };
 
 // Where a name was found: a variable itself, or a slot of a handler's running call.
@@ -45,12 +52,27 @@ class QBHandler : public QBAllocated {
   QBHandler() = default;
   QBHandler(const QBHandler&) = delete;
   QBHandler& operator=(const QBHandler&) = delete;
-  // Frees the declarations; a handler is deleted only while no call of it runs.
+  // Deletes the statements and frees the declarations; a handler is deleted only
+  // while no call of it runs.
   ~QBHandler();
 
   // Parses the rest of a handler from just after its handler word; 1, or 0 after a
   // parse error was added.
   int parse(QBScriptPoint& sp, bool property);
+  // Runs a call with the actual parameters: a QBExecStatus (0 error, 1 done, 7
+  // passed, 8 passed to a target); the result stays in QBresult.
+  int exec(QBExecPoint& ep, QBParameter* params);
+  // Evaluates the exec point's text as one expression in this handler's scope and
+  // leaves the value there; 1/0.
+  int eval(QBExecPoint& ep);
+  // Parses the exec point's text as statements in the scope of the exec point's
+  // handler and runs them; line and column are the calling statement's. 1/0.
+  static int doScript(QBExecPoint& ep, uint16_t line, uint16_t column);
+  // For external libraries: the value names a variable, which its value (as text)
+  // replaces; or the exec point's value is stored into the variable named `name`.
+  // 1, or 0 when the name is no variable.
+  int getVarValue(QBExecPoint& ep);
+  int setVarValue(const QBString& name, QBExecPoint& ep);
 
   // Name lookup in this handler's scope: its locals, its formal parameters (without
   // their "@"), its globals, any "$" name (made a global when missing), then the
@@ -100,20 +122,20 @@ class QBHandler : public QBAllocated {
   int parseEnd(QBScriptPoint& sp);
   bool addFormal(const QBString& name);
   bool addLiveLocal(const QBString& name, const QBString& value);
-  // Drops the locals and constants past the given counts (declared while running).
+  // Drops the locals and constants past the given counts, which were declared while
+  // the call that ends now ran and own their texts.
   void dropDeclaredSince(uint16_t locals, uint16_t constants);
 
   QBHandlerlist* handlers_ = nullptr;   // back-pointer: the script that owns this handler
+  QBStatement* statements_ = nullptr;   // owned: the first statement, linked through next
   QBVariable** locals_ = nullptr;       // owned by the running call: its locals, null outside a call
   QBVariable** globals_ = nullptr;      // owned array; the variables belong to QBglobals
   QBVariable** params_ = nullptr;       // owned by the running call: its parameter variables
   uint8_t* params_made_ = nullptr;      // owned by the running call: 1 where the call made the variable
-  QBString* local_names_ = nullptr;     // owned array; texts borrowed from the script, or owned past
-                                        // the parsed count (declared while running)
-  QBString* local_values_ = nullptr;    // owned array; texts borrowed from the script
+  QBLocalDecl* local_decls_ = nullptr;  // owned array of the declared locals
   QBString* param_names_ = nullptr;     // owned array; texts borrowed from the script
   QBNamedConstant* constants_ = nullptr;  // owned array
-  uint32_t locals_capacity_ = 0;        // entries of local_names_ and local_values_
+  uint32_t locals_capacity_ = 0;        // entries of local_decls_
   uint32_t live_locals_capacity_ = 0;   // entries of locals_
   uint32_t globals_capacity_ = 0;
   uint32_t formal_capacity_ = 0;

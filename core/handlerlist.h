@@ -74,8 +74,10 @@ class QBHandlerlist : public QBAllocated {
   int parseHandler(QBScriptPoint& sp, uint16_t kind);
 
   QBHandler* chains_[4] = {};         // owned: first handler of each kind, linked through next
+  QBHandler* tails_[4] = {};          // borrowed: last handler of each chain
   QBObject* object_ = nullptr;        // borrowed: the object whose script this is
   QBVariable* locals_ = nullptr;      // owned: the script locals, linked through next
+  QBVariable* last_local_ = nullptr;  // borrowed: the last script local
   QBVariable** globals_ = nullptr;    // owned array; the variables belong to QBglobals
   QBNamedConstant* constants_ = nullptr;  // owned array; texts borrowed from the script
   uint32_t globals_capacity_ = 0;

@@ -12,6 +12,7 @@
 #include "core/qbstring.h"
 
 class QBExecPoint;
+class QBExpression;
 class QBObject;
 class QBHandlerlist;
 class QBHandler;
@@ -79,6 +80,21 @@ class QBScriptPoint : public QBAllocated {
   int backup();
   int lookup(uint16_t table, const QBKeyword*& row) const;
   int skip(uint16_t table, QBKeywordType type, uint16_t code = 0);
+
+  // The expression parser (expression.cpp): reads one expression into an operator
+  // tree by precedence. With `single` it stops after one complete operand outside
+  // parentheses; with `items` a comma builds an item list, otherwise it ends the
+  // expression. 1 with the root (owned by the caller), or 0 with root null after a
+  // parse error was added (or memory ran out).
+  int parseExpression(bool single, bool items, QBExpression*& root);
+  // Attaches an operand below the current operator, or makes it the root.
+  void addOperand(QBExpression* node, QBExpression*& current, QBExpression*& root);
+  // Inserts an operator by rank and makes it current; null after parse error 115
+  // (nothing to its left; the node is deleted).
+  QBExpression* addOperator(QBExpression* node, QBExpression*& current, QBExpression*& root);
+  // Resolves the current token as a constant (literal.cpp): 1 with a new node owned by
+  // the caller, 4 when it names no constant, 0 when memory ran out.
+  int lookupConstant(QBExpression*& node);
 
   // The vocabulary as the value of `ep`, one name per line in table order: the
   // command words, the main-table words of one keyword type, the constants. 1, or 0

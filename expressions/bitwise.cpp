@@ -1,0 +1,40 @@
+#include "expressions/bitwise.h"
+
+#include "core/execpoint.h"
+#include "core/globals.h"
+#include "expressions/operands.h"
+
+int QBBitOperator::eval(QBExecPoint& ep) {
+  uint32_t x = 0;
+  QBExecPoint rightValue;
+  QBExecPoint* value = &ep;  // the prefix form evaluates its operand in place
+  if (left_error_ != 0) {
+    if (left_ == nullptr || !left_->eval(ep)) {
+      QBexecerrors.addExec(left_error_, line_, column_);
+      return 0;
+    }
+    if (!operand_bits(ep, x, line_, column_, left_error_)) return 0;
+    rightValue.copyFrom(ep);
+    value = &rightValue;
+  }
+  uint32_t y;
+  if (right_ == nullptr || !right_->eval(*value)) {
+    QBexecerrors.addExec(right_error_, line_, column_);
+    return 0;
+  }
+  if (!operand_bits(*value, y, line_, column_, right_error_)) return 0;
+  set_number_result(ep, combine(x, y));
+  return 1;
+}
+
+QBBitNot::QBBitNot() : QBBitOperator(0, 339, QB_RANK_UNARY) {}
+uint32_t QBBitNot::combine(uint32_t, uint32_t y) const { return ~y; }
+
+QBBitAnd::QBBitAnd() : QBBitOperator(16, 17, QB_RANK_BITAND) {}
+uint32_t QBBitAnd::combine(uint32_t x, uint32_t y) const { return x & y; }
+
+QBBitXor::QBBitXor() : QBBitOperator(626, 627, QB_RANK_BITXOR) {}
+uint32_t QBBitXor::combine(uint32_t x, uint32_t y) const { return x ^ y; }
+
+QBBitOr::QBBitOr() : QBBitOperator(371, 372, QB_RANK_BITOR) {}
+uint32_t QBBitOr::combine(uint32_t x, uint32_t y) const { return x | y; }

@@ -1,0 +1,169 @@
+#include "expressions/comparison.h"
+
+#include "core/execpoint.h"
+#include "core/globals.h"
+#include "core/keywords.h"
+#include "core/numbers.h"
+#include "core/scriptpoint.h"
+#include "core/textutil.h"
+#include "expressions/operands.h"
+
+namespace {
+
+constexpr uint16_t kContainsLeftError = 120;
+constexpr uint16_t kContainsRightError = 121;
+// Execution errors of "is".
+constexpr uint16_t kIsLeftError = 267;
+constexpr uint16_t kIsRightError = 268;
+constexpr uint16_t kIsCompareError = 269;
+// Parse errors of "is".
+constexpr uint16_t kIsBadType = 203;
+constexpr uint16_t kIsNothing = 204;
+constexpr uint16_t kIsBadWord = 205;
+
+constexpr uint16_t kNotOperator = 2;  // "not" and "no"
+constexpr uint16_t kIsAArticle = 0;   // "a" and "an" in the "is a" table
+
+// Evaluates the left operand into ep as its own text and the right one into value as
+// text: 1, or 0 after the given errors.
+int eval_texts(QBExpression* left, QBExpression* right, QBExecPoint& ep, QBExecPoint& value,
+               uint16_t line, uint16_t column, uint16_t leftError, uint16_t rightError) {
+  // The left text is copied before the right operand runs, which could change the
+  // variable it lies in.
+  if (left == nullptr || !left->eval(ep) || !operand_own_text(ep)) {
+    QBexecerrors.addExec(leftError, line, column);
+    return 0;
+  }
+  value.copyFrom(ep);
+  if (right == nullptr || !right->eval(value) || !operand_text(value)) {
+    QBexecerrors.addExec(rightError, line, column);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int QBComparison::eval(QBExecPoint& ep) {
+  int16_t comparison;
+  if (!compareValues(ep, comparison)) {
+    QBexecerrors.addExec(error_, line_, column_);
+    return 0;
+  }
+  set_boolean_result(ep, holds(comparison));
+  return 1;
+}
+
+int QBContains::eval(QBExecPoint& ep) {
+  QBExecPoint value;
+  if (!eval_texts(left_, right_, ep, value, line_, column_, kContainsLeftError,
+                  kContainsRightError)) {
+    return 0;
+  }
+  uint32_t offset;
+  set_boolean_result(ep, util_find_substring(value.getString(), ep.getString(), offset,
+                                             ep.caseSensitive));
+  return 1;
+}
+
+int QBIs::parse(QBScriptPoint& sp, bool) {
+  initPoint(sp);
+  const bool negated = sp.skip(QB_TABLE_MAIN, QB_KT_UNARY, kNotOperator) == QB_SCAN_OK;
+  if (negated) form_ = QB_IS_NOT;
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(kIsNothing, sp);
+    return QB_PARSE_FAILED;
+  }
+  const QBKeyword* row;
+  if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
+    if (row->type == QB_KT_IN) {
+      form_ = negated ? QB_IS_NOT_IN : QB_IS_IN;
+      rank_ = QB_RANK_RELATION;
+      return QB_PARSE_OK;
+    }
+    sp.backup();
+    return QB_PARSE_OK;
+  }
+  if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK) {
+    sp.backup();
+    return QB_PARSE_OK;
+  }
+  if (row->code != kIsAArticle) {
+    QBparseerrors.addParse(kIsBadWord, sp);
+    return QB_PARSE_FAILED;
+  }
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(kIsBadWord, sp);
+    return QB_PARSE_FAILED;
+  }
+  if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK || row->code == kIsAArticle) {
+    QBparseerrors.addParse(kIsBadType, sp);
+    return QB_PARSE_FAILED;
+  }
+  type_ = row->code;
+  return QB_PARSE_NO_OPERAND;
+}
+
+bool QBIs::testType(QBExecPoint& ep) const {
+  if (type_ == QB_IS_TYPE_NUMBER && (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH)) {
+    return true;
+  }
+  if (!operand_text(ep)) return false;
+  const QBString text = ep.getString();
+  switch (type_) {
+    case QB_IS_TYPE_INTEGER: {
+      int32_t value;
+      return util_parse_int32(text, value);
+    }
+    case QB_IS_TYPE_BOOLEAN: {
+      bool value;
+      return util_parse_boolean(text, value);
+    }
+    case QB_IS_TYPE_NUMBER: {
+      double value;
+      return util_strtonum(text, value, ep.convertOctals);
+    }
+    case QB_IS_TYPE_POINT: {
+      int16_t x, y;
+      return util_parse_point(text, x, y);
+    }
+    case QB_IS_TYPE_RECT: {
+      int16_t left, top, right, bottom;
+      return util_parse_rect(text, left, top, right, bottom);
+    }
+    default:
+      return false;
+  }
+}
+
+int QBIs::eval(QBExecPoint& ep) {
+  if (type_ != QB_IS_TYPE_NONE) {
+    if (right_ == nullptr || !right_->eval(ep)) {
+      QBexecerrors.addExec(kIsLeftError, line_, column_);
+      return 0;
+    }
+    const bool holds = testType(ep);
+    set_boolean_result(ep, form_ == QB_IS_NOT ? !holds : holds);
+    return 1;
+  }
+  if (form_ == QB_IS || form_ == QB_IS_NOT) {
+    int16_t comparison;
+    if (!compareValues(ep, comparison)) {
+      QBexecerrors.addExec(kIsCompareError, line_, column_);
+      return 0;
+    }
+    set_boolean_result(ep, (comparison == 0) == (form_ == QB_IS));
+    return 1;
+  }
+  QBExecPoint value;
+  if (!eval_texts(left_, right_, ep, value, line_, column_, kIsLeftError, kIsRightError)) {
+    return 0;
+  }
+  // 'is in' and 'is not in': the left text occurs in the right one.
+  uint32_t offset;
+  const bool holds =
+      util_find_substring(ep.getString(), value.getString(), offset, ep.caseSensitive);
+  set_boolean_result(ep, form_ == QB_IS_IN ? holds : !holds);
+  return 1;
+}
