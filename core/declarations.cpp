@@ -23,6 +23,38 @@ bool is_free_name(const QBScriptPoint& sp, QBTokenClass cls) {
 
 bool is_line_end(int result) { return result == QB_SCAN_EOL || result == QB_SCAN_EOF; }
 
+// Where the scan of a declaration list stands after one of its parts.
+enum class ListStep { kMore, kEnd, kError };
+
+int list_result(ListStep step) { return step == ListStep::kEnd ? 1 : 0; }
+
+// Scans the next name of the list into `name`; reports `code` when the word cannot
+// name a variable or there is no script to declare it in.
+ListStep next_name(QBScriptPoint& sp, bool has_scope, uint16_t code, QBString& name) {
+  QBTokenClass cls;
+  const int result = sp.next(cls);
+  if (is_line_end(result)) return ListStep::kEnd;
+  if (result != QB_SCAN_OK || !is_free_name(sp, cls) || !has_scope) {
+    QBparseerrors.addParse(code, sp);
+    return ListStep::kError;
+  }
+  name = sp.getToken();
+  return ListStep::kMore;
+}
+
+// Scans what follows a declared name: the end of the line, or a comma before the
+// next name.
+ListStep next_separator(QBScriptPoint& sp) {
+  QBTokenClass cls;
+  const int result = sp.next(cls);
+  if (is_line_end(result)) return ListStep::kEnd;
+  if (result != QB_SCAN_OK || cls != QB_TOKEN_COMMA) {
+    QBparseerrors.addParse(398, sp);
+    return ListStep::kError;
+  }
+  return ListStep::kMore;
+}
+
 }  // namespace
 
 int QBGlobal::parse(QBScriptPoint& sp) {
@@ -30,24 +62,15 @@ int QBGlobal::parse(QBScriptPoint& sp) {
   QBHandler* handler = sp.getHandler();
   QBHandlerlist* handlers = sp.getHandlerlist();
   for (;;) {
-    QBTokenClass cls;
-    int result = sp.next(cls);
-    if (is_line_end(result)) return 1;
-    if (result != QB_SCAN_OK || !is_free_name(sp, cls) || (handler == nullptr && handlers == nullptr)) {
-      QBparseerrors.addParse(147, sp);
-      return 0;
-    }
-    const QBString name = sp.getToken();
+    QBString name;
+    ListStep step = next_name(sp, handler != nullptr || handlers != nullptr, 147, name);
+    if (step != ListStep::kMore) return list_result(step);
     if ((handler != nullptr ? handler->newGlobal(name) : handlers->newGlobal(name)) == 0) {
       QBparseerrors.addParse(147, sp);
       return 0;
     }
-    result = sp.next(cls);
-    if (is_line_end(result)) return 1;
-    if (result != QB_SCAN_OK || cls != QB_TOKEN_COMMA) {
-      QBparseerrors.addParse(398, sp);
-      return 0;
-    }
+    step = next_separator(sp);
+    if (step != ListStep::kMore) return list_result(step);
   }
 }
 
@@ -75,14 +98,9 @@ int QBLocal::parse(QBScriptPoint& sp) {
   QBHandler* handler = sp.getHandler();
   QBHandlerlist* handlers = sp.getHandlerlist();
   for (;;) {
-    QBTokenClass cls;
-    int result = sp.next(cls);
-    if (is_line_end(result)) return 1;
-    if (result != QB_SCAN_OK || !is_free_name(sp, cls) || (handler == nullptr && handlers == nullptr)) {
-      QBparseerrors.addParse(218, sp);
-      return 0;
-    }
-    const QBString name = sp.getToken();
+    QBString name;
+    ListStep step = next_name(sp, handler != nullptr || handlers != nullptr, 218, name);
+    if (step != ListStep::kMore) return list_result(step);
     int found;
     if (constant_) {
       QBString value;
@@ -100,7 +118,8 @@ int QBLocal::parse(QBScriptPoint& sp) {
       return 0;
     }
     QBString value;
-    result = sp.next(cls);
+    QBTokenClass cls;
+    const int result = sp.next(cls);
     const QBKeyword* row;
     if (result == QB_SCAN_OK && cls == QB_TOKEN_OPERATOR && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
         row->type == QB_KT_BINARY && row->code == kEqualOperator) {
@@ -124,11 +143,7 @@ int QBLocal::parse(QBScriptPoint& sp) {
       QBparseerrors.addParse(218, sp);
       return 0;
     }
-    result = sp.next(cls);
-    if (is_line_end(result)) return 1;
-    if (result != QB_SCAN_OK || cls != QB_TOKEN_COMMA) {
-      QBparseerrors.addParse(398, sp);
-      return 0;
-    }
+    step = next_separator(sp);
+    if (step != ListStep::kMore) return list_result(step);
   }
 }

@@ -16,6 +16,7 @@
 #include "core/parameter.h"
 #include "core/scriptpoint.h"
 #include "core/varref.h"
+#include "expressions/concatenation.h"
 
 QBExpression::~QBExpression() {
   // The subtrees are taken apart with an explicit stack threaded through the parent
@@ -83,20 +84,33 @@ QBExpression* QBExpression::takeRight() {
 
 // Parameter lists.
 
+namespace {
+
+enum class ListOpen { kItems, kEmpty, kFailed };
+
+// Reads the "(" that opens a parameter list, and the ")" at once when the list is
+// empty.
+ListOpen open_list(QBScriptPoint& sp) {
+  int result = sp.skip(QB_TABLE_MAIN, QB_KT_OPEN_PAREN);
+  if (result == QB_SCAN_ERROR) return ListOpen::kFailed;
+  if (result != QB_SCAN_OK) {
+    QBparseerrors.addParse(124, sp);
+    return ListOpen::kFailed;
+  }
+  result = sp.skip(QB_TABLE_MAIN, QB_KT_CLOSE_PAREN);
+  if (result == QB_SCAN_ERROR) return ListOpen::kFailed;
+  return result == QB_SCAN_OK ? ListOpen::kEmpty : ListOpen::kItems;
+}
+
+}  // namespace
+
 int QBExpression::getParams(QBScriptPoint& sp, QBExpression* (&params)[QB_MAX_PARAMS],
                             uint16_t& count) {
   count = 0;
   for (QBExpression*& param : params) param = nullptr;
   initPoint(sp);
-  int result = sp.skip(QB_TABLE_MAIN, QB_KT_OPEN_PAREN);
-  if (result == QB_SCAN_ERROR) return 0;
-  if (result != QB_SCAN_OK) {
-    QBparseerrors.addParse(124, sp);
-    return 0;
-  }
-  result = sp.skip(QB_TABLE_MAIN, QB_KT_CLOSE_PAREN);
-  if (result == QB_SCAN_ERROR) return 0;
-  if (result == QB_SCAN_OK) return 1;
+  const ListOpen open = open_list(sp);
+  if (open != ListOpen::kItems) return open == ListOpen::kEmpty ? 1 : 0;
   for (;;) {
     QBExpression* param;
     if (!sp.parseExpression(false, false, param)) {
@@ -105,7 +119,7 @@ int QBExpression::getParams(QBScriptPoint& sp, QBExpression* (&params)[QB_MAX_PA
     }
     params[count++] = param;
     QBTokenClass token_class;
-    result = sp.next(token_class);
+    const int result = sp.next(token_class);
     if (result == QB_SCAN_ERROR) break;
     if (result != QB_SCAN_OK) {
       QBparseerrors.addParse(125, sp);
@@ -230,15 +244,8 @@ int QBExpression::get6Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpressio
 int QBExpression::getParamList(QBScriptPoint& sp, QBParameter*& list) {
   list = nullptr;
   initPoint(sp);
-  int result = sp.skip(QB_TABLE_MAIN, QB_KT_OPEN_PAREN);
-  if (result == QB_SCAN_ERROR) return 0;
-  if (result != QB_SCAN_OK) {
-    QBparseerrors.addParse(124, sp);
-    return 0;
-  }
-  result = sp.skip(QB_TABLE_MAIN, QB_KT_CLOSE_PAREN);
-  if (result == QB_SCAN_ERROR) return 0;
-  if (result == QB_SCAN_OK) return 1;
+  const ListOpen open = open_list(sp);
+  if (open != ListOpen::kItems) return open == ListOpen::kEmpty ? 1 : 0;
   QBParameter* last = nullptr;
   for (;;) {
     QBParameter* param = new QBParameter;
@@ -255,7 +262,7 @@ int QBExpression::getParamList(QBScriptPoint& sp, QBParameter*& list) {
     }
     last = param;
     QBTokenClass token_class;
-    result = sp.next(token_class);
+    const int result = sp.next(token_class);
     if (result == QB_SCAN_ERROR) break;
     if (result != QB_SCAN_OK) {
       QBparseerrors.addParse(125, sp);
@@ -462,6 +469,7 @@ class ExpressionParser {
     return kFailed;
   }
   Step operand(QBExpression* node);
+  int parseNode(QBExpression* node);
   Step prefixOperator(QBExpression* node);
   Step infixOperator(QBExpression* node);
   Step closeParen();
@@ -534,7 +542,7 @@ ExpressionParser::Step ExpressionParser::step() {
         break;
       case QB_TOKEN_COMMA:
         if (items_) {
-          QBExpression* list = new QBExpression;
+          QBExpression* list = new QBItemList;
           if (list == nullptr) return kFailed;
           list->initPoint(sp_);
           list->setRank(QB_RANK_CONCAT);
@@ -604,15 +612,20 @@ ExpressionParser::Step ExpressionParser::operand(QBExpression* node) {
   return kGoOn;
 }
 
+// Lets a new node read what follows it. A node that could not be made fails; one
+// that fails to read is deleted.
+int ExpressionParser::parseNode(QBExpression* node) {
+  if (node == nullptr) return QB_PARSE_FAILED;
+  const int parsed = node->parse(sp_, false);
+  if (parsed == QB_PARSE_FAILED) delete node;
+  return parsed;
+}
+
 // A prefix operator or "(": it goes where the operand is expected and becomes the
 // current operator.
 ExpressionParser::Step ExpressionParser::prefixOperator(QBExpression* node) {
-  if (node == nullptr) return kFailed;
-  int parsed = node->parse(sp_, false);
-  if (parsed == QB_PARSE_FAILED) {
-    delete node;
-    return kFailed;
-  }
+  const int parsed = parseNode(node);
+  if (parsed == QB_PARSE_FAILED) return kFailed;
   sp_.addOperand(node, current_, root_);
   current_ = node;
   expect_operand_ = parsed != QB_PARSE_NO_OPERAND;
@@ -620,12 +633,8 @@ ExpressionParser::Step ExpressionParser::prefixOperator(QBExpression* node) {
 }
 
 ExpressionParser::Step ExpressionParser::infixOperator(QBExpression* node) {
-  if (node == nullptr) return kFailed;
-  int parsed = node->parse(sp_, false);
-  if (parsed == QB_PARSE_FAILED) {
-    delete node;
-    return kFailed;
-  }
+  const int parsed = parseNode(node);
+  if (parsed == QB_PARSE_FAILED) return kFailed;
   if (sp_.addOperator(node, current_, root_) == nullptr) return kFailed;
   if (parsed == QB_PARSE_NO_OPERAND) {
     // The operator read its own right-hand side: what stood before it becomes its
@@ -680,11 +689,7 @@ ExpressionParser::Step ExpressionParser::function(uint16_t id) {
 
 ExpressionParser::Step ExpressionParser::handlerCall(const QBString& word) {
   QBHandlerCall* call = new QBHandlerCall(word);
-  if (call == nullptr) return kFailed;
-  if (!call->parse(sp_, false)) {
-    delete call;
-    return kFailed;
-  }
+  if (parseNode(call) == QB_PARSE_FAILED) return kFailed;
   return operand(call);
 }
 

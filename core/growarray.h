@@ -21,3 +21,17 @@ bool util_grow_array(T*& array, uint64_t oldcount, uint64_t newcount) {
   array = static_cast<T*>(block);
   return true;
 }
+
+// Makes room in a script table (formals, locals, globals, constants) for one entry
+// past `count`: the capacity starts at 4 and doubles, up to the 65535 entries that
+// a 16-bit index reaches. False, with the table unchanged, when it is full or
+// memory ran out.
+template <class T>
+bool util_make_room(T*& array, uint32_t& capacity, uint32_t count) {
+  if (count < capacity) return true;
+  uint64_t wanted = capacity < 4 ? 4 : static_cast<uint64_t>(capacity) * 2;
+  if (wanted > UINT16_MAX) wanted = UINT16_MAX;
+  if (wanted <= count || !util_grow_array(array, capacity, wanted)) return false;
+  capacity = static_cast<uint32_t>(wanted);
+  return true;
+}

@@ -6,6 +6,7 @@
 #include "core/execpoint.h"
 #include "core/expression.h"
 #include "core/globals.h"
+#include "core/growarray.h"
 #include "core/handlerlist.h"
 #include "core/keywords.h"
 #include "core/parameter.h"
@@ -14,20 +15,6 @@
 #include "core/variable.h"
 
 namespace {
-
-// Grows an engine array to hold at least one more entry than count.
-template <class T>
-bool make_room(T*& array, uint32_t& capacity, uint32_t count) {
-  if (count < capacity) return true;
-  uint64_t wanted = capacity < 4 ? 4 : static_cast<uint64_t>(capacity) * 2;
-  if (wanted > UINT16_MAX) wanted = UINT16_MAX;
-  if (wanted <= count || wanted > QB_MAX_ALLOCATION / sizeof(T)) return false;
-  void* grown = engine_realloc(array, static_cast<size_t>(wanted * sizeof(T)));
-  if (grown == nullptr) return false;
-  array = static_cast<T*>(grown);
-  capacity = static_cast<uint32_t>(wanted);
-  return true;
-}
 
 int16_t line16(uint16_t line) { return line > INT16_MAX ? INT16_MAX : static_cast<int16_t>(line); }
 
@@ -197,7 +184,7 @@ int QBHandler::parseEnd(QBScriptPoint& sp) {
 }
 
 bool QBHandler::addFormal(const QBString& name) {
-  if (formal_count_ == UINT16_MAX || !make_room(param_names_, formal_capacity_, formal_count_)) {
+  if (formal_count_ == UINT16_MAX || !util_make_room(param_names_, formal_capacity_, formal_count_)) {
     return false;
   }
   param_names_[formal_count_++] = name;
@@ -236,7 +223,7 @@ int QBHandler::lookupVar(const QBString& name, QBVarLocation& found) {
 }
 
 bool QBHandler::addLiveLocal(const QBString& name, const QBString& value) {
-  if (!make_room(locals_, live_locals_capacity_, locals_count_)) return false;
+  if (!util_make_room(locals_, live_locals_capacity_, locals_count_)) return false;
   QBVariable* variable = new_variable(name, value);
   if (variable == nullptr) return false;
   locals_[locals_count_] = variable;
@@ -249,7 +236,7 @@ int QBHandler::declareLocal(const QBString& name, const QBString& value, QBVarLo
     found.variable = QBHandlerlist::ensureGlobal(name);
     return found.variable != nullptr ? 1 : 0;
   }
-  if (locals_count_ == UINT16_MAX || !make_room(local_decls_, locals_capacity_, locals_count_)) {
+  if (locals_count_ == UINT16_MAX || !util_make_room(local_decls_, locals_capacity_, locals_count_)) {
     return 0;
   }
   QBLocalDecl decl{name, value};
@@ -274,7 +261,7 @@ int QBHandler::newGlobal(const QBString& name) {
   for (uint16_t i = 0; i < globals_count_; ++i) {
     if (util_equal_nocase(globals_[i]->getName(), name)) return 1;
   }
-  if (globals_count_ == UINT16_MAX || !make_room(globals_, globals_capacity_, globals_count_)) return 0;
+  if (globals_count_ == UINT16_MAX || !util_make_room(globals_, globals_capacity_, globals_count_)) return 0;
   QBVariable* global = QBHandlerlist::ensureGlobal(name);
   if (global == nullptr) return 0;
   globals_[globals_count_++] = global;
@@ -293,7 +280,7 @@ int QBHandler::lookupConstant(const QBString& name, QBString& value) const {
 }
 
 int QBHandler::newConstant(const QBString& name, const QBString& value) {
-  if (constants_count_ == UINT16_MAX || !make_room(constants_, constants_capacity_, constants_count_)) {
+  if (constants_count_ == UINT16_MAX || !util_make_room(constants_, constants_capacity_, constants_count_)) {
     return 0;
   }
   QBNamedConstant entry{name, value, false};

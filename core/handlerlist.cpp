@@ -3,6 +3,7 @@
 #include "core/declarations.h"
 #include "core/execpoint.h"
 #include "core/globals.h"
+#include "core/growarray.h"
 #include "core/keywords.h"
 #include "core/scriptpoint.h"
 #include "core/variable.h"
@@ -12,19 +13,6 @@ namespace {
 // Statement ids of the declaring words.
 constexpr uint16_t kConstantStatement = 16;
 constexpr uint16_t kGlobalStatement = 39;
-
-template <class T>
-bool make_room(T*& array, uint32_t& capacity, uint32_t count) {
-  if (count < capacity) return true;
-  uint64_t wanted = capacity < 4 ? 4 : static_cast<uint64_t>(capacity) * 2;
-  if (wanted > UINT16_MAX) wanted = UINT16_MAX;
-  if (wanted <= count || wanted > QB_MAX_ALLOCATION / sizeof(T)) return false;
-  void* grown = engine_realloc(array, static_cast<size_t>(wanted * sizeof(T)));
-  if (grown == nullptr) return false;
-  array = static_cast<T*>(grown);
-  capacity = static_cast<uint32_t>(wanted);
-  return true;
-}
 
 constexpr QBString kMsgName{"msg", 3};
 constexpr QBString kEachName{"each", 4};
@@ -189,7 +177,7 @@ int QBHandlerlist::lookupConstant(const QBString& name, QBString& value) const {
 }
 
 int QBHandlerlist::newConstant(const QBString& name, const QBString& value) {
-  if (constants_count_ == UINT16_MAX || !make_room(constants_, constants_capacity_, constants_count_)) {
+  if (constants_count_ == UINT16_MAX || !util_make_room(constants_, constants_capacity_, constants_count_)) {
     return 0;
   }
   constants_[constants_count_++] = QBNamedConstant{name, value, false};
@@ -200,7 +188,7 @@ int QBHandlerlist::newGlobal(const QBString& name) {
   for (uint16_t i = 0; i < globals_count_; ++i) {
     if (util_equal_nocase(globals_[i]->getName(), name)) return 1;
   }
-  if (globals_count_ == UINT16_MAX || !make_room(globals_, globals_capacity_, globals_count_)) return 0;
+  if (globals_count_ == UINT16_MAX || !util_make_room(globals_, globals_capacity_, globals_count_)) return 0;
   QBVariable* global = ensureGlobal(name);
   if (global == nullptr) return 0;
   globals_[globals_count_++] = global;

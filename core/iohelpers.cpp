@@ -88,6 +88,26 @@ void put_be32(uint8_t* b, uint32_t v) {
   b[3] = static_cast<uint8_t>(v);
 }
 
+// A signed field is stored as the bits of its unsigned twin; `value` is left as it
+// was when the read fails.
+template <typename Signed, typename Unsigned>
+int read_signed(Signed& value, QBStream* stream, int (*read_unsigned)(Unsigned&, QBStream*)) {
+  Unsigned v;
+  const int status = read_unsigned(v, stream);
+  if (status == QB_IO_NORMAL) value = static_cast<Signed>(v);
+  return status;
+}
+
+// A real is stored as its bytes in memory; `value` is left as it was when the read
+// fails.
+template <typename Real>
+int read_real(Real& value, QBStream* stream) {
+  Real v;
+  const int status = read_exact(&v, sizeof v, stream);
+  if (status == QB_IO_NORMAL) value = v;
+  return status;
+}
+
 }  // namespace
 
 int io_read(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
@@ -112,12 +132,7 @@ int io_read_u8(uint8_t& value, QBStream* stream) {
   return status;
 }
 
-int io_read_i8(int8_t& value, QBStream* stream) {
-  uint8_t b;
-  const int status = io_read_u8(b, stream);
-  if (status == QB_IO_NORMAL) value = static_cast<int8_t>(b);
-  return status;
-}
+int io_read_i8(int8_t& value, QBStream* stream) { return read_signed(value, stream, io_read_u8); }
 
 int io_read_u16(uint16_t& value, QBStream* stream) {
   uint8_t b[2];
@@ -126,12 +141,7 @@ int io_read_u16(uint16_t& value, QBStream* stream) {
   return status;
 }
 
-int io_read_i16(int16_t& value, QBStream* stream) {
-  uint16_t v;
-  const int status = io_read_u16(v, stream);
-  if (status == QB_IO_NORMAL) value = static_cast<int16_t>(v);
-  return status;
-}
+int io_read_i16(int16_t& value, QBStream* stream) { return read_signed(value, stream, io_read_u16); }
 
 int io_read_u32(uint32_t& value, QBStream* stream) {
   uint8_t b[4];
@@ -140,26 +150,11 @@ int io_read_u32(uint32_t& value, QBStream* stream) {
   return status;
 }
 
-int io_read_i32(int32_t& value, QBStream* stream) {
-  uint32_t v;
-  const int status = io_read_u32(v, stream);
-  if (status == QB_IO_NORMAL) value = static_cast<int32_t>(v);
-  return status;
-}
+int io_read_i32(int32_t& value, QBStream* stream) { return read_signed(value, stream, io_read_u32); }
 
-int io_read_real4(float& value, QBStream* stream) {
-  float v;
-  const int status = read_exact(&v, sizeof v, stream);
-  if (status == QB_IO_NORMAL) value = v;
-  return status;
-}
+int io_read_real4(float& value, QBStream* stream) { return read_real(value, stream); }
 
-int io_read_real8(double& value, QBStream* stream) {
-  double v;
-  const int status = read_exact(&v, sizeof v, stream);
-  if (status == QB_IO_NORMAL) value = v;
-  return status;
-}
+int io_read_real8(double& value, QBStream* stream) { return read_real(value, stream); }
 
 int io_write_u8(uint8_t value, QBStream* stream) { return write_bytes(&value, 1, stream); }
 

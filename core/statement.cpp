@@ -46,6 +46,31 @@ bool token_is_else(const QBScriptPoint& sp) {
          row->type == QB_KT_ELSE;
 }
 
+// Where the scan of a statement's list stands after one of its items.
+enum class ListStep { kMore, kEnd, kError };
+
+// Scans what follows an item of the list: the end of the line or an "else" (left
+// for the "if") ends the list, a comma announces the next item. A failed scan
+// reports `scan_error`, any other word 395.
+ListStep next_separator(QBScriptPoint& sp, uint16_t scan_error) {
+  QBTokenClass cls;
+  const int result = sp.next(cls);
+  if (result == QB_SCAN_EOL || result == QB_SCAN_EOF) return ListStep::kEnd;
+  if (result != QB_SCAN_OK) {
+    QBparseerrors.addParse(scan_error, sp);
+    return ListStep::kError;
+  }
+  if (token_is_else(sp)) {
+    sp.backup();
+    return ListStep::kEnd;
+  }
+  if (cls != QB_TOKEN_COMMA) {
+    QBparseerrors.addParse(395, sp);
+    return ListStep::kError;
+  }
+  return ListStep::kMore;
+}
+
 }  // namespace
 
 int QBStatement::parseModifiers(QBScriptPoint& sp, uint8_t& mask) {
@@ -77,20 +102,8 @@ int QBStatement::parseModifiers(QBScriptPoint& sp, uint8_t& mask) {
         QBparseerrors.addParse(392, sp);
         return 0;
     }
-    int result = sp.next(cls);
-    if (result == QB_SCAN_EOL || result == QB_SCAN_EOF) return 1;
-    if (result != QB_SCAN_OK) {
-      QBparseerrors.addParse(395, sp);
-      return 0;
-    }
-    if (token_is_else(sp)) {
-      sp.backup();
-      return 1;
-    }
-    if (cls != QB_TOKEN_COMMA) {
-      QBparseerrors.addParse(395, sp);
-      return 0;
-    }
+    const ListStep step = next_separator(sp, 395);
+    if (step != ListStep::kMore) return step == ListStep::kEnd ? 1 : 0;
   }
 }
 
@@ -138,20 +151,8 @@ int QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list) {
       last->next = param;
     }
     last = param;
-    result = sp.next(cls);
-    if (result == QB_SCAN_EOL || result == QB_SCAN_EOF) return 1;
-    if (result != QB_SCAN_OK) {
-      QBparseerrors.addParse(398, sp);
-      return 0;
-    }
-    if (token_is_else(sp)) {
-      sp.backup();
-      return 1;
-    }
-    if (cls != QB_TOKEN_COMMA) {
-      QBparseerrors.addParse(395, sp);
-      return 0;
-    }
+    const ListStep step = next_separator(sp, 398);
+    if (step != ListStep::kMore) return step == ListStep::kEnd ? 1 : 0;
     after_comma = true;
   }
 }

@@ -19,18 +19,20 @@ QBVariable* QBVarRef::target() const {
   return slot;
 }
 
-int QBVarRef::eval(QBExecPoint& ep) {
+QBVariable* QBVarRef::keyedTarget(QBExecPoint& ep) {
   QBVariable* variable = target();
-  if (variable == nullptr) return 0;
-  if (index_ != nullptr) {
-    if (!index_->eval(ep)) {
-      QBexecerrors.addExec(617, line_, column_);
-      return 0;
-    }
-    variable->fetch(ep, true);
-  } else {
-    variable->fetch(ep, false);
+  if (variable == nullptr || index_ == nullptr) return variable;
+  if (!index_->eval(ep)) {
+    QBexecerrors.addExec(617, line_, column_);
+    return nullptr;
   }
+  return variable;
+}
+
+int QBVarRef::eval(QBExecPoint& ep) {
+  QBVariable* variable = keyedTarget(ep);
+  if (variable == nullptr) return 0;
+  variable->fetch(ep, index_ != nullptr);
   return 1;
 }
 
@@ -57,17 +59,9 @@ int QBVarRef::store(QBExecPoint& ep, bool append) {
 }
 
 int QBVarRef::remove(QBExecPoint& ep) {
-  QBVariable* variable = target();
+  QBVariable* variable = keyedTarget(ep);
   if (variable == nullptr) return 0;
-  if (index_ != nullptr) {
-    if (!index_->eval(ep)) {
-      QBexecerrors.addExec(617, line_, column_);
-      return 0;
-    }
-    variable->remove(ep, true);
-  } else {
-    variable->remove(ep, false);
-  }
+  variable->remove(ep, index_ != nullptr);
   return 1;
 }
 

@@ -47,6 +47,9 @@ class QBVarRef : public QBExpression {
   // The variable referred to now; null (logged) when a handler slot has no variable
   // because no call of the handler runs.
   QBVariable* target() const;
+  // The target with the key of an indexed reference evaluated into `ep`; null after
+  // an error.
+  QBVariable* keyedTarget(QBExecPoint& ep);
 
   QBVariable* variable_;           // borrowed: a variable named directly, or null
   QBHandler* handler_;             // borrowed: with a slot, the handler whose call holds it

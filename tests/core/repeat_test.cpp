@@ -13,54 +13,21 @@
 #include "core/scriptpoint.h"
 #include "core/variable.h"
 #include "support/recording_display.h"
+#include "support/script_fixture.h"
 #include "support/scripted_statement.h"
 
 namespace {
 
-std::string value_of(QBVariable* variable) {
-  if (variable == nullptr) return "<none>";
-  QBExecPoint ep;
-  variable->fetch(ep, false);
-  if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
-  return std::string(ep.text != nullptr ? ep.text : "", ep.length);
-}
-
-// The code of the last error line: the outermost statement's.
-std::string last_error_code(QBError& errors) {
-  std::string text(errors.getText().sptr != nullptr ? errors.getText().sptr : "", errors.getText().length);
-  size_t start = text.rfind('\n');
-  start = start == std::string::npos ? 0 : start + 1;
-  return text.substr(start, text.find(',', start) - start);
-}
-
-class RepeatTest : public ::testing::Test {
+class RepeatTest : public ScriptFixture {
  protected:
-  void SetUp() override { reset(); }
-  void TearDown() override { reset(); }
-  static void reset() {
-    QBparseerrors.clear();
-    QBexecerrors.clear();
-    QBabortall = false;
-  }
-
   // Parses the statement at the start of `text` in the script scope of the fixture.
-  std::unique_ptr<QBStatement> parse(const char* text) {
+  std::unique_ptr<QBStatement> parse(const char* text) override {
     QBScriptPoint sp(nullptr, &handlers_, text);
     sp.setHandler(handler_);
-    QBTokenClass cls;
-    if (sp.next(cls) != QB_SCAN_OK) return nullptr;
-    const QBKeyword* row = nullptr;
-    sp.lookup(QB_TABLE_COMMAND, row);
-    return std::unique_ptr<QBStatement>(QBStatement::parseStatement(sp, row));
+    return parse_statement(sp);
   }
 
   QBRepeat* repeat(const std::unique_ptr<QBStatement>& s) { return dynamic_cast<QBRepeat*>(s.get()); }
-
-  QBVariable* var(const char* name) {
-    QBVarLocation found;
-    if (handlers_.lookupVar(QBString::fromCString(name), found) != QB_LOOKUP_FOUND) return nullptr;
-    return found.variable;
-  }
 
   // Parses the loop, attaches a statement that logs the loop variable and runs it.
   QBExecStatus runLogging(const char* text, const char* variable, std::vector<std::string>& log) {
@@ -78,16 +45,12 @@ class RepeatTest : public ::testing::Test {
   // Declares script locals and parses from then on inside a handler, whose lookups
   // reach the script level (expressions name variables only inside a handler).
   void scriptLocals(std::initializer_list<const char*> names) {
-    ASSERT_EQ(handlers_.parse(nullptr, "on h\nend h\n"), 1);
-    ASSERT_EQ(handlers_.findHandler(QB_HANDLER_MESSAGE, QBString("h", 1), handler_), 1);
+    ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));
     for (const char* name : names) {
       QBVarLocation found;
       ASSERT_EQ(handlers_.declareLocal(QBString::fromCString(name), QBString("", 0), found), 1);
     }
   }
-
-  QBHandlerlist handlers_;
-  QBHandler* handler_ = nullptr;
 };
 
 TEST_F(RepeatTest, ParsesEachForm) {
@@ -125,11 +88,7 @@ TEST_F(RepeatTest, ParsesEachForm) {
 }
 
 TEST_F(RepeatTest, ParseErrors) {
-  struct Case {
-    const char* text;
-    const char* code;
-  };
-  const Case cases[] = {
+  expectParseErrors({
       {"repeat with\n", "337"},
       {"repeat with i 1 to 3\nend repeat\n", "334"},
       {"repeat with i =", "327"},
@@ -145,12 +104,7 @@ TEST_F(RepeatTest, ParseErrors) {
       {"repeat 3\n global g\nend if\n", "338"},
       {"repeat 3\n then\nend repeat\n", "324"},
       {"repeat 3\n 42\nend repeat\n", "333"},
-  };
-  for (const Case& c : cases) {
-    reset();
-    EXPECT_EQ(parse(c.text), nullptr) << c.text;
-    EXPECT_EQ(last_error_code(QBparseerrors), c.code) << c.text;
-  }
+  });
   reset();
   // A form word that cannot begin the clause is an internal inconsistency.
   for (const char* text : {"repeat step 3\nend repeat\n", "repeat each x\nend repeat\n"}) {

@@ -15,21 +15,10 @@
 #include "core/statementfactory.h"
 #include "core/switch.h"
 #include "core/trythrow.h"
+#include "support/script_fixture.h"
 #include "support/scripted_statement.h"
 
 namespace {
-
-std::string error_text(QBError& errors) {
-  const QBString& text = errors.getText();
-  return std::string(text.sptr != nullptr ? text.sptr : "", text.length);
-}
-
-std::string last_error_code(QBError& errors) {
-  std::string text = error_text(errors);
-  size_t start = text.rfind('\n');
-  start = start == std::string::npos ? 0 : start + 1;
-  return text.substr(start, text.find(',', start) - start);
-}
 
 int count(const QBStatement* s) {
   int n = 0;
@@ -37,34 +26,21 @@ int count(const QBStatement* s) {
   return n;
 }
 
-class StatementTest : public ::testing::Test {
+class StatementTest : public ScriptFixture {
  protected:
   void SetUp() override {
     reset();
-    ASSERT_EQ(handlers_.parse(nullptr, "on mouseUp\nend mouseUp\n"), 1);
-    ASSERT_EQ(handlers_.findHandler(QB_HANDLER_MESSAGE, QBString("mouseUp", 7), handler_), 1);
-  }
-  void TearDown() override { reset(); }
-  static void reset() {
-    QBparseerrors.clear();
-    QBexecerrors.clear();
-    QBabortall = false;
+    enterHandler("on mouseUp\nend mouseUp\n", "mouseUp");
   }
 
   // Parses the statement at the start of `text` as if inside 'on mouseUp'; the
   // scanner is left after it in `sp_`.
-  std::unique_ptr<QBStatement> parse(const char* text) {
+  std::unique_ptr<QBStatement> parse(const char* text) override {
     sp_ = std::make_unique<QBScriptPoint>(nullptr, &handlers_, text);
     sp_->setHandler(handler_);
-    QBTokenClass cls;
-    if (sp_->next(cls) != QB_SCAN_OK) return nullptr;
-    const QBKeyword* row = nullptr;
-    sp_->lookup(QB_TABLE_COMMAND, row);
-    return std::unique_ptr<QBStatement>(QBStatement::parseStatement(*sp_, row));
+    return parse_statement(*sp_);
   }
 
-  QBHandlerlist handlers_;
-  QBHandler* handler_ = nullptr;
   std::unique_ptr<QBScriptPoint> sp_;
 };
 
@@ -124,16 +100,7 @@ TEST_F(StatementTest, UserCommandCallParsesItsParameters) {
 }
 
 TEST_F(StatementTest, ParameterListErrors) {
-  struct Case {
-    const char* text;
-    const char* code;
-  };
-  const Case cases[] = {{"myCommand 1,\n", "394"}, {"myCommand 1 2\n", "394"}};
-  for (const Case& c : cases) {
-    reset();
-    EXPECT_EQ(parse(c.text), nullptr) << c.text;
-    EXPECT_EQ(last_error_code(QBparseerrors), c.code) << c.text;
-  }
+  expectParseErrors({{"myCommand 1,\n", "394"}, {"myCommand 1 2\n", "394"}});
   reset();
   parse("myCommand 1,\n");
   EXPECT_EQ(error_text(QBparseerrors).substr(0, 4), "393,");
@@ -179,7 +146,9 @@ TEST_F(StatementTest, Modifiers) {
     uint8_t mask = 0;
     EXPECT_EQ(statement.parseModifiers(sp, mask), c.result) << c.text;
     EXPECT_EQ(mask, c.mask) << c.text;
-    if (c.result == 0) EXPECT_EQ(last_error_code(QBparseerrors), c.code) << c.text;
+    if (c.result == 0) {
+      EXPECT_EQ(last_error_code(QBparseerrors), c.code) << c.text;
+    }
   }
 }
 
@@ -276,23 +245,14 @@ TEST_F(StatementTest, WordAfterASingleLineIfStartsTheNextStatement) {
 }
 
 TEST_F(StatementTest, IfParseErrors) {
-  struct Case {
-    const char* text;
-    const char* code;
-  };
-  const Case cases[] = {
+  expectParseErrors({
       {"if\n", "183"},
       {"if \"true\"\nglobal a\n", "188"},
       {"if \"true\" then\n global a\nend repeat\n", "189"},
       {"if \"true\" then\n case 1\nend if\n", "189"},
       {"if \"true\" then 42\n", "187"},
       {"if \"true\" then global a global b\n", "185"},
-  };
-  for (const Case& c : cases) {
-    reset();
-    EXPECT_EQ(parse(c.text), nullptr) << c.text;
-    EXPECT_EQ(last_error_code(QBparseerrors), c.code) << c.text << " " << error_text(QBparseerrors);
-  }
+  });
 }
 
 TEST_F(StatementTest, IfRunsTheBranchOfItsCondition) {
@@ -372,11 +332,7 @@ TEST_F(StatementTest, JumpStatements) {
 }
 
 TEST_F(StatementTest, JumpParseErrors) {
-  struct Case {
-    const char* text;
-    const char* code;
-  };
-  const Case cases[] = {
+  expectParseErrors({
       {"exit foo\n", "97"},
       {"exit\n", "97"},
       {"exit to\n", "98"},
@@ -386,12 +342,7 @@ TEST_F(StatementTest, JumpParseErrors) {
       {"pass foo\n", "268"},
       {"pass\n", "268"},
       {"pass mouseUp to\n", "268"},
-  };
-  for (const Case& c : cases) {
-    reset();
-    EXPECT_EQ(parse(c.text), nullptr) << c.text;
-    EXPECT_EQ(last_error_code(QBparseerrors), c.code) << c.text;
-  }
+  });
 }
 
 }  // namespace

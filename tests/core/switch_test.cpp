@@ -12,63 +12,24 @@
 #include "core/switch.h"
 #include "core/trythrow.h"
 #include "core/variable.h"
+#include "support/script_fixture.h"
 #include "support/scripted_statement.h"
 
 namespace {
 
-std::string error_text(QBError& errors) {
-  const QBString& text = errors.getText();
-  return std::string(text.sptr != nullptr ? text.sptr : "", text.length);
-}
-
-std::string last_error_code(QBError& errors) {
-  std::string text = error_text(errors);
-  size_t start = text.rfind('\n');
-  start = start == std::string::npos ? 0 : start + 1;
-  return text.substr(start, text.find(',', start) - start);
-}
-
-std::string value_of(QBVariable* variable) {
-  if (variable == nullptr) return "<none>";
-  QBExecPoint ep;
-  variable->fetch(ep, false);
-  if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
-  return std::string(ep.text != nullptr ? ep.text : "", ep.length);
-}
-
-class SwitchTest : public ::testing::Test {
+class SwitchTest : public ScriptFixture {
  protected:
   void SetUp() override {
     reset();
-    ASSERT_EQ(handlers_.parse(nullptr, "on mouseUp\nend mouseUp\n"), 1);
-    ASSERT_EQ(handlers_.findHandler(QB_HANDLER_MESSAGE, QBString("mouseUp", 7), handler_), 1);
-  }
-  void TearDown() override { reset(); }
-  static void reset() {
-    QBparseerrors.clear();
-    QBexecerrors.clear();
-    QBabortall = false;
+    enterHandler("on mouseUp\nend mouseUp\n", "mouseUp");
   }
 
   // Parses a statement in the script scope (its variables are script locals) with
   // 'on mouseUp' as the handler name that "pass" needs.
-  std::unique_ptr<QBStatement> parse(const char* text) {
+  std::unique_ptr<QBStatement> parse(const char* text) override {
     QBScriptPoint sp(nullptr, &handlers_, text);
-    QBTokenClass cls;
-    if (sp.next(cls) != QB_SCAN_OK) return nullptr;
-    const QBKeyword* row = nullptr;
-    sp.lookup(QB_TABLE_COMMAND, row);
-    return std::unique_ptr<QBStatement>(QBStatement::parseStatement(sp, row));
+    return parse_statement(sp);
   }
-
-  QBVariable* var(const char* name) {
-    QBVarLocation found;
-    if (handlers_.lookupVar(QBString::fromCString(name), found) != QB_LOOKUP_FOUND) return nullptr;
-    return found.variable;
-  }
-
-  QBHandlerlist handlers_;
-  QBHandler* handler_ = nullptr;
 };
 
 TEST_F(SwitchTest, ParsesCasesAndDefault) {
@@ -95,22 +56,13 @@ TEST_F(SwitchTest, ManyCasesGrowTheTables) {
 }
 
 TEST_F(SwitchTest, ParseErrors) {
-  struct Case {
-    const char* text;
-    const char* code;
-  };
-  const Case cases[] = {
+  expectParseErrors({
       {"switch\ncase\nend switch\n", "408"},
       {"switch\nthen\nend switch\n", "408"},
       {"switch\n 42\nend switch\n", "412"},
       {"switch\nend repeat\n", "413"},
       {"switch\n if\nend switch\n", "410"},
-  };
-  for (const Case& c : cases) {
-    reset();
-    EXPECT_EQ(parse(c.text), nullptr) << c.text;
-    EXPECT_EQ(last_error_code(QBparseerrors), c.code) << c.text;
-  }
+  });
 }
 
 // The status tells where the switch stopped: "next repeat" (2) in the first case,
@@ -239,11 +191,7 @@ TEST_F(SwitchTest, StatusOfTheFinallyPartDoesNotReplaceTheTryStatus) {
 TEST_F(SwitchTest, PassInCatchReRaisesAfterFinally) {
   QBScriptPoint sp(nullptr, &handlers_, "try\n throw \"oops\"\ncatch e\n pass mouseUp\nfinally\n global h\nend try\n");
   sp.setHandler(handler_);
-  QBTokenClass cls;
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
-  const QBKeyword* row = nullptr;
-  sp.lookup(QB_TABLE_COMMAND, row);
-  std::unique_ptr<QBStatement> s(QBStatement::parseStatement(sp, row));
+  std::unique_ptr<QBStatement> s = parse_statement(sp);
   ASSERT_NE(s, nullptr) << error_text(QBparseerrors);
   auto* finally_ran = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });
   append_statement(dynamic_cast<QBTry*>(s.get())->getFinally(), finally_ran);
@@ -289,11 +237,7 @@ TEST_F(SwitchTest, ExitRepeatInsideTryInsideALoop) {
 }
 
 TEST_F(SwitchTest, TryParseErrors) {
-  struct Case {
-    const char* text;
-    const char* code;
-  };
-  const Case cases[] = {
+  expectParseErrors({
       {"try", "427"},
       {"try\ncatch\nend try\n", "218"},
       {"try\ncatch pi\nend try\n", "218"},
@@ -303,12 +247,7 @@ TEST_F(SwitchTest, TryParseErrors) {
       {"try\n then\nend try\n", "424"},
       {"try\n 42\nend try\n", "426"},
       {"throw\n", "418"},
-  };
-  for (const Case& c : cases) {
-    reset();
-    EXPECT_EQ(parse(c.text), nullptr) << c.text;
-    EXPECT_EQ(last_error_code(QBparseerrors), c.code) << c.text;
-  }
+  });
 }
 
 }  // namespace

@@ -199,6 +199,11 @@ TEST_F(OperatorsTest, ItemList) {
   delete outer;
 }
 
+TEST_F(OperatorsTest, ParsedItemListsJoinWithCommas) {
+  EXPECT_EQ(evaluate("1, 2 + 3, \"x\" & \"y\""), "1,5,xy");
+  EXPECT_EQ(evaluate("(1 + 1), 2"), "2,2");
+}
+
 TEST_F(OperatorsTest, LongTextsJoin) {
   // Longer than any first buffer, so the joined text has to grow more than once.
   std::string script = "\"" + std::string(300, 'a') + "\"";

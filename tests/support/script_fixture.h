@@ -1,0 +1,93 @@
+// Helpers and a fixture for tests that parse statements against a compiled script
+// and run them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "core/error.h"
+#include "core/execpoint.h"
+#include "core/globals.h"
+#include "core/handlerlist.h"
+#include "core/scriptpoint.h"
+#include "core/statement.h"
+#include "core/variable.h"
+
+inline std::string error_text(QBError& errors) {
+  const QBString& text = errors.getText();
+  return std::string(text.sptr != nullptr ? text.sptr : "", text.length);
+}
+
+// The code of the last error line: the outermost statement's.
+inline std::string last_error_code(QBError& errors) {
+  std::string text = error_text(errors);
+  size_t start = text.rfind('\n');
+  start = start == std::string::npos ? 0 : start + 1;
+  return text.substr(start, text.find(',', start) - start);
+}
+
+inline std::string value_of(QBVariable* variable) {
+  if (variable == nullptr) return "<none>";
+  QBExecPoint ep;
+  variable->fetch(ep, false);
+  if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
+  return std::string(ep.text != nullptr ? ep.text : "", ep.length);
+}
+
+// Scans the first word of the scanner's text and parses the statement it starts;
+// null when there is no word or the statement does not parse.
+inline std::unique_ptr<QBStatement> parse_statement(QBScriptPoint& sp) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) return nullptr;
+  const QBKeyword* row = nullptr;
+  sp.lookup(QB_TABLE_COMMAND, row);
+  return std::unique_ptr<QBStatement>(QBStatement::parseStatement(sp, row));
+}
+
+// Clears the error lists and the abort flag around each test, and holds the script
+// whose handlers and variables the statements are parsed against.
+class ScriptFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { reset(); }
+  void TearDown() override { reset(); }
+  static void reset() {
+    QBparseerrors.clear();
+    QBexecerrors.clear();
+    QBabortall = false;
+  }
+
+  // Compiles `script` (a literal: the handler list keeps referring to it) and makes
+  // its message handler `name` the one statements are parsed inside.
+  void enterHandler(const char* script, const char* name) {
+    ASSERT_EQ(handlers_.parse(nullptr, script), 1);
+    ASSERT_EQ(handlers_.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString(name), handler_), 1);
+  }
+
+  // Parses the statement at the start of `text` the way the test's scripts need.
+  virtual std::unique_ptr<QBStatement> parse(const char* text) = 0;
+
+  struct ParseError {
+    const char* text;
+    const char* code;  // of the last error line
+  };
+  // Each text fails to parse, with its code on the last error line.
+  void expectParseErrors(std::initializer_list<ParseError> cases) {
+    for (const ParseError& c : cases) {
+      reset();
+      EXPECT_EQ(parse(c.text), nullptr) << c.text;
+      EXPECT_EQ(last_error_code(QBparseerrors), c.code) << c.text << " " << error_text(QBparseerrors);
+    }
+  }
+
+  QBVariable* var(const char* name) {
+    QBVarLocation found;
+    if (handlers_.lookupVar(QBString::fromCString(name), found) != QB_LOOKUP_FOUND) return nullptr;
+    return found.variable;
+  }
+
+  QBHandlerlist handlers_;
+  QBHandler* handler_ = nullptr;  // borrowed from handlers_
+};
