@@ -41,13 +41,21 @@ bool reserve(char*& block, uint64_t& size, uint64_t needed) {
   return true;
 }
 
-// One element-wise step: x combined with y by the operator. The quotient is tested
-// before div truncates it or mod takes the remainder.
+// One element-wise step: a range error is 153 when the operand was 0, else 302.
 bool combine_numbers(double x, double y, uint16_t op, double& result) {
+  if (util_combine_numbers(op, x, y, result)) return true;
+  QBexecerrors.addExec(y == 0 ? kDivisionByZero : kOverflow, 0, 0);
+  return false;
+}
+
+}  // namespace
+
+bool util_combine_numbers(uint16_t op, double x, double y, double& result) {
   // Text conversions before this step may have left a range error of their own.
   os_set_error(0);
   double tested;
   switch (op) {
+    case QB_OPERATOR_POWER: tested = result = std::pow(x, y); break;
     case QB_OPERATOR_MULTIPLY: tested = result = x * y; break;
     case QB_OPERATOR_DIV:
       tested = x / y;
@@ -61,14 +69,12 @@ bool combine_numbers(double x, double y, uint16_t op, double& result) {
     case QB_OPERATOR_SUBTRACT: tested = result = x - y; break;
     default: tested = result = x / y; break;
   }
-  // An infinity of either sign or NaN is as much a failure as an overflow.
-  if (std::isfinite(tested) && os_get_error() == 0) return true;
+  // Finiteness does not rest on the floating-point flags alone: an optimiser may move
+  // the operation past the flag test, and an infinite operand raises no flag.
+  if (std::isfinite(tested) && std::isfinite(result) && os_get_error() == 0) return true;
   os_set_error(0);
-  QBexecerrors.addExec(y == 0 ? kDivisionByZero : kOverflow, 0, 0);
   return false;
 }
-
-}  // namespace
 
 void util_accumulate(uint16_t statistic, QBStatistic& state, double value) {
   switch (statistic) {

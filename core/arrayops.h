@@ -26,7 +26,13 @@ enum : uint16_t {
   QB_OPERATOR_MOD = 9,
   QB_OPERATOR_ADD = 10,
   QB_OPERATOR_SUBTRACT = 11,
+  QB_OPERATOR_POWER = 4,
 };
+
+// x combined with y by one of the operator ids above; false on a range error (an
+// overflow, or a result that is infinite or not a number). The quotient of "/", div
+// and mod is tested before it is truncated or the remainder taken. Adds no error.
+bool util_combine_numbers(uint16_t op, double x, double y, double& result);
 
 // The state of one running statistic.
 struct QBStatistic {

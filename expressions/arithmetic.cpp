@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint16_t kPowerId = 4;
+constexpr uint16_t kPowerId = QB_OPERATOR_POWER;
 
 // Operator id; errors: left, right, array on the right, division by zero, range,
 // element-wise operation; rank.
@@ -22,33 +22,6 @@ constexpr QBArithmeticRule kMod{QB_OPERATOR_MOD, 317, 318, 319, 321, 320, 316, Q
 constexpr QBArithmeticRule kPlus{QB_OPERATOR_ADD, 393, 394, 0, 0, 395, 8, QB_RANK_ADD};
 constexpr QBArithmeticRule kMinus{QB_OPERATOR_SUBTRACT, 311, 312, 313, 0, 314, 310, QB_RANK_ADD};
 
-// x combined with y; false on a range error. The quotient of "/", div and mod is
-// tested before it is truncated or the remainder taken.
-bool combine(uint16_t op, double x, double y, double& result) {
-  os_set_error(0);
-  double tested;
-  switch (op) {
-    case kPowerId: tested = result = std::pow(x, y); break;
-    case QB_OPERATOR_MULTIPLY: tested = result = x * y; break;
-    case QB_OPERATOR_DIV:
-      tested = x / y;
-      result = std::trunc(tested);
-      break;
-    case QB_OPERATOR_MOD:
-      tested = x / y;
-      result = std::fmod(x, y);
-      break;
-    case QB_OPERATOR_ADD: tested = result = x + y; break;
-    case QB_OPERATOR_SUBTRACT: tested = result = x - y; break;
-    default: tested = result = x / y; break;
-  }
-  // The finiteness test does not rely on the floating-point flags alone: an
-  // optimiser may move the operation past the flag test, and an infinite operand
-  // raises no flag.
-  if (std::isfinite(tested) && std::isfinite(result) && os_get_error() == 0) return true;
-  os_set_error(0);
-  return false;
-}
 
 }  // namespace
 
@@ -99,7 +72,7 @@ int QBArithmetic::evalNumbers(QBExecPoint& ep, double x, double y) {
     return 0;
   }
   double result;
-  if (!combine(rule_.operatorId, x, y, result)) {
+  if (!util_combine_numbers(rule_.operatorId, x, y, result)) {
     QBexecerrors.addExec(rule_.rangeError, line_, column_);
     return 0;
   }
