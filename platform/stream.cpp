@@ -53,3 +53,17 @@ int stream_memory_seek(QBStream* stream, uint64_t base, int64_t distance) {
   stream->flags &= ~QB_STREAM_EOF;
   return QB_IO_NORMAL;
 }
+
+bool stream_position_opened(QBStream*& stream, bool at_end, uint64_t start) {
+  int positioned = QB_IO_NORMAL;
+  if (at_end) {
+    positioned = os_seek_end(stream, 0);
+  } else if (start != 0) {
+    positioned = start <= static_cast<uint64_t>(INT64_MAX)
+                     ? os_seek_set(stream, static_cast<int64_t>(start))
+                     : QB_IO_ERROR;
+  }
+  if (positioned == QB_IO_NORMAL) return true;
+  os_close_file(stream);
+  return false;
+}

@@ -1,5 +1,5 @@
-// Reading and positioning of streams whose data is in memory (memory streams and
-// mapped files), shared by the platform implementations of QBStream.
+// Stream steps shared by the platform implementations of QBStream: reading and
+// positioning of data in memory (memory streams, mapped files), first positions.
 #pragma once
 
 #include <cstddef>
@@ -17,3 +17,8 @@ int stream_memory_seek(QBStream* stream, uint64_t base, int64_t distance);
 inline uint64_t stream_memory_tell(const QBStream* stream) {
   return static_cast<uint64_t>(stream->pointer - stream->data);
 }
+
+// Places a newly opened stream that is read through its handle at its first
+// position: the end for appending, else the start offset. On failure the stream is
+// closed and cleared; false.
+bool stream_position_opened(QBStream*& stream, bool at_end, uint64_t start);

@@ -136,20 +136,7 @@ QBStream* os_open_file(const char* path, const char* mode, bool map_allowed, boo
   stream->handle = reinterpret_cast<intptr_t>(file);
   const bool mapped = map_allowed && QBusemmap && how.read_only && !device && disk &&
                       map_whole_file(stream, size, start);
-  if (!mapped) {
-    int positioned = QB_IO_NORMAL;
-    if (how.at_end) {
-      positioned = os_seek_end(stream, 0);
-    } else if (start != 0) {
-      positioned = start <= static_cast<uint64_t>(INT64_MAX)
-                       ? os_seek_set(stream, static_cast<int64_t>(start))
-                       : QB_IO_ERROR;
-    }
-    if (positioned != QB_IO_NORMAL) {
-      os_close_file(stream);
-      return nullptr;
-    }
-  }
+  if (!mapped && !stream_position_opened(stream, how.at_end, start)) return nullptr;
   return stream;
 }
 
