@@ -1,9 +1,14 @@
 #include "core/commandcall.h"
 
+#include "core/display.h"
 #include "core/error.h"
+#include "core/execpoint.h"
 #include "core/globals.h"
+#include "core/handlercall.h"
+#include "core/handlerlist.h"
 #include "core/parameter.h"
 #include "core/scriptpoint.h"
+#include "objects/object.h"
 
 QBCommandCall::~QBCommandCall() { QBParameter::deleteList(parameters_); }
 
@@ -14,4 +19,28 @@ int QBCommandCall::parse(QBScriptPoint& sp) {
     return 0;
   }
   return 1;
+}
+
+QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
+  if (util_user_interrupted()) {
+    QBexecerrors.addExec(239, 0, 0);
+    return QB_EXEC_ERROR;
+  }
+  if (QBHandlerCall::evalParameters(parameters_, ep) == 0) {
+    QBexecerrors.addExec(571, getLine(), getColumn());
+    return QB_EXEC_ERROR;
+  }
+  const int status = QBHandlerCall::send(ep, ep.object, QB_HANDLER_MESSAGE, name_, parameters_);
+  switch (status) {
+    case QB_MESSAGE_ERROR:
+    case QB_MESSAGE_NOT_HANDLED:
+    case QB_HANDLER_NOT_FOUND:
+      QBexecerrors.add(572, getLine(), getColumn(), name_);
+      return QB_EXEC_ERROR;
+    case QB_EXEC_EXIT_HANDLER:
+    case QB_MESSAGE_PASSED:
+      return QB_EXEC_NORMAL;
+    default:
+      return static_cast<QBExecStatus>(status);
+  }
 }

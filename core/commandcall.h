@@ -17,6 +17,11 @@ class QBCommandCall : public QBStatement {
   ~QBCommandCall() override;
   // The parameters up to the line end; 1, or 0 after parse error 394.
   int parse(QBScriptPoint& sp) override;
+  // Sends the command along the message path from ep's object: 1 when a handler
+  // took it (a pass counts), the status of a handler that ended its caller's
+  // statement list otherwise; 0 after execution error 239, 571 (a parameter
+  // failed) or 572 (no handler took it, or it failed).
+  QBExecStatus exec(QBExecPoint& ep) override;
 
   const QBString& getName() const { return name_; }
   QBParameter* getParameters() const { return parameters_; }

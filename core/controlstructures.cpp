@@ -48,9 +48,6 @@ bool names_constant(QBScriptPoint& sp, const QBString& name) {
   return false;
 }
 
-// The user asked to stop the running script.
-bool interrupted() { return QBscreen != nullptr && QBscreen->abortKey(); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -616,7 +613,7 @@ QBExecStatus QBRepeat::exec(QBExecPoint& ep) {
       if (status == QB_EXEC_EXIT_REPEAT) return QB_EXEC_NORMAL;
       return status;
     }
-    if (interrupted()) {
+    if (util_user_interrupted()) {
       QBexecerrors.addExec(487, line_, column_);
       return QB_EXEC_ERROR;
     }

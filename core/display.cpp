@@ -1,5 +1,7 @@
 #include "core/display.h"
 
+#include "core/globals.h"
+
 QBDrawable QBDisplay::headless_window_(QB_DRAWABLE_WINDOW, 1);
 QBDrawable QBDisplay::headless_pixmap_(QB_DRAWABLE_PIXMAP, 1);
 
@@ -149,3 +151,5 @@ bool QBDisplay::getPixmapGeometry(QBDrawable*, uint16_t& width, uint16_t& height
   depth = 8;
   return true;
 }
+
+bool util_user_interrupted() { return QBscreen != nullptr && QBscreen->abortKey(); }

@@ -339,3 +339,7 @@ class QBDisplay : public QBDrawContext {
   static QBDrawable headless_window_;
   static QBDrawable headless_pixmap_;
 };
+
+// The user asked to stop the running script (the display's abort key); false while
+// there is no display.
+bool util_user_interrupted();

@@ -17,6 +17,7 @@ QBVariable* QBresult = nullptr;
 QBVariable* QBmsg = nullptr;
 QBVariable* QBeach = nullptr;
 QBExecPoint* QBdebugpoint = nullptr;
+QBExecPoint* QBcallpoint = nullptr;
 
 bool QBabortall = false;
 bool QBmessagepassed = false;

@@ -39,6 +39,7 @@ extern QBVariable* QBresult;   // owned by start-up: the result variable of hand
 extern QBVariable* QBmsg;      // owned by start-up: "msg", the message-box variable
 extern QBVariable* QBeach;     // owned by start-up: "each", the element of array operations
 extern QBExecPoint* QBdebugpoint;  // borrowed from the running debugdo: its exec point, or null
+extern QBExecPoint* QBcallpoint;   // borrowed: the exec point of the innermost running handler call
 
 // Running handlers.
 extern bool QBabortall;       // "exit to top": every running statement list ends

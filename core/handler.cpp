@@ -580,7 +580,7 @@ int QBHandler::doScript(QBExecPoint& ep, uint16_t line, uint16_t column) {
       return 1;
     }
   }
-  if (QBscreen != nullptr && QBscreen->abortKey()) {
+  if (util_user_interrupted()) {
     QBexecerrors.addExec(160, line, column);
     return 0;
   }

@@ -25,10 +25,22 @@ class QBHandlerCall : public QBExpression {
   // error 142.
   int parse(QBScriptPoint& sp, bool the) override;
 
+  // Runs the function along the message path and leaves its result in ep; 1, or 0
+  // after an execution error (239 interrupt, 219 a parameter failed, 218 no handler
+  // returned a value).
+  int eval(QBExecPoint& ep) override;
+
   // Every parameter that does not stand for a variable is evaluated into ep and
   // keeps its value; the variables are left for the handler to bind. 1, or 0 at the
   // first parameter that fails (the caller adds its own error).
   static int evalParameters(QBParameter* list, QBExecPoint& ep);
+
+  // The journey of a user call of `kind` (message or function) made from ep: the
+  // front scripts first, then, unless one of them took it, the receiver and the path
+  // beyond it. ep is the current call point and the dynamic path is noted while the
+  // call runs. The message status; 9 without a receiver.
+  static int send(QBExecPoint& ep, QBObject* receiver, uint16_t kind, const QBString& name,
+                  QBParameter* params);
 
   QBObject* getObject() const { return object_; }
   const QBString& getName() const { return name_; }

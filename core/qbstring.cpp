@@ -1,6 +1,7 @@
 #include "core/qbstring.h"
 
 #include "core/chartable.h"
+#include "core/memory.h"
 
 int util_compare_nocase(const char* a, const char* b, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
@@ -23,4 +24,12 @@ bool util_find_char(const char*& cursor, uint32_t& length, char c) {
 
 bool util_equal_nocase(const QBString& a, const QBString& b) {
   return a.length == b.length && util_compare_nocase(a.sptr, b.sptr, a.length) == 0;
+}
+
+char* util_clone_cstring(const char* text) {
+  if (text == nullptr) return nullptr;
+  size_t n = strlen(text) + 1;
+  char* copy = static_cast<char*>(engine_malloc(n));
+  if (copy != nullptr) memcpy(copy, text, n);
+  return copy;
 }

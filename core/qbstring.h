@@ -35,3 +35,7 @@ bool util_find_char(const char*& cursor, uint32_t& length, char c);
 
 // Equal length and equal bytes after case folding.
 bool util_equal_nocase(const QBString& a, const QBString& b);
+
+// A copy of a NUL-terminated text in an engine block; null for a null text or when
+// memory ran out.
+char* util_clone_cstring(const char* text);

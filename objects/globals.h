@@ -1,0 +1,24 @@
+// The engine state of the object model: the message path, in one place.
+#pragma once
+
+#include <cstdint>
+
+class QBInsertedScript;
+class QBObject;
+
+// Scripts inserted in front of and behind every message path.
+extern QBInsertedScript* QBfrontscripts;  // owned ring: offered every message first
+extern QBInsertedScript* QBbackscripts;   // owned ring: offered what the path leaves unhandled
+
+// Message delivery.
+extern bool QBlockmessages;          // lockMessages: no message is delivered
+extern QBObject* QBtargetobject;     // borrowed: the target of the message being sent
+extern QBObject* QBdynamiccard;      // borrowed: the card a dynamic-path card change made current
+extern bool QBdynamicpath;           // a handler call started while QBdynamiccard was set
+extern bool QBfreescripts;           // compiled scripts may be freed at an object's last close
+
+// Machine-stack guard.
+extern bool QBcheckstack;            // the guard is active
+extern const char* QBstackbase;      // an address on the machine stack taken at start-up;
+                                     // null until then, and the guard waits for it
+extern uint32_t QBrecursionlimit;    // recursionLimit: bytes of machine stack a message may use
