@@ -51,11 +51,17 @@ bool combine_numbers(double x, double y, uint16_t op, double& result) {
 }  // namespace
 
 bool util_combine_numbers(uint16_t op, double x, double y, double& result) {
-  // Text conversions before this step may have left a range error of their own.
-  os_set_error(0);
   double tested;
   switch (op) {
-    case QB_OPERATOR_POWER: tested = result = std::pow(x, y); break;
+    case QB_OPERATOR_POWER:
+      // pow reports its range errors, an underflow among them, through errno and the
+      // floating-point flags; text conversions before this step may have left a range
+      // error of their own, so both are cleared first.
+      os_set_error(0);
+      result = std::pow(x, y);
+      if (std::isfinite(result) && os_get_error() == 0) return true;
+      os_set_error(0);
+      return false;
     case QB_OPERATOR_MULTIPLY: tested = result = x * y; break;
     case QB_OPERATOR_DIV:
       tested = x / y;
@@ -69,11 +75,10 @@ bool util_combine_numbers(uint16_t op, double x, double y, double& result) {
     case QB_OPERATOR_SUBTRACT: tested = result = x - y; break;
     default: tested = result = x / y; break;
   }
-  // Finiteness does not rest on the floating-point flags alone: an optimiser may move
-  // the operation past the flag test, and an infinite operand raises no flag.
-  if (std::isfinite(tested) && std::isfinite(result) && os_get_error() == 0) return true;
-  os_set_error(0);
-  return false;
+  // The other steps are single correctly rounded operations: they overflow, divide by
+  // zero or become invalid only with a result that is not finite, so finiteness tells
+  // it without the floating-point flags (costly to clear at every operator).
+  return std::isfinite(tested) && std::isfinite(result);
 }
 
 void util_accumulate(uint16_t statistic, QBStatistic& state, double value) {

@@ -575,10 +575,14 @@ int QBRepeat::nextPass(QBExecPoint& ep, Pass& pass) {
         next = pass.start;
         pass.first = false;
       } else {
-        QBExecPoint value;
-        variable->fetch(value, false);
-        double current;
-        if (!value.getReal(current, line_, column_, 495)) return -1;
+        // The loop's own value is a number: read it without an exec point.
+        const QBElement& held = variable->getValue();
+        double current = held.number;
+        if (held.kind != QB_VALUE_NUMBER && held.kind != QB_VALUE_BOTH) {
+          QBExecPoint value;
+          variable->fetch(value, false);
+          if (!value.getReal(current, line_, column_, 495)) return -1;
+        }
         next = current + pass.step;
       }
       // The loop ends when the stepped value passes the end value.

@@ -23,6 +23,17 @@ bool is_free_name(const QBScriptPoint& sp, QBTokenClass cls) {
 
 bool is_line_end(int result) { return result == QB_SCAN_EOL || result == QB_SCAN_EOF; }
 
+// The current token is "else": a declaration inside a one-line if ends before it,
+// and it is left for the if.
+bool ends_at_else(QBScriptPoint& sp, QBTokenClass cls) {
+  const QBKeyword* row;
+  if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_COMMAND, row) != QB_SCAN_OK || row->type != QB_KT_ELSE) {
+    return false;
+  }
+  sp.backup();
+  return true;
+}
+
 // Where the scan of a declaration list stands after one of its parts.
 enum class ListStep { kMore, kEnd, kError };
 
@@ -33,7 +44,7 @@ int list_result(ListStep step) { return step == ListStep::kEnd ? 1 : 0; }
 ListStep next_name(QBScriptPoint& sp, bool has_scope, uint16_t code, QBString& name) {
   QBTokenClass cls;
   const int result = sp.next(cls);
-  if (is_line_end(result)) return ListStep::kEnd;
+  if (is_line_end(result) || (result == QB_SCAN_OK && ends_at_else(sp, cls))) return ListStep::kEnd;
   if (result != QB_SCAN_OK || !is_free_name(sp, cls) || !has_scope) {
     QBparseerrors.addParse(code, sp);
     return ListStep::kError;
@@ -42,12 +53,12 @@ ListStep next_name(QBScriptPoint& sp, bool has_scope, uint16_t code, QBString& n
   return ListStep::kMore;
 }
 
-// Scans what follows a declared name: the end of the line, or a comma before the
-// next name.
+// Scans what follows a declared name: the end of the line or an "else", or a comma
+// before the next name.
 ListStep next_separator(QBScriptPoint& sp) {
   QBTokenClass cls;
   const int result = sp.next(cls);
-  if (is_line_end(result)) return ListStep::kEnd;
+  if (is_line_end(result) || (result == QB_SCAN_OK && ends_at_else(sp, cls))) return ListStep::kEnd;
   if (result != QB_SCAN_OK || cls != QB_TOKEN_COMMA) {
     QBparseerrors.addParse(398, sp);
     return ListStep::kError;

@@ -474,14 +474,45 @@ void QBExecPoint::copyFrom(const QBExecPoint& other) {
   if (ownsArray) deleteOwnedArray();
   engine_delete(buffer);
   engine_delete(tracedName);
+  buffer = nullptr;
+  bufferSize = 0;
+  tracedName = nullptr;
+  copyFields(other);
+}
+
+void QBExecPoint::reuseFrom(const QBExecPoint& other) {
+  if (this == &other) return;
+  if (ownsArray) deleteOwnedArray();
+  if (tracedName != nullptr) {
+    engine_delete(tracedName);
+    tracedName = nullptr;
+  }
+  copyFields(other);
+}
+
+void QBExecPoint::release(uint32_t keep) {
+  if (ownsArray) deleteOwnedArray();
+  array = nullptr;
+  if (tracedName != nullptr) {
+    engine_delete(tracedName);
+    tracedName = nullptr;
+  }
+  if (bufferSize > keep) {
+    engine_delete(buffer);
+    buffer = nullptr;
+    bufferSize = 0;
+  }
+  text = nullptr;
+  length = 0;
+  kind = QB_VALUE_UNDEFINED;
+}
+
+void QBExecPoint::copyFields(const QBExecPoint& other) {
   object = other.object;
   handlerList = other.handlerList;
   handler = other.handler;
   array = other.array;  // borrowed: the source keeps ownership
   ownsArray = false;
-  buffer = nullptr;
-  bufferSize = 0;
-  tracedName = nullptr;
   text = other.text;
   length = other.length;
   number = other.number;

@@ -126,6 +126,12 @@ class QBExecPoint : public QBAllocated {
   // has no buffer and no traced name, and its text still refers to the source's
   // until it writes one of its own. What this exec point owned is freed first.
   void copyFrom(const QBExecPoint& other);
+  // As copyFrom, but this exec point keeps its buffer (and writes its next texts
+  // there); an owned array and the traced name are freed.
+  void reuseFrom(const QBExecPoint& other);
+  // Leaves no value (kind undefined, no text, no array; an owned array is deleted),
+  // frees the traced name and a buffer larger than `keep` bytes.
+  void release(uint32_t keep);
 
  private:
   // Moves the current text to the buffer start, growing the buffer to hold n bytes
@@ -137,4 +143,6 @@ class QBExecPoint : public QBAllocated {
   bool roundedInteger(double& rounded, int64_t low, int64_t high, uint16_t line,
                       uint16_t column, uint16_t code);
   void deleteOwnedArray();
+  // The fields copyFrom copies, ownership aside.
+  void copyFields(const QBExecPoint& other);
 };

@@ -14,6 +14,7 @@
 #include "core/literal.h"
 #include "core/numbers.h"
 #include "core/parameter.h"
+#include "core/scratchpoint.h"
 #include "core/scriptpoint.h"
 #include "core/varref.h"
 #include "expressions/concatenation.h"
@@ -358,7 +359,7 @@ int16_t compare_texts(const QBString& left, const QBString& right, bool case_sen
 
 }  // namespace
 
-int QBExpression::compareValues(QBExecPoint& ep, int16_t& result) {
+int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result) {
   result = 0;
   if (left_ == nullptr || !left_->eval(ep)) {
     QBexecerrors.addExec(198, line_, column_);
@@ -371,8 +372,8 @@ int QBExpression::compareValues(QBExecPoint& ep, int16_t& result) {
     QBexecerrors.addExec(198, line_, column_);
     return 0;
   }
-  QBExecPoint other;
-  other.copyFrom(ep);
+  QBScratchLease right(scratch, ep);
+  QBExecPoint& other = right.point();
   if (right_ == nullptr || !right_->eval(other)) {
     QBexecerrors.addExec(199, line_, column_);
     return 0;

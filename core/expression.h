@@ -13,6 +13,7 @@
 
 class QBExecPoint;
 class QBParameter;
+class QBScratchPoint;
 class QBScriptPoint;
 class QBVariable;
 
@@ -93,11 +94,12 @@ class QBExpression : public QBAllocated {
   // (owned by the caller, null when empty), or 0 after a parse error.
   int getParamList(QBScriptPoint& sp, QBParameter*& list);
 
-  // Evaluates the left operand into ep and the right into a scratch copy of it, and
-  // compares them: numerically when both are numbers, else as texts (case folded
-  // unless ep's caseSensitive is set). result < 0 when the left is smaller, 0 when
-  // equal, > 0 when greater. 1, or 0 after execution error 198 (left) or 199 (right).
-  int compareValues(QBExecPoint& ep, int16_t& result);
+  // Evaluates the left operand into ep and the right into the node's scratch point
+  // (with ep's settings), and compares them: numerically when both are numbers, else
+  // as texts (case folded unless ep's caseSensitive is set). result < 0 when the left
+  // is smaller, 0 when equal, > 0 when greater. 1, or 0 after execution error 198
+  // (left) or 199 (right).
+  int compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result);
 
   uint16_t getLine() const { return line_; }
   uint16_t getColumn() const { return column_; }

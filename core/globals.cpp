@@ -14,6 +14,7 @@ bool QBexplicitvariables = false;
 
 QBVariable* QBglobals = nullptr;
 QBVariable* QBresult = nullptr;
+QBVariable* QBurlresult = nullptr;
 QBVariable* QBmsg = nullptr;
 QBVariable* QBeach = nullptr;
 QBExecPoint* QBdebugpoint = nullptr;

@@ -36,6 +36,7 @@ extern bool QBexplicitvariables;  // the explicitVariables property: undeclared 
 // Script variables.
 extern QBVariable* QBglobals;  // owned: the global variables, linked through next, newest first
 extern QBVariable* QBresult;   // owned by start-up: the result variable of handlers and commands
+extern QBVariable* QBurlresult;  // owned by start-up: the URL result, which "return ... with" sets
 extern QBVariable* QBmsg;      // owned by start-up: "msg", the message-box variable
 extern QBVariable* QBeach;     // owned by start-up: "each", the element of array operations
 extern QBExecPoint* QBdebugpoint;  // borrowed from the running debugdo: its exec point, or null

@@ -1,5 +1,7 @@
 #include "core/statementfactory.h"
 
+#include "commands/get.h"
+#include "commands/return.h"
 #include "core/controlstructures.h"
 #include "core/declarations.h"
 #include "core/statement.h"
@@ -14,6 +16,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBLocal(true);
     case 32:
       return new QBExit;
+    case 38:
+      return new QBGet;
     case 39:
       return new QBGlobal;
     case 45:
@@ -26,6 +30,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBPass;
     case 83:
       return new QBRepeat;
+    case 88:
+      return new QBReturn;
     case 102:
       return new QBSwitch;
     case 103:

@@ -4,10 +4,14 @@
 
 #include "core/execpoint.h"
 #include "core/globals.h"
+#include "core/scratchpoint.h"
 #include "core/scriptpoint.h"
 #include "core/variable.h"
 
-QBVarRef::~QBVarRef() { delete index_; }
+QBVarRef::~QBVarRef() {
+  delete index_;
+  delete key_;
+}
 
 QBVariable* QBVarRef::target() const {
   if (variable_ != nullptr) return variable_;
@@ -44,8 +48,8 @@ int QBVarRef::store(QBExecPoint& ep, bool append) {
   if (index_ == nullptr) return variable->store(ep, QBString(), false, append) ? 1 : 0;
   // The key is evaluated beside the value, in a scratch exec point with the same
   // settings and a buffer of its own.
-  QBExecPoint key;
-  key.copyFrom(ep);
+  QBScratchLease lease(*key_, ep);
+  QBExecPoint& key = lease.point();
   key.array = nullptr;
   key.kind = QB_VALUE_UNDEFINED;
   if (!index_->eval(key)) {
@@ -76,6 +80,9 @@ int QBVarRef::parseIndex(QBScriptPoint& sp) {
   }
   delete index_;
   index_ = nullptr;
+  // Made before the index, so that an index never lacks it.
+  if (key_ == nullptr) key_ = new QBScratchPoint;
+  if (key_ == nullptr) return 0;
   // Item lists are allowed: 'x[1,2]' keys an element of a matrix.
   if (!sp.parseExpression(false, true, index_)) {
     QBparseerrors.addParse(441, sp);

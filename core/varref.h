@@ -11,6 +11,7 @@
 #include "core/handler.h"
 
 class QBExecPoint;
+class QBScratchPoint;
 class QBScriptPoint;
 class QBVariable;
 
@@ -21,7 +22,7 @@ class QBVarRef : public QBExpression {
         handler_(where.variable == nullptr ? where.handler : nullptr),
         position_(where.index),
         parameter_(where.parameter) {}
-  // Deletes the index expression.
+  // Deletes the index expression and its scratch point.
   ~QBVarRef() override;
 
   // The value, or with an index the element keyed by the index's value; a failed
@@ -31,12 +32,13 @@ class QBVarRef : public QBExpression {
   QBVariable* getVariable() override;
 
   // Stores the value of ep into the variable or, indexed, into the element keyed by
-  // the index (evaluated into a scratch copy of ep). 1, or 0 after an error.
+  // the index (evaluated into the key's scratch point with ep's settings). 1, or 0
+  // after an error.
   int store(QBExecPoint& ep, bool append);
   // Deletes the element keyed by the index, or without one the whole variable.
   int remove(QBExecPoint& ep);
   // An optional "[expression]" after the name: 1 with or without one, or 0 after
-  // parse error 441 (bad expression) or 442 (no "]").
+  // parse error 441 (bad expression) or 442 (no "]") or when memory ran out.
   int parseIndex(QBScriptPoint& sp);
   // Empties the variable (its buffer freed).
   int clear();
@@ -54,6 +56,7 @@ class QBVarRef : public QBExpression {
   QBVariable* variable_;           // borrowed: a variable named directly, or null
   QBHandler* handler_;             // borrowed: with a slot, the handler whose call holds it
   QBExpression* index_ = nullptr;  // owned: the bracketed index, or null
+  QBScratchPoint* key_ = nullptr;  // owned, with the index: where a store evaluates the key
   uint16_t position_;              // the slot in the handler's locals or parameters
   bool parameter_;                 // the slot is a parameter's
 };

@@ -26,43 +26,44 @@ constexpr QBArithmeticRule kMinus{QB_OPERATOR_SUBTRACT, 311, 312, 313, 0, 314, 3
 }  // namespace
 
 int QBArithmetic::eval(QBExecPoint& ep) {
+  // A unary operator evaluates its operand in place, with 0 on the left.
+  if (left_ == nullptr) return evalRight(ep, ep, 0, false);
+  if (!left_->eval(ep)) {
+    QBexecerrors.addExec(rule_.leftError, line_, column_);
+    return 0;
+  }
   double x = 0;
   bool leftArray = false;
-  QBExecPoint rightValue;
-  QBExecPoint* value = &ep;  // a unary operator evaluates its operand in place
-  if (left_ != nullptr) {
-    if (!left_->eval(ep)) {
-      QBexecerrors.addExec(rule_.leftError, line_, column_);
+  if (ep.kind == QB_VALUE_ARRAY && rule_.arrayError != 0) {
+    // Copied before the right operand runs: a handler it calls could change the
+    // variable the array belongs to.
+    if (!own_array(ep)) {
+      QBexecerrors.addExec(rule_.arrayError, line_, column_);
       return 0;
     }
-    if (ep.kind == QB_VALUE_ARRAY && rule_.arrayError != 0) {
-      // Copied before the right operand runs: a handler it calls could change the
-      // variable the array belongs to.
-      if (!own_array(ep)) {
-        QBexecerrors.addExec(rule_.arrayError, line_, column_);
-        return 0;
-      }
-      leftArray = true;
-    } else if (!operand_number(ep, x, line_, column_, rule_.leftError)) {
-      return 0;
-    }
-    rightValue.copyFrom(ep);
-    value = &rightValue;
+    leftArray = true;
+  } else if (!operand_number(ep, x, line_, column_, rule_.leftError)) {
+    return 0;
   }
-  if (right_ == nullptr || !right_->eval(*value)) {
+  QBScratchLease right(scratch_, ep);
+  return evalRight(ep, right.point(), x, leftArray);
+}
+
+int QBArithmetic::evalRight(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray) {
+  if (right_ == nullptr || !right_->eval(value)) {
     QBexecerrors.addExec(rule_.rightError, line_, column_);
     return 0;
   }
-  if (value->kind == QB_VALUE_ARRAY && rule_.arrayError != 0) {
+  if (value.kind == QB_VALUE_ARRAY && rule_.arrayError != 0) {
     if (rule_.arrayRightError != 0) {
       QBexecerrors.addExec(rule_.arrayRightError, line_, column_);
       return 0;
     }
-    return evalArray(ep, *value, x, leftArray);
+    return evalArray(ep, value, x, leftArray);
   }
   double y;
-  if (!operand_number(*value, y, line_, column_, rule_.rightError)) return 0;
-  if (leftArray) return evalArray(ep, *value, x, true);
+  if (!operand_number(value, y, line_, column_, rule_.rightError)) return 0;
+  if (leftArray) return evalArray(ep, value, x, true);
   return evalNumbers(ep, x, y);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/expression.h"
+#include "core/scratchpoint.h"
 
 // The error codes and array rules of one arithmetic operator.
 struct QBArithmeticRule {
@@ -26,6 +27,9 @@ class QBArithmetic : public QBExpression {
   int eval(QBExecPoint& ep) override;
 
  private:
+  // Evaluates the right operand into value (ep itself for a unary operator) and
+  // combines it with the left number x or, with leftArray, ep's own left array.
+  int evalRight(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
   // Both operands are numbers: the result, or the range or division error.
   int evalNumbers(QBExecPoint& ep, double x, double y);
   // leftArray: ep holds its own copy of the left array, worked with the right
@@ -33,6 +37,7 @@ class QBArithmetic : public QBExpression {
   int evalArray(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
 
   const QBArithmeticRule& rule_;  // static table row
+  QBScratchPoint scratch_;        // the right operand's value beside the left one
 };
 
 class QBPow final : public QBArithmetic {

@@ -5,24 +5,25 @@
 #include "expressions/operands.h"
 
 int QBBitOperator::eval(QBExecPoint& ep) {
-  uint32_t x = 0;
-  QBExecPoint rightValue;
-  QBExecPoint* value = &ep;  // the prefix form evaluates its operand in place
-  if (left_error_ != 0) {
-    if (left_ == nullptr || !left_->eval(ep)) {
-      QBexecerrors.addExec(left_error_, line_, column_);
-      return 0;
-    }
-    if (!operand_bits(ep, x, line_, column_, left_error_)) return 0;
-    rightValue.copyFrom(ep);
-    value = &rightValue;
+  // The prefix form evaluates its operand in place.
+  if (left_error_ == 0) return evalRight(ep, ep, 0);
+  if (left_ == nullptr || !left_->eval(ep)) {
+    QBexecerrors.addExec(left_error_, line_, column_);
+    return 0;
   }
+  uint32_t x;
+  if (!operand_bits(ep, x, line_, column_, left_error_)) return 0;
+  QBScratchLease right(scratch_, ep);
+  return evalRight(ep, right.point(), x);
+}
+
+int QBBitOperator::evalRight(QBExecPoint& ep, QBExecPoint& value, uint32_t x) {
   uint32_t y;
-  if (right_ == nullptr || !right_->eval(*value)) {
+  if (right_ == nullptr || !right_->eval(value)) {
     QBexecerrors.addExec(right_error_, line_, column_);
     return 0;
   }
-  if (!operand_bits(*value, y, line_, column_, right_error_)) return 0;
+  if (!operand_bits(value, y, line_, column_, right_error_)) return 0;
   set_number_result(ep, combine(x, y));
   return 1;
 }

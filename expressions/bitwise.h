@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/expression.h"
+#include "core/scratchpoint.h"
 
 class QBBitOperator : public QBExpression {
  public:
@@ -20,8 +21,13 @@ class QBBitOperator : public QBExpression {
   virtual uint32_t combine(uint32_t x, uint32_t y) const = 0;
 
  private:
+  // Evaluates the right operand into value (ep itself for the prefix form) and sets
+  // the result combined with the left bits x.
+  int evalRight(QBExecPoint& ep, QBExecPoint& value, uint32_t x);
+
   uint16_t left_error_;
   uint16_t right_error_;
+  QBScratchPoint scratch_;  // the right operand's value beside the left one
 };
 
 class QBBitNot final : public QBBitOperator {

@@ -24,17 +24,22 @@ constexpr uint16_t kIsBadWord = 205;
 constexpr uint16_t kNotOperator = 2;  // "not" and "no"
 constexpr uint16_t kIsAArticle = 0;   // "a" and "an" in the "is a" table
 
-// Evaluates the left operand into ep as its own text and the right one into value as
-// text: 1, or 0 after the given errors.
-int eval_texts(QBExpression* left, QBExpression* right, QBExecPoint& ep, QBExecPoint& value,
-               uint16_t line, uint16_t column, uint16_t leftError, uint16_t rightError) {
+// Evaluates the left operand into ep as its own text: 1, or 0 after leftError.
+int eval_left_text(QBExpression* left, QBExecPoint& ep, uint16_t line, uint16_t column,
+                   uint16_t leftError) {
   // The left text is copied before the right operand runs, which could change the
   // variable it lies in.
   if (left == nullptr || !left->eval(ep) || !operand_own_text(ep)) {
     QBexecerrors.addExec(leftError, line, column);
     return 0;
   }
-  value.copyFrom(ep);
+  return 1;
+}
+
+// Evaluates the right operand as text into value, made from ep after the left one:
+// 1, or 0 after rightError.
+int eval_right_text(QBExpression* right, QBExecPoint& value, uint16_t line, uint16_t column,
+                    uint16_t rightError) {
   if (right == nullptr || !right->eval(value) || !operand_text(value)) {
     QBexecerrors.addExec(rightError, line, column);
     return 0;
@@ -46,7 +51,7 @@ int eval_texts(QBExpression* left, QBExpression* right, QBExecPoint& ep, QBExecP
 
 int QBComparison::eval(QBExecPoint& ep) {
   int16_t comparison;
-  if (!compareValues(ep, comparison)) {
+  if (!compareValues(ep, scratch_, comparison)) {
     QBexecerrors.addExec(error_, line_, column_);
     return 0;
   }
@@ -55,11 +60,10 @@ int QBComparison::eval(QBExecPoint& ep) {
 }
 
 int QBContains::eval(QBExecPoint& ep) {
-  QBExecPoint value;
-  if (!eval_texts(left_, right_, ep, value, line_, column_, kContainsLeftError,
-                  kContainsRightError)) {
-    return 0;
-  }
+  if (!eval_left_text(left_, ep, line_, column_, kContainsLeftError)) return 0;
+  QBScratchLease right(scratch_, ep);
+  QBExecPoint& value = right.point();
+  if (!eval_right_text(right_, value, line_, column_, kContainsRightError)) return 0;
   uint32_t offset;
   set_boolean_result(ep, util_find_substring(value.getString(), ep.getString(), offset,
                                              ep.caseSensitive));
@@ -149,17 +153,17 @@ int QBIs::eval(QBExecPoint& ep) {
   }
   if (form_ == QB_IS || form_ == QB_IS_NOT) {
     int16_t comparison;
-    if (!compareValues(ep, comparison)) {
+    if (!compareValues(ep, scratch_, comparison)) {
       QBexecerrors.addExec(kIsCompareError, line_, column_);
       return 0;
     }
     set_boolean_result(ep, (comparison == 0) == (form_ == QB_IS));
     return 1;
   }
-  QBExecPoint value;
-  if (!eval_texts(left_, right_, ep, value, line_, column_, kIsLeftError, kIsRightError)) {
-    return 0;
-  }
+  if (!eval_left_text(left_, ep, line_, column_, kIsLeftError)) return 0;
+  QBScratchLease right(scratch_, ep);
+  QBExecPoint& value = right.point();
+  if (!eval_right_text(right_, value, line_, column_, kIsRightError)) return 0;
   // 'is in' and 'is not in': the left text occurs in the right one.
   uint32_t offset;
   const bool holds =

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/expression.h"
+#include "core/scratchpoint.h"
 
 class QBComparison : public QBExpression {
  public:
@@ -19,6 +20,7 @@ class QBComparison : public QBExpression {
 
  private:
   uint16_t error_;
+  QBScratchPoint scratch_;  // the right operand's value beside the left one
 };
 
 class QBLessThan final : public QBComparison {
@@ -74,6 +76,9 @@ class QBContains final : public QBExpression {
  public:
   QBContains() { rank_ = QB_RANK_RELATION; }
   int eval(QBExecPoint& ep) override;
+
+ private:
+  QBScratchPoint scratch_;  // the right operand's value beside the left one
 };
 
 // Forms of "is".
@@ -118,4 +123,5 @@ class QBIs final : public QBExpression {
 
   int32_t form_ = QB_IS;
   int32_t type_ = QB_IS_TYPE_NONE;
+  QBScratchPoint scratch_;  // the right operand's value beside the left one
 };

@@ -10,8 +10,8 @@ int QBConcatenation::eval(QBExecPoint& ep) {
     QBexecerrors.addExec(left_error_, line_, column_);
     return 0;
   }
-  QBExecPoint rightValue;
-  rightValue.copyFrom(ep);
+  QBScratchLease right(scratch_, ep);
+  QBExecPoint& rightValue = right.point();
   QBString piece = QBemptystring;
   if (right_ != nullptr) {
     if (!right_->eval(rightValue) || !operand_text(rightValue)) {

@@ -7,6 +7,7 @@
 
 #include "core/execpoint.h"
 #include "core/expression.h"
+#include "core/scratchpoint.h"
 
 class QBConcatenation : public QBExpression {
  public:
@@ -20,6 +21,7 @@ class QBConcatenation : public QBExpression {
   QBSeparator separator_;
   uint16_t left_error_;
   uint16_t right_error_;
+  QBScratchPoint scratch_;  // the right operand's value beside the left one
 };
 
 class QBConcat final : public QBConcatenation {

@@ -12,12 +12,12 @@ constexpr uint16_t kAndRightError = 15;
 constexpr uint16_t kOrLeftError = 369;
 constexpr uint16_t kOrRightError = 370;
 
-// The right operand's truth, evaluated into a copy of ep's settings.
-bool eval_right(QBExpression* right, QBExecPoint& ep, bool& truth) {
-  QBExecPoint value;
-  value.copyFrom(ep);
-  if (right == nullptr || !right->eval(value)) return false;
-  truth = operand_is_true(value);
+// The right operand's truth, evaluated into the node's scratch point with ep's
+// settings.
+bool eval_right(QBExpression* right, QBScratchPoint& scratch, QBExecPoint& ep, bool& truth) {
+  QBScratchLease value(scratch, ep);
+  if (right == nullptr || !right->eval(value.point())) return false;
+  truth = operand_is_true(value.point());
   return true;
 }
 
@@ -38,7 +38,7 @@ int QBAnd::eval(QBExecPoint& ep) {
     return 0;
   }
   bool truth = false;
-  if (operand_is_true(ep) && !eval_right(right_, ep, truth)) {
+  if (operand_is_true(ep) && !eval_right(right_, scratch_, ep, truth)) {
     QBexecerrors.addExec(kAndRightError, line_, column_);
     return 0;
   }
@@ -52,7 +52,7 @@ int QBOr::eval(QBExecPoint& ep) {
     return 0;
   }
   bool truth = true;
-  if (!operand_is_true(ep) && !eval_right(right_, ep, truth)) {
+  if (!operand_is_true(ep) && !eval_right(right_, scratch_, ep, truth)) {
     QBexecerrors.addExec(kOrRightError, line_, column_);
     return 0;
   }

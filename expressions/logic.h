@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/expression.h"
+#include "core/scratchpoint.h"
 
 class QBNot final : public QBExpression {
  public:
@@ -15,10 +16,16 @@ class QBAnd final : public QBExpression {
  public:
   QBAnd() { rank_ = QB_RANK_AND; }
   int eval(QBExecPoint& ep) override;
+
+ private:
+  QBScratchPoint scratch_;  // the right operand's value beside the left one
 };
 
 class QBOr final : public QBExpression {
  public:
   QBOr() { rank_ = QB_RANK_OR; }
   int eval(QBExecPoint& ep) override;
+
+ private:
+  QBScratchPoint scratch_;  // the right operand's value beside the left one
 };

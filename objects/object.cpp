@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/chartable.h"
 #include "core/error.h"
 #include "core/execpoint.h"
 #include "core/globals.h"
@@ -39,12 +40,23 @@ bool stack_exhausted() {
   return used > QBrecursionlimit;
 }
 
+// Marks removed every entry of the ring for the object: an object that goes away must
+// leave no live entry behind, however often it was inserted.
+void remove_all_entries(QBInsertedScript* ring, const QBObject* object) {
+  QBInsertedScript* entry = ring;
+  if (entry == nullptr) return;
+  do {
+    if (entry->object == object) entry->removed = true;
+    entry = qb_next(entry);
+  } while (entry != ring);
+}
+
 }  // namespace
 
 QBObject::~QBObject() {
   if (QBerrorobject == this) QBerrorobject = nullptr;
-  removeFromScripts(QBfrontscripts);
-  removeFromScripts(QBbackscripts);
+  remove_all_entries(QBfrontscripts, this);
+  remove_all_entries(QBbackscripts, this);
   delete handlers_;
   engine_delete(name_);
   engine_delete(script_);
@@ -126,8 +138,10 @@ bool QBObject::compileScript(bool report) {
 }
 
 int QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* params) {
-  // A script that does not compile lets the message go on along the path.
-  if (!compileScript(true)) return QB_MESSAGE_NOT_HANDLED;
+  // A script that does not compile has no handler list: the message goes on along
+  // the path. The guard still applies, so a runaway recursion through such objects
+  // stops too.
+  compileScript(true);
   if (stack_exhausted()) {
     QBexecerrors.addExec(2, 0, 0);
     QBerrorobject = this;
@@ -206,7 +220,7 @@ bool QBObject::appendNames(uint16_t property, QBExecPoint& ep) const {
                owner_->appendNames(QB_LONG_ID, ep);
       }
       // A template object: "the templateButton".
-      char capital[2] = {type[0] >= 'a' && type[0] <= 'z' ? static_cast<char>(type[0] - 32) : type[0], '\0'};
+      const char capital[2] = {static_cast<char>(qb_toupper(static_cast<unsigned char>(type[0]))), '\0'};
       return append(ep, "the template") && append(ep, capital) && append(ep, type[0] != '\0' ? type + 1 : type);
     }
   }

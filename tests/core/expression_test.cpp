@@ -14,6 +14,7 @@
 #include "core/literal.h"
 #include "core/memory.h"
 #include "core/parameter.h"
+#include "core/scratchpoint.h"
 #include "core/scriptpoint.h"
 #include "core/variable.h"
 #include "core/varref.h"
@@ -748,9 +749,10 @@ class CompareTest : public ExpressionTest {
     node.setLeft(make(left));
     node.setRight(make(right));
     QBExecPoint ep;
+    QBScratchPoint scratch;
     ep.caseSensitive = case_sensitive;
     int16_t result = 99;
-    if (!node.compareValues(ep, result)) return 2;
+    if (!node.compareValues(ep, scratch, result)) return 2;
     return result < 0 ? -1 : result > 0 ? 1 : 0;
   }
 };
@@ -813,9 +815,10 @@ TEST_F(CompareTest, CaseSensitiveTextsCompareEveryByte) {
   node.setLeft(new QBConstantRef(QBString(left, 3)));
   node.setRight(new QBConstantRef(QBString(right, 3)));
   QBExecPoint ep;
+  QBScratchPoint scratch;
   ep.caseSensitive = true;
   int16_t result = 0;
-  ASSERT_EQ(node.compareValues(ep, result), 1);
+  ASSERT_EQ(node.compareValues(ep, scratch, result), 1);
   EXPECT_LT(result, 0);
 }
 
@@ -847,8 +850,9 @@ TEST_F(CompareTest, TheLeftValueSurvivesTheRightOperand) {
   node.setLeft(new QBVarRef(where));
   node.setRight(new Overwriter(variable));
   QBExecPoint ep;
+  QBScratchPoint scratch;
   int16_t result = 99;
-  ASSERT_EQ(node.compareValues(ep, result), 1);
+  ASSERT_EQ(node.compareValues(ep, scratch, result), 1);
   EXPECT_EQ(result, 0);
 }
 
@@ -863,8 +867,9 @@ TEST_F(CompareTest, FailedOperandsAreErrors198And199) {
     node.setLeft(new QBExpression);
     node.setRight(new QBConstantRef(QBString("x", 1)));
     QBExecPoint ep;
+    QBScratchPoint scratch;
     int16_t result;
-    EXPECT_EQ(node.compareValues(ep, result), 0);
+    EXPECT_EQ(node.compareValues(ep, scratch, result), 0);
     EXPECT_EQ(first_error(QBexecerrors), "198,1,1");
   }
   QBexecerrors.clear();
@@ -873,8 +878,9 @@ TEST_F(CompareTest, FailedOperandsAreErrors198And199) {
     node.setLeft(new QBConstantRef(QBString("x", 1)));
     node.setRight(new QBExpression);
     QBExecPoint ep;
+    QBScratchPoint scratch;
     int16_t result;
-    EXPECT_EQ(node.compareValues(ep, result), 0);
+    EXPECT_EQ(node.compareValues(ep, scratch, result), 0);
     EXPECT_EQ(first_error(QBexecerrors), "199,0,0");
   }
 }

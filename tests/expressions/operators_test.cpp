@@ -108,6 +108,8 @@ TEST_F(OperatorsTest, Arithmetic) {
       {"7 div -2", "-3"},     {"-7 mod 3", "-1"},   {"7 mod -3", "1"},  {"5.5 mod 2", "1.5"},
       {"2 ^ 0.5 * 2 ^ 0.5", "2"}, {"- 5 + 2", "-3"}, {"+ 4", "4"},     {"\"\" + 1", "1"},
       {"0.1 + 0.2 = 0.3", "true"},
+      // Underflow of a product is no range error.
+      {"10 ^ -200 * 10 ^ -200", "0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(evaluate(c.expression), c.value) << c.expression;
@@ -138,6 +140,8 @@ TEST_F(OperatorsTest, ArithmeticErrors) {
       {"-(10 ^ 308) - 10 ^ 308", {314}},
       {"10 ^ 300 / 10 ^ -10", {377}},
       {"10 ^ 300 div 10 ^ -10", {158}},
+      {"10 ^ 300 mod 10 ^ -10", {320}},
+      {"10 ^ -400", {401}},
       {"10 ^ 400", {401}},
       {"(-8) ^ 0.5", {401}},
       // An operand's failure is followed by the operator's own error.

@@ -1,0 +1,43 @@
+#include "commands/get.h"
+
+#include "core/error.h"
+#include "core/execpoint.h"
+#include "core/globals.h"
+#include "core/scriptpoint.h"
+#include "core/varref.h"
+
+QBGet::~QBGet() {
+  delete value_;
+  delete it_;
+}
+
+int QBGet::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.parseExpression(false, true, value_) == 0) {
+    QBparseerrors.addParse(146, sp);
+    return 0;
+  }
+  QBExpression* it;
+  itVariable(sp, it);
+  // itVariable makes a variable reference; null when there is no scope or memory ran out.
+  it_ = static_cast<QBVarRef*>(it);
+  if (it_ == nullptr) {
+    QBparseerrors.addParse(146, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBGet::exec(QBExecPoint& ep) {
+  if (value_ == nullptr || value_->eval(ep) == 0) {
+    QBexecerrors.addExec(222, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (it_->store(ep, false) == 0) {
+    if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
+    const bool has_text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH;
+    QBexecerrors.add(223, line_, column_, has_text ? ep.getString() : QBString("", 0));
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,391 @@
+#include "objects/object.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/execpoint.h"
+#include "core/globals.h"
+#include "core/handlercall.h"
+#include "core/handlerlist.h"
+#include "core/parameter.h"
+#include "objects/globals.h"
+#include "support/object_tree.h"
+#include "support/test_object.h"
+
+namespace {
+
+std::string names_text(const QBObject& object, uint16_t property) {
+  QBExecPoint ep;
+  if (!object.names(property, ep)) return "<false>";
+  return qb_text(ep.getString());
+}
+
+using ObjectTest = ObjectTreeFixture;
+
+TEST_F(ObjectTest, NamesAndIdsFollowTheOwners) {
+  QBTestObject unnamed(QB_TYPE_BUTTON, "button", &tree_.card, 7);
+  struct Case {
+    const QBObject* object;
+    uint16_t property;
+    const char* text;
+  };
+  const Case cases[] = {
+      {&tree_.button, QB_NAME, "button \"btn\""},
+      {&tree_.button, QB_SHORT_NAME, "btn"},
+      {&tree_.button, QB_ABBREVIATED_NAME, "button \"btn\""},
+      {&tree_.button, QB_LONG_NAME, "button \"btn\" of card \"cd\" of stack \"stk\" of control \"root\""},
+      {&tree_.button, QB_ID, "5"},
+      {&tree_.button, QB_SHORT_ID, "5"},
+      {&tree_.button, QB_ABBREVIATED_ID, "button id 5"},
+      {&tree_.inner, QB_LONG_ID, "button id 6 of group id 4 of card id 3 of stack id 2 of the templateControl"},
+      {&tree_.root, QB_LONG_NAME, "control \"root\""},
+      // Unnamed: the abbreviated id, and the long id for the long name.
+      {&unnamed, QB_NAME, "button id 7"},
+      {&unnamed, QB_SHORT_NAME, "button id 7"},
+      {&unnamed, QB_ABBREVIATED_NAME, "button id 7"},
+      {&unnamed, QB_LONG_NAME, "button id 7 of card id 3 of stack id 2 of the templateControl"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names_text(*c.object, c.property), c.text) << c.property;
+
+  // A template object: the type name capitalised after "the template".
+  QBTestObject button(QB_TYPE_BUTTON, "button", nullptr, 0);
+  QBTestObject clip(QB_TYPE_AUDIOCLIP, "audioclip", nullptr, 9);
+  EXPECT_EQ(names_text(button, QB_LONG_ID), "the templateButton");
+  EXPECT_EQ(names_text(clip, QB_LONG_ID), "the templateAudioclip");
+  EXPECT_EQ(names_text(button, QB_LONG_NAME), "the templateButton");
+
+  // Other ids answer false and leave the exec point alone.
+  QBExecPoint ep;
+  ep.copyString("keep", 4);
+  EXPECT_FALSE(tree_.button.names(151, ep));
+  EXPECT_FALSE(tree_.button.names(160, ep));
+  EXPECT_EQ(qb_text(ep.getString()), "keep");
+  // A valid id replaces what the exec point held.
+  EXPECT_TRUE(tree_.button.names(QB_SHORT_NAME, ep));
+  EXPECT_EQ(qb_text(ep.getString()), "btn");
+}
+
+TEST_F(ObjectTest, ScriptCompilesAtTheFirstMessageAndStaysCompiled) {
+  tree_.button.setScript("on m\nend m\n");
+  EXPECT_EQ(tree_.button.getHandlerlist(), nullptr);
+  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_HANDLED);
+  QBHandlerlist* compiled = tree_.button.getHandlerlist();
+  ASSERT_NE(compiled, nullptr);
+  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(tree_.button.getHandlerlist(), compiled);
+  // The card never saw the handled message.
+  EXPECT_TRUE(tree_.card.calls.empty());
+
+  // A new text drops the compiled script; the next message compiles the new one.
+  ASSERT_TRUE(tree_.button.setScript("on other\nend other\n"));
+  EXPECT_EQ(tree_.button.getHandlerlist(), nullptr);
+  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_NE(tree_.button.getHandlerlist(), nullptr);
+  EXPECT_EQ(tree_.card.calls.size(), 1u);
+}
+
+TEST_F(ObjectTest, TemplateObjectAndObjectWithoutScriptHandleNothing) {
+  QBTestObject lone(QB_TYPE_BUTTON, "button", nullptr, 0, "lone", "on m\nend m\n");
+  EXPECT_TRUE(lone.compileScript(true));
+  EXPECT_EQ(lone.getHandlerlist(), nullptr);
+  EXPECT_EQ(send(lone, "m"), QB_MESSAGE_NOT_HANDLED);
+
+  EXPECT_TRUE(tree_.button.compileScript(true));
+  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(tree_.path, (std::vector<std::string>{"btn", "cd", "stk", "root"}));
+  EXPECT_TRUE(QBparseerrors.isEmpty());
+}
+
+TEST_F(ObjectTest, FailedScriptIsMarkedNamedAndLetsTheMessageGoOn) {
+  tree_.button.setScript("on m\nend n\n");
+  tree_.card.setScript("on m\nend m\n");
+  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(tree_.path, (std::vector<std::string>{"btn", "cd"}));
+  EXPECT_EQ(tree_.button.getScriptFlags(), QB_SCRIPT_FAILED);
+  EXPECT_EQ(tree_.button.getHandlerlist(), nullptr);
+  std::vector<std::string> lines = qb_lines(parseErrors());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "1,0,0,button id 5 of card id 3 of stack id 2 of the templateControl");
+
+  // The marked script is not parsed again until its text changes.
+  QBparseerrors.clear();
+  EXPECT_FALSE(tree_.button.compileScript(true));
+  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_HANDLED);
+  EXPECT_TRUE(QBparseerrors.isEmpty());
+
+  // Without report the failure adds nothing naming the object.
+  ASSERT_TRUE(tree_.button.setScript("on m\nend n\n"));
+  EXPECT_EQ(tree_.button.getScriptFlags(), 0);
+  EXPECT_FALSE(tree_.button.compileScript(false));
+  EXPECT_EQ(parseErrors().find("button id 5"), std::string::npos);
+  EXPECT_EQ(tree_.button.getScriptFlags(), QB_SCRIPT_FAILED);
+
+  ASSERT_TRUE(tree_.button.setScript("on m\nend m\n"));
+  EXPECT_TRUE(tree_.button.compileScript(true));
+  EXPECT_EQ(tree_.button.getScriptFlags(), 0);
+}
+
+TEST_F(ObjectTest, ScriptFlagsNoteIdleAndMouseHandlers) {
+  struct Case {
+    const char* script;
+    uint8_t flags;
+  };
+  const Case cases[] = {
+      {"on idle\nend idle\n", QB_SCRIPT_IDLE},
+      {"on mousewithin\nend mousewithin\n", QB_SCRIPT_MOUSE_WITHIN},
+      {"on MOUSESTILLDOWN\nend MOUSESTILLDOWN\n", QB_SCRIPT_MOUSE_STILL_DOWN},
+      {"on idle\nend idle\non mouseWithin\nend mouseWithin\non mouseStillDown\nend mouseStillDown\n",
+       QB_SCRIPT_IDLE | QB_SCRIPT_MOUSE_WITHIN | QB_SCRIPT_MOUSE_STILL_DOWN},
+      // Only message handlers count.
+      {"function idle\nend idle\nfunction mouseWithin\nend mouseWithin\n", 0},
+      {"on idler\nend idler\n", 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(tree_.button.setScript(c.script));
+    EXPECT_TRUE(tree_.button.compileScript(true)) << c.script;
+    EXPECT_EQ(tree_.button.getScriptFlags(), c.flags) << c.script;
+  }
+}
+
+TEST_F(ObjectTest, UnhandledAndPassedMessagesGoOnToTheOwners) {
+  // Not handled anywhere: every owner is visited and the answer is 9.
+  EXPECT_EQ(send(tree_.inner, "m"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(tree_.path, (std::vector<std::string>{"inner", "grp", "cd", "stk", "root"}));
+
+  // Passed and nobody further handles it: the answer stays 7.
+  tree_.path.clear();
+  tree_.button.setScript("on m\n pass m\nend m\n");
+  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_PASSED);
+  EXPECT_EQ(tree_.path, (std::vector<std::string>{"btn", "cd", "stk", "root"}));
+
+  // Passed and handled further on: the owner's answer.
+  tree_.path.clear();
+  tree_.stack.setScript("on m\nend m\n");
+  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(tree_.path, (std::vector<std::string>{"btn", "cd", "stk"}));
+
+  // Passed twice: still a pass at the end.
+  tree_.path.clear();
+  tree_.stack.setScript("on m\n pass m\nend m\n");
+  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_PASSED);
+
+  // Without pass the message stays at the object.
+  tree_.path.clear();
+  EXPECT_EQ(tree_.card.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("m"), nullptr, false, false),
+            QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(tree_.path, (std::vector<std::string>{"cd"}));
+
+  // The kind must match: a function handler does not take a message.
+  tree_.path.clear();
+  tree_.stack.calls.clear();
+  tree_.card.setScript("function m\nend m\n");
+  tree_.stack.setScript(nullptr);
+  EXPECT_EQ(tree_.card.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("M"), nullptr, true, true),
+            QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(tree_.card.handleMessage(QB_HANDLER_FUNCTION, QBString::fromCString("M"), nullptr, true, true),
+            QB_MESSAGE_HANDLED);
+  // The arguments reach the owners unchanged.
+  for (const QBTestObject::Call& call : tree_.stack.calls) EXPECT_TRUE(call.pass && call.visitBackgrounds);
+}
+
+TEST_F(ObjectTest, FailingHandlerNamesItsObjectAndStopsThePath) {
+  tree_.button.setScript("on m\n nosuch\nend m\n");
+  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_ERROR);
+  // The unknown command went along the whole path; the failed message goes no further.
+  EXPECT_EQ(tree_.path, (std::vector<std::string>{"btn", "btn", "cd", "stk", "root"}));
+  EXPECT_EQ(QBerrorobject, &tree_.button);
+  std::vector<std::string> lines = execLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "572,2,1,nosuch");
+  EXPECT_EQ(lines[1], "240,2,1,m");
+  EXPECT_EQ(lines[2], "352,0,0,button id 5 of card id 3 of stack id 2 of the templateControl");
+  EXPECT_EQ(tree_.button.getHandlerDepth(), 0u);
+}
+
+TEST_F(ObjectTest, FrontScriptsComeFirst) {
+  QBTestObject front(QB_TYPE_BUTTON, "button", &tree_.card, 20, "front", nullptr, &tree_.path);
+  QBTestObject second(QB_TYPE_BUTTON, "button", &tree_.card, 21, "second", nullptr, &tree_.path);
+  QBInsertedScript* first_entry = insertFront(front);
+  insertFront(second);
+  const QBString m = QBString::fromCString("m");
+
+  // Nobody handles it: both are offered, without pass and backgrounds, and the
+  // answer is 9; neither passes it on to its own owner.
+  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(tree_.path, (std::vector<std::string>{"front", "second"}));
+  ASSERT_EQ(front.calls.size(), 1u);
+  EXPECT_FALSE(front.calls[0].pass);
+  EXPECT_FALSE(front.calls[0].visitBackgrounds);
+
+  // A pass goes on to the next entry.
+  tree_.path.clear();
+  front.setScript("on m\n pass m\nend m\n");
+  second.setScript("on m\nend m\n");
+  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(tree_.path, (std::vector<std::string>{"front", "second"}));
+
+  // A handled message ends the walk.
+  tree_.path.clear();
+  front.setScript("on m\nend m\n");
+  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(tree_.path, (std::vector<std::string>{"front"}));
+
+  // A removed entry is skipped; purge then deletes it and keeps the rest.
+  tree_.path.clear();
+  front.removeFromScripts(QBfrontscripts);
+  EXPECT_TRUE(first_entry->removed);
+  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(tree_.path, (std::vector<std::string>{"second"}));
+  QBInsertedScript::purge(QBfrontscripts);
+  ASSERT_NE(QBfrontscripts, nullptr);
+  EXPECT_EQ(QBfrontscripts->object, &second);
+  EXPECT_EQ(qb_next(QBfrontscripts), QBfrontscripts);
+
+  // An empty ring answers 9; purging everything empties the ring.
+  second.removeFromScripts(QBfrontscripts);
+  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QB_MESSAGE_NOT_HANDLED);
+  QBInsertedScript::purge(QBfrontscripts);
+  EXPECT_EQ(QBfrontscripts, nullptr);
+  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QB_MESSAGE_NOT_HANDLED);
+}
+
+TEST_F(ObjectTest, PurgeKeepsTheOrderOfTheEntriesLeft) {
+  QBTestObject a(QB_TYPE_BUTTON, "button", &tree_.card, 20, "a");
+  QBTestObject b(QB_TYPE_BUTTON, "button", &tree_.card, 21, "b");
+  QBTestObject c(QB_TYPE_BUTTON, "button", &tree_.card, 22, "c");
+  insertFront(a);
+  insertFront(b);
+  insertFront(c);
+  insertFront(a);  // inserted twice: removeFromScripts marks the first entry only
+  a.removeFromScripts(QBfrontscripts);
+  c.removeFromScripts(QBfrontscripts);
+  QBInsertedScript::purge(QBfrontscripts);
+  std::vector<QBObject*> left;
+  QBInsertedScript* entry = QBfrontscripts;
+  do {
+    left.push_back(entry->object);
+    entry = qb_next(entry);
+  } while (entry != QBfrontscripts);
+  EXPECT_EQ(left, (std::vector<QBObject*>{&b, &a}));
+}
+
+TEST_F(ObjectTest, DestroyedObjectLeavesNoLiveEntry) {
+  QBTestObject keep(QB_TYPE_BUTTON, "button", &tree_.card, 20, "keep");
+  QBInsertedScript* first;
+  QBInsertedScript* second;
+  {
+    QBTestObject gone(QB_TYPE_BUTTON, "button", &tree_.card, 21, "gone");
+    first = insertFront(gone);
+    insertFront(keep);
+    second = insertFront(gone);
+    QBerrorobject = &gone;
+  }
+  EXPECT_EQ(QBerrorobject, nullptr);
+  EXPECT_TRUE(first->removed);
+  EXPECT_TRUE(second->removed);
+  // The walk must not reach the deleted object.
+  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, QBString::fromCString("m"), nullptr),
+            QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(keep.calls.size(), 1u);
+}
+
+TEST_F(ObjectTest, MachineStackGuardStopsARunawayRecursion) {
+  char base = 0;
+  QBSavedGlobal<const char*> stack_base(QBstackbase, &base);
+  QBSavedGlobal<uint32_t> limit(QBrecursionlimit, 200000);
+  tree_.button.setScript("on r\n r\nend r\n");
+  EXPECT_EQ(send(tree_.button, "r"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(QBerrorobject, &tree_.button);
+  EXPECT_EQ(tree_.button.getHandlerDepth(), 0u);
+  EXPECT_TRUE(tree_.card.calls.empty());
+
+  // The guard's error first, then for every level the call, the handler line and
+  // the object.
+  std::vector<std::string> lines = execLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "2,0,0");
+  const size_t levels = (lines.size() - 1) / 3;
+  EXPECT_GT(levels, 1u);
+  EXPECT_EQ(lines.size(), 1 + 3 * levels);
+  for (size_t i = 0; i < levels; ++i) {
+    EXPECT_EQ(lines[1 + 3 * i], "572,2,1,r");
+    EXPECT_EQ(lines[2 + 3 * i], "240,2,1,r");
+    EXPECT_EQ(lines[3 + 3 * i], "352,0,0,button id 5 of card id 3 of stack id 2 of the templateControl");
+  }
+  // The object handled the message once per level and then once more, where the
+  // guard stopped it.
+  EXPECT_EQ(tree_.button.calls.size(), levels + 1);
+
+  // Without a base address the guard waits for start-up to set one.
+  QBexecerrors.clear();
+  QBstackbase = nullptr;
+  tree_.button.setScript("on r\nend r\n");
+  EXPECT_EQ(send(tree_.button, "r"), QB_MESSAGE_HANDLED);
+}
+
+TEST_F(ObjectTest, GuardAppliesEvenWhenTheScriptFailsToCompile) {
+  char base = 0;
+  QBSavedGlobal<const char*> stack_base(QBstackbase, &base);
+  QBSavedGlobal<uint32_t> limit(QBrecursionlimit, 0);
+  tree_.button.setScript("on r\nend x\n");
+  EXPECT_EQ(send(tree_.button, "r"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(execLines(), (std::vector<std::string>{"2,0,0"}));
+  EXPECT_TRUE(tree_.card.calls.empty());
+
+  // The guard is off while QBcheckstack is clear.
+  QBexecerrors.clear();
+  QBSavedGlobal<bool> check(QBcheckstack, false);
+  EXPECT_EQ(send(tree_.button, "r"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_TRUE(QBexecerrors.isEmpty());
+}
+
+TEST_F(ObjectTest, DeepNestingStopsFreeingScriptsAndDoesNotWrap) {
+  // Bounded by the guard, so a small machine stack fails the test rather than crashing.
+  char base = 0;
+  QBSavedGlobal<const char*> stack_base(QBstackbase, &base);
+  QBSavedGlobal<uint32_t> limit(QBrecursionlimit, 4000000);
+  tree_.button.setScript("on r n\n if n < 300 then r n + 1\nend r\n");
+  QBParameter zero;
+  zero.setNumber(0);
+  EXPECT_EQ(tree_.button.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("r"), &zero, true, true),
+            QB_MESSAGE_HANDLED)
+      << qb_text(QBexecerrors.getText());
+  EXPECT_FALSE(QBfreescripts);
+  uint32_t deepest = 0;
+  for (const QBTestObject::Call& call : tree_.button.calls) deepest = std::max(deepest, call.depth);
+  EXPECT_EQ(deepest, 300u);
+  EXPECT_EQ(tree_.button.getHandlerDepth(), 0u);
+}
+
+TEST_F(ObjectTest, VisitsBackgroundsForCardsAndControlsOnCards) {
+  QBTestObject lone(QB_TYPE_BUTTON, "button", nullptr, 0);
+  EXPECT_TRUE(tree_.card.visitsBackgrounds());
+  EXPECT_TRUE(tree_.button.visitsBackgrounds());
+  EXPECT_FALSE(tree_.group.visitsBackgrounds());
+  EXPECT_FALSE(tree_.inner.visitsBackgrounds());
+  EXPECT_FALSE(tree_.stack.visitsBackgrounds());
+  EXPECT_FALSE(lone.visitsBackgrounds());
+}
+
+TEST_F(ObjectTest, MessagesCanBeRefusedAndFlagsSet) {
+  QBTestObject fresh(QB_TYPE_BUTTON, "button", nullptr, 0);
+  EXPECT_EQ(fresh.getFlags(), 0x960u);
+  fresh.allowMessages(false);
+  EXPECT_EQ(fresh.getState(), QB_STATE_NO_MESSAGES);
+  fresh.allowMessages(true);
+  EXPECT_EQ(fresh.getState(), 0u);
+  fresh.setFlag(true, QB_FLAG_DISABLED);
+  fresh.setFlag(false, QB_FLAG_VISIBLE);
+  EXPECT_EQ(fresh.getFlags(), 0x960u - QB_FLAG_VISIBLE + QB_FLAG_DISABLED);
+  ASSERT_TRUE(fresh.setScript("on m\nend m\n"));
+  EXPECT_TRUE(fresh.getFlags() & QB_FLAG_SCRIPT);
+  ASSERT_TRUE(fresh.setScript(""));
+  EXPECT_FALSE(fresh.getFlags() & QB_FLAG_SCRIPT);
+  EXPECT_EQ(fresh.getScript(), nullptr);
+}
+
+}  // namespace
