@@ -29,14 +29,39 @@ class QBScratchPoint : public QBAllocated {
 // busy and works in an exec point of its own.
 class QBScratchLease {
  public:
-  QBScratchLease(QBScratchPoint& scratch, const QBExecPoint& from);
-  ~QBScratchLease();
+  // Inline: every operator evaluation takes one.
+  QBScratchLease(QBScratchPoint& scratch, const QBExecPoint& from) {
+    if (scratch.busy_) {
+      useOwn(from);
+      return;
+    }
+    scratch.busy_ = true;
+    scratch_ = &scratch;
+    point_ = &scratch.point_;
+    point_->reuseFrom(from);
+  }
+  ~QBScratchLease() {
+    if (scratch_ == nullptr) {
+      point_->~QBExecPoint();
+      return;
+    }
+    point_->release(kKeptBuffer);
+    scratch_->busy_ = false;
+  }
   QBScratchLease(const QBScratchLease&) = delete;
   QBScratchLease& operator=(const QBScratchLease&) = delete;
 
   QBExecPoint& point() { return *point_; }
 
  private:
+  // A buffer up to this size stays with the node for the next evaluation; a larger
+  // one (a long text went through the operand) is freed, so that the node does not
+  // keep it.
+  static constexpr uint32_t kKeptBuffer = 16384;
+
+  // The scratch point is busy: the lease works in an exec point built in own_.
+  void useOwn(const QBExecPoint& from);
+
   QBScratchPoint* scratch_;  // borrowed from the node; null when own_ is used
   QBExecPoint* point_;       // the scratch's exec point, or the one built in own_
   alignas(QBExecPoint) unsigned char own_[sizeof(QBExecPoint)];

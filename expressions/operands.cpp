@@ -17,8 +17,8 @@ bool has_text(const QBExecPoint& ep) {
 
 }  // namespace
 
-bool operand_number(QBExecPoint& ep, double& value, uint16_t line, uint16_t column,
-                    uint16_t code) {
+bool operand_convert_number(QBExecPoint& ep, double& value, uint16_t line, uint16_t column,
+                            uint16_t code) {
   switch (ep.kind) {
     case QB_VALUE_NUMBER:
     case QB_VALUE_BOTH:

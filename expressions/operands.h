@@ -9,8 +9,18 @@
 
 // The value as a number: a text is converted (a failure adds 618 and then code with
 // the text); an empty or undefined value is 0; an array adds code alone.
-bool operand_number(QBExecPoint& ep, double& value, uint16_t line, uint16_t column,
-                    uint16_t code);
+bool operand_convert_number(QBExecPoint& ep, double& value, uint16_t line, uint16_t column,
+                            uint16_t code);
+// The value as a number, as operand_convert_number; inline for the common case of a
+// value that is a number already.
+inline bool operand_number(QBExecPoint& ep, double& value, uint16_t line, uint16_t column,
+                           uint16_t code) {
+  if (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH) {
+    value = ep.number;
+    return true;
+  }
+  return operand_convert_number(ep, value, line, column, code);
+}
 // As operand_number, then rounded half away from zero to 32 bits (a negative number
 // is taken as its unsigned 32-bit pattern); a number outside -2147483648 to
 // 4294967295 adds code.
