@@ -1,8 +1,11 @@
 #include "expressions/comparison.h"
 
+#include "core/color.h"
+#include "core/error.h"
 #include "core/execpoint.h"
 #include "core/globals.h"
 #include "core/keywords.h"
+#include "core/memory.h"
 #include "core/numbers.h"
 #include "core/scriptpoint.h"
 #include "core/textutil.h"
@@ -16,13 +19,20 @@ constexpr uint16_t kContainsRightError = 121;
 constexpr uint16_t kIsLeftError = 267;
 constexpr uint16_t kIsRightError = 268;
 constexpr uint16_t kIsCompareError = 269;
+constexpr uint16_t kIsNoPoint = 270;
+constexpr uint16_t kIsNoRect = 271;
 // Parse errors of "is".
+constexpr uint16_t kIsBadPlural = 202;
 constexpr uint16_t kIsBadType = 203;
 constexpr uint16_t kIsNothing = 204;
 constexpr uint16_t kIsBadWord = 205;
 
 constexpr uint16_t kNotOperator = 2;  // "not" and "no"
 constexpr uint16_t kIsAArticle = 0;   // "a" and "an" in the "is a" table
+constexpr uint16_t kWithinWord = 223;  // "within", a function word of the main table
+// Chunk kinds of "is among" with a meaning of their own.
+constexpr int32_t kAmongTokens = 60;
+constexpr int32_t kAmongChars = 61;
 
 // Evaluates the left operand into ep as its own text: 1, or 0 after leftError.
 int eval_left_text(QBExpression* left, QBExecPoint& ep, uint16_t line, uint16_t column,
@@ -86,11 +96,33 @@ int QBIs::parse(QBScriptPoint& sp, bool) {
       rank_ = QB_RANK_RELATION;
       return QB_PARSE_OK;
     }
+    if (row->type == QB_KT_FUNCTION && row->code == kWithinWord) {
+      form_ = negated ? QB_IS_NOT_WITHIN : QB_IS_WITHIN;
+      return QB_PARSE_OK;
+    }
     sp.backup();
     return QB_PARSE_OK;
   }
   if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK) {
     sp.backup();
+    return QB_PARSE_OK;
+  }
+  if (row->code == QB_IS_TYPE_AMONG) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR || sp.next(cls) != QB_SCAN_OK) {
+      QBparseerrors.addParse(kIsBadWord, sp);
+      return QB_PARSE_FAILED;
+    }
+    if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PLURAL) {
+      QBparseerrors.addParse(kIsBadPlural, sp);
+      return QB_PARSE_FAILED;
+    }
+    kind_ = row->code;
+    if (kind_ == kAmongChars) {
+      form_ = negated ? QB_IS_NOT_IN : QB_IS_IN;
+    } else {
+      form_ = negated ? QB_IS_NOT_AMONG : QB_IS_AMONG;
+    }
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_ERROR) return QB_PARSE_FAILED;
     return QB_PARSE_OK;
   }
   if (row->code != kIsAArticle) {
@@ -101,7 +133,9 @@ int QBIs::parse(QBScriptPoint& sp, bool) {
     QBparseerrors.addParse(kIsBadWord, sp);
     return QB_PARSE_FAILED;
   }
-  if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK || row->code == kIsAArticle) {
+  // Dates are not read yet, so "is a date" has no test to run.
+  if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK || row->code == kIsAArticle ||
+      row->code == QB_IS_TYPE_AMONG || row->code == QB_IS_TYPE_DATE) {
     QBparseerrors.addParse(kIsBadType, sp);
     return QB_PARSE_FAILED;
   }
@@ -136,6 +170,13 @@ bool QBIs::testType(QBExecPoint& ep) const {
       int16_t left, top, right, bottom;
       return util_parse_rect(text, left, top, right, bottom);
     }
+    case QB_IS_TYPE_COLOR: {
+      QBColor color;
+      char* name = nullptr;
+      const bool parsed = color_parse(text, color, name);
+      engine_delete(name);
+      return parsed;
+    }
     default:
       return false;
   }
@@ -164,10 +205,69 @@ int QBIs::eval(QBExecPoint& ep) {
   QBScratchLease right(scratch_, ep);
   QBExecPoint& value = right.point();
   if (!eval_right_text(right_, value, line_, column_, kIsRightError)) return 0;
-  // 'is in' and 'is not in': the left text occurs in the right one.
-  uint32_t offset;
-  const bool holds =
-      util_find_substring(ep.getString(), value.getString(), offset, ep.caseSensitive);
-  set_boolean_result(ep, form_ == QB_IS_IN ? holds : !holds);
+  bool holds = false;
+  switch (form_) {
+    case QB_IS_AMONG:
+    case QB_IS_NOT_AMONG:
+      holds = isAmong(ep, value);
+      break;
+    case QB_IS_IN:
+    case QB_IS_NOT_IN: {
+      // The left text occurs in the right one.
+      uint32_t offset;
+      holds = util_find_substring(ep.getString(), value.getString(), offset, ep.caseSensitive);
+      break;
+    }
+    case QB_IS_WITHIN:
+    case QB_IS_NOT_WITHIN:
+      if (!isWithin(ep, value, holds)) return 0;
+      break;
+    default:
+      break;
+  }
+  const bool negated = form_ == QB_IS_NOT_AMONG || form_ == QB_IS_NOT_IN || form_ == QB_IS_NOT_WITHIN;
+  set_boolean_result(ep, negated ? !holds : holds);
   return 1;
+}
+
+bool QBIs::isAmong(QBExecPoint& ep, const QBExecPoint& value) const {
+  const QBString needle = ep.getString();
+  const QBString haystack = value.getString();
+  if (kind_ == kAmongTokens) {
+    // The right text is read as script: a text the scanner refuses ends the search
+    // without recording an error.
+    QBErrorSuppressor quiet;
+    QBScriptPoint sp(haystack);
+    QBTokenClass cls;
+    while (sp.valid() && sp.nextSkipEol(cls) == QB_SCAN_OK) {
+      if (util_equal_nocase(sp.getToken(), needle)) return true;
+    }
+    return false;
+  }
+  if (needle.length == 0 && haystack.length != 0 &&
+      (kind_ == QB_CHUNK_LINE || kind_ == QB_CHUNK_ITEM)) {
+    // The empty text is a line (item) when the right one has an empty line (item).
+    const char delimiter = kind_ == QB_CHUNK_LINE ? ep.lineDelimiter : ep.itemDelimiter;
+    if (haystack.sptr[0] == delimiter || haystack.sptr[haystack.length - 1] == delimiter) return true;
+    const char pair[2] = {delimiter, delimiter};
+    uint32_t offset;
+    return util_find_substring(QBString(pair, 2), haystack, offset, true);
+  }
+  util_chunk_offset(ep, haystack, true, static_cast<uint16_t>(kind_));
+  return ep.number != 0;
+}
+
+bool QBIs::isWithin(QBExecPoint& ep, const QBExecPoint& value, bool& holds) const {
+  int16_t x, y;
+  if (!util_parse_point(ep.getString(), x, y)) {
+    QBexecerrors.add(kIsNoPoint, line_, column_, ep.getString());
+    return false;
+  }
+  int16_t left, top, right, bottom;
+  if (!util_parse_rect(value.getString(), left, top, right, bottom)) {
+    QBexecerrors.add(kIsNoRect, line_, column_, value.getString());
+    return false;
+  }
+  holds = x >= left && x <= right && y >= top && y <= bottom;
+  return true;
 }

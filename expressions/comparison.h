@@ -109,19 +109,27 @@ enum QBIsType : int32_t {
 class QBIs final : public QBExpression {
  public:
   QBIs() { rank_ = QB_RANK_EQUALITY; }
-  // Reads "not", "in" and 'a <type>' after "is"; QB_PARSE_NO_OPERAND after a type,
-  // which the parser then moves from the left to the right operand.
+  // Reads "not", "in", "within", 'among the <plural> of' and 'a <type>' after "is";
+  // QB_PARSE_NO_OPERAND after a type, which the parser then moves from the left to
+  // the right operand.
   int parse(QBScriptPoint& sp, bool the) override;
   int eval(QBExecPoint& ep) override;
 
   int32_t getForm() const { return form_; }
   int32_t getType() const { return type_; }
+  int32_t getKind() const { return kind_; }
 
  private:
   // The type test on the right operand's value.
   bool testType(QBExecPoint& ep) const;
+  // 'is among the <kind> of': the left text (ep) is a whole chunk of the right one.
+  bool isAmong(QBExecPoint& ep, const QBExecPoint& value) const;
+  // 'is within': the left text (ep) is a point inside the right one's rectangle,
+  // edges included; false after error 270 or 271.
+  bool isWithin(QBExecPoint& ep, const QBExecPoint& value, bool& holds) const;
 
   int32_t form_ = QB_IS;
   int32_t type_ = QB_IS_TYPE_NONE;
+  int32_t kind_ = 0;  // the chunk kind of 'is among the <plural> of'
   QBScratchPoint scratch_;  // the right operand's value beside the left one
 };

@@ -347,10 +347,59 @@ TEST_F(OperatorsTest, TypeTests) {
       {"\"1,2,3,4\" is a rect", "true"},
       {"\"1,2\" is not a rect", "true"},
       {"\"1.0\" is an integer and true", "true"},
+      {"\"red\" is a color", "true"},
+      {"\"#ff0000\" is a color", "true"},
+      {"\"nosuchcolour\" is a color", "false"},
+      {"\"nosuchcolour\" is not a color", "true"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(evaluate(c.expression), c.value) << c.expression;
     EXPECT_TRUE(QBexecerrors.isEmpty()) << c.expression;
+  }
+}
+
+TEST_F(OperatorsTest, AmongAndWithin) {
+  const Case cases[] = {
+      {"\"b\" is among the lines of (\"a\" & cr & \"b\")", "true"},
+      {"\"a\" is among the lines of (\"ab\" & cr & \"b\")", "false"},
+      {"\"B\" is among the items of \"a,b,c\"", "true"},
+      {"\"b\" is not among the items of \"a,bc\"", "true"},
+      {"\"ab\" is among the words of \"xab ab\"", "true"},
+      {"\"a\" is among the words of \"ab cd\"", "false"},
+      {"\"bc\" is among the chars of \"abcd\"", "true"},
+      {"\"bc\" is not among the characters of \"abcd\"", "false"},
+      {"\"PUT\" is among the tokens of \"put x into y\"", "true"},
+      {"\"pu\" is among the tokens of \"put x into y\"", "false"},
+      // A text that does not scan as script holds no token.
+      {"\"x\" is among the tokens of quote", "false"},
+      // The empty text is a line or item where the right text has an empty one.
+      {"\"\" is among the lines of (\"a\" & cr & cr & \"b\")", "true"},
+      {"\"\" is among the lines of (\"a\" & cr)", "true"},
+      {"\"\" is among the lines of (\"a\" & cr & \"b\")", "false"},
+      {"\"\" is among the items of \",a\"", "true"},
+      {"\"\" is among the items of \"a,b\"", "false"},
+      {"\"2,3\" is within \"0,0,10,10\"", "true"},
+      {"\"10,10\" is within \"0,0,10,10\"", "true"},
+      {"\"11,3\" is within \"0,0,10,10\"", "false"},
+      {"\"11,3\" is not within \"0,0,10,10\"", "true"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(evaluate(c.expression), c.value) << c.expression;
+    EXPECT_TRUE(QBexecerrors.isEmpty()) << c.expression;
+    EXPECT_TRUE(QBparseerrors.isEmpty()) << c.expression;
+    clearErrors();
+  }
+}
+
+TEST_F(OperatorsTest, WithinNeedsAPointAndARectangle) {
+  const ErrorCase cases[] = {
+      {"\"x\" is within \"0,0,1,1\"", {270}},
+      {"\"1,1\" is within \"0,0,1\"", {271}},
+  };
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(evaluate(c.expression), "error") << c.expression;
+    EXPECT_EQ(error_codes(QBexecerrors), c.codes) << c.expression;
+    clearErrors();
   }
 }
 
@@ -362,6 +411,12 @@ TEST_F(OperatorsTest, IsParseErrors) {
       {"1 is a foo", {203}},
       {"1 is an an", {203}},
       {"1 is boolean", {205}},
+      // Dates are not read yet.
+      {"1 is a date", {203}},
+      {"1 is a among", {203}},
+      {"1 is among", {205}},
+      {"1 is among the", {205}},
+      {"1 is among the foo of 2", {202}},
   };
   for (const ErrorCase& c : cases) {
     QBScriptPoint sp(QBString::fromCString(c.expression));
