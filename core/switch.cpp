@@ -130,8 +130,8 @@ int QBSwitch::findStart(QBExecPoint& ep, int32_t& start) {
   start = default_;
   // The switch value lives in its own exec point, so that evaluating the cases
   // cannot change it.
-  QBExecPoint value;
-  value.copyFrom(ep);
+  QBScratchLease lease(scratch_, ep);
+  QBExecPoint& value = lease.point();
   QBString wanted("true", 4);
   if (expression_ != nullptr) {
     if (expression_->eval(value) == 0 || !value_text(value, wanted) ||

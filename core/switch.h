@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/scratchpoint.h"
 #include "core/statement.h"
 
 class QBExecPoint;
@@ -29,6 +30,7 @@ class QBSwitch : public QBStatement {
   // The index of the statement that matches, or -1; 0 after an execution error.
   int findStart(QBExecPoint& ep, int32_t& start);
 
+  QBScratchPoint scratch_;  // the switch value, kept apart from the cases
   QBExpression* expression_ = nullptr;  // owned, optional: a bare switch tests for "true"
   QBExpression** cases_ = nullptr;      // owned array of owned case expressions
   uint16_t* case_starts_ = nullptr;     // owned array: the statement index of each case

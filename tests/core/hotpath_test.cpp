@@ -67,6 +67,8 @@ TEST_F(HotPathTest, LoopsRunWithoutAllocatingAfterTheirFirstRun) {
       "if 1 + (i & \"\") < 0 then exit repeat",
       "if (i bitand (i & \"0\")) = 99 then exit repeat",
       "if i is not a number then exit repeat",
+      "if \"x\" is among the items of (i & \",3\") then exit repeat",
+      "switch i & \"x\"\ncase \"0x\"\nexit repeat\nend switch",
   };
   for (const char* body : bodies) {
     const std::string text = std::string("repeat with i = 1 to 50\n") + body + "\nend repeat\n";
