@@ -10,7 +10,9 @@ void os_startup();
 // Records `code` as the platform's last error and returns it.
 int os_set_error(int code);
 // The last recorded error: non-zero after a failed system call or a floating-point
-// range error (overflow, division by zero, invalid operation) since the last clearing.
+// range error (overflow, underflow, division by zero, invalid operation) since the
+// last clearing. Underflow is tested in the flags because not every C library sets
+// errno for it, and a result must not depend on the platform.
 int os_get_error();
 
 // Seconds since 1970-01-01 00:00 UTC with millisecond resolution.

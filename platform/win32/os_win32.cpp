@@ -46,13 +46,13 @@ void os_startup() {
 int os_set_error(int code) {
   last_error = code;
   errno = code;
-  if (code == 0) feclearexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
+  if (code == 0) feclearexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_DIVBYZERO | FE_INVALID);
   return code;
 }
 
 int os_get_error() {
   if (last_error != 0) return last_error;
-  if (fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID)) return ERANGE;
+  if (fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_DIVBYZERO | FE_INVALID)) return ERANGE;
   return errno;
 }
 

@@ -30,6 +30,7 @@ TEST_F(OsTest, FloatingPointRangeErrorsAreReportedUntilCleared) {
   static volatile double huge = 1e308;
   static volatile double zero = 0.0;
   static volatile double minus_one = -1.0;
+  static volatile double ten = 10.0;
   struct Case {
     const char* what;
     double (*compute)();
@@ -38,6 +39,8 @@ TEST_F(OsTest, FloatingPointRangeErrorsAreReportedUntilCleared) {
       {"overflow", [] { return huge * huge; }},
       {"pole", [] { return std::log(zero); }},
       {"invalid", [] { return std::sqrt(minus_one); }},
+      // Some C libraries set no errno for an underflow: the flags still tell.
+      {"underflow", [] { return std::pow(ten, -400.0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
