@@ -1,14 +1,10 @@
-// The platform seam on Linux: time, errors and the process id.
-#include <cerrno>
-#include <cfenv>
+// The platform seam on Linux: time and the process id.
 #include <ctime>
 #include <unistd.h>
 
 #include "platform/os.h"
 
 namespace {
-
-int last_error = 0;
 
 // os_seconds runs on the monotonic clock, based on the wall clock at the last sync,
 // so that queue times never jump backwards between two syncs.
@@ -24,19 +20,6 @@ double read_clock(clockid_t id) {
 }  // namespace
 
 void os_startup() { os_sync_time(); }
-
-int os_set_error(int code) {
-  last_error = code;
-  errno = code;
-  if (code == 0) feclearexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_DIVBYZERO | FE_INVALID);
-  return code;
-}
-
-int os_get_error() {
-  if (last_error != 0) return last_error;
-  if (fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_DIVBYZERO | FE_INVALID)) return ERANGE;
-  return errno;
-}
 
 void os_sync_time() {
   clock_base_wall = read_clock(CLOCK_REALTIME);

@@ -1,6 +1,4 @@
-// The platform seam on Windows: time, errors and the process id.
-#include <cerrno>
-#include <cfenv>
+// The platform seam on Windows: time and the process id.
 #include <cstdint>
 
 #define WIN32_LEAN_AND_MEAN
@@ -11,8 +9,6 @@
 #include "platform/os.h"
 
 namespace {
-
-int last_error = 0;
 
 // os_seconds adds the multimedia millisecond clock to the system time read at the last
 // sync, so that queue times advance evenly between two syncs.
@@ -41,19 +37,6 @@ void os_startup() {
   } else {
     os_sync_time();
   }
-}
-
-int os_set_error(int code) {
-  last_error = code;
-  errno = code;
-  if (code == 0) feclearexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_DIVBYZERO | FE_INVALID);
-  return code;
-}
-
-int os_get_error() {
-  if (last_error != 0) return last_error;
-  if (fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_DIVBYZERO | FE_INVALID)) return ERANGE;
-  return errno;
 }
 
 void os_sync_time() {
