@@ -13,13 +13,13 @@
 #include <new>
 #include <string>
 
-#include "core/error.h"
-#include "core/execpoint.h"
+#include "core/base/error.h"
+#include "core/values/execpoint.h"
 #include "core/globals.h"
-#include "core/handlerlist.h"
-#include "core/memory.h"
-#include "core/qbstring.h"
-#include "core/variable.h"
+#include "core/script/handlerlist.h"
+#include "core/base/memory.h"
+#include "core/base/qbstring.h"
+#include "core/values/variable.h"
 
 namespace {
 

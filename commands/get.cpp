@@ -1,10 +1,10 @@
 #include "commands/get.h"
 
-#include "core/error.h"
-#include "core/execpoint.h"
+#include "core/base/error.h"
+#include "core/values/execpoint.h"
 #include "core/globals.h"
-#include "core/scriptpoint.h"
-#include "core/varref.h"
+#include "core/script/scriptpoint.h"
+#include "core/script/varref.h"
 
 QBGet::~QBGet() {
   delete value_;

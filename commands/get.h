@@ -2,7 +2,7 @@
 // handler variable "it".
 #pragma once
 
-#include "core/statement.h"
+#include "core/script/statement.h"
 
 class QBExecPoint;
 class QBExpression;

@@ -1,14 +1,14 @@
 #include "commands/return.h"
 
-#include "core/controlstructures.h"
-#include "core/error.h"
-#include "core/execpoint.h"
+#include "core/script/controlstructures.h"
+#include "core/base/error.h"
+#include "core/values/execpoint.h"
 #include "core/globals.h"
-#include "core/handler.h"
-#include "core/keywords.h"
-#include "core/scriptpoint.h"
-#include "core/variable.h"
-#include "core/varref.h"
+#include "core/script/handler.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/variable.h"
+#include "core/script/varref.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // download is not kept twice.
 #pragma once
 
-#include "core/statement.h"
+#include "core/script/statement.h"
 
 class QBExecPoint;
 class QBExpression;

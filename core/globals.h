@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "core/error.h"
-#include "core/qbstring.h"
+#include "core/base/error.h"
+#include "core/base/qbstring.h"
 
 class QBDisplay;
 class QBExecPoint;

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/chartable.h"
-#include "core/error.h"
-#include "core/execpoint.h"
+#include "core/base/chartable.h"
+#include "core/base/error.h"
+#include "core/values/execpoint.h"
 #include "core/globals.h"
-#include "core/handler.h"
-#include "core/handlerlist.h"
+#include "core/script/handler.h"
+#include "core/script/handlerlist.h"
 #include "objects/globals.h"
 
 namespace {

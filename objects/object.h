@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "core/listnode.h"
-#include "core/qbstring.h"
+#include "core/base/listnode.h"
+#include "core/base/qbstring.h"
 
 class QBExecPoint;
 class QBHandlerlist;

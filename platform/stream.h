@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "core/base/memory.h"
 
 enum : uint16_t {
   // Kept for the file commands: a write happened since the last read, and a seek

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "core/globals.h"
-#include "core/memory.h"
+#include "core/base/memory.h"
 #include "platform/os.h"
 #include "platform/stream.h"
 #include "platform/stream_memory.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
-#include "core/execpoint.h"
+#include "core/base/error.h"
+#include "core/values/execpoint.h"
 #include "core/globals.h"
-#include "core/handlercall.h"
-#include "core/handlerlist.h"
-#include "core/parameter.h"
+#include "core/script/handlercall.h"
+#include "core/script/handlerlist.h"
+#include "core/script/parameter.h"
 #include "objects/globals.h"
 #include "support/object_tree.h"
 #include "support/test_object.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
-#include "core/execpoint.h"
+#include "core/base/error.h"
+#include "core/values/execpoint.h"
 #include "core/globals.h"
-#include "core/handlerlist.h"
-#include "core/variable.h"
+#include "core/script/handlerlist.h"
+#include "core/values/variable.h"
 #include "objects/globals.h"
 #include "objects/object.h"
 #include "support/test_object.h"

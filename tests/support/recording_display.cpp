@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/memory.h"
+#include "core/base/memory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/display.h"
+#include "core/display/display.h"
 
 class QBRecordingDisplay : public QBDisplay {
  public:

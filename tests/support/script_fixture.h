@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "core/error.h"
-#include "core/execpoint.h"
+#include "core/base/error.h"
+#include "core/values/execpoint.h"
 #include "core/globals.h"
-#include "core/handlerlist.h"
-#include "core/scriptpoint.h"
-#include "core/statement.h"
-#include "core/variable.h"
+#include "core/script/handlerlist.h"
+#include "core/script/scriptpoint.h"
+#include "core/script/statement.h"
+#include "core/values/variable.h"
 
 inline std::string error_text(QBError& errors) {
   const QBString& text = errors.getText();

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "core/statement.h"
+#include "core/script/statement.h"
 
 class QBScriptedStatement : public QBStatement {
  public:

@@ -1,8 +1,8 @@
 #include "support/test_object.h"
 
 #include "core/globals.h"
-#include "core/parameter.h"
-#include "core/qbstring.h"
+#include "core/script/parameter.h"
+#include "core/base/qbstring.h"
 #include "objects/globals.h"
 
 QBTestObject::QBTestObject(uint16_t type, const char* type_name, QBObject* owner, uint32_t id,

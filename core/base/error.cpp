@@ -1,0 +1,78 @@
+#include "core/base/error.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/globals.h"
+#include "core/base/memory.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/textutil.h"
+
+QBError::~QBError() { engine_delete(text_); }
+
+void QBError::add(uint16_t code, uint16_t line, uint16_t column, const QBString& token) {
+  if (QBerrorsuppress != 0 || thrown_) return;
+  if (line != 0 && first_line_ == 0) {
+    first_line_ = line;
+    first_column_ = column;
+  }
+  char head[32];
+  int head_length = snprintf(head, sizeof head, "%u,%u,%u", code, line, column);
+  uint32_t token_length = 0;
+  if (token.length != 0) {
+    const char* lf = static_cast<const char*>(memchr(token.sptr, '\n', token.length));
+    token_length = lf ? static_cast<uint32_t>(lf - token.sptr) : token.length;
+  }
+  // The empty token and a token whose first byte is a line feed both end after the
+  // column; the latter still gets its comma, as the line format with a token says.
+  bool with_token = token.length != 0;
+  uint64_t line_length = static_cast<uint64_t>(head_length) + (with_token ? 1 + token_length : 0);
+  if (line_length > UINT32_MAX) return;
+  char* line_text = static_cast<char*>(engine_malloc(static_cast<size_t>(line_length) + 1));
+  if (line_text == nullptr) return;
+  memcpy(line_text, head, head_length);
+  if (with_token) {
+    line_text[head_length] = ',';
+    memcpy(line_text + head_length + 1, token.sptr, token_length);
+  }
+  line_text[line_length] = '\0';
+  util_add_line(text_, length_, QBString(line_text, static_cast<uint32_t>(line_length)), length_ == 0);
+  engine_delete(line_text);
+}
+
+void QBError::addParse(uint16_t code, const QBScriptPoint& point) {
+  add(code, point.getLine(), point.getPositionColumn(), point.getToken());
+}
+
+const QBString& QBError::getText() {
+  if (!thrown_) ref_ = QBString(text_ ? text_ : "", length_);
+  return ref_;
+}
+
+void QBError::setText(const QBString& text, bool thrown) {
+  char* copy = nullptr;
+  if (text.length != 0) {
+    copy = static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1));
+    if (copy == nullptr) return;
+    memcpy(copy, text.sptr, text.length);
+    copy[text.length] = '\0';
+  }
+  engine_delete(text_);
+  text_ = copy;
+  length_ = copy ? text.length : 0;
+  thrown_ = thrown;
+  if (thrown) ref_ = QBString(text_ ? text_ : "", length_);
+}
+
+void QBError::clear() {
+  engine_delete(text_);
+  text_ = nullptr;
+  length_ = 0;
+  first_line_ = first_column_ = 0;
+  thrown_ = false;
+  ref_ = QBString("", 0);
+  if (this == &QBexecerrors) QBerrorobject = nullptr;
+}
+
+QBErrorSuppressor::QBErrorSuppressor() { ++QBerrorsuppress; }
+QBErrorSuppressor::~QBErrorSuppressor() { --QBerrorsuppress; }

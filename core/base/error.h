@@ -1,0 +1,52 @@
+// QBError: a list of numbered script errors, one line per error ("code,line,column"
+// or "code,line,column,token"), added from the innermost failure outwards. The same
+// list carries the value of a throw.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/qbstring.h"
+
+class QBScriptPoint;
+
+class QBError {
+ public:
+  QBError() = default;
+  QBError(const QBError&) = delete;
+  QBError& operator=(const QBError&) = delete;
+  ~QBError();
+
+  void add(uint16_t code, uint16_t line, uint16_t column, const QBString& token);
+  void addExec(uint16_t code, uint16_t line, uint16_t column) { add(code, line, column, QBString()); }
+  // Adds the error at the scanner's current token.
+  void addParse(uint16_t code, const QBScriptPoint& point);
+
+  const QBString& getText();
+  // Replaces the lines with a copy of `text`; with `thrown` the list holds a thrown
+  // value and records nothing more until cleared.
+  void setText(const QBString& text, bool thrown);
+  void clear();
+  void getLocation(uint16_t& line, uint16_t& column) const {
+    line = first_line_;
+    column = first_column_;
+  }
+  bool isThrown() const { return thrown_; }
+  bool isEmpty() const { return length_ == 0; }
+
+ private:
+  QBString ref_;
+  char* text_ = nullptr;  // owned, NUL-terminated; null stands for the empty text
+  uint32_t length_ = 0;
+  uint16_t first_line_ = 0;
+  uint16_t first_column_ = 0;
+  bool thrown_ = false;
+};
+
+// Raises QBerrorsuppress for a trial parse or evaluation and lowers it on every way out.
+class QBErrorSuppressor {
+ public:
+  QBErrorSuppressor();
+  ~QBErrorSuppressor();
+  QBErrorSuppressor(const QBErrorSuppressor&) = delete;
+  QBErrorSuppressor& operator=(const QBErrorSuppressor&) = delete;
+};

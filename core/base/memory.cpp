@@ -1,0 +1,84 @@
+#include "core/base/memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/base/error.h"
+#include "core/globals.h"
+
+namespace {
+
+constexpr size_t kReserveSize = 65535;
+constexpr size_t kReserve2Size = 16384;
+
+uint32_t failing_allocations = 0;
+
+bool test_says_fail() {
+  if (failing_allocations == 0) return false;
+  --failing_allocations;
+  return true;
+}
+
+void report_out_of_memory() {
+  fprintf(stderr, "%s: out of memory\n", QBcmdname != nullptr ? QBcmdname : "quillbox");
+}
+
+// One system attempt, then the reserves: the first failure since the last pass of the
+// main loop gives up the first reserve and retries once; a later one gives up the
+// second and fails.
+template <class Attempt>
+void* allocate_with_reserves(size_t size, Attempt attempt) {
+  if (!test_says_fail()) {
+    if (void* block = attempt()) return block;
+  }
+  if (QBmemoryreserve == nullptr) {
+    if (QBmemoryreserve2 != nullptr) {
+      free(QBmemoryreserve2);
+      QBmemoryreserve2 = nullptr;
+    }
+    report_out_of_memory();
+    return nullptr;
+  }
+  free(QBmemoryreserve);
+  QBmemoryreserve = nullptr;
+  if (size > kReserveSize) report_out_of_memory();
+  QBlowmemory = true;
+  QBexecerrors.addExec(1, 0, 0);
+  if (test_says_fail()) return nullptr;
+  return attempt();
+}
+
+}  // namespace
+
+void* engine_malloc(size_t size) {
+  if (size == 0 || size > QB_MAX_ALLOCATION) return nullptr;
+  return allocate_with_reserves(size, [size] { return malloc(size); });
+}
+
+void* engine_new(size_t size) {
+  // A zero-sized object still needs an address of its own.
+  return engine_malloc(size == 0 ? 1 : size);
+}
+
+void* engine_realloc(void* block, size_t size) {
+  if (block == nullptr) return engine_malloc(size);
+  if (size == 0 || size > QB_MAX_ALLOCATION) return nullptr;
+  return allocate_with_reserves(size, [block, size] { return realloc(block, size); });
+}
+
+void engine_delete(void* block) { free(block); }
+
+void engine_restore_reserves() {
+  if (QBmemoryreserve == nullptr) QBmemoryreserve = malloc(kReserveSize);
+  if (QBmemoryreserve2 == nullptr) QBmemoryreserve2 = malloc(kReserve2Size);
+  QBlowmemory = false;
+}
+
+void engine_release_reserves() {
+  free(QBmemoryreserve);
+  free(QBmemoryreserve2);
+  QBmemoryreserve = nullptr;
+  QBmemoryreserve2 = nullptr;
+}
+
+void engine_fail_next_allocations(uint32_t count) { failing_allocations = count; }

@@ -1,0 +1,46 @@
+#include "core/script/commandcall.h"
+
+#include "core/display/display.h"
+#include "core/base/error.h"
+#include "core/values/execpoint.h"
+#include "core/globals.h"
+#include "core/script/handlercall.h"
+#include "core/script/handlerlist.h"
+#include "core/script/parameter.h"
+#include "core/script/scriptpoint.h"
+#include "objects/object.h"
+
+QBCommandCall::~QBCommandCall() { QBParameter::deleteList(parameters_); }
+
+int QBCommandCall::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (parseParameters(sp, parameters_) == 0) {
+    QBparseerrors.addParse(394, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
+  if (util_user_interrupted()) {
+    QBexecerrors.addExec(239, 0, 0);
+    return QB_EXEC_ERROR;
+  }
+  if (QBHandlerCall::evalParameters(parameters_, ep) == 0) {
+    QBexecerrors.addExec(571, getLine(), getColumn());
+    return QB_EXEC_ERROR;
+  }
+  const int status = QBHandlerCall::send(ep, ep.object, QB_HANDLER_MESSAGE, name_, parameters_);
+  switch (status) {
+    case QB_MESSAGE_ERROR:
+    case QB_MESSAGE_NOT_HANDLED:
+    case QB_HANDLER_NOT_FOUND:
+      QBexecerrors.add(572, getLine(), getColumn(), name_);
+      return QB_EXEC_ERROR;
+    case QB_EXEC_EXIT_HANDLER:
+    case QB_MESSAGE_PASSED:
+      return QB_EXEC_NORMAL;
+    default:
+      return static_cast<QBExecStatus>(status);
+  }
+}

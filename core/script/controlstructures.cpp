@@ -1,0 +1,716 @@
+#include "core/script/controlstructures.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/base/chartable.h"
+#include "core/display/display.h"
+#include "core/base/error.h"
+#include "core/values/execpoint.h"
+#include "core/script/expression.h"
+#include "core/globals.h"
+#include "core/script/handler.h"
+#include "core/script/keywords.h"
+#include "core/base/memory.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/variable.h"
+
+namespace {
+
+// The value is the text "true" in any case.
+bool value_is_true(const QBExecPoint& ep) {
+  if (ep.kind != QB_VALUE_STRING && ep.kind != QB_VALUE_BOTH) return false;
+  return ep.length == 4 && util_compare_nocase(ep.text, "true", 4) == 0;
+}
+
+// The command-table row of the current identifier token, or null.
+const QBKeyword* command_row(const QBScriptPoint& sp) {
+  const QBKeyword* row;
+  return sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK ? row : nullptr;
+}
+
+bool is_structure_word(const QBKeyword* row) { return row != nullptr && row->type != QB_KT_COMMAND; }
+
+// The current token names the handler being parsed.
+bool token_is_handler_name(const QBScriptPoint& sp) {
+  const QBHandler* handler = sp.getHandler();
+  return handler != nullptr && sp.getTokenClass() == QB_TOKEN_IDENTIFIER &&
+         util_equal_nocase(sp.getToken(), handler->getName());
+}
+
+// A name that a loop or catch variable may not take.
+bool names_constant(QBScriptPoint& sp, const QBString& name) {
+  if (constant_lookup(name.sptr, name.length) != nullptr) return true;
+  QBString value;
+  const QBHandler* handler = sp.getHandler();
+  if (handler != nullptr && handler->lookupConstant(name, value) == QB_LOOKUP_FOUND) return true;
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// if
+
+QBIf::~QBIf() { delete condition_; }
+
+int QBIf::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.parseExpression(false, true, condition_) == 0) {
+    QBparseerrors.addParse(183, sp);
+    return 0;
+  }
+  enum Branch { NONE, THEN, ELSE };
+  Branch branch = NONE;
+  bool accept = false;
+  bool then_on_line = false;
+  int state = 0;
+  for (;;) {
+    QBTokenClass cls;
+    int result = sp.next(cls);
+    if (result == QB_SCAN_EOF) return 1;
+    if (result == QB_SCAN_EOL) {
+      switch (state) {
+        case 0:
+          state = then_on_line ? 3 : 2;
+          break;
+        case 1:
+          if (branch == ELSE) return 1;
+          state = 2;
+          accept = false;
+          break;
+        case 2:
+          state = branch == ELSE ? 4 : 3;
+          break;
+        case 3:
+          if (branch == ELSE) state = 4;
+          break;
+        default:
+          break;
+      }
+      if (sp.skipLine() == QB_SCAN_EOF) return 1;
+      continue;
+    }
+    if (result != QB_SCAN_OK) {
+      QBparseerrors.addParse(186, sp);
+      return 0;
+    }
+    if (cls != QB_TOKEN_IDENTIFIER) {
+      if (accept) {
+        QBparseerrors.addParse(187, sp);
+        return 0;
+      }
+      sp.backup();
+      if (branch == NONE) {
+        QBparseerrors.addParse(188, sp);
+        return 0;
+      }
+      return 1;
+    }
+    const QBKeyword* row = command_row(sp);
+    if (row != nullptr && (row->type == QB_KT_THEN || row->type == QB_KT_ELSE)) {
+      branch = row->type == QB_KT_THEN ? THEN : ELSE;
+      if (state == 0 && branch == THEN) then_on_line = true;
+      accept = true;
+      continue;
+    }
+    if (row != nullptr && row->type == QB_KT_END) {
+      if (!accept) {
+        sp.backup();
+        return 1;
+      }
+      if (sp.next(cls) != QB_SCAN_OK || command_row(sp) == nullptr ||
+          command_row(sp)->type != QB_KT_COMMAND || command_row(sp)->code != 45) {
+        QBparseerrors.addParse(189, sp);
+        return 0;
+      }
+      return 1;
+    }
+    if (is_structure_word(row)) {
+      // "case", "catch", "default", "finally" belong to an enclosing structure.
+      if (!accept) {
+        sp.backup();
+        return 1;
+      }
+      QBparseerrors.addParse(189, sp);
+      return 0;
+    }
+    if (!accept) {
+      if (state == 1) {
+        // A second statement after "then" on the same line.
+        QBparseerrors.addParse(185, sp);
+        return 0;
+      }
+      sp.backup();
+      if (branch == NONE) {
+        QBparseerrors.addParse(188, sp);
+        return 0;
+      }
+      return 1;
+    }
+    QBStatement* statement = parseStatement(sp, row);
+    if (statement == nullptr) {
+      QBparseerrors.addParse(185, sp);
+      return 0;
+    }
+    (branch == ELSE ? else_ : then_).append(statement);
+    if (state == 0) {
+      state = 1;
+      accept = false;
+    } else if (state == 2) {
+      accept = false;
+    }
+    if (branch == ELSE && state != 4) return 1;
+  }
+}
+
+QBExecStatus QBIf::exec(QBExecPoint& ep) {
+  if (condition_ == nullptr || condition_->eval(ep) == 0) {
+    QBexecerrors.addExec(251, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  QBStatement* statement = value_is_true(ep) ? then_.first() : else_.first();
+  for (; statement != nullptr; statement = statement->getNext()) {
+    QBExecStatus status = statement->exec(ep);
+    if (status == QB_EXEC_ERROR) {
+      QBexecerrors.addExec(252, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    if (status != QB_EXEC_NORMAL) return status;
+    if (QBabortall) return QB_EXEC_NORMAL;
+  }
+  return QB_EXEC_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------
+// repeat
+
+// What one run of a loop keeps from its set-up to its end.
+struct QBRepeat::Pass {
+  Pass() = default;
+  Pass(const Pass&) = delete;
+  Pass& operator=(const Pass&) = delete;
+  ~Pass() {
+    engine_delete(text);
+    delete tokens;
+  }
+
+  char* text = nullptr;            // owned: the 'for each' text as it was at the start
+  uint32_t length = 0;
+  uint32_t offset = 0;             // where the next chunk begins
+  QBScriptPoint* tokens = nullptr;  // owned: the scanner of the token form
+  QBVariable elements;             // the 'for each element' array as it was at the start
+  QBElement* element = nullptr;    // borrowed from elements: the last one visited
+  uint32_t cursor = 0;
+  double count = 0;                // passes still to run
+  double end = 0;                  // "with": the end value
+  bool first = true;               // "with": the first pass takes the start value itself
+  double start = 0;
+  double step = 1.0;               // "with": this run's step
+};
+
+QBRepeat::~QBRepeat() {
+  delete start_;
+  delete main_;
+  delete step_expression_;
+}
+
+int QBRepeat::parseLoopVariable(QBScriptPoint& sp, uint16_t missing_error) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
+    QBparseerrors.addParse(missing_error, sp);
+    return 0;
+  }
+  QBString name = sp.getToken();
+  if (names_constant(sp, name) || !findVariable(sp, name, variable_)) {
+    QBparseerrors.addParse(329, sp);
+    return 0;
+  }
+  has_variable_ = true;
+  return 1;
+}
+
+int QBRepeat::parseWith(QBScriptPoint& sp) {
+  if (parseLoopVariable(sp, 337) == 0) return 0;
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(331, sp);
+    return 0;
+  }
+  const QBKeyword* row;
+  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_BINARY || row->code != 20) {
+    QBparseerrors.addParse(334, sp);
+    return 0;
+  }
+  if (sp.parseExpression(false, true, start_) == 0) {
+    QBparseerrors.addParse(327, sp);
+    return 0;
+  }
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(336, sp);
+    return 0;
+  }
+  if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
+    if (row->type != QB_KT_TO) {
+      QBparseerrors.addParse(335, sp);
+      return 0;
+    }
+    step_ = 1.0;
+  } else {
+    if (!util_equal_nocase(sp.getToken(), QBString("down", 4))) {
+      QBparseerrors.addParse(336, sp);
+      return 0;
+    }
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
+      QBparseerrors.addParse(330, sp);
+      return 0;
+    }
+    step_ = -1.0;
+  }
+  if (sp.parseExpression(false, true, main_) == 0) {
+    QBparseerrors.addParse(326, sp);
+    return 0;
+  }
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, QB_REPEAT_STEP) == QB_SCAN_OK &&
+      sp.parseExpression(false, true, step_expression_) == 0) {
+    QBparseerrors.addParse(327, sp);
+    return 0;
+  }
+  return 1;
+}
+
+int QBRepeat::parseBody(QBScriptPoint& sp) {
+  for (;;) {
+    QBTokenClass cls;
+    int result = sp.next(cls);
+    if (result == QB_SCAN_EOL) {
+      if (sp.skipLine() == QB_SCAN_EOF) {
+        QBparseerrors.addParse(338, sp);
+        return 0;
+      }
+      continue;
+    }
+    if (result == QB_SCAN_EOF) {
+      QBparseerrors.addParse(338, sp);
+      return 0;
+    }
+    if (result != QB_SCAN_OK) {
+      QBparseerrors.addParse(325, sp);
+      return 0;
+    }
+    if (cls != QB_TOKEN_IDENTIFIER) {
+      QBparseerrors.addParse(333, sp);
+      return 0;
+    }
+    const QBKeyword* row = command_row(sp);
+    if (row != nullptr && row->type == QB_KT_END) {
+      const QBKeyword* what;
+      if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, what) != QB_SCAN_OK ||
+          what->type != QB_KT_COMMAND || what->code != 83) {
+        QBparseerrors.addParse(338, sp);
+        return 0;
+      }
+      return 1;
+    }
+    if (is_structure_word(row)) {
+      QBparseerrors.addParse(324, sp);
+      return 0;
+    }
+    QBStatement* statement = parseStatement(sp, row);
+    if (statement == nullptr) {
+      QBparseerrors.addParse(318, sp);
+      return 0;
+    }
+    statements_.append(statement);
+  }
+}
+
+int QBRepeat::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  int result = sp.next(cls);
+  bool bare = result == QB_SCAN_EOL || result == QB_SCAN_EOF;
+  if (!bare) {
+    if (result != QB_SCAN_OK) {
+      QBparseerrors.addParse(319, sp);
+      return 0;
+    }
+    const QBKeyword* row = nullptr;
+    if (cls == QB_TOKEN_IDENTIFIER) sp.lookup(QB_TABLE_REPEAT, row);
+    if (row == nullptr) {
+      sp.backup();
+      form_ = QB_REPEAT_COUNT;
+      if (sp.parseExpression(false, true, main_) == 0) {
+        QBparseerrors.addParse(319, sp);
+        return 0;
+      }
+    } else {
+      switch (row->code) {
+        case QB_REPEAT_COUNT:
+          if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, QB_REPEAT_EACH) == QB_SCAN_OK) {
+            form_ = QB_REPEAT_EACH;
+            const QBKeyword* unit;
+            if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_UNIT, unit) != QB_SCAN_OK) {
+              QBparseerrors.addParse(319, sp);
+              return 0;
+            }
+            unit_ = unit->code;
+            if (parseLoopVariable(sp, 319) == 0) return 0;
+            if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) {
+              QBparseerrors.addParse(332, sp);
+              return 0;
+            }
+          } else {
+            form_ = QB_REPEAT_COUNT;
+          }
+          if (sp.parseExpression(false, true, main_) == 0) {
+            QBparseerrors.addParse(319, sp);
+            return 0;
+          }
+          break;
+        case QB_REPEAT_UNTIL:
+        case QB_REPEAT_WHILE:
+          form_ = static_cast<QBRepeatForm>(row->code);
+          if (sp.parseExpression(false, true, main_) == 0) {
+            QBparseerrors.addParse(319, sp);
+            return 0;
+          }
+          break;
+        case QB_REPEAT_FOREVER:
+          form_ = QB_REPEAT_FOREVER;
+          break;
+        case QB_REPEAT_WITH:
+          form_ = QB_REPEAT_WITH;
+          if (parseWith(sp) == 0) return 0;
+          break;
+        default:
+          fputs("Repeat: ERROR bad control form\n", stderr);
+          return 0;
+      }
+    }
+  }
+  if (sp.skipLine() == QB_SCAN_EOF) {
+    QBparseerrors.addParse(bare ? 320 : 322, sp);
+    return 0;
+  }
+  return parseBody(sp);
+}
+
+QBVariable* QBRepeat::loopVariable() const {
+  return has_variable_ ? resolveVariable(variable_) : nullptr;
+}
+
+int QBRepeat::evalPart(QBExpression* exp, QBExecPoint& ep, uint16_t code) {
+  if (exp == nullptr || exp->eval(ep) == 0) {
+    QBexecerrors.addExec(code, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
+  switch (form_) {
+    case QB_REPEAT_EACH: {
+      QBExecPoint source;
+      source.copyFrom(ep);
+      if (evalPart(main_, source, 488) == 0) return QB_EXEC_ERROR;
+      if (unit_ == QB_REPEAT_UNIT_ELEMENT) {
+        // The loop visits the array as it was at the start, whatever the body does.
+        if (source.kind != QB_VALUE_ARRAY || source.array == nullptr ||
+            !pass.elements.copyTable(*source.array)) {
+          QBexecerrors.addExec(488, line_, column_);
+          return QB_EXEC_ERROR;
+        }
+        return QB_EXEC_NORMAL;
+      }
+      if (source.kind == QB_VALUE_NUMBER && !source.numberToString()) {
+        QBexecerrors.addExec(488, line_, column_);
+        return QB_EXEC_ERROR;
+      }
+      if (source.kind == QB_VALUE_ARRAY) {
+        source.text = "";
+        source.length = 0;
+      }
+      if (unit_ == QB_REPEAT_UNIT_TOKEN) {
+        pass.tokens = new QBScriptPoint(source.getString());
+        if (pass.tokens == nullptr || !pass.tokens->valid()) {
+          QBexecerrors.addExec(488, line_, column_);
+          return QB_EXEC_ERROR;
+        }
+        return QB_EXEC_NORMAL;
+      }
+      if (source.length != 0) {
+        pass.text = static_cast<char*>(engine_malloc(source.length));
+        if (pass.text == nullptr) {
+          QBexecerrors.addExec(488, line_, column_);
+          return QB_EXEC_ERROR;
+        }
+        memcpy(pass.text, source.text, source.length);
+        pass.length = source.length;
+      }
+      if (unit_ == QB_REPEAT_UNIT_WORD) {
+        while (pass.offset < pass.length && qb_isspace(static_cast<unsigned char>(pass.text[pass.offset]))) {
+          ++pass.offset;
+        }
+      }
+      return QB_EXEC_NORMAL;
+    }
+    case QB_REPEAT_COUNT: {
+      double count;
+      if (evalPart(main_, ep, 488) == 0 || !ep.getReal(count, line_, column_, 488)) return QB_EXEC_ERROR;
+      // Rounded half away from zero; a count that is no number runs no pass.
+      pass.count = std::isnan(count) ? 0 : std::round(count);
+      return QB_EXEC_NORMAL;
+    }
+    case QB_REPEAT_WITH: {
+      double step = step_;
+      if (step_expression_ != nullptr &&
+          (evalPart(step_expression_, ep, 494) == 0 || !ep.getReal(step, line_, column_, 494))) {
+        return QB_EXEC_ERROR;
+      }
+      pass.step = step;
+      double start;
+      if (evalPart(start_, ep, 493) == 0 || !ep.getReal(start, line_, column_, 493)) return QB_EXEC_ERROR;
+      QBVariable* variable = loopVariable();
+      if (variable == nullptr) {
+        QBexecerrors.addExec(495, line_, column_);
+        return QB_EXEC_ERROR;
+      }
+      variable->setNumber(start - step);
+      if (evalPart(main_, ep, 492) == 0 || !ep.getReal(pass.end, line_, column_, 492)) return QB_EXEC_ERROR;
+      pass.start = start;
+      return QB_EXEC_NORMAL;
+    }
+    default:
+      return QB_EXEC_NORMAL;
+  }
+}
+
+int QBRepeat::nextChunk(QBExecPoint& ep, Pass& pass) {
+  QBString chunk;
+  if (unit_ == QB_REPEAT_UNIT_ELEMENT) {
+    pass.element = pass.elements.nextElement(pass.cursor, pass.element, false);
+    if (pass.element == nullptr) return 0;
+    QBVariable* variable = loopVariable();
+    if (variable == nullptr) {
+      QBexecerrors.addExec(495, line_, column_);
+      return -1;
+    }
+    if (pass.element->kind == QB_VALUE_NUMBER) {
+      variable->setNumber(pass.element->number);
+      return 1;
+    }
+    chunk = pass.element->kind == QB_VALUE_UNDEFINED ? QBString("", 0) : pass.element->getText();
+  } else if (unit_ == QB_REPEAT_UNIT_TOKEN) {
+    QBTokenClass cls;
+    // A text that no longer scans ends the loop like its end.
+    if (pass.tokens->nextSkipEol(cls) != QB_SCAN_OK) return 0;
+    chunk = pass.tokens->getToken();
+  } else {
+    if (pass.offset >= pass.length) return 0;
+    const char* start = pass.text + pass.offset;
+    uint32_t left = pass.length - pass.offset;
+    uint32_t size;
+    uint32_t consumed;
+    switch (unit_) {
+      case QB_REPEAT_UNIT_ITEM:
+      case QB_REPEAT_UNIT_LINE: {
+        char delimiter = unit_ == QB_REPEAT_UNIT_ITEM ? ep.itemDelimiter : ep.lineDelimiter;
+        const char* hit = static_cast<const char*>(memchr(start, delimiter, left));
+        size = hit != nullptr ? static_cast<uint32_t>(hit - start) : left;
+        consumed = hit != nullptr ? size + 1 : size;
+        break;
+      }
+      case QB_REPEAT_UNIT_WORD: {
+        size = 1;
+        if (start[0] == '"') {
+          while (size < left && start[size] != '"' && start[size] != '\n') ++size;
+          if (size < left && start[size] == '"') ++size;
+        } else {
+          while (size < left && !qb_isspace(static_cast<unsigned char>(start[size]))) ++size;
+        }
+        consumed = size;
+        while (consumed < left && qb_isspace(static_cast<unsigned char>(start[consumed]))) ++consumed;
+        break;
+      }
+      default:
+        size = consumed = 1;
+        break;
+    }
+    chunk = QBString(start, size);
+    pass.offset += consumed;
+  }
+  QBVariable* variable = loopVariable();
+  if (variable == nullptr || !variable->setString(chunk)) {
+    QBexecerrors.addExec(495, line_, column_);
+    return -1;
+  }
+  return 1;
+}
+
+int QBRepeat::nextPass(QBExecPoint& ep, Pass& pass) {
+  switch (form_) {
+    case QB_REPEAT_EACH:
+      return nextChunk(ep, pass);
+    case QB_REPEAT_COUNT:
+      if (pass.count <= 0) return 0;
+      pass.count -= 1;
+      return 1;
+    case QB_REPEAT_UNTIL:
+      if (evalPart(main_, ep, 490) == 0) return -1;
+      return value_is_true(ep) ? 0 : 1;
+    case QB_REPEAT_WHILE:
+      if (evalPart(main_, ep, 491) == 0) return -1;
+      return value_is_true(ep) ? 1 : 0;
+    case QB_REPEAT_WITH: {
+      QBVariable* variable = loopVariable();
+      if (variable == nullptr) {
+        QBexecerrors.addExec(495, line_, column_);
+        return -1;
+      }
+      double next;
+      if (pass.first) {
+        // The start value itself, not start - step + step, which may round.
+        next = pass.start;
+        pass.first = false;
+      } else {
+        // The loop's own value is a number: read it without an exec point.
+        const QBElement& held = variable->getValue();
+        double current = held.number;
+        if (held.kind != QB_VALUE_NUMBER && held.kind != QB_VALUE_BOTH) {
+          QBExecPoint value;
+          variable->fetch(value, false);
+          if (!value.getReal(current, line_, column_, 495)) return -1;
+        }
+        next = current + pass.step;
+      }
+      // The loop ends when the stepped value passes the end value.
+      if (pass.step >= 0 ? next > pass.end : next < pass.end) return 0;
+      variable->setNumber(next);
+      return 1;
+    }
+    default:
+      return 1;
+  }
+}
+
+QBExecStatus QBRepeat::exec(QBExecPoint& ep) {
+  Pass pass;
+  if (setUp(ep, pass) == QB_EXEC_ERROR) return QB_EXEC_ERROR;
+  for (;;) {
+    int more = nextPass(ep, pass);
+    if (more < 0) return QB_EXEC_ERROR;
+    if (more == 0) return QB_EXEC_NORMAL;
+    for (QBStatement* statement = statements_.first(); statement != nullptr;
+         statement = statement->getNext()) {
+      QBExecStatus status = statement->exec(ep);
+      if (status == QB_EXEC_NORMAL) {
+        if (QBabortall) return QB_EXEC_NORMAL;
+        continue;
+      }
+      if (status == QB_EXEC_ERROR) {
+        QBexecerrors.addExec(489, line_, column_);
+        return QB_EXEC_ERROR;
+      }
+      if (status == QB_EXEC_NEXT_REPEAT) break;
+      if (status == QB_EXEC_EXIT_REPEAT) return QB_EXEC_NORMAL;
+      return status;
+    }
+    if (util_user_interrupted()) {
+      QBexecerrors.addExec(487, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// exit, next, pass, break
+
+int QBExit::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(97, sp);
+    return 0;
+  }
+  const QBKeyword* row;
+  if (sp.lookup(QB_TABLE_EXIT, row) == QB_SCAN_OK) {
+    switch (row->code) {
+      case 1:
+        target_ = QB_EXEC_EXIT_ALL;
+        return 1;
+      case 2:
+        target_ = QB_EXEC_EXIT_REPEAT;
+        return 1;
+      case 3:
+        target_ = QB_EXEC_EXIT_SWITCH;
+        return 1;
+      default: {
+        // "exit to top"
+        if (sp.next(cls) != QB_SCAN_OK) {
+          QBparseerrors.addParse(98, sp);
+          return 0;
+        }
+        if (sp.lookup(QB_TABLE_EXIT, row) != QB_SCAN_OK || row->code != 1) {
+          QBparseerrors.addParse(97, sp);
+          return 0;
+        }
+        target_ = QB_EXEC_EXIT_ALL;
+        return 1;
+      }
+    }
+  }
+  if (!token_is_handler_name(sp)) {
+    QBparseerrors.addParse(97, sp);
+    return 0;
+  }
+  target_ = QB_EXEC_EXIT_HANDLER;
+  return 1;
+}
+
+QBExecStatus QBExit::exec(QBExecPoint&) {
+  if (target_ == QB_EXEC_EXIT_ALL) {
+    QBabortall = true;
+    return QB_EXEC_NORMAL;
+  }
+  return target_;
+}
+
+int QBNext::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(254, sp);
+    return 0;
+  }
+  const QBKeyword* row;
+  if (sp.lookup(QB_TABLE_EXIT, row) != QB_SCAN_OK || row->code != 2) {
+    QBparseerrors.addParse(255, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBNext::exec(QBExecPoint&) { return QB_EXEC_NEXT_REPEAT; }
+
+int QBPass::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK || !token_is_handler_name(sp)) {
+    QBparseerrors.addParse(268, sp);
+    return 0;
+  }
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) == QB_SCAN_OK) {
+    if (sp.next(cls) != QB_SCAN_OK) {
+      QBparseerrors.addParse(268, sp);
+      return 0;
+    }
+    to_target_ = true;
+  }
+  return 1;
+}
+
+QBExecStatus QBPass::exec(QBExecPoint&) { return to_target_ ? QB_EXEC_PASS_ALL : QB_EXEC_PASS; }
+
+QBExecStatus QBBreak::exec(QBExecPoint&) { return QB_EXEC_EXIT_SWITCH; }

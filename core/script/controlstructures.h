@@ -1,0 +1,131 @@
+// The statements that steer execution inside a handler: "if" with "then" and "else"
+// (single-line and block forms), "repeat" in its counted, conditional, stepping and
+// 'for each' forms, and the one-word jumps "exit", "next", "pass" and "break".
+// Compound statements parse and own their nested statement lists and add their own
+// execution error at their own position when a nested statement fails.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/statement.h"
+
+class QBExecPoint;
+class QBExpression;
+class QBScriptPoint;
+
+class QBIf : public QBStatement {
+ public:
+  QBIf() = default;
+  ~QBIf() override;
+  int parse(QBScriptPoint& sp) override;
+  QBExecStatus exec(QBExecPoint& ep) override;
+
+  QBExpression* getCondition() const { return condition_; }
+  QBStatement* getThen() const { return then_.first(); }
+  QBStatement* getElse() const { return else_.first(); }
+
+ private:
+  QBExpression* condition_ = nullptr;  // owned
+  QBStatementList then_;
+  QBStatementList else_;
+};
+
+// The forms of repeat: the codes of the repeat words.
+enum QBRepeatForm : uint32_t {
+  QB_REPEAT_EACH = 1,
+  QB_REPEAT_COUNT = 2,  // "for" and a bare count
+  QB_REPEAT_FOREVER = 3,
+  QB_REPEAT_STEP = 4,
+  QB_REPEAT_UNTIL = 5,
+  QB_REPEAT_WHILE = 6,
+  QB_REPEAT_WITH = 7,
+};
+
+// Data units of 'repeat for each' that cut the text themselves.
+enum QBRepeatUnit : uint16_t {
+  QB_REPEAT_UNIT_CHAR = 1,
+  QB_REPEAT_UNIT_ITEM = 6,
+  QB_REPEAT_UNIT_LINE = 7,
+  QB_REPEAT_UNIT_TOKEN = 10,
+  QB_REPEAT_UNIT_WORD = 11,
+  QB_REPEAT_UNIT_ELEMENT = 16,
+};
+
+class QBRepeat : public QBStatement {
+ public:
+  QBRepeat() = default;
+  ~QBRepeat() override;
+  int parse(QBScriptPoint& sp) override;
+  QBExecStatus exec(QBExecPoint& ep) override;
+
+  QBRepeatForm getForm() const { return form_; }
+  uint16_t getUnit() const { return unit_; }
+  double getStep() const { return step_; }
+  QBExpression* getStart() const { return start_; }
+  QBExpression* getMain() const { return main_; }
+  QBExpression* getStepExpression() const { return step_expression_; }
+  QBStatement* getStatements() const { return statements_.first(); }
+
+ private:
+  struct Pass;  // the per-execution state of one run of the loop
+
+  int parseLoopVariable(QBScriptPoint& sp, uint16_t missing_error);
+  int parseWith(QBScriptPoint& sp);
+  int parseBody(QBScriptPoint& sp);
+  // Evaluates exp into ep; 0 after execution error `code` at the repeat's position.
+  int evalPart(QBExpression* exp, QBExecPoint& ep, uint16_t code);
+  QBExecStatus setUp(QBExecPoint& ep, Pass& pass);
+  // 1 to run another pass, 0 at the loop's end, -1 after an execution error.
+  int nextPass(QBExecPoint& ep, Pass& pass);
+  int nextChunk(QBExecPoint& ep, Pass& pass);
+  QBVariable* loopVariable() const;
+
+  QBExpression* start_ = nullptr;          // owned: "with" start value
+  QBExpression* main_ = nullptr;           // owned: count, condition, end value or source
+  QBExpression* step_expression_ = nullptr;  // owned, optional
+  QBStatementList statements_;
+  QBVarLocation variable_;                 // the loop variable, resolved at each use
+  double step_ = 1.0;
+  QBRepeatForm form_ = QB_REPEAT_FOREVER;
+  uint16_t unit_ = 0;
+  bool has_variable_ = false;
+};
+
+// "exit repeat", "exit switch", "exit to top", "exit <handler name>".
+class QBExit : public QBStatement {
+ public:
+  QBExit() = default;
+  int parse(QBScriptPoint& sp) override;
+  QBExecStatus exec(QBExecPoint& ep) override;
+  QBExecStatus getTarget() const { return target_; }
+
+ private:
+  QBExecStatus target_ = QB_EXEC_EXIT_HANDLER;
+};
+
+// "next repeat".
+class QBNext : public QBStatement {
+ public:
+  QBNext() = default;
+  int parse(QBScriptPoint& sp) override;
+  QBExecStatus exec(QBExecPoint& ep) override;
+};
+
+// "pass <handler name>" and "pass <handler name> to <anything>".
+class QBPass : public QBStatement {
+ public:
+  QBPass() = default;
+  int parse(QBScriptPoint& sp) override;
+  QBExecStatus exec(QBExecPoint& ep) override;
+  bool isToTarget() const { return to_target_; }
+
+ private:
+  bool to_target_ = false;
+};
+
+// "break": leaves the innermost switch.
+class QBBreak : public QBStatement {
+ public:
+  QBBreak() = default;
+  QBExecStatus exec(QBExecPoint& ep) override;
+};

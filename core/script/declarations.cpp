@@ -1,0 +1,160 @@
+#include "core/script/declarations.h"
+
+#include "core/globals.h"
+#include "core/script/handler.h"
+#include "core/script/handlerlist.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+
+namespace {
+
+// Operator id of "=".
+constexpr uint16_t kEqualOperator = 20;
+
+// A word that may name a variable or constant: no keyword of the main table and no
+// built-in constant.
+bool is_free_name(const QBScriptPoint& sp, QBTokenClass cls) {
+  if (cls != QB_TOKEN_IDENTIFIER) return false;
+  const QBKeyword* row;
+  if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) return false;
+  const QBString& token = sp.getToken();
+  return constant_lookup(token.sptr, token.length) == nullptr;
+}
+
+bool is_line_end(int result) { return result == QB_SCAN_EOL || result == QB_SCAN_EOF; }
+
+// The current token is "else": a declaration inside a one-line if ends before it,
+// and it is left for the if.
+bool ends_at_else(QBScriptPoint& sp, QBTokenClass cls) {
+  const QBKeyword* row;
+  if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_COMMAND, row) != QB_SCAN_OK || row->type != QB_KT_ELSE) {
+    return false;
+  }
+  sp.backup();
+  return true;
+}
+
+// Where the scan of a declaration list stands after one of its parts.
+enum class ListStep { kMore, kEnd, kError };
+
+int list_result(ListStep step) { return step == ListStep::kEnd ? 1 : 0; }
+
+// Scans the next name of the list into `name`; reports `code` when the word cannot
+// name a variable or there is no script to declare it in.
+ListStep next_name(QBScriptPoint& sp, bool has_scope, uint16_t code, QBString& name) {
+  QBTokenClass cls;
+  const int result = sp.next(cls);
+  if (is_line_end(result) || (result == QB_SCAN_OK && ends_at_else(sp, cls))) return ListStep::kEnd;
+  if (result != QB_SCAN_OK || !is_free_name(sp, cls) || !has_scope) {
+    QBparseerrors.addParse(code, sp);
+    return ListStep::kError;
+  }
+  name = sp.getToken();
+  return ListStep::kMore;
+}
+
+// Scans what follows a declared name: the end of the line or an "else", or a comma
+// before the next name.
+ListStep next_separator(QBScriptPoint& sp) {
+  QBTokenClass cls;
+  const int result = sp.next(cls);
+  if (is_line_end(result) || (result == QB_SCAN_OK && ends_at_else(sp, cls))) return ListStep::kEnd;
+  if (result != QB_SCAN_OK || cls != QB_TOKEN_COMMA) {
+    QBparseerrors.addParse(398, sp);
+    return ListStep::kError;
+  }
+  return ListStep::kMore;
+}
+
+}  // namespace
+
+int QBGlobal::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBHandler* handler = sp.getHandler();
+  QBHandlerlist* handlers = sp.getHandlerlist();
+  for (;;) {
+    QBString name;
+    ListStep step = next_name(sp, handler != nullptr || handlers != nullptr, 147, name);
+    if (step != ListStep::kMore) return list_result(step);
+    if ((handler != nullptr ? handler->newGlobal(name) : handlers->newGlobal(name)) == 0) {
+      QBparseerrors.addParse(147, sp);
+      return 0;
+    }
+    step = next_separator(sp);
+    if (step != ListStep::kMore) return list_result(step);
+  }
+}
+
+int QBLocal::parseValue(QBScriptPoint& sp, QBString& value) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(constant_ ? 56 : 217, sp);
+    return 0;
+  }
+  value = sp.getToken();
+  if (cls != QB_TOKEN_MINUS) return 1;
+  const char* minus = value.sptr;
+  int result = sp.next(cls);
+  if (result == QB_SCAN_OK && cls == QB_TOKEN_NUMERIC) {
+    const QBString& digits = sp.getToken();
+    value = QBString(minus, static_cast<uint32_t>(digits.sptr + digits.length - minus));
+  } else if (result == QB_SCAN_OK) {
+    sp.backup();
+  }
+  return 1;
+}
+
+int QBLocal::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBHandler* handler = sp.getHandler();
+  QBHandlerlist* handlers = sp.getHandlerlist();
+  for (;;) {
+    QBString name;
+    ListStep step = next_name(sp, handler != nullptr || handlers != nullptr, 218, name);
+    if (step != ListStep::kMore) return list_result(step);
+    int found;
+    if (constant_) {
+      QBString value;
+      found = handler != nullptr ? handler->lookupConstant(name, value) : handlers->lookupConstant(name, value);
+    } else {
+      QBVarLocation location;
+      found = handler != nullptr ? handler->lookupVar(name, location) : handlers->lookupVar(name, location);
+    }
+    if (found == QB_LOOKUP_FAILED) {
+      QBparseerrors.addParse(218, sp);
+      return 0;
+    }
+    if (found == QB_LOOKUP_FOUND || (QBexplicitvariables && QBHandlerlist::findGlobal(name) != nullptr)) {
+      QBparseerrors.addParse(219, sp);
+      return 0;
+    }
+    QBString value;
+    QBTokenClass cls;
+    const int result = sp.next(cls);
+    const QBKeyword* row;
+    if (result == QB_SCAN_OK && cls == QB_TOKEN_OPERATOR && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
+        row->type == QB_KT_BINARY && row->code == kEqualOperator) {
+      if (parseValue(sp, value) == 0) return 0;
+    } else {
+      if (constant_) {
+        QBparseerrors.addParse(57, sp);
+        return 0;
+      }
+      if (result == QB_SCAN_OK) sp.backup();
+    }
+    int declared;
+    if (constant_) {
+      declared = handler != nullptr ? handler->newConstant(name, value) : handlers->newConstant(name, value);
+    } else {
+      QBVarLocation location;
+      declared = handler != nullptr ? handler->declareLocal(name, value, location)
+                                    : handlers->declareLocal(name, value, location);
+    }
+    if (declared == 0) {
+      QBparseerrors.addParse(218, sp);
+      return 0;
+    }
+    step = next_separator(sp);
+    if (step != ListStep::kMore) return list_result(step);
+  }
+}

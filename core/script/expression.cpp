@@ -1,0 +1,772 @@
+#include "core/script/expression.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/base/chartable.h"
+#include "core/base/error.h"
+#include "core/values/execpoint.h"
+#include "core/script/nodefactory.h"
+#include "core/globals.h"
+#include "core/script/handler.h"
+#include "core/script/handlercall.h"
+#include "core/script/keywords.h"
+#include "core/script/literal.h"
+#include "core/values/numbers.h"
+#include "core/script/parameter.h"
+#include "core/values/scratchpoint.h"
+#include "core/script/scriptpoint.h"
+#include "core/script/varref.h"
+
+QBExpression::~QBExpression() {
+  // The subtrees are taken apart with an explicit stack threaded through the parent
+  // links of the nodes that are about to go, instead of by recursion.
+  QBExpression* pending = nullptr;
+  auto push = [&pending](QBExpression* node) {
+    if (node == nullptr) return;
+    node->parent_ = pending;
+    pending = node;
+  };
+  push(left_);
+  push(right_);
+  left_ = right_ = nullptr;
+  while (pending != nullptr) {
+    QBExpression* node = pending;
+    pending = node->parent_;
+    push(node->left_);
+    push(node->right_);
+    node->left_ = node->right_ = nullptr;
+    delete node;
+  }
+}
+
+int QBExpression::parse(QBScriptPoint& sp, bool the) {
+  (void)the;
+  initPoint(sp);
+  return QB_PARSE_OK;
+}
+
+int QBExpression::eval(QBExecPoint& ep) {
+  (void)ep;
+  return 0;
+}
+
+QBVariable* QBExpression::getVariable() { return nullptr; }
+
+void QBExpression::initPoint(const QBScriptPoint& sp) {
+  line_ = sp.getLine();
+  column_ = sp.getPositionColumn();
+}
+
+void QBExpression::setLeft(QBExpression* node) {
+  left_ = node;
+  if (node != nullptr) node->parent_ = this;
+}
+
+void QBExpression::setRight(QBExpression* node) {
+  right_ = node;
+  if (node != nullptr) node->parent_ = this;
+}
+
+QBExpression* QBExpression::takeLeft() {
+  QBExpression* node = left_;
+  left_ = nullptr;
+  if (node != nullptr) node->parent_ = nullptr;
+  return node;
+}
+
+QBExpression* QBExpression::takeRight() {
+  QBExpression* node = right_;
+  right_ = nullptr;
+  if (node != nullptr) node->parent_ = nullptr;
+  return node;
+}
+
+// Parameter lists.
+
+namespace {
+
+enum class ListOpen { kItems, kEmpty, kFailed };
+
+// Reads the "(" that opens a parameter list, and the ")" at once when the list is
+// empty.
+ListOpen open_list(QBScriptPoint& sp) {
+  int result = sp.skip(QB_TABLE_MAIN, QB_KT_OPEN_PAREN);
+  if (result == QB_SCAN_ERROR) return ListOpen::kFailed;
+  if (result != QB_SCAN_OK) {
+    QBparseerrors.addParse(124, sp);
+    return ListOpen::kFailed;
+  }
+  result = sp.skip(QB_TABLE_MAIN, QB_KT_CLOSE_PAREN);
+  if (result == QB_SCAN_ERROR) return ListOpen::kFailed;
+  return result == QB_SCAN_OK ? ListOpen::kEmpty : ListOpen::kItems;
+}
+
+}  // namespace
+
+int QBExpression::getParams(QBScriptPoint& sp, QBExpression* (&params)[QB_MAX_PARAMS],
+                            uint16_t& count) {
+  count = 0;
+  for (QBExpression*& param : params) param = nullptr;
+  initPoint(sp);
+  const ListOpen open = open_list(sp);
+  if (open != ListOpen::kItems) return open == ListOpen::kEmpty ? 1 : 0;
+  for (;;) {
+    QBExpression* param;
+    if (!sp.parseExpression(false, false, param)) {
+      QBparseerrors.addParse(122, sp);
+      break;
+    }
+    params[count++] = param;
+    QBTokenClass token_class;
+    const int result = sp.next(token_class);
+    if (result == QB_SCAN_ERROR) break;
+    if (result != QB_SCAN_OK) {
+      QBparseerrors.addParse(125, sp);
+      break;
+    }
+    if (token_class == QB_TOKEN_CLOSE_PAREN) return 1;
+    if (count == QB_MAX_PARAMS) {
+      QBparseerrors.addParse(125, sp);
+      break;
+    }
+    if (token_class != QB_TOKEN_COMMA) {
+      QBparseerrors.addParse(126, sp);
+      break;
+    }
+  }
+  freeParams(params, count);
+  count = 0;
+  return 0;
+}
+
+void QBExpression::freeParams(QBExpression* (&params)[QB_MAX_PARAMS], uint16_t count) {
+  for (uint16_t i = 0; i < count && i < QB_MAX_PARAMS; ++i) {
+    delete params[i];
+    params[i] = nullptr;
+  }
+}
+
+namespace {
+
+// Runs getParams and hands out the parameters when their count lies in [low, high];
+// any other count frees them and fails without an error of its own.
+int get_counted(QBExpression& node, QBScriptPoint& sp, uint16_t low, uint16_t high,
+                QBExpression** out[], uint16_t outs) {
+  for (uint16_t i = 0; i < outs; ++i) *out[i] = nullptr;
+  QBExpression* params[QB_MAX_PARAMS];
+  uint16_t count;
+  if (!node.getParams(sp, params, count)) return 0;
+  if (count < low || count > high) {
+    QBExpression::freeParams(params, count);
+    return 0;
+  }
+  for (uint16_t i = 0; i < count; ++i) *out[i] = params[i];
+  return 1;
+}
+
+// The "of" form after "the": "of" or "on", then one expression (`single`: one factor).
+// Without "of" the result is `absent` (with error 123 when that is 0).
+int get_of_param(QBExpression& node, QBScriptPoint& sp, QBExpression*& exp, bool single,
+                 int absent) {
+  exp = nullptr;
+  node.initPoint(sp);
+  int result = sp.skip(QB_TABLE_MAIN, QB_KT_OF);
+  if (result == QB_SCAN_ERROR) return 0;
+  if (result != QB_SCAN_OK) {
+    if (absent == 0) QBparseerrors.addParse(123, sp);
+    return absent;
+  }
+  if (!sp.parseExpression(single, false, exp)) {
+    QBparseerrors.addParse(122, sp);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int QBExpression::get0Params(QBScriptPoint& sp) { return get_counted(*this, sp, 0, 0, nullptr, 0); }
+
+int QBExpression::get0or1Param(QBScriptPoint& sp, QBExpression*& exp, bool the) {
+  if (the) return get_of_param(*this, sp, exp, false, 1);
+  QBExpression** out[] = {&exp};
+  return get_counted(*this, sp, 0, 1, out, 1);
+}
+
+int QBExpression::get1Param(QBScriptPoint& sp, QBExpression*& exp, bool the) {
+  if (the) return get_of_param(*this, sp, exp, true, 0);
+  QBExpression** out[] = {&exp};
+  return get_counted(*this, sp, 1, 1, out, 1);
+}
+
+int QBExpression::get1or2Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
+                                bool the) {
+  if (the) {
+    exp2 = nullptr;
+    return get_of_param(*this, sp, exp1, true, 0);
+  }
+  QBExpression** out[] = {&exp1, &exp2};
+  return get_counted(*this, sp, 1, 2, out, 2);
+}
+
+int QBExpression::get2Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2) {
+  QBExpression** out[] = {&exp1, &exp2};
+  return get_counted(*this, sp, 2, 2, out, 2);
+}
+
+int QBExpression::get2or3Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
+                                QBExpression*& exp3) {
+  QBExpression** out[] = {&exp1, &exp2, &exp3};
+  return get_counted(*this, sp, 2, 3, out, 3);
+}
+
+int QBExpression::get3Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
+                             QBExpression*& exp3) {
+  QBExpression** out[] = {&exp1, &exp2, &exp3};
+  return get_counted(*this, sp, 3, 3, out, 3);
+}
+
+int QBExpression::get4or5Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
+                                QBExpression*& exp3, QBExpression*& exp4,
+                                QBExpression*& exp5) {
+  QBExpression** out[] = {&exp1, &exp2, &exp3, &exp4, &exp5};
+  return get_counted(*this, sp, 4, 5, out, 5);
+}
+
+int QBExpression::get6Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
+                             QBExpression*& exp3, QBExpression*& exp4, QBExpression*& exp5,
+                             QBExpression*& exp6) {
+  QBExpression** out[] = {&exp1, &exp2, &exp3, &exp4, &exp5, &exp6};
+  return get_counted(*this, sp, 6, 6, out, 6);
+}
+
+int QBExpression::getParamList(QBScriptPoint& sp, QBParameter*& list) {
+  list = nullptr;
+  initPoint(sp);
+  const ListOpen open = open_list(sp);
+  if (open != ListOpen::kItems) return open == ListOpen::kEmpty ? 1 : 0;
+  QBParameter* last = nullptr;
+  for (;;) {
+    QBParameter* param = new QBParameter;
+    if (param == nullptr) break;
+    if (!param->parse(sp)) {
+      delete param;
+      QBparseerrors.addParse(122, sp);
+      break;
+    }
+    if (last == nullptr) {
+      list = param;
+    } else {
+      last->next = param;
+    }
+    last = param;
+    QBTokenClass token_class;
+    const int result = sp.next(token_class);
+    if (result == QB_SCAN_ERROR) break;
+    if (result != QB_SCAN_OK) {
+      QBparseerrors.addParse(125, sp);
+      break;
+    }
+    if (token_class == QB_TOKEN_CLOSE_PAREN) return 1;
+    if (token_class != QB_TOKEN_COMMA) {
+      QBparseerrors.addParse(126, sp);
+      break;
+    }
+  }
+  QBParameter::deleteList(list);
+  list = nullptr;
+  return 0;
+}
+
+// Value comparison.
+
+namespace {
+
+constexpr double kCompareEpsilon = 2.220446049250313e-15;
+
+// A value counts as a number when it has one, or when it is a text that starts
+// (after blanks) like a number and converts as a whole.
+bool numeric_value(const QBExecPoint& ep, double& value) {
+  switch (ep.kind) {
+    case QB_VALUE_NUMBER:
+    case QB_VALUE_BOTH:
+      value = ep.number;
+      return true;
+    case QB_VALUE_STRING: {
+      uint32_t i = 0;
+      while (i < ep.length && qb_isspace(static_cast<unsigned char>(ep.text[i]))) ++i;
+      if (i == ep.length) return false;
+      unsigned char c = static_cast<unsigned char>(ep.text[i]);
+      if (!qb_isdigit(c) && c != '+' && c != '-' && c != '.') return false;
+      return util_strtonum(ep.getString(), value, ep.convertOctals);
+    }
+    default:
+      return false;
+  }
+}
+
+// The value as text; an array or an undefined value compares as the empty text.
+bool text_value(QBExecPoint& ep, QBString& text) {
+  switch (ep.kind) {
+    case QB_VALUE_NUMBER:
+      if (!ep.numberToString()) return false;
+      [[fallthrough]];
+    case QB_VALUE_STRING:
+    case QB_VALUE_BOTH:
+      text = ep.getString();
+      return true;
+    default:
+      text = QBString();
+      return true;
+  }
+}
+
+int16_t compare_numbers(double left, double right) {
+  // Exact equality first, so that equal infinities compare equal.
+  if (left == right) return 0;
+  double smaller = std::fmin(std::fabs(left), std::fabs(right));
+  double difference = std::fabs(left - right);
+  bool equal = smaller >= kCompareEpsilon ? difference / smaller < kCompareEpsilon
+                                          : difference < kCompareEpsilon;
+  if (equal) return 0;
+  return right > left ? -1 : 1;
+}
+
+int16_t compare_texts(const QBString& left, const QBString& right, bool case_sensitive) {
+  uint32_t n = left.length < right.length ? left.length : right.length;
+  int difference = 0;
+  if (n != 0) {
+    if (case_sensitive) {
+      // Bytes, NUL included: texts are not NUL-terminated.
+      const unsigned char* a = reinterpret_cast<const unsigned char*>(left.sptr);
+      const unsigned char* b = reinterpret_cast<const unsigned char*>(right.sptr);
+      for (uint32_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) {
+          difference = a[i] - b[i];
+          break;
+        }
+      }
+    } else {
+      difference = util_compare_nocase(left.sptr, right.sptr, n);
+    }
+  }
+  if (difference != 0) return static_cast<int16_t>(difference);
+  if (left.length == right.length) return 0;
+  return left.length < right.length ? -1 : 1;
+}
+
+}  // namespace
+
+int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result) {
+  result = 0;
+  if (left_ == nullptr || !left_->eval(ep)) {
+    QBexecerrors.addExec(198, line_, column_);
+    return 0;
+  }
+  // A text borrowed from a variable is copied first: evaluating the right operand
+  // (a handler call, say) may change that variable and free the text.
+  if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && ep.length != 0 &&
+      !ep.textInBuffer() && !ep.grabString()) {
+    QBexecerrors.addExec(198, line_, column_);
+    return 0;
+  }
+  QBScratchLease right(scratch, ep);
+  QBExecPoint& other = right.point();
+  if (right_ == nullptr || !right_->eval(other)) {
+    QBexecerrors.addExec(199, line_, column_);
+    return 0;
+  }
+  double left_number, right_number;
+  if (numeric_value(ep, left_number) && numeric_value(other, right_number)) {
+    result = compare_numbers(left_number, right_number);
+    return 1;
+  }
+  QBString left_text, right_text;
+  if (!text_value(ep, left_text)) {
+    QBexecerrors.addExec(198, line_, column_);
+    return 0;
+  }
+  if (!text_value(other, right_text)) {
+    QBexecerrors.addExec(199, line_, column_);
+    return 0;
+  }
+  result = compare_texts(left_text, right_text, ep.caseSensitive);
+  return 1;
+}
+
+// The expression parser.
+
+void QBScriptPoint::addOperand(QBExpression* node, QBExpression*& current, QBExpression*& root) {
+  if (current == nullptr) {
+    root = current = node;
+  } else {
+    current->setRight(node);
+  }
+}
+
+QBExpression* QBScriptPoint::addOperator(QBExpression* node, QBExpression*& current,
+                                         QBExpression*& root) {
+  if (current == nullptr) {
+    delete node;
+    QBparseerrors.addParse(115, *this);
+    return nullptr;
+  }
+  int32_t rank = node->getRank();
+  if (rank > current->getRank()) {
+    // Binds tighter than the current operator: takes over its right operand.
+    node->setLeft(current->takeRight());
+    current->setRight(node);
+    current = node;
+    return node;
+  }
+  QBExpression* climb = current;
+  while (climb->getParent() != nullptr && climb->getParent()->getRank() >= rank) {
+    climb = climb->getParent();
+  }
+  if (climb->getRank() == QB_RANK_POWER && rank == QB_RANK_POWER) {
+    // "^" groups to the right: the new one goes below the one found.
+    node->setLeft(climb->takeRight());
+    climb->setRight(node);
+    current = node;
+    return node;
+  }
+  // The climb stays on the right spine of the tree, so the node found is its
+  // parent's right operand, or the root.
+  QBExpression* parent = climb->getParent();
+  if (parent != nullptr) {
+    parent->takeRight();
+    node->setLeft(climb);
+    parent->setRight(node);
+  } else {
+    node->setLeft(climb);
+    root = node;
+  }
+  current = node;
+  return node;
+}
+
+namespace {
+
+// The state of one expression being parsed. Every node attached so far is reachable
+// from the root, so deleting the root frees a partly built tree.
+class ExpressionParser {
+ public:
+  ExpressionParser(QBScriptPoint& sp, bool single, bool items)
+      : sp_(sp), single_(single), items_(items) {}
+  ~ExpressionParser() { delete root_; }
+  ExpressionParser(const ExpressionParser&) = delete;
+  ExpressionParser& operator=(const ExpressionParser&) = delete;
+
+  int run(QBExpression*& result);
+
+ private:
+  enum Step { kGoOn, kDone, kFailed };
+
+  Step step();
+  Step fail(uint16_t code) {
+    QBparseerrors.addParse(code, sp_);
+    return kFailed;
+  }
+  Step operand(QBExpression* node);
+  int parseNode(QBExpression* node);
+  Step prefixOperator(QBExpression* node);
+  Step infixOperator(QBExpression* node);
+  Step closeParen();
+  Step function(uint16_t id);
+  Step handlerCall(const QBString& word);
+  Step name();
+  Step keyword(const QBKeyword& row);
+
+  QBScriptPoint& sp_;
+  QBExpression* root_ = nullptr;     // owned until handed out
+  QBExpression* current_ = nullptr;  // borrowed from the tree
+  // Wider than any count of parentheses a script line can hold.
+  uint32_t depth_ = 0;
+  bool single_;
+  bool items_;
+  bool expect_operand_ = true;
+  bool the_ = false;
+};
+
+int ExpressionParser::run(QBExpression*& result) {
+  result = nullptr;
+  for (;;) {
+    Step s = step();
+    if (s == kFailed) return 0;
+    if (s == kDone) break;
+    if (single_ && !expect_operand_ && depth_ == 0) break;
+  }
+  result = root_;
+  root_ = nullptr;
+  return 1;
+}
+
+ExpressionParser::Step ExpressionParser::step() {
+  QBTokenClass token_class;
+  int read = sp_.next(token_class);
+  if (read == QB_SCAN_ERROR) return kFailed;
+  if (read != QB_SCAN_OK) {
+    // The line end (or ";", or the end of the script) is left for the statement.
+    if (expect_operand_) return fail(114);
+    if (depth_ != 0) return fail(116);
+    return kDone;
+  }
+
+  const QBKeyword* row = nullptr;
+  switch (token_class) {
+    case QB_TOKEN_OPERATOR:
+    case QB_TOKEN_MINUS:
+    case QB_TOKEN_OPEN_PAREN:
+    case QB_TOKEN_CLOSE_PAREN:
+    case QB_TOKEN_OPEN_BRACKET:
+    case QB_TOKEN_CLOSE_BRACKET:
+    case QB_TOKEN_IDENTIFIER:
+      sp_.lookup(QB_TABLE_MAIN, row);
+      break;
+    default:
+      break;
+  }
+
+  if (!expect_operand_) {
+    // After a complete operand only an operator, ")" or an item-list comma goes on.
+    bool goes_on = false;
+    switch (token_class) {
+      case QB_TOKEN_OPERATOR:
+      case QB_TOKEN_MINUS:
+      case QB_TOKEN_CLOSE_PAREN:
+        goes_on = true;
+        break;
+      case QB_TOKEN_IDENTIFIER:
+        goes_on = row != nullptr && (row->type == QB_KT_UNARY || row->type == QB_KT_BINARY);
+        break;
+      case QB_TOKEN_COMMA:
+        if (items_) {
+          QBExpression* list = new_item_list();
+          if (list == nullptr) return kFailed;
+          list->initPoint(sp_);
+          list->setRank(QB_RANK_CONCAT);
+          if (sp_.addOperator(list, current_, root_) == nullptr) return kFailed;
+          expect_operand_ = true;
+          return kGoOn;
+        }
+        break;
+      default:
+        break;
+    }
+    if (!goes_on) {
+      if (depth_ != 0) return fail(119);
+      sp_.backup();
+      return kDone;
+    }
+  }
+
+  switch (token_class) {
+    case QB_TOKEN_NUMERIC: {
+      double number;
+      if (!util_strtonum(sp_.getToken(), number, false)) return fail(118);
+      return operand(new QBLiteral(sp_.getToken(), number));
+    }
+    case QB_TOKEN_COMMA: {
+      // An operand is expected here.
+      if (items_) return fail(112);
+      // An empty operand ends the expression before the comma, so 'f(,x)' passes an
+      // empty first parameter; inside parentheses the comma is out of place.
+      if (depth_ != 0) return fail(119);
+      Step s = operand(new QBConstantRef(QBString()));
+      if (s == kFailed) return s;
+      sp_.backup();
+      return kDone;
+    }
+    case QB_TOKEN_QUOTE:
+      return operand(new QBConstantRef(sp_.getToken()));
+    default:
+      break;
+  }
+  if (row != nullptr) return keyword(*row);
+
+  // A word outside the main table.
+  if (token_class != QB_TOKEN_IDENTIFIER) return fail(117);
+  // After "the" it calls a function handler of that name.
+  if (the_) return handlerCall(sp_.getToken());
+  QBExpression* constant;
+  switch (sp_.lookupConstant(constant)) {
+    case QB_SCAN_OK:
+      if (!constant->parse(sp_, false)) {
+        delete constant;
+        return kFailed;
+      }
+      return operand(constant);
+    case QB_SCAN_NOT_FOUND:
+      return name();
+    default:
+      return kFailed;
+  }
+}
+
+ExpressionParser::Step ExpressionParser::operand(QBExpression* node) {
+  if (node == nullptr) return kFailed;
+  sp_.addOperand(node, current_, root_);
+  expect_operand_ = false;
+  the_ = false;
+  return kGoOn;
+}
+
+// Lets a new node read what follows it. A node that could not be made fails; one
+// that fails to read is deleted.
+int ExpressionParser::parseNode(QBExpression* node) {
+  if (node == nullptr) return QB_PARSE_FAILED;
+  const int parsed = node->parse(sp_, false);
+  if (parsed == QB_PARSE_FAILED) delete node;
+  return parsed;
+}
+
+// A prefix operator or "(": it goes where the operand is expected and becomes the
+// current operator.
+ExpressionParser::Step ExpressionParser::prefixOperator(QBExpression* node) {
+  const int parsed = parseNode(node);
+  if (parsed == QB_PARSE_FAILED) return kFailed;
+  sp_.addOperand(node, current_, root_);
+  current_ = node;
+  expect_operand_ = parsed != QB_PARSE_NO_OPERAND;
+  return kGoOn;
+}
+
+ExpressionParser::Step ExpressionParser::infixOperator(QBExpression* node) {
+  const int parsed = parseNode(node);
+  if (parsed == QB_PARSE_FAILED) return kFailed;
+  if (sp_.addOperator(node, current_, root_) == nullptr) return kFailed;
+  if (parsed == QB_PARSE_NO_OPERAND) {
+    // The operator read its own right-hand side: what stood before it becomes its
+    // only operand.
+    node->setRight(node->takeLeft());
+    expect_operand_ = false;
+  } else {
+    expect_operand_ = true;
+  }
+  return kGoOn;
+}
+
+ExpressionParser::Step ExpressionParser::closeParen() {
+  if (depth_ == 0) {
+    // Not ours: the ")" of a parameter list, left for its reader.
+    if (expect_operand_) return fail(114);
+    sp_.backup();
+    return kDone;
+  }
+  if (expect_operand_) return fail(114);
+  QBExpression* open = current_;
+  while (open != nullptr && open->getRank() != QB_RANK_OPEN_PAREN) open = open->getParent();
+  if (open == nullptr) return fail(114);
+  open->setRank(QB_RANK_OPERAND);
+  --depth_;
+  current_ = open->getParent() != nullptr ? open->getParent() : open;
+  return kGoOn;
+}
+
+ExpressionParser::Step ExpressionParser::function(uint16_t id) {
+  QBExpression* node = new_function(id);
+  if (node == nullptr) return kFailed;
+  if (the_) {
+    if (!node->parse(sp_, true)) {
+      delete node;
+      return fail(110);
+    }
+    return operand(node);
+  }
+  // Without "the" the word may still be a name: try the function quietly.
+  QBScriptPoint saved(sp_);
+  int parsed;
+  {
+    QBErrorSuppressor quiet;
+    parsed = node->parse(sp_, false);
+  }
+  if (parsed) return operand(node);
+  delete node;
+  if (!sp_.restore(saved)) return kFailed;
+  return name();
+}
+
+ExpressionParser::Step ExpressionParser::handlerCall(const QBString& word) {
+  QBHandlerCall* call = new QBHandlerCall(word);
+  if (parseNode(call) == QB_PARSE_FAILED) return kFailed;
+  return operand(call);
+}
+
+// A word that is neither a keyword nor a constant: a call of a function handler when
+// "(" follows, else a variable of the handler being parsed, declared on first use
+// as a local that holds its own name (or nothing, when an index follows).
+ExpressionParser::Step ExpressionParser::name() {
+  const QBString word = sp_.getToken();
+  QBTokenClass next_class;
+  int read = sp_.next(next_class);
+  if (read == QB_SCAN_ERROR) return kFailed;
+  char next_char = '\0';
+  if (read == QB_SCAN_OK) {
+    next_char = sp_.getToken().sptr[0];
+    sp_.backup();
+  }
+  if (next_char == '(') return handlerCall(word);
+  QBHandler* handler = sp_.getHandler();
+  if (handler == nullptr) return fail(QBexplicitvariables ? 118 : 117);
+  QBVarLocation where;
+  switch (handler->lookupVar(word, where)) {
+    case QB_LOOKUP_FOUND:
+      break;
+    case QB_LOOKUP_ABSENT:
+      if (QBexplicitvariables) return fail(118);
+      if (!handler->declareLocal(word, next_char == '[' ? QBString() : word, where)) {
+        return fail(117);
+      }
+      break;
+    default:
+      return kFailed;
+  }
+  QBVarRef* ref = new QBVarRef(where);
+  if (ref == nullptr) return kFailed;
+  ref->parse(sp_, false);
+  if (!ref->parseIndex(sp_)) {
+    delete ref;
+    return kFailed;
+  }
+  return operand(ref);
+}
+
+ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
+  switch (row.type) {
+    case QB_KT_THE:
+      the_ = true;
+      return kGoOn;
+    case QB_KT_FUNCTION:
+      return function(row.code);
+    case QB_KT_UNARY:
+    case QB_KT_OPEN_PAREN:
+      if (!expect_operand_) return fail(113);
+      if (row.type == QB_KT_OPEN_PAREN) ++depth_;
+      return prefixOperator(new_operator(row.code));
+    case QB_KT_PLUS_MINUS:
+      // Where an operand is expected "+" and "-" are signs, also right after another
+      // prefix operator ('- -1', 'not -1').
+      if (expect_operand_) {
+        QBExpression* sign = new_operator(row.code);
+        if (sign != nullptr) sign->setRank(QB_RANK_UNARY);
+        return prefixOperator(sign);
+      }
+      return infixOperator(new_operator(row.code));
+    case QB_KT_BINARY:
+      if (expect_operand_) return fail(112);
+      return infixOperator(new_operator(row.code));
+    case QB_KT_CLOSE_PAREN:
+      return closeParen();
+    default:
+      sp_.backup();
+      return fail(117);
+  }
+}
+
+}  // namespace
+
+int QBScriptPoint::parseExpression(bool single, bool items, QBExpression*& root) {
+  ExpressionParser parser(*this, single, items);
+  return parser.run(root);
+}

@@ -1,0 +1,126 @@
+// QBExpression: the base of every value-producing node of a parsed script (literals,
+// constants, variable references, chunks, properties, function calls, operators,
+// item lists, handler calls). A node knows its script position and its precedence
+// rank, and links into the operator tree that the expression parser builds: an
+// operator's operands are its left and right children (a prefix operator has only a
+// right one). The shared parameter-list helpers of the function nodes and the value
+// comparison of the comparison operators live here too.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory.h"
+
+class QBExecPoint;
+class QBParameter;
+class QBScratchPoint;
+class QBScriptPoint;
+class QBVariable;
+
+// Precedence ranks: a higher rank binds tighter.
+enum QBRank : int32_t {
+  QB_RANK_OPEN_PAREN = 1,  // an open "(" while its ")" is still to come
+  QB_RANK_OR = 2,
+  QB_RANK_AND = 3,
+  QB_RANK_BITOR = 4,
+  QB_RANK_BITXOR = 5,
+  QB_RANK_BITAND = 6,
+  QB_RANK_EQUALITY = 7,    // = <> is
+  QB_RANK_RELATION = 8,    // < <= > >= contains, there is, is in
+  QB_RANK_CONCAT = 9,      // & && and the item list ","
+  QB_RANK_ADD = 10,        // binary + -
+  QB_RANK_MULTIPLY = 11,   // * / div mod
+  QB_RANK_POWER = 12,      // ^, the only rank that groups to the right
+  QB_RANK_UNARY = 13,      // not no bitnot, unary + -
+  QB_RANK_OPERAND = 14,    // operands and closed parentheses
+};
+
+// What a node's parse returns.
+enum QBParseResult : int {
+  QB_PARSE_FAILED = 0,       // a parse error was added
+  QB_PARSE_OK = 1,
+  QB_PARSE_NO_OPERAND = 5,   // the operator read its right-hand side itself ('is a number')
+};
+
+// Most parameters a function takes in parentheses.
+inline constexpr uint16_t QB_MAX_PARAMS = 6;
+
+class QBExpression : public QBAllocated {
+ public:
+  QBExpression() = default;
+  QBExpression(const QBExpression&) = delete;
+  QBExpression& operator=(const QBExpression&) = delete;
+  // Deletes the left and right subtrees. The walk is iterative, so a long operator
+  // chain cannot exhaust the machine stack; the children of a node deleted this way
+  // are detached before its own destructor runs.
+  virtual ~QBExpression();
+
+  // Parses the rest of the node's construct from the scanner; `the` tells that the
+  // word came after "the". The plain node records its position and succeeds.
+  virtual int parse(QBScriptPoint& sp, bool the);
+  // Leaves the node's value in the exec point: 1, or 0 on failure (the plain node
+  // always fails).
+  virtual int eval(QBExecPoint& ep);
+  // The variable the node stands for, or null.
+  virtual QBVariable* getVariable();
+
+  // Records the scanner's position (line, and the column of the token before the
+  // current one) as the node's.
+  void initPoint(const QBScriptPoint& sp);
+
+  // "(" then at most six expressions separated by "," then ")": 1 with the count of
+  // expressions stored (owned by the caller), or 0 after a parse error (nothing is
+  // left stored).
+  int getParams(QBScriptPoint& sp, QBExpression* (&params)[QB_MAX_PARAMS], uint16_t& count);
+  static void freeParams(QBExpression* (&params)[QB_MAX_PARAMS], uint16_t count);
+  // Fixed-count forms over getParams: a wrong count fails without an error of its
+  // own. After "the", the one-parameter forms read "of" (or "on") and an expression
+  // instead of parentheses. Outputs not filled are null.
+  int get0Params(QBScriptPoint& sp);
+  int get0or1Param(QBScriptPoint& sp, QBExpression*& exp, bool the);
+  int get1Param(QBScriptPoint& sp, QBExpression*& exp, bool the);
+  int get1or2Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2, bool the);
+  int get2Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2);
+  int get2or3Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
+                    QBExpression*& exp3);
+  int get3Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
+                 QBExpression*& exp3);
+  int get4or5Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
+                    QBExpression*& exp3, QBExpression*& exp4, QBExpression*& exp5);
+  int get6Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
+                 QBExpression*& exp3, QBExpression*& exp4, QBExpression*& exp5,
+                 QBExpression*& exp6);
+  // "(" then any number of parameters separated by "," then ")": 1 with the list
+  // (owned by the caller, null when empty), or 0 after a parse error.
+  int getParamList(QBScriptPoint& sp, QBParameter*& list);
+
+  // Evaluates the left operand into ep and the right into the node's scratch point
+  // (with ep's settings), and compares them: numerically when both are numbers, else
+  // as texts (case folded unless ep's caseSensitive is set). result < 0 when the left
+  // is smaller, 0 when equal, > 0 when greater. 1, or 0 after execution error 198
+  // (left) or 199 (right).
+  int compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result);
+
+  uint16_t getLine() const { return line_; }
+  uint16_t getColumn() const { return column_; }
+  int32_t getRank() const { return rank_; }
+  void setRank(int32_t rank) { rank_ = rank; }
+  QBExpression* getParent() const { return parent_; }
+  QBExpression* getLeft() const { return left_; }
+  QBExpression* getRight() const { return right_; }
+  // Take ownership of a child (null allowed) and make this node its parent; a child
+  // already there must have been taken off first.
+  void setLeft(QBExpression* node);
+  void setRight(QBExpression* node);
+  // Detach and return a child, which the caller then owns.
+  QBExpression* takeLeft();
+  QBExpression* takeRight();
+
+ protected:
+  uint16_t line_ = 0;
+  uint16_t column_ = 0;
+  int32_t rank_ = QB_RANK_OPERAND;
+  QBExpression* parent_ = nullptr;  // back-pointer: the operator above, null at the root
+  QBExpression* left_ = nullptr;    // owned
+  QBExpression* right_ = nullptr;   // owned: the right operand, or a prefix operator's only one
+};

@@ -1,0 +1,611 @@
+#include "core/script/handler.h"
+
+#include <cstring>
+
+#include "core/display/display.h"
+#include "core/values/execpoint.h"
+#include "core/script/expression.h"
+#include "core/globals.h"
+#include "core/base/growarray.h"
+#include "core/script/handlerlist.h"
+#include "core/script/keywords.h"
+#include "core/script/parameter.h"
+#include "core/script/scriptpoint.h"
+#include "core/script/statement.h"
+#include "core/values/variable.h"
+
+namespace {
+
+int16_t line16(uint16_t line) { return line > INT16_MAX ? INT16_MAX : static_cast<int16_t>(line); }
+
+// A formal parameter's name as the handler's scope sees it: without its "@".
+QBString bare_name(const QBString& formal) {
+  if (formal.length != 0 && formal.sptr[0] == '@') return QBString(formal.sptr + 1, formal.length - 1);
+  return formal;
+}
+
+bool by_reference(const QBString& formal) { return formal.length != 0 && formal.sptr[0] == '@'; }
+
+// An engine block holding a NUL-terminated copy of text.
+char* copy_text(const QBString& text) {
+  char* copy = static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1));
+  if (copy == nullptr) return nullptr;
+  if (text.length != 0) memcpy(copy, text.sptr, text.length);
+  copy[text.length] = '\0';
+  return copy;
+}
+
+// A word that may name a parameter or a variable: no keyword of the main table and
+// no built-in constant.
+bool is_free_name(const QBScriptPoint& sp, QBTokenClass cls) {
+  if (cls != QB_TOKEN_IDENTIFIER) return false;
+  const QBKeyword* row;
+  if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) return false;
+  const QBString& token = sp.getToken();
+  return constant_lookup(token.sptr, token.length) == nullptr;
+}
+
+QBVariable* new_variable(const QBString& name, const QBString& value) {
+  QBVariable* variable = new QBVariable(name);
+  if (variable == nullptr) return nullptr;
+  if (value.length != 0 && !variable->setString(value)) {
+    delete variable;
+    return nullptr;
+  }
+  return variable;
+}
+
+}  // namespace
+
+QBHandler::~QBHandler() {
+  QBStatement::deleteStatements(statements_);
+  engine_delete(globals_);
+  engine_delete(local_decls_);
+  engine_delete(param_names_);
+  engine_delete(constants_);
+}
+
+void QBHandler::dropDeclaredSince(uint16_t locals, uint16_t constants) {
+  // Entries past the parsed declarations were made while running and own their texts.
+  for (uint16_t i = locals; i < locals_count_; ++i) {
+    engine_delete(const_cast<char*>(local_decls_[i].name.sptr));
+  }
+  if (locals < locals_count_) locals_count_ = locals;
+  for (uint16_t i = constants; i < constants_count_; ++i) {
+    if (constants_[i].owned) {
+      engine_delete(const_cast<char*>(constants_[i].name.sptr));
+      engine_delete(const_cast<char*>(constants_[i].value.sptr));
+    }
+  }
+  if (constants < constants_count_) constants_count_ = constants;
+}
+
+int QBHandler::parse(QBScriptPoint& sp, bool property) {
+  first_line_ = line16(sp.getLine());
+  handlers_ = sp.getHandlerlist();
+  property_ = property;
+  if (parseHeader(sp) == 0) return 0;
+  return parseBody(sp);
+}
+
+int QBHandler::parseHeader(QBScriptPoint& sp) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(174, sp);
+    return 0;
+  }
+  const QBKeyword* row;
+  if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK) {
+    QBparseerrors.addParse(168, sp);
+    return 0;
+  }
+  name_ = sp.getToken();
+  if (property_) {
+    int result = sp.next(cls);
+    if (result == QB_SCAN_OK && cls == QB_TOKEN_OPEN_BRACKET) {
+      if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER || !addFormal(sp.getToken()) ||
+          sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_BRACKET) {
+        QBparseerrors.addParse(169, sp);
+        return 0;
+      }
+      has_key_ = true;
+    } else if (result == QB_SCAN_OK) {
+      sp.backup();
+    }
+  }
+  for (;;) {
+    int result = sp.next(cls);
+    if (result == QB_SCAN_EOL) break;
+    if (result == QB_SCAN_EOF) {
+      QBparseerrors.addParse(170, sp);
+      return 0;
+    }
+    if (result == QB_SCAN_OK && cls == QB_TOKEN_COMMA) continue;
+    if (result != QB_SCAN_OK || !is_free_name(sp, cls) || !addFormal(sp.getToken())) {
+      QBparseerrors.addParse(169, sp);
+      return 0;
+    }
+  }
+  sp.skipLine();
+  sp.setHandler(this);
+  return 1;
+}
+
+int QBHandler::parseBody(QBScriptPoint& sp) {
+  QBStatement* last = nullptr;
+  for (;;) {
+    QBTokenClass cls;
+    int result = sp.next(cls);
+    if (result == QB_SCAN_EOL) {
+      sp.skipLine();
+      continue;
+    }
+    if (result == QB_SCAN_EOF) {
+      QBparseerrors.addParse(167, sp);
+      return 0;
+    }
+    if (result != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
+      QBparseerrors.addParse(172, sp);
+      return 0;
+    }
+    const QBKeyword* row;
+    if (sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK && row->type != QB_KT_COMMAND) {
+      if (row->type == QB_KT_END) return parseEnd(sp);
+      QBparseerrors.addParse(175, sp);
+      return 0;
+    }
+    QBStatement* statement = QBStatement::parseStatement(sp, row);
+    if (statement == nullptr) {
+      QBparseerrors.addParse(165, sp);
+      return 0;
+    }
+    if (last == nullptr) {
+      statements_ = statement;
+    } else {
+      last->setNext(statement);
+    }
+    last = statement;
+  }
+}
+
+int QBHandler::parseEnd(QBScriptPoint& sp) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
+    QBparseerrors.addParse(173, sp);
+    return 0;
+  }
+  if (!util_equal_nocase(sp.getToken(), name_)) {
+    QBparseerrors.addParse(166, sp);
+    return 0;
+  }
+  end_line_ = line16(sp.getLine());
+  sp.skipLine();
+  return 1;
+}
+
+bool QBHandler::addFormal(const QBString& name) {
+  if (formal_count_ == UINT16_MAX || !util_make_room(param_names_, formal_capacity_, formal_count_)) {
+    return false;
+  }
+  param_names_[formal_count_++] = name;
+  return true;
+}
+
+int QBHandler::lookupVar(const QBString& name, QBVarLocation& found) {
+  found = QBVarLocation();
+  for (uint16_t i = 0; i < locals_count_; ++i) {
+    if (util_equal_nocase(local_decls_[i].name, name)) {
+      found.handler = this;
+      found.index = i;
+      return QB_LOOKUP_FOUND;
+    }
+  }
+  for (uint16_t i = 0; i < formal_count_; ++i) {
+    if (util_equal_nocase(bare_name(param_names_[i]), name)) {
+      found.handler = this;
+      found.index = i;
+      found.parameter = true;
+      return QB_LOOKUP_FOUND;
+    }
+  }
+  for (uint16_t i = 0; i < globals_count_; ++i) {
+    if (util_equal_nocase(globals_[i]->getName(), name)) {
+      found.variable = globals_[i];
+      return QB_LOOKUP_FOUND;
+    }
+  }
+  if (name.length != 0 && name.sptr[0] == '$') {
+    found.variable = QBHandlerlist::ensureGlobal(name);
+    return found.variable != nullptr ? QB_LOOKUP_FOUND : QB_LOOKUP_FAILED;
+  }
+  if (handlers_ == nullptr) return QB_LOOKUP_ABSENT;
+  return handlers_->lookupVar(name, found);
+}
+
+bool QBHandler::addLiveLocal(const QBString& name, const QBString& value) {
+  if (!util_make_room(locals_, live_locals_capacity_, locals_count_)) return false;
+  QBVariable* variable = new_variable(name, value);
+  if (variable == nullptr) return false;
+  locals_[locals_count_] = variable;
+  return true;
+}
+
+int QBHandler::declareLocal(const QBString& name, const QBString& value, QBVarLocation& found) {
+  found = QBVarLocation();
+  if (name.length != 0 && name.sptr[0] == '$') {
+    found.variable = QBHandlerlist::ensureGlobal(name);
+    return found.variable != nullptr ? 1 : 0;
+  }
+  if (locals_count_ == UINT16_MAX || !util_make_room(local_decls_, locals_capacity_, locals_count_)) {
+    return 0;
+  }
+  QBLocalDecl decl{name, value};
+  if (running_ != 0) {
+    // A local declared while running (a do text) outlives the text it came from:
+    // it keeps its own name, and its live variable holds the value already.
+    char* copy = copy_text(name);
+    if (copy == nullptr) return 0;
+    decl = QBLocalDecl{QBString(copy, name.length), QBString()};
+    if (!addLiveLocal(decl.name, value)) {
+      engine_delete(copy);
+      return 0;
+    }
+  }
+  local_decls_[locals_count_] = decl;
+  found.handler = this;
+  found.index = locals_count_++;
+  return 1;
+}
+
+int QBHandler::newGlobal(const QBString& name) {
+  for (uint16_t i = 0; i < globals_count_; ++i) {
+    if (util_equal_nocase(globals_[i]->getName(), name)) return 1;
+  }
+  if (globals_count_ == UINT16_MAX || !util_make_room(globals_, globals_capacity_, globals_count_)) return 0;
+  QBVariable* global = QBHandlerlist::ensureGlobal(name);
+  if (global == nullptr) return 0;
+  globals_[globals_count_++] = global;
+  return 1;
+}
+
+int QBHandler::lookupConstant(const QBString& name, QBString& value) const {
+  for (uint16_t i = 0; i < constants_count_; ++i) {
+    if (util_equal_nocase(constants_[i].name, name)) {
+      value = constants_[i].value;
+      return QB_LOOKUP_FOUND;
+    }
+  }
+  if (handlers_ == nullptr) return QB_LOOKUP_ABSENT;
+  return handlers_->lookupConstant(name, value);
+}
+
+int QBHandler::newConstant(const QBString& name, const QBString& value) {
+  if (constants_count_ == UINT16_MAX || !util_make_room(constants_, constants_capacity_, constants_count_)) {
+    return 0;
+  }
+  QBNamedConstant entry{name, value, false};
+  if (running_ != 0) {
+    char* name_copy = copy_text(name);
+    char* value_copy = copy_text(value);
+    if (name_copy == nullptr || value_copy == nullptr) {
+      engine_delete(name_copy);
+      engine_delete(value_copy);
+      return 0;
+    }
+    entry = QBNamedConstant{QBString(name_copy, name.length), QBString(value_copy, value.length), true};
+  }
+  constants_[constants_count_++] = entry;
+  return 1;
+}
+
+QBVariable* QBHandler::getSlot(uint16_t index, bool parameter) const {
+  if (parameter) return index < param_var_count_ ? params_[index] : nullptr;
+  return locals_ != nullptr && index < locals_count_ ? locals_[index] : nullptr;
+}
+
+int QBHandler::getParam(uint16_t index, QBExecPoint& ep) const {
+  if (index == 0) {
+    ep.text = name_.sptr;
+    ep.length = name_.length;
+    ep.kind = QB_VALUE_STRING;
+    return 1;
+  }
+  if (index > param_var_count_) {
+    QBexecerrors.addExec(242, 0, 0);
+    return 0;
+  }
+  QBVariable* variable = params_[index - 1];
+  if (variable == nullptr) {
+    QBexecerrors.addExec(241, 0, 0);
+    return 0;
+  }
+  variable->fetch(ep, false);
+  return 1;
+}
+
+bool QBHandler::getVarNames(QBExecPoint& ep, bool globals) const {
+  ep.clear();
+  bool ok = true;
+  for (uint16_t i = 0; ok && i < formal_count_; ++i) {
+    ok = ep.appendWithSeparator(param_names_[i], QB_SEPARATOR_COMMA, i == 0);
+  }
+  ok = ok && ep.appendWithSeparator(QBString(), QB_SEPARATOR_LF, false);
+  for (uint16_t i = 0; ok && i < locals_count_; ++i) {
+    ok = ep.appendWithSeparator(local_decls_[i].name, QB_SEPARATOR_COMMA, i == 0);
+  }
+  ok = ok && ep.appendWithSeparator(QBString(), QB_SEPARATOR_LF, false);
+  if (ok && handlers_ != nullptr) ok = handlers_->getVarNames(ep);
+  if (globals) {
+    ok = ok && ep.appendWithSeparator(QBString(), QB_SEPARATOR_LF, false);
+    for (uint16_t i = 0; ok && i < globals_count_; ++i) {
+      ok = ep.appendWithSeparator(globals_[i]->getName(), QB_SEPARATOR_COMMA, i == 0);
+    }
+  }
+  return ok;
+}
+
+QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QBParameter* params)
+    : handler_(handler) {
+  uint64_t actual = 0;
+  for (QBParameter* p = params; p != nullptr; p = p->next) ++actual;
+  QBParameter* bind = params;
+  uint64_t bind_count = actual;
+  // A property handler without "[key]" gets the key as its first actual parameter,
+  // which counts but is not bound.
+  if (handler.property_ && !handler.has_key_ && bind != nullptr) {
+    bind = bind->next;
+    --bind_count;
+  }
+  const uint64_t n = handler.formal_count_ > bind_count ? handler.formal_count_ : bind_count;
+  QBVariable** vars = nullptr;
+  uint8_t* made = nullptr;
+  QBVariable** locals = nullptr;
+  uint64_t bound = 0;
+  bool ok = actual <= UINT16_MAX && n <= UINT16_MAX;
+  if (ok && n != 0) {
+    vars = engine_alloc_array<QBVariable*>(n);
+    made = engine_alloc_array<uint8_t>(n);
+    ok = vars != nullptr && made != nullptr;
+  }
+  for (; ok && bound < n; ++bound) {
+    const bool formal = bound < handler.formal_count_;
+    const QBString name = formal ? handler.param_names_[bound] : QBString(" param", 6);
+    made[bound] = 0;
+    vars[bound] = nullptr;
+    if (formal && by_reference(name)) {
+      // The caller's very variable is bound; a value or a missing argument cannot be.
+      vars[bound] = bind != nullptr ? bind->getVariable() : nullptr;
+      ok = vars[bound] != nullptr;
+    } else {
+      QBVariable* variable = new QBVariable(name);
+      ok = variable != nullptr;
+      if (ok) {
+        vars[bound] = variable;
+        made[bound] = 1;
+        if (bind != nullptr) ok = bind->eval(ep) != 0 && variable->store(ep, QBString(), false, false);
+      }
+    }
+    if (bind != nullptr) bind = bind->next;
+  }
+  if (ok && handler.locals_count_ != 0) {
+    locals = engine_alloc_array<QBVariable*>(handler.locals_count_);
+    ok = locals != nullptr;
+    for (uint16_t i = handler.locals_count_; ok && i-- > 0;) {
+      locals[i] = new_variable(handler.local_decls_[i].name, handler.local_decls_[i].value);
+      if (locals[i] == nullptr) {
+        for (uint16_t j = static_cast<uint16_t>(i + 1); j < handler.locals_count_; ++j) delete locals[j];
+        ok = false;
+      }
+    }
+  }
+  if (!ok) {
+    for (uint64_t i = 0; i < bound && i < n; ++i) {
+      if (made != nullptr && made[i] != 0) delete vars[i];
+    }
+    engine_delete(locals);
+    engine_delete(vars);
+    engine_delete(made);
+    const int first = handler.first_line_ > 0 ? handler.first_line_ - 1 : 0;
+    QBexecerrors.add(241, static_cast<uint16_t>(first), 1, handler.name_);
+    return;
+  }
+  saved_params_ = handler.params_;
+  saved_params_made_ = handler.params_made_;
+  saved_param_var_count_ = handler.param_var_count_;
+  saved_actual_count_ = handler.actual_count_;
+  saved_locals_ = handler.locals_;
+  saved_live_capacity_ = handler.live_locals_capacity_;
+  saved_locals_count_ = handler.locals_count_;
+  saved_constants_count_ = handler.constants_count_;
+  handler.params_ = vars;
+  handler.params_made_ = made;
+  handler.param_var_count_ = static_cast<uint16_t>(n);
+  handler.actual_count_ = static_cast<uint16_t>(actual);
+  handler.locals_ = locals;
+  handler.live_locals_capacity_ = handler.locals_count_;
+  ++handler.running_;
+  if (QBresult != nullptr) QBresult->clear(false);
+  installed_ = true;
+}
+
+QBHandlerActivation::~QBHandlerActivation() {
+  if (!installed_) return;
+  QBHandler& h = handler_;
+  for (uint16_t i = 0; i < h.param_var_count_; ++i) {
+    if (h.params_made_[i] != 0) delete h.params_[i];
+  }
+  for (uint16_t i = 0; i < h.locals_count_; ++i) delete h.locals_[i];
+  engine_delete(h.params_);
+  engine_delete(h.params_made_);
+  engine_delete(h.locals_);
+  h.dropDeclaredSince(saved_locals_count_, saved_constants_count_);
+  --h.running_;
+  h.params_ = saved_params_;
+  h.params_made_ = saved_params_made_;
+  h.param_var_count_ = saved_param_var_count_;
+  h.actual_count_ = saved_actual_count_;
+  h.locals_ = saved_locals_;
+  h.live_locals_capacity_ = saved_live_capacity_;
+}
+
+int QBHandler::exec(QBExecPoint& ep, QBParameter* params) {
+  QBHandlerActivation call(*this, ep, params);
+  if (!call.installed()) return QB_EXEC_ERROR;
+  int status = QB_EXEC_NORMAL;
+  for (QBStatement* statement = statements_; statement != nullptr; statement = statement->getNext()) {
+    const int done = statement->exec(ep);
+    if (done == QB_EXEC_NORMAL) {
+      if (QBabortall) break;
+      continue;
+    }
+    // "next repeat" and "exit repeat" outside a loop have nothing to leave.
+    if (done == QB_EXEC_NEXT_REPEAT || done == QB_EXEC_EXIT_REPEAT) continue;
+    if (done == QB_EXEC_ERROR) {
+      QBexecerrors.add(240, statement->getLine(), statement->getColumn(), name_);
+      status = QB_EXEC_ERROR;
+    } else if (done == QB_EXEC_EXIT_HANDLER || done == QB_EXEC_EXIT_SWITCH) {
+      status = QB_EXEC_NORMAL;
+    } else {
+      status = done;
+    }
+    break;
+  }
+  if (status == QB_EXEC_PASS) QBmessagepassed = true;
+  return status;
+}
+
+int QBHandler::eval(QBExecPoint& ep) {
+  QBScriptPoint sp(ep);
+  if (!sp.valid()) return 0;
+  sp.setHandler(this);
+  QBExpression* root = nullptr;
+  if (sp.parseExpression(false, true, root) == 0) return 0;
+  QBTokenClass cls;
+  // The nodes refer to the scanner's copy of the text: the value is made to live
+  // in the exec point's buffer before both go.
+  int ok = sp.next(cls) == QB_SCAN_EOF && root->eval(ep) != 0 &&
+           (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_NUMBER || ep.grabString());
+  delete root;
+  return ok ? 1 : 0;
+}
+
+namespace {
+
+// Clears QBexplicitvariables while a do text is parsed, and puts it back.
+class ExplicitVariablesOff {
+ public:
+  ExplicitVariablesOff() : saved_(QBexplicitvariables) { QBexplicitvariables = false; }
+  ~ExplicitVariablesOff() { QBexplicitvariables = saved_; }
+  ExplicitVariablesOff(const ExplicitVariablesOff&) = delete;
+  ExplicitVariablesOff& operator=(const ExplicitVariablesOff&) = delete;
+
+ private:
+  bool saved_;
+};
+
+// Parses the statements of a do text; 1, or 0 after the execution error.
+int parse_do_text(QBScriptPoint& sp, const QBString& text, uint16_t line, uint16_t column,
+                  QBStatement*& first) {
+  ExplicitVariablesOff explicit_off;
+  QBStatement* last = nullptr;
+  for (;;) {
+    QBTokenClass cls;
+    int result = sp.next(cls);
+    if (result == QB_SCAN_EOF) return 1;
+    if (result == QB_SCAN_EOL) {
+      sp.skipLine();
+      continue;
+    }
+    const QBKeyword* row = nullptr;
+    if (result != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
+      QBexecerrors.add(166, line, column, sp.getToken());
+      return 0;
+    }
+    if (sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK && row->type != QB_KT_COMMAND) {
+      QBexecerrors.add(167, line, column, sp.getToken());
+      return 0;
+    }
+    QBStatement* statement = QBStatement::parseStatement(sp, row);
+    if (statement == nullptr) {
+      QBexecerrors.add(161, line, column, text);
+      return 0;
+    }
+    if (last == nullptr) {
+      first = statement;
+    } else {
+      last->setNext(statement);
+    }
+    last = statement;
+  }
+}
+
+}  // namespace
+
+int QBHandler::doScript(QBExecPoint& ep, uint16_t line, uint16_t column) {
+  QBScriptPoint sp(ep);
+  if (!sp.valid()) return 0;
+  // The text is the token of the errors. The statements may change whatever holds
+  // it (do x, where the text changes x), so the errors quote a copy of their own.
+  const QBString source = ep.kind == QB_VALUE_ARRAY ? QBString() : ep.getString();
+  char* copy = copy_text(source);
+  if (copy == nullptr) return 0;
+  struct Owned {
+    char* block;
+    ~Owned() { engine_delete(block); }
+  } owned{copy};
+  const QBString text(copy, source.length);
+  QBStatement* first = nullptr;
+  const int parsed = parse_do_text(sp, text, line, column, first);
+  QBdebugpoint = nullptr;
+  if (parsed == 0) {
+    QBStatement::deleteStatements(first);
+    return 0;
+  }
+  QBExecPoint run;
+  run.object = ep.object;
+  run.handlerList = ep.handlerList;
+  run.handler = ep.handler;
+  while (first != nullptr) {
+    QBStatement* statement = first;
+    first = statement->getNext();
+    const int status = statement->exec(run);
+    delete statement;
+    if (status == QB_EXEC_ERROR) {
+      QBStatement::deleteStatements(first);
+      QBexecerrors.add(162, line, column, text);
+      return 0;
+    }
+    if (status != QB_EXEC_NORMAL || QBabortall) {
+      QBStatement::deleteStatements(first);
+      return 1;
+    }
+  }
+  if (util_user_interrupted()) {
+    QBexecerrors.addExec(160, line, column);
+    return 0;
+  }
+  return 1;
+}
+
+int QBHandler::getVarValue(QBExecPoint& ep) {
+  if (ep.kind == QB_VALUE_ARRAY || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) return 0;
+  QBVarLocation location;
+  if (lookupVar(ep.getString(), location) != QB_LOOKUP_FOUND) return 0;
+  QBVariable* variable = QBStatement::resolveVariable(location);
+  if (variable == nullptr) return 0;
+  variable->fetch(ep, false);
+  if (ep.kind == QB_VALUE_ARRAY) {
+    ep.clear();
+    return 1;
+  }
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return 0;
+  return 1;
+}
+
+int QBHandler::setVarValue(const QBString& name, QBExecPoint& ep) {
+  QBVarLocation location;
+  if (lookupVar(name, location) != QB_LOOKUP_FOUND) return 0;
+  QBVariable* variable = QBStatement::resolveVariable(location);
+  if (variable == nullptr) return 0;
+  return variable->store(ep, QBString(), false, false) ? 1 : 0;
+}

@@ -1,0 +1,183 @@
+// QBHandler: one compiled handler of an object's script ("on", "function", "getprop",
+// "setprop"): its name, formal parameters and handler-level declarations (locals with
+// their initial values, globals, constants), and the frame of the running call (the
+// parameter and local variables), which a call installs and removes through
+// QBHandlerActivation. It is the scope in which names are looked up while the
+// handler's statements are parsed and run.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory.h"
+#include "core/base/qbstring.h"
+
+class QBExecPoint;
+class QBHandler;
+class QBHandlerlist;
+class QBParameter;
+class QBScriptPoint;
+class QBStatement;
+class QBVariable;
+
+// A declared constant of a handler or a script.
+struct QBNamedConstant {
+  QBString name;   // borrowed from the script text, or owned when `owned`
+  QBString value;  // as the name
+  bool owned;      // declared while running: name and value are engine blocks of this entry
+};
+
+// A declared local: its name and initial value text.
+struct QBLocalDecl {
+  QBString name;   // borrowed from the script text; owned when declared while running
+  QBString value;  // borrowed from the script text; empty when declared while running
+};
+
+// Where a name was found: a variable itself, or a slot of a handler's running call.
+struct QBVarLocation {
+  QBVariable* variable = nullptr;  // borrowed: a global, script local or "$" global
+  QBHandler* handler = nullptr;    // borrowed: with a slot, the handler whose call holds it
+  uint16_t index = 0;              // the slot
+  bool parameter = false;          // the slot is a parameter's, not a local's
+};
+
+// Results of the lookups, in the scanner's terms.
+enum QBLookupResult : int {
+  QB_LOOKUP_FAILED = 0,  // memory ran out
+  QB_LOOKUP_FOUND = 1,
+  QB_LOOKUP_ABSENT = 4,
+};
+
+class QBHandler : public QBAllocated {
+ public:
+  QBHandler() = default;
+  QBHandler(const QBHandler&) = delete;
+  QBHandler& operator=(const QBHandler&) = delete;
+  // Deletes the statements and frees the declarations; a handler is deleted only
+  // while no call of it runs.
+  ~QBHandler();
+
+  // Parses the rest of a handler from just after its handler word; 1, or 0 after a
+  // parse error was added.
+  int parse(QBScriptPoint& sp, bool property);
+  // Runs a call with the actual parameters: a QBExecStatus (0 error, 1 done, 7
+  // passed, 8 passed to a target); the result stays in QBresult.
+  int exec(QBExecPoint& ep, QBParameter* params);
+  // Evaluates the exec point's text as one expression in this handler's scope and
+  // leaves the value there; 1/0.
+  int eval(QBExecPoint& ep);
+  // Parses the exec point's text as statements in the scope of the exec point's
+  // handler and runs them; line and column are the calling statement's. 1/0.
+  static int doScript(QBExecPoint& ep, uint16_t line, uint16_t column);
+  // For external libraries: the value names a variable, which its value (as text)
+  // replaces; or the exec point's value is stored into the variable named `name`.
+  // 1, or 0 when the name is no variable.
+  int getVarValue(QBExecPoint& ep);
+  int setVarValue(const QBString& name, QBExecPoint& ep);
+
+  // Name lookup in this handler's scope: its locals, its formal parameters (without
+  // their "@"), its globals, any "$" name (made a global when missing), then the
+  // script level of its handler list.
+  int lookupVar(const QBString& name, QBVarLocation& found);
+  // Declares a local with its initial value text (empty: the local starts empty);
+  // while a call runs it also gets its live variable at once. A "$" name makes a
+  // global instead. 1, or 0 when memory ran out or there are too many locals.
+  int declareLocal(const QBString& name, const QBString& value, QBVarLocation& found);
+  int newGlobal(const QBString& name);
+  // Found: value is the constant's text.
+  int lookupConstant(const QBString& name, QBString& value) const;
+  int newConstant(const QBString& name, const QBString& value);
+
+  // The variable in slot index of the running call, null outside a call or past the
+  // slots.
+  QBVariable* getSlot(uint16_t index, bool parameter) const;
+  uint16_t getParamCount() const { return actual_count_; }
+  // Index 0 is the handler's name; n is the value of parameter n.
+  int getParam(uint16_t index, QBExecPoint& ep) const;
+  // Lines of comma-separated names: the formal parameters as written, the locals, the
+  // script locals and, with `globals`, this handler's globals.
+  bool getVarNames(QBExecPoint& ep, bool globals) const;
+
+  QBHandlerlist* getHandlerlist() const { return handlers_; }
+  void setHandlerlist(QBHandlerlist* handlers) { handlers_ = handlers; }
+  const QBString& getName() const { return name_; }
+  QBHandler* getNext() const { return next_; }
+  void setNext(QBHandler* next) { next_ = next; }
+  bool isProperty() const { return property_; }
+  bool hasKeyParameter() const { return has_key_; }
+  bool isRunning() const { return running_ != 0; }
+  uint16_t getFormalCount() const { return formal_count_; }
+  const QBString& getFormal(uint16_t i) const { return param_names_[i]; }
+  uint16_t getLocalsCount() const { return locals_count_; }
+  uint16_t getGlobalsCount() const { return globals_count_; }
+  uint16_t getConstantsCount() const { return constants_count_; }
+  int16_t getFirstLine() const { return first_line_; }
+  int16_t getEndLine() const { return end_line_; }
+
+ private:
+  friend class QBHandlerActivation;
+
+  int parseHeader(QBScriptPoint& sp);
+  int parseBody(QBScriptPoint& sp);
+  // The "end" line: "end" must name this handler.
+  int parseEnd(QBScriptPoint& sp);
+  bool addFormal(const QBString& name);
+  bool addLiveLocal(const QBString& name, const QBString& value);
+  // Drops the locals and constants past the given counts, which were declared while
+  // the call that ends now ran and own their texts.
+  void dropDeclaredSince(uint16_t locals, uint16_t constants);
+
+  QBHandlerlist* handlers_ = nullptr;   // back-pointer: the script that owns this handler
+  QBStatement* statements_ = nullptr;   // owned: the first statement, linked through next
+  QBVariable** locals_ = nullptr;       // owned by the running call: its locals, null outside a call
+  QBVariable** globals_ = nullptr;      // owned array; the variables belong to QBglobals
+  QBVariable** params_ = nullptr;       // owned by the running call: its parameter variables
+  uint8_t* params_made_ = nullptr;      // owned by the running call: 1 where the call made the variable
+  QBLocalDecl* local_decls_ = nullptr;  // owned array of the declared locals
+  QBString* param_names_ = nullptr;     // owned array; texts borrowed from the script
+  QBNamedConstant* constants_ = nullptr;  // owned array
+  uint32_t locals_capacity_ = 0;        // entries of local_decls_
+  uint32_t live_locals_capacity_ = 0;   // entries of locals_
+  uint32_t globals_capacity_ = 0;
+  uint32_t formal_capacity_ = 0;
+  uint32_t constants_capacity_ = 0;
+  uint16_t globals_count_ = 0;
+  uint16_t actual_count_ = 0;
+  uint16_t param_var_count_ = 0;
+  uint16_t locals_count_ = 0;
+  uint16_t formal_count_ = 0;
+  uint16_t constants_count_ = 0;
+  int16_t running_ = 0;
+  int16_t first_line_ = 0;
+  int16_t end_line_ = 0;
+  QBString name_;                       // borrowed from the script text
+  QBHandler* next_ = nullptr;           // borrowed: next handler of its kind in the handler list
+  bool property_ = false;
+  bool has_key_ = false;
+};
+
+// One call of a handler, from the binding of its parameters to the removal of its
+// frame: the constructor binds the actual parameters and installs the frame (the
+// caller's frame of the same handler is kept aside), the destructor removes it on
+// every way out, so that recursion and failures leave the handler as it was.
+class QBHandlerActivation {
+ public:
+  QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QBParameter* params);
+  ~QBHandlerActivation();
+  QBHandlerActivation(const QBHandlerActivation&) = delete;
+  QBHandlerActivation& operator=(const QBHandlerActivation&) = delete;
+
+  // False when binding failed (execution error 241 was added; nothing is installed).
+  bool installed() const { return installed_; }
+
+ private:
+  QBHandler& handler_;
+  QBVariable** saved_params_ = nullptr;
+  uint8_t* saved_params_made_ = nullptr;
+  QBVariable** saved_locals_ = nullptr;
+  uint32_t saved_live_capacity_ = 0;
+  uint16_t saved_param_var_count_ = 0;
+  uint16_t saved_actual_count_ = 0;
+  uint16_t saved_locals_count_ = 0;
+  uint16_t saved_constants_count_ = 0;
+  bool installed_ = false;
+};

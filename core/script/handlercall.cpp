@@ -1,0 +1,67 @@
+#include "core/script/handlercall.h"
+
+#include "core/display/display.h"
+#include "core/values/execpoint.h"
+#include "core/globals.h"
+#include "core/script/handlerlist.h"
+#include "core/script/parameter.h"
+#include "core/script/scriptpoint.h"
+#include "core/script/statement.h"
+#include "core/values/variable.h"
+#include "objects/globals.h"
+#include "objects/object.h"
+
+QBHandlerCall::~QBHandlerCall() { QBParameter::deleteList(parameters_); }
+
+int QBHandlerCall::parse(QBScriptPoint& sp, bool) {
+  object_ = sp.getObject();
+  initPoint(sp);
+  if (getParamList(sp, parameters_) == 0) {
+    QBparseerrors.addParse(142, sp);
+    return 0;
+  }
+  return 1;
+}
+
+int QBHandlerCall::evalParameters(QBParameter* list, QBExecPoint& ep) {
+  for (QBParameter* p = list; p != nullptr; p = p->next) {
+    if (p->getVariable() != nullptr) continue;
+    p->kind = QB_PARAM_EXPRESSION;
+    if (p->eval(ep) == 0 || !p->setValue(ep)) return 0;
+  }
+  return 1;
+}
+
+int QBHandlerCall::send(QBExecPoint& ep, QBObject* receiver, uint16_t kind, const QBString& name,
+                        QBParameter* params) {
+  QBSavedGlobal<QBExecPoint*> call_point(QBcallpoint, &ep);
+  int status = QBInsertedScript::offer(QBfrontscripts, kind, name, params);
+  QBSavedGlobal<bool> dynamic_path(QBdynamicpath, QBdynamiccard != nullptr);
+  if (status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) {
+    status = receiver == nullptr
+                 ? QB_MESSAGE_NOT_HANDLED
+                 : receiver->handleMessage(kind, name, params, true, receiver->visitsBackgrounds());
+  }
+  return status;
+}
+
+int QBHandlerCall::eval(QBExecPoint& ep) {
+  if (util_user_interrupted()) {
+    QBexecerrors.addExec(239, 0, 0);
+    return 0;
+  }
+  QBabortall = false;
+  if (evalParameters(parameters_, ep) == 0) {
+    QBexecerrors.addExec(219, getLine(), getColumn());
+    return 0;
+  }
+  const int status = send(ep, object_, QB_HANDLER_FUNCTION, name_, parameters_);
+  if (status != QB_MESSAGE_HANDLED && status != QB_EXEC_EXIT_HANDLER && status != QB_MESSAGE_PASSED) {
+    QBexecerrors.add(218, getLine(), getColumn(), name_);
+    return 0;
+  }
+  QBresult->fetch(ep, false);
+  // The result variable may change before the caller uses the text.
+  if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && !ep.grabString()) return 0;
+  return 1;
+}

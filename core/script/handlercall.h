@@ -1,0 +1,68 @@
+// QBHandlerCall: the expression node of a call of a user function handler by name
+// ('myFunc(1, x)', or a word after "the" that is no property). Its parameters are
+// evaluated before the call, except those that stand for a variable, which the
+// called handler binds itself; the call then travels the message path from the
+// object whose script holds it, and yields the handler's result.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/expression.h"
+#include "core/base/qbstring.h"
+
+class QBExecPoint;
+class QBObject;
+class QBParameter;
+class QBScriptPoint;
+
+class QBHandlerCall : public QBExpression {
+ public:
+  // The name is referenced, not copied: it lies in the script text.
+  explicit QBHandlerCall(const QBString& name) : name_(name) {}
+  ~QBHandlerCall() override;
+
+  // The parameter list in parentheses; the flag is not used. 1, or 0 after parse
+  // error 142.
+  int parse(QBScriptPoint& sp, bool the) override;
+
+  // Runs the function along the message path and leaves its result in ep; 1, or 0
+  // after an execution error (239 interrupt, 219 a parameter failed, 218 no handler
+  // returned a value).
+  int eval(QBExecPoint& ep) override;
+
+  // Every parameter that does not stand for a variable is evaluated into ep and
+  // keeps its value; the variables are left for the handler to bind. 1, or 0 at the
+  // first parameter that fails (the caller adds its own error).
+  static int evalParameters(QBParameter* list, QBExecPoint& ep);
+
+  // The journey of a user call of `kind` (message or function) made from ep: the
+  // front scripts first, then, unless one of them took it, the receiver and the path
+  // beyond it. ep is the current call point and the dynamic path is noted while the
+  // call runs. The message status; 9 without a receiver.
+  static int send(QBExecPoint& ep, QBObject* receiver, uint16_t kind, const QBString& name,
+                  QBParameter* params);
+
+  QBObject* getObject() const { return object_; }
+  const QBString& getName() const { return name_; }
+  QBParameter* getParameters() const { return parameters_; }
+
+ private:
+  QBObject* object_ = nullptr;         // borrowed: the object whose script holds the call
+  QBString name_;                      // borrowed from the script text
+  QBParameter* parameters_ = nullptr;  // owned list
+};
+
+// Sets a global for the length of a call and puts the old value back on every way
+// out (the current call point, the dynamic path and the like).
+template <class T>
+class QBSavedGlobal {
+ public:
+  QBSavedGlobal(T& global, T value) : global_(global), saved_(global) { global_ = value; }
+  ~QBSavedGlobal() { global_ = saved_; }
+  QBSavedGlobal(const QBSavedGlobal&) = delete;
+  QBSavedGlobal& operator=(const QBSavedGlobal&) = delete;
+
+ private:
+  T& global_;
+  T saved_;
+};

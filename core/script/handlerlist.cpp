@@ -1,0 +1,226 @@
+#include "core/script/handlerlist.h"
+
+#include "core/script/declarations.h"
+#include "core/values/execpoint.h"
+#include "core/globals.h"
+#include "core/base/growarray.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/variable.h"
+
+namespace {
+
+// Statement ids of the declaring words.
+constexpr uint16_t kConstantStatement = 16;
+constexpr uint16_t kGlobalStatement = 39;
+
+constexpr QBString kMsgName{"msg", 3};
+constexpr QBString kEachName{"each", 4};
+
+}  // namespace
+
+QBHandlerlist::~QBHandlerlist() {
+  for (QBHandler*& chain : chains_) {
+    while (chain != nullptr) {
+      QBHandler* next = chain->getNext();
+      delete chain;
+      chain = next;
+    }
+  }
+  while (locals_ != nullptr) {
+    QBVariable* next = locals_->getNext();
+    delete locals_;
+    locals_ = next;
+  }
+  engine_delete(globals_);
+  engine_delete(constants_);
+}
+
+int QBHandlerlist::parse(QBObject* object, const char* script) {
+  object_ = object;
+  QBScriptPoint sp(object, this, script);
+  for (;;) {
+    QBTokenClass cls;
+    int result = sp.next(cls);
+    if (result == QB_SCAN_EOF) return 1;
+    if (result == QB_SCAN_EOL) {
+      sp.skipLine();
+      continue;
+    }
+    if (result != QB_SCAN_OK) {
+      QBparseerrors.addParse(162, sp);
+      return 0;
+    }
+    const QBKeyword* row;
+    if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_HANDLER, row) != QB_SCAN_OK) {
+      // Text between handlers is ignored.
+      sp.skipLine();
+      continue;
+    }
+    if (row->type == QB_KT_HANDLER) {
+      if (parseHandler(sp, row->code) == 0) return 0;
+      continue;
+    }
+    sp.setHandler(nullptr);
+    int declared;
+    if (row->code == kGlobalStatement) {
+      QBGlobal global;
+      declared = global.parse(sp);
+    } else {
+      QBLocal local(row->code == kConstantStatement);
+      declared = local.parse(sp);
+    }
+    if (declared == 0) {
+      QBparseerrors.addParse(171, sp);
+      return 0;
+    }
+  }
+}
+
+int QBHandlerlist::parseHandler(QBScriptPoint& sp, uint16_t kind) {
+  QBHandler* handler = new QBHandler;
+  if (handler == nullptr || handler->parse(sp, kind == QB_HANDLER_GETPROP || kind == QB_HANDLER_SETPROP) == 0) {
+    delete handler;
+    sp.setHandler(nullptr);
+    QBparseerrors.addParse(164, sp);
+    return 0;
+  }
+  addHandler(kind, handler);
+  return 1;
+}
+
+QBHandler* QBHandlerlist::getHandlers(uint16_t kind) const {
+  return kind >= QB_HANDLER_MESSAGE && kind <= QB_HANDLER_SETPROP ? chains_[kind - 1] : nullptr;
+}
+
+int QBHandlerlist::findHandler(uint16_t kind, const QBString& name, QBHandler*& found) const {
+  for (QBHandler* h = getHandlers(kind); h != nullptr; h = h->getNext()) {
+    if (util_equal_nocase(h->getName(), name)) {
+      found = h;
+      return 1;
+    }
+  }
+  found = nullptr;
+  return QB_HANDLER_NOT_FOUND;
+}
+
+void QBHandlerlist::addHandler(uint16_t kind, QBHandler* handler) {
+  if (kind < QB_HANDLER_MESSAGE || kind > QB_HANDLER_SETPROP || handler == nullptr) return;
+  handler->setNext(nullptr);
+  handler->setHandlerlist(this);
+  const uint16_t chain = kind - 1;
+  if (chains_[chain] == nullptr) {
+    chains_[chain] = handler;
+  } else {
+    tails_[chain]->setNext(handler);
+  }
+  tails_[chain] = handler;
+}
+
+int QBHandlerlist::lookupVar(const QBString& name, QBVarLocation& found) {
+  found = QBVarLocation();
+  for (QBVariable* v = locals_; v != nullptr; v = v->getNext()) {
+    if (util_equal_nocase(v->getName(), name)) {
+      found.variable = v;
+      return QB_LOOKUP_FOUND;
+    }
+  }
+  for (uint16_t i = 0; i < globals_count_; ++i) {
+    if (util_equal_nocase(globals_[i]->getName(), name)) {
+      found.variable = globals_[i];
+      return QB_LOOKUP_FOUND;
+    }
+  }
+  if (QBmsg != nullptr && util_equal_nocase(name, kMsgName)) {
+    found.variable = QBmsg;
+    return QB_LOOKUP_FOUND;
+  }
+  if (QBeach != nullptr && util_equal_nocase(name, kEachName)) {
+    found.variable = QBeach;
+    return QB_LOOKUP_FOUND;
+  }
+  // A debugdo text sees the scope of the handler under the debugger. That scope's
+  // own script level stops here, as its handler list is the debug point's.
+  if (QBdebugpoint != nullptr && QBdebugpoint->handlerList != this) {
+    if (QBdebugpoint->handler != nullptr) return QBdebugpoint->handler->lookupVar(name, found);
+    if (QBdebugpoint->handlerList != nullptr) return QBdebugpoint->handlerList->lookupVar(name, found);
+  }
+  return QB_LOOKUP_ABSENT;
+}
+
+int QBHandlerlist::declareLocal(const QBString& name, const QBString& value, QBVarLocation& found) {
+  found = QBVarLocation();
+  QBVariable* variable = new QBVariable(name);
+  if (variable == nullptr) return 0;
+  if (value.length != 0 && !variable->setString(value)) {
+    delete variable;
+    return 0;
+  }
+  if (locals_ == nullptr) {
+    locals_ = variable;
+  } else {
+    last_local_->setNext(variable);
+  }
+  last_local_ = variable;
+  found.variable = variable;
+  return 1;
+}
+
+int QBHandlerlist::lookupConstant(const QBString& name, QBString& value) const {
+  for (uint16_t i = 0; i < constants_count_; ++i) {
+    if (util_equal_nocase(constants_[i].name, name)) {
+      value = constants_[i].value;
+      return QB_LOOKUP_FOUND;
+    }
+  }
+  return QB_LOOKUP_ABSENT;
+}
+
+int QBHandlerlist::newConstant(const QBString& name, const QBString& value) {
+  if (constants_count_ == UINT16_MAX || !util_make_room(constants_, constants_capacity_, constants_count_)) {
+    return 0;
+  }
+  constants_[constants_count_++] = QBNamedConstant{name, value, false};
+  return 1;
+}
+
+int QBHandlerlist::newGlobal(const QBString& name) {
+  for (uint16_t i = 0; i < globals_count_; ++i) {
+    if (util_equal_nocase(globals_[i]->getName(), name)) return 1;
+  }
+  if (globals_count_ == UINT16_MAX || !util_make_room(globals_, globals_capacity_, globals_count_)) return 0;
+  QBVariable* global = ensureGlobal(name);
+  if (global == nullptr) return 0;
+  globals_[globals_count_++] = global;
+  return 1;
+}
+
+bool QBHandlerlist::getVarNames(QBExecPoint& ep) const {
+  bool first = true;
+  for (QBVariable* v = locals_; v != nullptr; v = v->getNext()) {
+    if (!ep.appendWithSeparator(v->getName(), QB_SEPARATOR_COMMA, first)) return false;
+    first = false;
+  }
+  return true;
+}
+
+QBVariable* QBHandlerlist::findGlobal(const QBString& name) {
+  for (QBVariable* v = QBglobals; v != nullptr; v = v->getNext()) {
+    if (util_equal_nocase(v->getName(), name)) return v;
+  }
+  return nullptr;
+}
+
+QBVariable* QBHandlerlist::ensureGlobal(const QBString& name) {
+  QBVariable* global = findGlobal(name);
+  if (global != nullptr) return global;
+  global = new QBVariable;
+  if (global == nullptr) return nullptr;
+  if (!global->copyName(name)) {
+    delete global;
+    return nullptr;
+  }
+  global->setNext(QBglobals);
+  QBglobals = global;
+  return global;
+}

@@ -1,0 +1,87 @@
+// QBHandlerlist: the compiled script of one object: its handlers in four chains by
+// kind (message, function, getprop, setprop), the script locals, which keep their
+// values between messages for as long as the handler list exists, and the globals
+// and constants declared outside handlers. Names and constant values refer to the
+// script text, which the object keeps unchanged while its handler list exists.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/handler.h"
+#include "core/base/memory.h"
+#include "core/base/qbstring.h"
+
+class QBExecPoint;
+class QBObject;
+class QBScriptPoint;
+class QBVariable;
+
+// Handler kinds: the codes of the handler words.
+enum QBHandlerKind : uint16_t {
+  QB_HANDLER_MESSAGE = 1,   // "on"
+  QB_HANDLER_FUNCTION = 2,  // "function"
+  QB_HANDLER_GETPROP = 3,   // "getprop"
+  QB_HANDLER_SETPROP = 4,   // "setprop"
+};
+
+// What findHandler answers when no handler of the kind has the name.
+inline constexpr int QB_HANDLER_NOT_FOUND = 10;
+
+class QBHandlerlist : public QBAllocated {
+ public:
+  QBHandlerlist() = default;
+  QBHandlerlist(const QBHandlerlist&) = delete;
+  QBHandlerlist& operator=(const QBHandlerlist&) = delete;
+  // Deletes the handlers and the script locals; the globals stay in QBglobals.
+  ~QBHandlerlist();
+
+  // Compiles `script` (NUL-terminated, kept alive by the object while this list
+  // exists); 1, or 0 after a parse error was added (the caller deletes the list).
+  int parse(QBObject* object, const char* script);
+
+  // 1 with the first handler of that kind and name, QB_HANDLER_NOT_FOUND otherwise
+  // (also for a kind outside 1 to 4).
+  int findHandler(uint16_t kind, const QBString& name, QBHandler*& found) const;
+  // Appends at the end of the chain of `kind` (1 to 4), so that the first handler
+  // of a name in the script is the one found.
+  void addHandler(uint16_t kind, QBHandler* handler);
+  QBHandler* getHandlers(uint16_t kind) const;
+
+  // Script-level lookup: the script locals, the script globals, "msg" and "each",
+  // then, while a debugdo text is parsed for another script, the scope of the
+  // handler under the debugger.
+  int lookupVar(const QBString& name, QBVarLocation& found);
+  // Appends a script local holding the initial value text (empty: starts empty).
+  int declareLocal(const QBString& name, const QBString& value, QBVarLocation& found);
+  int lookupConstant(const QBString& name, QBString& value) const;
+  int newConstant(const QBString& name, const QBString& value);
+  int newGlobal(const QBString& name);
+  // Appends the script locals' names, comma-separated, to the exec point's value.
+  bool getVarNames(QBExecPoint& ep) const;
+
+  QBObject* getObject() const { return object_; }
+  QBVariable* getScriptLocals() const { return locals_; }
+  uint16_t getGlobalsCount() const { return globals_count_; }
+  uint16_t getConstantsCount() const { return constants_count_; }
+
+  // The global variable of that name in QBglobals, or null.
+  static QBVariable* findGlobal(const QBString& name);
+  // As findGlobal, making the global (with a copy of the name, at the head of
+  // QBglobals) when missing; null only when memory ran out.
+  static QBVariable* ensureGlobal(const QBString& name);
+
+ private:
+  int parseHandler(QBScriptPoint& sp, uint16_t kind);
+
+  QBHandler* chains_[4] = {};         // owned: first handler of each kind, linked through next
+  QBHandler* tails_[4] = {};          // borrowed: last handler of each chain
+  QBObject* object_ = nullptr;        // borrowed: the object whose script this is
+  QBVariable* locals_ = nullptr;      // owned: the script locals, linked through next
+  QBVariable* last_local_ = nullptr;  // borrowed: the last script local
+  QBVariable** globals_ = nullptr;    // owned array; the variables belong to QBglobals
+  QBNamedConstant* constants_ = nullptr;  // owned array; texts borrowed from the script
+  uint32_t globals_capacity_ = 0;
+  uint32_t constants_capacity_ = 0;
+  uint16_t globals_count_ = 0;
+  uint16_t constants_count_ = 0;
+};

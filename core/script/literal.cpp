@@ -1,0 +1,48 @@
+#include "core/script/literal.h"
+
+#include "core/values/execpoint.h"
+#include "core/globals.h"
+#include "core/script/handler.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+
+int QBLiteral::eval(QBExecPoint& ep) {
+  ep.clear();
+  ep.text = text_.sptr;
+  ep.length = text_.length;
+  ep.number = number_;
+  ep.kind = number_ == QBnonumber ? QB_VALUE_STRING : QB_VALUE_BOTH;
+  return 1;
+}
+
+int QBConstantRef::eval(QBExecPoint& ep) {
+  ep.clear();
+  ep.text = text_.sptr;
+  ep.length = text_.length;
+  ep.kind = QB_VALUE_STRING;
+  return 1;
+}
+
+int QBScriptPoint::lookupConstant(QBExpression*& node) {
+  node = nullptr;
+  if (getTokenClass() != QB_TOKEN_IDENTIFIER) return QB_SCAN_NOT_FOUND;
+  // Constants declared in the handler or its script come before the built-in ones.
+  if (handler_ != nullptr) {
+    QBString value;
+    switch (handler_->lookupConstant(getToken(), value)) {
+      case QB_LOOKUP_FOUND:
+        node = new QBConstantRef(value);
+        return node != nullptr ? QB_SCAN_OK : QB_SCAN_ERROR;
+      case QB_LOOKUP_ABSENT:
+        break;
+      default:
+        return QB_SCAN_ERROR;
+    }
+  }
+  // The token buffer holds the word lower-cased, as the table's names are.
+  const QBConstant* row = constant_lookup(getTokenBuffer(), getToken().length);
+  if (row == nullptr) return QB_SCAN_NOT_FOUND;
+  // "null" is a row like the others: a single NUL byte with the number 0.
+  node = new QBLiteral(row->text, row->number);
+  return node != nullptr ? QB_SCAN_OK : QB_SCAN_ERROR;
+}

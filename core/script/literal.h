@@ -1,0 +1,38 @@
+// The two simplest expression nodes. QBLiteral holds a text and a number: numbers
+// written in a script and the built-in constants. QBConstantRef holds a text only:
+// quoted literals, words taken as unquoted literals, empty operands and declared
+// constants. Both refer to their text where it lies (the script text or a static
+// table) and never copy it.
+#pragma once
+
+#include "core/script/expression.h"
+#include "core/base/qbstring.h"
+
+class QBLiteral : public QBExpression {
+ public:
+  // `number` is QBnonumber when the text has no numeric form.
+  QBLiteral(const QBString& text, double number) : text_(text), number_(number) {}
+
+  // Text and number (kind both), or the text alone (kind string) without a number.
+  int eval(QBExecPoint& ep) override;
+
+  const QBString& getText() const { return text_; }
+  double getNumber() const { return number_; }
+
+ private:
+  QBString text_;  // borrowed from the script text or the constant table
+  double number_;
+};
+
+class QBConstantRef : public QBExpression {
+ public:
+  explicit QBConstantRef(const QBString& text) : text_(text) {}
+
+  // The text, kind string.
+  int eval(QBExecPoint& ep) override;
+
+  const QBString& getText() const { return text_; }
+
+ private:
+  QBString text_;  // borrowed from the script text or a declaration
+};

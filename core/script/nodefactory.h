@@ -1,0 +1,29 @@
+// The node factories that the parsers call as soon as they have recognised a keyword,
+// with the row's code; the new node parses the rest of its construct. The script layer
+// only declares them: the expression factory (expressions/factory.cpp) and the
+// statement factory (commands/statementfactory.cpp) make the nodes of the layers above.
+#pragma once
+
+#include <cstdint>
+
+class QBExpression;
+class QBStatement;
+
+// The node of a built-in function id, owned by the caller; null when memory ran out.
+// An id without a node class of its own gives the plain QBExpression, which parses
+// like any node and always fails to evaluate.
+QBExpression* new_function(uint16_t id);
+
+// The operator node of an operator id with the operator's rank, owned by the caller;
+// null when memory ran out. An id outside 1 to 26 gives the plain QBExpression with
+// the operand rank.
+QBExpression* new_operator(uint16_t id);
+
+// The item list: a comma between the operands of a statement's expression. Owned by
+// the caller; null when memory ran out.
+QBExpression* new_item_list();
+
+// The statement node of a statement id, owned by the caller; null when memory ran out.
+// An id whose command has no statement class of its own gives the plain QBStatement,
+// whose exec reports an internal error and fails.
+QBStatement* new_statement(uint16_t id);

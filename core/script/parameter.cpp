@@ -1,0 +1,109 @@
+#include "core/script/parameter.h"
+
+#include <cstring>
+
+#include "core/values/execpoint.h"
+#include "core/script/expression.h"
+#include "core/globals.h"
+#include "core/script/scriptpoint.h"
+
+QBParameter::~QBParameter() {
+  delete expression;
+  engine_delete(buffer);
+}
+
+void QBParameter::deleteList(QBParameter* first) {
+  while (first != nullptr) {
+    QBParameter* next_one = first->next;
+    delete first;
+    first = next_one;
+  }
+}
+
+int QBParameter::parse(QBScriptPoint& sp) {
+  line = sp.getLine();
+  column = sp.getPositionColumn();
+  if (sp.parseExpression(false, false, expression) == 0) {
+    QBparseerrors.add(264, line, column, QBString());
+    return 0;
+  }
+  return 1;
+}
+
+int QBParameter::eval(QBExecPoint& ep) {
+  switch (kind) {
+    case QB_PARAM_EXPRESSION:
+      if (expression != nullptr && expression->eval(ep) == 0) {
+        QBexecerrors.addExec(379, line, column);
+        return 0;
+      }
+      return 1;
+    case QB_PARAM_TEXT:
+      ep.text = text.sptr;
+      ep.length = text.length;
+      ep.kind = QB_VALUE_STRING;
+      return 1;
+    case QB_PARAM_NUMBER:
+      ep.number = number;
+      ep.kind = QB_VALUE_NUMBER;
+      return 1;
+    case QB_PARAM_BOTH:
+      ep.text = text.sptr;
+      ep.length = text.length;
+      ep.number = number;
+      ep.kind = QB_VALUE_BOTH;
+      return 1;
+  }
+  return 0;
+}
+
+bool QBParameter::setValue(const QBExecPoint& ep) {
+  switch (ep.kind) {
+    case QB_VALUE_NUMBER:
+      number = ep.number;
+      kind = QB_PARAM_NUMBER;
+      return true;
+    case QB_VALUE_STRING:
+    case QB_VALUE_BOTH:
+      break;
+    default:
+      // An undefined value or an array passes as the empty text: kind 0 would make
+      // the next evaluation run the expression a second time.
+      setText(QBString());
+      return true;
+  }
+  number = ep.number;
+  kind = ep.kind == QB_VALUE_BOTH ? QB_PARAM_BOTH : QB_PARAM_TEXT;
+  if (!ep.textInBuffer()) {
+    text = ep.getString();
+    return true;
+  }
+  // The exec point's buffer is reused by the next evaluation: keep a copy.
+  if (ep.length > bufferSize || buffer == nullptr) {
+    char* grown = static_cast<char*>(engine_malloc(ep.length != 0 ? ep.length : 1));
+    if (grown == nullptr) {
+      setText(QBString());
+      return false;
+    }
+    engine_delete(buffer);
+    buffer = grown;
+    bufferSize = ep.length != 0 ? ep.length : 1;
+  }
+  if (ep.length != 0) memcpy(buffer, ep.text, ep.length);
+  text = QBString(buffer, ep.length);
+  return true;
+}
+
+void QBParameter::setText(const QBString& value) {
+  text = value;
+  kind = QB_PARAM_TEXT;
+}
+
+void QBParameter::setNumber(double value) {
+  number = value;
+  kind = QB_PARAM_NUMBER;
+}
+
+QBVariable* QBParameter::getVariable() const {
+  return expression != nullptr ? expression->getVariable() : nullptr;
+}

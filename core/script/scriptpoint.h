@@ -1,0 +1,161 @@
+// QBScriptPoint: the scanner over one script text and the parse position every parse
+// operation takes and advances. It splits the text into tokens by a 256-entry class
+// table, skips blanks, comments and continuations, lets a parser un-read up to two
+// tokens, looks tokens up in the keyword tables and counts lines and columns for
+// error positions. It also carries the parse context (object, handler list, handler).
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/keywords.h"
+#include "core/base/memory.h"
+#include "core/base/qbstring.h"
+
+class QBExecPoint;
+class QBExpression;
+class QBObject;
+class QBHandlerlist;
+class QBHandler;
+
+// The class of a script byte and of the token it starts.
+enum QBTokenClass : uint8_t {
+  QB_TOKEN_EOF = 1,           // NUL
+  QB_TOKEN_EOL = 2,           // line feed
+  QB_TOKEN_SPACE = 3,         // tab, carriage return, space
+  QB_TOKEN_COMMENT = 4,       // "#"
+  QB_TOKEN_OPERATOR = 5,      // ! % & * + / < = > ^ | ~ and 0xAD, 0xB2, 0xB3
+  QB_TOKEN_MINUS = 6,         // "-"
+  QB_TOKEN_NUMERIC = 7,       // "." and the digits
+  QB_TOKEN_OPEN_PAREN = 8,    // "("
+  QB_TOKEN_CLOSE_PAREN = 9,   // ")"
+  QB_TOKEN_OPEN_BRACKET = 10,  // "[" "{"
+  QB_TOKEN_CLOSE_BRACKET = 11,  // "]" "}"
+  QB_TOKEN_COMMA = 12,
+  QB_TOKEN_SEMICOLON = 13,    // ends a statement like a line end
+  QB_TOKEN_IDENTIFIER = 14,   // every byte not named elsewhere
+  QB_TOKEN_CONTINUATION = 15,  // "\" and 0xAC, 0xC2
+  QB_TOKEN_QUOTE = 16,        // the double quote
+};
+
+// Results of the scanning operations; 1 always means success.
+enum QBScanResult : int {
+  QB_SCAN_ERROR = 0,      // a parse error was added (or memory ran out)
+  QB_SCAN_OK = 1,
+  QB_SCAN_EOL = 2,        // a line end or ";" is ahead (not consumed)
+  QB_SCAN_EOF = 3,
+  QB_SCAN_NOT_FOUND = 4,  // lookup or conditional skip did not match
+};
+
+QBTokenClass qb_token_class(unsigned char c);
+
+class QBScriptPoint : public QBAllocated {
+ public:
+  // Scans `text` in place (NUL-terminated; it must outlive the scanner and the nodes
+  // parsed from it); line 1, column 1, no handler.
+  QBScriptPoint(QBObject* object, QBHandlerlist* handlers, const char* text);
+  // Scans an owned NUL-terminated copy of `text`; no context; line 0, column 0.
+  explicit QBScriptPoint(const QBString& text);
+  // Scans an owned copy of the value's text (a value that is only a number becomes
+  // text first), with the exec point's object, handler list and handler; line 0,
+  // column 0.
+  explicit QBScriptPoint(QBExecPoint& value);
+  // Shares the other scanner's text (never owns it) and copies its position and
+  // context; the token buffer starts empty.
+  QBScriptPoint(const QBScriptPoint& other);
+  QBScriptPoint& operator=(const QBScriptPoint&) = delete;
+  ~QBScriptPoint();
+
+  // Puts back the position, token and context saved in `saved`, a copy of this
+  // scanner made before a trial parse.
+  bool restore(const QBScriptPoint& saved);
+
+  // False when the owned copy of the text could not be made (the scanner then sees
+  // an empty script).
+  bool valid() const { return valid_; }
+
+  int skipSpace();
+  int skipLine();
+  int next(QBTokenClass& token_class);
+  int nextSkipEol(QBTokenClass& token_class);
+  int backup();
+  int lookup(uint16_t table, const QBKeyword*& row) const;
+  int skip(uint16_t table, QBKeywordType type, uint16_t code = 0);
+
+  // The expression parser (expression.cpp): reads one expression into an operator
+  // tree by precedence. With `single` it stops after one complete operand outside
+  // parentheses; with `items` a comma builds an item list, otherwise it ends the
+  // expression. 1 with the root (owned by the caller), or 0 with root null after a
+  // parse error was added (or memory ran out).
+  int parseExpression(bool single, bool items, QBExpression*& root);
+  // Attaches an operand below the current operator, or makes it the root.
+  void addOperand(QBExpression* node, QBExpression*& current, QBExpression*& root);
+  // Inserts an operator by rank and makes it current; null after parse error 115
+  // (nothing to its left; the node is deleted).
+  QBExpression* addOperator(QBExpression* node, QBExpression*& current, QBExpression*& root);
+  // Resolves the current token as a constant (literal.cpp): 1 with a new node owned by
+  // the caller, 4 when it names no constant, 0 when memory ran out.
+  int lookupConstant(QBExpression*& node);
+
+  // The vocabulary as the value of `ep`, one name per line in table order: the
+  // command words, the main-table words of one keyword type, the constants. 1, or 0
+  // when memory ran out.
+  static int commandNames(QBExecPoint& ep);
+  static int keywordNames(QBExecPoint& ep, QBKeywordType type);
+  static int constantNames(QBExecPoint& ep);
+
+  const char* getPosition() const { return pos_; }
+  // Line and column saturate at the largest 16-bit value.
+  uint16_t getLine() const { return narrow16(line_); }
+  uint16_t getColumn() const { return narrow16(column_); }
+  // The column that statements, expression nodes and parse errors record: the column
+  // of the token before the current one, at least 1.
+  uint16_t getPositionColumn() const;
+  const QBString& getToken() const { return token_; }
+  QBTokenClass getTokenClass() const { return token_class_; }
+  // The current token as copied (identifiers in lower case); "" for numbers and
+  // quoted literals.
+  const char* getTokenBuffer() const { return buffer_ != nullptr ? buffer_ : ""; }
+  uint32_t getTokenBufferSize() const { return buffer_capacity_; }
+
+  QBObject* getObject() const { return object_; }
+  QBHandlerlist* getHandlerlist() const { return handlers_; }
+  QBHandler* getHandler() const { return handler_; }
+  void setObject(QBObject* object) { object_ = object; }
+  void setHandlerlist(QBHandlerlist* handlers) { handlers_ = handlers; }
+  void setHandler(QBHandler* handler) { handler_ = handler; }
+  bool getEscapes() const { return escapes_; }
+  void setEscapes(bool escapes) { escapes_ = escapes; }
+
+ private:
+  static uint16_t narrow16(uint32_t n) {
+    return n > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(n);
+  }
+  void scanCopyOf(const QBString& text);
+  void advanceColumn(const char* from, const char* to);
+  void startLine(const char* line_start);
+  void skipToLineEnd();
+  bool setBuffer(const char* text, uint32_t length, bool lower);
+  void clearBuffer();
+
+  char* owned_text_ = nullptr;    // owned: the copied text, or null when borrowed
+  QBObject* object_ = nullptr;    // borrowed: the object whose script is parsed
+  QBHandlerlist* handlers_ = nullptr;  // borrowed: that script's handler list
+  QBHandler* handler_ = nullptr;  // borrowed: the handler being parsed
+  const char* pos_;               // borrowed from the text: the scan position
+  const char* backup1_;           // start of the most recent token (or line)
+  const char* backup2_;           // the previous value of backup1_
+  char* buffer_ = nullptr;        // owned: NUL-terminated copy of the current token
+  QBString token_;                // the current token in the text
+  uint32_t buffer_capacity_ = 0;  // characters the buffer holds besides its NUL
+  uint32_t buffer_length_ = 0;
+  // Wider than the 16-bit positions they report, so that long scripts never wrap.
+  uint32_t line_;
+  uint32_t column_;
+  // Line and column at the two back-up positions, restored by backup so that an
+  // un-read across a comment or continuation does not count its lines twice.
+  uint32_t backup1_line_, backup1_column_;
+  uint32_t backup2_line_, backup2_column_;
+  QBTokenClass token_class_ = QB_TOKEN_EOF;
+  bool escapes_ = false;
+  bool valid_ = true;
+};

@@ -1,0 +1,233 @@
+#include "core/script/statement.h"
+
+#include <cstdio>
+
+#include "core/script/commandcall.h"
+#include "core/base/error.h"
+#include "core/script/nodefactory.h"
+#include "core/globals.h"
+#include "core/script/handler.h"
+#include "core/script/handlerlist.h"
+#include "core/script/keywords.h"
+#include "core/script/parameter.h"
+#include "core/script/scriptpoint.h"
+#include "core/script/varref.h"
+
+int QBStatement::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  return 1;
+}
+
+QBExecStatus QBStatement::exec(QBExecPoint&) {
+  fputs("ERROR: tried to exec a statement\n", stderr);
+  return QB_EXEC_ERROR;
+}
+
+void QBStatement::initPoint(const QBScriptPoint& sp) {
+  line_ = sp.getLine();
+  column_ = sp.getPositionColumn();
+}
+
+void QBStatement::deleteStatements(QBStatement* first) {
+  // Iterative, so that a long list cannot exhaust the machine stack.
+  while (first != nullptr) {
+    QBStatement* next = first->next_;
+    delete first;
+    first = next;
+  }
+}
+
+namespace {
+
+// The current token is "else" of the command table.
+bool token_is_else(const QBScriptPoint& sp) {
+  const QBKeyword* row;
+  return sp.getTokenClass() == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK &&
+         row->type == QB_KT_ELSE;
+}
+
+// Where the scan of a statement's list stands after one of its items.
+enum class ListStep { kMore, kEnd, kError };
+
+// Scans what follows an item of the list: the end of the line or an "else" (left
+// for the "if") ends the list, a comma announces the next item. A failed scan
+// reports `scan_error`, any other word 395.
+ListStep next_separator(QBScriptPoint& sp, uint16_t scan_error) {
+  QBTokenClass cls;
+  const int result = sp.next(cls);
+  if (result == QB_SCAN_EOL || result == QB_SCAN_EOF) return ListStep::kEnd;
+  if (result != QB_SCAN_OK) {
+    QBparseerrors.addParse(scan_error, sp);
+    return ListStep::kError;
+  }
+  if (token_is_else(sp)) {
+    sp.backup();
+    return ListStep::kEnd;
+  }
+  if (cls != QB_TOKEN_COMMA) {
+    QBparseerrors.addParse(395, sp);
+    return ListStep::kError;
+  }
+  return ListStep::kMore;
+}
+
+}  // namespace
+
+int QBStatement::parseModifiers(QBScriptPoint& sp, uint8_t& mask) {
+  bool first = true;
+  for (;;) {
+    QBTokenClass cls;
+    if (sp.next(cls) != QB_SCAN_OK) {
+      QBparseerrors.addParse(first ? 396 : 392, sp);
+      return 0;
+    }
+    first = false;
+    const QBKeyword* row;
+    if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_FUNCTION) {
+      QBparseerrors.addParse(392, sp);
+      return 0;
+    }
+    switch (row->code) {
+      case 32:
+      case 37:
+        mask |= QB_MODIFIER_CONTROL;
+        break;
+      case 137:
+        mask |= QB_MODIFIER_OPTION;
+        break;
+      case 176:
+        mask |= QB_MODIFIER_SHIFT;
+        break;
+      default:
+        QBparseerrors.addParse(392, sp);
+        return 0;
+    }
+    const ListStep step = next_separator(sp, 395);
+    if (step != ListStep::kMore) return step == ListStep::kEnd ? 1 : 0;
+  }
+}
+
+void QBStatementList::append(QBStatement* statement) {
+  if (last_ == nullptr) {
+    first_ = statement;
+  } else {
+    last_->setNext(statement);
+  }
+  last_ = statement;
+}
+
+int QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list) {
+  QBParameter* last = list;
+  while (last != nullptr && last->next != nullptr) last = last->next;
+  bool after_comma = false;
+  for (;;) {
+    QBTokenClass cls;
+    int result = sp.next(cls);
+    if (result == QB_SCAN_EOL || result == QB_SCAN_EOF) {
+      if (after_comma) {
+        QBparseerrors.addParse(393, sp);
+        return 0;
+      }
+      return 1;
+    }
+    if (result != QB_SCAN_OK) {
+      QBparseerrors.addParse(398, sp);
+      return 0;
+    }
+    if (token_is_else(sp)) {
+      sp.backup();
+      return 1;
+    }
+    sp.backup();
+    QBParameter* param = new QBParameter;
+    if (param == nullptr || param->parse(sp) == 0) {
+      delete param;
+      QBparseerrors.addParse(393, sp);
+      return 0;
+    }
+    if (last == nullptr) {
+      list = param;
+    } else {
+      last->next = param;
+    }
+    last = param;
+    const ListStep step = next_separator(sp, 398);
+    if (step != ListStep::kMore) return step == ListStep::kEnd ? 1 : 0;
+    after_comma = true;
+  }
+}
+
+int QBStatement::parseInTime(QBScriptPoint& sp, QBExpression*& delay, QBTimeUnit& unit) {
+  unit = QB_UNIT_TICKS;
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) return 1;
+  if (sp.parseExpression(false, true, delay) == 0) {
+    QBparseerrors.addParse(391, sp);
+    return 0;
+  }
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) return 1;
+  const QBKeyword* row;
+  if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
+    if (row->type == QB_KT_FUNCTION && row->code == QB_UNIT_MILLISECONDS) {
+      unit = QB_UNIT_MILLISECONDS;
+      return 1;
+    }
+    if (row->type == QB_KT_FUNCTION && row->code == QB_UNIT_SECONDS) {
+      unit = QB_UNIT_SECONDS;
+      return 1;
+    }
+    // "second" is also an ordinal word.
+    if (row->type == QB_KT_CHUNK && sp.getToken().length == 6 &&
+        util_compare_nocase(sp.getToken().sptr, "second", 6) == 0) {
+      unit = QB_UNIT_SECONDS;
+      return 1;
+    }
+    if (row->type == QB_KT_FUNCTION && row->code == QB_UNIT_TICKS) return 1;
+  }
+  sp.backup();
+  return 1;
+}
+
+QBStatement* QBStatement::parseStatement(QBScriptPoint& sp, const QBKeyword* row) {
+  QBStatement* statement;
+  if (row != nullptr && row->type == QB_KT_COMMAND) {
+    statement = new_statement(row->code);
+  } else {
+    statement = new QBCommandCall(sp.getToken());
+  }
+  if (statement == nullptr) return nullptr;
+  if (statement->parse(sp) == 0) {
+    delete statement;
+    return nullptr;
+  }
+  return statement;
+}
+
+bool QBStatement::findVariable(QBScriptPoint& sp, const QBString& name, QBVarLocation& found) {
+  found = QBVarLocation();
+  QBHandler* handler = sp.getHandler();
+  if (handler != nullptr) {
+    int result = handler->lookupVar(name, found);
+    if (result == QB_LOOKUP_FOUND) return true;
+    if (result != QB_LOOKUP_ABSENT) return false;
+    return handler->declareLocal(name, QBString("", 0), found) == 1;
+  }
+  QBHandlerlist* handlers = sp.getHandlerlist();
+  if (handlers == nullptr) return false;
+  int result = handlers->lookupVar(name, found);
+  if (result == QB_LOOKUP_FOUND) return true;
+  if (result != QB_LOOKUP_ABSENT) return false;
+  return handlers->declareLocal(name, QBString("", 0), found) == 1;
+}
+
+QBVariable* QBStatement::resolveVariable(const QBVarLocation& location) {
+  if (location.variable != nullptr) return location.variable;
+  if (location.handler == nullptr) return nullptr;
+  return location.handler->getSlot(location.index, location.parameter);
+}
+
+void QBStatement::itVariable(QBScriptPoint& sp, QBExpression*& it) {
+  it = nullptr;
+  QBVarLocation found;
+  if (findVariable(sp, QBString("it", 2), found)) it = new QBVarRef(found);
+}

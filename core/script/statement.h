@@ -1,0 +1,117 @@
+// QBStatement: the base of every statement node of a handler (the commands, the
+// control structures, the declarations and user command calls), the statuses an exec
+// returns, and the parse helpers that many commands share. Statements of one list are
+// linked through their next fields; the list belongs to the handler or compound
+// statement that parsed it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/handler.h"
+#include "core/script/keywords.h"
+#include "core/base/memory.h"
+#include "core/base/qbstring.h"
+
+class QBExecPoint;
+class QBExpression;
+class QBParameter;
+class QBScriptPoint;
+class QBVariable;
+
+// What a statement's exec returns.
+enum QBExecStatus : int {
+  QB_EXEC_ERROR = 0,        // an execution error was added; enclosing statements stop
+  QB_EXEC_NORMAL = 1,       // go on with the next statement
+  QB_EXEC_NEXT_REPEAT = 2,  // skip to the next pass of the innermost repeat
+  QB_EXEC_EXIT_REPEAT = 3,  // leave the innermost repeat
+  QB_EXEC_EXIT_HANDLER = 4,  // the handler ends normally
+  QB_EXEC_EXIT_SWITCH = 5,  // leave the innermost switch ("break")
+  QB_EXEC_EXIT_ALL = 6,     // "exit to top": works through QBabortall, never returned
+  QB_EXEC_PASS = 7,         // the handler ends and the message goes on
+  QB_EXEC_PASS_ALL = 8,     // pass to a target: travels unchanged through callers
+};
+
+// Units of an optional delay clause ("in 2 seconds"): the function ids of the words.
+enum QBTimeUnit : uint16_t {
+  QB_UNIT_MILLISECONDS = 112,
+  QB_UNIT_SECONDS = 164,
+  QB_UNIT_TICKS = 205,
+};
+
+// Modifier-key bits of parseModifiers.
+enum QBModifierBit : uint8_t {
+  QB_MODIFIER_SHIFT = 1,
+  QB_MODIFIER_CONTROL = 2,
+  QB_MODIFIER_OPTION = 4,
+};
+
+class QBStatement : public QBAllocated {
+ public:
+  QBStatement() = default;
+  QBStatement(const QBStatement&) = delete;
+  QBStatement& operator=(const QBStatement&) = delete;
+  virtual ~QBStatement() = default;
+
+  // Records the position; 1.
+  virtual int parse(QBScriptPoint& sp);
+  // A statement without a class of its own: writes the internal-error line, fails.
+  virtual QBExecStatus exec(QBExecPoint& ep);
+
+  // The position of the token before the scanner's current one.
+  void initPoint(const QBScriptPoint& sp);
+  // Deletes `first` and every statement after it.
+  static void deleteStatements(QBStatement* first);
+
+  // A comma-separated list of parameters, appended to `list`.
+  int parseParameters(QBScriptPoint& sp, QBParameter*& list);
+  // Modifier-key names joined by commas, or-ed into `mask`.
+  int parseModifiers(QBScriptPoint& sp, uint8_t& mask);
+  // An optional "in <expression> [unit]"; `delay` stays null when absent.
+  int parseInTime(QBScriptPoint& sp, QBExpression*& delay, QBTimeUnit& unit);
+  // A reference to "it" of the handler being parsed (of the script when no handler is
+  // parsed), declared with an empty value when missing; null when memory ran out or
+  // there is no scope.
+  static void itVariable(QBScriptPoint& sp, QBExpression*& it);
+
+  // The statement that the scanner's current word begins: a command word (`row`, a
+  // command-table row of that type) through the statement factory, any other word a
+  // user command call. The new statement has parsed itself; null when its parse failed
+  // or memory ran out (the caller adds its own parse error).
+  static QBStatement* parseStatement(QBScriptPoint& sp, const QBKeyword* row);
+  // A variable name of a control structure (the loop or catch variable): looked up in
+  // the scanner's handler, or its script, and declared there with an empty value when
+  // missing. False when there is no scope or the declaration failed.
+  static bool findVariable(QBScriptPoint& sp, const QBString& name, QBVarLocation& found);
+  // The variable a location stands for now (a slot of the running call is looked up
+  // at each use, so that a recursive call sees its own); null outside a call.
+  static QBVariable* resolveVariable(const QBVarLocation& location);
+
+  uint16_t getLine() const { return line_; }
+  uint16_t getColumn() const { return column_; }
+  QBStatement* getNext() const { return next_; }
+  void setNext(QBStatement* next) { next_ = next; }
+
+ protected:
+  uint16_t line_ = 0;
+  uint16_t column_ = 0;
+
+ private:
+  QBStatement* next_ = nullptr;  // owned by the owner of the enclosing list
+};
+
+// Appends statements to a list in constant time.
+class QBStatementList {
+ public:
+  QBStatementList() = default;
+  QBStatementList(const QBStatementList&) = delete;
+  QBStatementList& operator=(const QBStatementList&) = delete;
+  ~QBStatementList() { QBStatement::deleteStatements(first_); }
+
+  void append(QBStatement* statement);
+  QBStatement* first() const { return first_; }
+  bool empty() const { return first_ == nullptr; }
+
+ private:
+  QBStatement* first_ = nullptr;  // owned: the list
+  QBStatement* last_ = nullptr;   // borrowed: its last statement
+};

@@ -1,0 +1,181 @@
+#include "core/script/switch.h"
+
+#include <cstring>
+
+#include "core/base/error.h"
+#include "core/values/execpoint.h"
+#include "core/script/expression.h"
+#include "core/globals.h"
+#include "core/script/keywords.h"
+#include "core/base/memory.h"
+#include "core/script/scriptpoint.h"
+
+namespace {
+
+// The value as text: a number is formatted with the exec point's number format; an
+// array or no value is the empty text. False when memory ran out.
+bool value_text(QBExecPoint& ep, QBString& text) {
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
+  if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED) {
+    text = QBString("", 0);
+  } else {
+    text = ep.getString();
+  }
+  return true;
+}
+
+}  // namespace
+
+QBSwitch::~QBSwitch() {
+  delete expression_;
+  for (uint16_t i = 0; i < case_count_; ++i) delete cases_[i];
+  engine_delete(cases_);
+  engine_delete(case_starts_);
+}
+
+bool QBSwitch::addCase(QBExpression* exp, uint16_t start) {
+  if (case_count_ == UINT16_MAX) return false;
+  if (case_count_ == case_capacity_) {
+    uint64_t capacity = case_capacity_ == 0 ? 8 : static_cast<uint64_t>(case_capacity_) * 2;
+    if (capacity > UINT16_MAX) capacity = UINT16_MAX;
+    void* cases = engine_realloc(cases_, static_cast<size_t>(capacity * sizeof(QBExpression*)));
+    if (cases == nullptr) return false;
+    cases_ = static_cast<QBExpression**>(cases);
+    void* starts = engine_realloc(case_starts_, static_cast<size_t>(capacity * sizeof(uint16_t)));
+    if (starts == nullptr) return false;
+    case_starts_ = static_cast<uint16_t*>(starts);
+    case_capacity_ = static_cast<uint32_t>(capacity);
+  }
+  cases_[case_count_] = exp;
+  case_starts_[case_count_] = start;
+  ++case_count_;
+  return true;
+}
+
+int QBSwitch::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  int result = sp.next(cls);
+  if (result == QB_SCAN_OK) {
+    sp.backup();
+    if (sp.parseExpression(false, true, expression_) == 0) {
+      QBparseerrors.addParse(409, sp);
+      return 0;
+    }
+  }
+  // Statement indexes are 16-bit, and the default's is signed.
+  uint32_t index = 0;
+  for (;;) {
+    result = sp.next(cls);
+    if (result == QB_SCAN_EOL) {
+      sp.skipLine();
+      continue;
+    }
+    if (result == QB_SCAN_EOF) return 1;
+    if (result != QB_SCAN_OK) {
+      QBparseerrors.addParse(411, sp);
+      return 0;
+    }
+    if (cls != QB_TOKEN_IDENTIFIER) {
+      QBparseerrors.addParse(412, sp);
+      return 0;
+    }
+    const QBKeyword* row;
+    if (sp.lookup(QB_TABLE_COMMAND, row) != QB_SCAN_OK) row = nullptr;
+    if (row != nullptr && row->type == QB_KT_CASE) {
+      QBExpression* exp = nullptr;
+      if (sp.parseExpression(false, true, exp) == 0) {
+        QBparseerrors.addParse(408, sp);
+        return 0;
+      }
+      if (!addCase(exp, static_cast<uint16_t>(index))) {
+        delete exp;
+        QBparseerrors.addParse(408, sp);
+        return 0;
+      }
+      continue;
+    }
+    if (row != nullptr && row->type == QB_KT_DEFAULT) {
+      default_ = static_cast<int16_t>(index);
+      continue;
+    }
+    if (row != nullptr && row->type == QB_KT_END) {
+      const QBKeyword* what;
+      if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, what) != QB_SCAN_OK ||
+          what->type != QB_KT_COMMAND || what->code != 102) {
+        QBparseerrors.addParse(413, sp);
+        return 0;
+      }
+      return 1;
+    }
+    if (row != nullptr && row->type != QB_KT_COMMAND) {
+      QBparseerrors.addParse(408, sp);
+      return 0;
+    }
+    if (index >= static_cast<uint32_t>(INT16_MAX)) {
+      QBparseerrors.addParse(410, sp);
+      return 0;
+    }
+    QBStatement* statement = parseStatement(sp, row);
+    if (statement == nullptr) {
+      QBparseerrors.addParse(410, sp);
+      return 0;
+    }
+    statements_.append(statement);
+    ++index;
+  }
+}
+
+int QBSwitch::findStart(QBExecPoint& ep, int32_t& start) {
+  start = default_;
+  // The switch value lives in its own exec point, so that evaluating the cases
+  // cannot change it.
+  QBScratchLease lease(scratch_, ep);
+  QBExecPoint& value = lease.point();
+  QBString wanted("true", 4);
+  if (expression_ != nullptr) {
+    if (expression_->eval(value) == 0 || !value_text(value, wanted) ||
+        (wanted.length != 0 && !value.grabString())) {
+      QBexecerrors.addExec(584, line_, column_);
+      return 0;
+    }
+    wanted = value.getString();
+  }
+  for (uint16_t i = 0; i < case_count_; ++i) {
+    QBString text;
+    if (cases_[i]->eval(ep) == 0 || !value_text(ep, text)) {
+      QBexecerrors.addExec(585, line_, column_);
+      return 0;
+    }
+    bool equal = text.length == wanted.length &&
+                 (text.length == 0 || memcmp(text.sptr, wanted.sptr, text.length) == 0 ||
+                  (!ep.caseSensitive && util_compare_nocase(text.sptr, wanted.sptr, text.length) == 0));
+    if (equal) {
+      start = case_starts_[i];
+      return 1;
+    }
+  }
+  return 1;
+}
+
+QBExecStatus QBSwitch::exec(QBExecPoint& ep) {
+  int32_t start;
+  if (findStart(ep, start) == 0) return QB_EXEC_ERROR;
+  if (start < 0) return QB_EXEC_NORMAL;
+  QBStatement* statement = statements_.first();
+  for (int32_t i = 0; i < start && statement != nullptr; ++i) statement = statement->getNext();
+  for (; statement != nullptr; statement = statement->getNext()) {
+    QBExecStatus status = statement->exec(ep);
+    if (status == QB_EXEC_NORMAL) {
+      if (QBabortall) return QB_EXEC_NORMAL;
+      continue;
+    }
+    if (status == QB_EXEC_ERROR) {
+      QBexecerrors.addExec(586, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    if (status == QB_EXEC_EXIT_SWITCH) return QB_EXEC_NORMAL;
+    return status;
+  }
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,41 @@
+// QBSwitch: the multi-way branch "switch" with "case" and "default". All cases share
+// one statement list; each case records where its statements start, and a matched
+// case runs on into the following cases until "break" or 'exit switch'.
+#pragma once
+
+#include <cstdint>
+
+#include "core/values/scratchpoint.h"
+#include "core/script/statement.h"
+
+class QBExecPoint;
+class QBExpression;
+class QBScriptPoint;
+
+class QBSwitch : public QBStatement {
+ public:
+  QBSwitch() = default;
+  ~QBSwitch() override;
+  int parse(QBScriptPoint& sp) override;
+  QBExecStatus exec(QBExecPoint& ep) override;
+
+  QBExpression* getExpression() const { return expression_; }
+  uint16_t getCaseCount() const { return case_count_; }
+  uint16_t getCaseStart(uint16_t i) const { return case_starts_[i]; }
+  int16_t getDefault() const { return default_; }
+  QBStatement* getStatements() const { return statements_.first(); }
+
+ private:
+  bool addCase(QBExpression* exp, uint16_t start);
+  // The index of the statement that matches, or -1; 0 after an execution error.
+  int findStart(QBExecPoint& ep, int32_t& start);
+
+  QBScratchPoint scratch_;  // the switch value, kept apart from the cases
+  QBExpression* expression_ = nullptr;  // owned, optional: a bare switch tests for "true"
+  QBExpression** cases_ = nullptr;      // owned array of owned case expressions
+  uint16_t* case_starts_ = nullptr;     // owned array: the statement index of each case
+  uint32_t case_capacity_ = 0;
+  uint16_t case_count_ = 0;
+  int16_t default_ = -1;                // statement index of "default", -1 without one
+  QBStatementList statements_;
+};

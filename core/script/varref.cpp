@@ -1,0 +1,105 @@
+#include "core/script/varref.h"
+
+#include <cstdio>
+
+#include "core/values/execpoint.h"
+#include "core/globals.h"
+#include "core/values/scratchpoint.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/variable.h"
+
+QBVarRef::~QBVarRef() {
+  delete index_;
+  delete key_;
+}
+
+QBVariable* QBVarRef::target() const {
+  if (variable_ != nullptr) return variable_;
+  QBVariable* slot = handler_ != nullptr ? handler_->getSlot(position_, parameter_) : nullptr;
+  if (slot == nullptr) {
+    fprintf(stderr, "QBVarRef: ERROR no variable in %s slot %u\n", parameter_ ? "parameter" : "local",
+            static_cast<unsigned>(position_));
+  }
+  return slot;
+}
+
+QBVariable* QBVarRef::keyedTarget(QBExecPoint& ep) {
+  QBVariable* variable = target();
+  if (variable == nullptr || index_ == nullptr) return variable;
+  if (!index_->eval(ep)) {
+    QBexecerrors.addExec(617, line_, column_);
+    return nullptr;
+  }
+  return variable;
+}
+
+int QBVarRef::eval(QBExecPoint& ep) {
+  QBVariable* variable = keyedTarget(ep);
+  if (variable == nullptr) return 0;
+  variable->fetch(ep, index_ != nullptr);
+  return 1;
+}
+
+QBVariable* QBVarRef::getVariable() { return index_ != nullptr ? nullptr : target(); }
+
+int QBVarRef::store(QBExecPoint& ep, bool append) {
+  QBVariable* variable = target();
+  if (variable == nullptr) return 0;
+  if (index_ == nullptr) return variable->store(ep, QBString(), false, append) ? 1 : 0;
+  // The key is evaluated beside the value, in a scratch exec point with the same
+  // settings and a buffer of its own.
+  QBScratchLease lease(*key_, ep);
+  QBExecPoint& key = lease.point();
+  key.array = nullptr;
+  key.kind = QB_VALUE_UNDEFINED;
+  if (!index_->eval(key)) {
+    QBexecerrors.addExec(617, line_, column_);
+    return 0;
+  }
+  if (key.kind == QB_VALUE_NUMBER && !key.numberToString()) return 0;
+  QBString text =
+      key.kind == QB_VALUE_STRING || key.kind == QB_VALUE_BOTH ? key.getString() : QBString();
+  return variable->store(ep, text, true, append) ? 1 : 0;
+}
+
+int QBVarRef::remove(QBExecPoint& ep) {
+  QBVariable* variable = keyedTarget(ep);
+  if (variable == nullptr) return 0;
+  variable->remove(ep, index_ != nullptr);
+  return 1;
+}
+
+int QBVarRef::parseIndex(QBScriptPoint& sp) {
+  QBTokenClass token_class;
+  int read = sp.next(token_class);
+  if (read == QB_SCAN_ERROR) return 0;
+  if (read != QB_SCAN_OK) return 1;
+  if (token_class != QB_TOKEN_OPEN_BRACKET || sp.getToken().sptr[0] != '[') {
+    sp.backup();
+    return 1;
+  }
+  delete index_;
+  index_ = nullptr;
+  // Made before the index, so that an index never lacks it.
+  if (key_ == nullptr) key_ = new QBScratchPoint;
+  if (key_ == nullptr) return 0;
+  // Item lists are allowed: 'x[1,2]' keys an element of a matrix.
+  if (!sp.parseExpression(false, true, index_)) {
+    QBparseerrors.addParse(441, sp);
+    return 0;
+  }
+  read = sp.next(token_class);
+  if (read == QB_SCAN_ERROR) return 0;
+  if (read != QB_SCAN_OK || token_class != QB_TOKEN_CLOSE_BRACKET || sp.getToken().sptr[0] != ']') {
+    QBparseerrors.addParse(442, sp);
+    return 0;
+  }
+  return 1;
+}
+
+int QBVarRef::clear() {
+  QBVariable* variable = target();
+  if (variable == nullptr) return 0;
+  variable->clear(true);
+  return 1;
+}

@@ -1,0 +1,62 @@
+// QBVarRef: the expression node that reads, writes and deletes a variable or one of
+// its elements. It names a variable directly (a global, a script local, a "$"
+// global) or a slot of a handler's running call (a local or a parameter), which is
+// looked up at every use so that a recursive call sees its own variables. An
+// optional bracketed index selects an element of the variable's array.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/expression.h"
+#include "core/script/handler.h"
+
+class QBExecPoint;
+class QBScratchPoint;
+class QBScriptPoint;
+class QBVariable;
+
+class QBVarRef : public QBExpression {
+ public:
+  explicit QBVarRef(const QBVarLocation& where)
+      : variable_(where.variable),
+        handler_(where.variable == nullptr ? where.handler : nullptr),
+        position_(where.index),
+        parameter_(where.parameter) {}
+  // Deletes the index expression and its scratch point.
+  ~QBVarRef() override;
+
+  // The value, or with an index the element keyed by the index's value; a failed
+  // index is execution error 617.
+  int eval(QBExecPoint& ep) override;
+  // The variable itself; null when indexed (an element is no variable).
+  QBVariable* getVariable() override;
+
+  // Stores the value of ep into the variable or, indexed, into the element keyed by
+  // the index (evaluated into the key's scratch point with ep's settings). 1, or 0
+  // after an error.
+  int store(QBExecPoint& ep, bool append);
+  // Deletes the element keyed by the index, or without one the whole variable.
+  int remove(QBExecPoint& ep);
+  // An optional "[expression]" after the name: 1 with or without one, or 0 after
+  // parse error 441 (bad expression) or 442 (no "]") or when memory ran out.
+  int parseIndex(QBScriptPoint& sp);
+  // Empties the variable (its buffer freed).
+  int clear();
+
+  bool isIndexed() const { return index_ != nullptr; }
+
+ private:
+  // The variable referred to now; null (logged) when a handler slot has no variable
+  // because no call of the handler runs.
+  QBVariable* target() const;
+  // The target with the key of an indexed reference evaluated into `ep`; null after
+  // an error.
+  QBVariable* keyedTarget(QBExecPoint& ep);
+
+  QBVariable* variable_;           // borrowed: a variable named directly, or null
+  QBHandler* handler_;             // borrowed: with a slot, the handler whose call holds it
+  QBExpression* index_ = nullptr;  // owned: the bracketed index, or null
+  QBScratchPoint* key_ = nullptr;  // owned, with the index: where a store evaluates the key
+  uint16_t position_;              // the slot in the handler's locals or parameters
+  bool parameter_;                 // the slot is a parameter's
+};

@@ -1,0 +1,68 @@
+// QBScratchPoint: the second exec point of an operator node, which it keeps between
+// evaluations. An operator evaluates its right operand beside the left value, in an
+// exec point with the same settings; keeping that exec point in the node means its
+// buffer is made once instead of at every evaluation. QBScratchLease is one use of it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/values/execpoint.h"
+
+class QBScratchPoint : public QBAllocated {
+ public:
+  QBScratchPoint() = default;
+  QBScratchPoint(const QBScratchPoint&) = delete;
+  QBScratchPoint& operator=(const QBScratchPoint&) = delete;
+
+ private:
+  friend class QBScratchLease;
+
+  QBExecPoint point_;
+  bool busy_ = false;  // a lease holds point_
+};
+
+// One use of a node's scratch point, for the time of one evaluation: the exec point
+// starts as copyFrom would make it (the settings and value of `from`, its text
+// borrowed) but keeps its buffer, and is emptied again on every way out (an owned
+// array goes, a large buffer too). When the node runs again inside that evaluation,
+// through a handler call in its operand, the inner lease finds the scratch point
+// busy and works in an exec point of its own.
+class QBScratchLease {
+ public:
+  // Inline: every operator evaluation takes one.
+  QBScratchLease(QBScratchPoint& scratch, const QBExecPoint& from) {
+    if (scratch.busy_) {
+      useOwn(from);
+      return;
+    }
+    scratch.busy_ = true;
+    scratch_ = &scratch;
+    point_ = &scratch.point_;
+    point_->reuseFrom(from);
+  }
+  ~QBScratchLease() {
+    if (scratch_ == nullptr) {
+      point_->~QBExecPoint();
+      return;
+    }
+    point_->release(kKeptBuffer);
+    scratch_->busy_ = false;
+  }
+  QBScratchLease(const QBScratchLease&) = delete;
+  QBScratchLease& operator=(const QBScratchLease&) = delete;
+
+  QBExecPoint& point() { return *point_; }
+
+ private:
+  // A buffer up to this size stays with the node for the next evaluation; a larger
+  // one (a long text went through the operand) is freed, so that the node does not
+  // keep it.
+  static constexpr uint32_t kKeptBuffer = 16384;
+
+  // The scratch point is busy: the lease works in an exec point built in own_.
+  void useOwn(const QBExecPoint& from);
+
+  QBScratchPoint* scratch_;  // borrowed from the node; null when own_ is used
+  QBExecPoint* point_;       // the scratch's exec point, or the one built in own_
+  alignas(QBExecPoint) unsigned char own_[sizeof(QBExecPoint)];
+};

@@ -1,0 +1,271 @@
+#include "core/values/textutil.h"
+
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "core/base/chartable.h"
+#include "core/values/execpoint.h"
+#include "core/globals.h"
+#include "core/base/memory.h"
+
+namespace {
+
+bool is_space(char c) { return qb_isspace(static_cast<unsigned char>(c)); }
+
+bool add_with_separator(char*& list, uint32_t& length, const QBString& text, bool first, char sep) {
+  uint64_t grown = static_cast<uint64_t>(length) + text.length + 2;
+  if (grown > QB_MAX_ALLOCATION) return false;
+  char* buffer = static_cast<char*>(engine_realloc(list, static_cast<size_t>(grown)));
+  if (buffer == nullptr) return false;
+  uint32_t at = length;
+  if (!first) buffer[at++] = sep;
+  if (text.length != 0) memcpy(buffer + at, text.sptr, text.length);
+  at += text.length;
+  buffer[at] = '\0';
+  list = buffer;
+  length = at;
+  return true;
+}
+
+// Type words of the object type codes from 39 on; the codes without a word of their
+// own (44, 46 any control, 48) fit every text.
+constexpr uint16_t kFirstTypeCode = 39;
+constexpr const char* kTypeWords[] = {
+    "stack",     "audioclip", "videoclip", "background", "card",         "",
+    "group",     "",          "button",    "",           "scrollbar",    "player",
+    "image",     "graphic",   "EPS",       "magnifier",  "colorPalette", "field",
+};
+
+QBString type_word(uint16_t type) {
+  if (type < kFirstTypeCode || type - kFirstTypeCode >= static_cast<int>(std::size(kTypeWords)))
+    return QBString("", 0);
+  return QBString::fromCString(kTypeWords[type - kFirstTypeCode]);
+}
+
+bool same_text(const QBString& a, const QBString& b, bool caseSensitive) {
+  if (a.length != b.length) return false;
+  if (a.length == 0) return true;
+  return caseSensitive ? memcmp(a.sptr, b.sptr, a.length) == 0
+                       : util_compare_nocase(a.sptr, b.sptr, a.length) == 0;
+}
+
+// Words are separated by white space; a word that begins with a double quote runs to
+// the closing quote, a line feed or the end.
+uint32_t word_offset(const QBString& needle, const QBString& haystack, bool wholeMatches,
+                     bool caseSensitive) {
+  if (haystack.length == 0 || needle.length == 0) return 0;
+  const char* p = haystack.sptr;
+  const char* end = p + haystack.length;
+  uint32_t count = 1;
+  for (;;) {
+    while (p < end && is_space(*p)) ++p;
+    const char* start = p;
+    if (p < end && *p == '"') {
+      ++p;
+      while (p < end && *p != '"' && *p != '\n') ++p;
+      if (p < end && *p == '"') ++p;
+    } else {
+      while (p < end && !is_space(*p)) ++p;
+    }
+    QBString word(start, static_cast<uint32_t>(p - start));
+    uint32_t at;
+    bool match = wholeMatches ? same_text(word, needle, caseSensitive)
+                              : util_find_substring(needle, word, at, caseSensitive);
+    if (match) return count;
+    if (p == end) return 0;
+    ++count;
+  }
+}
+
+uint32_t delimited_offset(const QBString& needle, const QBString& haystack, bool wholeMatches,
+                          bool caseSensitive, char delimiter) {
+  if (haystack.length == 0) return 0;
+  const char* base = haystack.sptr;
+  const uint32_t total = haystack.length;
+  uint32_t from = 0;
+  uint32_t match;
+  for (;;) {
+    uint32_t at;
+    if (!util_find_substring(needle, QBString(base + from, total - from), at, caseSensitive))
+      return 0;
+    match = from + at;
+    if (!wholeMatches) break;
+    uint32_t after = match + needle.length;
+    bool starts = match == 0 || base[match - 1] == delimiter;
+    bool ends = after == total || base[after] == delimiter;
+    if (starts && ends) break;
+    // Go on from the delimiter that ends the chunk holding this occurrence.
+    const void* next = memchr(base + match, static_cast<unsigned char>(delimiter), total - match);
+    uint32_t stop = next ? static_cast<uint32_t>(static_cast<const char*>(next) - base) : total;
+    if (stop == from) return 0;
+    from = stop;
+  }
+  uint32_t count = 1;
+  const char* p = base;
+  const char* limit = base + match;
+  while (p < limit) {
+    const void* hit = memchr(p, static_cast<unsigned char>(delimiter), static_cast<size_t>(limit - p));
+    if (hit == nullptr) break;
+    ++count;
+    p = static_cast<const char*>(hit) + 1;
+  }
+  return count;
+}
+
+}  // namespace
+
+bool util_parse_boolean(const QBString& text, bool& value) {
+  if (util_equal_nocase(text, QBtruestring)) {
+    value = true;
+    return true;
+  }
+  if (util_equal_nocase(text, QBfalsestring)) {
+    value = false;
+    return true;
+  }
+  return false;
+}
+
+bool util_parse_flag(const QBString& text, uint32_t& flags, uint32_t mask, bool& changed) {
+  bool value;
+  if (!util_parse_boolean(text, value)) return false;
+  uint32_t updated = value ? flags | mask : flags & ~mask;
+  changed = updated != flags;
+  flags = updated;
+  return true;
+}
+
+QBString util_down_up(bool down) { return down ? QBString("down", 4) : QBString("up", 2); }
+
+void util_lower_copy(char* destination, const QBString& text) {
+  for (uint32_t i = 0; i < text.length; ++i)
+    destination[i] = static_cast<char>(qb_tolower(static_cast<unsigned char>(text.sptr[i])));
+}
+
+void util_upper_copy(char* destination, const QBString& text) {
+  for (uint32_t i = 0; i < text.length; ++i)
+    destination[i] = static_cast<char>(qb_toupper(static_cast<unsigned char>(text.sptr[i])));
+}
+
+bool util_find_substring(const QBString& needle, const QBString& haystack, uint32_t& offset,
+                         bool caseSensitive) {
+  if (needle.length == 0 || haystack.length < needle.length) return false;
+  const char* h = haystack.sptr;
+  const uint32_t starts = haystack.length - needle.length + 1;
+  const uint32_t rest = needle.length - 1;
+  if (caseSensitive) {
+    const char* p = h;
+    const char* stop = h + starts;
+    while (p < stop) {
+      p = static_cast<const char*>(memchr(p, static_cast<unsigned char>(needle.sptr[0]),
+                                          static_cast<size_t>(stop - p)));
+      if (p == nullptr) return false;
+      if (memcmp(p + 1, needle.sptr + 1, rest) == 0) {
+        offset = static_cast<uint32_t>(p - h);
+        return true;
+      }
+      ++p;
+    }
+    return false;
+  }
+  const unsigned char first = qb_fold(static_cast<unsigned char>(needle.sptr[0]));
+  for (uint32_t i = 0; i < starts; ++i) {
+    if (qb_fold(static_cast<unsigned char>(h[i])) == first &&
+        util_compare_nocase(h + i + 1, needle.sptr + 1, rest) == 0) {
+      offset = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+void util_chunk_offset(QBExecPoint& ep, const QBString& haystack, bool wholeMatches,
+                       uint16_t chunkType) {
+  if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
+  QBString needle = ep.getString();
+  uint32_t result;
+  if (chunkType == QB_CHUNK_WORD)
+    result = word_offset(needle, haystack, wholeMatches, ep.caseSensitive);
+  else
+    result = delimited_offset(needle, haystack, wholeMatches, ep.caseSensitive,
+                              chunkType == QB_CHUNK_LINE ? ep.lineDelimiter : ep.itemDelimiter);
+  ep.number = result;
+  ep.kind = QB_VALUE_NUMBER;
+}
+
+bool util_add_line(char*& list, uint32_t& length, const QBString& text, bool first) {
+  return add_with_separator(list, length, text, first, '\n');
+}
+
+bool util_add_item(char*& list, uint32_t& length, const QBString& text, bool first) {
+  return add_with_separator(list, length, text, first, ',');
+}
+
+bool util_split_lines(const char* text, QBString*& lines, uint16_t& count) {
+  engine_delete(lines);
+  lines = nullptr;
+  count = 0;
+  if (text == nullptr) return true;
+  const char* end = text + strlen(text);
+  uint64_t total = 1;
+  for (const char* p = text; p < end;) {
+    const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (lf == nullptr) break;
+    p = lf + 1;
+    if (p < end) ++total;
+  }
+  if (total > UINT16_MAX) return false;
+  QBString* array = engine_alloc_array<QBString>(total);
+  if (array == nullptr) return false;
+  uint32_t made = 0;
+  for (const char* start = text;;) {
+    const char* lf = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start)));
+    const char* stop = lf ? lf : end;
+    if (static_cast<uint64_t>(stop - start) > UINT32_MAX) {
+      engine_delete(array);
+      return false;
+    }
+    new (&array[made++]) QBString(start, static_cast<uint32_t>(stop - start));
+    if (lf == nullptr || lf + 1 == end) break;
+    start = lf + 1;
+  }
+  lines = array;
+  count = static_cast<uint16_t>(made);
+  return true;
+}
+
+char* util_strtok(char* text, const char* delimiters) {
+  if (text == nullptr) {
+    text = QBstrtokrest;
+    if (text == nullptr) return nullptr;
+  }
+  if (*text == '\0') {
+    QBstrtokrest = nullptr;
+    return nullptr;
+  }
+  char* stop = delimiters != nullptr ? strpbrk(text, delimiters) : nullptr;
+  if (stop != nullptr) {
+    *stop = '\0';
+    QBstrtokrest = stop + 1;
+  } else {
+    QBstrtokrest = nullptr;
+  }
+  return text;
+}
+
+bool util_match_object_name(const QBString& text, uint16_t type, const char* name) {
+  if (text.length == 0 || name == nullptr) return false;
+  QBString wanted = QBString::fromCString(name);
+  if (util_equal_nocase(text, wanted)) return true;
+  const char* quote = static_cast<const char*>(memchr(text.sptr, '"', text.length));
+  if (quote == nullptr) return false;
+  uint64_t after = static_cast<uint64_t>(quote - text.sptr) + 1;
+  if (text.length - after < static_cast<uint64_t>(wanted.length) + 1) return false;
+  const char* quoted = text.sptr + after;
+  if (util_compare_nocase(quoted, wanted.sptr, wanted.length) != 0) return false;
+  if (quoted[wanted.length] != '"') return false;
+  // The type word holds no quote, so a text that begins with it has its quote after.
+  QBString word = type_word(type);
+  return word.length <= text.length && util_compare_nocase(text.sptr, word.sptr, word.length) == 0;
+}

@@ -1,0 +1,81 @@
+#include "expressions/factory.h"
+
+#include "core/script/expression.h"
+#include "expressions/operators/arithmetic.h"
+#include "expressions/operators/bitwise.h"
+#include "expressions/operators/comparison.h"
+#include "expressions/operators/concatenation.h"
+#include "expressions/operators/grouping.h"
+#include "expressions/operators/logic.h"
+
+namespace {
+
+struct RankTable {
+  int32_t of[QB_OP_LAST + 1];
+};
+
+constexpr RankTable build_ranks() {
+  RankTable t{};
+  t.of[0] = QB_RANK_OPERAND;
+  t.of[QB_OP_GROUPING] = QB_RANK_OPEN_PAREN;
+  t.of[QB_OP_NOT] = t.of[QB_OP_BITNOT] = QB_RANK_UNARY;
+  t.of[QB_OP_POW] = QB_RANK_POWER;
+  t.of[QB_OP_TIMES] = t.of[QB_OP_OVER] = t.of[QB_OP_DIV] = t.of[QB_OP_MOD] = QB_RANK_MULTIPLY;
+  t.of[QB_OP_PLUS] = t.of[QB_OP_MINUS] = QB_RANK_ADD;
+  t.of[QB_OP_CONCAT] = t.of[QB_OP_CONCAT_SPACE] = QB_RANK_CONCAT;
+  t.of[QB_OP_THERE] = t.of[QB_OP_LESS] = t.of[QB_OP_LESS_EQUAL] = t.of[QB_OP_GREATER_EQUAL] =
+      t.of[QB_OP_GREATER] = t.of[QB_OP_CONTAINS] = QB_RANK_RELATION;
+  t.of[QB_OP_NOT_EQUAL] = t.of[QB_OP_EQUAL] = t.of[QB_OP_IS] = QB_RANK_EQUALITY;
+  t.of[QB_OP_BITAND] = QB_RANK_BITAND;
+  t.of[QB_OP_BITXOR] = QB_RANK_BITXOR;
+  t.of[QB_OP_BITOR] = QB_RANK_BITOR;
+  t.of[QB_OP_AND] = QB_RANK_AND;
+  t.of[QB_OP_OR] = QB_RANK_OR;
+  return t;
+}
+
+constexpr RankTable kRanks = build_ranks();
+
+}  // namespace
+
+QBExpression* new_function(uint16_t id) {
+  // A function id without a node class of its own makes the plain node.
+  (void)id;
+  return new QBExpression;
+}
+
+QBExpression* new_item_list() { return new QBItemList; }
+
+QBExpression* new_operator(uint16_t id) {
+  QBExpression* node;
+  switch (id) {
+    case QB_OP_GROUPING: node = new QBGrouping; break;
+    case QB_OP_NOT: node = new QBNot; break;
+    case QB_OP_BITNOT: node = new QBBitNot; break;
+    case QB_OP_POW: node = new QBPow; break;
+    case QB_OP_TIMES: node = new QBTimes; break;
+    case QB_OP_OVER: node = new QBOver; break;
+    case QB_OP_DIV: node = new QBDiv; break;
+    case QB_OP_MOD: node = new QBMod; break;
+    case QB_OP_PLUS: node = new QBPlus; break;
+    case QB_OP_MINUS: node = new QBMinus; break;
+    case QB_OP_CONCAT: node = new QBConcat; break;
+    case QB_OP_CONCAT_SPACE: node = new QBConcatSpace; break;
+    case QB_OP_LESS: node = new QBLessThan; break;
+    case QB_OP_LESS_EQUAL: node = new QBLessThanEqual; break;
+    case QB_OP_GREATER_EQUAL: node = new QBGreaterThanEqual; break;
+    case QB_OP_GREATER: node = new QBGreaterThan; break;
+    case QB_OP_CONTAINS: node = new QBContains; break;
+    case QB_OP_NOT_EQUAL: node = new QBNotEqual; break;
+    case QB_OP_EQUAL: node = new QBEqual; break;
+    case QB_OP_IS: node = new QBIs; break;
+    case QB_OP_BITAND: node = new QBBitAnd; break;
+    case QB_OP_BITXOR: node = new QBBitXor; break;
+    case QB_OP_BITOR: node = new QBBitOr; break;
+    case QB_OP_AND: node = new QBAnd; break;
+    case QB_OP_OR: node = new QBOr; break;
+    default: node = new QBExpression; break;
+  }
+  if (node != nullptr && id <= QB_OP_LAST) node->setRank(kRanks.of[id]);
+  return node;
+}

@@ -1,0 +1,28 @@
+#include "expressions/functions/function.h"
+
+#include "core/base/error.h"
+#include "core/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+
+int QBFunction::parse(QBScriptPoint& sp, bool the) { return parse_no_params(sp, the); }
+
+int QBFunction::eval(QBExecPoint& ep) {
+  (void)ep;
+  return 0;
+}
+
+int QBFunction::parse_no_params(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  if (the) return QB_PARSE_OK;
+  int result = sp.skip(QB_TABLE_MAIN, QB_KT_OPEN_PAREN);
+  if (result == QB_SCAN_OK) result = sp.skip(QB_TABLE_MAIN, QB_KT_CLOSE_PAREN);
+  if (result == QB_SCAN_OK) return QB_PARSE_OK;
+  if (result != QB_SCAN_ERROR) QBparseerrors.addParse(140, sp);
+  return QB_PARSE_FAILED;
+}
+
+int QBFunction::parseFailed(QBScriptPoint& sp, uint16_t code) {
+  QBparseerrors.addParse(code, sp);
+  return QB_PARSE_FAILED;
+}

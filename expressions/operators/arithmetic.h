@@ -1,0 +1,76 @@
+// The arithmetic operators: "^", "*", "/", "div", "mod", "+" and "-" (also unary,
+// with no left operand, which then counts as 0). Operands are numbers; "*" and "+"
+// take an array on either side and the others an array on the left, which is then
+// worked element by element on a copy.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/expression.h"
+#include "core/values/scratchpoint.h"
+
+// The error codes and array rules of one arithmetic operator.
+struct QBArithmeticRule {
+  uint16_t operatorId;  // the operator table's id: 4 "^", 6 "*" ... 11 "-"
+  uint16_t leftError;
+  uint16_t rightError;
+  uint16_t arrayRightError;  // an array on the right; 0 when it is taken
+  uint16_t zeroError;        // division by zero; 0 when the operator cannot divide
+  uint16_t rangeError;
+  uint16_t arrayError;       // the element-wise operation failed; 0: no arrays at all
+  int32_t rank;
+};
+
+class QBArithmetic : public QBExpression {
+ public:
+  explicit QBArithmetic(const QBArithmeticRule& rule) : rule_(rule) { rank_ = rule.rank; }
+  int eval(QBExecPoint& ep) override;
+
+ private:
+  // Evaluates the right operand into value (ep itself for a unary operator) and
+  // combines it with the left number x or, with leftArray, ep's own left array.
+  int evalRight(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
+  // Both operands are numbers: the result, or the range or division error.
+  int evalNumbers(QBExecPoint& ep, double x, double y);
+  // leftArray: ep holds its own copy of the left array, worked with the right
+  // operand value. Otherwise value holds the right array and x the left number.
+  int evalArray(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
+
+  const QBArithmeticRule& rule_;  // static table row
+  QBScratchPoint scratch_;        // the right operand's value beside the left one
+};
+
+class QBPow final : public QBArithmetic {
+ public:
+  QBPow();
+};
+
+class QBTimes final : public QBArithmetic {
+ public:
+  QBTimes();
+};
+
+class QBOver final : public QBArithmetic {
+ public:
+  QBOver();
+};
+
+class QBDiv final : public QBArithmetic {
+ public:
+  QBDiv();
+};
+
+class QBMod final : public QBArithmetic {
+ public:
+  QBMod();
+};
+
+class QBPlus final : public QBArithmetic {
+ public:
+  QBPlus();
+};
+
+class QBMinus final : public QBArithmetic {
+ public:
+  QBMinus();
+};

@@ -1,0 +1,41 @@
+#include "expressions/operators/bitwise.h"
+
+#include "core/values/execpoint.h"
+#include "core/globals.h"
+#include "expressions/operators/operands.h"
+
+int QBBitOperator::eval(QBExecPoint& ep) {
+  // The prefix form evaluates its operand in place.
+  if (left_error_ == 0) return evalRight(ep, ep, 0);
+  if (left_ == nullptr || !left_->eval(ep)) {
+    QBexecerrors.addExec(left_error_, line_, column_);
+    return 0;
+  }
+  uint32_t x;
+  if (!operand_bits(ep, x, line_, column_, left_error_)) return 0;
+  QBScratchLease right(scratch_, ep);
+  return evalRight(ep, right.point(), x);
+}
+
+int QBBitOperator::evalRight(QBExecPoint& ep, QBExecPoint& value, uint32_t x) {
+  uint32_t y;
+  if (right_ == nullptr || !right_->eval(value)) {
+    QBexecerrors.addExec(right_error_, line_, column_);
+    return 0;
+  }
+  if (!operand_bits(value, y, line_, column_, right_error_)) return 0;
+  set_number_result(ep, combine(x, y));
+  return 1;
+}
+
+QBBitNot::QBBitNot() : QBBitOperator(0, 339, QB_RANK_UNARY) {}
+uint32_t QBBitNot::combine(uint32_t, uint32_t y) const { return ~y; }
+
+QBBitAnd::QBBitAnd() : QBBitOperator(16, 17, QB_RANK_BITAND) {}
+uint32_t QBBitAnd::combine(uint32_t x, uint32_t y) const { return x & y; }
+
+QBBitXor::QBBitXor() : QBBitOperator(626, 627, QB_RANK_BITXOR) {}
+uint32_t QBBitXor::combine(uint32_t x, uint32_t y) const { return x ^ y; }
+
+QBBitOr::QBBitOr() : QBBitOperator(371, 372, QB_RANK_BITOR) {}
+uint32_t QBBitOr::combine(uint32_t x, uint32_t y) const { return x | y; }

@@ -1,0 +1,273 @@
+#include "expressions/operators/comparison.h"
+
+#include "core/graphics/color.h"
+#include "core/base/error.h"
+#include "core/values/execpoint.h"
+#include "core/globals.h"
+#include "core/script/keywords.h"
+#include "core/base/memory.h"
+#include "core/values/numbers.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/textutil.h"
+#include "expressions/operators/operands.h"
+
+namespace {
+
+constexpr uint16_t kContainsLeftError = 120;
+constexpr uint16_t kContainsRightError = 121;
+// Execution errors of "is".
+constexpr uint16_t kIsLeftError = 267;
+constexpr uint16_t kIsRightError = 268;
+constexpr uint16_t kIsCompareError = 269;
+constexpr uint16_t kIsNoPoint = 270;
+constexpr uint16_t kIsNoRect = 271;
+// Parse errors of "is".
+constexpr uint16_t kIsBadPlural = 202;
+constexpr uint16_t kIsBadType = 203;
+constexpr uint16_t kIsNothing = 204;
+constexpr uint16_t kIsBadWord = 205;
+
+constexpr uint16_t kNotOperator = 2;  // "not" and "no"
+constexpr uint16_t kIsAArticle = 0;   // "a" and "an" in the "is a" table
+constexpr uint16_t kWithinWord = 223;  // "within", a function word of the main table
+// Chunk kinds of "is among" with a meaning of their own.
+constexpr int32_t kAmongTokens = 60;
+constexpr int32_t kAmongChars = 61;
+
+// Evaluates the left operand into ep as its own text: 1, or 0 after leftError.
+int eval_left_text(QBExpression* left, QBExecPoint& ep, uint16_t line, uint16_t column,
+                   uint16_t leftError) {
+  // The left text is copied before the right operand runs, which could change the
+  // variable it lies in.
+  if (left == nullptr || !left->eval(ep) || !operand_own_text(ep)) {
+    QBexecerrors.addExec(leftError, line, column);
+    return 0;
+  }
+  return 1;
+}
+
+// Evaluates the right operand as text into value, made from ep after the left one:
+// 1, or 0 after rightError.
+int eval_right_text(QBExpression* right, QBExecPoint& value, uint16_t line, uint16_t column,
+                    uint16_t rightError) {
+  if (right == nullptr || !right->eval(value) || !operand_text(value)) {
+    QBexecerrors.addExec(rightError, line, column);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int QBComparison::eval(QBExecPoint& ep) {
+  int16_t comparison;
+  if (!compareValues(ep, scratch_, comparison)) {
+    QBexecerrors.addExec(error_, line_, column_);
+    return 0;
+  }
+  set_boolean_result(ep, holds(comparison));
+  return 1;
+}
+
+int QBContains::eval(QBExecPoint& ep) {
+  if (!eval_left_text(left_, ep, line_, column_, kContainsLeftError)) return 0;
+  QBScratchLease right(scratch_, ep);
+  QBExecPoint& value = right.point();
+  if (!eval_right_text(right_, value, line_, column_, kContainsRightError)) return 0;
+  uint32_t offset;
+  set_boolean_result(ep, util_find_substring(value.getString(), ep.getString(), offset,
+                                             ep.caseSensitive));
+  return 1;
+}
+
+int QBIs::parse(QBScriptPoint& sp, bool) {
+  initPoint(sp);
+  const bool negated = sp.skip(QB_TABLE_MAIN, QB_KT_UNARY, kNotOperator) == QB_SCAN_OK;
+  if (negated) form_ = QB_IS_NOT;
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(kIsNothing, sp);
+    return QB_PARSE_FAILED;
+  }
+  const QBKeyword* row;
+  if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
+    if (row->type == QB_KT_IN) {
+      form_ = negated ? QB_IS_NOT_IN : QB_IS_IN;
+      rank_ = QB_RANK_RELATION;
+      return QB_PARSE_OK;
+    }
+    if (row->type == QB_KT_FUNCTION && row->code == kWithinWord) {
+      form_ = negated ? QB_IS_NOT_WITHIN : QB_IS_WITHIN;
+      return QB_PARSE_OK;
+    }
+    sp.backup();
+    return QB_PARSE_OK;
+  }
+  if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK) {
+    sp.backup();
+    return QB_PARSE_OK;
+  }
+  if (row->code == QB_IS_TYPE_AMONG) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR || sp.next(cls) != QB_SCAN_OK) {
+      QBparseerrors.addParse(kIsBadWord, sp);
+      return QB_PARSE_FAILED;
+    }
+    if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PLURAL) {
+      QBparseerrors.addParse(kIsBadPlural, sp);
+      return QB_PARSE_FAILED;
+    }
+    kind_ = row->code;
+    if (kind_ == kAmongChars) {
+      form_ = negated ? QB_IS_NOT_IN : QB_IS_IN;
+    } else {
+      form_ = negated ? QB_IS_NOT_AMONG : QB_IS_AMONG;
+    }
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_ERROR) return QB_PARSE_FAILED;
+    return QB_PARSE_OK;
+  }
+  if (row->code != kIsAArticle) {
+    QBparseerrors.addParse(kIsBadWord, sp);
+    return QB_PARSE_FAILED;
+  }
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(kIsBadWord, sp);
+    return QB_PARSE_FAILED;
+  }
+  // Dates are not read yet, so "is a date" has no test to run.
+  if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK || row->code == kIsAArticle ||
+      row->code == QB_IS_TYPE_AMONG || row->code == QB_IS_TYPE_DATE) {
+    QBparseerrors.addParse(kIsBadType, sp);
+    return QB_PARSE_FAILED;
+  }
+  type_ = row->code;
+  return QB_PARSE_NO_OPERAND;
+}
+
+bool QBIs::testType(QBExecPoint& ep) const {
+  if (type_ == QB_IS_TYPE_NUMBER && (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH)) {
+    return true;
+  }
+  if (!operand_text(ep)) return false;
+  const QBString text = ep.getString();
+  switch (type_) {
+    case QB_IS_TYPE_INTEGER: {
+      int32_t value;
+      return util_parse_int32(text, value);
+    }
+    case QB_IS_TYPE_BOOLEAN: {
+      bool value;
+      return util_parse_boolean(text, value);
+    }
+    case QB_IS_TYPE_NUMBER: {
+      double value;
+      return util_strtonum(text, value, ep.convertOctals);
+    }
+    case QB_IS_TYPE_POINT: {
+      int16_t x, y;
+      return util_parse_point(text, x, y);
+    }
+    case QB_IS_TYPE_RECT: {
+      int16_t left, top, right, bottom;
+      return util_parse_rect(text, left, top, right, bottom);
+    }
+    case QB_IS_TYPE_COLOR: {
+      QBColor color;
+      char* name = nullptr;
+      const bool parsed = color_parse(text, color, name);
+      engine_delete(name);
+      return parsed;
+    }
+    default:
+      return false;
+  }
+}
+
+int QBIs::eval(QBExecPoint& ep) {
+  if (type_ != QB_IS_TYPE_NONE) {
+    if (right_ == nullptr || !right_->eval(ep)) {
+      QBexecerrors.addExec(kIsLeftError, line_, column_);
+      return 0;
+    }
+    const bool holds = testType(ep);
+    set_boolean_result(ep, form_ == QB_IS_NOT ? !holds : holds);
+    return 1;
+  }
+  if (form_ == QB_IS || form_ == QB_IS_NOT) {
+    int16_t comparison;
+    if (!compareValues(ep, scratch_, comparison)) {
+      QBexecerrors.addExec(kIsCompareError, line_, column_);
+      return 0;
+    }
+    set_boolean_result(ep, (comparison == 0) == (form_ == QB_IS));
+    return 1;
+  }
+  if (!eval_left_text(left_, ep, line_, column_, kIsLeftError)) return 0;
+  QBScratchLease right(scratch_, ep);
+  QBExecPoint& value = right.point();
+  if (!eval_right_text(right_, value, line_, column_, kIsRightError)) return 0;
+  bool holds = false;
+  switch (form_) {
+    case QB_IS_AMONG:
+    case QB_IS_NOT_AMONG:
+      holds = isAmong(ep, value);
+      break;
+    case QB_IS_IN:
+    case QB_IS_NOT_IN: {
+      // The left text occurs in the right one.
+      uint32_t offset;
+      holds = util_find_substring(ep.getString(), value.getString(), offset, ep.caseSensitive);
+      break;
+    }
+    case QB_IS_WITHIN:
+    case QB_IS_NOT_WITHIN:
+      if (!isWithin(ep, value, holds)) return 0;
+      break;
+    default:
+      break;
+  }
+  const bool negated = form_ == QB_IS_NOT_AMONG || form_ == QB_IS_NOT_IN || form_ == QB_IS_NOT_WITHIN;
+  set_boolean_result(ep, negated ? !holds : holds);
+  return 1;
+}
+
+bool QBIs::isAmong(QBExecPoint& ep, const QBExecPoint& value) const {
+  const QBString needle = ep.getString();
+  const QBString haystack = value.getString();
+  if (kind_ == kAmongTokens) {
+    // The right text is read as script: a text the scanner refuses ends the search
+    // without recording an error.
+    QBErrorSuppressor quiet;
+    QBScriptPoint sp(haystack);
+    QBTokenClass cls;
+    while (sp.valid() && sp.nextSkipEol(cls) == QB_SCAN_OK) {
+      if (util_equal_nocase(sp.getToken(), needle)) return true;
+    }
+    return false;
+  }
+  if (needle.length == 0 && haystack.length != 0 &&
+      (kind_ == QB_CHUNK_LINE || kind_ == QB_CHUNK_ITEM)) {
+    // The empty text is a line (item) when the right one has an empty line (item).
+    const char delimiter = kind_ == QB_CHUNK_LINE ? ep.lineDelimiter : ep.itemDelimiter;
+    if (haystack.sptr[0] == delimiter || haystack.sptr[haystack.length - 1] == delimiter) return true;
+    const char pair[2] = {delimiter, delimiter};
+    uint32_t offset;
+    return util_find_substring(QBString(pair, 2), haystack, offset, true);
+  }
+  util_chunk_offset(ep, haystack, true, static_cast<uint16_t>(kind_));
+  return ep.number != 0;
+}
+
+bool QBIs::isWithin(QBExecPoint& ep, const QBExecPoint& value, bool& holds) const {
+  int16_t x, y;
+  if (!util_parse_point(ep.getString(), x, y)) {
+    QBexecerrors.add(kIsNoPoint, line_, column_, ep.getString());
+    return false;
+  }
+  int16_t left, top, right, bottom;
+  if (!util_parse_rect(value.getString(), left, top, right, bottom)) {
+    QBexecerrors.add(kIsNoRect, line_, column_, value.getString());
+    return false;
+  }
+  holds = x >= left && x <= right && y >= top && y <= bottom;
+  return true;
+}

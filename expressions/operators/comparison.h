@@ -1,0 +1,135 @@
+// The comparison operators "=", "<>", "<", "<=", ">", ">=" (numeric when both
+// values are numbers, else textual under the exec point's case sensitivity),
+// "contains", and "is" with its forms: 'is', 'is not', 'is in', 'is not in' and the
+// type tests 'is a <type>' and 'is not a <type>'.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/expression.h"
+#include "core/values/scratchpoint.h"
+
+class QBComparison : public QBExpression {
+ public:
+  QBComparison(uint16_t error, int32_t rank) : error_(error) { rank_ = rank; }
+  int eval(QBExecPoint& ep) override;
+
+ protected:
+  // Whether the relation holds for a comparison result (negative: left smaller).
+  virtual bool holds(int16_t comparison) const = 0;
+
+ private:
+  uint16_t error_;
+  QBScratchPoint scratch_;  // the right operand's value beside the left one
+};
+
+class QBLessThan final : public QBComparison {
+ public:
+  QBLessThan() : QBComparison(282, QB_RANK_RELATION) {}
+
+ protected:
+  bool holds(int16_t comparison) const override { return comparison < 0; }
+};
+
+class QBLessThanEqual final : public QBComparison {
+ public:
+  QBLessThanEqual() : QBComparison(281, QB_RANK_RELATION) {}
+
+ protected:
+  bool holds(int16_t comparison) const override { return comparison <= 0; }
+};
+
+class QBGreaterThanEqual final : public QBComparison {
+ public:
+  QBGreaterThanEqual() : QBComparison(233, QB_RANK_RELATION) {}
+
+ protected:
+  bool holds(int16_t comparison) const override { return comparison >= 0; }
+};
+
+class QBGreaterThan final : public QBComparison {
+ public:
+  QBGreaterThan() : QBComparison(234, QB_RANK_RELATION) {}
+
+ protected:
+  bool holds(int16_t comparison) const override { return comparison > 0; }
+};
+
+class QBNotEqual final : public QBComparison {
+ public:
+  QBNotEqual() : QBComparison(337, QB_RANK_EQUALITY) {}
+
+ protected:
+  bool holds(int16_t comparison) const override { return comparison != 0; }
+};
+
+class QBEqual final : public QBComparison {
+ public:
+  QBEqual() : QBComparison(181, QB_RANK_EQUALITY) {}
+
+ protected:
+  bool holds(int16_t comparison) const override { return comparison == 0; }
+};
+
+// The right text occurs in the left one.
+class QBContains final : public QBExpression {
+ public:
+  QBContains() { rank_ = QB_RANK_RELATION; }
+  int eval(QBExecPoint& ep) override;
+
+ private:
+  QBScratchPoint scratch_;  // the right operand's value beside the left one
+};
+
+// Forms of "is".
+enum QBIsForm : int32_t {
+  QB_IS_AMONG = 1,
+  QB_IS_NOT_AMONG = 2,
+  QB_IS = 3,
+  QB_IS_IN = 4,
+  QB_IS_NOT = 5,
+  QB_IS_NOT_IN = 6,
+  QB_IS_WITHIN = 7,
+  QB_IS_NOT_WITHIN = 8,
+};
+
+// Types of 'is a', the codes of the "is a" keyword table.
+enum QBIsType : int32_t {
+  QB_IS_TYPE_NONE = 0,
+  QB_IS_TYPE_AMONG = 1,
+  QB_IS_TYPE_COLOR = 2,
+  QB_IS_TYPE_DATE = 3,
+  QB_IS_TYPE_INTEGER = 4,
+  QB_IS_TYPE_BOOLEAN = 5,
+  QB_IS_TYPE_NUMBER = 6,
+  QB_IS_TYPE_POINT = 7,
+  QB_IS_TYPE_RECT = 8,
+};
+
+class QBIs final : public QBExpression {
+ public:
+  QBIs() { rank_ = QB_RANK_EQUALITY; }
+  // Reads "not", "in", "within", 'among the <plural> of' and 'a <type>' after "is";
+  // QB_PARSE_NO_OPERAND after a type, which the parser then moves from the left to
+  // the right operand.
+  int parse(QBScriptPoint& sp, bool the) override;
+  int eval(QBExecPoint& ep) override;
+
+  int32_t getForm() const { return form_; }
+  int32_t getType() const { return type_; }
+  int32_t getKind() const { return kind_; }
+
+ private:
+  // The type test on the right operand's value.
+  bool testType(QBExecPoint& ep) const;
+  // 'is among the <kind> of': the left text (ep) is a whole chunk of the right one.
+  bool isAmong(QBExecPoint& ep, const QBExecPoint& value) const;
+  // 'is within': the left text (ep) is a point inside the right one's rectangle,
+  // edges included; false after error 270 or 271.
+  bool isWithin(QBExecPoint& ep, const QBExecPoint& value, bool& holds) const;
+
+  int32_t form_ = QB_IS;
+  int32_t type_ = QB_IS_TYPE_NONE;
+  int32_t kind_ = 0;  // the chunk kind of 'is among the <plural> of'
+  QBScratchPoint scratch_;  // the right operand's value beside the left one
+};

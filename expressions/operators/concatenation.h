@@ -1,0 +1,40 @@
+// The text operators: "&" joins its operands, "&&" joins them with one space, and
+// the item list (a comma between operands of a statement's expression) joins them
+// with a comma; a missing right operand of an item list is an empty item.
+#pragma once
+
+#include <cstdint>
+
+#include "core/values/execpoint.h"
+#include "core/script/expression.h"
+#include "core/values/scratchpoint.h"
+
+class QBConcatenation : public QBExpression {
+ public:
+  QBConcatenation(QBSeparator separator, uint16_t leftError, uint16_t rightError)
+      : separator_(separator), left_error_(leftError), right_error_(rightError) {
+    rank_ = QB_RANK_CONCAT;
+  }
+  int eval(QBExecPoint& ep) override;
+
+ private:
+  QBSeparator separator_;
+  uint16_t left_error_;
+  uint16_t right_error_;
+  QBScratchPoint scratch_;  // the right operand's value beside the left one
+};
+
+class QBConcat final : public QBConcatenation {
+ public:
+  QBConcat() : QBConcatenation(QB_SEPARATOR_NONE, 118, 119) {}
+};
+
+class QBConcatSpace final : public QBConcatenation {
+ public:
+  QBConcatSpace() : QBConcatenation(QB_SEPARATOR_SPACE, 116, 117) {}
+};
+
+class QBItemList final : public QBConcatenation {
+ public:
+  QBItemList() : QBConcatenation(QB_SEPARATOR_COMMA, 274, 275) {}
+};

@@ -1,0 +1,11 @@
+// The parenthesis: its value is that of the expression inside.
+#pragma once
+
+#include "core/script/expression.h"
+
+class QBGrouping final : public QBExpression {
+ public:
+  // Open until the parser reaches its ")" and ranks it as an operand.
+  QBGrouping() { rank_ = QB_RANK_OPEN_PAREN; }
+  int eval(QBExecPoint& ep) override;
+};

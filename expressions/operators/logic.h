@@ -1,0 +1,31 @@
+// The logical operators "and", "or" and the prefix "not" ("no"). A value counts as
+// true only when it is the text "true" in any case. "and" and "or" evaluate their
+// right operand only when the left one does not decide the result.
+#pragma once
+
+#include "core/script/expression.h"
+#include "core/values/scratchpoint.h"
+
+class QBNot final : public QBExpression {
+ public:
+  QBNot() { rank_ = QB_RANK_UNARY; }
+  int eval(QBExecPoint& ep) override;
+};
+
+class QBAnd final : public QBExpression {
+ public:
+  QBAnd() { rank_ = QB_RANK_AND; }
+  int eval(QBExecPoint& ep) override;
+
+ private:
+  QBScratchPoint scratch_;  // the right operand's value beside the left one
+};
+
+class QBOr final : public QBExpression {
+ public:
+  QBOr() { rank_ = QB_RANK_OR; }
+  int eval(QBExecPoint& ep) override;
+
+ private:
+  QBScratchPoint scratch_;  // the right operand's value beside the left one
+};

@@ -1,0 +1,100 @@
+#include "expressions/operators/operands.h"
+
+#include <cmath>
+
+#include "core/globals.h"
+#include "core/values/textutil.h"
+#include "core/values/variable.h"
+
+namespace {
+
+// Execution error for a text that is no number; the operator's own code follows it.
+constexpr uint16_t kNotANumber = 618;
+
+bool has_text(const QBExecPoint& ep) {
+  return ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH;
+}
+
+}  // namespace
+
+bool operand_convert_number(QBExecPoint& ep, double& value, uint16_t line, uint16_t column,
+                            uint16_t code) {
+  switch (ep.kind) {
+    case QB_VALUE_NUMBER:
+    case QB_VALUE_BOTH:
+      value = ep.number;
+      return true;
+    case QB_VALUE_ARRAY:
+      QBexecerrors.addExec(code, line, column);
+      return false;
+    case QB_VALUE_UNDEFINED:
+      ep.clear();
+      break;
+    case QB_VALUE_STRING:
+      break;
+  }
+  if (!ep.stringToNumber()) {
+    QBexecerrors.add(kNotANumber, line, column, ep.getString());
+    QBexecerrors.add(code, line, column, ep.getString());
+    return false;
+  }
+  value = ep.number;
+  return true;
+}
+
+bool operand_bits(QBExecPoint& ep, uint32_t& value, uint16_t line, uint16_t column,
+                  uint16_t code) {
+  double number;
+  if (!operand_number(ep, number, line, column, code)) return false;
+  const double rounded = std::trunc(number < 0 ? number - 0.5 : number + 0.5);
+  // The negated test also refuses NaN.
+  if (!(rounded >= static_cast<double>(INT32_MIN) && rounded <= static_cast<double>(UINT32_MAX))) {
+    QBexecerrors.addExec(code, line, column);
+    return false;
+  }
+  value = static_cast<uint32_t>(static_cast<int64_t>(rounded));
+  return true;
+}
+
+bool operand_text(QBExecPoint& ep) {
+  if (ep.kind == QB_VALUE_NUMBER) return ep.numberToString();
+  if (!has_text(ep)) ep.clear();
+  return true;
+}
+
+bool operand_own_text(QBExecPoint& ep) {
+  if (!operand_text(ep)) return false;
+  if (ep.length == 0 || ep.textInBuffer()) return true;
+  return ep.grabString();
+}
+
+bool operand_is_true(const QBExecPoint& ep) {
+  return has_text(ep) && util_equal_nocase(ep.getString(), QBtruestring);
+}
+
+void set_number_result(QBExecPoint& ep, double value) {
+  if (ep.ownsArray) ep.clear();
+  ep.number = value;
+  ep.kind = QB_VALUE_NUMBER;
+}
+
+void set_boolean_result(QBExecPoint& ep, bool value) {
+  if (ep.ownsArray) ep.clear();
+  const QBString& text = value ? QBtruestring : QBfalsestring;
+  ep.text = text.sptr;
+  ep.length = text.length;
+  ep.kind = QB_VALUE_STRING;
+}
+
+bool own_array(QBExecPoint& ep) {
+  if (ep.ownsArray) return true;
+  if (ep.array == nullptr) return false;
+  QBVariable* copy = new QBVariable;
+  if (copy == nullptr) return false;
+  if (!copy->copyCtor(*ep.array)) {
+    delete copy;
+    return false;
+  }
+  ep.setArray(copy, true);
+  return true;
+}

@@ -1,0 +1,46 @@
+// The steps every operator node shares: reading an operand's value as a number, a
+// text or a boolean, setting a number or boolean result, and copying an array value
+// so that element-wise arithmetic works on a value of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "core/values/execpoint.h"
+
+// The value as a number: a text is converted (a failure adds 618 and then code with
+// the text); an empty or undefined value is 0; an array adds code alone.
+bool operand_convert_number(QBExecPoint& ep, double& value, uint16_t line, uint16_t column,
+                            uint16_t code);
+// The value as a number, as operand_convert_number; inline for the common case of a
+// value that is a number already.
+inline bool operand_number(QBExecPoint& ep, double& value, uint16_t line, uint16_t column,
+                           uint16_t code) {
+  if (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH) {
+    value = ep.number;
+    return true;
+  }
+  return operand_convert_number(ep, value, line, column, code);
+}
+// As operand_number, then rounded half away from zero to 32 bits (a negative number
+// is taken as its unsigned 32-bit pattern); a number outside -2147483648 to
+// 4294967295 adds code.
+bool operand_bits(QBExecPoint& ep, uint32_t& value, uint16_t line, uint16_t column,
+                  uint16_t code);
+// The value as a text of its own: a number is formatted, an undefined value or an
+// array reads as empty, and a text borrowed from elsewhere is copied into the exec
+// point's buffer, so that evaluating a second operand cannot pull it away. False
+// when memory ran out.
+bool operand_own_text(QBExecPoint& ep);
+// The value as a text that may stay borrowed; false when memory ran out.
+bool operand_text(QBExecPoint& ep);
+// The value is the text "true" in any case.
+bool operand_is_true(const QBExecPoint& ep);
+
+// Results: a number only, or the static text "true" or "false". An array the exec
+// point owned is freed.
+void set_number_result(QBExecPoint& ep, double value);
+void set_boolean_result(QBExecPoint& ep, bool value);
+
+// The exec point's array becomes one it owns: a borrowed array is copied, an owned
+// one (an intermediate result) is kept. False when memory ran out.
+bool own_array(QBExecPoint& ep);

@@ -1,0 +1,73 @@
+#include "core/base/error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/globals.h"
+
+namespace {
+
+std::string text_of(QBError& e) {
+  const QBString& t = e.getText();
+  return std::string(t.sptr, t.length);
+}
+
+QBString str(const char* s) { return QBString::fromCString(s); }
+
+TEST(Error, LinesWithAndWithoutTokens) {
+  QBError e;
+  e.add(618, 3, 7, str("abc"));
+  EXPECT_EQ(text_of(e), "618,3,7,abc");
+  e.addExec(302, 4, 1);
+  EXPECT_EQ(text_of(e), "618,3,7,abc\n302,4,1");
+  e.add(1, 2, 3, str("one\ntwo"));
+  EXPECT_EQ(text_of(e), "618,3,7,abc\n302,4,1\n1,2,3,one");
+}
+
+TEST(Error, FirstLocationIsFirstNonZeroLine) {
+  QBError e;
+  e.addExec(1, 0, 0);
+  e.addExec(2, 5, 2);
+  e.addExec(3, 9, 9);
+  uint16_t line, column;
+  e.getLocation(line, column);
+  EXPECT_EQ(line, 5);
+  EXPECT_EQ(column, 2);
+  e.clear();
+  e.getLocation(line, column);
+  EXPECT_EQ(line, 0);
+  EXPECT_EQ(text_of(e), "");
+}
+
+TEST(Error, ThrownValueBlocksFurtherLinesUntilCleared) {
+  QBError e;
+  e.setText(str("my value"), true);
+  e.addExec(219, 1, 1);
+  EXPECT_EQ(text_of(e), "my value");
+  EXPECT_TRUE(e.isThrown());
+  e.clear();
+  e.addExec(219, 1, 1);
+  EXPECT_EQ(text_of(e), "219,1,1");
+}
+
+TEST(Error, SuppressionRecordsNothing) {
+  QBError e;
+  {
+    QBErrorSuppressor quiet;
+    e.addExec(5, 1, 1);
+  }
+  EXPECT_EQ(text_of(e), "");
+  e.addExec(5, 1, 1);
+  EXPECT_EQ(text_of(e), "5,1,1");
+}
+
+TEST(Error, ClearingExecErrorsForgetsErrorObject) {
+  QBerrorobject = reinterpret_cast<QBObject*>(&QBerrorobject);
+  QBparseerrors.clear();
+  EXPECT_NE(QBerrorobject, nullptr);
+  QBexecerrors.clear();
+  EXPECT_EQ(QBerrorobject, nullptr);
+}
+
+}  // namespace

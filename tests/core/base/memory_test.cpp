@@ -1,0 +1,101 @@
+#include "core/base/memory.h"
+
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+
+namespace {
+
+class MemoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_restore_reserves();
+    QBexecerrors.clear();
+  }
+  void TearDown() override {
+    engine_fail_next_allocations(0);
+    engine_restore_reserves();
+    QBexecerrors.clear();
+  }
+};
+
+TEST_F(MemoryTest, ZeroBytesIsNullWithoutError) {
+  EXPECT_EQ(engine_malloc(0), nullptr);
+  EXPECT_TRUE(QBexecerrors.isEmpty());
+  EXPECT_FALSE(QBlowmemory);
+}
+
+TEST_F(MemoryTest, SizesPastThirtyTwoBitsAreRefused) {
+  EXPECT_EQ(engine_malloc(static_cast<size_t>(QB_MAX_ALLOCATION) + 1), nullptr);
+  EXPECT_EQ(engine_alloc_array<uint64_t>(QB_MAX_ALLOCATION / 4), nullptr);
+  EXPECT_FALSE(QBlowmemory);
+}
+
+TEST_F(MemoryTest, FirstFailureGivesUpFirstReserveAndPostsErrorOne) {
+  engine_fail_next_allocations(1);
+  testing::internal::CaptureStderr();
+  void* block = engine_malloc(100);
+  std::string printed = testing::internal::GetCapturedStderr();
+  ASSERT_NE(block, nullptr);
+  engine_delete(block);
+  EXPECT_EQ(printed, "");
+  EXPECT_TRUE(QBlowmemory);
+  EXPECT_EQ(QBmemoryreserve, nullptr);
+  EXPECT_NE(QBmemoryreserve2, nullptr);
+  EXPECT_STREQ(QBexecerrors.getText().sptr, "1,0,0");
+}
+
+TEST_F(MemoryTest, LargeFailurePrintsMessage) {
+  QBcmdname = "qb";
+  engine_fail_next_allocations(1);
+  testing::internal::CaptureStderr();
+  void* block = engine_malloc(70000);
+  std::string printed = testing::internal::GetCapturedStderr();
+  engine_delete(block);
+  EXPECT_EQ(printed, "qb: out of memory\n");
+  QBcmdname = nullptr;
+}
+
+TEST_F(MemoryTest, SecondFailureGivesUpSecondReserveAndReturnsNull) {
+  engine_fail_next_allocations(1);
+  engine_delete(engine_malloc(10));
+  QBexecerrors.clear();
+  engine_fail_next_allocations(1);
+  testing::internal::CaptureStderr();
+  void* block = engine_malloc(10);
+  std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(QBmemoryreserve2, nullptr);
+  EXPECT_NE(printed.find("out of memory"), std::string::npos);
+  EXPECT_TRUE(QBexecerrors.isEmpty());
+  engine_restore_reserves();
+  EXPECT_FALSE(QBlowmemory);
+  EXPECT_NE(QBmemoryreserve, nullptr);
+  EXPECT_NE(QBmemoryreserve2, nullptr);
+}
+
+TEST_F(MemoryTest, FailedNewOfEngineClassYieldsNull) {
+  struct Thing : QBAllocated {
+    int value = 7;
+  };
+  engine_fail_next_allocations(1);
+  engine_release_reserves();
+  testing::internal::CaptureStderr();
+  Thing* thing = new Thing;
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(thing, nullptr);
+}
+
+TEST_F(MemoryTest, ReallocKeepsOldBlockOnFailure) {
+  char* block = static_cast<char*>(engine_malloc(4));
+  memcpy(block, "abc", 4);
+  engine_release_reserves();
+  engine_fail_next_allocations(1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(engine_realloc(block, 1 << 20), nullptr);
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(block, "abc");
+  engine_delete(block);
+}
+
+}  // namespace

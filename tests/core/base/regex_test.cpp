@@ -1,0 +1,147 @@
+#include "core/base/regex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Compiles or fails the test; frees on scope exit.
+struct Compiled {
+  explicit Compiled(const char* pattern) : regex(regex_compile(pattern, error)) {}
+  ~Compiled() { regex_free(regex); }
+  QBRegexError error;
+  QBRegex* regex;
+};
+
+int exec(QBRegex* regex, const std::string& subject) {
+  return regex_exec(regex, subject.data(), static_cast<uint32_t>(subject.size()));
+}
+
+void expect_slot(const QBRegex* regex, uint32_t index, int32_t start, int32_t end) {
+  QBRegexSlot slot = regex_slot(regex, index);
+  EXPECT_EQ(slot.start, start) << "slot " << index;
+  EXPECT_EQ(slot.end, end) << "slot " << index;
+}
+
+TEST(Regex, BadPatternsGiveTheCompilersMessage) {
+  struct Case {
+    const char* pattern;
+    const char* message_start;
+  };
+  const Case cases[] = {{"a(b", "unbalanced ()"}, {"a[b", "unbalanced []"}, {"*a", "? * + invalid"}};
+  for (const Case& c : cases) {
+    Compiled compiled(c.pattern);
+    EXPECT_EQ(compiled.regex, nullptr) << c.pattern;
+    EXPECT_EQ(strncmp(compiled.error.text, c.message_start, strlen(c.message_start)), 0)
+        << c.pattern << ": " << compiled.error.text;
+    EXPECT_LT(strlen(compiled.error.text), QB_REGEX_ERROR_SIZE);
+  }
+}
+
+TEST(Regex, EachCallerKeepsItsOwnCompileMessage) {
+  Compiled first("(x");
+  Compiled second("[x");
+  ASSERT_EQ(first.regex, nullptr);
+  ASSERT_EQ(second.regex, nullptr);
+  EXPECT_EQ(strncmp(first.error.text, "unbalanced ()", 13), 0) << first.error.text;
+  EXPECT_EQ(strncmp(second.error.text, "unbalanced []", 13), 0) << second.error.text;
+}
+
+TEST(Regex, MatchesTableWithWholeMatchSlot) {
+  struct Case {
+    const char* pattern;
+    std::string subject;
+    int matched;
+    int32_t start, end;
+  };
+  const Case cases[] = {
+      {"cd", std::string("ab\0cd", 5), 1, 3, 5},   // searched past the NUL
+      {"b\\x00c", std::string("ab\0cd", 5), 1, 1, 4},  // the NUL itself matches
+      {"d$", std::string("ab\0cd", 5), 1, 4, 5},
+      {"x", "abc", 0, -1, -1},
+      {"A", "a", 0, -1, -1},        // case-sensitive
+      {"a.b", "a\nb", 0, -1, -1},   // "." stops at a line end
+      {"a.b", "a\rb", 1, 0, 3},
+      {"^$", "", 1, 0, 0},
+      {"b+", "abbbc", 1, 1, 4},
+  };
+  for (const Case& c : cases) {
+    Compiled compiled(c.pattern);
+    ASSERT_NE(compiled.regex, nullptr) << c.pattern << ": " << compiled.error.text;
+    EXPECT_EQ(exec(compiled.regex, c.subject), c.matched) << c.pattern;
+    expect_slot(compiled.regex, 0, c.start, c.end);
+    EXPECT_STREQ(regex_error_text(compiled.regex), "") << c.pattern;
+  }
+}
+
+TEST(Regex, LengthBoundsTheSubject) {
+  Compiled compiled("cd");
+  ASSERT_NE(compiled.regex, nullptr);
+  EXPECT_EQ(regex_exec(compiled.regex, "abcd", 3), 0);
+  EXPECT_EQ(regex_exec(compiled.regex, "abcd", 4), 1);
+  Compiled empty("^$");
+  ASSERT_NE(empty.regex, nullptr);
+  EXPECT_EQ(regex_exec(empty.regex, nullptr, 0), 1);
+}
+
+TEST(Regex, GroupsFillTheirSlots) {
+  Compiled compiled("(a)|(b)(c)?");
+  ASSERT_NE(compiled.regex, nullptr);
+  ASSERT_EQ(exec(compiled.regex, "xb"), 1);
+  expect_slot(compiled.regex, 0, 1, 2);
+  expect_slot(compiled.regex, 1, -1, -1);
+  expect_slot(compiled.regex, 2, 1, 2);
+  expect_slot(compiled.regex, 3, -1, -1);
+  expect_slot(compiled.regex, 4, -1, -1);
+  expect_slot(compiled.regex, QB_REGEX_SLOTS, -1, -1);
+}
+
+TEST(Regex, SixtyGroupsFillOnlyTheFiftySlots) {
+  std::string pattern;
+  for (int i = 0; i < 60; ++i) pattern += "(.)";
+  std::string subject;
+  for (int i = 0; i < 60; ++i) subject += static_cast<char>('A' + i);
+  Compiled compiled(pattern.c_str());
+  ASSERT_NE(compiled.regex, nullptr);
+  ASSERT_EQ(exec(compiled.regex, subject), 1);
+  expect_slot(compiled.regex, 0, 0, 60);
+  expect_slot(compiled.regex, 1, 0, 1);
+  expect_slot(compiled.regex, 49, 48, 49);
+  expect_slot(compiled.regex, 50, -1, -1);
+}
+
+TEST(Regex, FailedMatchSetsThePatternsMessageAndNoMatchKeepsIt) {
+  // Runaway backtracking stops at the matcher's limit: an error, not a no-match.
+  Compiled runaway("^(\\w+\\s?)*$");
+  Compiled other("z");
+  ASSERT_NE(runaway.regex, nullptr);
+  ASSERT_NE(other.regex, nullptr);
+  EXPECT_EQ(exec(runaway.regex, "an input text that keeps on going and going!"), 0);
+  std::string message = regex_error_text(runaway.regex);
+  EXPECT_FALSE(message.empty());
+  expect_slot(runaway.regex, 0, -1, -1);
+
+  EXPECT_EQ(exec(other.regex, "abc"), 0);  // no match on another pattern
+  EXPECT_STREQ(regex_error_text(other.regex), "");
+  EXPECT_EQ(regex_error_text(runaway.regex), message);
+
+  EXPECT_EQ(exec(runaway.regex, "!"), 0);  // and no match on the same one
+  EXPECT_EQ(regex_error_text(runaway.regex), message);
+  EXPECT_EQ(exec(runaway.regex, "words"), 1);
+}
+
+TEST(Regex, SlotsAreClearedByAFailedMatch) {
+  Compiled compiled("(b)");
+  ASSERT_NE(compiled.regex, nullptr);
+  ASSERT_EQ(exec(compiled.regex, "abc"), 1);
+  expect_slot(compiled.regex, 1, 1, 2);
+  ASSERT_EQ(exec(compiled.regex, "xyz"), 0);
+  expect_slot(compiled.regex, 0, -1, -1);
+  expect_slot(compiled.regex, 1, -1, -1);
+}
+
+TEST(Regex, FreeAcceptsNull) { regex_free(nullptr); }
+
+}  // namespace

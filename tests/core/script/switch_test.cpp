@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/script/controlstructures.h"
+#include "core/base/error.h"
+#include "core/values/execpoint.h"
+#include "core/globals.h"
+#include "core/script/handlerlist.h"
+#include "core/script/scriptpoint.h"
+#include "core/script/switch.h"
+#include "core/script/trythrow.h"
+#include "core/values/variable.h"
+#include "support/script_fixture.h"
+#include "support/scripted_statement.h"
+
+namespace {
+
+class SwitchTest : public ScriptFixture {
+ protected:
+  void SetUp() override {
+    reset();
+    enterHandler("on mouseUp\nend mouseUp\n", "mouseUp");
+  }
+
+  // Parses a statement in the script scope (its variables are script locals) with
+  // 'on mouseUp' as the handler name that "pass" needs.
+  std::unique_ptr<QBStatement> parse(const char* text) override {
+    QBScriptPoint sp(nullptr, &handlers_, text);
+    return parse_statement(sp);
+  }
+};
+
+TEST_F(SwitchTest, ParsesCasesAndDefault) {
+  auto s = parse("switch \"a\"\ncase \"a\"\n global g\n break\ncase \"b\"\ndefault\n global h\nend switch\n");
+  ASSERT_NE(s, nullptr) << error_text(QBparseerrors);
+  auto* sw = dynamic_cast<QBSwitch*>(s.get());
+  ASSERT_NE(sw, nullptr);
+  EXPECT_NE(sw->getExpression(), nullptr);
+  ASSERT_EQ(sw->getCaseCount(), 2);
+  EXPECT_EQ(sw->getCaseStart(0), 0);
+  EXPECT_EQ(sw->getCaseStart(1), 2);
+  EXPECT_EQ(sw->getDefault(), 2);
+}
+
+TEST_F(SwitchTest, ManyCasesGrowTheTables) {
+  std::string text = "switch \"c40\"\n";
+  for (int i = 0; i < 50; ++i) text += "case \"c" + std::to_string(i) + "\"\n" + (i == 40 ? " exit repeat\n" : " global g\n");
+  text += "end switch\n";
+  auto s = parse(text.c_str());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(dynamic_cast<QBSwitch*>(s.get())->getCaseCount(), 50);
+  QBExecPoint ep;
+  EXPECT_EQ(s->exec(ep), QB_EXEC_EXIT_REPEAT);
+}
+
+TEST_F(SwitchTest, ParseErrors) {
+  expectParseErrors({
+      {"switch\ncase\nend switch\n", "408"},
+      {"switch\nthen\nend switch\n", "408"},
+      {"switch\n 42\nend switch\n", "412"},
+      {"switch\nend repeat\n", "413"},
+      {"switch\n if\nend switch\n", "410"},
+  });
+}
+
+// The status tells where the switch stopped: "next repeat" (2) in the first case,
+// "exit repeat" (3) in the second, "break" ends the switch with 1.
+TEST_F(SwitchTest, RunsFromTheMatchingCase) {
+  struct Case {
+    const char* text;
+    QBExecStatus status;
+  };
+  const Case cases[] = {
+      // Falls through from "a" into "b".
+      {"switch \"a\"\ncase \"a\"\n global g\ncase \"b\"\n exit repeat\nend switch\n", QB_EXEC_EXIT_REPEAT},
+      {"switch \"b\"\ncase \"a\"\n next repeat\ncase \"b\"\n exit repeat\nend switch\n", QB_EXEC_EXIT_REPEAT},
+      {"switch \"a\"\ncase \"a\"\n break\ncase \"b\"\n exit repeat\nend switch\n", QB_EXEC_NORMAL},
+      {"switch \"c\"\ncase \"a\"\n next repeat\ncase \"b\"\n exit repeat\nend switch\n", QB_EXEC_NORMAL},
+      {"switch \"c\"\ncase \"a\"\n next repeat\ndefault\n exit repeat\nend switch\n", QB_EXEC_EXIT_REPEAT},
+      // Default first, then a case: a match skips the default's statements.
+      {"switch \"a\"\ndefault\n next repeat\ncase \"a\"\n exit repeat\nend switch\n", QB_EXEC_EXIT_REPEAT},
+      {"switch \"A\"\ncase \"a\"\n next repeat\nend switch\n", QB_EXEC_NEXT_REPEAT},
+      {"switch 1.0\ncase 1\n next repeat\nend switch\n", QB_EXEC_NORMAL},
+      {"switch 1\ncase 1\n next repeat\nend switch\n", QB_EXEC_NEXT_REPEAT},
+      // A bare switch runs the first case whose value is "true".
+      {"switch\ncase \"false\"\n next repeat\ncase \"TRUE\"\n exit repeat\nend switch\n", QB_EXEC_EXIT_REPEAT},
+      {"switch\ncase 1\n next repeat\nend switch\n", QB_EXEC_NORMAL},
+      {"switch \"x\"\nend switch\n", QB_EXEC_NORMAL},
+  };
+  for (const Case& c : cases) {
+    reset();
+    auto s = parse(c.text);
+    ASSERT_NE(s, nullptr) << c.text << error_text(QBparseerrors);
+    QBExecPoint ep;
+    EXPECT_EQ(s->exec(ep), c.status) << c.text;
+  }
+}
+
+TEST_F(SwitchTest, CaseSensitiveComparison) {
+  auto s = parse("switch \"A\"\ncase \"a\"\n next repeat\nend switch\n");
+  ASSERT_NE(s, nullptr);
+  QBExecPoint ep;
+  ep.caseSensitive = true;
+  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+}
+
+TEST_F(SwitchTest, FailingStatementLeavesATrail) {
+  auto s = parse("switch\ndefault\n global g\nend switch\n");
+  ASSERT_NE(s, nullptr);
+  append_statement(dynamic_cast<QBSwitch*>(s.get())->getStatements(), new QBScriptedStatement([](QBExecPoint&) {
+                     QBexecerrors.addExec(5, 4, 2);
+                     return QB_EXEC_ERROR;
+                   }));
+  QBExecPoint ep;
+  EXPECT_EQ(s->exec(ep), QB_EXEC_ERROR);
+  EXPECT_EQ(error_text(QBexecerrors), "5,4,2\n586,1,1");
+}
+
+TEST_F(SwitchTest, ThrowWithoutTryFailsWithTheText) {
+  auto s = parse("throw \"oops\"\n");
+  ASSERT_NE(s, nullptr);
+  QBExecPoint ep;
+  EXPECT_EQ(s->exec(ep), QB_EXEC_ERROR);
+  EXPECT_TRUE(QBexecerrors.isThrown());
+  EXPECT_EQ(error_text(QBexecerrors), "oops");
+  // The thrown text stays as it is while the error travels outwards.
+  QBexecerrors.addExec(240, 1, 1);
+  EXPECT_EQ(error_text(QBexecerrors), "oops");
+}
+
+TEST_F(SwitchTest, CatchReceivesTheThrownText) {
+  auto s = parse("try\n throw \"oops\"\ncatch e\n global g\nend try\n");
+  ASSERT_NE(s, nullptr) << error_text(QBparseerrors);
+  QBExecPoint ep;
+  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(value_of(var("e")), "oops");
+  EXPECT_TRUE(QBexecerrors.isEmpty());
+  EXPECT_FALSE(QBexecerrors.isThrown());
+}
+
+TEST_F(SwitchTest, CatchReceivesExecutionErrors) {
+  auto s = parse("try\n global g\ncatch e\nend try\n");
+  ASSERT_NE(s, nullptr);
+  append_statement(dynamic_cast<QBTry*>(s.get())->getTry(), new QBScriptedStatement([](QBExecPoint&) {
+                     QBexecerrors.addExec(240, 3, 4);
+                     return QB_EXEC_ERROR;
+                   }));
+  QBExecPoint ep;
+  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(value_of(var("e")), "240,3,4");
+  EXPECT_TRUE(QBexecerrors.isEmpty());
+}
+
+TEST_F(SwitchTest, FinallyRunsOnEveryWayOut) {
+  struct Case {
+    const char* text;
+    QBExecStatus status;
+  };
+  const Case cases[] = {
+      {"try\n global g\nfinally\n global h\nend try\n", QB_EXEC_NORMAL},
+      // An error with an empty catch part is discarded.
+      {"try\n throw \"x\"\nfinally\n global h\nend try\n", QB_EXEC_NORMAL},
+      {"try\n exit repeat\nfinally\n global h\nend try\n", QB_EXEC_EXIT_REPEAT},
+      {"try\n throw \"x\"\ncatch e\n next repeat\nfinally\n global h\nend try\n", QB_EXEC_NEXT_REPEAT},
+      {"try\n exit to top\nfinally\n global h\nend try\n", QB_EXEC_NORMAL},
+  };
+  for (const Case& c : cases) {
+    reset();
+    auto s = parse(c.text);
+    ASSERT_NE(s, nullptr) << c.text << error_text(QBparseerrors);
+    auto* finally_ran = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });
+    append_statement(dynamic_cast<QBTry*>(s.get())->getFinally(), finally_ran);
+    QBabortall = false;
+    QBExecPoint ep;
+    EXPECT_EQ(s->exec(ep), c.status) << c.text;
+    // Under "exit to top" the finally part stops after its first statement.
+    EXPECT_EQ(finally_ran->runs, QBabortall ? 0 : 1) << c.text;
+    EXPECT_TRUE(QBexecerrors.isEmpty()) << c.text << error_text(QBexecerrors);
+  }
+}
+
+TEST_F(SwitchTest, StatusOfTheFinallyPartDoesNotReplaceTheTryStatus) {
+  auto s = parse("try\n exit repeat\nfinally\n next repeat\nend try\n");
+  ASSERT_NE(s, nullptr);
+  QBExecPoint ep;
+  EXPECT_EQ(s->exec(ep), QB_EXEC_EXIT_REPEAT);
+}
+
+TEST_F(SwitchTest, PassInCatchReRaisesAfterFinally) {
+  QBScriptPoint sp(nullptr, &handlers_, "try\n throw \"oops\"\ncatch e\n pass mouseUp\nfinally\n global h\nend try\n");
+  sp.setHandler(handler_);
+  std::unique_ptr<QBStatement> s = parse_statement(sp);
+  ASSERT_NE(s, nullptr) << error_text(QBparseerrors);
+  auto* finally_ran = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });
+  append_statement(dynamic_cast<QBTry*>(s.get())->getFinally(), finally_ran);
+  // The catch variable is a handler local: run inside a call of the handler.
+  QBExecPoint ep;
+  QBHandlerActivation call(*handler_, ep, nullptr);
+  ASSERT_TRUE(call.installed());
+  EXPECT_EQ(s->exec(ep), QB_EXEC_ERROR);
+  EXPECT_EQ(finally_ran->runs, 1);
+  EXPECT_FALSE(QBexecerrors.isThrown());
+  EXPECT_EQ(error_text(QBexecerrors), "oops\n602,1,1");
+}
+
+TEST_F(SwitchTest, FailureInCatchSkipsFinally) {
+  auto s = parse("try\n global g\ncatch e\n global g\nfinally\n global h\nend try\n");
+  ASSERT_NE(s, nullptr);
+  auto* try_part = dynamic_cast<QBTry*>(s.get());
+  append_statement(try_part->getTry(), new QBScriptedStatement([](QBExecPoint&) {
+                     QBexecerrors.addExec(240, 2, 2);
+                     return QB_EXEC_ERROR;
+                   }));
+  append_statement(try_part->getCatch(), new QBScriptedStatement([](QBExecPoint&) {
+                     QBexecerrors.addExec(9, 9, 9);
+                     return QB_EXEC_ERROR;
+                   }));
+  auto* finally_ran = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });
+  append_statement(try_part->getFinally(), finally_ran);
+  QBExecPoint ep;
+  EXPECT_EQ(s->exec(ep), QB_EXEC_ERROR);
+  EXPECT_EQ(finally_ran->runs, 0);
+  EXPECT_EQ(error_text(QBexecerrors), "240,2,2\n9,9,9\n602,1,1");
+}
+
+TEST_F(SwitchTest, ExitRepeatInsideTryInsideALoop) {
+  auto s = parse("repeat 3\n try\n  exit repeat\n finally\n  global h\n end try\nend repeat\n");
+  ASSERT_NE(s, nullptr) << error_text(QBparseerrors);
+  auto* loop = dynamic_cast<QBRepeat*>(s.get());
+  auto* finally_ran = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });
+  append_statement(dynamic_cast<QBTry*>(loop->getStatements())->getFinally(), finally_ran);
+  QBExecPoint ep;
+  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(finally_ran->runs, 1);
+}
+
+TEST_F(SwitchTest, TryParseErrors) {
+  expectParseErrors({
+      {"try", "427"},
+      {"try\ncatch\nend try\n", "218"},
+      {"try\ncatch pi\nend try\n", "218"},
+      {"try\ncatch word\nend try\n", "218"},
+      {"try\ncatch e\ncatch f\nend try\n", "218"},
+      {"try\nend repeat\n", "427"},
+      {"try\n then\nend try\n", "424"},
+      {"try\n 42\nend try\n", "426"},
+      {"throw\n", "418"},
+  });
+}
+
+}  // namespace
