@@ -15,7 +15,8 @@
 
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
 #include "core/script/handlerlist.h"
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"

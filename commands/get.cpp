@@ -2,7 +2,7 @@
 
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/script/scriptpoint.h"
 #include "core/script/varref.h"
 

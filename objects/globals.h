@@ -1,4 +1,5 @@
 // The engine state of the object model: the message path, in one place.
+// reset_object_globals puts it back to its start-up values.
 #pragma once
 
 #include <cstdint>
@@ -22,3 +23,6 @@ extern bool QBcheckstack;            // the guard is active
 extern const char* QBstackbase;      // an address on the machine stack taken at start-up;
                                      // null until then, and the guard waits for it
 extern uint32_t QBrecursionlimit;    // recursionLimit: bytes of machine stack a message may use
+
+// Deletes both inserted-script rings, forgets the borrowed objects and resets the rest.
+void reset_object_globals();

@@ -6,7 +6,7 @@
 #include "core/base/chartable.h"
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/script/handler.h"
 #include "core/script/handlerlist.h"
 #include "objects/globals.h"

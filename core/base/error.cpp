@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/base/memory.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/textutil.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/base/error.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 
 namespace {
 

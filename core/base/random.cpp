@@ -1,7 +1,7 @@
 #include "core/base/random.h"
 
 #include "core/graphics/geometry.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "platform/os.h"
 
 namespace {
@@ -13,13 +13,11 @@ constexpr uint32_t kSeedSalt = 0x2F6B1C5Du;
 
 void util_srand48() {
   uint32_t seed = static_cast<uint32_t>(QBrandomseed);
-  QBrandx[0] = 0x330E;
+  QBrandx[0] = QB_RAND_X0;
   QBrandx[1] = static_cast<uint16_t>(seed & 0xFFFF);
   QBrandx[2] = static_cast<uint16_t>(seed >> 16);
-  QBranda[0] = 0xE66D;
-  QBranda[1] = 0xDEEC;
-  QBranda[2] = 0x0005;
-  QBrandc = 11;
+  for (int i = 0; i < 3; ++i) QBranda[i] = QB_RAND_A[i];
+  QBrandc = QB_RAND_C;
 }
 
 double util_drand48() {

@@ -1,6 +1,6 @@
 #include "core/display/display.h"
 
-#include "core/globals.h"
+#include "core/display/globals.h"
 
 QBDrawable QBDisplay::headless_window_(QB_DRAWABLE_WINDOW, 1);
 QBDrawable QBDisplay::headless_pixmap_(QB_DRAWABLE_PIXMAP, 1);

@@ -3,7 +3,8 @@
 
 #include "core/display/display.h"
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/display/globals.h"
 
 QBClipboardType QBDisplay::getClipboardType(QBDrawable*) { return QB_CLIPBOARD_TEXT; }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/graphics/globals.h"
 #include "core/base/growarray.h"
 #include "core/values/numbers.h"
 

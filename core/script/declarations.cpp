@@ -1,6 +1,7 @@
 #include "core/script/declarations.h"
 
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
 #include "core/script/handler.h"
 #include "core/script/handlerlist.h"
 #include "core/script/keywords.h"

@@ -2,7 +2,8 @@
 
 #include "core/display/display.h"
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
 #include "core/script/handlerlist.h"
 #include "core/script/parameter.h"
 #include "core/script/scriptpoint.h"

@@ -2,7 +2,8 @@
 
 #include "core/script/declarations.h"
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
 #include "core/base/growarray.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"

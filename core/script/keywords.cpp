@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/base/chartable.h"
-#include "core/globals.h"
+#include "core/values/globals.h"
 #include "core/base/memory.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "core/script/literal.h"
 
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/values/globals.h"
 #include "core/script/handler.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"

@@ -5,7 +5,7 @@
 #include "core/script/commandcall.h"
 #include "core/base/error.h"
 #include "core/script/nodefactory.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/script/handler.h"
 #include "core/script/handlerlist.h"
 #include "core/script/keywords.h"

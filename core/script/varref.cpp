@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/values/scratchpoint.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/variable.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/stackfile/globals.h"
 #include "core/base/memory.h"
 #include "core/stackfile/scrambler.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/values/numbers.h"
 #include "core/base/sort.h"
 #include "core/values/variable.h"

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/values/globals.h"
 #include "core/values/numbers.h"
 #include "core/values/textutil.h"
 

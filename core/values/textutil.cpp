@@ -6,7 +6,7 @@
 
 #include "core/base/chartable.h"
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/values/globals.h"
 #include "core/base/memory.h"
 
 namespace {

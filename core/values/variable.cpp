@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/base/chartable.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/values/numbers.h"
 #include "platform/env.h"
 

@@ -4,7 +4,7 @@
 // length (2 or 4 bytes) and the value's bytes.
 #include <cstring>
 
-#include "core/globals.h"
+#include "core/stackfile/globals.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/values/numbers.h"
 #include "core/stackfile/scrambler.h"

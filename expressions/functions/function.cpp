@@ -1,7 +1,7 @@
 #include "expressions/functions/function.h"
 
 #include "core/base/error.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/values/arrayops.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/values/variable.h"
 #include "expressions/operators/operands.h"
 #include "platform/os.h"

@@ -1,7 +1,7 @@
 #include "expressions/operators/bitwise.h"
 
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "expressions/operators/operands.h"
 
 int QBBitOperator::eval(QBExecPoint& ep) {

@@ -3,7 +3,7 @@
 #include "core/graphics/color.h"
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/script/keywords.h"
 #include "core/base/memory.h"
 #include "core/values/numbers.h"

@@ -1,6 +1,7 @@
 #include "expressions/operators/concatenation.h"
 
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/values/globals.h"
 #include "expressions/operators/operands.h"
 
 int QBConcatenation::eval(QBExecPoint& ep) {

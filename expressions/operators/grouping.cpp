@@ -1,6 +1,6 @@
 #include "expressions/operators/grouping.h"
 
-#include "core/globals.h"
+#include "core/base/globals.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/values/globals.h"
 #include "core/values/textutil.h"
 #include "core/values/variable.h"
 

@@ -6,7 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "platform/globals.h"
 #include "platform/os.h"
 #include "platform/stream.h"
 #include "platform/stream_memory.h"

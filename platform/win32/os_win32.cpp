@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include "core/globals.h"
+#include "platform/globals.h"
 #include "platform/os.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "platform/globals.h"
 #include "core/base/memory.h"
 #include "platform/os.h"
 #include "platform/stream.h"

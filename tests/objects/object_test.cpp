@@ -8,7 +8,7 @@
 
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/script/handlercall.h"
 #include "core/script/handlerlist.h"
 #include "core/script/parameter.h"

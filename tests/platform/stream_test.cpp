@@ -6,7 +6,8 @@
 #include <iterator>
 #include <string>
 
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "platform/globals.h"
 #include "platform/os.h"
 #include "platform/stream.h"
 

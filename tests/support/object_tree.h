@@ -11,7 +11,8 @@
 
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
 #include "core/script/handlerlist.h"
 #include "core/values/variable.h"
 #include "objects/globals.h"

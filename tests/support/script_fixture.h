@@ -10,7 +10,8 @@
 
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
 #include "core/script/handlerlist.h"
 #include "core/script/scriptpoint.h"
 #include "core/script/statement.h"

@@ -1,6 +1,6 @@
 #include "support/test_object.h"
 
-#include "core/globals.h"
+#include "core/script/globals.h"
 #include "core/script/parameter.h"
 #include "core/base/qbstring.h"
 #include "objects/globals.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/globals.h"
+#include "core/base/globals.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/globals.h"
+#include "core/base/globals.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/graphics/globals.h"
 
 namespace {
 

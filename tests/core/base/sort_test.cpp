@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/base/memory.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/display/globals.h"
 #include "support/recording_display.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/graphics/globals.h"
 #include "core/base/memory.h"
 #include "core/base/random.h"
 

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "core/script/controlstructures.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
 #include "core/script/handler.h"
 #include "core/script/handlerlist.h"
 #include "core/script/scriptpoint.h"

@@ -8,7 +8,9 @@
 
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
+#include "core/values/globals.h"
 #include "core/script/handler.h"
 #include "core/script/handlercall.h"
 #include "core/script/literal.h"

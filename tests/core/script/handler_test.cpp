@@ -6,7 +6,8 @@
 
 #include "core/values/execpoint.h"
 #include "core/script/expression.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
 #include "core/script/handlercall.h"
 #include "core/script/handlerlist.h"
 #include "core/script/literal.h"

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
 #include "core/script/handler.h"
 #include "core/values/variable.h"
 

@@ -11,7 +11,7 @@
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
 #include "core/script/expression.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/script/handlerlist.h"
 #include "core/script/literal.h"
 #include "core/base/memory.h"

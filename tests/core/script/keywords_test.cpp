@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/base/chartable.h"
-#include "core/globals.h"
+#include "core/values/globals.h"
 #include "core/base/memory.h"
 
 namespace {

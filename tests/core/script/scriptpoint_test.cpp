@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/base/memory.h"
 
 namespace {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/stackfile/globals.h"
+#include "platform/globals.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/base/memory.h"
 #include "platform/os.h"

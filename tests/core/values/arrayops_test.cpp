@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/values/variable.h"
 
 namespace {

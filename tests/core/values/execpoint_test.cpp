@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/values/globals.h"
 #include "core/values/variable.h"
 
 namespace {

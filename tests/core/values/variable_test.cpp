@@ -9,7 +9,8 @@
 #include <string>
 
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
+#include "core/stackfile/globals.h"
 #include "core/stackfile/scrambler.h"
 #include "platform/os.h"
 #include "platform/stream.h"

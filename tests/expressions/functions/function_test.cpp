@@ -8,7 +8,7 @@
 
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/script/keywords.h"
 #include "core/script/parameter.h"
 #include "core/script/scriptpoint.h"

@@ -8,7 +8,7 @@
 
 #include "core/values/execpoint.h"
 #include "core/script/expression.h"
-#include "core/globals.h"
+#include "core/base/globals.h"
 #include "core/script/literal.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/variable.h"

@@ -1,0 +1,15 @@
+// The engine state of the display layer. reset_display_globals puts it back to its
+// start-up values.
+#pragma once
+
+#include <cstdint>
+
+class QBDisplay;
+
+extern QBDisplay* QBscreen;      // owned by start-up: the display (headless without a user interface)
+extern QBDisplay* QBprinter;     // owned by start-up: the display that draws onto the printer
+extern uint8_t QBmodifierstate;  // modifier keys of the last event: shift 1, control 2, alt 4, caps lock 0x80
+extern uint16_t QBlookandfeel;   // the look: 1 Appearance Manager, 2 Motif, 4 Macintosh, 5 Windows 95
+
+// Forgets the displays (start-up owns them) and resets the rest.
+void reset_display_globals();

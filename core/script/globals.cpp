@@ -1,0 +1,33 @@
+#include "core/script/globals.h"
+
+#include "core/values/variable.h"
+
+bool QBexplicitvariables = false;
+
+QBVariable* QBglobals = nullptr;
+QBVariable* QBresult = nullptr;
+QBVariable* QBurlresult = nullptr;
+QBVariable* QBmsg = nullptr;
+QBVariable* QBeach = nullptr;
+QBExecPoint* QBdebugpoint = nullptr;
+QBExecPoint* QBcallpoint = nullptr;
+
+bool QBabortall = false;
+bool QBmessagepassed = false;
+
+void reset_script_globals() {
+  QBexplicitvariables = false;
+  while (QBglobals != nullptr) {
+    QBVariable* next = QBglobals->getNext();
+    delete QBglobals;
+    QBglobals = next;
+  }
+  QBresult = nullptr;
+  QBurlresult = nullptr;
+  QBmsg = nullptr;
+  QBeach = nullptr;
+  QBdebugpoint = nullptr;
+  QBcallpoint = nullptr;
+  QBabortall = false;
+  QBmessagepassed = false;
+}

@@ -1,0 +1,26 @@
+// The engine state of the script language: compilation settings, the script
+// variables every handler shares and the flags of running handlers.
+// reset_script_globals puts it back to its start-up values.
+#pragma once
+
+class QBExecPoint;
+class QBVariable;
+
+// Script compilation.
+extern bool QBexplicitvariables;  // the explicitVariables property: undeclared words are errors
+
+// Script variables.
+extern QBVariable* QBglobals;  // owned: the global variables, linked through next, newest first
+extern QBVariable* QBresult;   // owned by start-up: the result variable of handlers and commands
+extern QBVariable* QBurlresult;  // owned by start-up: the URL result, which "return ... with" sets
+extern QBVariable* QBmsg;      // owned by start-up: "msg", the message-box variable
+extern QBVariable* QBeach;     // owned by start-up: "each", the element of array operations
+extern QBExecPoint* QBdebugpoint;  // borrowed from the running debugdo: its exec point, or null
+extern QBExecPoint* QBcallpoint;   // borrowed: the exec point of the innermost running handler call
+
+// Running handlers.
+extern bool QBabortall;       // "exit to top": every running statement list ends
+extern bool QBmessagepassed;  // a handler passed the message it was running
+
+// Deletes the global variables, forgets the variables start-up owns and clears the rest.
+void reset_script_globals();

@@ -1,0 +1,124 @@
+// The reset of the engine state that the test programs' main runs before each test
+// (tests/support/engine_state).
+#include "support/engine_state.h"
+
+#include <gtest/gtest.h>
+
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/base/random.h"
+#include "core/display/globals.h"
+#include "core/graphics/geometry.h"
+#include "core/graphics/globals.h"
+#include "core/script/globals.h"
+#include "core/stackfile/globals.h"
+#include "core/values/globals.h"
+#include "core/values/variable.h"
+#include "objects/globals.h"
+#include "objects/object.h"
+#include "platform/globals.h"
+
+namespace {
+
+// Changes some state of every layer, including state that owns memory.
+void dirty_every_layer() {
+  engine_restore_reserves();
+  QBlowmemory = true;
+  QBparseerrors.addExec(5, 1, 2);
+  QBexecerrors.addExec(6, 3, 4);
+  QBerrorsuppress = 2;
+  QBrandomseed = 77;
+  util_srand48();
+  util_drand48();
+  QBranda[1] = 9;
+  QBstrtokrest = const_cast<char*>("rest");
+  util_fill_sine_table();
+  QBgrid = false;
+  QBgridsize = 9;
+  QBmodifierstate = 3;
+  QBlookandfeel = 2;
+  QBfilekey = "key";
+  QBmacfile = true;
+  QBusemmap = false;
+  QBlowresolutiontimers = true;
+  QBexplicitvariables = true;
+  QBabortall = true;
+  QBmessagepassed = true;
+  QBVariable* global = new QBVariable(QBString::fromCString("g"));
+  global->setNext(QBglobals);
+  QBglobals = global;
+  QBListNode* head = QBfrontscripts;
+  (new QBInsertedScript(nullptr))->appendTo(head);
+  (new QBInsertedScript(nullptr))->appendTo(head);
+  QBfrontscripts = static_cast<QBInsertedScript*>(head);
+  head = QBbackscripts;
+  (new QBInsertedScript(nullptr))->appendTo(head);
+  QBbackscripts = static_cast<QBInsertedScript*>(head);
+  QBlockmessages = true;
+  QBfreescripts = false;
+  QBcheckstack = false;
+  QBrecursionlimit = 12;
+  engine_fail_next_allocations(1000);  // last: everything above allocates
+}
+
+// Every layer at its start-up values. The leak check of the sanitizer build sees
+// whether the reset freed what the state owned.
+void expect_start_up_state() {
+  EXPECT_EQ(QBmemoryreserve, nullptr);
+  EXPECT_EQ(QBmemoryreserve2, nullptr);
+  EXPECT_FALSE(QBlowmemory);
+  void* block = engine_malloc(16);  // the test seam no longer fails allocations
+  EXPECT_NE(block, nullptr);
+  engine_delete(block);
+  EXPECT_TRUE(QBparseerrors.isEmpty());
+  EXPECT_TRUE(QBexecerrors.isEmpty());
+  EXPECT_EQ(QBerrorsuppress, 0);
+  EXPECT_EQ(QBrandomseed, 0);
+  EXPECT_EQ(QBrandx[0], 0x330E);
+  EXPECT_EQ(QBrandx[1], 0);
+  EXPECT_EQ(QBrandx[2], 0);
+  EXPECT_EQ(QBranda[0], 0xE66D);
+  EXPECT_EQ(QBranda[1], 0xDEEC);
+  EXPECT_EQ(QBranda[2], 0x0005);
+  EXPECT_EQ(QBrandc, 11);
+  EXPECT_EQ(QBstrtokrest, nullptr);
+  EXPECT_EQ(QBsinetable[9][0], 0);
+  EXPECT_TRUE(QBgrid);
+  EXPECT_EQ(QBgridsize, 4);
+  EXPECT_EQ(QBmodifierstate, 0);
+  EXPECT_EQ(QBlookandfeel, 5);
+  EXPECT_EQ(QBfilekey, nullptr);
+  EXPECT_FALSE(QBmacfile);
+  EXPECT_TRUE(QBusemmap);
+  EXPECT_FALSE(QBlowresolutiontimers);
+  EXPECT_FALSE(QBexplicitvariables);
+  EXPECT_EQ(QBglobals, nullptr);
+  EXPECT_FALSE(QBabortall);
+  EXPECT_FALSE(QBmessagepassed);
+  EXPECT_EQ(QBfrontscripts, nullptr);
+  EXPECT_EQ(QBbackscripts, nullptr);
+  EXPECT_FALSE(QBlockmessages);
+  EXPECT_TRUE(QBfreescripts);
+  EXPECT_TRUE(QBcheckstack);
+  EXPECT_EQ(QBrecursionlimit, 1000000u);
+}
+
+TEST(EngineState, ResetPutsEveryLayerBackAndFreesWhatItOwned) {
+  dirty_every_layer();
+  reset_engine_state();
+  expect_start_up_state();
+}
+
+// The main's listener resets before each test: whichever of these two runs second
+// finds the state the first one left behind cleared.
+TEST(EngineState, ListenerResetsBeforeEachTestA) {
+  expect_start_up_state();
+  dirty_every_layer();
+}
+
+TEST(EngineState, ListenerResetsBeforeEachTestB) {
+  expect_start_up_state();
+  dirty_every_layer();
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#include "support/engine_state.h"
+
+#include "core/base/globals.h"
+#include "core/display/globals.h"
+#include "core/graphics/globals.h"
+#include "core/script/globals.h"
+#include "core/stackfile/globals.h"
+#include "core/values/globals.h"
+#include "objects/globals.h"
+#include "platform/globals.h"
+
+void reset_engine_state() {
+  // From the top down: an upper layer's state may still hold memory of a lower one.
+  reset_object_globals();
+  reset_script_globals();
+  reset_display_globals();
+  reset_graphics_globals();
+  reset_stackfile_globals();
+  reset_values_globals();
+  reset_platform_globals();
+  reset_base_globals();
+}
