@@ -18,27 +18,29 @@ struct TokenClasses {
 
 constexpr TokenClasses build_classes() {
   TokenClasses t{};
+  // Indexed by byte value: a plain char above 0x7F would be negative.
+  auto of = [&t](unsigned char c) -> QBTokenClass& { return t.of[c]; };
   for (int c = 0; c < 256; ++c) t.of[c] = QB_TOKEN_IDENTIFIER;
   t.of[0] = QB_TOKEN_EOF;
-  t.of['\n'] = QB_TOKEN_EOL;
-  t.of['\t'] = t.of['\r'] = t.of[' '] = QB_TOKEN_SPACE;
-  t.of['#'] = QB_TOKEN_COMMENT;
+  of('\n') = QB_TOKEN_EOL;
+  of('\t') = of('\r') = of(' ') = QB_TOKEN_SPACE;
+  of('#') = QB_TOKEN_COMMENT;
   for (const char* c = "!%&*+/<=>^|~"; *c != '\0'; ++c) {
-    t.of[static_cast<unsigned char>(*c)] = QB_TOKEN_OPERATOR;
+    of(static_cast<unsigned char>(*c)) = QB_TOKEN_OPERATOR;
   }
   // Not equal, less or equal, greater or equal as single bytes.
-  t.of[0xAD] = t.of[0xB2] = t.of[0xB3] = QB_TOKEN_OPERATOR;
-  t.of['-'] = QB_TOKEN_MINUS;
-  t.of['.'] = QB_TOKEN_NUMERIC;
+  of(0xAD) = of(0xB2) = of(0xB3) = QB_TOKEN_OPERATOR;
+  of('-') = QB_TOKEN_MINUS;
+  of('.') = QB_TOKEN_NUMERIC;
   for (int c = '0'; c <= '9'; ++c) t.of[c] = QB_TOKEN_NUMERIC;
-  t.of['('] = QB_TOKEN_OPEN_PAREN;
-  t.of[')'] = QB_TOKEN_CLOSE_PAREN;
-  t.of['['] = t.of['{'] = QB_TOKEN_OPEN_BRACKET;
-  t.of[']'] = t.of['}'] = QB_TOKEN_CLOSE_BRACKET;
-  t.of[','] = QB_TOKEN_COMMA;
-  t.of[';'] = QB_TOKEN_SEMICOLON;
-  t.of['\\'] = t.of[0xAC] = t.of[0xC2] = QB_TOKEN_CONTINUATION;
-  t.of['"'] = QB_TOKEN_QUOTE;
+  of('(') = QB_TOKEN_OPEN_PAREN;
+  of(')') = QB_TOKEN_CLOSE_PAREN;
+  of('[') = of('{') = QB_TOKEN_OPEN_BRACKET;
+  of(']') = of('}') = QB_TOKEN_CLOSE_BRACKET;
+  of(',') = QB_TOKEN_COMMA;
+  of(';') = QB_TOKEN_SEMICOLON;
+  of('\\') = of(0xAC) = of(0xC2) = QB_TOKEN_CONTINUATION;
+  of('"') = QB_TOKEN_QUOTE;
   return t;
 }
 

@@ -1,0 +1,270 @@
+// qb_fuzz_seeds FOLDER: writes the seed corpus of every target into FOLDER/<target>/
+// and, for the script compiler, the dictionary FOLDER/script.dict of the engine's
+// keywords. Where the engine writes such data itself (array records, point lists,
+// colormaps, numbers) the seeds are its own output; the texts of scripts and patterns
+// are written out as given here.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/base/memory.h"
+#include "core/graphics/color.h"
+#include "core/graphics/geometry.h"
+#include "core/globals.h"
+#include "core/script/keywords.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "core/values/variable.h"
+#include "fuzz_support.h"
+#include "platform/stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool failed = false;
+
+// Opens FOLDER/<name> for writing through the engine's own streams.
+QBStream* open_seed(const fs::path& file) {
+  QBStream* stream = os_open_file(file.string().c_str(), "wb", false, false, 0);
+  if (stream == nullptr) {
+    fprintf(stderr, "%s: cannot be written\n", file.string().c_str());
+    failed = true;
+  }
+  return stream;
+}
+
+void close_seed(QBStream* stream, const fs::path& file) {
+  if (os_close_file(stream) != QB_IO_NORMAL) {
+    fprintf(stderr, "%s: cannot be written\n", file.string().c_str());
+    failed = true;
+  }
+}
+
+void write_bytes(const fs::path& file, const std::string& bytes) {
+  QBStream* stream = open_seed(file);
+  if (stream == nullptr) return;
+  if (!bytes.empty() &&
+      os_write_file(bytes.data(), 1, static_cast<uint32_t>(bytes.size()), stream) != QB_IO_NORMAL) {
+    failed = true;
+  }
+  close_seed(stream, file);
+}
+
+// One seed file per text: 1, 2, ...
+class Corpus {
+ public:
+  Corpus(const fs::path& root, const char* target) : folder_(root / target) {
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    if (error) failed = true;
+  }
+  fs::path next() { return folder_ / std::to_string(++count_); }
+  void add(const std::string& bytes) { write_bytes(next(), bytes); }
+
+ private:
+  fs::path folder_;
+  uint32_t count_ = 0;
+};
+
+std::string text_of(const QBExecPoint& ep) { return std::string(ep.text != nullptr ? ep.text : "", ep.length); }
+
+void number_seeds(const fs::path& root) {
+  Corpus corpus(root, "number");
+  char* buffer = nullptr;
+  uint32_t size = 0;
+  for (double value : {0.0, 1.0, -1.5, 3.14159265358979, 1e300, -2.5e-300, 123456789012.0}) {
+    const uint32_t length = util_format_real(buffer, size, value, 0, 6, 0);
+    if (length != 0) corpus.add(std::string(buffer, length));
+  }
+  engine_delete(buffer);
+  for (const char* text : {"0x1F", "017", " 42 ", "1e5", "-0", "1,2", "1,2,3,4", "65535", "-32768",
+                           "4294967295", "00.##", "0.00##"}) {
+    corpus.add(text);
+  }
+}
+
+void color_seeds(const fs::path& root) {
+  Corpus corpus(root, "color");
+  char* names = nullptr;
+  uint32_t length = 0;
+  if (color_names_text(names, length)) {
+    // A few names from the table, one per seed.
+    const std::string all(names, length);
+    size_t start = 0;
+    for (int n = 0; n < 5 && start < all.size(); ++n) {
+      const size_t end = all.find('\n', start);
+      corpus.add(all.substr(start, end - start));
+      start = all.find('\n', end + 100 < all.size() ? end + 100 : all.size());
+      if (start != std::string::npos) ++start;
+    }
+    engine_delete(names);
+  }
+  for (const char* text : {"#FF0080", "#F08", "#FFFF0000FFFF", "255,0,128", "12", "300", "light blue"}) {
+    corpus.add(text);
+  }
+  // A colormap as the engine writes it: named cells, numbered cells, empty cells.
+  QBColor colors[4];
+  char* cell_names[4] = {};
+  if (color_parse_list(QBString::fromCString("red\n10,20,30\n\n#00FF00"), colors, cell_names, 4)) {
+    char* text = nullptr;
+    if (color_colormap_text(colors, cell_names, 4, text, length)) {
+      corpus.add(std::string(text, length));
+      engine_delete(text);
+    }
+  }
+  for (char* name : cell_names) engine_delete(name);
+}
+
+void geometry_seeds(const fs::path& root) {
+  Corpus corpus(root, "geometry");
+  for (const char* text : {"=640x480+10+20", "100x200-5-5", "+0+0", "x50", "1,2,3,4", "10,20"}) {
+    corpus.add(text);
+  }
+}
+
+void points_seeds(const fs::path& root) {
+  Corpus corpus(root, "points");
+  QBPoint* points = nullptr;
+  uint16_t count = 0;
+  QBRectangle rect;
+  util_set_rect(rect, 10, 20, 100, 50);
+  if (util_roundrect_points(points, count, rect, 8)) {
+    QBExecPoint ep;
+    if (util_format_points(points, count, ep)) corpus.add(text_of(ep));
+    // Two lines with a separator between them.
+    if (count >= 3) {
+      points[1].x = QB_POINT_SEPARATOR;
+      QBExecPoint lines;
+      if (util_format_points(points, 3, lines)) corpus.add(text_of(lines));
+    }
+  }
+  engine_delete(points);
+}
+
+void regex_seeds(const fs::path& root) {
+  Corpus corpus(root, "regex");
+  for (const char* text : {"a(b+)c\nxxabbbcyy", "^(\\d+)-(\\w*)$\n123-abc", "(?i)hello|world\nsay HELLO",
+                           "([[:alpha:]]+)\\s+\\1\nthe the end", "(a|b)*?c{2,3}\nababcccx",
+                           "(?<year>\\d{4})-(?<m>\\d\\d)\non 2024-05-01"}) {
+    corpus.add(text);
+  }
+  corpus.add(std::string("a.b\nxa\0bya\nb", 13));
+}
+
+// The first byte tells the target whether the key text is set (bit 0).
+void array_record_seeds(const fs::path& root) {
+  Corpus corpus(root, "array_record");
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> elements;
+    bool keyed;
+  };
+  const std::vector<Case> cases = {
+      {{}, false},
+      {{{"a", "1"}}, false},
+      {{{"1", "one"}, {"2", "two"}, {"3", "three"}, {"", "empty key"}, {"nul", std::string("a\0b", 3)}},
+       false},
+      {{{"1,1", "x"}, {"1,2", "y"}, {"2,1", "z"}, {"2,2", "w"}}, false},
+      {{{"secret", "value"}, {"other", "text"}}, true},
+      {{{"big", std::string(70000, 'z')}}, false},
+  };
+  for (const Case& c : cases) {
+    QBVariable variable;
+    for (const auto& [key, value] : c.elements) {
+      QBExecPoint ep;
+      if (!ep.copyString(value.data(), static_cast<uint32_t>(value.size()))) failed = true;
+      if (!variable.store(ep, QBString(key.data(), static_cast<uint32_t>(key.size())), true, false)) {
+        failed = true;
+      }
+    }
+    const fs::path file = corpus.next();
+    QBStream* stream = open_seed(file);
+    if (stream == nullptr) continue;
+    const char flags = c.keyed ? 1 : 0;
+    QBfilekey = c.keyed ? kFuzzFileKey : nullptr;
+    if (os_write_file(&flags, 1, 1, stream) != QB_IO_NORMAL || variable.writeArray(stream) != QB_IO_NORMAL) {
+      failed = true;
+    }
+    QBfilekey = nullptr;
+    close_seed(stream, file);
+  }
+}
+
+void script_seeds(const fs::path& root) {
+  Corpus corpus(root, "script");
+  for (const char* text : {
+           "on mouseUp\n  get 1 + 2 * 3\n  get it & \"a\"\n  return it\nend mouseUp\n",
+           "function fact n\n  if n <= 1 then return 1\n  return n * fact(n - 1)\nend fact\n"
+           "on calc\n  get fact(10)\nend calc\n",
+           "global g\nlocal l\nconstant k = \"text\"\non run\n  repeat with i = 1 to 10\n"
+           "    get i & k\n    if i mod 2 = 0 then next repeat\n    else exit repeat\n"
+           "  end repeat\nend run\n",
+           "on sw x\n  switch x\n  case 1\n  case \"two\"\n    get 2\n    break\n  default\n"
+           "    get 0\n  end switch\nend sw\n",
+           "on t\n  try\n    throw \"oops\"\n  catch e\n    get e\n  finally\n    get \"done\"\n"
+           "  end try\nend t\n",
+           "on arr\n  repeat for each element e in a\n    get e\n  end repeat\n"
+           "  repeat while it is not empty\n    get empty\n  end repeat\n"
+           "  repeat until it > 3\n    get it + 1\n  end repeat\nend arr\n",
+           "on loop\n  repeat forever\n    get it & \"x\"\n  end repeat\nend loop\n",
+           "on r\n  r\nend r\n",
+           "on cmd a, b\n  myCmd a, b\n  pass cmd\nend cmd\non myCmd x, y\n  return x + y\nend myCmd\n",
+           "on ops\n  get (1 < 2) and not (3 > 4) or \"a\" is in \"abc\" and 7 div 2 is 3\n"
+           "  get \"ab\" && \"cd\" contains \"b c\"\n  get 2 ^ 10 - -1 bitAnd 255\nend ops\n",
+       }) {
+    corpus.add(text);
+  }
+}
+
+// libFuzzer dictionary lines: "word", with quotes, backslashes and bytes outside
+// printable ASCII escaped.
+std::string dictionary_entry(const char* word) {
+  std::string line = "\"";
+  for (const char* p = word; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\' || c < 32 || c > 126) {
+      char hex[5];
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      line += hex;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  return line + "\"\n";
+}
+
+void script_dictionary(const fs::path& root) {
+  std::string dictionary;
+  for (uint16_t table = 0; table < QB_TABLE_COUNT; ++table) {
+    for (uint16_t row = 0; row < keywordtablesizes[table]; ++row) {
+      dictionary += dictionary_entry(keywordtables[table][row].name);
+    }
+  }
+  for (const QBConstant& constant : constanttable) dictionary += dictionary_entry(constant.name);
+  for (const char* word : {"\n", "end ", "on ", "function ", "(", ")", "[", "]", "\"", "#", ",", "--"}) {
+    dictionary += dictionary_entry(word);
+  }
+  write_bytes(root / "script.dict", dictionary);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  fuzz_begin_input();
+  const fs::path root = argv[1];
+  number_seeds(root);
+  color_seeds(root);
+  geometry_seeds(root);
+  points_seeds(root);
+  regex_seeds(root);
+  array_record_seeds(root);
+  script_seeds(root);
+  script_dictionary(root);
+  return failed ? 1 : 0;
+}
