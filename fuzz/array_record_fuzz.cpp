@@ -1,7 +1,7 @@
 // The array record of stack files. The first byte chooses whether a key text is set
 // (bit 0), as for a protected stack; the rest is the record. What reads is then
 // walked and joined, as scripts would use it.
-#include "core/globals.h"
+#include "core/stackfile/globals.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "fuzz_support.h"

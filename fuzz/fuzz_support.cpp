@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/base/error.h"
 #include "core/base/memory.h"
-#include "core/globals.h"
+#include "core/script/globals.h"
 #include "core/values/variable.h"
+#include "support/engine_state.h"
 
 // A request larger than this comes back null, which the engine turns into its
 // out-of-memory error: a script can ask for gigabytes, and the run must go on (and
@@ -24,7 +24,7 @@ struct StartupVariables {
   QBVariable msg{QBString::fromCString("msg")};
   QBVariable each{QBString::fromCString("each")};
 
-  StartupVariables() {
+  void install() {
     QBresult = &result;
     QBurlresult = &urlresult;
     QBmsg = &msg;
@@ -36,22 +36,12 @@ struct StartupVariables {
 
 void fuzz_begin_input() {
   static StartupVariables startup;
+  reset_engine_state();
   startup.result.clear(true);
   startup.urlresult.clear(true);
   startup.msg.clear(true);
   startup.each.clear(true);
-  while (QBglobals != nullptr) {
-    QBVariable* next = QBglobals->getNext();
-    delete QBglobals;
-    QBglobals = next;
-  }
-  QBparseerrors.clear();
-  QBexecerrors.clear();
-  QBabortall = false;
-  QBerrorobject = nullptr;
-  QBcallpoint = nullptr;
-  QBfilekey = nullptr;
-  engine_fail_next_allocations(0);
+  startup.install();
   engine_restore_reserves();
 }
 

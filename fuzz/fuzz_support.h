@@ -15,8 +15,8 @@ inline constexpr const char* kFuzzFileKey = "fuzzkey";
 // Entry point of every target (libFuzzer calls it; so does the standalone driver).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-// Clears what an earlier input may have left: both error lists, the abort flag, the
-// script globals, the start-up variables, the key text; restores the memory reserves.
+// Puts the engine state back to its start-up values (what an earlier input left is
+// gone), with the variables start-up makes, empty, and the memory reserves in place.
 void fuzz_begin_input();
 
 // The input as a text of its own (a NUL follows the bytes; the bytes may hold NULs).

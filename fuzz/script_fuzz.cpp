@@ -3,8 +3,9 @@
 // The display's interrupt check (the user's abort key) stops a run after a budget of
 // checks, so endless loops and runaway recursion end like an interrupted script.
 #include "core/display/display.h"
-#include "core/globals.h"
+#include "core/display/globals.h"
 #include "core/script/handler.h"
+#include "core/script/globals.h"
 #include "core/script/handlerlist.h"
 #include "fuzz_support.h"
 #include "objects/globals.h"
