@@ -1,6 +1,7 @@
 #include "objects/globals.h"
 
 #include "objects/object.h"
+#include "objects/patterns.h"
 
 namespace {
 
@@ -8,6 +9,8 @@ namespace {
 constexpr bool kStartFreeScripts = true;
 constexpr bool kStartCheckStack = true;
 constexpr uint32_t kStartRecursionLimit = 1000000;
+// Navy, the usual system highlight, until start-up reads the system's.
+constexpr QBColor kStartHighlight{0, 0x0000, 0x0000, 0x8080, QB_COLOR_ALL, 0};
 
 void delete_ring(QBInsertedScript*& ring) {
   while (ring != nullptr) {
@@ -31,6 +34,10 @@ bool QBfreescripts = kStartFreeScripts;
 bool QBcheckstack = kStartCheckStack;
 const char* QBstackbase = nullptr;
 uint32_t QBrecursionlimit = kStartRecursionLimit;
+QBObjectServices* QBobjectservices = nullptr;
+QBPatternlist* QBpatterns = nullptr;
+QBColor QBaccentcolor = kStartHighlight;
+QBColor QBhilitecolor = kStartHighlight;
 
 void reset_object_globals() {
   delete_ring(QBfrontscripts);
@@ -43,4 +50,8 @@ void reset_object_globals() {
   QBcheckstack = kStartCheckStack;
   QBstackbase = nullptr;
   QBrecursionlimit = kStartRecursionLimit;
+  QBobjectservices = nullptr;
+  QBPatternlist::clear();
+  QBaccentcolor = kStartHighlight;
+  QBhilitecolor = kStartHighlight;
 }

@@ -1,11 +1,15 @@
-// The engine state of the object model: the message path, in one place.
-// reset_object_globals puts it back to its start-up values.
+// The engine state of the object model, in one place. reset_object_globals puts it
+// back to its start-up values.
 #pragma once
 
 #include <cstdint>
 
+#include "core/graphics/color.h"
+
 class QBInsertedScript;
 class QBObject;
+class QBObjectServices;
+class QBPatternlist;
 
 // Scripts inserted in front of and behind every message path.
 extern QBInsertedScript* QBfrontscripts;  // owned ring: offered every message first
@@ -24,5 +28,16 @@ extern const char* QBstackbase;      // an address on the machine stack taken at
                                      // null until then, and the guard waits for it
 extern uint32_t QBrecursionlimit;    // recursionLimit: bytes of machine stack a message may use
 
-// Deletes both inserted-script rings, forgets the borrowed objects and resets the rest.
+// Services of the stacks and images (lookups by id, pattern pixmaps).
+extern QBObjectServices* QBobjectservices;  // borrowed from the stack layer; null until it is installed
+
+// The pattern cache.
+extern QBPatternlist* QBpatterns;  // owned ring: one element per pattern image in use
+
+// Colours that start-up takes from the system highlight colour.
+extern QBColor QBaccentcolor;  // accentColor: the hilite default of buttons
+extern QBColor QBhilitecolor;  // the hilite default of every other object
+
+// Deletes both inserted-script rings and the pattern cache, forgets the borrowed
+// objects and resets the rest.
 void reset_object_globals();

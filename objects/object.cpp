@@ -60,6 +60,7 @@ QBObject::~QBObject() {
   delete handlers_;
   engine_delete(name_);
   engine_delete(script_);
+  freeColorStore();
 }
 
 bool QBObject::setName(const char* name) {

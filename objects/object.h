@@ -10,8 +10,13 @@
 
 #include "core/base/listnode.h"
 #include "core/base/qbstring.h"
+#include "core/graphics/color.h"
+#include "core/graphics/geometry.h"
 
+class QBDrawable;
+class QBDrawContext;
 class QBExecPoint;
+class QBFontMetrics;
 class QBHandlerlist;
 class QBInsertedScript;
 class QBParameter;
@@ -57,6 +62,22 @@ enum QBObjectFlag : uint32_t {
   QB_FLAG_LOCK_LOC = 0x8000000,
 };
 
+// The colour and pattern slots of an object, in slot order.
+enum QBColorSlot : uint16_t {
+  QB_SLOT_FORE = 0,
+  QB_SLOT_BACK = 1,
+  QB_SLOT_HILITE = 2,
+  QB_SLOT_BORDER = 3,
+  QB_SLOT_TOP = 4,
+  QB_SLOT_BOTTOM = 5,
+  QB_SLOT_SHADOW = 6,
+  QB_SLOT_FOCUS = 7,
+  QB_SLOT_COUNT = 8,
+};
+
+// The pixel word of a colour that the display has not allocated.
+inline constexpr uint32_t QB_PIXEL_UNALLOCATED = 0xFFFFFFFF;
+
 // Run-time state bits.
 enum QBObjectState : uint32_t {
   QB_STATE_NO_MESSAGES = 0x1,
@@ -91,7 +112,7 @@ class QBObject : public QBListNode {
   QBObject(const QBObject&) = delete;
   QBObject& operator=(const QBObject&) = delete;
   // Clears QBerrorobject when it is this object, marks its inserted-script entries
-  // removed and frees the compiled script, name and script text.
+  // removed and frees the compiled script, name, script text, colours and patterns.
   ~QBObject() override;
 
   virtual uint16_t getType() const { return QB_TYPE_CONTROL; }
@@ -138,11 +159,68 @@ class QBObject : public QBListNode {
   // handler of the object is running (the old script then stays).
   bool setScript(const char* script);
   QBHandlerlist* getHandlerlist() const { return handlers_; }
+  const QBRectangle& getRect() const { return rect_; }
+  bool isOpen() const { return open_count_ != 0; }
   uint8_t getScriptFlags() const { return script_flags_; }
   // Handlers of this object now running.
   uint32_t getHandlerDepth() const { return handler_depth_; }
 
+  // Colours, patterns, fonts and drawing (object_colors.cpp, object_drawing.cpp). A slot is present when its bit of the
+  // presence mask is set (colour slot n: bit n, pattern slot n: bit n + 8); its element
+  // in the compact arrays is the number of present slots of the same kind below it.
+  bool getColorIndex(uint16_t slot, uint16_t& index) const;
+  bool getPatternIndex(uint16_t slot, uint16_t& index) const;
+  // Add a missing slot with black components and no name (colours) or id 0 and no
+  // pixmap (patterns); false when memory ran out, nothing changed then.
+  bool createColor(uint16_t slot, uint16_t& index);
+  bool createPattern(uint16_t slot, uint16_t& index);
+  // Remove a present slot. The caller frees the display colour or gives the pixmap
+  // back first.
+  void destroyColor(uint16_t slot, uint16_t index);
+  void destroyPattern(uint16_t slot, uint16_t index);
+  // The colour and pattern property setters: an empty text removes the slot. A text
+  // that does not parse adds execution error 342 (colour), 343 (colour list) or 358
+  // (pattern) with the text as token, answers false and changes nothing; a pattern
+  // number below 136 is stored as the number plus 136. While the object is open the
+  // display colours and the pattern pixmaps follow.
+  bool setColor(uint16_t slot, const QBString& text);
+  bool setColors(const QBString& text);
+  bool setPattern(uint16_t slot, const QBString& text);
+  bool setPatterns(const QBString& text);
+  // The stored colours and patterns, read only.
+  uint16_t getPresenceMask() const { return presence_mask_; }
+  uint16_t getColorCount() const { return color_count_; }
+  uint16_t getPatternCount() const { return pattern_count_; }
+  const QBColor* getColors() const { return colors_; }
+  const char* const* getColorNames() const { return color_names_; }
+  const uint32_t* getPatternIds() const { return pattern_ids_; }
+
+  // The colour or pattern to draw a slot with, inherited from the owners where the
+  // object has none, and the defaults at the top. True with `color` for a colour,
+  // false with `pixmap` and its origin for a pattern. `requester` is the object that
+  // draws (its type chooses the default hilite colour).
+  bool lookupColor(uint16_t slot, bool hilite, bool opaque_rule, QBColor& color, QBDrawable*& pixmap,
+                   int16_t& origin_x, int16_t& origin_y, QBDrawContext& dc, const QBObject* requester) const;
+  // Selects the slot's colour or pattern into the context; with `hilite` the back,
+  // top and bottom slots take their pressed forms. With `swap`, a colour that would
+  // vanish against the back colour on a one-bit context is inverted.
+  void setDrawColor(QBDrawContext& dc, uint16_t slot, bool hilite, bool swap) const;
+
+  // Shared drawing routines.
+  void drawShadow(QBDrawContext& dc, const QBRectangle& rect, int16_t offset) const;
+  void drawBorder(QBDrawContext& dc, const QBRectangle& rect, uint16_t count) const;
+  void draw3DBorder(QBDrawContext& dc, const QBRectangle& rect, uint16_t style, uint16_t width) const;
+  // Places the object against another rectangle: horizontal 1 left of it, 2 left
+  // aligned, 3 centred, 4 right aligned, 5 right of it; vertical 6 above, 7 top
+  // aligned, 8 centred, 9 bottom aligned, 10 below. Other modes keep that coordinate.
+  void positionRect(const QBRectangle& other, uint16_t horizontal, uint16_t vertical);
+
  protected:
+  // Allocates the stored colours and fetches the pattern pixmaps (first open), and
+  // gives them back (last close).
+  void openColors();
+  void closeColors();
+
   // Steps every object takes before its own path: compile, guard the machine stack,
   // and run the handler when the script has one. 9 when it has none.
   int runHandler(uint16_t kind, const QBString& name, QBParameter* params);
@@ -154,6 +232,11 @@ class QBObject : public QBListNode {
  private:
   // Appends the text of property 152 to 159 to ep.
   bool appendNames(uint16_t property, QBExecPoint& ep) const;
+  // Remove a slot, freeing its display colour or giving its pixmap back when open.
+  void removeColorSlot(uint16_t slot);
+  void removePatternSlot(uint16_t slot);
+  // Frees the colours, their names and the patterns (destruction).
+  void freeColorStore();
 
   uint32_t id_ = 0;
   QBObject* owner_ = nullptr;            // borrowed: the containing object
@@ -166,6 +249,18 @@ class QBObject : public QBListNode {
   // running.
   uint32_t handler_depth_ = 0;
   uint8_t script_flags_ = 0;
+
+ protected:
+  QBRectangle rect_{};
+  // Colours and patterns: compact arrays, one element per present slot.
+  QBColor* colors_ = nullptr;               // owned
+  char** color_names_ = nullptr;            // owned with each name; null where set by numbers
+  uint32_t* pattern_ids_ = nullptr;         // owned: image ids of the patterns
+  QBDrawable** pattern_pixmaps_ = nullptr;  // owned array; the pixmaps are the pattern cache's, held while open
+  uint16_t presence_mask_ = 0;
+  uint16_t color_count_ = 0;
+  uint16_t pattern_count_ = 0;
+  uint8_t open_count_ = 0;
 };
 
 // An entry of the front-script or back-script ring: an object inserted in front of

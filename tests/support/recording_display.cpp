@@ -1,5 +1,7 @@
 #include "support/recording_display.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "core/base/memory.h"
@@ -121,4 +123,72 @@ void QBRecordingDisplay::copyArea(QBDrawable* source, QBDrawable* destination, i
                                   uint16_t width, uint16_t height, int16_t dx, int16_t dy, uint16_t ink) {
   record("copyArea " + drawable_text(source) + " " + drawable_text(destination) + " " + num(sx) + "," + num(sy) +
          "," + num(width) + "," + num(height) + " " + num(dx) + "," + num(dy) + " " + num(ink));
+}
+
+QBRecordingDisplay::~QBRecordingDisplay() {
+  for (QBDrawable* pixmap : pixmaps_) delete pixmap;
+}
+
+void QBRecordingDisplay::setStandardColors(const QBColor& black, const QBColor& white, const QBColor& gray,
+                                           const QBColor& background) {
+  black_ = black;
+  white_ = white;
+  gray_ = gray;
+  background_ = background;
+}
+
+void QBRecordingDisplay::drawSegments(const QBSegment* segments, uint16_t count) {
+  std::string text = "drawSegments";
+  for (uint16_t i = 0; i < count; ++i) {
+    text += " " + num(segments[i].x1) + "," + num(segments[i].y1) + "-" + num(segments[i].x2) + "," +
+            num(segments[i].y2);
+  }
+  record(text);
+}
+
+void QBRecordingDisplay::allocColor(QBColor& color, bool) {
+  color.pixel = (static_cast<uint32_t>(color.red >> 8) << 16) | (static_cast<uint32_t>(color.green >> 8) << 8) |
+                (color.blue >> 8);
+  record("allocColor " + color_text(color));
+}
+
+bool QBRecordingDisplay::allocNearestColor(QBColor& color, bool exact) {
+  allocColor(color, exact);
+  return true;
+}
+
+void QBRecordingDisplay::freeColor(const QBColor& color) { record("freeColor " + color_text(color)); }
+
+QBDrawable* QBRecordingDisplay::newPixmap() {
+  QBDrawable* pixmap = new QBDrawable(QB_DRAWABLE_PIXMAP, next_pixmap_++);
+  if (pixmap != nullptr) pixmaps_.push_back(pixmap);
+  return pixmap;
+}
+
+QBDrawable* QBRecordingDisplay::createPixmap(uint16_t width, uint16_t height, uint16_t, bool) {
+  QBDrawable* pixmap = newPixmap();
+  record("createPixmap " + num(width) + "," + num(height) + " " + drawable_text(pixmap));
+  return pixmap;
+}
+
+QBDrawable* QBRecordingDisplay::createStipple(uint16_t width, uint16_t height, const uint32_t* bits) {
+  QBDrawable* pixmap = newPixmap();
+  std::string rows;
+  for (uint16_t row = 0; row < height; ++row) {
+    char word[16];
+    snprintf(word, sizeof word, " %08x", bits[row]);
+    rows += word;
+  }
+  record("createStipple " + num(width) + "," + num(height) + rows + " " + drawable_text(pixmap));
+  return pixmap;
+}
+
+void QBRecordingDisplay::freePixmap(QBDrawable*& pixmap) {
+  record("freePixmap " + drawable_text(pixmap));
+  auto found = std::find(pixmaps_.begin(), pixmaps_.end(), pixmap);
+  if (found != pixmaps_.end()) {
+    delete *found;
+    pixmaps_.erase(found);
+  }
+  pixmap = nullptr;
 }

@@ -20,6 +20,15 @@ class QBRecordingDisplay : public QBDisplay {
   uint32_t char_width = 8;  // textWidth is the length times this
   bool abort = false;
   uint8_t modifiers = 0;
+  const QBColor* theme = nullptr;  // getThemeColors; null asks the headless display
+
+  ~QBRecordingDisplay() override;
+
+  // The standard colours a platform fills in when it opens.
+  void setStandardColors(const QBColor& black, const QBColor& white, const QBColor& gray,
+                         const QBColor& background);
+  // Pixmaps made and not freed yet.
+  size_t livePixmaps() const { return pixmaps_.size(); }
 
   // The recorded lines joined by line feeds, then forgotten.
   std::string take();
@@ -41,6 +50,17 @@ class QBRecordingDisplay : public QBDisplay {
   void drawRect(const QBRectangle& rect) override;
   void fillRect(const QBRectangle& rect) override;
   void fillPolygon(const QBPoint* points, uint16_t count) override;
+  void drawSegments(const QBSegment* segments, uint16_t count) override;
+
+  // Colours get the 24-bit value of their 8-bit components as their pixel.
+  void allocColor(QBColor& color, bool exact) override;
+  bool allocNearestColor(QBColor& color, bool exact) override;
+  void freeColor(const QBColor& color) override;
+  const QBColor* getThemeColors() override { return theme != nullptr ? theme : QBDisplay::getThemeColors(); }
+  // Every pixmap is new ("p1", "p2" ...) and freePixmap deletes it.
+  QBDrawable* createPixmap(uint16_t width, uint16_t height, uint16_t depth, bool flag) override;
+  QBDrawable* createStipple(uint16_t width, uint16_t height, const uint32_t* bits) override;
+  void freePixmap(QBDrawable*& pixmap) override;
 
   bool setDrawable(QBDrawable* drawable, bool flag) override;
   uint16_t getWidth() override { return screen_width; }
@@ -60,6 +80,10 @@ class QBRecordingDisplay : public QBDisplay {
 
  private:
   void record(const std::string& line) { calls.push_back(line); }
+  QBDrawable* newPixmap();
+
+  std::vector<QBDrawable*> pixmaps_;  // owned: made and not freed yet
+  uintptr_t next_pixmap_ = 1;
 };
 
 // "x,y,width,height".
