@@ -18,6 +18,7 @@
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
 #include "fuzz_support.h"
+#include "objects/objref.h"
 #include "platform/stream.h"
 
 namespace fs = std::filesystem;
@@ -192,6 +193,36 @@ void array_record_seeds(const fs::path& root) {
   }
 }
 
+// Object-reference records as the engine writes them, one after another.
+void objref_seeds(const fs::path& root) {
+  Corpus corpus(root, "objref");
+  const std::vector<std::vector<uint32_t>> cases = {{}, {1002}, {1002, 1003, 0xFFFFFFFF}, {0}};
+  for (const std::vector<uint32_t>& ids : cases) {
+    const fs::path file = corpus.next();
+    QBStream* stream = open_seed(file);
+    if (stream == nullptr) continue;
+    for (uint32_t id : ids) {
+      QBObjref ref;
+      ref.setId(id);
+      if (ref.save(stream) != QB_IO_NORMAL) failed = true;
+    }
+    close_seed(stream, file);
+  }
+}
+
+// The first byte chooses the property: 0 textAlign, 1 textFont, 2 textHeight,
+// 3 textSize, 4 textStyle.
+void textattr_seeds(const fs::path& root) {
+  Corpus corpus(root, "textattr");
+  const struct {
+    char property;
+    const char* value;
+  } cases[] = {{0, "center"}, {0, "Justify"}, {1, "Helvetica"}, {2, "18"}, {3, ""}, {3, "12"}, {4, "plain"},
+               {4, "Bold, Italic"}, {4, "box,threedbox,underline,strikeout,link"},
+               {4, "ultracondensed,extrabold,oblique"}};
+  for (const auto& c : cases) corpus.add(std::string(1, c.property) + c.value);
+}
+
 void script_seeds(const fs::path& root) {
   Corpus corpus(root, "script");
   for (const char* text : {
@@ -264,6 +295,8 @@ int main(int argc, char** argv) {
   points_seeds(root);
   regex_seeds(root);
   array_record_seeds(root);
+  objref_seeds(root);
+  textattr_seeds(root);
   script_seeds(root);
   script_dictionary(root);
   return failed ? 1 : 0;

@@ -38,6 +38,8 @@ QBObjectServices* QBobjectservices = nullptr;
 QBPatternlist* QBpatterns = nullptr;
 QBColor QBaccentcolor = kStartHighlight;
 QBColor QBhilitecolor = kStartHighlight;
+QBColor QBappearancecolors[QB_APPEARANCE_COLOR_COUNT]{};
+QBDrawable* QBgraystipple = nullptr;
 
 void reset_object_globals() {
   delete_ring(QBfrontscripts);

@@ -6,6 +6,7 @@
 
 #include "core/graphics/color.h"
 
+class QBDrawable;
 class QBInsertedScript;
 class QBObject;
 class QBObjectServices;
@@ -37,6 +38,11 @@ extern QBPatternlist* QBpatterns;  // owned ring: one element per pattern image 
 // Colours that start-up takes from the system highlight colour.
 extern QBColor QBaccentcolor;  // accentColor: the hilite default of buttons
 extern QBColor QBhilitecolor;  // the hilite default of every other object
+
+// Shared drawing statics, made once the display is open (object_init_statics).
+inline constexpr uint16_t QB_APPEARANCE_COLOR_COUNT = 7;
+extern QBColor QBappearancecolors[QB_APPEARANCE_COLOR_COUNT];  // the Appearance Manager look of buttons and scrollbars
+extern QBDrawable* QBgraystipple;  // owned through the display: the 32 x 8 stipple of dimmed drawing
 
 // Deletes both inserted-script rings and the pattern cache, forgets the borrowed
 // objects and resets the rest.

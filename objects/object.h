@@ -206,6 +206,14 @@ class QBObject : public QBListNode {
   // vanish against the back colour on a one-bit context is inverted.
   void setDrawColor(QBDrawContext& dc, uint16_t slot, bool hilite, bool swap) const;
 
+  // The object's text attributes: its own font-table entry (flags 0x8), else the
+  // first owner's with its own (an object without owner continues at the default
+  // stack), else the engine defaults "helvetica", 14, plain. The text height is the
+  // one stored with the attributes when it is not 0, else the size times 4 / 3.
+  void getFontAttributes(const char*& name, uint16_t& text_height, uint16_t& size, uint16_t& style,
+                         QBFontMetrics*& font) const;
+  QBFontMetrics* getFont() const;
+
   // Shared drawing routines.
   void drawShadow(QBDrawContext& dc, const QBRectangle& rect, int16_t offset) const;
   void drawBorder(QBDrawContext& dc, const QBRectangle& rect, uint16_t count) const;
@@ -260,6 +268,8 @@ class QBObject : public QBListNode {
   uint16_t presence_mask_ = 0;
   uint16_t color_count_ = 0;
   uint16_t pattern_count_ = 0;
+  uint16_t font_index_ = 0;   // entry of the stack's font table; valid with flags 0x8
+  uint16_t text_height_ = 0;  // 0: derived from the text size; valid with flags 0x8
   uint8_t open_count_ = 0;
 };
 

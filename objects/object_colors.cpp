@@ -356,20 +356,25 @@ bool QBObject::lookupColor(uint16_t slot, bool hilite, bool opaque_rule, QBColor
 }
 
 void QBObject::setDrawColor(QBDrawContext& dc, uint16_t slot, bool hilite, bool swap) const {
+  // A remapped slot already is its pressed form: its defaults must not flip again.
+  bool flip_defaults = hilite;
   if (hilite) {
     if (slot == QB_SLOT_BACK) {
       slot = QB_SLOT_HILITE;
+      flip_defaults = false;
     } else if (slot == QB_SLOT_TOP) {
       slot = QB_SLOT_BOTTOM;
+      flip_defaults = false;
     } else if (slot == QB_SLOT_BOTTOM) {
       slot = QB_SLOT_TOP;
+      flip_defaults = false;
     }
   }
   QBColor color{};
   QBDrawable* pixmap = nullptr;
   int16_t x = 0;
   int16_t y = 0;
-  if (!lookupColor(slot, hilite, false, color, pixmap, x, y, dc, this)) {
+  if (!lookupColor(slot, flip_defaults, false, color, pixmap, x, y, dc, this)) {
     dc.setFillStyle(kFillTiled, pixmap, x, y);
     return;
   }
@@ -378,7 +383,7 @@ void QBObject::setDrawColor(QBDrawContext& dc, uint16_t slot, bool hilite, bool 
     const bool hilited_back = (getFlags() & QB_FLAG_OPAQUE) != 0 && (getState() & kStateHiliteBack) != 0;
     QBColor back{};
     QBDrawable* back_pixmap = nullptr;
-    if (lookupColor(hilited_back ? QB_SLOT_HILITE : QB_SLOT_BACK, hilite, false, back, back_pixmap, x, y, dc,
+    if (lookupColor(hilited_back ? QB_SLOT_HILITE : QB_SLOT_BACK, false, false, back, back_pixmap, x, y, dc,
                     this) &&
         back.pixel == color.pixel) {
       color.pixel ^= 1;

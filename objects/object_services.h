@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class QBDrawable;
+class QBFontMetrics;
 class QBObject;
 struct QBColor;
 
@@ -26,4 +27,14 @@ class QBObjectServices {
   // becomes the caller's (engine allocator), to free through the display and
   // engine_delete. False, with nothing to free, when the pixmap could not be made.
   virtual bool makePattern(QBObject* image, QBDrawable*& pixmap, QBColor*& colors, uint16_t& count) = 0;
+
+  // The entry of the font table of the object's stack: name (borrowed from the
+  // table), size, style word and platform font. False when the table has no entry
+  // of that index.
+  virtual bool getFontEntry(const QBObject* object, uint16_t font_index, const char*& name, uint16_t& size,
+                            uint16_t& style, QBFontMetrics*& font) = 0;
+  // The dispatcher's font of the engine defaults ("helvetica", 14, plain).
+  virtual QBFontMetrics* getDefaultFont() = 0;
+  // QBdefaultstack: where the font of an object without owner comes from.
+  virtual QBObject* getDefaultStack() = 0;
 };

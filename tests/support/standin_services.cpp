@@ -40,4 +40,15 @@ bool QBStandInServices::makePattern(QBObject* image, QBDrawable*& pixmap, QBColo
   return true;
 }
 
+bool QBStandInServices::getFontEntry(const QBObject*, uint16_t font_index, const char*& name, uint16_t& size,
+                                     uint16_t& style, QBFontMetrics*& font) {
+  if (font_index >= fonts.size()) return false;
+  const FontEntry& entry = fonts[font_index];
+  name = entry.name.c_str();
+  size = entry.size;
+  style = entry.style;
+  font = entry.font;
+  return true;
+}
+
 QBStandInImage::~QBStandInImage() { QBPatternlist::forgetImage(this); }

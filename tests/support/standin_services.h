@@ -22,11 +22,26 @@ class QBStandInServices : public QBObjectServices {
   // One line per request: "findControl 7", "findImage 200", "makePattern 200".
   std::vector<std::string> calls;
   bool fail_patterns = false;  // makePattern answers false
+  // The stack's font table, indexed by font index; the fonts are whatever the test
+  // hands out (only compared).
+  struct FontEntry {
+    std::string name;
+    uint16_t size;
+    uint16_t style;
+    QBFontMetrics* font;
+  };
+  std::vector<FontEntry> fonts;
+  QBFontMetrics* default_font = nullptr;  // the dispatcher's
+  QBObject* default_stack = nullptr;      // QBdefaultstack
 
   QBObject* findControlById(const QBObject* holder, uint32_t id) override;
   QBObject* findImageById(const QBObject* requester, uint32_t id) override;
   // A new 8 x 8 pixmap of QBscreen with two allocated colours.
   bool makePattern(QBObject* image, QBDrawable*& pixmap, QBColor*& colors, uint16_t& count) override;
+  bool getFontEntry(const QBObject* object, uint16_t font_index, const char*& name, uint16_t& size,
+                    uint16_t& style, QBFontMetrics*& font) override;
+  QBFontMetrics* getDefaultFont() override { return default_font; }
+  QBObject* getDefaultStack() override { return default_stack; }
 
  private:
   QBObjectServices* previous_;
