@@ -1,11 +1,13 @@
-// The engine's loop benchmark: compiles handlers whose counted repeat loop runs a
-// simple arithmetic statement, runs each, and prints the fastest of three runs, the
-// allocations the engine made in a run, and those each pass added. The program is
-// linked with the C allocator wrapped (--wrap=malloc, realloc, calloc), so that every
-// block the engine allocator asks the system for is counted; global operator new is
-// replaced here to catch any allocation that bypasses it.
-//   qb_engine_bench [passes]     (1000000 when not given)
-// Columns: workload, passes, seconds, allocations, allocations per pass.
+// The engine's side of the benchmark: compiles one workload's script into an object
+// (owned by a root object, as a control on a card would be), sends it the message
+// "bench", and prints the time the handler took and the allocations each unit of
+// work (a loop pass or a handler call) added. The program is linked with the C
+// allocator wrapped (--wrap=malloc, realloc, calloc), so that every block the engine
+// allocator asks the system for is counted; global operator new is replaced here to
+// catch any allocation that bypasses it.
+//   qb_engine_bench WORKLOAD [N]     one run; prints: seconds allocations-per-unit
+//   qb_engine_bench --list           the workloads with their default N
+// bench/run calls it once per measured run, interleaved with the other languages.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,13 +16,14 @@
 #include <string>
 
 #include "core/base/error.h"
-#include "core/values/execpoint.h"
+#include "core/base/memory.h"
+#include "core/base/qbstring.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "core/script/handlerlist.h"
-#include "core/base/memory.h"
-#include "core/base/qbstring.h"
+#include "core/values/execpoint.h"
 #include "core/values/variable.h"
+#include "objects/object.h"
 
 namespace {
 
@@ -60,22 +63,93 @@ void operator delete[](void* block, size_t) noexcept { free(block); }
 
 namespace {
 
-// One workload: a handler "bench" whose loop body is the statement.
+// One workload: a script whose handler "bench" does the work for a size n (the
+// script's "%N" is replaced by n), the units of work that size makes, and the
+// result the handler must return.
 struct Workload {
   const char* name;
-  const char* before;    // the statement before the loop
-  const char* body;      // the statement run at every pass
-  const char* after;     // the statement after the loop
-  bool checkResult;      // the handler returns 2 * (1 + 2 + ... + passes)
+  uint64_t defaultSize;
+  const char* script;
+  uint64_t (*units)(uint64_t n);
+  std::string (*expected)(uint64_t n);
 };
+
+uint64_t same(uint64_t n) { return n; }
+
+// Calls of fib for fib(n): 2 fib(n + 1) - 1.
+uint64_t fib_calls(uint64_t n) {
+  uint64_t a = 0, b = 1;  // fib(0), fib(1)
+  for (uint64_t i = 0; i < n + 1; ++i) {
+    const uint64_t c = a + b;
+    a = b;
+    b = c;
+  }
+  return 2 * a - 1;
+}
+
+std::string none(uint64_t) { return std::string(); }
+std::string twice_sum(uint64_t n) { return std::to_string(n * (n + 1)); }
+std::string odd_sum(uint64_t n) { return std::to_string(n * (n + 1) + n); }
+std::string count(uint64_t n) { return std::to_string(n); }
+std::string fib_value(uint64_t n) {
+  uint64_t a = 0, b = 1;
+  for (uint64_t i = 0; i < n; ++i) {
+    const uint64_t c = a + b;
+    a = b;
+    b = c;
+  }
+  return std::to_string(a);
+}
+std::string branch_sum(uint64_t n) {
+  uint64_t sum = 0;
+  for (uint64_t i = 1; i <= n; ++i) {
+    sum += i % 3 == 0 ? 1 : i % 5 == 0 ? 2 : 3;
+    sum += i % 4 == 0 ? 4 : i % 4 == 1 ? 5 : 6;
+  }
+  return std::to_string(sum);
+}
+std::string xs(uint64_t n) { return std::string(n, 'x'); }
 
 const Workload kWorkloads[] = {
-    {"if", "get 0", "if i * 2 + 1 < 0 then exit repeat", "return it", false},
-    {"get", "get 0", "get it + i * 2", "return it", true},
+    {"if", 1000000,
+     "on bench\n  get 0\n  repeat with i = 1 to %N\n    if i * 2 + 1 < 0 then exit repeat\n"
+     "  end repeat\n  return it\nend bench\n",
+     same, none},
+    {"get", 1000000,
+     "on bench\n  get 0\n  repeat with i = 1 to %N\n    get it + i * 2\n  end repeat\n"
+     "  return it\nend bench\n",
+     same, twice_sum},
+    {"sum", 3000000,
+     "on bench\n  get 0\n  repeat with i = 1 to %N\n    get it + i * 2 + 1\n  end repeat\n"
+     "  return it\nend bench\n",
+     same, odd_sum},
+    {"fib", 25,
+     "function fib n\n  if n < 2 then return n\n  return fib(n - 1) + fib(n - 2)\nend fib\n"
+     "on bench\n  return fib(%N)\nend bench\n",
+     fib_calls, fib_value},
+    {"call", 1000000,
+     "on noop x\nend noop\n"
+     "on bench\n  repeat with i = 1 to %N\n    noop i\n  end repeat\n  return i\nend bench\n",
+     same, count},
+    // Until put exists a loop variable is the one assignment to a named variable.
+    {"callref", 1000000,
+     "on bump @x\n  repeat with x = x + 1 to x + 1\n  end repeat\nend bump\n"
+     "on bench\n  get 0\n  repeat %N\n    bump it\n  end repeat\n  return it\nend bench\n",
+     same, count},
+    {"branch", 1000000,
+     "on bench\n  get 0\n  repeat with i = 1 to %N\n"
+     "    if i mod 3 = 0 then\n      get it + 1\n    else\n"
+     "      if i mod 5 = 0 then\n        get it + 2\n      else\n        get it + 3\n"
+     "      end if\n    end if\n"
+     "    switch i mod 4\n    case 0\n      get it + 4\n      break\n"
+     "    case 1\n      get it + 5\n      break\n    default\n      get it + 6\n"
+     "    end switch\n  end repeat\n  return it\nend bench\n",
+     same, branch_sum},
+    {"concat", 200000,
+     "on bench\n  get empty\n  repeat %N\n    get it & \"x\"\n  end repeat\n"
+     "  return it\nend bench\n",
+     same, xs},
 };
-
-// Runs done of each workload; the fastest counts.
-constexpr int kRuns = 3;
 
 std::string text_of(const QBString& s) { return std::string(s.sptr != nullptr ? s.sptr : "", s.length); }
 
@@ -86,93 +160,95 @@ std::string value_text(QBVariable& variable) {
   return std::string(ep.text != nullptr ? ep.text : "", ep.length);
 }
 
-struct Measure {
-  double seconds = 0;        // the fastest run
-  uint64_t allocations = 0;  // the most any run made
+std::string script_for(const Workload& work, uint64_t n) {
+  std::string script = work.script;
+  const std::string size = std::to_string(n);
+  for (size_t at = script.find("%N"); at != std::string::npos; at = script.find("%N", at)) {
+    script.replace(at, 2, size);
+  }
+  return script;
+}
+
+struct Run {
+  double seconds = 0;
+  uint64_t allocations = 0;
 };
 
-// Compiles the workload for that many passes and runs it kRuns times; false after
-// an error (reported).
-bool measure(const Workload& work, uint64_t passes, Measure& out) {
-  char script[512];
-  snprintf(script, sizeof script,
-           "on bench\n  %s\n  repeat with i = 1 to %llu\n    %s\n  end repeat\n  %s\nend bench\n",
-           work.before, static_cast<unsigned long long>(passes), work.body, work.after);
-  QBHandlerlist handlers;
-  QBparseerrors.clear();
-  QBexecerrors.clear();
-  if (handlers.parse(nullptr, script) != 1) {
+// Compiles the workload for size n into a fresh object and sends it "bench": false
+// after an error (reported).
+bool run_once(const Workload& work, uint64_t n, Run& out) {
+  const std::string script = script_for(work, n);
+  QBObject root;
+  QBObject holder;
+  holder.setOwner(&root);
+  if (!holder.setScript(script.c_str()) || !holder.compileScript(true)) {
     fprintf(stderr, "%s: the script does not compile: %s\n", work.name,
             text_of(QBparseerrors.getText()).c_str());
     return false;
   }
-  QBHandler* handler = nullptr;
-  if (handlers.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString("bench"), handler) != 1) {
-    fprintf(stderr, "%s: no handler bench\n", work.name);
+  QBVariable result(QBString::fromCString("result"));
+  QBresult = &result;
+  QBparseerrors.clear();
+  QBexecerrors.clear();
+  const uint64_t before = allocations;
+  const auto start = std::chrono::steady_clock::now();
+  const int status = holder.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("bench"), nullptr,
+                                          true, false);
+  const auto end = std::chrono::steady_clock::now();
+  out.allocations = allocations - before;
+  out.seconds = std::chrono::duration<double>(end - start).count();
+  const std::string got = value_text(result);
+  QBresult = nullptr;
+  if (status != QB_MESSAGE_HANDLED) {
+    fprintf(stderr, "%s: the handler failed (%d): %s\n", work.name, status,
+            text_of(QBexecerrors.getText()).c_str());
     return false;
   }
-  for (int i = 0; i < kRuns; ++i) {
-    QBVariable result(QBString::fromCString("result"));
-    QBresult = &result;
-    QBExecPoint ep;
-    ep.handlerList = &handlers;
-    ep.handler = handler;
-    const uint64_t before = allocations;
-    const auto start = std::chrono::steady_clock::now();
-    const int status = handler->exec(ep, nullptr);
-    const auto end = std::chrono::steady_clock::now();
-    const uint64_t made = allocations - before;
-    QBresult = nullptr;
-    if (status != 1) {
-      fprintf(stderr, "%s: the handler failed: %s\n", work.name, text_of(QBexecerrors.getText()).c_str());
-      return false;
-    }
-    if (work.checkResult) {
-      const std::string expected = std::to_string(passes * (passes + 1));
-      const std::string got = value_text(result);
-      if (got != expected) {
-        fprintf(stderr, "%s: the result is %s, not %s\n", work.name, got.c_str(), expected.c_str());
-        return false;
-      }
-    }
-    const double seconds = std::chrono::duration<double>(end - start).count();
-    if (i == 0 || seconds < out.seconds) out.seconds = seconds;
-    if (made > out.allocations) out.allocations = made;
+  const std::string expected = work.expected(n);
+  if (!expected.empty() && got != expected) {
+    fprintf(stderr, "%s: the result is %s, not %s\n", work.name, got.substr(0, 40).c_str(),
+            expected.substr(0, 40).c_str());
+    return false;
   }
-  return true;
-}
-
-// Measures the workload with one pass and with `passes`: the allocations the
-// passes after the first add, per pass, are what the loop itself costs (the call's
-// frame and first buffers are made once).
-bool run(const Workload& work, uint64_t passes) {
-  Measure once, all;
-  if (!measure(work, 1, once) || !measure(work, passes, all)) return false;
-  const uint64_t added = all.allocations > once.allocations ? all.allocations - once.allocations : 0;
-  printf("%-8s %10llu %10.4f %12llu %12.6f\n", work.name, static_cast<unsigned long long>(passes),
-         all.seconds, static_cast<unsigned long long>(all.allocations),
-         static_cast<double>(added) / static_cast<double>(passes - 1));
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  uint64_t passes = 1000000;
-  if (argc > 1) {
-    char* end = nullptr;
-    const unsigned long long n = strtoull(argv[1], &end, 10);
-    // The checked sum must stay an exact integer.
-    if (end == argv[1] || *end != '\0' || n < 2 || n > 10000000ULL) {
-      fprintf(stderr, "usage: %s [passes from 2 to 10000000]\n", argv[0]);
-      return 2;
+  if (argc == 2 && strcmp(argv[1], "--list") == 0) {
+    for (const Workload& work : kWorkloads) {
+      printf("%s %llu\n", work.name, static_cast<unsigned long long>(work.defaultSize));
     }
-    passes = n;
+    return 0;
+  }
+  const Workload* work = nullptr;
+  if (argc >= 2) {
+    for (const Workload& w : kWorkloads) {
+      if (strcmp(argv[1], w.name) == 0) work = &w;
+    }
+  }
+  uint64_t n = work != nullptr ? work->defaultSize : 0;
+  if (argc == 3) {
+    char* end = nullptr;
+    n = strtoull(argv[2], &end, 10);
+    if (end == argv[2] || *end != '\0') n = 0;
+  }
+  // The checked sums must stay exact integers; fib's own recursion stays shallow.
+  const uint64_t most = work != nullptr && strcmp(work->name, "fib") == 0 ? 32 : 10000000;
+  if (work == nullptr || argc > 3 || n < 3 || n > most) {
+    fprintf(stderr, "usage: %s WORKLOAD [N from 3 up]   or   %s --list\n", argv[0], argv[0]);
+    return 2;
   }
   engine_restore_reserves();
-  printf("%-8s %10s %10s %12s %12s\n", "workload", "passes", "seconds", "allocations", "per pass");
-  bool ok = true;
-  for (const Workload& work : kWorkloads) ok = run(work, passes) && ok;
+  // A small run first: what the full run allocates beyond it, per unit of work added,
+  // is what the loop pass or handler call itself costs.
+  Run small, full;
+  const uint64_t base = 2;
+  if (!run_once(*work, base, small) || !run_once(*work, n, full)) return 1;
+  const uint64_t units = work->units(n) - work->units(base);
+  const uint64_t added = full.allocations > small.allocations ? full.allocations - small.allocations : 0;
+  printf("%.4f %.6f\n", full.seconds, static_cast<double>(added) / static_cast<double>(units));
   engine_release_reserves();
-  return ok ? 0 : 1;
+  return 0;
 }

@@ -1,0 +1,39 @@
+# The benchmark's workloads in perl: perl work.pl WORKLOAD N prints the seconds the
+# work took (start-up not counted); a wrong result stops with a message.
+use strict;
+use warnings;
+use Time::HiRes qw(time);
+
+my ($work, $n) = @ARGV;
+
+sub fib { my $n = shift; return $n if $n < 2; return fib($n - 1) + fib($n - 2) }
+sub noop { my $x = shift; }
+sub bump { $_[0]++ }
+
+my %workloads = (
+  if => sub { for my $i (1 .. $n) { last if $i * 2 + 1 < 0 } return '' },
+  get => sub { my $it = 0; for my $i (1 .. $n) { $it = $it + $i * 2 } return $it },
+  sum => sub { my $it = 0; for my $i (1 .. $n) { $it = $it + $i * 2 + 1 } return $it },
+  fib => sub { return fib($n) },
+  call => sub { my $i; for $i (1 .. $n) { noop($i) } return $n },
+  callref => sub { my $it = 0; for (1 .. $n) { bump($it) } return $it },
+  branch => sub {
+    my $it = 0;
+    for my $i (1 .. $n) {
+      if ($i % 3 == 0) { $it = $it + 1 }
+      elsif ($i % 5 == 0) { $it = $it + 2 }
+      else { $it = $it + 3 }
+      my $m = $i % 4;
+      if ($m == 0) { $it = $it + 4 }
+      elsif ($m == 1) { $it = $it + 5 }
+      else { $it = $it + 6 }
+    }
+    return $it;
+  },
+  concat => sub { my $it = ''; for (1 .. $n) { $it = $it . 'x' } return length $it },
+);
+
+my $body = $workloads{$work} or die "perl: no workload $work\n";
+my $t = time;
+my $result = $body->();
+printf "%.4f %s\n", time - $t, $result;

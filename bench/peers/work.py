@@ -1,0 +1,93 @@
+# The benchmark's workloads in python3: python3 work.py WORKLOAD N prints the seconds
+# the work took (start-up not counted) and its result.
+import sys
+import time
+
+work, n = sys.argv[1], int(sys.argv[2])
+
+
+def fib(n):
+    if n < 2:
+        return n
+    return fib(n - 1) + fib(n - 2)
+
+
+def noop(x):
+    pass
+
+
+def bump(cell):
+    cell[0] += 1
+
+
+def w_if():
+    for i in range(1, n + 1):
+        if i * 2 + 1 < 0:
+            break
+    return ''
+
+
+def w_get():
+    it = 0
+    for i in range(1, n + 1):
+        it = it + i * 2
+    return it
+
+
+def w_sum():
+    it = 0
+    for i in range(1, n + 1):
+        it = it + i * 2 + 1
+    return it
+
+
+def w_fib():
+    return fib(n)
+
+
+def w_call():
+    for i in range(1, n + 1):
+        noop(i)
+    return n
+
+
+def w_callref():
+    # No reference parameters: a one-element list stands for the variable.
+    it = [0]
+    for _ in range(n):
+        bump(it)
+    return it[0]
+
+
+def w_branch():
+    it = 0
+    for i in range(1, n + 1):
+        if i % 3 == 0:
+            it = it + 1
+        elif i % 5 == 0:
+            it = it + 2
+        else:
+            it = it + 3
+        m = i % 4
+        if m == 0:
+            it = it + 4
+        elif m == 1:
+            it = it + 5
+        else:
+            it = it + 6
+    return it
+
+
+def w_concat():
+    it = ''
+    for _ in range(n):
+        it = it + 'x'
+    return len(it)
+
+
+body = globals().get('w_' + work)
+if body is None:
+    sys.exit('python3: no workload ' + work)
+t = time.perf_counter()
+result = body()
+print('%.4f %s' % (time.perf_counter() - t, result))

@@ -1,0 +1,33 @@
+# The benchmark's workloads in tclsh: tclsh work.tcl WORKLOAD N prints the seconds the
+# work took (start-up not counted) and its result. Each runs in a proc, so that its
+# variables are compiled locals.
+lassign $argv work n
+
+proc fib {n} { if {$n < 2} { return $n }; expr {[fib [expr {$n - 1}]] + [fib [expr {$n - 2}]]} }
+proc noop {x} {}
+proc bump {name} { upvar 1 $name x; incr x }
+
+proc w_if {n} { for {set i 1} {$i <= $n} {incr i} { if {$i * 2 + 1 < 0} break }; return "" }
+proc w_get {n} { set it 0; for {set i 1} {$i <= $n} {incr i} { set it [expr {$it + $i * 2}] }; return $it }
+proc w_sum {n} { set it 0; for {set i 1} {$i <= $n} {incr i} { set it [expr {$it + $i * 2 + 1}] }; return $it }
+proc w_fib {n} { fib $n }
+proc w_call {n} { for {set i 1} {$i <= $n} {incr i} { noop $i }; return $n }
+proc w_callref {n} { set it 0; for {set i 1} {$i <= $n} {incr i} { bump it }; return $it }
+proc w_branch {n} {
+  set it 0
+  for {set i 1} {$i <= $n} {incr i} {
+    if {$i % 3 == 0} { set it [expr {$it + 1}] } elseif {$i % 5 == 0} { set it [expr {$it + 2}] } else { set it [expr {$it + 3}] }
+    switch -- [expr {$i % 4}] {
+      0 { set it [expr {$it + 4}] }
+      1 { set it [expr {$it + 5}] }
+      default { set it [expr {$it + 6}] }
+    }
+  }
+  return $it
+}
+proc w_concat {n} { set it ""; for {set i 1} {$i <= $n} {incr i} { append it x }; string length $it }
+
+if {[info procs w_$work] eq ""} { puts stderr "tclsh: no workload $work"; exit 1 }
+set t [clock microseconds]
+set result [w_$work $n]
+puts [format "%.4f %s" [expr {([clock microseconds] - $t) / 1e6}] $result]
