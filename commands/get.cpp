@@ -5,6 +5,7 @@
 #include "core/base/globals.h"
 #include "core/script/scriptpoint.h"
 #include "core/script/varref.h"
+#include "core/values/variable.h"
 
 QBGet::~QBGet() {
   delete value_;
@@ -29,6 +30,16 @@ int QBGet::parse(QBScriptPoint& sp) {
 }
 
 QBExecStatus QBGet::exec(QBExecPoint& ep) {
+  // 'get it & x' appends to it in place.
+  if (value_ != nullptr) {
+    QBVariable* it = it_->getVariable();
+    const int appended = it != nullptr ? value_->appendTo(ep, *it) : -1;
+    if (appended == 1) return QB_EXEC_NORMAL;
+    if (appended == 0) {
+      QBexecerrors.addExec(222, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+  }
   if (value_ == nullptr || value_->eval(ep) == 0) {
     QBexecerrors.addExec(222, line_, column_);
     return QB_EXEC_ERROR;

@@ -54,6 +54,12 @@ int QBExpression::eval(QBExecPoint& ep) {
 
 QBVariable* QBExpression::getVariable() { return nullptr; }
 
+bool QBExpression::peekNumber(double&) const { return false; }
+
+int QBExpression::appendTo(QBExecPoint&, QBVariable&) { return -1; }
+
+bool QBExpression::hasNoEffects() const { return false; }
+
 void QBExpression::initPoint(const QBScriptPoint& sp) {
   line_ = sp.getLine();
   column_ = sp.getPositionColumn();
@@ -326,6 +332,12 @@ bool text_value(QBExecPoint& ep, QBString& text) {
 int16_t compare_numbers(double left, double right) {
   // Exact equality first, so that equal infinities compare equal.
   if (left == right) return 0;
+  // Numbers a whole unit or more apart, both well below 1e14 in size, differ by more
+  // than the relative epsilon below allows: the common case needs no division. Any
+  // NaN fails these tests and takes the full rule.
+  const double a = std::fabs(left);
+  const double b = std::fabs(right);
+  if (std::fabs(left - right) >= 1.0 && a < 1e14 && b < 1e14) return right > left ? -1 : 1;
   double smaller = std::fmin(std::fabs(left), std::fabs(right));
   double difference = std::fabs(left - right);
   bool equal = smaller >= kCompareEpsilon ? difference / smaller < kCompareEpsilon
@@ -361,9 +373,22 @@ int16_t compare_texts(const QBString& left, const QBString& right, bool case_sen
 
 int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result) {
   result = 0;
+  double left_number, right_number;
+  // Plain numbers on both sides (a number in the script, a variable holding one) are
+  // compared where they are.
+  if (left_ != nullptr && right_ != nullptr && left_->peekNumber(left_number) &&
+      right_->peekNumber(right_number)) {
+    result = compare_numbers(left_number, right_number);
+    return 1;
+  }
   if (left_ == nullptr || !left_->eval(ep)) {
     QBexecerrors.addExec(198, line_, column_);
     return 0;
+  }
+  if ((ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH) && right_ != nullptr &&
+      right_->peekNumber(right_number)) {
+    result = compare_numbers(ep.number, right_number);
+    return 1;
   }
   // A text borrowed from a variable is copied first: evaluating the right operand
   // (a handler call, say) may change that variable and free the text.
@@ -378,7 +403,6 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
     QBexecerrors.addExec(199, line_, column_);
     return 0;
   }
-  double left_number, right_number;
   if (numeric_value(ep, left_number) && numeric_value(other, right_number)) {
     result = compare_numbers(left_number, right_number);
     return 1;

@@ -63,6 +63,19 @@ class QBExpression : public QBAllocated {
   virtual int eval(QBExecPoint& ep);
   // The variable the node stands for, or null.
   virtual QBVariable* getVariable();
+  // The node's value when it is a number that can be read without evaluating the
+  // node (a number written in the script, a variable holding a number): what eval
+  // would leave as the exec point's number. False otherwise; the operators then
+  // evaluate the node as usual.
+  virtual bool peekNumber(double& value) const;
+  // Evaluates the node straight into `variable` when its value is the variable's own
+  // text with more appended ('it & x'), so that the text is not copied out and back:
+  // 1 done, 0 after an execution error, -1 when the node is of another shape (the
+  // caller evaluates and stores as usual; nothing has changed).
+  virtual int appendTo(QBExecPoint& ep, QBVariable& variable);
+  // Evaluating the node changes no variable and calls no handler (a literal, a
+  // constant, a variable read without an index).
+  virtual bool hasNoEffects() const;
 
   // Records the scanner's position (line, and the column of the token before the
   // current one) as the node's.

@@ -299,11 +299,6 @@ int QBHandler::newConstant(const QBString& name, const QBString& value) {
   return 1;
 }
 
-QBVariable* QBHandler::getSlot(uint16_t index, bool parameter) const {
-  if (parameter) return index < param_var_count_ ? params_[index] : nullptr;
-  return locals_ != nullptr && index < locals_count_ ? locals_[index] : nullptr;
-}
-
 int QBHandler::getParam(uint16_t index, QBExecPoint& ep) const {
   if (index == 0) {
     ep.text = name_.sptr;

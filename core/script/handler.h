@@ -89,7 +89,10 @@ class QBHandler : public QBAllocated {
 
   // The variable in slot index of the running call, null outside a call or past the
   // slots.
-  QBVariable* getSlot(uint16_t index, bool parameter) const;
+  QBVariable* getSlot(uint16_t index, bool parameter) const {
+    if (parameter) return index < param_var_count_ ? params_[index] : nullptr;
+    return locals_ != nullptr && index < locals_count_ ? locals_[index] : nullptr;
+  }
   uint16_t getParamCount() const { return actual_count_; }
   // Index 0 is the handler's name; n is the value of parameter n.
   int getParam(uint16_t index, QBExecPoint& ep) const;

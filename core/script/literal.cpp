@@ -6,8 +6,9 @@
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 
+// Only an owned array needs clearing: every other field is set here.
 int QBLiteral::eval(QBExecPoint& ep) {
-  ep.clear();
+  if (ep.ownsArray) ep.clear();
   ep.text = text_.sptr;
   ep.length = text_.length;
   ep.number = number_;
@@ -15,8 +16,14 @@ int QBLiteral::eval(QBExecPoint& ep) {
   return 1;
 }
 
+bool QBLiteral::peekNumber(double& value) const {
+  if (number_ == QBnonumber) return false;
+  value = number_;
+  return true;
+}
+
 int QBConstantRef::eval(QBExecPoint& ep) {
-  ep.clear();
+  if (ep.ownsArray) ep.clear();
   ep.text = text_.sptr;
   ep.length = text_.length;
   ep.kind = QB_VALUE_STRING;

@@ -15,6 +15,8 @@ class QBLiteral : public QBExpression {
 
   // Text and number (kind both), or the text alone (kind string) without a number.
   int eval(QBExecPoint& ep) override;
+  bool peekNumber(double& value) const override;
+  bool hasNoEffects() const override { return true; }
 
   const QBString& getText() const { return text_; }
   double getNumber() const { return number_; }
@@ -30,6 +32,7 @@ class QBConstantRef : public QBExpression {
 
   // The text, kind string.
   int eval(QBExecPoint& ep) override;
+  bool hasNoEffects() const override { return true; }
 
   const QBString& getText() const { return text_; }
 

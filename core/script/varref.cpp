@@ -42,6 +42,25 @@ int QBVarRef::eval(QBExecPoint& ep) {
 
 QBVariable* QBVarRef::getVariable() { return index_ != nullptr ? nullptr : target(); }
 
+bool QBVarRef::peekNumber(double& value) const {
+  if (index_ != nullptr) return false;
+  const QBVariable* variable =
+      variable_ != nullptr ? variable_ : handler_ != nullptr ? handler_->getSlot(position_, parameter_) : nullptr;
+  if (variable == nullptr) return false;
+  const QBElement& held = variable->getValue();
+  switch (held.kind) {
+    case QB_VALUE_NUMBER:
+    case QB_VALUE_BOTH:
+      value = held.number;
+      return true;
+    case QB_VALUE_UNDEFINED:
+      value = 0;  // fetch reads nothing as the number 0
+      return true;
+    default:
+      return false;
+  }
+}
+
 int QBVarRef::store(QBExecPoint& ep, bool append) {
   QBVariable* variable = target();
   if (variable == nullptr) return 0;

@@ -30,6 +30,9 @@ class QBVarRef : public QBExpression {
   int eval(QBExecPoint& ep) override;
   // The variable itself; null when indexed (an element is no variable).
   QBVariable* getVariable() override;
+  // Unindexed, a variable that holds a number or nothing (which reads as 0).
+  bool peekNumber(double& value) const override;
+  bool hasNoEffects() const override { return index_ == nullptr; }
 
   // Stores the value of ep into the variable or, indexed, into the element keyed by
   // the index (evaluated into the key's scratch point with ep's settings). 1, or 0

@@ -509,6 +509,55 @@ bool QBVariable::store(QBExecPoint& value, const QBString& key, bool indexed, bo
   return true;
 }
 
+bool QBVariable::appendText(const QBString& text, char separator, bool withSeparator,
+                            const QBExecPoint& format) {
+  QBElement& target = value_;
+  const uint64_t addLength = static_cast<uint64_t>(text.length) + (withSeparator ? 1 : 0);
+  // The old text stays; a number becomes its text first (a few hundred bytes at most).
+  const bool keepOld = target.kind == QB_VALUE_STRING || target.kind == QB_VALUE_BOTH ||
+                       target.kind == QB_VALUE_NUMBER;
+  const uint64_t oldLength = !keepOld ? 0 : target.kind == QB_VALUE_NUMBER ? 512 : target.textLength;
+  if (oldLength + addLength > kMaxTextLength) return false;
+  if (target.kind == QB_VALUE_NUMBER &&
+      !number_to_text(target, format.numberFormatWidth, format.numberFormatDecimals,
+                      format.numberFormatForced)) {
+    return false;
+  }
+  const uint64_t kept = keepOld ? target.textLength : 0;
+  const uint64_t newLength = kept + addLength;
+  char* buffer = target.buffer;
+  char* at;
+  if (buffer == nullptr || target.bufferSize < newLength || (kept != 0 && target.text != buffer)) {
+    uint64_t size = (newLength + 16) & ~uint64_t{15};
+    if (buffer != nullptr) size += size < kMaxAppendGrowth ? size : kMaxAppendGrowth;
+    if (size > UINT32_MAX) size = UINT32_MAX & ~uint64_t{15};
+    char* fresh = static_cast<char*>(engine_malloc(static_cast<size_t>(size)));
+    if (fresh == nullptr) return false;
+    copy_bytes(fresh, target.text, kept);
+    at = fresh + kept;
+    if (withSeparator) *at++ = separator;
+    // The text may lie in the old buffer ('it & it'): that goes only after the copy.
+    copy_bytes(at, text.sptr, text.length);
+    engine_delete(buffer);
+    target.buffer = fresh;
+    target.bufferSize = static_cast<uint32_t>(size);
+  } else {
+    // A text in the buffer itself lies before the kept length, clear of the bytes
+    // written.
+    at = buffer + kept;
+    if (withSeparator) *at++ = separator;
+    copy_bytes(at, text.sptr, text.length);
+  }
+  target.text = target.buffer;
+  target.textLength = static_cast<uint32_t>(newLength);
+  target.kind = QB_VALUE_STRING;
+  if (buckets_ != nullptr) {
+    freeTable();
+    dropExtents();
+  }
+  return true;
+}
+
 void QBVariable::fetch(QBExecPoint& ep, bool indexed) {
   const QBElement* source = &value_;
   if (indexed) {

@@ -95,6 +95,16 @@ class QBVariable : public QBAllocated {
   // doubling the buffer as it grows. "$NAME" variables hold one value, which is handed
   // to the environment. False after an error.
   bool store(QBExecPoint& value, const QBString& key, bool indexed, bool append);
+  // Appends the separator byte (with withSeparator) and text to the variable's own
+  // text, giving what storing the joined text would: a number is formatted first as
+  // format's numberFormat says, an array or nothing counts as the empty text, the
+  // elements go, and the buffer grows geometrically as with append. False when the
+  // text would grow too long (nothing changed) or memory ran out. Not for "$NAME"
+  // variables, whose stores also go to the environment.
+  bool appendText(const QBString& text, char separator, bool withSeparator,
+                  const QBExecPoint& format);
+  // The name is "$" followed by a non-digit: a variable of the process environment.
+  bool isEnvironmentName() const;
   // Puts the value (indexed: the element keyed by the exec point's value) into the
   // exec point; texts are referenced, not copied. Valid until this variable changes.
   void fetch(QBExecPoint& ep, bool indexed);
@@ -159,8 +169,6 @@ class QBVariable : public QBAllocated {
   const QBExtent* getExtents() const { return extents_; }
 
  private:
-  // The name is "$" followed by a non-digit: a variable of the process environment.
-  bool isEnvironmentName() const;
   // Widens the extents by one new key, or drops them when it is no matrix index.
   void trackExtents(const QBString& key);
   void dropExtents();

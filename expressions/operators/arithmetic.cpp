@@ -28,11 +28,19 @@ constexpr QBArithmeticRule kMinus{QB_OPERATOR_SUBTRACT, 311, 312, 313, 0, 314, 3
 int QBArithmetic::eval(QBExecPoint& ep) {
   // A unary operator evaluates its operand in place, with 0 on the left.
   if (left_ == nullptr) return evalRight(ep, ep, 0, false);
+  double x = 0;
+  double y;
+  // Operands that are plain numbers (a number in the script, a variable holding one)
+  // are read where they are, without an exec point.
+  if (left_->peekNumber(x)) {
+    if (right_ != nullptr && right_->peekNumber(y)) return evalNumbers(ep, x, y);
+    QBScratchLease right(scratch_, ep);
+    return evalRight(ep, right.point(), x, false);
+  }
   if (!left_->eval(ep)) {
     QBexecerrors.addExec(rule_.leftError, line_, column_);
     return 0;
   }
-  double x = 0;
   bool leftArray = false;
   if (ep.kind == QB_VALUE_ARRAY && rule_.arrayError != 0) {
     // Copied before the right operand runs: a handler it calls could change the
@@ -44,6 +52,8 @@ int QBArithmetic::eval(QBExecPoint& ep) {
     leftArray = true;
   } else if (!operand_number(ep, x, line_, column_, rule_.leftError)) {
     return 0;
+  } else if (right_ != nullptr && right_->peekNumber(y)) {
+    return evalNumbers(ep, x, y);
   }
   QBScratchLease right(scratch_, ep);
   return evalRight(ep, right.point(), x, leftArray);
@@ -67,13 +77,68 @@ int QBArithmetic::evalRight(QBExecPoint& ep, QBExecPoint& value, double x, bool 
   return evalNumbers(ep, x, y);
 }
 
+namespace {
+
+// The integer form of an operand of "div" and "mod": integral and inside the signed
+// 32-bit range (its lowest value left out, so that no quotient overflows), where the
+// integer operations give exactly what the floating-point ones give.
+bool small_integer(double value, int32_t& integer) {
+  if (!(value >= -2147483647.0 && value <= 2147483647.0)) return false;  // NaN too
+  integer = static_cast<int32_t>(value);
+  return static_cast<double>(integer) == value;
+}
+
+}  // namespace
+
 int QBArithmetic::evalNumbers(QBExecPoint& ep, double x, double y) {
   if (rule_.zeroError != 0 && y == 0) {
     QBexecerrors.addExec(rule_.zeroError, line_, column_);
     return 0;
   }
   double result;
-  if (!util_combine_numbers(rule_.operatorId, x, y, result)) {
+  bool finite;
+  int32_t a, b;
+  switch (rule_.operatorId) {
+    // One correctly rounded step: it overflowed or became invalid exactly when the
+    // result is not finite.
+    case QB_OPERATOR_ADD:
+      result = x + y;
+      finite = std::isfinite(result);
+      break;
+    case QB_OPERATOR_SUBTRACT:
+      result = x - y;
+      finite = std::isfinite(result);
+      break;
+    case QB_OPERATOR_MULTIPLY:
+      result = x * y;
+      finite = std::isfinite(result);
+      break;
+    case QB_OPERATOR_MOD:
+      if (small_integer(x, a) && small_integer(y, b)) {
+        // fmod's zero keeps the sign of the dividend.
+        const int32_t r = a % b;
+        result = r != 0 ? static_cast<double>(r) : std::copysign(0.0, x);
+        finite = true;
+        break;
+      }
+      finite = util_combine_numbers(rule_.operatorId, x, y, result);
+      break;
+    case QB_OPERATOR_DIV:
+      if (small_integer(x, a) && small_integer(y, b)) {
+        // The truncated quotient's zero has the sign of the quotient.
+        const int32_t q = a / b;
+        result = q != 0 ? static_cast<double>(q)
+                        : (std::signbit(x) != std::signbit(y) ? -0.0 : 0.0);
+        finite = true;
+        break;
+      }
+      finite = util_combine_numbers(rule_.operatorId, x, y, result);
+      break;
+    default:
+      finite = util_combine_numbers(rule_.operatorId, x, y, result);
+      break;
+  }
+  if (!finite) {
     QBexecerrors.addExec(rule_.rangeError, line_, column_);
     return 0;
   }

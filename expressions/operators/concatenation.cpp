@@ -2,6 +2,7 @@
 
 #include "core/base/globals.h"
 #include "core/values/globals.h"
+#include "core/values/variable.h"
 #include "expressions/operators/operands.h"
 
 int QBConcatenation::eval(QBExecPoint& ep) {
@@ -22,6 +23,43 @@ int QBConcatenation::eval(QBExecPoint& ep) {
     piece = rightValue.getString();
   }
   if (!ep.appendWithSeparator(piece, separator_, false)) {
+    QBexecerrors.addExec(right_error_, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+int QBConcatenation::appendTo(QBExecPoint& ep, QBVariable& variable) {
+  // A right operand that could change the variable (a handler call, say) must see it
+  // as it was: such joins take the usual way.
+  if (left_ == nullptr || (right_ != nullptr && !right_->hasNoEffects()) ||
+      variable.isEnvironmentName()) {
+    return -1;
+  }
+  // The variable itself on the left, or a join that appends to it first.
+  const bool innermost = left_->hasNoEffects() && left_->getVariable() == &variable;
+  if (!innermost) {
+    const int inner = left_->appendTo(ep, variable);
+    if (inner <= 0) {
+      if (inner == 0) QBexecerrors.addExec(left_error_, line_, column_);
+      return inner;
+    }
+  }
+  QBScratchLease right(scratch_, ep);
+  QBExecPoint& rightValue = right.point();
+  QBString piece = QBemptystring;
+  if (right_ != nullptr) {
+    if (!right_->eval(rightValue) || !operand_text(rightValue)) {
+      QBexecerrors.addExec(right_error_, line_, column_);
+      return 0;
+    }
+    piece = rightValue.getString();
+  }
+  const char separator = separator_ == QB_SEPARATOR_SPACE ? ' ' : ',';
+  if (!variable.appendText(piece, separator, separator_ != QB_SEPARATOR_NONE, rightValue)) {
+    // Nothing changed yet when the variable stood right on the left: the usual way
+    // then gives the usual error.
+    if (innermost) return -1;
     QBexecerrors.addExec(right_error_, line_, column_);
     return 0;
   }

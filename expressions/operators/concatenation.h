@@ -16,6 +16,9 @@ class QBConcatenation : public QBExpression {
     rank_ = QB_RANK_CONCAT;
   }
   int eval(QBExecPoint& ep) override;
+  // 'v & x' (also 'v & x & y', and the other joins) whose right operands have no
+  // effects appends to v in place.
+  int appendTo(QBExecPoint& ep, QBVariable& variable) override;
 
  private:
   QBSeparator separator_;

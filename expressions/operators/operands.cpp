@@ -73,12 +73,6 @@ bool operand_is_true(const QBExecPoint& ep) {
   return has_text(ep) && util_equal_nocase(ep.getString(), QBtruestring);
 }
 
-void set_number_result(QBExecPoint& ep, double value) {
-  if (ep.ownsArray) ep.clear();
-  ep.number = value;
-  ep.kind = QB_VALUE_NUMBER;
-}
-
 void set_boolean_result(QBExecPoint& ep, bool value) {
   if (ep.ownsArray) ep.clear();
   const QBString& text = value ? QBtruestring : QBfalsestring;

@@ -38,7 +38,11 @@ bool operand_is_true(const QBExecPoint& ep);
 
 // Results: a number only, or the static text "true" or "false". An array the exec
 // point owned is freed.
-void set_number_result(QBExecPoint& ep, double value);
+inline void set_number_result(QBExecPoint& ep, double value) {
+  if (ep.ownsArray) ep.clear();
+  ep.number = value;
+  ep.kind = QB_VALUE_NUMBER;
+}
 void set_boolean_result(QBExecPoint& ep, bool value);
 
 // The exec point's array becomes one it owns: a borrowed array is copied, an owned
