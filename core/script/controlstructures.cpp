@@ -167,11 +167,19 @@ int QBIf::parse(QBScriptPoint& sp) {
 }
 
 QBExecStatus QBIf::exec(QBExecPoint& ep) {
-  if (condition_ == nullptr || condition_->eval(ep) == 0) {
+  bool holds;
+  const int plain = condition_ != nullptr ? condition_->evalCondition(holds) : -1;
+  if (plain < 0) {
+    if (condition_ == nullptr || condition_->eval(ep) == 0) {
+      QBexecerrors.addExec(251, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    holds = value_is_true(ep);
+  } else if (plain == 0) {
     QBexecerrors.addExec(251, line_, column_);
     return QB_EXEC_ERROR;
   }
-  QBStatement* statement = value_is_true(ep) ? then_.first() : else_.first();
+  QBStatement* statement = holds ? then_.first() : else_.first();
   for (; statement != nullptr; statement = statement->getNext()) {
     QBExecStatus status = statement->exec(ep);
     if (status == QB_EXEC_ERROR) {
@@ -410,6 +418,18 @@ int QBRepeat::evalPart(QBExpression* exp, QBExecPoint& ep, uint16_t code) {
   return 1;
 }
 
+int QBRepeat::testCondition(QBExecPoint& ep, uint16_t code) {
+  bool holds;
+  const int plain = main_ != nullptr ? main_->evalCondition(holds) : -1;
+  if (plain > 0) return holds ? 1 : 0;
+  if (plain == 0) {
+    QBexecerrors.addExec(code, line_, column_);
+    return -1;
+  }
+  if (evalPart(main_, ep, code) == 0) return -1;
+  return value_is_true(ep) ? 1 : 0;
+}
+
 QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
   switch (form_) {
     case QB_REPEAT_EACH: {
@@ -558,12 +578,12 @@ int QBRepeat::nextPass(QBExecPoint& ep, Pass& pass) {
       if (pass.count <= 0) return 0;
       pass.count -= 1;
       return 1;
-    case QB_REPEAT_UNTIL:
-      if (evalPart(main_, ep, 490) == 0) return -1;
-      return value_is_true(ep) ? 0 : 1;
+    case QB_REPEAT_UNTIL: {
+      const int holds = testCondition(ep, 490);
+      return holds < 0 ? -1 : holds == 0 ? 1 : 0;
+    }
     case QB_REPEAT_WHILE:
-      if (evalPart(main_, ep, 491) == 0) return -1;
-      return value_is_true(ep) ? 1 : 0;
+      return testCondition(ep, 491);
     case QB_REPEAT_WITH: {
       QBVariable* variable = loopVariable();
       if (variable == nullptr) {

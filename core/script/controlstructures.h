@@ -74,6 +74,9 @@ class QBRepeat : public QBStatement {
   int parseBody(QBScriptPoint& sp);
   // Evaluates exp into ep; 0 after execution error `code` at the repeat's position.
   int evalPart(QBExpression* exp, QBExecPoint& ep, uint16_t code);
+  // The until or while condition: 1 it holds, 0 it does not, -1 after execution
+  // error `code`.
+  int testCondition(QBExecPoint& ep, uint16_t code);
   QBExecStatus setUp(QBExecPoint& ep, Pass& pass);
   // 1 to run another pass, 0 at the loop's end, -1 after an execution error.
   int nextPass(QBExecPoint& ep, Pass& pass);

@@ -54,7 +54,9 @@ int QBExpression::eval(QBExecPoint& ep) {
 
 QBVariable* QBExpression::getVariable() { return nullptr; }
 
-bool QBExpression::peekNumber(double&) const { return false; }
+int QBExpression::evalNumber(double&) { return -1; }
+
+int QBExpression::evalCondition(bool&) { return -1; }
 
 int QBExpression::appendTo(QBExecPoint&, QBVariable&) { return -1; }
 
@@ -329,7 +331,9 @@ bool text_value(QBExecPoint& ep, QBString& text) {
   }
 }
 
-int16_t compare_numbers(double left, double right) {
+}  // namespace
+
+int16_t QBExpression::compareNumbers(double left, double right) {
   // Exact equality first, so that equal infinities compare equal.
   if (left == right) return 0;
   // Numbers a whole unit or more apart, both well below 1e14 in size, differ by more
@@ -345,6 +349,8 @@ int16_t compare_numbers(double left, double right) {
   if (equal) return 0;
   return right > left ? -1 : 1;
 }
+
+namespace {
 
 int16_t compare_texts(const QBString& left, const QBString& right, bool case_sensitive) {
   uint32_t n = left.length < right.length ? left.length : right.length;
@@ -374,21 +380,40 @@ int16_t compare_texts(const QBString& left, const QBString& right, bool case_sen
 int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result) {
   result = 0;
   double left_number, right_number;
-  // Plain numbers on both sides (a number in the script, a variable holding one) are
-  // compared where they are.
-  if (left_ != nullptr && right_ != nullptr && left_->peekNumber(left_number) &&
-      right_->peekNumber(right_number)) {
-    result = compare_numbers(left_number, right_number);
-    return 1;
-  }
-  if (left_ == nullptr || !left_->eval(ep)) {
+  // Plain numbers are compared without exec points.
+  int left_plain = left_ != nullptr ? left_->evalNumber(left_number) : -1;
+  if (left_plain == 0) {
     QBexecerrors.addExec(198, line_, column_);
     return 0;
   }
-  if ((ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH) && right_ != nullptr &&
-      right_->peekNumber(right_number)) {
-    result = compare_numbers(ep.number, right_number);
-    return 1;
+  bool left_in_ep = false;
+  if (left_plain < 0) {
+    if (left_ == nullptr || !left_->eval(ep)) {
+      QBexecerrors.addExec(198, line_, column_);
+      return 0;
+    }
+    left_in_ep = true;
+    if (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH) {
+      left_number = ep.number;
+      left_plain = 1;
+    }
+  }
+  if (left_plain > 0) {
+    const int right_plain = right_ != nullptr ? right_->evalNumber(right_number) : -1;
+    if (right_plain == 0) {
+      QBexecerrors.addExec(199, line_, column_);
+      return 0;
+    }
+    if (right_plain > 0) {
+      result = compareNumbers(left_number, right_number);
+      return 1;
+    }
+  }
+  // A left operand read as a plain number had no effects: it is evaluated again, for
+  // its text too.
+  if (!left_in_ep && !left_->eval(ep)) {
+    QBexecerrors.addExec(198, line_, column_);
+    return 0;
   }
   // A text borrowed from a variable is copied first: evaluating the right operand
   // (a handler call, say) may change that variable and free the text.
@@ -404,7 +429,7 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
     return 0;
   }
   if (numeric_value(ep, left_number) && numeric_value(other, right_number)) {
-    result = compare_numbers(left_number, right_number);
+    result = compareNumbers(left_number, right_number);
     return 1;
   }
   QBString left_text, right_text;

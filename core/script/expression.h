@@ -63,11 +63,15 @@ class QBExpression : public QBAllocated {
   virtual int eval(QBExecPoint& ep);
   // The variable the node stands for, or null.
   virtual QBVariable* getVariable();
-  // The node's value when it is a number that can be read without evaluating the
-  // node (a number written in the script, a variable holding a number): what eval
-  // would leave as the exec point's number. False otherwise; the operators then
-  // evaluate the node as usual.
-  virtual bool peekNumber(double& value) const;
+  // Evaluates the node as a number without an exec point, when it is a number
+  // written in the script, a variable holding a number, or number operators over
+  // such operands: 1 with what eval would leave as the exec point's number, 0 after
+  // an execution error (the same errors eval adds), -1 when the node is of another
+  // kind and nothing was done (the caller then evaluates it as usual).
+  virtual int evalNumber(double& value);
+  // As evalNumber for a condition: 1 with whether it holds (what eval would leave as
+  // "true" or "false"), 0 after an execution error, -1 when nothing was done.
+  virtual int evalCondition(bool& holds);
   // Evaluates the node straight into `variable` when its value is the variable's own
   // text with more appended ('it & x'), so that the text is not copied out and back:
   // 1 done, 0 after an execution error, -1 when the node is of another shape (the
@@ -113,6 +117,9 @@ class QBExpression : public QBAllocated {
   // is smaller, 0 when equal, > 0 when greater. 1, or 0 after execution error 198
   // (left) or 199 (right).
   int compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result);
+  // The comparison of two numbers that compareValues makes: equal within a relative
+  // epsilon.
+  static int16_t compareNumbers(double left, double right);
 
   uint16_t getLine() const { return line_; }
   uint16_t getColumn() const { return column_; }

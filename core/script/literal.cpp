@@ -16,10 +16,10 @@ int QBLiteral::eval(QBExecPoint& ep) {
   return 1;
 }
 
-bool QBLiteral::peekNumber(double& value) const {
-  if (number_ == QBnonumber) return false;
+int QBLiteral::evalNumber(double& value) {
+  if (number_ == QBnonumber) return -1;
   value = number_;
-  return true;
+  return 1;
 }
 
 int QBConstantRef::eval(QBExecPoint& ep) {

@@ -15,7 +15,7 @@ class QBLiteral : public QBExpression {
 
   // Text and number (kind both), or the text alone (kind string) without a number.
   int eval(QBExecPoint& ep) override;
-  bool peekNumber(double& value) const override;
+  int evalNumber(double& value) override;
   bool hasNoEffects() const override { return true; }
 
   const QBString& getText() const { return text_; }

@@ -42,22 +42,22 @@ int QBVarRef::eval(QBExecPoint& ep) {
 
 QBVariable* QBVarRef::getVariable() { return index_ != nullptr ? nullptr : target(); }
 
-bool QBVarRef::peekNumber(double& value) const {
-  if (index_ != nullptr) return false;
+int QBVarRef::evalNumber(double& value) {
+  if (index_ != nullptr) return -1;
   const QBVariable* variable =
       variable_ != nullptr ? variable_ : handler_ != nullptr ? handler_->getSlot(position_, parameter_) : nullptr;
-  if (variable == nullptr) return false;
+  if (variable == nullptr) return -1;
   const QBElement& held = variable->getValue();
   switch (held.kind) {
     case QB_VALUE_NUMBER:
     case QB_VALUE_BOTH:
       value = held.number;
-      return true;
+      return 1;
     case QB_VALUE_UNDEFINED:
       value = 0;  // fetch reads nothing as the number 0
-      return true;
+      return 1;
     default:
-      return false;
+      return -1;
   }
 }
 

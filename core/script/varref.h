@@ -31,7 +31,7 @@ class QBVarRef : public QBExpression {
   // The variable itself; null when indexed (an element is no variable).
   QBVariable* getVariable() override;
   // Unindexed, a variable that holds a number or nothing (which reads as 0).
-  bool peekNumber(double& value) const override;
+  int evalNumber(double& value) override;
   bool hasNoEffects() const override { return index_ == nullptr; }
 
   // Stores the value of ep into the variable or, indexed, into the element keyed by

@@ -274,6 +274,33 @@ uint32_t util_format_real(char*& buffer, uint32_t& size, double value, uint16_t 
     buffer = fresh;
     size = static_cast<uint32_t>(needed);
   }
+  if (finite && value == std::trunc(value) && std::fabs(value) < 1e15) {
+    // A whole number, the common case: its digits, with the zeros the width pads and
+    // the forced decimals, as the general steps below would give them.
+    const bool negative = value < 0;
+    uint64_t magnitude = static_cast<uint64_t>(std::fabs(value));
+    char digits[16];
+    uint32_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    const uint64_t full = (negative ? 1 : 0) + count + (decimals != 0 ? 1 + uint64_t{decimals} : 0);
+    const uint64_t pad = width > full ? width - full : 0;
+    const uint64_t zeros = decimals != 0 ? std::min(decimals, forced) : 0;
+    char* out = buffer;
+    if (negative) *out++ = '-';
+    memset(out, '0', static_cast<size_t>(pad));
+    out += pad;
+    while (count != 0) *out++ = digits[--count];
+    if (zeros != 0) {
+      *out++ = '.';
+      memset(out, '0', static_cast<size_t>(zeros));
+      out += zeros;
+    }
+    *out = '\0';
+    return static_cast<uint32_t>(out - buffer);
+  }
   std::to_chars_result r =
       std::to_chars(buffer, buffer + size - 1, value, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) {

@@ -412,13 +412,26 @@ bool QBVariable::setString(const QBString& text) {
 }
 
 void QBVariable::setNumber(double number) {
-  clear(true);
+  // A loop variable is set at every pass: one that holds no text buffer and no table
+  // has nothing to free.
+  if (value_.buffer != nullptr || buckets_ != nullptr || extents_ != nullptr || dimensions_ != 0) {
+    clear(true);
+  } else {
+    value_.text = nullptr;
+    value_.textLength = 0;
+  }
   value_.number = number;
   value_.kind = QB_VALUE_NUMBER;
 }
 
 bool QBVariable::store(QBExecPoint& value, const QBString& key, bool indexed, bool append) {
   const bool environment = isEnvironmentName();
+  if (value.kind == QB_VALUE_NUMBER && !indexed && !append && !environment && buckets_ == nullptr) {
+    // A number into a plain variable, the common case: the text buffer stays for later.
+    value_.number = value.number;
+    value_.kind = QB_VALUE_NUMBER;
+    return true;
+  }
   // "$" variables hold one value; an index on them is ignored.
   const bool intoElement = indexed && !(name_.length != 0 && name_.sptr[0] == '$');
   if (value.kind == QB_VALUE_ARRAY) {

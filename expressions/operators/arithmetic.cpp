@@ -25,38 +25,62 @@ constexpr QBArithmeticRule kMinus{QB_OPERATOR_SUBTRACT, 311, 312, 313, 0, 314, 3
 
 }  // namespace
 
-int QBArithmetic::eval(QBExecPoint& ep) {
-  // A unary operator evaluates its operand in place, with 0 on the left.
-  if (left_ == nullptr) return evalRight(ep, ep, 0, false);
+int QBArithmetic::evalNumber(double& value) {
   double x = 0;
   double y;
-  // Operands that are plain numbers (a number in the script, a variable holding one)
-  // are read where they are, without an exec point.
-  if (left_->peekNumber(x)) {
-    if (right_ != nullptr && right_->peekNumber(y)) return evalNumbers(ep, x, y);
-    QBScratchLease right(scratch_, ep);
-    return evalRight(ep, right.point(), x, false);
+  // A unary operator has 0 on the left.
+  if (left_ != nullptr) {
+    const int left = left_->evalNumber(x);
+    if (left <= 0) {
+      if (left == 0) QBexecerrors.addExec(rule_.leftError, line_, column_);
+      return left;
+    }
   }
-  if (!left_->eval(ep)) {
-    QBexecerrors.addExec(rule_.leftError, line_, column_);
-    return 0;
+  const int right = right_ != nullptr ? right_->evalNumber(y) : -1;
+  if (right <= 0) {
+    if (right == 0) QBexecerrors.addExec(rule_.rightError, line_, column_);
+    return right;
   }
-  bool leftArray = false;
-  if (ep.kind == QB_VALUE_ARRAY && rule_.arrayError != 0) {
-    // Copied before the right operand runs: a handler it calls could change the
-    // variable the array belongs to.
-    if (!own_array(ep)) {
-      QBexecerrors.addExec(rule_.arrayError, line_, column_);
+  return combine(x, y, value) ? 1 : 0;
+}
+
+int QBArithmetic::eval(QBExecPoint& ep) {
+  double x = 0;
+  double y;
+  // Operands that are plain numbers (a number in the script, a variable holding one,
+  // number operators over those) are worked without exec points.
+  if (left_ != nullptr) {
+    const int left = left_->evalNumber(x);
+    if (left == 0) {
+      QBexecerrors.addExec(rule_.leftError, line_, column_);
       return 0;
     }
-    leftArray = true;
-  } else if (!operand_number(ep, x, line_, column_, rule_.leftError)) {
-    return 0;
-  } else if (right_ != nullptr && right_->peekNumber(y)) {
-    return evalNumbers(ep, x, y);
+    if (left < 0) {
+      if (!left_->eval(ep)) {
+        QBexecerrors.addExec(rule_.leftError, line_, column_);
+        return 0;
+      }
+      if (ep.kind == QB_VALUE_ARRAY && rule_.arrayError != 0) {
+        // Copied before the right operand runs: a handler it calls could change the
+        // variable the array belongs to.
+        if (!own_array(ep)) {
+          QBexecerrors.addExec(rule_.arrayError, line_, column_);
+          return 0;
+        }
+        QBScratchLease right(scratch_, ep);
+        return evalRight(ep, right.point(), x, true);
+      }
+      if (!operand_number(ep, x, line_, column_, rule_.leftError)) return 0;
+    }
   }
-  QBScratchLease right(scratch_, ep);
-  return evalRight(ep, right.point(), x, leftArray);
+  const int right = right_ != nullptr ? right_->evalNumber(y) : -1;
+  if (right == 0) {
+    QBexecerrors.addExec(rule_.rightError, line_, column_);
+    return 0;
+  }
+  if (right > 0) return evalNumbers(ep, x, y);
+  // The left number is held here, so the right operand can use ep itself.
+  return evalRight(ep, ep, x, false);
 }
 
 int QBArithmetic::evalRight(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray) {
@@ -91,11 +115,17 @@ bool small_integer(double value, int32_t& integer) {
 }  // namespace
 
 int QBArithmetic::evalNumbers(QBExecPoint& ep, double x, double y) {
+  double result;
+  if (!combine(x, y, result)) return 0;
+  set_number_result(ep, result);
+  return 1;
+}
+
+bool QBArithmetic::combine(double x, double y, double& result) {
   if (rule_.zeroError != 0 && y == 0) {
     QBexecerrors.addExec(rule_.zeroError, line_, column_);
-    return 0;
+    return false;
   }
-  double result;
   bool finite;
   int32_t a, b;
   switch (rule_.operatorId) {
@@ -140,10 +170,9 @@ int QBArithmetic::evalNumbers(QBExecPoint& ep, double x, double y) {
   }
   if (!finite) {
     QBexecerrors.addExec(rule_.rangeError, line_, column_);
-    return 0;
+    return false;
   }
-  set_number_result(ep, result);
-  return 1;
+  return true;
 }
 
 int QBArithmetic::evalArray(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray) {

@@ -25,6 +25,7 @@ class QBArithmetic : public QBExpression {
  public:
   explicit QBArithmetic(const QBArithmeticRule& rule) : rule_(rule) { rank_ = rule.rank; }
   int eval(QBExecPoint& ep) override;
+  int evalNumber(double& value) override;
 
  private:
   // Evaluates the right operand into value (ep itself for a unary operator) and
@@ -32,6 +33,7 @@ class QBArithmetic : public QBExpression {
   int evalRight(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
   // Both operands are numbers: the result, or the range or division error.
   int evalNumbers(QBExecPoint& ep, double x, double y);
+  bool combine(double x, double y, double& result);
   // leftArray: ep holds its own copy of the left array, worked with the right
   // operand value. Otherwise value holds the right array and x the left number.
   int evalArray(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);

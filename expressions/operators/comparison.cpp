@@ -69,6 +69,28 @@ int QBComparison::eval(QBExecPoint& ep) {
   return 1;
 }
 
+int QBComparison::evalCondition(bool& value) {
+  double left_number, right_number;
+  const int left = left_ != nullptr ? left_->evalNumber(left_number) : -1;
+  if (left < 0) return -1;
+  if (left == 0) {
+    QBexecerrors.addExec(198, line_, column_);
+    QBexecerrors.addExec(error_, line_, column_);
+    return 0;
+  }
+  // The left operand had no effects: when the right one is no plain number the
+  // caller's usual evaluation starts again from the left.
+  const int right = right_ != nullptr ? right_->evalNumber(right_number) : -1;
+  if (right < 0) return -1;
+  if (right == 0) {
+    QBexecerrors.addExec(199, line_, column_);
+    QBexecerrors.addExec(error_, line_, column_);
+    return 0;
+  }
+  value = holds(compareNumbers(left_number, right_number));
+  return 1;
+}
+
 int QBContains::eval(QBExecPoint& ep) {
   if (!eval_left_text(left_, ep, line_, column_, kContainsLeftError)) return 0;
   QBScratchLease right(scratch_, ep);

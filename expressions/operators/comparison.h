@@ -13,6 +13,8 @@ class QBComparison : public QBExpression {
  public:
   QBComparison(uint16_t error, int32_t rank) : error_(error) { rank_ = rank; }
   int eval(QBExecPoint& ep) override;
+  // Plain numbers on both sides.
+  int evalCondition(bool& holds) override;
 
  protected:
   // Whether the relation holds for a comparison result (negative: left smaller).

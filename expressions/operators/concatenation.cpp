@@ -39,6 +39,8 @@ int QBConcatenation::appendTo(QBExecPoint& ep, QBVariable& variable) {
   // The variable itself on the left, or a join that appends to it first.
   const bool innermost = left_->hasNoEffects() && left_->getVariable() == &variable;
   if (!innermost) {
+    // Joined after the inner appends, the variable itself would read changed.
+    if (right_ != nullptr && right_->getVariable() == &variable) return -1;
     const int inner = left_->appendTo(ep, variable);
     if (inner <= 0) {
       if (inner == 0) QBexecerrors.addExec(left_error_, line_, column_);

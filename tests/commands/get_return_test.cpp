@@ -118,6 +118,69 @@ TEST_F(GetReturnTest, GetPutsTextNumbersAndArraysIntoIt) {
   EXPECT_EQ(value_of(live("it")), "x");
 }
 
+// 'get it & x' appends to "it" in place; '(it) & x' takes the usual way of joining
+// in the exec point and storing. Both must leave the same value.
+TEST_F(GetReturnTest, AppendingToItInPlaceStoresWhatJoiningWould) {
+  ASSERT_NO_FATAL_FAILURE(enterHandler("on h\n  local a, n\nend h\n", "h"));
+  const char* starts[] = {nullptr, "get \"ab\"\n", "get 1 / 3\n", "get 5\n", "get 2.50\n", "get a\n"};
+  const char* tails[] = {"& \"x\"", "&& \"x\"", ", \"x\"", "& 7", "& n", "& it", "&& it",
+                         "& a", "& \"x\" & n && 7", ", n, it", "& \"\""};
+  struct Format {
+    uint16_t width, decimals, forced;
+  };
+  for (const Format format : {Format{8, 6, 0}, Format{4, 2, 2}}) {
+    for (const char* start : starts) {
+      for (const char* tail : tails) {
+        std::string value[2];
+        QBValueKind kind[2];
+        for (int grouped = 0; grouped < 2; ++grouped) {
+          QBHandlerActivation call(*handler_, ep_, nullptr);
+          ASSERT_TRUE(call.installed());
+          ep_.numberFormatWidth = format.width;
+          ep_.numberFormatDecimals = format.decimals;
+          ep_.numberFormatForced = format.forced;
+          ASSERT_NO_FATAL_FAILURE(fillArray(live("a")));
+          live("n")->setNumber(0.25);
+          if (start != nullptr) {
+            ASSERT_EQ(run(start), QB_EXEC_NORMAL) << start;
+          }
+          const std::string get = std::string(grouped ? "get (it) " : "get it ") + tail + "\n";
+          ASSERT_EQ(run(get.c_str()), QB_EXEC_NORMAL) << get << error_text(QBexecerrors);
+          value[grouped] = value_of(live("it"));
+          kind[grouped] = live("it")->getKind();
+          EXPECT_FALSE(live("it")->hasTable());
+        }
+        const std::string what = std::string(start != nullptr ? start : "(nothing)") + " then " + tail;
+        EXPECT_EQ(value[0], value[1]) << what;
+        EXPECT_EQ(kind[0], kind[1]) << what;
+      }
+    }
+  }
+  ep_.numberFormatWidth = 8;
+  ep_.numberFormatDecimals = 6;
+  ep_.numberFormatForced = 0;
+}
+
+TEST_F(GetReturnTest, AppendingToItGrowsItsBufferGeometrically) {
+  ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));
+  QBHandlerActivation call(*handler_, ep_, nullptr);
+  ASSERT_TRUE(call.installed());
+  auto append = parse("get it & \"x\"\n");
+  ASSERT_NE(append, nullptr);
+  ASSERT_EQ(run("get empty\n"), QB_EXEC_NORMAL);
+  int buffers = 0;
+  const char* last = nullptr;
+  for (int i = 0; i < 4000; ++i) {
+    ASSERT_EQ(append->exec(ep_), QB_EXEC_NORMAL);
+    if (live("it")->getValue().buffer != last) {
+      last = live("it")->getValue().buffer;
+      ++buffers;
+    }
+  }
+  EXPECT_EQ(value_of(live("it")), std::string(4000, 'x'));
+  EXPECT_LE(buffers, 12);
+}
+
 TEST_F(GetReturnTest, GetEndsBeforeElseOfAOneLineIf) {
   ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));
   QBHandlerActivation call(*handler_, ep_, nullptr);

@@ -203,6 +203,10 @@ TEST(FormatReal, NumberFormats) {
       {-1e-14, 8, 6, 0, "-0"},        {-0.0, 8, 6, 0, "0"},        {3, 12, 2, 2, "000000003.00"},
       {-3.5, 8, 2, 2, "-0003.50"},    {0.125, 1, 2, 0, "0.12"},    {1e6, 1, 0, 0, "1000000"},
       {HUGE_VAL, 8, 6, 0, "     inf"}, {-HUGE_VAL, 1, 6, 0, "-inf"}, {0.5, 1, 0, 0, "0"},
+      // Whole numbers, near and past the size up to which they skip the general steps.
+      {-7, 6, 2, 0, "-07"},           {42, 8, 6, 7, "42.000000"},  {5, 8, 0, 3, "00000005"},
+      {-12, 1, 3, 1, "-12.0"},        {123456789012345, 8, 6, 0, "123456789012345"},
+      {-999999999999999, 1, 0, 0, "-999999999999999"}, {1e15, 8, 6, 0, "1000000000000000"},
   };
   for (const FormatCase& c : cases)
     EXPECT_EQ(format(c.value, c.width, c.decimals, c.forced), c.text) << c.value;

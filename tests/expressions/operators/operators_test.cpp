@@ -108,6 +108,11 @@ TEST_F(OperatorsTest, Arithmetic) {
       {"7 div -2", "-3"},     {"-7 mod 3", "-1"},   {"7 mod -3", "1"},  {"5.5 mod 2", "1.5"},
       {"2 ^ 0.5 * 2 ^ 0.5", "2"}, {"- 5 + 2", "-3"}, {"+ 4", "4"},     {"\"\" + 1", "1"},
       {"0.1 + 0.2 = 0.3", "true"},
+      // Whole numbers take integer steps in div and mod; zeros keep their sign rules,
+      // and operands past the 32-bit range or with a fraction take the general ones.
+      {"-7 div 2", "-3"},     {"7 div 7", "1"},     {"-1 div 3", "0"},  {"0 mod -5", "0"},
+      {"-6 mod 3", "0"},      {"2147483647 mod 10", "7"}, {"-2147483648 div 2", "-1073741824"},
+      {"4294967297 mod 2", "1"}, {"10000000000 div 3", "3333333333"}, {"7.5 div 2", "3"},
       // Underflow of a product is no range error.
       {"10 ^ -200 * 10 ^ -200", "0"},
   };
@@ -282,6 +287,13 @@ TEST_F(OperatorsTest, Comparisons) {
       {"\"10\" > \"9\"", "true"},  // both numbers: numeric
       {"\"a10\" < \"a9\"", "true"},  // otherwise as texts
       {"1.0000000000000002 = 1", "true"},
+      // Whole numbers a unit apart differ, unless they are so large that the relative
+      // epsilon covers the unit.
+      {"3 < 4", "true"},   {"-4 < -3", "true"},  {"99999999999999 < 100000000000000", "true"},
+      {"1000000000000000 = 1000000000000001", "true"},
+      {"1000000000000001 > 1000000000000000", "false"},
+      {"0 = 0.000000000000001", "true"}, {"1 = 1.0000000000001", "false"},
+      {"(1 + 2) * 3 = 9", "true"}, {"2 * 3 + 1 > 6.5", "true"}, {"10 mod 4 = 2", "true"},
       {"\"ABC\" = \"abc\"", "true"},
       {"\"abc\" <> \"abd\"", "true"},
       {"2 <= 2", "true"},
