@@ -6,7 +6,7 @@
 
 #include "core/graphics/color.h"
 
-class QBDrawable;
+struct QBDrawable;
 class QBInsertedScript;
 class QBObject;
 class QBObjectServices;

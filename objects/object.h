@@ -13,7 +13,7 @@
 #include "core/graphics/color.h"
 #include "core/graphics/geometry.h"
 
-class QBDrawable;
+struct QBDrawable;
 class QBDrawContext;
 class QBExecPoint;
 class QBFontMetrics;

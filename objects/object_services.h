@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class QBDrawable;
+struct QBDrawable;
 class QBFontMetrics;
 class QBObject;
 struct QBColor;

@@ -9,7 +9,7 @@
 
 #include "core/base/listnode.h"
 
-class QBDrawable;
+struct QBDrawable;
 class QBObject;
 struct QBColor;
 

@@ -1,12 +1,19 @@
 #include "core/base/error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "core/base/globals.h"
 #include "core/base/memory.h"
 #include "core/script/scriptpoint.h"
-#include "core/values/textutil.h"
+
+namespace {
+
+// Room of a list's first buffer: a few lines, so that a short failure allocates once.
+constexpr uint64_t kFirstRoom = 256;
+
+}  // namespace
 
 QBError::~QBError() { engine_delete(text_); }
 
@@ -26,18 +33,29 @@ void QBError::add(uint16_t code, uint16_t line, uint16_t column, const QBString&
   // The empty token and a token whose first byte is a line feed both end after the
   // column; the latter still gets its comma, as the line format with a token says.
   bool with_token = token.length != 0;
-  uint64_t line_length = static_cast<uint64_t>(head_length) + (with_token ? 1 + token_length : 0);
-  if (line_length > UINT32_MAX) return;
-  char* line_text = static_cast<char*>(engine_malloc(static_cast<size_t>(line_length) + 1));
-  if (line_text == nullptr) return;
-  memcpy(line_text, head, head_length);
-  if (with_token) {
-    line_text[head_length] = ',';
-    memcpy(line_text + head_length + 1, token.sptr, token_length);
+  const uint64_t line_length = static_cast<uint64_t>(head_length) + (with_token ? 1 + token_length : 0);
+  const uint64_t at = length_ == 0 ? 0 : static_cast<uint64_t>(length_) + 1;
+  const uint64_t needed = at + line_length + 1;
+  if (needed > QB_MAX_ALLOCATION) return;
+  if (needed > capacity_) {
+    // The room doubles: a deep failure adds thousands of lines, one at a time, and
+    // copying the whole list for each would cost its square.
+    uint64_t room = std::max<uint64_t>({needed, 2 * static_cast<uint64_t>(capacity_), kFirstRoom});
+    room = std::min<uint64_t>(room, QB_MAX_ALLOCATION);
+    char* grown = static_cast<char*>(engine_realloc(text_, static_cast<size_t>(room)));
+    if (grown == nullptr) return;
+    text_ = grown;
+    capacity_ = static_cast<uint32_t>(room);
   }
-  line_text[line_length] = '\0';
-  util_add_line(text_, length_, QBString(line_text, static_cast<uint32_t>(line_length)), length_ == 0);
-  engine_delete(line_text);
+  char* out = text_ + at;
+  if (at != 0) out[-1] = '\n';
+  memcpy(out, head, head_length);
+  if (with_token) {
+    out[head_length] = ',';
+    memcpy(out + head_length + 1, token.sptr, token_length);
+  }
+  out[line_length] = '\0';
+  length_ = static_cast<uint32_t>(at + line_length);
 }
 
 void QBError::addParse(uint16_t code, const QBScriptPoint& point) {
@@ -60,6 +78,7 @@ void QBError::setText(const QBString& text, bool thrown) {
   engine_delete(text_);
   text_ = copy;
   length_ = copy ? text.length : 0;
+  capacity_ = copy ? text.length + 1 : 0;
   thrown_ = thrown;
   if (thrown) ref_ = QBString(text_ ? text_ : "", length_);
 }
@@ -67,7 +86,7 @@ void QBError::setText(const QBString& text, bool thrown) {
 void QBError::clear() {
   engine_delete(text_);
   text_ = nullptr;
-  length_ = 0;
+  length_ = capacity_ = 0;
   first_line_ = first_column_ = 0;
   thrown_ = false;
   ref_ = QBString("", 0);

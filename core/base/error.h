@@ -37,6 +37,7 @@ class QBError {
   QBString ref_;
   char* text_ = nullptr;  // owned, NUL-terminated; null stands for the empty text
   uint32_t length_ = 0;
+  uint32_t capacity_ = 0;  // bytes at text_
   uint16_t first_line_ = 0;
   uint16_t first_column_ = 0;
   bool thrown_ = false;

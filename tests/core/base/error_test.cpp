@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/base/globals.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -60,6 +61,35 @@ TEST(Error, SuppressionRecordsNothing) {
   EXPECT_EQ(text_of(e), "");
   e.addExec(5, 1, 1);
   EXPECT_EQ(text_of(e), "5,1,1");
+}
+
+TEST(Error, ManyLinesStayInOrderAcrossEveryGrowth) {
+  // A runaway recursion adds thousands of lines, one per level and step.
+  QBError e;
+  std::string expected;
+  for (uint16_t i = 1; i <= 5000; ++i) {
+    e.add(572, i, 1, str("r"));
+    expected += (i == 1 ? "" : "\n") + std::to_string(572) + "," + std::to_string(i) + ",1,r";
+  }
+  EXPECT_EQ(text_of(e), expected);
+  uint16_t line, column;
+  e.getLocation(line, column);
+  EXPECT_EQ(line, 1);
+}
+
+TEST(Error, ALineThatFitsTheRoomNeedsNoMemory) {
+  // The list grows ahead of its lines, so an error reported while the system has no
+  // memory left (the out-of-memory error itself) still lands.
+  QBError e;
+  e.addExec(219, 1, 1);
+  engine_fail_next_allocations(1000);
+  e.addExec(1, 0, 0);
+  e.add(618, 2, 3, QBString(std::string(1000, 'x').c_str(), 1000));
+  engine_fail_next_allocations(0);
+  // The long line did not fit and was dropped whole.
+  EXPECT_EQ(text_of(e), "219,1,1\n1,0,0");
+  e.addExec(5, 1, 1);
+  EXPECT_EQ(text_of(e), "219,1,1\n1,0,0\n5,1,1");
 }
 
 TEST(Error, ClearingExecErrorsForgetsErrorObject) {

@@ -1,6 +1,7 @@
 // User command and function calls sent along the message path from a script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,23 @@ TEST_F(CallTest, InterruptKeyStopsCallsWith239) {
     EXPECT_EQ(lines[0], "239,0,0") << script;
     EXPECT_EQ(received(tree_.button), (Names{"trial"})) << script;
   }
+}
+
+TEST_F(CallTest, RecursionThroughAParameterEndsAtTheStackGuard) {
+  // Found by fuzzing: every level fails on the way out and adds its lines, thousands
+  // in all, which must not cost the square of the list's length.
+  char base = 0;
+  QBSavedGlobal<const char*> stack_base(QBstackbase, &base);
+  tree_.button.setScript(
+      "function fact n\n  in n * fact(n - 2)\nend fact\non calc\n  get facT(11)\nend calc\n");
+  EXPECT_EQ(send(tree_.button, "calc"), QB_MESSAGE_ERROR);
+  std::vector<std::string> lines = execLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "2,0,0");
+  EXPECT_GT(std::count(lines.begin(), lines.end(), "240,2,1,fact"), 100);
+  EXPECT_EQ(lines[lines.size() - 2], "240,5,1,calc");
+  EXPECT_EQ(lines.back(), std::string("352,0,0,") + kButtonId);
+  EXPECT_EQ(tree_.button.getHandlerDepth(), 0u);
 }
 
 TEST_F(CallTest, FailingParameterStopsTheCallBeforeItIsSent) {
