@@ -9,7 +9,7 @@
 #include "core/base/listnode.h"
 
 class QBObject;
-class QBStream;
+struct QBStream;
 
 // The tag of an object-reference record: the tag, then the id (u32, big-endian).
 inline constexpr uint8_t QB_TAG_OBJREF = 7;
