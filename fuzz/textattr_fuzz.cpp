@@ -1,6 +1,7 @@
 // The text attributes of a property value: the first byte chooses the property
 // (textAlign to textStyle), the rest is the value. What parses must format to a text
 // that parses back to the same stored form (but for a slant it does not name).
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
 #include "core/values/execpoint.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
 #include "core/base/random.h"
@@ -24,6 +25,7 @@ namespace {
 void dirty_every_layer() {
   engine_restore_reserves();
   QBlowmemory = true;
+  QBreservehook = nullptr;
   QBparseerrors.addExec(5, 1, 2);
   QBexecerrors.addExec(6, 3, 4);
   QBerrorsuppress = 2;
@@ -67,6 +69,7 @@ void expect_start_up_state() {
   EXPECT_EQ(QBmemoryreserve, nullptr);
   EXPECT_EQ(QBmemoryreserve2, nullptr);
   EXPECT_FALSE(QBlowmemory);
+  EXPECT_EQ(QBreservehook, error_post_out_of_memory);
   void* block = engine_malloc(16);  // the test seam no longer fails allocations
   EXPECT_NE(block, nullptr);
   engine_delete(block);

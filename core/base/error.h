@@ -43,6 +43,9 @@ class QBError {
   bool thrown_ = false;
 };
 
+// The allocator's reserve hook at start-up: posts execution error 1 ("out of memory").
+void error_post_out_of_memory();
+
 // Raises QBerrorsuppress for a trial parse or evaluation and lowers it on every way out.
 class QBErrorSuppressor {
  public:

@@ -1,11 +1,13 @@
 #include "core/base/globals.h"
 
+#include "core/base/error.h"
 #include "core/base/memory.h"
 
 void* QBmemoryreserve = nullptr;
 void* QBmemoryreserve2 = nullptr;
 bool QBlowmemory = false;
 const char* QBcmdname = nullptr;
+QBReserveHook QBreservehook = error_post_out_of_memory;
 
 QBError QBparseerrors;
 QBError QBexecerrors;
@@ -22,6 +24,7 @@ void reset_base_globals() {
   engine_release_reserves();
   QBlowmemory = false;
   QBcmdname = nullptr;
+  QBreservehook = error_post_out_of_memory;
 
   QBparseerrors.clear();
   QBexecerrors.clear();

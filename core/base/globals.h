@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-#include "core/base/error.h"
-
+class QBError;
 class QBObject;
 
 // Allocator.
@@ -13,6 +12,10 @@ extern void* QBmemoryreserve;   // owned: first emergency reserve (65,535 bytes)
 extern void* QBmemoryreserve2;  // owned: second emergency reserve (16,384 bytes)
 extern bool QBlowmemory;        // a reserve was given up since the last main-loop pass
 extern const char* QBcmdname;   // borrowed from the command line: the program path
+// Called each time a failed allocation gives up the first reserve, so that the error
+// lists can report it; starts as error_post_out_of_memory (execution error 1). May be null.
+using QBReserveHook = void (*)();
+extern QBReserveHook QBreservehook;
 
 // Script errors.
 extern QBError QBparseerrors;

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/base/error.h"
 #include "core/base/globals.h"
 
 namespace {
@@ -43,7 +42,7 @@ void* allocate_with_reserves(size_t size, Attempt attempt) {
   QBmemoryreserve = nullptr;
   if (size > kReserveSize) report_out_of_memory();
   QBlowmemory = true;
-  QBexecerrors.addExec(1, 0, 0);
+  if (QBreservehook != nullptr) QBreservehook();
   if (test_says_fail()) return nullptr;
   return attempt();
 }

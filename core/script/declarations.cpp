@@ -1,5 +1,6 @@
 #include "core/script/declarations.h"
 
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "core/script/handler.h"

@@ -5,6 +5,7 @@
 #include "core/display/display.h"
 #include "core/values/execpoint.h"
 #include "core/script/expression.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "core/base/growarray.h"

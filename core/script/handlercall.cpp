@@ -2,6 +2,7 @@
 
 #include "core/display/display.h"
 #include "core/values/execpoint.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "core/script/handlerlist.h"

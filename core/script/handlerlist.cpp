@@ -2,6 +2,7 @@
 
 #include "core/script/declarations.h"
 #include "core/values/execpoint.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "core/base/growarray.h"

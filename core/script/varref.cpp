@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/values/execpoint.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/scratchpoint.h"
 #include "core/script/scriptpoint.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/numbers.h"
 #include "core/base/sort.h"

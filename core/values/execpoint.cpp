@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/globals.h"
 #include "core/values/numbers.h"

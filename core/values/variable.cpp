@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/base/chartable.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/numbers.h"
 #include "platform/env.h"

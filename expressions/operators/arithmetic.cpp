@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/values/arrayops.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/variable.h"
 #include "expressions/operators/operands.h"

@@ -1,6 +1,7 @@
 #include "expressions/operators/bitwise.h"
 
 #include "core/values/execpoint.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "expressions/operators/operands.h"
 

@@ -1,5 +1,6 @@
 #include "expressions/operators/concatenation.h"
 
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/globals.h"
 #include "core/values/variable.h"

@@ -1,5 +1,6 @@
 #include "expressions/operators/grouping.h"
 
+#include "core/base/error.h"
 #include "core/base/globals.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/globals.h"
 #include "core/values/textutil.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/error.h"
 #include "core/base/globals.h"
 
 namespace {
@@ -72,6 +73,34 @@ TEST_F(MemoryTest, SecondFailureGivesUpSecondReserveAndReturnsNull) {
   EXPECT_FALSE(QBlowmemory);
   EXPECT_NE(QBmemoryreserve, nullptr);
   EXPECT_NE(QBmemoryreserve2, nullptr);
+}
+
+int reserve_reports = 0;
+void count_reserve_report() { ++reserve_reports; }
+
+// The allocator reports through its hook only: another hook hears each given-up first
+// reserve and the error list stays empty; without a hook the allocation still succeeds.
+TEST_F(MemoryTest, GivenUpReserveIsReportedThroughTheHook) {
+  reserve_reports = 0;
+  QBreservehook = count_reserve_report;
+  for (int round = 0; round < 2; ++round) {
+    engine_fail_next_allocations(1);
+    void* block = engine_malloc(10);
+    ASSERT_NE(block, nullptr);
+    engine_delete(block);
+    engine_restore_reserves();
+  }
+  EXPECT_EQ(reserve_reports, 2);
+  EXPECT_TRUE(QBexecerrors.isEmpty());
+
+  QBreservehook = nullptr;
+  engine_fail_next_allocations(1);
+  void* block = engine_malloc(10);
+  EXPECT_NE(block, nullptr);
+  engine_delete(block);
+  EXPECT_TRUE(QBlowmemory);
+  EXPECT_TRUE(QBexecerrors.isEmpty());
+  QBreservehook = error_post_out_of_memory;
 }
 
 TEST_F(MemoryTest, FailedNewOfEngineClassYieldsNull) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/values/execpoint.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/display/globals.h"
 #include "support/recording_display.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/chartable.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
 

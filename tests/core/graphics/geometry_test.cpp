@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/values/execpoint.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/graphics/globals.h"
 #include "core/base/memory.h"

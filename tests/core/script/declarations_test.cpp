@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/script/controlstructures.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "core/script/handler.h"

@@ -6,6 +6,7 @@
 
 #include "core/values/execpoint.h"
 #include "core/script/expression.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "core/script/handlercall.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/values/execpoint.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "core/script/handler.h"

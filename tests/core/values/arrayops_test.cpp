@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/values/execpoint.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/variable.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/globals.h"
 #include "core/values/variable.h"

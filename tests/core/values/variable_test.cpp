@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/values/execpoint.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/stackfile/globals.h"
 #include "core/stackfile/scrambler.h"

@@ -8,6 +8,7 @@
 
 #include "core/values/execpoint.h"
 #include "core/script/expression.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/literal.h"
 #include "core/script/scriptpoint.h"
