@@ -6,7 +6,6 @@
 
 #include "core/base/globals.h"
 #include "core/base/memory.h"
-#include "core/script/scriptpoint.h"
 
 namespace {
 
@@ -56,10 +55,6 @@ void QBError::add(uint16_t code, uint16_t line, uint16_t column, const QBString&
   }
   out[line_length] = '\0';
   length_ = static_cast<uint32_t>(at + line_length);
-}
-
-void QBError::addParse(uint16_t code, const QBScriptPoint& point) {
-  add(code, point.getLine(), point.getPositionColumn(), point.getToken());
 }
 
 const QBString& QBError::getText() {

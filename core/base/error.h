@@ -7,7 +7,13 @@
 
 #include "core/base/qbstring.h"
 
-class QBScriptPoint;
+// Where a parse error is: the line and column of the token the scanner stands on, and
+// the token. The scanner converts to it (QBScriptPoint), so the list needs no scanner.
+struct QBErrorPlace {
+  uint16_t line = 0;
+  uint16_t column = 0;
+  QBString token;
+};
 
 class QBError {
  public:
@@ -18,8 +24,8 @@ class QBError {
 
   void add(uint16_t code, uint16_t line, uint16_t column, const QBString& token);
   void addExec(uint16_t code, uint16_t line, uint16_t column) { add(code, line, column, QBString()); }
-  // Adds the error at the scanner's current token.
-  void addParse(uint16_t code, const QBScriptPoint& point);
+  // Adds the error at a place in a script: the scanner's current token.
+  void addParse(uint16_t code, const QBErrorPlace& place) { add(code, place.line, place.column, place.token); }
 
   const QBString& getText();
   // Replaces the lines with a copy of `text`; with `thrown` the list holds a thrown

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/script/keywords.h"
+#include "core/base/error.h"
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
 
@@ -111,6 +112,8 @@ class QBScriptPoint : public QBAllocated {
   // of the token before the current one, at least 1.
   uint16_t getPositionColumn() const;
   const QBString& getToken() const { return token_; }
+  // The place of a parse error at the current token (QBError::addParse).
+  operator QBErrorPlace() const { return QBErrorPlace{getLine(), getPositionColumn(), token_}; }
   QBTokenClass getTokenClass() const { return token_class_; }
   // The current token as copied (identifiers in lower case); "" for numbers and
   // quoted literals.
