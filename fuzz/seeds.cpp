@@ -17,6 +17,8 @@
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
+#include "objects/object.h"
+#include "objects/object_properties.h"
 #include "fuzz_support.h"
 #include "objects/objref.h"
 #include "platform/stream.h"
@@ -206,6 +208,40 @@ void objref_seeds(const fs::path& root) {
       ref.setId(id);
       if (ref.save(stream) != QB_IO_NORMAL) failed = true;
     }
+// The first byte: bits 0-1 the version (2 is "2.4"), bit 2 the key text.
+void object_record_seeds(const fs::path& root) {
+  Corpus corpus(root, "object_record");
+  struct Setting {
+    uint16_t property;
+    const char* text;
+  };
+  const std::string long_script = "on mouseUp\n" + std::string(70000, '-') + "\nend mouseUp\n";
+  const std::vector<std::vector<Setting>> cases = {
+      {},
+      {{QB_NAME, "Button \"1\""}, {QB_P_RECT, "10,20,110,60"}, {QB_P_SCRIPT, "on mouseUp\n  beep\nend mouseUp"}},
+      {{QB_P_ALT_ID, "7"}, {QB_P_INK, "blend"}, {QB_P_BORDER_WIDTH, "4"}, {QB_P_SHADOW_OFFSET, "-3"},
+       {QB_P_CANT_SELECT, "true"}, {QB_P_SHOW_FOCUS_BORDER, "false"}},
+      {{QB_P_CUSTOM_KEYS, "speed\nsize"}, {QB_P_CUSTOM_PROPERTY_SETS, "colors\nsizes"},
+       {QB_P_CUSTOM_PROPERTY_SET, "colors"}, {QB_P_CUSTOM_KEYS, "red\ngreen"}},
+      {{QB_P_SCRIPT, long_script.c_str()}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    QBObject object;
+    object.setId(static_cast<uint32_t>(1002 + i));
+    for (const Setting& setting : cases[i]) {
+      if (object.setPropertyText(setting.property, QBString::fromCString(setting.text)) != 1) failed = true;
+    }
+    const bool keyed = i == 3;
+    const fs::path file = corpus.next();
+    QBStream* stream = open_seed(file);
+    if (stream == nullptr) continue;
+    const char flags = static_cast<char>(2 | (keyed ? 4 : 0));
+    QBfilekey = keyed ? kFuzzFileKey : nullptr;
+    if (os_write_file(&flags, 1, 1, stream) != QB_IO_NORMAL || object.writeRecord(stream) != QB_IO_NORMAL ||
+        object.writePropertySets(stream) != QB_IO_NORMAL) {
+      failed = true;
+    }
+    QBfilekey = nullptr;
     close_seed(stream, file);
   }
 }
@@ -297,6 +333,7 @@ int main(int argc, char** argv) {
   array_record_seeds(root);
   objref_seeds(root);
   textattr_seeds(root);
+  object_record_seeds(root);
   script_seeds(root);
   script_dictionary(root);
   return failed ? 1 : 0;

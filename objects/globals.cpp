@@ -40,6 +40,10 @@ QBColor QBaccentcolor = kStartHighlight;
 QBColor QBhilitecolor = kStartHighlight;
 QBColor QBappearancecolors[QB_APPEARANCE_COLOR_COUNT]{};
 QBDrawable* QBgraystipple = nullptr;
+QBObject* QBdefaultstack = nullptr;
+QBObjectWatcher* QBobjectwatchers = nullptr;
+bool QBshowinvisibles = false;
+bool QBemacskeybindings = false;
 
 void reset_object_globals() {
   delete_ring(QBfrontscripts);
@@ -56,4 +60,7 @@ void reset_object_globals() {
   QBPatternlist::clear();
   QBaccentcolor = kStartHighlight;
   QBhilitecolor = kStartHighlight;
+  QBdefaultstack = nullptr;
+  QBshowinvisibles = false;
+  QBemacskeybindings = false;
 }

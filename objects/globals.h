@@ -11,10 +11,17 @@ class QBInsertedScript;
 class QBObject;
 class QBObjectServices;
 class QBPatternlist;
+class QBObjectWatcher;
 
 // Scripts inserted in front of and behind every message path.
 extern QBInsertedScript* QBfrontscripts;  // owned ring: offered every message first
 extern QBInsertedScript* QBbackscripts;   // owned ring: offered what the path leaves unhandled
+
+// Objects.
+extern QBObject* QBdefaultstack;           // borrowed: the stack commands address by default
+extern QBObjectWatcher* QBobjectwatchers;  // borrowed ring: the lists told of every object destroyed
+extern bool QBshowinvisibles;              // showInvisibles: invisible objects count as shown
+extern bool QBemacskeybindings;            // emacsKeyBindings: control letters are not edit keys
 
 // Message delivery.
 extern bool QBlockmessages;          // lockMessages: no message is delivered

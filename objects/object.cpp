@@ -7,8 +7,14 @@
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
+#include "core/display/globals.h"
+#include "core/script/globals.h"
+#include "core/values/globals.h"
 #include "core/script/handler.h"
 #include "core/script/handlerlist.h"
+#include "core/script/parameter.h"
+#include "core/display/display.h"
+#include "core/values/variable.h"
 #include "objects/globals.h"
 
 namespace {
@@ -53,14 +59,417 @@ void remove_all_entries(QBInsertedScript* ring, const QBObject* object) {
 
 }  // namespace
 
+QBObjectWatcher::QBObjectWatcher() {
+  QBListNode* head = QBobjectwatchers;
+  appendTo(head);
+  QBobjectwatchers = static_cast<QBObjectWatcher*>(head);
+}
+
+QBObjectWatcher::~QBObjectWatcher() {
+  QBListNode* head = QBobjectwatchers;
+  removeFrom(head);
+  QBobjectwatchers = static_cast<QBObjectWatcher*>(head);
+}
+
+const char* const QBObject::inknames[QB_INK_COUNT] = {
+    "clear",     "srcAnd",  "srcAndReverse", "srcCopy",        "notSrcAnd",   "noop",
+    "srcXor",    "srcOr",   "notSrcAndReverse", "notSrcXor",   "reverse",     "srcOrReverse",
+    "notSrcCopy", "notSrcOr", "notSrcOrReverse", "set",        "srcBic",      "notSrcBic",
+    "blend",     "addpin",  "addOver",       "subPin",         "transparent", "addMax",
+    "subOver",   "adMin",
+};
+
+QBObject::QBObject(const QBObject& source, bool& ok)
+    : QBListNode(),
+      owner_(source.owner_ != nullptr ? source.owner_ : QBdefaultstack),
+      flags_(source.flags_),
+      state_(source.state_ & ~QB_STATE_SELECTED),
+      rect_(source.rect_),
+      font_index_(source.font_index_),
+      text_height_(source.text_height_),
+      alt_id_(source.alt_id_),
+      border_width_(source.border_width_),
+      shadow_offset_(source.shadow_offset_),
+      ink_(source.ink_),
+      extra_flags_(source.extra_flags_) {
+  ok = true;
+  auto clone = [&ok](const char* text) -> char* {
+    if (text == nullptr) return nullptr;
+    char* copy = util_clone_cstring(text);
+    if (copy == nullptr) ok = false;
+    return copy;
+  };
+  name_ = clone(source.name_);
+  script_ = clone(source.script_);
+  tooltip_ = clone(source.tooltip_);
+  if (source.color_count_ != 0) {
+    colors_ = engine_alloc_array<QBColor>(source.color_count_);
+    color_names_ = engine_alloc_array<char*>(source.color_count_);
+    if (colors_ == nullptr || color_names_ == nullptr) {
+      engine_delete(colors_);
+      engine_delete(color_names_);
+      colors_ = nullptr;
+      color_names_ = nullptr;
+      ok = false;
+    } else {
+      color_count_ = source.color_count_;
+      for (uint16_t i = 0; i < color_count_; ++i) {
+        colors_[i] = source.colors_[i];
+        colors_[i].pixel = QB_PIXEL_UNALLOCATED;  // allocated at the copy's own open
+        color_names_[i] = clone(source.color_names_[i]);
+      }
+    }
+  }
+  if (source.pattern_count_ != 0) {
+    pattern_ids_ = engine_alloc_array<uint32_t>(source.pattern_count_);
+    pattern_pixmaps_ = engine_alloc_array<QBDrawable*>(source.pattern_count_);
+    if (pattern_ids_ == nullptr || pattern_pixmaps_ == nullptr) {
+      engine_delete(pattern_ids_);
+      engine_delete(pattern_pixmaps_);
+      pattern_ids_ = nullptr;
+      pattern_pixmaps_ = nullptr;
+      ok = false;
+    } else {
+      pattern_count_ = source.pattern_count_;
+      for (uint16_t i = 0; i < pattern_count_; ++i) {
+        pattern_ids_[i] = source.pattern_ids_[i];
+        pattern_pixmaps_[i] = nullptr;
+      }
+    }
+  }
+  // The presence mask names only the slots that were copied.
+  presence_mask_ = source.presence_mask_ & ((color_count_ != 0 ? 0x00FF : 0) | (pattern_count_ != 0 ? 0xFF00 : 0));
+  if (name_ == nullptr && source.name_ != nullptr) ok = false;
+  if (script_ == nullptr) setFlag(false, QB_FLAG_SCRIPT);
+  QBVariable* last = nullptr;
+  for (const QBVariable* set = source.props_; set != nullptr; set = set->getNext()) {
+    QBVariable* copy = new QBVariable;
+    if (copy == nullptr || !copy->copyCtor(*set) || !copy->copyName(set->getName())) {
+      delete copy;
+      ok = false;
+      break;
+    }
+    if (last == nullptr) {
+      props_ = copy;
+    } else {
+      last->setNext(copy);
+    }
+    last = copy;
+  }
+}
+
 QBObject::~QBObject() {
+  while (open_count_ != 0) close();
+  // Every list that refers to the object lets go of it before anything is freed.
+  QBObjectWatcher* watcher = QBobjectwatchers;
+  if (watcher != nullptr) {
+    do {
+      QBObjectWatcher* next = qb_next(watcher);
+      watcher->objectDestroyed(this);
+      watcher = next;
+    } while (watcher != QBobjectwatchers && QBobjectwatchers != nullptr);
+  }
   if (QBerrorobject == this) QBerrorobject = nullptr;
+  if (QBtargetobject == this) QBtargetobject = nullptr;
   remove_all_entries(QBfrontscripts, this);
   remove_all_entries(QBbackscripts, this);
   delete handlers_;
   engine_delete(name_);
   engine_delete(script_);
+  engine_delete(tooltip_);
   freeColorStore();
+  freePropertySets();
+}
+
+void QBObject::freePropertySets() {
+  while (props_ != nullptr) {
+    QBVariable* next = props_->getNext();
+    delete props_;
+    props_ = next;
+  }
+}
+
+void QBObject::open() {
+  if (open_count_++ == 0) openColors();
+}
+
+void QBObject::close() {
+  if (open_count_ == 0) return;
+  if (open_count_ != 1) {
+    --open_count_;
+    return;
+  }
+  closeMenu(false, true);
+  // The colours and pixmaps go back while the object still counts as open.
+  closeColors();
+  open_count_ = 0;
+  if (QBfreescripts && handler_depth_ == 0 && handlers_ != nullptr &&
+      handlers_->getScriptLocals() == nullptr) {
+    delete handlers_;
+    handlers_ = nullptr;
+  }
+}
+
+bool QBObject::focusNext(bool fromStart) {
+  (void)fromStart;
+  return (flags_ & QB_FLAG_TRAVERSAL_ON) != 0 && (state_ & QB_STATE_FOCUSED) == 0 &&
+         ((flags_ & QB_FLAG_VISIBLE) != 0 || QBshowinvisibles) && (flags_ & QB_FLAG_DISABLED) == 0;
+}
+
+bool QBObject::focusPrevious(bool fromEnd) { return focusNext(fromEnd); }
+
+namespace {
+
+constexpr uint32_t kKeyBackspace = 0xff08;
+constexpr uint32_t kKeyTab = 0xff09;
+constexpr uint32_t kKeyReturn = 0xff0d;
+constexpr uint32_t kKeyEscape = 0xff1b;
+constexpr uint32_t kKeyLeft = 0xff51;
+constexpr uint32_t kKeyDown = 0xff54;
+constexpr uint32_t kKeyInsert = 0xff63;
+constexpr uint32_t kKeyEnter = 0xff8d;
+constexpr uint32_t kKeyF1 = 0xffbe;
+constexpr uint32_t kKeyF35 = 0xffe0;
+constexpr uint32_t kKeyDelete = 0xffff;
+constexpr uint32_t kKeyCopy = 0x1004ff02;
+constexpr uint32_t kKeyCut = 0x1004ff03;
+constexpr uint32_t kKeyPaste = 0x1004ff04;
+constexpr uint32_t kKeyUndo = 0x1004ff65;
+constexpr uint32_t kKeyHelp = 0x1004ff6a;
+
+constexpr uint8_t kShift = 1;
+constexpr uint8_t kControl = 2;
+constexpr uint8_t kAlt = 4;
+
+QBString text_of(const char* text) { return text != nullptr ? QBString::fromCString(text) : QBString(); }
+
+QBString decimal(char (&digits)[16], uint32_t value) {
+  const int n = snprintf(digits, sizeof digits, "%u", value);
+  return QBString(digits, static_cast<uint32_t>(n));
+}
+
+const char* special_key_message(uint32_t key) {
+  switch (key) {
+    case kKeyBackspace: return (QBmodifierstate & kAlt) != 0 ? "undoKey" : "backspaceKey";
+    case kKeyReturn: return "returnKey";
+    case kKeyEscape: return "escapeKey";
+    case kKeyInsert:
+      if ((QBmodifierstate & kControl) != 0) return "copyKey";
+      return (QBmodifierstate & kShift) != 0 ? "pasteKey" : "";
+    case kKeyEnter: return "enterKey";
+    case kKeyDelete: return (QBmodifierstate & kShift) != 0 ? "cutKey" : "deleteKey";
+    case kKeyCopy: return "copyKey";
+    case kKeyCut: return "cutKey";
+    case kKeyPaste: return "pasteKey";
+    case kKeyUndo: return "undoKey";
+    case kKeyHelp: return "help";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool QBObject::keyDown(const char* text, uint32_t key) {
+  char digits[16];
+  auto handled = [](int status) { return status == QB_MESSAGE_HANDLED; };
+  if (handled(sendMessageWithString(QBString::fromCString("rawKeyDown"), decimal(digits, key)))) return true;
+  if (key >= kKeyF1 && key <= kKeyF35) {
+    if (handled(sendMessageWithString(QBString::fromCString("functionKey"), decimal(digits, key - (kKeyF1 - 1))))) {
+      return true;
+    }
+    if (key == kKeyF1 && handled(sendMessageWithString(QBString::fromCString("help"), text_of(text)))) return true;
+    return false;
+  }
+  const char* message = special_key_message(key);
+  if (key == kKeyTab) {
+    // Moving the focus when no handler takes the key is the card's part.
+    if (handled(sendMessage(QBString::fromCString("tabKey"), nullptr, true, false))) return true;
+  } else if (key >= kKeyLeft && key <= kKeyDown) {
+    static const char* const directions[] = {"left", "up", "right", "down"};
+    if (handled(sendMessageWithString(QBString::fromCString("arrowKey"),
+                                      QBString::fromCString(directions[key - kKeyLeft])))) {
+      return true;
+    }
+  } else if (message != nullptr) {
+    if (message[0] != '\0' && handled(sendMessage(QBString::fromCString(message), nullptr, true, false))) {
+      return true;
+    }
+  } else {
+    const unsigned char first = text != nullptr ? static_cast<unsigned char>(text[0]) : 0;
+    char byte[2] = {0, 0};
+    QBString character;
+    if (key > 255) {
+      character = decimal(digits, key);
+    } else {
+      byte[0] = static_cast<char>((first < 32 || (QBmodifierstate & kControl) != 0) ? key : first);
+      character = QBString(byte, byte[0] != '\0' ? 1u : 0u);
+    }
+    // The menu accelerators of the open stacks, tried when no handler takes a
+    // command or option key, come with the stack list.
+    if ((QBmodifierstate & kControl) != 0) {
+      if (character.length != 0 &&
+          handled(sendMessageWithString(QBString::fromCString("commandKeyDown"), character))) {
+        return true;
+      }
+    } else if ((QBmodifierstate & kAlt) != 0) {
+      if (handled(sendMessageWithString(QBString::fromCString("optionKeyDown"), character))) return true;
+    } else if (text != nullptr && text[0] != '\0') {
+      if (handled(sendMessageWithString(QBString::fromCString("keyDown"), text_of(text)))) return true;
+    }
+  }
+  if ((QBmodifierstate & kControl) != 0 && !QBemacskeybindings && key < 256) {
+    const char* edit = nullptr;
+    switch (qb_tolower(static_cast<unsigned char>(key))) {
+      case 'c': edit = "copyKey"; break;
+      case 'v': edit = "pasteKey"; break;
+      case 'x': edit = "cutKey"; break;
+      case 'z': edit = "undoKey"; break;
+      default: break;
+    }
+    if (edit != nullptr && handled(sendMessage(QBString::fromCString(edit), nullptr, true, false))) return true;
+  }
+  return false;
+}
+
+bool QBObject::keyUp(const char* text, uint32_t key) {
+  char digits[16];
+  if (sendMessageWithString(QBString::fromCString("rawKeyUp"), decimal(digits, key)) == QB_MESSAGE_HANDLED) {
+    return true;
+  }
+  const unsigned char first = text != nullptr ? static_cast<unsigned char>(text[0]) : 0;
+  if (first < 32 || first == 127) return false;
+  return sendMessageWithString(QBString::fromCString("keyUp"), text_of(text)) == QB_MESSAGE_HANDLED;
+}
+
+bool QBObject::mouseMove(int16_t x, int16_t y) {
+  (void)x;
+  (void)y;
+  return false;
+}
+
+void QBObject::setMouseFocus(QBObject* control) {
+  if (owner_ != nullptr) owner_->setMouseFocus(control);
+}
+
+bool QBObject::mouseDown(uint16_t button) {
+  (void)button;
+  return false;
+}
+
+bool QBObject::mouseUp(uint16_t button) {
+  (void)button;
+  return false;
+}
+
+bool QBObject::doubleDown(uint16_t button) {
+  (void)button;
+  return false;
+}
+
+bool QBObject::doubleUp(uint16_t button) {
+  (void)button;
+  return false;
+}
+
+bool QBObject::isUnobscured(const QBRectangle& rect, QBObject* child) {
+  (void)child;
+  return owner_ == nullptr || owner_->isUnobscured(rect, this);
+}
+
+void QBObject::logRefusal(const char* what) const {
+  fprintf(stderr, "Object: ERROR tried to %s %s\n", what, name_ != nullptr ? name_ : "");
+}
+
+void QBObject::redraw(const QBRectangle& rect, bool force) {
+  (void)rect;
+  (void)force;
+  logRefusal("redraw object");
+}
+
+bool QBObject::cut(bool clearFirst) {
+  (void)clearFirst;
+  logRefusal("cut");
+  return false;
+}
+
+void QBObject::copy(bool clearFirst) {
+  (void)clearFirst;
+  logRefusal("copy");
+}
+
+bool QBObject::del() {
+  logRefusal("delete");
+  return false;
+}
+
+QBObject* QBObject::paste() {
+  logRefusal("paste");
+  return nullptr;
+}
+
+void QBObject::undo(QBUndoRecord* record) {
+  (void)record;
+  logRefusal("undo");
+}
+
+QBObject* QBObject::getStack() { return owner_ != nullptr ? owner_->getStack() : QBdefaultstack; }
+
+void QBObject::closeMenu(bool first, bool second) {
+  (void)first;
+  (void)second;
+  // Popup-menu tracking arrives with the menus; until then no object has one open.
+  setState(false, QB_STATE_MENU_OPEN | QB_STATE_MENU_PRESS);
+}
+
+bool QBObject::isVisible() const {
+  if ((flags_ & QB_FLAG_VISIBLE) == 0) return false;
+  for (const QBObject* o = owner_; o != nullptr && o->getType() == QB_TYPE_GROUP; o = o->owner_) {
+    if ((o->flags_ & QB_FLAG_VISIBLE) == 0) return false;
+  }
+  return true;
+}
+
+int QBObject::sendMessage(const QBString& name, QBParameter* params, bool changeDefault, bool explicitSend) {
+  if (QBlockmessages || QBabortall || (state_ & QB_STATE_NO_MESSAGES) != 0 || owner_ == nullptr) {
+    return QB_MESSAGE_NOT_HANDLED;
+  }
+  QBObject* const old_default = QBdefaultstack;
+  QBObject* const old_target = QBtargetobject;
+  const bool old_dynamic = QBdynamicpath;
+  if (changeDefault) {
+    QBdefaultstack = getStack();
+    QBtargetobject = this;
+  }
+  QBdynamicpath = false;
+  int status = QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, name, params);
+  if (status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) {
+    status = handleMessage(QB_HANDLER_MESSAGE, name, params, true, visitsBackgrounds());
+  }
+  // A script that sent the message may have moved the default stack on purpose.
+  if (!(explicitSend && changeDefault && QBdefaultstack != getStack())) QBdefaultstack = old_default;
+  QBtargetobject = old_target;
+  QBdynamicpath = old_dynamic;
+  if ((status != QB_MESSAGE_ERROR || QBerrorsuppress != 0) && !explicitSend && QBresult != nullptr) {
+    QBresult->clear(false);
+  }
+  return status;
+}
+
+int QBObject::sendMessageWithString(const QBString& name, const QBString& text) {
+  QBParameter param;
+  param.setText(text);
+  return sendMessage(name, &param, true, false);
+}
+
+int QBObject::sendMessageWithTwoStrings(const QBString& name, const QBString& first, const QBString& second) {
+  QBParameter one;
+  QBParameter two;
+  one.setText(first);
+  two.setText(second);
+  one.next = &two;
+  const int status = sendMessage(name, &one, true, false);
+  one.next = nullptr;
+  return status;
 }
 
 bool QBObject::setName(const char* name) {

@@ -1,9 +1,12 @@
 // QBObject: the base of every scriptable object (stacks, cards, groups, controls,
-// clips and the dispatcher). It holds what every object shares for its script (its
-// identity, owner, name, flags and state, script text and the compiled handler
-// list) and the handler lookup that every object inherits: the script is compiled at
-// the first message that reaches it, and a message that the object does not handle,
-// or passes, goes on to its owner.
+// clips and the dispatcher). It holds what every object shares (identity, owner,
+// name, flags and state, rectangle, colours, patterns, script and its compiled
+// handler list, custom property sets, tool tip), fixes the order of the virtual
+// operations through which the engine talks to any object, and carries the handler
+// lookup that every object inherits: the script is compiled at the first message
+// that reaches it, and a message that the object does not handle, or passes, goes on
+// to its owner. The stored record and the properties live in object_record.cpp,
+// object_properties.cpp and object_custom.cpp.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +16,17 @@
 #include "core/graphics/color.h"
 #include "core/graphics/geometry.h"
 
-struct QBDrawable;
 class QBDrawContext;
 class QBExecPoint;
 class QBFontMetrics;
 class QBHandlerlist;
 class QBInsertedScript;
+class QBObject;
 class QBParameter;
+class QBVariable;
+struct QBDrawable;
+struct QBStream;
+struct QBUndoRecord;
 
 // What sending or handling a message answers.
 enum QBMessageStatus : int {
@@ -48,21 +55,48 @@ enum QBObjectType : uint16_t {
   QB_TYPE_FIELD = 56,
 };
 
-// Persistent flags every object shares.
+// Persistent flags every object shares (the other bits belong to the subclasses).
 enum QBObjectFlag : uint32_t {
-  QB_FLAG_TEXT_ATTRIBUTES = 0x8,
+  QB_FLAG_TEXT_ATTRIBUTES = 0x8,  // the font index and text height are the object's own
   QB_FLAG_SCRIPT = 0x10,
   QB_FLAG_SHOW_BORDER = 0x20,
   QB_FLAG_OPAQUE = 0x40,
   QB_FLAG_SHADOW = 0x80,
   QB_FLAG_THREE_D = 0x100,
+  QB_FLAG_TEXT_ALIGN = 0x600,     // two bits: 0 left, 0x200 center, 0x400 right, 0x600 justify
   QB_FLAG_VISIBLE = 0x800,
   QB_FLAG_DISABLED = 0x1000,
   QB_FLAG_TRAVERSAL_ON = 0x2000,
   QB_FLAG_LOCK_LOC = 0x8000000,
 };
+inline constexpr uint32_t QB_OBJECT_DEFAULT_FLAGS =
+    QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE | QB_FLAG_THREE_D | QB_FLAG_VISIBLE;
 
-// The colour and pattern slots of an object, in slot order.
+// Run-time state bits, never stored.
+enum QBObjectState : uint32_t {
+  QB_STATE_NO_MESSAGES = 0x1,
+  QB_STATE_SELECTED = 0x8,
+  QB_STATE_FOCUSED = 0x10,
+  QB_STATE_MENU_PRESS = 0x20,          // the mouse went down inside the open popup menu
+  QB_STATE_PROPERTY_HANDLER = 0x1000,  // a getProp or setProp handler of the object runs
+  QB_STATE_MENU_OPEN = 0x80000000,
+};
+
+// Extra flags (stored through the record's part word).
+enum QBExtraFlag : uint8_t {
+  QB_EXTRA_CANT_SELECT = 1,
+  QB_EXTRA_HIDE_FOCUS_BORDER = 4,  // showFocusBorder false
+};
+
+// Script flags, noted when the script compiles.
+enum QBScriptFlag : uint8_t {
+  QB_SCRIPT_IDLE = 1,               // an "idle" message handler
+  QB_SCRIPT_MOUSE_WITHIN = 2,       // a "mouseWithin" message handler
+  QB_SCRIPT_MOUSE_STILL_DOWN = 4,   // a "mouseStillDown" message handler
+  QB_SCRIPT_FAILED = 8,             // the script failed to compile
+};
+
+// The colour and pattern slots, in presence-mask order (patterns use bit slot + 8).
 enum QBColorSlot : uint16_t {
   QB_SLOT_FORE = 0,
   QB_SLOT_BACK = 1,
@@ -78,19 +112,11 @@ enum QBColorSlot : uint16_t {
 // The pixel word of a colour that the display has not allocated.
 inline constexpr uint32_t QB_PIXEL_UNALLOCATED = 0xFFFFFFFF;
 
-// Run-time state bits.
-enum QBObjectState : uint32_t {
-  QB_STATE_NO_MESSAGES = 0x1,
-  QB_STATE_SELECTED = 0x8,
-};
-
-// Script flags, noted when the script compiles.
-enum QBScriptFlag : uint8_t {
-  QB_SCRIPT_IDLE = 1,               // an "idle" message handler
-  QB_SCRIPT_MOUSE_WITHIN = 2,       // a "mouseWithin" message handler
-  QB_SCRIPT_MOUSE_STILL_DOWN = 4,   // a "mouseStillDown" message handler
-  QB_SCRIPT_FAILED = 8,             // the script failed to compile
-};
+// Construction defaults that the record stores only when they differ.
+inline constexpr uint8_t QB_DEFAULT_BORDER_WIDTH = 2;
+inline constexpr int8_t QB_DEFAULT_SHADOW_OFFSET = 4;
+inline constexpr uint8_t QB_INK_SRC_COPY = 3;
+inline constexpr uint8_t QB_INK_COUNT = 26;
 
 // The name and id properties answered by names().
 enum QBNameProperty : uint16_t {
@@ -104,25 +130,109 @@ enum QBNameProperty : uint16_t {
   QB_LONG_ID = 159,
 };
 
+// Custom properties: 289 names the property directly, 290 through an expression.
+enum QBCustomProperty : uint16_t {
+  QB_CUSTOM_PROPERTY = 289,
+  QB_CUSTOM_PROPERTY_EXPRESSION = 290,
+};
+
+// A list that refers to objects it does not own outright (the undo list, the
+// clipboard, the selection). An object about to be destroyed tells every watcher
+// first, so that each unlinks it before anything is freed and no list frees it again.
+class QBObjectWatcher : public QBListNode {
+ public:
+  // Joins the ring QBobjectwatchers; leaves it on destruction.
+  QBObjectWatcher();
+  ~QBObjectWatcher() override;
+  QBObjectWatcher(const QBObjectWatcher&) = delete;
+  QBObjectWatcher& operator=(const QBObjectWatcher&) = delete;
+
+  // The object is being destroyed: drop every reference to it without deleting it.
+  virtual void objectDestroyed(QBObject* object) = 0;
+};
+
 class QBObject : public QBListNode {
  public:
-  // A lone ring element without owner, name or script; flags showBorder, opaque,
-  // threeD and visible.
+  // A lone ring element: id 0, no owner, name, script, colours, patterns or property
+  // sets; flags showBorder, opaque, threeD and visible; border width 2, shadow offset
+  // 4, ink srcCopy.
   QBObject() = default;
-  QBObject(const QBObject&) = delete;
   QBObject& operator=(const QBObject&) = delete;
-  // Clears QBerrorobject when it is this object, marks its inserted-script entries
-  // removed and frees the compiled script, name, script text, colours and patterns.
+  // Closes until no open remains, tells the watchers, clears QBerrorobject when it is
+  // this object, marks its inserted-script entries removed, frees everything it owns
+  // and leaves its ring.
   ~QBObject() override;
 
+  // The virtual operations, in slot order (the destructor and the image hooks of
+  // QBListNode come first).
   virtual uint16_t getType() const { return QB_TYPE_CONTROL; }
   virtual const char* getTypeName() const { return "control"; }
-
+  // Counts the opens; the first allocates the stored colours through the display.
+  virtual void open();
+  // Undoes one open; the last frees the colours, leaves the selection and may free
+  // the compiled script.
+  virtual void close();
+  virtual void focusIn() {}
+  // Whether the object may take the keyboard focus when tabbing forward (backward).
+  virtual bool focusNext(bool fromStart);
+  virtual bool focusPrevious(bool fromEnd);
+  virtual void focusOut() {}
+  // The key messages; true when a handler took the key.
+  virtual bool keyDown(const char* text, uint32_t key);
+  virtual bool keyUp(const char* text, uint32_t key);
+  // Without an open popup menu the base takes no mouse event.
+  virtual bool mouseMove(int16_t x, int16_t y);
+  virtual void setMouseFocus(QBObject* control);
+  virtual void mouseLeave() {}
+  virtual bool mouseDown(uint16_t button);
+  virtual bool mouseUp(uint16_t button);
+  virtual bool doubleDown(uint16_t button);
+  virtual bool doubleUp(uint16_t button);
+  // The owner's answer; true without an owner.
+  virtual bool isUnobscured(const QBRectangle& rect, QBObject* child);
+  // The base cannot draw: it logs and refuses.
+  virtual void redraw(const QBRectangle& rect, bool force);
+  virtual int16_t focusBorderWidth() const { return 0; }
+  virtual void setRect(const QBRectangle& rect) { rect_ = rect; }
+  // The property of that id into ep (1), or 0 with error 347 for an id the object does
+  // not have. part selects the card for per-card answers (0: the current one); index
+  // is the bracketed part of a custom property or a set name; effective climbs the
+  // owners for what the object does not set itself and answers the unshrunk
+  // rectangle. For a custom property ep holds its name on entry.
+  virtual int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                          bool effective);
+  // Sets the property from value (1), or 0 after an error (360: no such property);
+  // a value that does not parse changes nothing. name is a custom property's name.
+  virtual int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                          const QBString& index, bool effective);
+  virtual void select() { setState(true, QB_STATE_SELECTED); }
+  virtual void deselect() { setState(false, QB_STATE_SELECTED); }
+  // Editing operations of controls: the base logs and refuses.
+  virtual bool cut(bool clearFirst);
+  virtual void copy(bool clearFirst);
+  virtual bool del();
+  virtual QBObject* paste();
+  virtual void undo(QBUndoRecord* record);
+  virtual void freeUndo(QBUndoRecord* record) { (void)record; }
+  // The stack the object belongs to: the owner's, QBdefaultstack without an owner (a
+  // stack answers itself, with its own type).
+  virtual QBObject* getStack();
   // Runs the object's handler of that kind and name, if any; an unhandled or passed
   // message goes on to the owner when `pass` is set. visitBackgrounds tells a card to
   // offer the message to its background groups.
   virtual int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                             bool visitBackgrounds);
+  // Closes a popup menu the object has open; nothing when it has none.
+  virtual void closeMenu(bool first, bool second);
+
+  // Sends a message (kind 1) along the path: the front scripts first, then the
+  // object and its owners. 9 while messages are locked, handlers are aborted, or the
+  // object is deaf to messages or has no owner. changeDefault makes the object the
+  // target while it runs; a send that is not explicit empties the result after a
+  // status other than 0.
+  int sendMessage(const QBString& name, QBParameter* params, bool changeDefault, bool explicitSend);
+  int sendMessageWithString(const QBString& name, const QBString& text);
+  int sendMessageWithTwoStrings(const QBString& name, const QBString& first, const QBString& second);
 
   // Compiles the script when it is not compiled yet. False when it failed to compile
   // (now or before, until the text changes); with `report`, a failure adds a
@@ -139,12 +249,32 @@ class QBObject : public QBListNode {
   // Marks removed the first entry of the ring whose object is this object.
   void removeFromScripts(QBInsertedScript*& ring) const;
 
+  // The object and every group around it are visible (the walk stops at the first
+  // owner that is not a group).
+  bool isVisible() const;
+
+  // The stored record: the common object part and the named property sets that follow
+  // a class's own record (object_record.cpp). Statuses of the stack-file primitives;
+  // a string too long for its length field is an error, never cut. A read that fails
+  // leaves an object that can only be destroyed.
+  int writeRecord(QBStream* stream);
+  int readRecord(QBStream* stream, const char* version);
+  int writePropertySets(QBStream* stream);
+  int readPropertySets(QBStream* stream);
+
+  // Sets the property from a text (card 0, no name or index, not effective).
+  int setPropertyText(uint16_t property, const QBString& text);
+  // The properties property: an array of the properties of the object's type, owned
+  // by ep; objects of other types leave ep alone.
+  void propertyArray(QBExecPoint& ep);
+
   // False makes the object deaf to messages; true undoes it.
   void allowMessages(bool on) { setState(!on, QB_STATE_NO_MESSAGES); }
   void setFlag(bool on, uint32_t mask) { flags_ = on ? flags_ | mask : flags_ & ~mask; }
   void setState(bool on, uint32_t mask) { state_ = on ? state_ | mask : state_ & ~mask; }
   uint32_t getFlags() const { return flags_; }
   uint32_t getState() const { return state_; }
+  uint8_t getExtraFlags() const { return extra_flags_; }
 
   QBObject* getOwner() const { return owner_; }
   void setOwner(QBObject* owner) { owner_ = owner; }
@@ -159,11 +289,24 @@ class QBObject : public QBListNode {
   // handler of the object is running (the old script then stays).
   bool setScript(const char* script);
   QBHandlerlist* getHandlerlist() const { return handlers_; }
-  const QBRectangle& getRect() const { return rect_; }
-  bool isOpen() const { return open_count_ != 0; }
   uint8_t getScriptFlags() const { return script_flags_; }
   // Handlers of this object now running.
   uint32_t getHandlerDepth() const { return handler_depth_; }
+  const QBRectangle& getRect() const { return rect_; }
+  const char* getToolTip() const { return tooltip_; }
+  uint16_t getAltId() const { return alt_id_; }
+  uint8_t getBorderWidth() const { return border_width_; }
+  int8_t getShadowOffset() const { return shadow_offset_; }
+  uint8_t getInk() const { return ink_; }
+  uint8_t getOpenCount() const { return open_count_; }
+  bool isOpen() const { return open_count_ != 0; }
+  uint16_t getFontIndex() const { return font_index_; }
+  uint16_t getTextHeight() const { return text_height_; }
+  // The custom property sets, linked through next; the first is the current set.
+  QBVariable* getPropertySets() const { return props_; }
+
+  // The ink names in ink-number order.
+  static const char* const inknames[QB_INK_COUNT];
 
   // Colours, patterns, fonts and drawing (object_colors.cpp, object_drawing.cpp). A slot is present when its bit of the
   // presence mask is set (colour slot n: bit n, pattern slot n: bit n + 8); its element
@@ -228,6 +371,11 @@ class QBObject : public QBListNode {
   // gives them back (last close).
   void openColors();
   void closeColors();
+  // Duplicates source (the copy is never selected and has id 0 until its first open;
+  // its owner is the source's, or QBdefaultstack's when none). ok is false when
+  // memory ran out: the copy then lacks the parts it could not copy and should be
+  // destroyed.
+  QBObject(const QBObject& source, bool& ok);
 
   // Steps every object takes before its own path: compile, guard the machine stack,
   // and run the handler when the script has one. 9 when it has none.
@@ -237,40 +385,80 @@ class QBObject : public QBListNode {
   static int passOn(QBObject* next, int status, uint16_t kind, const QBString& name,
                     QBParameter* params, bool pass, bool visitBackgrounds);
 
+  uint32_t id_ = 0;
+  QBObject* owner_ = nullptr;            // borrowed: the containing object
+  char* name_ = nullptr;                 // owned
+  uint32_t flags_ = QB_OBJECT_DEFAULT_FLAGS;
+  uint32_t state_ = 0;
+  QBRectangle rect_;                     // includes the focus-border margin
+  QBColor* colors_ = nullptr;            // owned, compact: one per present colour slot
+  char** color_names_ = nullptr;         // owned, parallel to colors_; each name owned or null
+  uint32_t* pattern_ids_ = nullptr;      // owned, compact: one per present pattern slot
+  QBDrawable** pattern_pixmaps_ = nullptr;  // owned array parallel to pattern_ids_; the
+                                            // pixmaps are borrowed from the pattern cache
+  char* script_ = nullptr;               // owned
+  QBHandlerlist* handlers_ = nullptr;    // owned: the compiled script
+  QBVariable* props_ = nullptr;          // owned list: the property sets, current first
+  char* tooltip_ = nullptr;              // owned
+  // Counts past 255 without wrapping, so an object deep in recursion still counts as
+  // running.
+  uint32_t handler_depth_ = 0;
+  uint16_t font_index_ = 0;              // into the stack's font table (flags 0x8)
+  uint16_t text_height_ = 0;             // 0: derived from the text size
+  uint16_t presence_mask_ = 0;           // bits 0-7 colour slots, 8-15 pattern slots
+  uint16_t color_count_ = 0;
+  uint16_t pattern_count_ = 0;
+  uint16_t alt_id_ = 0;
+  uint8_t script_flags_ = 0;
+  uint8_t open_count_ = 0;
+  uint8_t border_width_ = QB_DEFAULT_BORDER_WIDTH;
+  int8_t shadow_offset_ = QB_DEFAULT_SHADOW_OFFSET;
+  uint8_t ink_ = QB_INK_SRC_COPY;
+  uint8_t extra_flags_ = 0;
+
  private:
   // Appends the text of property 152 to 159 to ep.
   bool appendNames(uint16_t property, QBExecPoint& ep) const;
+  // Logs "Object: ERROR tried to <what> <name>" for an operation the base refuses.
+  void logRefusal(const char* what) const;
+  // The parts of the record after the rectangle (object_record.cpp).
+  int writeOptionalParts(QBStream* stream, uint16_t part);
+  int readOptionalParts(QBStream* stream, uint16_t part, const char* version);
   // Remove a slot, freeing its display colour or giving its pixmap back when open.
   void removeColorSlot(uint16_t slot);
   void removePatternSlot(uint16_t slot);
   // Frees the colours, their names and the patterns (destruction).
   void freeColorStore();
+  // Deletes every property set.
+  void freePropertySets();
 
-  uint32_t id_ = 0;
-  QBObject* owner_ = nullptr;            // borrowed: the containing object
-  char* name_ = nullptr;                 // owned
-  uint32_t flags_ = QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE | QB_FLAG_THREE_D | QB_FLAG_VISIBLE;
-  uint32_t state_ = 0;
-  char* script_ = nullptr;               // owned
-  QBHandlerlist* handlers_ = nullptr;    // owned: the compiled script
-  // Counts past 255 without wrapping, so an object deep in recursion still counts as
-  // running.
-  uint32_t handler_depth_ = 0;
-  uint8_t script_flags_ = 0;
-
- protected:
-  QBRectangle rect_{};
-  // Colours and patterns: compact arrays, one element per present slot.
-  QBColor* colors_ = nullptr;               // owned
-  char** color_names_ = nullptr;            // owned with each name; null where set by numbers
-  uint32_t* pattern_ids_ = nullptr;         // owned: image ids of the patterns
-  QBDrawable** pattern_pixmaps_ = nullptr;  // owned array; the pixmaps are the pattern cache's, held while open
-  uint16_t presence_mask_ = 0;
-  uint16_t color_count_ = 0;
-  uint16_t pattern_count_ = 0;
-  uint16_t font_index_ = 0;   // entry of the stack's font table; valid with flags 0x8
-  uint16_t text_height_ = 0;  // 0: derived from the text size; valid with flags 0x8
-  uint8_t open_count_ = 0;
+  // Properties (object_properties.cpp, object_custom.cpp).
+  int getColorProperty(uint16_t slot, uint16_t property, QBExecPoint& ep, const QBString& index,
+                       bool effective);
+  int getPatternProperty(uint16_t slot, uint16_t property, QBExecPoint& ep, const QBString& index,
+                         bool effective);
+  // The owner's effective answer for what this object does not set itself.
+  int inherited(uint16_t property, QBExecPoint& ep, const QBString& index, bool effective);
+  int setGeometry(uint16_t property, const QBString& text, QBRectangle& rect);
+  int setScriptProperty(const QBString& text);
+  // Custom properties and property sets.
+  int getCustom(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                bool effective);
+  int setCustom(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                const QBString& index, bool effective);
+  // Offers a custom-property access to a getProp (kind 3) or setProp (kind 4)
+  // handler; 9 when none may run.
+  int offerPropertyHandler(uint16_t kind, const QBString& name, const QBString& index, QBExecPoint* value);
+  int getSetProperty(uint16_t property, QBExecPoint& ep, const QBString& index);
+  int setSetProperty(uint16_t property, QBExecPoint& value, const QBString& index);
+  // The set of that name (any case), or null.
+  QBVariable* findPropertySet(const QBString& name) const;
+  // The set of that name, made when missing (the default set first; a named set goes
+  // after the first set). Null when memory ran out.
+  QBVariable* ensurePropertySet(const QBString& name);
+  // The default set, made (empty, current) when the object has no sets. Null when
+  // memory ran out.
+  QBVariable* ensureDefaultSet();
 };
 
 // An entry of the front-script or back-script ring: an object inserted in front of

@@ -518,3 +518,58 @@ bool QBVariable::matrixMultiply(QBVariable& a, QBVariable& b) {
   }
   return true;
 }
+
+bool QBVariable::splitSetKeys() {
+  bool ok = true;
+  removeElementsIf([this, &ok](const QBElement& e) {
+    const char* key = e.key();
+    const char* open = static_cast<const char*>(memchr(key, '[', e.keyLength));
+    if (open == nullptr) return false;
+    const char* close = nullptr;
+    for (const char* c = key + e.keyLength; c > open + 1;) {
+      if (*--c == ']') {
+        close = c;
+        break;
+      }
+    }
+    if (close == nullptr) return false;
+    const QBString set_name(key, static_cast<uint32_t>(open - key));
+    const QBString inner(open + 1, static_cast<uint32_t>(close - open - 1));
+    QBVariable* set = next_;
+    while (set != nullptr && !util_equal_nocase(set->getName(), set_name)) set = set->next_;
+    if (set == nullptr) {
+      set = new QBVariable;
+      if (set == nullptr || !set->copyName(set_name)) {
+        delete set;
+        ok = false;
+        return false;
+      }
+      set->next_ = next_;
+      next_ = set;
+    }
+    if (!set->ensureTable() || !set->insertCopy(inner, e)) {
+      ok = false;
+      return false;
+    }
+    return true;
+  });
+  return ok;
+}
+
+bool QBVariable::ensureTable() {
+  if (buckets_ == nullptr) {
+    if (value_.kind != QB_VALUE_ARRAY) clear(true);
+    if (!makeTable(8)) return false;
+  }
+  value_.kind = QB_VALUE_ARRAY;
+  return true;
+}
+
+bool QBVariable::setElement(const QBString& key, const QBString& text) {
+  if (!ensureTable()) return false;
+  QBElement source;
+  source.kind = QB_VALUE_STRING;
+  source.text = text.sptr;
+  source.textLength = text.length;
+  return insertCopy(key, source);
+}

@@ -12,6 +12,7 @@
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
 
+class QBObject;
 struct QBStatistic;
 struct QBStream;
 
@@ -152,6 +153,20 @@ class QBVariable : public QBAllocated {
   bool transpose(QBVariable& source);
   // This becomes the matrix product a x b.
   bool matrixMultiply(QBVariable& a, QBVariable& b);
+  // Element key (any case; made when missing, with a table when there is none)
+  // takes the text; the variable becomes an array. Unlike store, the variable's name
+  // has no meaning here, so it serves the property sets of objects. False when memory
+  // ran out.
+  bool setElement(const QBString& key, const QBString& text);
+  // For a default property set read from an old stack file: every element keyed
+  // "set[key]" moves to element key of the property set named set among the
+  // variables after this one (any case), made right after this one when missing.
+  // False when memory ran out (the elements not yet moved stay).
+  bool splitSetKeys();
+  // Sets each property of the object named by a key of this array to the element's
+  // value, failures silent; part is handed to setProperty. Defined with the object
+  // model, whose properties it drives (objects/object_properties.cpp).
+  void setObjectProperties(uint32_t part, QBObject& object) const;
 
   const QBString& getName() const { return name_; }
   QBVariable* getNext() const { return next_; }
@@ -179,6 +194,8 @@ class QBVariable : public QBAllocated {
   // Removes every element for which drop says so.
   template <class Drop>
   void removeElementsIf(Drop drop);
+  // Makes a table of 8 buckets when there is none; the variable is an array after.
+  bool ensureTable();
   // The element keyed key (made when missing) gets the value of source.
   bool insertCopy(const QBString& key, const QBElement& source);
   // The element keyed key with that hash, or null.
