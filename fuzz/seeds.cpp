@@ -208,6 +208,10 @@ void objref_seeds(const fs::path& root) {
       ref.setId(id);
       if (ref.save(stream) != QB_IO_NORMAL) failed = true;
     }
+    close_seed(stream, file);
+  }
+}
+
 // The first byte: bits 0-1 the version (2 is "2.4"), bit 2 the key text.
 void object_record_seeds(const fs::path& root) {
   Corpus corpus(root, "object_record");
