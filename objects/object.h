@@ -441,6 +441,9 @@ class QBObject : public QBListNode {
   int inherited(uint16_t property, QBExecPoint& ep, const QBString& index, bool effective);
   int setGeometry(uint16_t property, const QBString& text, QBRectangle& rect);
   int setScriptProperty(const QBString& text);
+  // A pixel property: the slot (made when missing) takes the pixel and the display's
+  // components for it, and loses its name.
+  int setPixel(uint16_t slot, const QBString& text);
   // Custom properties and property sets.
   int getCustom(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                 bool effective);

@@ -19,6 +19,8 @@
 #include "objects/globals.h"
 #include "objects/object.h"
 #include "objects/object_properties.h"
+#include "objects/textstyle.h"
+#include "core/display/display.h"
 
 namespace {
 
@@ -262,6 +264,8 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       return set_text(ep, ink_ < QB_INK_COUNT ? inknames[ink_] : "") ? 1 : 0;
     case QB_P_CANT_SELECT:
       return set_boolean(ep, (extra_flags_ & QB_EXTRA_CANT_SELECT) != 0) ? 1 : 0;
+    case QB_P_TEXT_ALIGN:
+      return textattr_format(QB_P_TEXT_ALIGN, ep, flags_, nullptr, 0, 0, 0) ? 1 : 0;
     case QB_P_SCRIPT:
       return set_text(ep, script_ != nullptr ? script_ : "") ? 1 : 0;
     case QB_P_OWNER:
@@ -562,16 +566,65 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     case QB_P_CUSTOM_PROPERTY_SET:
     case QB_P_CUSTOM_PROPERTY_SETS:
       return setSetProperty(property, value, index);
+    case QB_P_COLORS:
+      if (!setColors(text)) return 0;
+      break;
+    case QB_P_PATTERNS:
+      if (!setPatterns(text)) return 0;
+      break;
+    case QB_P_TEXT_ALIGN: {
+      // Parsed aside, so that a bad value leaves the alignment as it was.
+      uint32_t flags = flags_;
+      char* font = nullptr;
+      uint16_t height = 0;
+      uint16_t size = 0;
+      QBTextStyle style = 0;
+      if (!textattr_parse(QB_P_TEXT_ALIGN, text, flags, font, height, size, style)) return 0;
+      if ((flags & QB_FLAG_TEXT_ALIGN) == (flags_ & QB_FLAG_TEXT_ALIGN)) return 1;
+      flags_ = (flags_ & ~QB_FLAG_TEXT_ALIGN) | (flags & QB_FLAG_TEXT_ALIGN);
+      break;
+    }
     case QB_P_PROPERTIES:
       if (value.kind == QB_VALUE_ARRAY && value.array != nullptr) value.array->setObjectProperties(part, *this);
       return 1;
     default:
+      if (property >= QB_P_FORE_PIXEL && property <= QB_P_FOCUS_PIXEL) {
+        if (setPixel(static_cast<uint16_t>(property - QB_P_FORE_PIXEL), text) == 0) return 0;
+        break;
+      }
+      if ((property >= QB_P_FORE_COLOR && property <= QB_P_FOCUS_COLOR) || property == QB_P_BRUSH_COLOR ||
+          property == QB_P_PEN_COLOR) {
+        if (!setColor(color_slot(property), text)) return 0;
+        break;
+      }
+      if ((property >= QB_P_FORE_PATTERN && property <= QB_P_FOCUS_PATTERN) || property == QB_P_BRUSH_PATTERN ||
+          property == QB_P_PEN_PATTERN) {
+        uint16_t slot = static_cast<uint16_t>(property - QB_P_FORE_PATTERN);
+        if (property == QB_P_BRUSH_PATTERN) slot = QB_SLOT_BACK;
+        if (property == QB_P_PEN_PATTERN) slot = QB_SLOT_FORE;
+        if (!setPattern(slot, text)) return 0;
+        break;
+      }
       return fail(QB_ERROR_CANNOT_SET);
   }
   (void)changed;
   // The common end: store a moved rectangle and redraw what changed.
   if (!same_rect(r, inset(rect_, border))) setRect(inset(r, -border));
   if (isOpen()) redraw(same_rect(old_rect, rect_) ? rect_ : union_of(old_rect, rect_), true);
+  return 1;
+}
+
+int QBObject::setPixel(uint16_t slot, const QBString& text) {
+  // The number first: a bad value leaves no new slot behind.
+  uint32_t pixel = 0;
+  if (!util_parse_uint32(text, pixel)) return fail_with(QB_ERROR_NOT_A_PIXEL, text);
+  uint16_t index = 0;
+  if (!getColorIndex(slot, index) && !createColor(slot, index)) return 0;
+  QBColor& color = colors_[index];
+  color.pixel = pixel;
+  if (QBscreen != nullptr) QBscreen->queryColor(color, true);
+  engine_delete(color_names_[index]);
+  color_names_[index] = nullptr;
   return 1;
 }
 

@@ -17,9 +17,11 @@ enum QBBaseProperty : uint16_t {
   QB_P_FOCUS_PIXEL = 173,
   QB_P_FORE_COLOR = 174,   // to 181, one per colour slot
   QB_P_BACK_COLOR = 175,
+  QB_P_HILITE_COLOR = 176,
   QB_P_FOCUS_COLOR = 181,
   QB_P_COLORS = 182,
   QB_P_FORE_PATTERN = 183, // to 190, one per pattern slot
+  QB_P_BACK_PATTERN = 184,
   QB_P_FOCUS_PATTERN = 190,
   QB_P_PATTERNS = 191,
   QB_P_HEIGHT = 192,

@@ -103,7 +103,7 @@ TEST_F(PropertyTest, BadValuesAreNumberedErrorsAndChangeNothing) {
       {QB_P_SHADOW, "deep", "0 351,0,0"},
       {QB_P_CANT_SELECT, "1", "0 351,0,0"},
       {QB_P_NUMBER, "2", "0 360,0,0"},
-      {QB_P_TEXT_FONT - 1, "x", "0 360,0,0"},
+      {250, "x", "0 360,0,0"},
   };
   for (const Case& c : cases) EXPECT_EQ(set(o, c.property, c.value), c.result) << c.property;
   EXPECT_EQ(get(o, QB_P_RECT), "1,2,3,4");
@@ -265,6 +265,56 @@ TEST_F(PropertyTest, EffectiveColoursAndPatternsClimbTheOwners) {
   EXPECT_EQ(get(o, QB_P_FORE_PATTERN, true), "5");
   EXPECT_EQ(get(o, QB_P_COLORS, true), "\n18,52,86\n\n\n\n\n\n");
   EXPECT_EQ(get(o, QB_P_FORE_COLOR, true), "");
+}
+
+TEST_F(PropertyTest, ColoursPatternsAndPixelsThroughTheSlotSetters) {
+  QBTestObject o(QB_TYPE_BUTTON, "button", &tree_.card, 20);
+  EXPECT_EQ(set(o, QB_P_BACK_COLOR, "Red"), "1");
+  EXPECT_EQ(get(o, QB_P_BACK_COLOR), "Red");
+  EXPECT_EQ(get(o, QB_P_BRUSH_COLOR), "Red");
+  EXPECT_EQ(get(o, QB_P_COLORS), "\nRed\n\n\n\n\n\n");
+  EXPECT_EQ(set(o, QB_P_PEN_COLOR, "10,20,30"), "1");
+  EXPECT_EQ(get(o, QB_P_FORE_COLOR), "10,20,30");
+  // A colour that does not parse leaves no new slot behind.
+  EXPECT_EQ(set(o, QB_P_HILITE_COLOR, "no such colour"), "0 342,0,0,no such colour");
+  EXPECT_EQ(o.getColorCount(), 2);
+  EXPECT_EQ(get(o, QB_P_HILITE_COLOR), "");
+  EXPECT_EQ(set(o, QB_P_FORE_PIXEL, "x"), "0 357,0,0,x");
+  EXPECT_EQ(set(o, QB_P_FORE_PIXEL + 3, "-"), "0 357,0,0,-");
+  EXPECT_EQ(o.getColorCount(), 2);
+  EXPECT_EQ(set(o, QB_P_FORE_PIXEL + 3, "7"), "1");
+  EXPECT_EQ(o.getColorCount(), 3);
+  EXPECT_EQ(set(o, QB_P_COLORS, "blue\n\n"), "1");
+  EXPECT_EQ(get(o, QB_P_COLORS), "blue\n\n\n\n\n\n\n");
+
+  // Pattern numbers below 136 are the built-in patterns.
+  EXPECT_EQ(set(o, QB_P_BACK_PATTERN, "5"), "1");
+  EXPECT_EQ(o.getPatternIds()[0], 141u);
+  EXPECT_EQ(get(o, QB_P_BACK_PATTERN), "5");
+  EXPECT_EQ(set(o, QB_P_FORE_PATTERN, "0"), "1");
+  EXPECT_EQ(get(o, QB_P_FORE_PATTERN), "136");
+  EXPECT_EQ(set(o, QB_P_PEN_PATTERN, "1003"), "1");
+  EXPECT_EQ(get(o, QB_P_FORE_PATTERN), "1003");
+  EXPECT_EQ(set(o, QB_P_BRUSH_PATTERN, "bad"), "0 358,0,0,bad");
+  EXPECT_EQ(get(o, QB_P_BACK_PATTERN), "5");
+  // A colour and a pattern exclude each other in one slot.
+  EXPECT_EQ(get(o, QB_P_FORE_COLOR), "");
+  EXPECT_EQ(set(o, QB_P_BACK_COLOR, "black"), "1");
+  EXPECT_EQ(get(o, QB_P_BACK_PATTERN), "");
+  EXPECT_EQ(set(o, QB_P_PATTERNS, "1\n2\n3"), "1");
+  EXPECT_EQ(get(o, QB_P_PATTERNS), "1\n2\n3\n\n\n\n\n");
+  EXPECT_EQ(get(o, QB_P_BACK_COLOR), "");
+}
+
+TEST_F(PropertyTest, TextAlignIsTheObjectsOwn) {
+  QBTestObject o(QB_TYPE_BUTTON, "button", &tree_.card, 20);
+  EXPECT_EQ(get(o, QB_P_TEXT_ALIGN), "left");
+  EXPECT_EQ(set(o, QB_P_TEXT_ALIGN, "Center"), "1");
+  EXPECT_EQ(get(o, QB_P_TEXT_ALIGN), "center");
+  EXPECT_EQ(set(o, QB_P_TEXT_ALIGN, "middle"), "0 341,0,0");
+  EXPECT_EQ(get(o, QB_P_TEXT_ALIGN), "center");
+  EXPECT_EQ(set(o, QB_P_TEXT_ALIGN, ""), "1");
+  EXPECT_EQ(get(o, QB_P_TEXT_ALIGN), "left");
 }
 
 }  // namespace
