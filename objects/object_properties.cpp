@@ -266,6 +266,20 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       return set_boolean(ep, (extra_flags_ & QB_EXTRA_CANT_SELECT) != 0) ? 1 : 0;
     case QB_P_TEXT_ALIGN:
       return textattr_format(QB_P_TEXT_ALIGN, ep, flags_, nullptr, 0, 0, 0) ? 1 : 0;
+    case QB_P_TEXT_FONT:
+    case QB_P_TEXT_HEIGHT:
+    case QB_P_TEXT_SIZE:
+    case QB_P_TEXT_STYLE: {
+      if ((flags_ & QB_FLAG_TEXT_ATTRIBUTES) == 0) return inherited(property, ep, index, effective);
+      const char* font_name = nullptr;
+      uint16_t height = 0;
+      uint16_t size = 0;
+      uint16_t style = 0;
+      QBFontMetrics* font = nullptr;
+      getFontAttributes(font_name, height, size, style, font);
+      ep.clear();
+      return textattr_format(property, ep, flags_, font_name, height, size, style) ? 1 : 0;
+    }
     case QB_P_SCRIPT:
       return set_text(ep, script_ != nullptr ? script_ : "") ? 1 : 0;
     case QB_P_OWNER:

@@ -14,6 +14,7 @@
 #include "objects/object_properties.h"
 #include "support/object_tree.h"
 #include "support/test_object.h"
+#include "support/standin_services.h"
 #include "platform/stream.h"
 #include "core/stackfile/iohelpers.h"
 
@@ -315,6 +316,33 @@ TEST_F(PropertyTest, TextAlignIsTheObjectsOwn) {
   EXPECT_EQ(get(o, QB_P_TEXT_ALIGN), "center");
   EXPECT_EQ(set(o, QB_P_TEXT_ALIGN, ""), "1");
   EXPECT_EQ(get(o, QB_P_TEXT_ALIGN), "left");
+}
+
+// An owner with its own text attributes at font index 0, read from its record.
+void read_font_owner(QBObject& owner) {
+  const unsigned char bytes[] = {
+      0, 0, 0, 9,  0, 0,  0, 0, 0x09, 0x68,  // id, no name, flags with own text attributes
+      0, 0, 0, 20,                           // font index 0, text height 20
+      0, 0, 0, 0, 0, 0,                      // no colours, part word 0
+      0, 0, 0, 0, 0, 100, 0, 100};           // rect
+  QBStream* s = os_open_memory_stream(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  ASSERT_EQ(owner.readRecord(s, "2.4"), QB_IO_NORMAL);
+  os_close_file(s);
+}
+
+TEST_F(PropertyTest, TextAttributesAreReadFromTheFontTableAndInherited) {
+  QBStandInServices services;
+  services.fonts.push_back({"courier", 12, 0x157, nullptr});
+  QBObject owner;
+  read_font_owner(owner);
+  QBTestObject o(QB_TYPE_BUTTON, "button", &owner, 20);
+  EXPECT_EQ(get(owner, QB_P_TEXT_FONT), "courier");
+  EXPECT_EQ(get(owner, QB_P_TEXT_SIZE), "12");
+  EXPECT_EQ(get(owner, QB_P_TEXT_HEIGHT), "20");
+  EXPECT_EQ(get(owner, QB_P_TEXT_STYLE), "bold,italic");
+  EXPECT_EQ(get(o, QB_P_TEXT_FONT), "");
+  EXPECT_EQ(get(o, QB_P_TEXT_FONT, true), "courier");
+  EXPECT_EQ(get(o, QB_P_TEXT_STYLE, true), "bold,italic");
 }
 
 }  // namespace
