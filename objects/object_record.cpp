@@ -1,5 +1,6 @@
 // The common object part of every stored record, and the named custom property sets
 // (tag-24 records) that follow a class's own record.
+#include <bit>
 #include <cstring>
 
 #include "core/stackfile/iohelpers.h"
@@ -145,6 +146,9 @@ int QBObject::readRecord(QBStream* stream, const char* version) {
   if (status == QB_IO_NORMAL) status = io_read_u16(presence, stream);
   if (status == QB_IO_NORMAL) status = io_read_u16(count, stream);
   if (status != QB_IO_NORMAL) return status;
+  // Colour entries are held compactly, one per colour slot that the mask names, so a
+  // count that disagrees with the mask would leave slots pointing past the entries.
+  if (std::popcount(static_cast<unsigned>(presence & 0xFFu)) != count) return QB_IO_ERROR;
   presence_mask_ = presence;
   if (count != 0) {
     // A count that the rest of the stream cannot hold is refused before anything is
@@ -179,6 +183,7 @@ int QBObject::readRecord(QBStream* stream, const char* version) {
   status = io_read_u16(part, stream);
   if (status != QB_IO_NORMAL) return status;
   const uint16_t patterns = part & kPartPatternCount;
+  if (std::popcount(static_cast<unsigned>(presence >> 8)) != patterns) return QB_IO_ERROR;
   if (patterns != 0) {
     if (!io_stream_holds(stream, patterns * uint64_t{4})) return QB_IO_ERROR;
     pattern_ids_ = engine_alloc_array<uint32_t>(patterns);

@@ -327,6 +327,23 @@ TEST_F(ObjectRecord, CountsAndLengthsBeyondTheDataAreRefusedBeforeAllocating) {
   EXPECT_EQ(c.getName(), nullptr);
 }
 
+TEST_F(ObjectRecord, AMaskThatDisagreesWithItsCountsIsRefused) {
+  // A colour slot named by the mask with no entry, an entry with no slot, and the same
+  // for patterns: each would leave a slot pointing past the compact arrays.
+  Bytes slot_without_entry;
+  slot_without_entry.u32(1).str2(nullptr).u32(0x960).u16(0x0001).u16(0).u16(0);
+  Bytes entry_without_slot;
+  entry_without_slot.u32(1).str2(nullptr).u32(0x960).u16(0).u16(1).u16(1).u16(2).u16(3).str2(nullptr).u16(0);
+  Bytes pattern_without_id;
+  pattern_without_id.u32(1).str2(nullptr).u32(0x960).u16(0x0100).u16(0).u16(0);
+  Bytes id_without_pattern;
+  id_without_pattern.u32(1).str2(nullptr).u32(0x960).u16(0).u16(0).u16(1).u32(141);
+  for (const Bytes* b : {&slot_without_entry, &entry_without_slot, &pattern_without_id, &id_without_pattern}) {
+    QBObject object;
+    EXPECT_EQ(read(object, b->data, false), QB_IO_ERROR);
+  }
+}
+
 TEST_F(ObjectRecord, SetRecordsEndAtTheFirstOtherTagAndNeedAName) {
   Bytes b;
   b.u32(1).str2(nullptr).u32(0x960).u16(0).u16(0).u16(0).rect(0, 0, 5, 5);
