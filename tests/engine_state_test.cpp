@@ -8,6 +8,7 @@
 #include "core/base/globals.h"
 #include "core/base/memory.h"
 #include "core/base/random.h"
+#include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/graphics/geometry.h"
 #include "core/graphics/globals.h"
@@ -46,6 +47,7 @@ void dirty_every_layer() {
   QBexplicitvariables = true;
   QBabortall = true;
   QBmessagepassed = true;
+  QBinterruptcheck = nullptr;
   QBVariable* global = new QBVariable(QBString::fromCString("g"));
   global->setNext(QBglobals);
   QBglobals = global;
@@ -98,6 +100,7 @@ void expect_start_up_state() {
   EXPECT_EQ(QBglobals, nullptr);
   EXPECT_FALSE(QBabortall);
   EXPECT_FALSE(QBmessagepassed);
+  EXPECT_EQ(QBinterruptcheck, util_user_interrupted);  // connected as start-up does
   EXPECT_EQ(QBfrontscripts, nullptr);
   EXPECT_EQ(QBbackscripts, nullptr);
   EXPECT_FALSE(QBlockmessages);

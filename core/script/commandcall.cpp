@@ -1,9 +1,9 @@
 #include "core/script/commandcall.h"
 
-#include "core/display/display.h"
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
+#include "core/script/globals.h"
 #include "core/script/handlercall.h"
 #include "core/script/handlerlist.h"
 #include "core/script/parameter.h"
@@ -22,7 +22,7 @@ int QBCommandCall::parse(QBScriptPoint& sp) {
 }
 
 QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
-  if (util_user_interrupted()) {
+  if (script_interrupted()) {
     QBexecerrors.addExec(239, 0, 0);
     return QB_EXEC_ERROR;
   }

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/base/chartable.h"
-#include "core/display/display.h"
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
 #include "core/script/expression.h"
@@ -638,7 +637,7 @@ QBExecStatus QBRepeat::exec(QBExecPoint& ep) {
       if (status == QB_EXEC_EXIT_REPEAT) return QB_EXEC_NORMAL;
       return status;
     }
-    if (util_user_interrupted()) {
+    if (script_interrupted()) {
       QBexecerrors.addExec(487, line_, column_);
       return QB_EXEC_ERROR;
     }

@@ -12,6 +12,7 @@ QBVariable* QBeach = nullptr;
 QBExecPoint* QBdebugpoint = nullptr;
 QBExecPoint* QBcallpoint = nullptr;
 
+QBInterruptCheck QBinterruptcheck = nullptr;
 bool QBabortall = false;
 bool QBmessagepassed = false;
 
@@ -28,6 +29,7 @@ void reset_script_globals() {
   QBeach = nullptr;
   QBdebugpoint = nullptr;
   QBcallpoint = nullptr;
+  QBinterruptcheck = nullptr;
   QBabortall = false;
   QBmessagepassed = false;
 }

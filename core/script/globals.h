@@ -19,8 +19,16 @@ extern QBExecPoint* QBdebugpoint;  // borrowed from the running debugdo: its exe
 extern QBExecPoint* QBcallpoint;   // borrowed: the exec point of the innermost running handler call
 
 // Running handlers.
+// The user-interrupt question: the layer that reads the user's events installs it
+// (engine_connect_layers); null while none is, and then nothing interrupts.
+using QBInterruptCheck = bool (*)();
+extern QBInterruptCheck QBinterruptcheck;
 extern bool QBabortall;       // "exit to top": every running statement list ends
 extern bool QBmessagepassed;  // a handler passed the message it was running
 
-// Deletes the global variables, forgets the variables start-up owns and clears the rest.
+// The script layer's interrupt check: true when the user asked to stop the running script.
+inline bool script_interrupted() { return QBinterruptcheck != nullptr && QBinterruptcheck(); }
+
+// Deletes the global variables, forgets the variables start-up owns and the interrupt
+// check, and clears the rest.
 void reset_script_globals();

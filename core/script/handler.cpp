@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/display/display.h"
 #include "core/values/execpoint.h"
 #include "core/script/expression.h"
 #include "core/base/error.h"
@@ -577,7 +576,7 @@ int QBHandler::doScript(QBExecPoint& ep, uint16_t line, uint16_t column) {
       return 1;
     }
   }
-  if (util_user_interrupted()) {
+  if (script_interrupted()) {
     QBexecerrors.addExec(160, line, column);
     return 0;
   }

@@ -1,6 +1,5 @@
 #include "core/script/handlercall.h"
 
-#include "core/display/display.h"
 #include "core/values/execpoint.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -48,7 +47,7 @@ int QBHandlerCall::send(QBExecPoint& ep, QBObject* receiver, uint16_t kind, cons
 }
 
 int QBHandlerCall::eval(QBExecPoint& ep) {
-  if (util_user_interrupted()) {
+  if (script_interrupted()) {
     QBexecerrors.addExec(239, 0, 0);
     return 0;
   }

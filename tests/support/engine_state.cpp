@@ -2,6 +2,7 @@
 
 #include "core/base/globals.h"
 #include "core/display/globals.h"
+#include "core/engine/connect.h"
 #include "core/graphics/globals.h"
 #include "core/script/globals.h"
 #include "core/stackfile/globals.h"
@@ -19,4 +20,6 @@ void reset_engine_state() {
   reset_values_globals();
   reset_platform_globals();
   reset_base_globals();
+  // What start-up connects.
+  engine_connect_layers();
 }

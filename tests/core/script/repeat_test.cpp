@@ -343,6 +343,28 @@ TEST_F(RepeatTest, InterruptStopsForever) {
   EXPECT_EQ(last_error_code(QBexecerrors), "487");
 }
 
+// The loop asks the script layer's own check, whoever installed it: no display here,
+// and the third pass is interrupted.
+int interrupt_checks = 0;
+bool third_check_interrupts() { return ++interrupt_checks == 3; }
+
+TEST_F(RepeatTest, InterruptComesThroughTheScriptLayersCheck) {
+  interrupt_checks = 0;
+  QBscreen = nullptr;
+  QBinterruptcheck = third_check_interrupts;
+  auto s = parse("repeat forever\n global g\nend repeat\n");
+  ASSERT_NE(s, nullptr);
+  QBExecPoint ep;
+  EXPECT_EQ(s->exec(ep), QB_EXEC_ERROR);
+  EXPECT_EQ(interrupt_checks, 3);
+  EXPECT_EQ(last_error_code(QBexecerrors), "487");
+  QBinterruptcheck = nullptr;
+  QBexecerrors.clear();
+  auto once = parse("repeat 5\n global g\nend repeat\n");
+  ASSERT_NE(once, nullptr);
+  EXPECT_EQ(once->exec(ep), QB_EXEC_NORMAL);
+}
+
 TEST_F(RepeatTest, UntilAndWhileTestTheCondition) {
   struct Case {
     const char* text;

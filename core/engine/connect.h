@@ -1,0 +1,6 @@
+// Start-up's wiring of the layers of the core: each lower layer answers a question
+// that a higher one asks through a hook.
+#pragma once
+
+// Installs the display's abort key as the script layer's interrupt check.
+void engine_connect_layers();
