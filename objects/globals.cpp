@@ -28,8 +28,6 @@ QBInsertedScript* QBfrontscripts = nullptr;
 QBInsertedScript* QBbackscripts = nullptr;
 bool QBlockmessages = false;
 QBObject* QBtargetobject = nullptr;
-QBObject* QBdynamiccard = nullptr;
-bool QBdynamicpath = false;
 bool QBfreescripts = kStartFreeScripts;
 bool QBcheckstack = kStartCheckStack;
 const char* QBstackbase = nullptr;
@@ -50,8 +48,6 @@ void reset_object_globals() {
   delete_ring(QBbackscripts);
   QBlockmessages = false;
   QBtargetobject = nullptr;
-  QBdynamiccard = nullptr;
-  QBdynamicpath = false;
   QBfreescripts = kStartFreeScripts;
   QBcheckstack = kStartCheckStack;
   QBstackbase = nullptr;

@@ -26,8 +26,6 @@ extern bool QBemacskeybindings;            // emacsKeyBindings: control letters 
 // Message delivery.
 extern bool QBlockmessages;          // lockMessages: no message is delivered
 extern QBObject* QBtargetobject;     // borrowed: the target of the message being sent
-extern QBObject* QBdynamiccard;      // borrowed: the card a dynamic-path card change made current
-extern bool QBdynamicpath;           // a handler call started while QBdynamiccard was set
 extern bool QBfreescripts;           // compiled scripts may be freed at an object's last close
 
 // Machine-stack guard.

@@ -80,7 +80,7 @@ const char* const QBObject::inknames[QB_INK_COUNT] = {
 };
 
 QBObject::QBObject(const QBObject& source, bool& ok)
-    : QBListNode(),
+    : QBMessageTarget(),
       owner_(source.owner_ != nullptr ? source.owner_ : QBdefaultstack),
       flags_(source.flags_),
       state_(source.state_ & ~QB_STATE_SELECTED),
@@ -649,6 +649,10 @@ int QBInsertedScript::offer(QBInsertedScript*& ring, uint16_t kind, const QBStri
     entry = qb_next(entry);
   } while (entry != ring);
   return status;
+}
+
+int offer_front_scripts(uint16_t kind, const QBString& name, QBParameter* params) {
+  return QBInsertedScript::offer(QBfrontscripts, kind, name, params);
 }
 
 void QBInsertedScript::purge(QBInsertedScript*& ring) {

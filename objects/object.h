@@ -15,6 +15,7 @@
 #include "core/base/qbstring.h"
 #include "core/graphics/color.h"
 #include "core/graphics/geometry.h"
+#include "core/script/messagetarget.h"
 
 class QBDrawContext;
 class QBExecPoint;
@@ -27,14 +28,6 @@ class QBVariable;
 struct QBDrawable;
 struct QBStream;
 struct QBUndoRecord;
-
-// What sending or handling a message answers.
-enum QBMessageStatus : int {
-  QB_MESSAGE_ERROR = 0,        // a handler failed; the error lists hold why
-  QB_MESSAGE_HANDLED = 1,
-  QB_MESSAGE_PASSED = 7,       // a handler ran and ended with "pass"
-  QB_MESSAGE_NOT_HANDLED = 9,  // no handler of that name on the path
-};
 
 // Object type codes.
 enum QBObjectType : uint16_t {
@@ -151,7 +144,7 @@ class QBObjectWatcher : public QBListNode {
   virtual void objectDestroyed(QBObject* object) = 0;
 };
 
-class QBObject : public QBListNode {
+class QBObject : public QBMessageTarget {
  public:
   // A lone ring element: id 0, no owner, name, script, colours, patterns or property
   // sets; flags showBorder, opaque, threeD and visible; border width 2, shadow offset
@@ -220,8 +213,8 @@ class QBObject : public QBListNode {
   // Runs the object's handler of that kind and name, if any; an unhandled or passed
   // message goes on to the owner when `pass` is set. visitBackgrounds tells a card to
   // offer the message to its background groups.
-  virtual int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
-                            bool visitBackgrounds);
+  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+                    bool visitBackgrounds) override;
   // Closes a popup menu the object has open; nothing when it has none.
   virtual void closeMenu(bool first, bool second);
 
@@ -241,7 +234,7 @@ class QBObject : public QBListNode {
 
   // Whether a call made from this object's script lets a card offer it to its
   // background groups: the object is a card, or a control (no group) on a card.
-  bool visitsBackgrounds() const;
+  bool visitsBackgrounds() const override;
 
   // The name and id texts (property ids 152 to 159) into ep; false for any other id.
   bool names(uint16_t property, QBExecPoint& ep) const;

@@ -6,9 +6,9 @@
 #include "core/script/globals.h"
 #include "core/script/handlercall.h"
 #include "core/script/handlerlist.h"
+#include "core/script/messagetarget.h"
 #include "core/script/parameter.h"
 #include "core/script/scriptpoint.h"
-#include "objects/object.h"
 
 QBCommandCall::~QBCommandCall() { QBParameter::deleteList(parameters_); }
 

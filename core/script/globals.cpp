@@ -12,6 +12,8 @@ QBVariable* QBeach = nullptr;
 QBExecPoint* QBdebugpoint = nullptr;
 QBExecPoint* QBcallpoint = nullptr;
 
+QBMessageTarget* QBdynamiccard = nullptr;
+bool QBdynamicpath = false;
 QBInterruptCheck QBinterruptcheck = nullptr;
 bool QBabortall = false;
 bool QBmessagepassed = false;
@@ -29,6 +31,8 @@ void reset_script_globals() {
   QBeach = nullptr;
   QBdebugpoint = nullptr;
   QBcallpoint = nullptr;
+  QBdynamiccard = nullptr;
+  QBdynamicpath = false;
   QBinterruptcheck = nullptr;
   QBabortall = false;
   QBmessagepassed = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 class QBExecPoint;
+class QBMessageTarget;
 class QBVariable;
 
 // Script compilation.
@@ -19,6 +20,8 @@ extern QBExecPoint* QBdebugpoint;  // borrowed from the running debugdo: its exe
 extern QBExecPoint* QBcallpoint;   // borrowed: the exec point of the innermost running handler call
 
 // Running handlers.
+extern QBMessageTarget* QBdynamiccard;  // borrowed: the card a dynamic-path card change made current
+extern bool QBdynamicpath;              // a handler call started while QBdynamiccard was set
 // The user-interrupt question: the layer that reads the user's events installs it
 // (engine_connect_layers); null while none is, and then nothing interrupts.
 using QBInterruptCheck = bool (*)();

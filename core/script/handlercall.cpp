@@ -5,12 +5,11 @@
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "core/script/handlerlist.h"
+#include "core/script/messagetarget.h"
 #include "core/script/parameter.h"
 #include "core/script/scriptpoint.h"
 #include "core/script/statement.h"
 #include "core/values/variable.h"
-#include "objects/globals.h"
-#include "objects/object.h"
 
 QBHandlerCall::~QBHandlerCall() { QBParameter::deleteList(parameters_); }
 
@@ -33,10 +32,10 @@ int QBHandlerCall::evalParameters(QBParameter* list, QBExecPoint& ep) {
   return 1;
 }
 
-int QBHandlerCall::send(QBExecPoint& ep, QBObject* receiver, uint16_t kind, const QBString& name,
+int QBHandlerCall::send(QBExecPoint& ep, QBMessageTarget* receiver, uint16_t kind, const QBString& name,
                         QBParameter* params) {
   QBSavedGlobal<QBExecPoint*> call_point(QBcallpoint, &ep);
-  int status = QBInsertedScript::offer(QBfrontscripts, kind, name, params);
+  int status = offer_front_scripts(kind, name, params);
   QBSavedGlobal<bool> dynamic_path(QBdynamicpath, QBdynamiccard != nullptr);
   if (status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) {
     status = receiver == nullptr

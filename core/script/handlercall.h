@@ -11,7 +11,7 @@
 #include "core/base/qbstring.h"
 
 class QBExecPoint;
-class QBObject;
+class QBMessageTarget;
 class QBParameter;
 class QBScriptPoint;
 
@@ -39,15 +39,15 @@ class QBHandlerCall : public QBExpression {
   // front scripts first, then, unless one of them took it, the receiver and the path
   // beyond it. ep is the current call point and the dynamic path is noted while the
   // call runs. The message status; 9 without a receiver.
-  static int send(QBExecPoint& ep, QBObject* receiver, uint16_t kind, const QBString& name,
+  static int send(QBExecPoint& ep, QBMessageTarget* receiver, uint16_t kind, const QBString& name,
                   QBParameter* params);
 
-  QBObject* getObject() const { return object_; }
+  QBMessageTarget* getObject() const { return object_; }
   const QBString& getName() const { return name_; }
   QBParameter* getParameters() const { return parameters_; }
 
  private:
-  QBObject* object_ = nullptr;         // borrowed: the object whose script holds the call
+  QBMessageTarget* object_ = nullptr;         // borrowed: the object whose script holds the call
   QBString name_;                      // borrowed from the script text
   QBParameter* parameters_ = nullptr;  // owned list
 };

@@ -38,7 +38,7 @@ QBHandlerlist::~QBHandlerlist() {
   engine_delete(constants_);
 }
 
-int QBHandlerlist::parse(QBObject* object, const char* script) {
+int QBHandlerlist::parse(QBMessageTarget* object, const char* script) {
   object_ = object;
   QBScriptPoint sp(object, this, script);
   for (;;) {

@@ -12,7 +12,7 @@
 #include "core/base/qbstring.h"
 
 class QBExecPoint;
-class QBObject;
+class QBMessageTarget;
 class QBScriptPoint;
 class QBVariable;
 
@@ -37,7 +37,7 @@ class QBHandlerlist : public QBAllocated {
 
   // Compiles `script` (NUL-terminated, kept alive by the object while this list
   // exists); 1, or 0 after a parse error was added (the caller deletes the list).
-  int parse(QBObject* object, const char* script);
+  int parse(QBMessageTarget* object, const char* script);
 
   // 1 with the first handler of that kind and name, QB_HANDLER_NOT_FOUND otherwise
   // (also for a kind outside 1 to 4).
@@ -59,7 +59,7 @@ class QBHandlerlist : public QBAllocated {
   // Appends the script locals' names, comma-separated, to the exec point's value.
   bool getVarNames(QBExecPoint& ep) const;
 
-  QBObject* getObject() const { return object_; }
+  QBMessageTarget* getObject() const { return object_; }
   QBVariable* getScriptLocals() const { return locals_; }
   uint16_t getGlobalsCount() const { return globals_count_; }
   uint16_t getConstantsCount() const { return constants_count_; }
@@ -75,7 +75,7 @@ class QBHandlerlist : public QBAllocated {
 
   QBHandler* chains_[4] = {};         // owned: first handler of each kind, linked through next
   QBHandler* tails_[4] = {};          // borrowed: last handler of each chain
-  QBObject* object_ = nullptr;        // borrowed: the object whose script this is
+  QBMessageTarget* object_ = nullptr;        // borrowed: the object whose script this is
   QBVariable* locals_ = nullptr;      // owned: the script locals, linked through next
   QBVariable* last_local_ = nullptr;  // borrowed: the last script local
   QBVariable** globals_ = nullptr;    // owned array; the variables belong to QBglobals

@@ -71,7 +71,7 @@ inline bool is_number_letter(char c) {
 
 QBTokenClass qb_token_class(unsigned char c) { return kClasses.of[c]; }
 
-QBScriptPoint::QBScriptPoint(QBObject* object, QBHandlerlist* handlers, const char* text)
+QBScriptPoint::QBScriptPoint(QBMessageTarget* object, QBHandlerlist* handlers, const char* text)
     : object_(object), handlers_(handlers) {
   pos_ = backup1_ = backup2_ = text != nullptr ? text : "";
   token_ = QBString(pos_, 0);

@@ -14,7 +14,7 @@
 
 class QBExecPoint;
 class QBExpression;
-class QBObject;
+class QBMessageTarget;
 class QBHandlerlist;
 class QBHandler;
 
@@ -53,7 +53,7 @@ class QBScriptPoint : public QBAllocated {
  public:
   // Scans `text` in place (NUL-terminated; it must outlive the scanner and the nodes
   // parsed from it); line 1, column 1, no handler.
-  QBScriptPoint(QBObject* object, QBHandlerlist* handlers, const char* text);
+  QBScriptPoint(QBMessageTarget* object, QBHandlerlist* handlers, const char* text);
   // Scans an owned NUL-terminated copy of `text`; no context; line 0, column 0.
   explicit QBScriptPoint(const QBString& text);
   // Scans an owned copy of the value's text (a value that is only a number becomes
@@ -120,10 +120,10 @@ class QBScriptPoint : public QBAllocated {
   const char* getTokenBuffer() const { return buffer_ != nullptr ? buffer_ : ""; }
   uint32_t getTokenBufferSize() const { return buffer_capacity_; }
 
-  QBObject* getObject() const { return object_; }
+  QBMessageTarget* getObject() const { return object_; }
   QBHandlerlist* getHandlerlist() const { return handlers_; }
   QBHandler* getHandler() const { return handler_; }
-  void setObject(QBObject* object) { object_ = object; }
+  void setObject(QBMessageTarget* object) { object_ = object; }
   void setHandlerlist(QBHandlerlist* handlers) { handlers_ = handlers; }
   void setHandler(QBHandler* handler) { handler_ = handler; }
   bool getEscapes() const { return escapes_; }
@@ -141,7 +141,7 @@ class QBScriptPoint : public QBAllocated {
   void clearBuffer();
 
   char* owned_text_ = nullptr;    // owned: the copied text, or null when borrowed
-  QBObject* object_ = nullptr;    // borrowed: the object whose script is parsed
+  QBMessageTarget* object_ = nullptr;    // borrowed: the object whose script is parsed
   QBHandlerlist* handlers_ = nullptr;  // borrowed: that script's handler list
   QBHandler* handler_ = nullptr;  // borrowed: the handler being parsed
   const char* pos_;               // borrowed from the text: the scan position

@@ -11,7 +11,7 @@
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
 
-class QBObject;
+class QBMessageTarget;
 class QBHandlerlist;
 class QBHandler;
 class QBVariable;
@@ -42,7 +42,7 @@ class QBExecPoint : public QBAllocated {
   // Frees the buffer, the traced name and an owned array.
   ~QBExecPoint();
 
-  QBObject* object = nullptr;          // borrowed: the object whose handler runs ("me")
+  QBMessageTarget* object = nullptr;          // borrowed: the object whose handler runs ("me")
   QBHandlerlist* handlerList = nullptr;  // borrowed from the object: its compiled script
   QBHandler* handler = nullptr;        // borrowed from the handler list: the running handler
   QBVariable* array = nullptr;         // the array value (kind 4); owned when ownsArray

@@ -13,6 +13,7 @@
 #include "core/script/globals.h"
 #include "core/script/handlercall.h"
 #include "core/script/handlerlist.h"
+#include "core/script/messagetarget.h"
 #include "objects/globals.h"
 #include "objects/object.h"
 #include "support/object_tree.h"
@@ -352,6 +353,27 @@ TEST_F(CallTest, FunctionCallClearsTheAbortFlag) {
   EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_HANDLED) << errors();
   EXPECT_EQ(globalValue("it"), "1");
   EXPECT_FALSE(QBabortall);
+}
+
+// The script layer sends through the message-target interface alone: a target that
+// is no object gets the call, with pass on and its own answer for backgrounds.
+struct BareTarget : QBMessageTarget {
+  int handleMessage(uint16_t, const QBString& name, QBParameter*, bool pass, bool visitBackgrounds) override {
+    heard.push_back(std::string(name.sptr, name.length) + (pass ? " pass" : "") + (visitBackgrounds ? " bg" : ""));
+    return QB_MESSAGE_HANDLED;
+  }
+  bool visitsBackgrounds() const override { return true; }
+  std::vector<std::string> heard;
+};
+
+TEST(MessageTarget, CallsReachATargetThatIsNoObject) {
+  BareTarget target;
+  QBExecPoint ep;
+  EXPECT_EQ(QBHandlerCall::send(ep, &target, QB_HANDLER_MESSAGE, QBString::fromCString("hello"), nullptr),
+            QB_MESSAGE_HANDLED);
+  EXPECT_EQ(target.heard, std::vector<std::string>{"hello pass bg"});
+  EXPECT_EQ(QBHandlerCall::send(ep, nullptr, QB_HANDLER_MESSAGE, QBString::fromCString("hello"), nullptr),
+            QB_MESSAGE_NOT_HANDLED);
 }
 
 }  // namespace

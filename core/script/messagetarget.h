@@ -1,0 +1,37 @@
+// What the script language needs of the objects that receive its messages and calls.
+// The script layer only declares it: the object model (QBObject, objects/object.h)
+// implements the target, and its inserted-script rings answer the front-script offer.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/listnode.h"
+#include "core/base/qbstring.h"
+
+class QBParameter;
+
+// What sending or handling a message answers.
+enum QBMessageStatus : int {
+  QB_MESSAGE_ERROR = 0,        // a handler failed; the error lists hold why
+  QB_MESSAGE_HANDLED = 1,
+  QB_MESSAGE_PASSED = 7,       // a handler ran and ended with "pass"
+  QB_MESSAGE_NOT_HANDLED = 9,  // no handler of that name on the path
+};
+
+// An object that handles messages. It is a list element, so that an object keeps one
+// chain of bases and a target pointer is the object's own address.
+class QBMessageTarget : public QBListNode {
+ public:
+  // Runs the target's handler of that kind and name, if any; an unhandled or passed
+  // message goes on along the path when `pass` is set. visitBackgrounds tells a card
+  // to offer the message to its background groups. A QBMessageStatus or exec status.
+  virtual int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+                            bool visitBackgrounds) = 0;
+  // Whether a call made from this target's script lets a card offer it to its
+  // background groups.
+  virtual bool visitsBackgrounds() const = 0;
+};
+
+// Offers a call to the front scripts before it goes to its receiver. 9 when there are
+// none or none of them handled it.
+int offer_front_scripts(uint16_t kind, const QBString& name, QBParameter* params);
