@@ -7,21 +7,14 @@
 #include "core/script/varref.h"
 #include "core/values/variable.h"
 
-QBGet::~QBGet() {
-  delete value_;
-  delete it_;
-}
-
 int QBGet::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, value_) == 0) {
     QBparseerrors.addParse(146, sp);
     return 0;
   }
-  QBExpression* it;
-  itVariable(sp, it);
-  // itVariable makes a variable reference; null when there is no scope or memory ran out.
-  it_ = static_cast<QBVarRef*>(it);
+  // A variable reference; null when there is no scope or memory ran out.
+  itVariable(sp, it_);
   if (it_ == nullptr) {
     QBparseerrors.addParse(146, sp);
     return 0;

@@ -2,18 +2,17 @@
 // handler variable "it".
 #pragma once
 
+#include <memory>
+
 #include "core/script/statement.h"
+#include "core/script/varref.h"
 
 class QBExecPoint;
-class QBExpression;
 class QBScriptPoint;
-class QBVarRef;
 
 class QBGet : public QBStatement {
  public:
   QBGet() = default;
-  // Deletes the expression and the reference to "it".
-  ~QBGet() override;
   // Declares "it" in the handler being parsed. 1, or 0 after parse error 146.
   int parse(QBScriptPoint& sp) override;
   // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 222 (the expression
@@ -21,6 +20,6 @@ class QBGet : public QBStatement {
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
-  QBExpression* value_ = nullptr;  // owned
-  QBVarRef* it_ = nullptr;         // owned: the reference to "it"
+  std::unique_ptr<QBExpression> value_;
+  std::unique_ptr<QBVarRef> it_;  // the reference to "it"
 };

@@ -22,12 +22,6 @@ constexpr uint16_t kReturnExecError = 510;
 
 }  // namespace
 
-QBReturn::~QBReturn() {
-  delete value_;
-  delete second_;
-  delete url_variable_;
-}
-
 int QBReturn::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, value_) == 0) {
@@ -54,7 +48,7 @@ int QBReturn::parseWith(QBScriptPoint& sp) {
     QBVarLocation found;
     if (url != QB_SCAN_ERROR && sp.next(cls) == QB_SCAN_OK && cls == QB_TOKEN_IDENTIFIER &&
         handler->lookupVar(sp.getToken(), found) == QB_LOOKUP_FOUND) {
-      url_variable_ = new QBVarRef(found);
+      url_variable_.reset(new QBVarRef(found));
       if (url_variable_ == nullptr) {
         QBparseerrors.addParse(kReturnParseError, sp);
         return 0;
@@ -98,7 +92,7 @@ QBExecStatus QBReturn::exec(QBExecPoint& ep) {
   url.copyFrom(ep);
   url.array = nullptr;
   url.kind = QB_VALUE_UNDEFINED;
-  QBExpression* source = second_ != nullptr ? second_ : url_variable_;
+  QBExpression* source = second_ != nullptr ? second_.get() : url_variable_.get();
   if (source->eval(url) == 0 || !QBresult->store(ep, QBString(), false, false) ||
       !QBurlresult->store(url, QBString(), false, false)) {
     QBexecerrors.addExec(kReturnExecError, line_, column_);

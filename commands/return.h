@@ -5,18 +5,17 @@
 // download is not kept twice.
 #pragma once
 
+#include <memory>
+
 #include "core/script/statement.h"
+#include "core/script/varref.h"
 
 class QBExecPoint;
-class QBExpression;
 class QBScriptPoint;
-class QBVarRef;
 
 class QBReturn : public QBStatement {
  public:
   QBReturn() = default;
-  // Deletes the expressions and the variable reference.
-  ~QBReturn() override;
   // 1, or 0 after parse error 350 (a missing or bad expression; 441/442 come first
   // for a bad index of the URL variable).
   int parse(QBScriptPoint& sp) override;
@@ -29,7 +28,7 @@ class QBReturn : public QBStatement {
   // expression is parsed. 1, or 0 after a parse error.
   int parseWith(QBScriptPoint& sp);
 
-  QBExpression* value_ = nullptr;   // owned: the returned value
-  QBExpression* second_ = nullptr;  // owned: the "with" value, or null
-  QBVarRef* url_variable_ = nullptr;  // owned: the "with url" variable, or null
+  std::unique_ptr<QBExpression> value_;  // the returned value
+  std::unique_ptr<QBExpression> second_;  // the "with" value, or null
+  std::unique_ptr<QBVarRef> url_variable_;  // the "with url" variable, or null
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "core/base/chartable.h"
 #include "core/base/error.h"
@@ -525,9 +526,8 @@ bool QBObject::compileScript(bool report) {
   }
   if (handlers_ != nullptr) return true;
   script_flags_ = 0;
-  QBHandlerlist* compiled = new QBHandlerlist;
+  std::unique_ptr<QBHandlerlist> compiled(new QBHandlerlist);
   if (compiled == nullptr || compiled->parse(this, script_) == 0) {
-    delete compiled;
     script_flags_ |= QB_SCRIPT_FAILED;
     if (report) {
       QBExecPoint id;
@@ -535,13 +535,13 @@ bool QBObject::compileScript(bool report) {
     }
     return false;
   }
-  handlers_ = compiled;
+  handlers_ = compiled.release();
   QBHandler* found = nullptr;
-  if (compiled->findHandler(QB_HANDLER_MESSAGE, kIdleName, found) == 1) script_flags_ |= QB_SCRIPT_IDLE;
-  if (compiled->findHandler(QB_HANDLER_MESSAGE, kMouseWithinName, found) == 1) {
+  if (handlers_->findHandler(QB_HANDLER_MESSAGE, kIdleName, found) == 1) script_flags_ |= QB_SCRIPT_IDLE;
+  if (handlers_->findHandler(QB_HANDLER_MESSAGE, kMouseWithinName, found) == 1) {
     script_flags_ |= QB_SCRIPT_MOUSE_WITHIN;
   }
-  if (compiled->findHandler(QB_HANDLER_MESSAGE, kMouseStillDownName, found) == 1) {
+  if (handlers_->findHandler(QB_HANDLER_MESSAGE, kMouseStillDownName, found) == 1) {
     script_flags_ |= QB_SCRIPT_MOUSE_STILL_DOWN;
   }
   return true;

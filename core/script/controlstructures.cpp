@@ -53,8 +53,6 @@ bool names_constant(QBScriptPoint& sp, const QBString& name) {
 // ---------------------------------------------------------------------------------
 // if
 
-QBIf::~QBIf() { delete condition_; }
-
 int QBIf::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, condition_) == 0) {
@@ -149,12 +147,12 @@ int QBIf::parse(QBScriptPoint& sp) {
       }
       return 1;
     }
-    QBStatement* statement = parseStatement(sp, row);
+    std::unique_ptr<QBStatement> statement = parseStatement(sp, row);
     if (statement == nullptr) {
       QBparseerrors.addParse(185, sp);
       return 0;
     }
-    (branch == ELSE ? else_ : then_).append(statement);
+    (branch == ELSE ? else_ : then_).append(std::move(statement));
     if (state == 0) {
       state = 1;
       accept = false;
@@ -199,15 +197,12 @@ struct QBRepeat::Pass {
   Pass() = default;
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;
-  ~Pass() {
-    engine_delete(text);
-    delete tokens;
-  }
+  ~Pass() { engine_delete(text); }
 
   char* text = nullptr;            // owned: the 'for each' text as it was at the start
   uint32_t length = 0;
   uint32_t offset = 0;             // where the next chunk begins
-  QBScriptPoint* tokens = nullptr;  // owned: the scanner of the token form
+  std::unique_ptr<QBScriptPoint> tokens;  // the scanner of the token form
   QBVariable elements;             // the 'for each element' array as it was at the start
   QBElement* element = nullptr;    // borrowed from elements: the last one visited
   uint32_t cursor = 0;
@@ -217,12 +212,6 @@ struct QBRepeat::Pass {
   double start = 0;
   double step = 1.0;               // "with": this run's step
 };
-
-QBRepeat::~QBRepeat() {
-  delete start_;
-  delete main_;
-  delete step_expression_;
-}
 
 int QBRepeat::parseLoopVariable(QBScriptPoint& sp, uint16_t missing_error) {
   QBTokenClass cls;
@@ -325,12 +314,12 @@ int QBRepeat::parseBody(QBScriptPoint& sp) {
       QBparseerrors.addParse(324, sp);
       return 0;
     }
-    QBStatement* statement = parseStatement(sp, row);
+    std::unique_ptr<QBStatement> statement = parseStatement(sp, row);
     if (statement == nullptr) {
       QBparseerrors.addParse(318, sp);
       return 0;
     }
-    statements_.append(statement);
+    statements_.append(std::move(statement));
   }
 }
 
@@ -409,7 +398,7 @@ QBVariable* QBRepeat::loopVariable() const {
   return has_variable_ ? resolveVariable(variable_) : nullptr;
 }
 
-int QBRepeat::evalPart(QBExpression* exp, QBExecPoint& ep, uint16_t code) {
+int QBRepeat::evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, uint16_t code) {
   if (exp == nullptr || exp->eval(ep) == 0) {
     QBexecerrors.addExec(code, line_, column_);
     return 0;
@@ -453,7 +442,7 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
         source.length = 0;
       }
       if (unit_ == QB_REPEAT_UNIT_TOKEN) {
-        pass.tokens = new QBScriptPoint(source.getString());
+        pass.tokens.reset(new QBScriptPoint(source.getString()));
         if (pass.tokens == nullptr || !pass.tokens->valid()) {
           QBexecerrors.addExec(488, line_, column_);
           return QB_EXEC_ERROR;

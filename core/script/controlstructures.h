@@ -6,26 +6,26 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "core/script/expression.h"
 #include "core/script/statement.h"
 
 class QBExecPoint;
-class QBExpression;
 class QBScriptPoint;
 
 class QBIf : public QBStatement {
  public:
   QBIf() = default;
-  ~QBIf() override;
   int parse(QBScriptPoint& sp) override;
   QBExecStatus exec(QBExecPoint& ep) override;
 
-  QBExpression* getCondition() const { return condition_; }
+  QBExpression* getCondition() const { return condition_.get(); }
   QBStatement* getThen() const { return then_.first(); }
   QBStatement* getElse() const { return else_.first(); }
 
  private:
-  QBExpression* condition_ = nullptr;  // owned
+  std::unique_ptr<QBExpression> condition_;
   QBStatementList then_;
   QBStatementList else_;
 };
@@ -54,16 +54,15 @@ enum QBRepeatUnit : uint16_t {
 class QBRepeat : public QBStatement {
  public:
   QBRepeat() = default;
-  ~QBRepeat() override;
   int parse(QBScriptPoint& sp) override;
   QBExecStatus exec(QBExecPoint& ep) override;
 
   QBRepeatForm getForm() const { return form_; }
   uint16_t getUnit() const { return unit_; }
   double getStep() const { return step_; }
-  QBExpression* getStart() const { return start_; }
-  QBExpression* getMain() const { return main_; }
-  QBExpression* getStepExpression() const { return step_expression_; }
+  QBExpression* getStart() const { return start_.get(); }
+  QBExpression* getMain() const { return main_.get(); }
+  QBExpression* getStepExpression() const { return step_expression_.get(); }
   QBStatement* getStatements() const { return statements_.first(); }
 
  private:
@@ -73,7 +72,7 @@ class QBRepeat : public QBStatement {
   int parseWith(QBScriptPoint& sp);
   int parseBody(QBScriptPoint& sp);
   // Evaluates exp into ep; 0 after execution error `code` at the repeat's position.
-  int evalPart(QBExpression* exp, QBExecPoint& ep, uint16_t code);
+  int evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, uint16_t code);
   // The until or while condition: 1 it holds, 0 it does not, -1 after execution
   // error `code`.
   int testCondition(QBExecPoint& ep, uint16_t code);
@@ -83,9 +82,9 @@ class QBRepeat : public QBStatement {
   int nextChunk(QBExecPoint& ep, Pass& pass);
   QBVariable* loopVariable() const;
 
-  QBExpression* start_ = nullptr;          // owned: "with" start value
-  QBExpression* main_ = nullptr;           // owned: count, condition, end value or source
-  QBExpression* step_expression_ = nullptr;  // owned, optional
+  std::unique_ptr<QBExpression> start_;            // "with" start value
+  std::unique_ptr<QBExpression> main_;             // count, condition, end value or source
+  std::unique_ptr<QBExpression> step_expression_;  // optional
   QBStatementList statements_;
   QBVarLocation variable_;                 // the loop variable, resolved at each use
   double step_ = 1.0;

@@ -113,20 +113,18 @@ ListOpen open_list(QBScriptPoint& sp) {
 
 }  // namespace
 
-int QBExpression::getParams(QBScriptPoint& sp, QBExpression* (&params)[QB_MAX_PARAMS],
-                            uint16_t& count) {
+int QBExpression::getParams(QBScriptPoint& sp, Param (&params)[QB_MAX_PARAMS], uint16_t& count) {
   count = 0;
-  for (QBExpression*& param : params) param = nullptr;
+  for (Param& param : params) param.reset();
   initPoint(sp);
   const ListOpen open = open_list(sp);
   if (open != ListOpen::kItems) return open == ListOpen::kEmpty ? 1 : 0;
   for (;;) {
-    QBExpression* param;
-    if (!sp.parseExpression(false, false, param)) {
+    if (!sp.parseExpression(false, false, params[count])) {
       QBparseerrors.addParse(122, sp);
       break;
     }
-    params[count++] = param;
+    ++count;
     QBTokenClass token_class;
     const int result = sp.next(token_class);
     if (result == QB_SCAN_ERROR) break;
@@ -144,41 +142,32 @@ int QBExpression::getParams(QBScriptPoint& sp, QBExpression* (&params)[QB_MAX_PA
       break;
     }
   }
-  freeParams(params, count);
+  for (Param& param : params) param.reset();
   count = 0;
   return 0;
 }
 
-void QBExpression::freeParams(QBExpression* (&params)[QB_MAX_PARAMS], uint16_t count) {
-  for (uint16_t i = 0; i < count && i < QB_MAX_PARAMS; ++i) {
-    delete params[i];
-    params[i] = nullptr;
-  }
-}
-
 namespace {
+
+using Param = QBExpression::Param;
 
 // Runs getParams and hands out the parameters when their count lies in [low, high];
 // any other count frees them and fails without an error of its own.
-int get_counted(QBExpression& node, QBScriptPoint& sp, uint16_t low, uint16_t high,
-                QBExpression** out[], uint16_t outs) {
-  for (uint16_t i = 0; i < outs; ++i) *out[i] = nullptr;
-  QBExpression* params[QB_MAX_PARAMS];
+int get_counted(QBExpression& node, QBScriptPoint& sp, uint16_t low, uint16_t high, Param* out[],
+                uint16_t outs) {
+  for (uint16_t i = 0; i < outs; ++i) out[i]->reset();
+  Param params[QB_MAX_PARAMS];
   uint16_t count;
   if (!node.getParams(sp, params, count)) return 0;
-  if (count < low || count > high) {
-    QBExpression::freeParams(params, count);
-    return 0;
-  }
-  for (uint16_t i = 0; i < count; ++i) *out[i] = params[i];
+  if (count < low || count > high) return 0;
+  for (uint16_t i = 0; i < count; ++i) *out[i] = std::move(params[i]);
   return 1;
 }
 
 // The "of" form after "the": "of" or "on", then one expression (`single`: one factor).
 // Without "of" the result is `absent` (with error 123 when that is 0).
-int get_of_param(QBExpression& node, QBScriptPoint& sp, QBExpression*& exp, bool single,
-                 int absent) {
-  exp = nullptr;
+int get_of_param(QBExpression& node, QBScriptPoint& sp, Param& exp, bool single, int absent) {
+  exp.reset();
   node.initPoint(sp);
   int result = sp.skip(QB_TABLE_MAIN, QB_KT_OF);
   if (result == QB_SCAN_ERROR) return 0;
@@ -197,56 +186,51 @@ int get_of_param(QBExpression& node, QBScriptPoint& sp, QBExpression*& exp, bool
 
 int QBExpression::get0Params(QBScriptPoint& sp) { return get_counted(*this, sp, 0, 0, nullptr, 0); }
 
-int QBExpression::get0or1Param(QBScriptPoint& sp, QBExpression*& exp, bool the) {
+int QBExpression::get0or1Param(QBScriptPoint& sp, Param& exp, bool the) {
   if (the) return get_of_param(*this, sp, exp, false, 1);
-  QBExpression** out[] = {&exp};
+  Param* out[] = {&exp};
   return get_counted(*this, sp, 0, 1, out, 1);
 }
 
-int QBExpression::get1Param(QBScriptPoint& sp, QBExpression*& exp, bool the) {
+int QBExpression::get1Param(QBScriptPoint& sp, Param& exp, bool the) {
   if (the) return get_of_param(*this, sp, exp, true, 0);
-  QBExpression** out[] = {&exp};
+  Param* out[] = {&exp};
   return get_counted(*this, sp, 1, 1, out, 1);
 }
 
-int QBExpression::get1or2Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
-                                bool the) {
+int QBExpression::get1or2Params(QBScriptPoint& sp, Param& exp1, Param& exp2, bool the) {
   if (the) {
-    exp2 = nullptr;
+    exp2.reset();
     return get_of_param(*this, sp, exp1, true, 0);
   }
-  QBExpression** out[] = {&exp1, &exp2};
+  Param* out[] = {&exp1, &exp2};
   return get_counted(*this, sp, 1, 2, out, 2);
 }
 
-int QBExpression::get2Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2) {
-  QBExpression** out[] = {&exp1, &exp2};
+int QBExpression::get2Params(QBScriptPoint& sp, Param& exp1, Param& exp2) {
+  Param* out[] = {&exp1, &exp2};
   return get_counted(*this, sp, 2, 2, out, 2);
 }
 
-int QBExpression::get2or3Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
-                                QBExpression*& exp3) {
-  QBExpression** out[] = {&exp1, &exp2, &exp3};
+int QBExpression::get2or3Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3) {
+  Param* out[] = {&exp1, &exp2, &exp3};
   return get_counted(*this, sp, 2, 3, out, 3);
 }
 
-int QBExpression::get3Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
-                             QBExpression*& exp3) {
-  QBExpression** out[] = {&exp1, &exp2, &exp3};
+int QBExpression::get3Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3) {
+  Param* out[] = {&exp1, &exp2, &exp3};
   return get_counted(*this, sp, 3, 3, out, 3);
 }
 
-int QBExpression::get4or5Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
-                                QBExpression*& exp3, QBExpression*& exp4,
-                                QBExpression*& exp5) {
-  QBExpression** out[] = {&exp1, &exp2, &exp3, &exp4, &exp5};
+int QBExpression::get4or5Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3,
+                                Param& exp4, Param& exp5) {
+  Param* out[] = {&exp1, &exp2, &exp3, &exp4, &exp5};
   return get_counted(*this, sp, 4, 5, out, 5);
 }
 
-int QBExpression::get6Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
-                             QBExpression*& exp3, QBExpression*& exp4, QBExpression*& exp5,
-                             QBExpression*& exp6) {
-  QBExpression** out[] = {&exp1, &exp2, &exp3, &exp4, &exp5, &exp6};
+int QBExpression::get6Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3,
+                             Param& exp4, Param& exp5, Param& exp6) {
+  Param* out[] = {&exp1, &exp2, &exp3, &exp4, &exp5, &exp6};
   return get_counted(*this, sp, 6, 6, out, 6);
 }
 
@@ -255,37 +239,31 @@ int QBExpression::getParamList(QBScriptPoint& sp, QBParameter*& list) {
   initPoint(sp);
   const ListOpen open = open_list(sp);
   if (open != ListOpen::kItems) return open == ListOpen::kEmpty ? 1 : 0;
-  QBParameter* last = nullptr;
+  QBParameterList built;
   for (;;) {
-    QBParameter* param = new QBParameter;
-    if (param == nullptr) break;
+    std::unique_ptr<QBParameter> param(new QBParameter);
+    if (param == nullptr) return 0;
     if (!param->parse(sp)) {
-      delete param;
       QBparseerrors.addParse(122, sp);
-      break;
+      return 0;
     }
-    if (last == nullptr) {
-      list = param;
-    } else {
-      last->next = param;
-    }
-    last = param;
+    built.append(std::move(param));
     QBTokenClass token_class;
     const int result = sp.next(token_class);
-    if (result == QB_SCAN_ERROR) break;
+    if (result == QB_SCAN_ERROR) return 0;
     if (result != QB_SCAN_OK) {
       QBparseerrors.addParse(125, sp);
-      break;
+      return 0;
     }
-    if (token_class == QB_TOKEN_CLOSE_PAREN) return 1;
+    if (token_class == QB_TOKEN_CLOSE_PAREN) {
+      list = built.release();
+      return 1;
+    }
     if (token_class != QB_TOKEN_COMMA) {
       QBparseerrors.addParse(126, sp);
-      break;
+      return 0;
     }
   }
-  QBParameter::deleteList(list);
-  list = nullptr;
-  return 0;
 }
 
 // Value comparison.
@@ -447,21 +425,24 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
 
 // The expression parser.
 
-void QBScriptPoint::addOperand(QBExpression* node, QBExpression*& current, QBExpression*& root) {
+void QBScriptPoint::addOperand(std::unique_ptr<QBExpression> node, QBExpression*& current,
+                               std::unique_ptr<QBExpression>& root) {
   if (current == nullptr) {
-    root = current = node;
+    current = node.get();
+    root = std::move(node);
   } else {
-    current->setRight(node);
+    current->setRight(node.release());
   }
 }
 
-QBExpression* QBScriptPoint::addOperator(QBExpression* node, QBExpression*& current,
-                                         QBExpression*& root) {
+QBExpression* QBScriptPoint::addOperator(std::unique_ptr<QBExpression> owned, QBExpression*& current,
+                                         std::unique_ptr<QBExpression>& root) {
   if (current == nullptr) {
-    delete node;
     QBparseerrors.addParse(115, *this);
     return nullptr;
   }
+  // Every way below links the node into the tree.
+  QBExpression* node = owned.release();
   int32_t rank = node->getRank();
   if (rank > current->getRank()) {
     // Binds tighter than the current operator: takes over its right operand.
@@ -485,12 +466,11 @@ QBExpression* QBScriptPoint::addOperator(QBExpression* node, QBExpression*& curr
   // parent's right operand, or the root.
   QBExpression* parent = climb->getParent();
   if (parent != nullptr) {
-    parent->takeRight();
-    node->setLeft(climb);
+    node->setLeft(parent->takeRight());
     parent->setRight(node);
   } else {
-    node->setLeft(climb);
-    root = node;
+    node->setLeft(root.release());
+    root.reset(node);
   }
   current = node;
   return node;
@@ -498,17 +478,19 @@ QBExpression* QBScriptPoint::addOperator(QBExpression* node, QBExpression*& curr
 
 namespace {
 
+using Node = std::unique_ptr<QBExpression>;
+
 // The state of one expression being parsed. Every node attached so far is reachable
-// from the root, so deleting the root frees a partly built tree.
+// from the root, and a node not yet attached is held by the step that made it, so a
+// failure anywhere frees the partly built tree.
 class ExpressionParser {
  public:
   ExpressionParser(QBScriptPoint& sp, bool single, bool items)
       : sp_(sp), single_(single), items_(items) {}
-  ~ExpressionParser() { delete root_; }
   ExpressionParser(const ExpressionParser&) = delete;
   ExpressionParser& operator=(const ExpressionParser&) = delete;
 
-  int run(QBExpression*& result);
+  int run(Node& result);
 
  private:
   enum Step { kGoOn, kDone, kFailed };
@@ -518,10 +500,10 @@ class ExpressionParser {
     QBparseerrors.addParse(code, sp_);
     return kFailed;
   }
-  Step operand(QBExpression* node);
-  int parseNode(QBExpression* node);
-  Step prefixOperator(QBExpression* node);
-  Step infixOperator(QBExpression* node);
+  Step operand(Node node);
+  int parseNode(const Node& node);
+  Step prefixOperator(Node node);
+  Step infixOperator(Node node);
   Step closeParen();
   Step function(uint16_t id);
   Step handlerCall(const QBString& word);
@@ -529,7 +511,7 @@ class ExpressionParser {
   Step keyword(const QBKeyword& row);
 
   QBScriptPoint& sp_;
-  QBExpression* root_ = nullptr;     // owned until handed out
+  Node root_;                        // handed out on success
   QBExpression* current_ = nullptr;  // borrowed from the tree
   // Wider than any count of parentheses a script line can hold.
   uint32_t depth_ = 0;
@@ -539,16 +521,15 @@ class ExpressionParser {
   bool the_ = false;
 };
 
-int ExpressionParser::run(QBExpression*& result) {
-  result = nullptr;
+int ExpressionParser::run(Node& result) {
+  result.reset();
   for (;;) {
     Step s = step();
     if (s == kFailed) return 0;
     if (s == kDone) break;
     if (single_ && !expect_operand_ && depth_ == 0) break;
   }
-  result = root_;
-  root_ = nullptr;
+  result = std::move(root_);
   return 1;
 }
 
@@ -592,11 +573,11 @@ ExpressionParser::Step ExpressionParser::step() {
         break;
       case QB_TOKEN_COMMA:
         if (items_) {
-          QBExpression* list = new_item_list();
+          Node list(new_item_list());
           if (list == nullptr) return kFailed;
           list->initPoint(sp_);
           list->setRank(QB_RANK_CONCAT);
-          if (sp_.addOperator(list, current_, root_) == nullptr) return kFailed;
+          if (sp_.addOperator(std::move(list), current_, root_) == nullptr) return kFailed;
           expect_operand_ = true;
           return kGoOn;
         }
@@ -615,7 +596,7 @@ ExpressionParser::Step ExpressionParser::step() {
     case QB_TOKEN_NUMERIC: {
       double number;
       if (!util_strtonum(sp_.getToken(), number, false)) return fail(118);
-      return operand(new QBLiteral(sp_.getToken(), number));
+      return operand(Node(new QBLiteral(sp_.getToken(), number)));
     }
     case QB_TOKEN_COMMA: {
       // An operand is expected here.
@@ -623,13 +604,13 @@ ExpressionParser::Step ExpressionParser::step() {
       // An empty operand ends the expression before the comma, so 'f(,x)' passes an
       // empty first parameter; inside parentheses the comma is out of place.
       if (depth_ != 0) return fail(119);
-      Step s = operand(new QBConstantRef(QBString()));
+      Step s = operand(Node(new QBConstantRef(QBString())));
       if (s == kFailed) return s;
       sp_.backup();
       return kDone;
     }
     case QB_TOKEN_QUOTE:
-      return operand(new QBConstantRef(sp_.getToken()));
+      return operand(Node(new QBConstantRef(sp_.getToken())));
     default:
       break;
   }
@@ -639,14 +620,11 @@ ExpressionParser::Step ExpressionParser::step() {
   if (token_class != QB_TOKEN_IDENTIFIER) return fail(117);
   // After "the" it calls a function handler of that name.
   if (the_) return handlerCall(sp_.getToken());
-  QBExpression* constant;
+  Node constant;
   switch (sp_.lookupConstant(constant)) {
     case QB_SCAN_OK:
-      if (!constant->parse(sp_, false)) {
-        delete constant;
-        return kFailed;
-      }
-      return operand(constant);
+      if (!constant->parse(sp_, false)) return kFailed;
+      return operand(std::move(constant));
     case QB_SCAN_NOT_FOUND:
       return name();
     default:
@@ -654,42 +632,41 @@ ExpressionParser::Step ExpressionParser::step() {
   }
 }
 
-ExpressionParser::Step ExpressionParser::operand(QBExpression* node) {
+ExpressionParser::Step ExpressionParser::operand(Node node) {
   if (node == nullptr) return kFailed;
-  sp_.addOperand(node, current_, root_);
+  sp_.addOperand(std::move(node), current_, root_);
   expect_operand_ = false;
   the_ = false;
   return kGoOn;
 }
 
-// Lets a new node read what follows it. A node that could not be made fails; one
-// that fails to read is deleted.
-int ExpressionParser::parseNode(QBExpression* node) {
+// Lets a new node read what follows it; a node that could not be made fails.
+int ExpressionParser::parseNode(const Node& node) {
   if (node == nullptr) return QB_PARSE_FAILED;
-  const int parsed = node->parse(sp_, false);
-  if (parsed == QB_PARSE_FAILED) delete node;
-  return parsed;
+  return node->parse(sp_, false);
 }
 
 // A prefix operator or "(": it goes where the operand is expected and becomes the
 // current operator.
-ExpressionParser::Step ExpressionParser::prefixOperator(QBExpression* node) {
+ExpressionParser::Step ExpressionParser::prefixOperator(Node node) {
   const int parsed = parseNode(node);
   if (parsed == QB_PARSE_FAILED) return kFailed;
-  sp_.addOperand(node, current_, root_);
-  current_ = node;
+  QBExpression* placed = node.get();
+  sp_.addOperand(std::move(node), current_, root_);
+  current_ = placed;
   expect_operand_ = parsed != QB_PARSE_NO_OPERAND;
   return kGoOn;
 }
 
-ExpressionParser::Step ExpressionParser::infixOperator(QBExpression* node) {
+ExpressionParser::Step ExpressionParser::infixOperator(Node node) {
   const int parsed = parseNode(node);
   if (parsed == QB_PARSE_FAILED) return kFailed;
-  if (sp_.addOperator(node, current_, root_) == nullptr) return kFailed;
+  QBExpression* placed = sp_.addOperator(std::move(node), current_, root_);
+  if (placed == nullptr) return kFailed;
   if (parsed == QB_PARSE_NO_OPERAND) {
     // The operator read its own right-hand side: what stood before it becomes its
     // only operand.
-    node->setRight(node->takeLeft());
+    placed->setRight(placed->takeLeft());
     expect_operand_ = false;
   } else {
     expect_operand_ = true;
@@ -715,14 +692,11 @@ ExpressionParser::Step ExpressionParser::closeParen() {
 }
 
 ExpressionParser::Step ExpressionParser::function(uint16_t id) {
-  QBExpression* node = new_function(id);
+  Node node(new_function(id));
   if (node == nullptr) return kFailed;
   if (the_) {
-    if (!node->parse(sp_, true)) {
-      delete node;
-      return fail(110);
-    }
-    return operand(node);
+    if (!node->parse(sp_, true)) return fail(110);
+    return operand(std::move(node));
   }
   // Without "the" the word may still be a name: try the function quietly.
   QBScriptPoint saved(sp_);
@@ -731,16 +705,16 @@ ExpressionParser::Step ExpressionParser::function(uint16_t id) {
     QBErrorSuppressor quiet;
     parsed = node->parse(sp_, false);
   }
-  if (parsed) return operand(node);
-  delete node;
+  if (parsed) return operand(std::move(node));
+  node.reset();
   if (!sp_.restore(saved)) return kFailed;
   return name();
 }
 
 ExpressionParser::Step ExpressionParser::handlerCall(const QBString& word) {
-  QBHandlerCall* call = new QBHandlerCall(word);
+  Node call(new QBHandlerCall(word));
   if (parseNode(call) == QB_PARSE_FAILED) return kFailed;
-  return operand(call);
+  return operand(std::move(call));
 }
 
 // A word that is neither a keyword nor a constant: a call of a function handler when
@@ -772,14 +746,11 @@ ExpressionParser::Step ExpressionParser::name() {
     default:
       return kFailed;
   }
-  QBVarRef* ref = new QBVarRef(where);
+  std::unique_ptr<QBVarRef> ref(new QBVarRef(where));
   if (ref == nullptr) return kFailed;
   ref->parse(sp_, false);
-  if (!ref->parseIndex(sp_)) {
-    delete ref;
-    return kFailed;
-  }
-  return operand(ref);
+  if (!ref->parseIndex(sp_)) return kFailed;
+  return operand(std::move(ref));
 }
 
 ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
@@ -793,19 +764,19 @@ ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
     case QB_KT_OPEN_PAREN:
       if (!expect_operand_) return fail(113);
       if (row.type == QB_KT_OPEN_PAREN) ++depth_;
-      return prefixOperator(new_operator(row.code));
+      return prefixOperator(Node(new_operator(row.code)));
     case QB_KT_PLUS_MINUS:
       // Where an operand is expected "+" and "-" are signs, also right after another
       // prefix operator ('- -1', 'not -1').
       if (expect_operand_) {
-        QBExpression* sign = new_operator(row.code);
+        Node sign(new_operator(row.code));
         if (sign != nullptr) sign->setRank(QB_RANK_UNARY);
-        return prefixOperator(sign);
+        return prefixOperator(std::move(sign));
       }
-      return infixOperator(new_operator(row.code));
+      return infixOperator(Node(new_operator(row.code)));
     case QB_KT_BINARY:
       if (expect_operand_) return fail(112);
-      return infixOperator(new_operator(row.code));
+      return infixOperator(Node(new_operator(row.code)));
     case QB_KT_CLOSE_PAREN:
       return closeParen();
     default:
@@ -816,7 +787,7 @@ ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
 
 }  // namespace
 
-int QBScriptPoint::parseExpression(bool single, bool items, QBExpression*& root) {
+int QBScriptPoint::parseExpression(bool single, bool items, std::unique_ptr<QBExpression>& root) {
   ExpressionParser parser(*this, single, items);
   return parser.run(root);
 }

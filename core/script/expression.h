@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/base/memory.h"
 
@@ -85,28 +86,25 @@ class QBExpression : public QBAllocated {
   // current one) as the node's.
   void initPoint(const QBScriptPoint& sp);
 
+  // A parsed parameter, owned by the node that asked for it.
+  using Param = std::unique_ptr<QBExpression>;
   // "(" then at most six expressions separated by "," then ")": 1 with the count of
-  // expressions stored (owned by the caller), or 0 after a parse error (nothing is
-  // left stored).
-  int getParams(QBScriptPoint& sp, QBExpression* (&params)[QB_MAX_PARAMS], uint16_t& count);
-  static void freeParams(QBExpression* (&params)[QB_MAX_PARAMS], uint16_t count);
+  // expressions stored, or 0 after a parse error (nothing is left stored).
+  int getParams(QBScriptPoint& sp, Param (&params)[QB_MAX_PARAMS], uint16_t& count);
   // Fixed-count forms over getParams: a wrong count fails without an error of its
   // own. After "the", the one-parameter forms read "of" (or "on") and an expression
   // instead of parentheses. Outputs not filled are null.
   int get0Params(QBScriptPoint& sp);
-  int get0or1Param(QBScriptPoint& sp, QBExpression*& exp, bool the);
-  int get1Param(QBScriptPoint& sp, QBExpression*& exp, bool the);
-  int get1or2Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2, bool the);
-  int get2Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2);
-  int get2or3Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
-                    QBExpression*& exp3);
-  int get3Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
-                 QBExpression*& exp3);
-  int get4or5Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
-                    QBExpression*& exp3, QBExpression*& exp4, QBExpression*& exp5);
-  int get6Params(QBScriptPoint& sp, QBExpression*& exp1, QBExpression*& exp2,
-                 QBExpression*& exp3, QBExpression*& exp4, QBExpression*& exp5,
-                 QBExpression*& exp6);
+  int get0or1Param(QBScriptPoint& sp, Param& exp, bool the);
+  int get1Param(QBScriptPoint& sp, Param& exp, bool the);
+  int get1or2Params(QBScriptPoint& sp, Param& exp1, Param& exp2, bool the);
+  int get2Params(QBScriptPoint& sp, Param& exp1, Param& exp2);
+  int get2or3Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3);
+  int get3Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3);
+  int get4or5Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3, Param& exp4,
+                    Param& exp5);
+  int get6Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3, Param& exp4,
+                 Param& exp5, Param& exp6);
   // "(" then any number of parameters separated by "," then ")": 1 with the list
   // (owned by the caller, null when empty), or 0 after a parse error.
   int getParamList(QBScriptPoint& sp, QBParameter*& list);

@@ -133,7 +133,7 @@ int QBHandler::parseHeader(QBScriptPoint& sp) {
 }
 
 int QBHandler::parseBody(QBScriptPoint& sp) {
-  QBStatement* last = nullptr;
+  QBStatementList body;
   for (;;) {
     QBTokenClass cls;
     int result = sp.next(cls);
@@ -151,21 +151,20 @@ int QBHandler::parseBody(QBScriptPoint& sp) {
     }
     const QBKeyword* row;
     if (sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK && row->type != QB_KT_COMMAND) {
-      if (row->type == QB_KT_END) return parseEnd(sp);
-      QBparseerrors.addParse(175, sp);
-      return 0;
+      if (row->type != QB_KT_END) {
+        QBparseerrors.addParse(175, sp);
+        return 0;
+      }
+      if (parseEnd(sp) == 0) return 0;
+      statements_ = body.release();
+      return 1;
     }
-    QBStatement* statement = QBStatement::parseStatement(sp, row);
+    std::unique_ptr<QBStatement> statement = QBStatement::parseStatement(sp, row);
     if (statement == nullptr) {
       QBparseerrors.addParse(165, sp);
       return 0;
     }
-    if (last == nullptr) {
-      statements_ = statement;
-    } else {
-      last->setNext(statement);
-    }
-    last = statement;
+    body.append(std::move(statement));
   }
 }
 
@@ -474,14 +473,13 @@ int QBHandler::eval(QBExecPoint& ep) {
   QBScriptPoint sp(ep);
   if (!sp.valid()) return 0;
   sp.setHandler(this);
-  QBExpression* root = nullptr;
+  std::unique_ptr<QBExpression> root;
   if (sp.parseExpression(false, true, root) == 0) return 0;
   QBTokenClass cls;
   // The nodes refer to the scanner's copy of the text: the value is made to live
   // in the exec point's buffer before both go.
   int ok = sp.next(cls) == QB_SCAN_EOF && root->eval(ep) != 0 &&
            (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_NUMBER || ep.grabString());
-  delete root;
   return ok ? 1 : 0;
 }
 
@@ -501,9 +499,8 @@ class ExplicitVariablesOff {
 
 // Parses the statements of a do text; 1, or 0 after the execution error.
 int parse_do_text(QBScriptPoint& sp, const QBString& text, uint16_t line, uint16_t column,
-                  QBStatement*& first) {
+                  QBStatementList& statements) {
   ExplicitVariablesOff explicit_off;
-  QBStatement* last = nullptr;
   for (;;) {
     QBTokenClass cls;
     int result = sp.next(cls);
@@ -521,17 +518,12 @@ int parse_do_text(QBScriptPoint& sp, const QBString& text, uint16_t line, uint16
       QBexecerrors.add(167, line, column, sp.getToken());
       return 0;
     }
-    QBStatement* statement = QBStatement::parseStatement(sp, row);
+    std::unique_ptr<QBStatement> statement = QBStatement::parseStatement(sp, row);
     if (statement == nullptr) {
       QBexecerrors.add(161, line, column, text);
       return 0;
     }
-    if (last == nullptr) {
-      first = statement;
-    } else {
-      last->setNext(statement);
-    }
-    last = statement;
+    statements.append(std::move(statement));
   }
 }
 
@@ -550,31 +542,22 @@ int QBHandler::doScript(QBExecPoint& ep, uint16_t line, uint16_t column) {
     ~Owned() { engine_delete(block); }
   } owned{copy};
   const QBString text(copy, source.length);
-  QBStatement* first = nullptr;
-  const int parsed = parse_do_text(sp, text, line, column, first);
+  QBStatementList statements;
+  const int parsed = parse_do_text(sp, text, line, column, statements);
   QBdebugpoint = nullptr;
-  if (parsed == 0) {
-    QBStatement::deleteStatements(first);
-    return 0;
-  }
+  if (parsed == 0) return 0;
   QBExecPoint run;
   run.object = ep.object;
   run.handlerList = ep.handlerList;
   run.handler = ep.handler;
-  while (first != nullptr) {
-    QBStatement* statement = first;
-    first = statement->getNext();
-    const int status = statement->exec(run);
-    delete statement;
+  // Each statement goes as soon as it has run.
+  while (!statements.empty()) {
+    const int status = statements.takeFirst()->exec(run);
     if (status == QB_EXEC_ERROR) {
-      QBStatement::deleteStatements(first);
       QBexecerrors.add(162, line, column, text);
       return 0;
     }
-    if (status != QB_EXEC_NORMAL || QBabortall) {
-      QBStatement::deleteStatements(first);
-      return 1;
-    }
+    if (status != QB_EXEC_NORMAL || QBabortall) return 1;
   }
   if (script_interrupted()) {
     QBexecerrors.addExec(160, line, column);

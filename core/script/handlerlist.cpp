@@ -1,5 +1,7 @@
 #include "core/script/handlerlist.h"
 
+#include <memory>
+
 #include "core/script/declarations.h"
 #include "core/values/execpoint.h"
 #include "core/base/error.h"
@@ -80,14 +82,14 @@ int QBHandlerlist::parse(QBMessageTarget* object, const char* script) {
 }
 
 int QBHandlerlist::parseHandler(QBScriptPoint& sp, uint16_t kind) {
-  QBHandler* handler = new QBHandler;
+  std::unique_ptr<QBHandler> handler(new QBHandler);
   if (handler == nullptr || handler->parse(sp, kind == QB_HANDLER_GETPROP || kind == QB_HANDLER_SETPROP) == 0) {
-    delete handler;
+    // The scanner must not keep the handler that goes now as its scope.
     sp.setHandler(nullptr);
     QBparseerrors.addParse(164, sp);
     return 0;
   }
-  addHandler(kind, handler);
+  addHandler(kind, handler.release());
   return 1;
 }
 

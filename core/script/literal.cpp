@@ -30,15 +30,15 @@ int QBConstantRef::eval(QBExecPoint& ep) {
   return 1;
 }
 
-int QBScriptPoint::lookupConstant(QBExpression*& node) {
-  node = nullptr;
+int QBScriptPoint::lookupConstant(std::unique_ptr<QBExpression>& node) {
+  node.reset();
   if (getTokenClass() != QB_TOKEN_IDENTIFIER) return QB_SCAN_NOT_FOUND;
   // Constants declared in the handler or its script come before the built-in ones.
   if (handler_ != nullptr) {
     QBString value;
     switch (handler_->lookupConstant(getToken(), value)) {
       case QB_LOOKUP_FOUND:
-        node = new QBConstantRef(value);
+        node.reset(new QBConstantRef(value));
         return node != nullptr ? QB_SCAN_OK : QB_SCAN_ERROR;
       case QB_LOOKUP_ABSENT:
         break;
@@ -50,6 +50,6 @@ int QBScriptPoint::lookupConstant(QBExpression*& node) {
   const QBConstant* row = constant_lookup(getTokenBuffer(), getToken().length);
   if (row == nullptr) return QB_SCAN_NOT_FOUND;
   // "null" is a row like the others: a single NUL byte with the number 0.
-  node = new QBLiteral(row->text, row->number);
+  node.reset(new QBLiteral(row->text, row->number));
   return node != nullptr ? QB_SCAN_OK : QB_SCAN_ERROR;
 }

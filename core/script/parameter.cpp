@@ -8,10 +8,7 @@
 #include "core/base/globals.h"
 #include "core/script/scriptpoint.h"
 
-QBParameter::~QBParameter() {
-  delete expression;
-  engine_delete(buffer);
-}
+QBParameter::~QBParameter() { engine_delete(buffer); }
 
 void QBParameter::deleteList(QBParameter* first) {
   while (first != nullptr) {
@@ -19,6 +16,22 @@ void QBParameter::deleteList(QBParameter* first) {
     delete first;
     first = next_one;
   }
+}
+
+void QBParameterList::append(std::unique_ptr<QBParameter> param) {
+  QBParameter* added = param.release();
+  if (last_ == nullptr) {
+    first_ = added;
+  } else {
+    last_->next = added;
+  }
+  last_ = added;
+}
+
+QBParameter* QBParameterList::release() {
+  QBParameter* list = first_;
+  first_ = last_ = nullptr;
+  return list;
 }
 
 int QBParameter::parse(QBScriptPoint& sp) {

@@ -6,12 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
+#include "core/script/expression.h"
 
 class QBExecPoint;
-class QBExpression;
 class QBScriptPoint;
 class QBVariable;
 
@@ -28,8 +29,8 @@ class QBParameter : public QBAllocated {
   QBParameter() = default;
   QBParameter(const QBParameter&) = delete;
   QBParameter& operator=(const QBParameter&) = delete;
-  // Deletes the expression and frees the buffer; the list's owner deletes the next
-  // parameters itself (deleteList).
+  // Frees the buffer; the list's owner deletes the next parameters itself
+  // (deleteList).
   ~QBParameter();
 
   // Deletes `first` and every parameter after it.
@@ -52,11 +53,29 @@ class QBParameter : public QBAllocated {
 
   uint16_t line = 0;
   uint16_t column = 0;
-  QBExpression* expression = nullptr;  // owned: the parsed expression, null for a stored value
+  std::unique_ptr<QBExpression> expression;  // the parsed expression, null for a stored value
   QBString text;                       // in buffer, or borrowed from outside storage
   QBParameter* next = nullptr;         // owned by the list's owner: the next parameter
   char* buffer = nullptr;              // owned: storage of a copied text
   uint32_t bufferSize = 0;
   double number = 0.0;
   QBParameterKind kind = QB_PARAM_EXPRESSION;
+};
+
+// A parameter list while it is being built: appends in order, and deletes whatever
+// it still holds when it goes, so that a parser's error path frees the list.
+class QBParameterList {
+ public:
+  QBParameterList() = default;
+  QBParameterList(const QBParameterList&) = delete;
+  QBParameterList& operator=(const QBParameterList&) = delete;
+  ~QBParameterList() { QBParameter::deleteList(first_); }
+
+  void append(std::unique_ptr<QBParameter> param);
+  // Hands the list over (null when empty); the list is empty afterwards.
+  QBParameter* release();
+
+ private:
+  QBParameter* first_ = nullptr;  // owned until released
+  QBParameter* last_ = nullptr;   // borrowed: its last parameter
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/script/keywords.h"
 #include "core/base/error.h"
@@ -85,17 +86,20 @@ class QBScriptPoint : public QBAllocated {
   // The expression parser (expression.cpp): reads one expression into an operator
   // tree by precedence. With `single` it stops after one complete operand outside
   // parentheses; with `items` a comma builds an item list, otherwise it ends the
-  // expression. 1 with the root (owned by the caller), or 0 with root null after a
-  // parse error was added (or memory ran out).
-  int parseExpression(bool single, bool items, QBExpression*& root);
-  // Attaches an operand below the current operator, or makes it the root.
-  void addOperand(QBExpression* node, QBExpression*& current, QBExpression*& root);
-  // Inserts an operator by rank and makes it current; null after parse error 115
-  // (nothing to its left; the node is deleted).
-  QBExpression* addOperator(QBExpression* node, QBExpression*& current, QBExpression*& root);
-  // Resolves the current token as a constant (literal.cpp): 1 with a new node owned by
-  // the caller, 4 when it names no constant, 0 when memory ran out.
-  int lookupConstant(QBExpression*& node);
+  // expression. 1 with the root, or 0 with root null after a parse error was added
+  // (or memory ran out); a partly built tree is freed.
+  int parseExpression(bool single, bool items, std::unique_ptr<QBExpression>& root);
+  // Attaches an operand below the current operator (borrowed from the tree), or makes
+  // it the root.
+  void addOperand(std::unique_ptr<QBExpression> node, QBExpression*& current,
+                  std::unique_ptr<QBExpression>& root);
+  // Inserts an operator by rank and makes it current; the node then belongs to the
+  // tree. Null after parse error 115 (nothing to its left; the node is freed).
+  QBExpression* addOperator(std::unique_ptr<QBExpression> node, QBExpression*& current,
+                            std::unique_ptr<QBExpression>& root);
+  // Resolves the current token as a constant (literal.cpp): 1 with a new node, 4 when
+  // it names no constant, 0 when memory ran out.
+  int lookupConstant(std::unique_ptr<QBExpression>& node);
 
   // The vocabulary as the value of `ep`, one name per line in table order: the
   // command words, the main-table words of one keyword type, the constants. 1, or 0

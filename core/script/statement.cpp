@@ -107,13 +107,30 @@ int QBStatement::parseModifiers(QBScriptPoint& sp, uint8_t& mask) {
   }
 }
 
-void QBStatementList::append(QBStatement* statement) {
+void QBStatementList::append(std::unique_ptr<QBStatement> statement) {
+  QBStatement* added = statement.release();
   if (last_ == nullptr) {
-    first_ = statement;
+    first_ = added;
   } else {
-    last_->setNext(statement);
+    last_->setNext(added);
   }
-  last_ = statement;
+  last_ = added;
+}
+
+std::unique_ptr<QBStatement> QBStatementList::takeFirst() {
+  std::unique_ptr<QBStatement> taken(first_);
+  if (first_ != nullptr) {
+    first_ = first_->getNext();
+    taken->setNext(nullptr);
+    if (first_ == nullptr) last_ = nullptr;
+  }
+  return taken;
+}
+
+QBStatement* QBStatementList::release() {
+  QBStatement* list = first_;
+  first_ = last_ = nullptr;
+  return list;
 }
 
 int QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list) {
@@ -139,25 +156,26 @@ int QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list) {
       return 1;
     }
     sp.backup();
-    QBParameter* param = new QBParameter;
+    std::unique_ptr<QBParameter> param(new QBParameter);
     if (param == nullptr || param->parse(sp) == 0) {
-      delete param;
       QBparseerrors.addParse(393, sp);
       return 0;
     }
+    // Linked into the caller's list at once, which frees it with the rest.
+    QBParameter* added = param.release();
     if (last == nullptr) {
-      list = param;
+      list = added;
     } else {
-      last->next = param;
+      last->next = added;
     }
-    last = param;
+    last = added;
     const ListStep step = next_separator(sp, 398);
     if (step != ListStep::kMore) return step == ListStep::kEnd ? 1 : 0;
     after_comma = true;
   }
 }
 
-int QBStatement::parseInTime(QBScriptPoint& sp, QBExpression*& delay, QBTimeUnit& unit) {
+int QBStatement::parseInTime(QBScriptPoint& sp, std::unique_ptr<QBExpression>& delay, QBTimeUnit& unit) {
   unit = QB_UNIT_TICKS;
   if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) return 1;
   if (sp.parseExpression(false, true, delay) == 0) {
@@ -188,18 +206,14 @@ int QBStatement::parseInTime(QBScriptPoint& sp, QBExpression*& delay, QBTimeUnit
   return 1;
 }
 
-QBStatement* QBStatement::parseStatement(QBScriptPoint& sp, const QBKeyword* row) {
-  QBStatement* statement;
+std::unique_ptr<QBStatement> QBStatement::parseStatement(QBScriptPoint& sp, const QBKeyword* row) {
+  std::unique_ptr<QBStatement> statement;
   if (row != nullptr && row->type == QB_KT_COMMAND) {
-    statement = new_statement(row->code);
+    statement.reset(new_statement(row->code));
   } else {
-    statement = new QBCommandCall(sp.getToken());
+    statement.reset(new QBCommandCall(sp.getToken()));
   }
-  if (statement == nullptr) return nullptr;
-  if (statement->parse(sp) == 0) {
-    delete statement;
-    return nullptr;
-  }
+  if (statement == nullptr || statement->parse(sp) == 0) return nullptr;
   return statement;
 }
 
@@ -226,8 +240,8 @@ QBVariable* QBStatement::resolveVariable(const QBVarLocation& location) {
   return location.handler->getSlot(location.index, location.parameter);
 }
 
-void QBStatement::itVariable(QBScriptPoint& sp, QBExpression*& it) {
-  it = nullptr;
+void QBStatement::itVariable(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& it) {
+  it.reset();
   QBVarLocation found;
-  if (findVariable(sp, QBString("it", 2), found)) it = new QBVarRef(found);
+  if (findVariable(sp, QBString("it", 2), found)) it.reset(new QBVarRef(found));
 }

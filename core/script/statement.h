@@ -6,16 +6,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "core/script/expression.h"
 #include "core/script/handler.h"
 #include "core/script/keywords.h"
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
 
 class QBExecPoint;
-class QBExpression;
 class QBParameter;
 class QBScriptPoint;
+class QBVarRef;
 class QBVariable;
 
 // What a statement's exec returns.
@@ -67,17 +69,17 @@ class QBStatement : public QBAllocated {
   // Modifier-key names joined by commas, or-ed into `mask`.
   int parseModifiers(QBScriptPoint& sp, uint8_t& mask);
   // An optional "in <expression> [unit]"; `delay` stays null when absent.
-  int parseInTime(QBScriptPoint& sp, QBExpression*& delay, QBTimeUnit& unit);
+  int parseInTime(QBScriptPoint& sp, std::unique_ptr<QBExpression>& delay, QBTimeUnit& unit);
   // A reference to "it" of the handler being parsed (of the script when no handler is
   // parsed), declared with an empty value when missing; null when memory ran out or
   // there is no scope.
-  static void itVariable(QBScriptPoint& sp, QBExpression*& it);
+  static void itVariable(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& it);
 
   // The statement that the scanner's current word begins: a command word (`row`, a
   // command-table row of that type) through the statement factory, any other word a
   // user command call. The new statement has parsed itself; null when its parse failed
   // or memory ran out (the caller adds its own parse error).
-  static QBStatement* parseStatement(QBScriptPoint& sp, const QBKeyword* row);
+  static std::unique_ptr<QBStatement> parseStatement(QBScriptPoint& sp, const QBKeyword* row);
   // A variable name of a control structure (the loop or catch variable): looked up in
   // the scanner's handler, or its script, and declared there with an empty value when
   // missing. False when there is no scope or the declaration failed.
@@ -99,7 +101,8 @@ class QBStatement : public QBAllocated {
   QBStatement* next_ = nullptr;  // owned by the owner of the enclosing list
 };
 
-// Appends statements to a list in constant time.
+// Appends statements to a list in constant time; the statements it still holds go
+// with it, so that a parser's error path frees what it had built.
 class QBStatementList {
  public:
   QBStatementList() = default;
@@ -107,7 +110,11 @@ class QBStatementList {
   QBStatementList& operator=(const QBStatementList&) = delete;
   ~QBStatementList() { QBStatement::deleteStatements(first_); }
 
-  void append(QBStatement* statement);
+  void append(std::unique_ptr<QBStatement> statement);
+  // Takes the first statement off the list.
+  std::unique_ptr<QBStatement> takeFirst();
+  // Hands the whole list over (null when empty); the list is empty afterwards.
+  QBStatement* release();
   QBStatement* first() const { return first_; }
   bool empty() const { return first_ == nullptr; }
 

@@ -28,13 +28,12 @@ bool value_text(QBExecPoint& ep, QBString& text) {
 }  // namespace
 
 QBSwitch::~QBSwitch() {
-  delete expression_;
   for (uint16_t i = 0; i < case_count_; ++i) delete cases_[i];
   engine_delete(cases_);
   engine_delete(case_starts_);
 }
 
-bool QBSwitch::addCase(QBExpression* exp, uint16_t start) {
+bool QBSwitch::addCase(std::unique_ptr<QBExpression>& exp, uint16_t start) {
   if (case_count_ == UINT16_MAX) return false;
   if (case_count_ == case_capacity_) {
     uint64_t capacity = case_capacity_ == 0 ? 8 : static_cast<uint64_t>(case_capacity_) * 2;
@@ -47,7 +46,7 @@ bool QBSwitch::addCase(QBExpression* exp, uint16_t start) {
     case_starts_ = static_cast<uint16_t*>(starts);
     case_capacity_ = static_cast<uint32_t>(capacity);
   }
-  cases_[case_count_] = exp;
+  cases_[case_count_] = exp.release();
   case_starts_[case_count_] = start;
   ++case_count_;
   return true;
@@ -84,13 +83,12 @@ int QBSwitch::parse(QBScriptPoint& sp) {
     const QBKeyword* row;
     if (sp.lookup(QB_TABLE_COMMAND, row) != QB_SCAN_OK) row = nullptr;
     if (row != nullptr && row->type == QB_KT_CASE) {
-      QBExpression* exp = nullptr;
+      std::unique_ptr<QBExpression> exp;
       if (sp.parseExpression(false, true, exp) == 0) {
         QBparseerrors.addParse(408, sp);
         return 0;
       }
       if (!addCase(exp, static_cast<uint16_t>(index))) {
-        delete exp;
         QBparseerrors.addParse(408, sp);
         return 0;
       }
@@ -117,12 +115,12 @@ int QBSwitch::parse(QBScriptPoint& sp) {
       QBparseerrors.addParse(410, sp);
       return 0;
     }
-    QBStatement* statement = parseStatement(sp, row);
+    std::unique_ptr<QBStatement> statement = parseStatement(sp, row);
     if (statement == nullptr) {
       QBparseerrors.addParse(410, sp);
       return 0;
     }
-    statements_.append(statement);
+    statements_.append(std::move(statement));
     ++index;
   }
 }

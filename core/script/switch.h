@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "core/script/expression.h"
 #include "core/values/scratchpoint.h"
 #include "core/script/statement.h"
 
 class QBExecPoint;
-class QBExpression;
 class QBScriptPoint;
 
 class QBSwitch : public QBStatement {
@@ -19,19 +20,20 @@ class QBSwitch : public QBStatement {
   int parse(QBScriptPoint& sp) override;
   QBExecStatus exec(QBExecPoint& ep) override;
 
-  QBExpression* getExpression() const { return expression_; }
+  QBExpression* getExpression() const { return expression_.get(); }
   uint16_t getCaseCount() const { return case_count_; }
   uint16_t getCaseStart(uint16_t i) const { return case_starts_[i]; }
   int16_t getDefault() const { return default_; }
   QBStatement* getStatements() const { return statements_.first(); }
 
  private:
-  bool addCase(QBExpression* exp, uint16_t start);
+  // Takes the case expression over, or leaves it with the caller when memory ran out.
+  bool addCase(std::unique_ptr<QBExpression>& exp, uint16_t start);
   // The index of the statement that matches, or -1; 0 after an execution error.
   int findStart(QBExecPoint& ep, int32_t& start);
 
   QBScratchPoint scratch_;  // the switch value, kept apart from the cases
-  QBExpression* expression_ = nullptr;  // owned, optional: a bare switch tests for "true"
+  std::unique_ptr<QBExpression> expression_;  // optional: a bare switch tests for "true"
   QBExpression** cases_ = nullptr;      // owned array of owned case expressions
   uint16_t* case_starts_ = nullptr;     // owned array: the statement index of each case
   uint32_t case_capacity_ = 0;

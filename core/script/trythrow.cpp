@@ -9,8 +9,6 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/variable.h"
 
-QBThrow::~QBThrow() { delete expression_; }
-
 int QBThrow::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, expression_) == 0) {
@@ -105,12 +103,12 @@ int QBTry::parse(QBScriptPoint& sp) {
       QBparseerrors.addParse(424, sp);
       return 0;
     }
-    QBStatement* statement = parseStatement(sp, row);
+    std::unique_ptr<QBStatement> statement = parseStatement(sp, row);
     if (statement == nullptr) {
       QBparseerrors.addParse(424, sp);
       return 0;
     }
-    part->append(statement);
+    part->append(std::move(statement));
   }
 }
 

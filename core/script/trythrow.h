@@ -3,21 +3,22 @@
 // part (giving the error text to the catch variable) and always runs its finally part.
 #pragma once
 
+#include <memory>
+
+#include "core/script/expression.h"
 #include "core/script/statement.h"
 
 class QBExecPoint;
-class QBExpression;
 class QBScriptPoint;
 
 class QBThrow : public QBStatement {
  public:
   QBThrow() = default;
-  ~QBThrow() override;
   int parse(QBScriptPoint& sp) override;
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
-  QBExpression* expression_ = nullptr;  // owned
+  std::unique_ptr<QBExpression> expression_;
 };
 
 class QBTry : public QBStatement {

@@ -9,11 +9,6 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/variable.h"
 
-QBVarRef::~QBVarRef() {
-  delete index_;
-  delete key_;
-}
-
 QBVariable* QBVarRef::target() const {
   if (variable_ != nullptr) return variable_;
   QBVariable* slot = handler_ != nullptr ? handler_->getSlot(position_, parameter_) : nullptr;
@@ -98,10 +93,9 @@ int QBVarRef::parseIndex(QBScriptPoint& sp) {
     sp.backup();
     return 1;
   }
-  delete index_;
-  index_ = nullptr;
+  index_.reset();
   // Made before the index, so that an index never lacks it.
-  if (key_ == nullptr) key_ = new QBScratchPoint;
+  if (key_ == nullptr) key_.reset(new QBScratchPoint);
   if (key_ == nullptr) return 0;
   // Item lists are allowed: 'x[1,2]' keys an element of a matrix.
   if (!sp.parseExpression(false, true, index_)) {

@@ -6,12 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/script/expression.h"
 #include "core/script/handler.h"
+#include "core/values/scratchpoint.h"
 
 class QBExecPoint;
-class QBScratchPoint;
 class QBScriptPoint;
 class QBVariable;
 
@@ -22,8 +23,6 @@ class QBVarRef : public QBExpression {
         handler_(where.variable == nullptr ? where.handler : nullptr),
         position_(where.index),
         parameter_(where.parameter) {}
-  // Deletes the index expression and its scratch point.
-  ~QBVarRef() override;
 
   // The value, or with an index the element keyed by the index's value; a failed
   // index is execution error 617.
@@ -58,8 +57,8 @@ class QBVarRef : public QBExpression {
 
   QBVariable* variable_;           // borrowed: a variable named directly, or null
   QBHandler* handler_;             // borrowed: with a slot, the handler whose call holds it
-  QBExpression* index_ = nullptr;  // owned: the bracketed index, or null
-  QBScratchPoint* key_ = nullptr;  // owned, with the index: where a store evaluates the key
+  std::unique_ptr<QBExpression> index_;  // the bracketed index, or null
+  std::unique_ptr<QBScratchPoint> key_;  // with the index: where a store evaluates the key
   uint16_t position_;              // the slot in the handler's locals or parameters
   bool parameter_;                 // the slot is a parameter's
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/base/error.h"
@@ -107,14 +108,13 @@ class ExpressionTest : public ::testing::Test {
                     std::string* rest = nullptr, QBHandler* handler = nullptr) {
     QBScriptPoint sp(nullptr, nullptr, text);
     sp.setHandler(handler);
-    QBExpression* root = reinterpret_cast<QBExpression*>(1);
+    std::unique_ptr<QBExpression> root(new QBExpression);  // must be reset
     int result = sp.parseExpression(single, items, root);
     if (result == 0) {
       EXPECT_EQ(root, nullptr) << text;
       return "error " + first_error(QBparseerrors);
     }
-    std::string out = show(root);
-    delete root;
+    std::string out = show(root.get());
     if (rest != nullptr) {
       QBTokenClass token_class;
       *rest = sp.next(token_class) == QB_SCAN_OK ? text_of(sp.getToken()) : "";
@@ -240,10 +240,9 @@ TEST_F(ExpressionTest, ParseErrorsAtTheTokenBeforeTheCurrentOne) {
 TEST_F(ExpressionTest, ErrorsCarryTheLineOfTheStatement) {
   QBScriptPoint sp(nullptr, nullptr, "put 1\nput (1 +\n");
   QBTokenClass token_class;
-  QBExpression* root = nullptr;
+  std::unique_ptr<QBExpression> root;
   ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
   ASSERT_EQ(sp.parseExpression(false, true, root), 1);
-  delete root;
   ASSERT_EQ(sp.next(token_class), QB_SCAN_EOL);
   sp.skipLine();
   ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
@@ -262,8 +261,8 @@ TEST_F(ExpressionTest, AddOperatorNeedsSomethingToItsLeft) {
   QBTokenClass token_class;
   ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
   QBExpression* current = nullptr;
-  QBExpression* root = nullptr;
-  EXPECT_EQ(sp.addOperator(new QBExpression, current, root), nullptr);
+  std::unique_ptr<QBExpression> root;
+  EXPECT_EQ(sp.addOperator(std::unique_ptr<QBExpression>(new QBExpression), current, root), nullptr);
   EXPECT_EQ(first_error(QBparseerrors), "115,1,1");
 }
 
@@ -283,7 +282,7 @@ TEST_F(ExpressionTest, LongChainsAreDeletedWithoutDeepRecursion) {
 TEST_F(ExpressionTest, OutOfMemoryFailsWithoutATree) {
   for (const char* text : {"1 + 2 * 3", "(((1)))", "- -1, 2", "\"a\" & pi"}) {
     QBScriptPoint sp(nullptr, nullptr, text);
-    QBExpression* root = reinterpret_cast<QBExpression*>(1);
+    std::unique_ptr<QBExpression> root(new QBExpression);  // must be reset
     engine_fail_next_allocations(1000);
     EXPECT_EQ(sp.parseExpression(false, true, root), 0) << text;
     engine_fail_next_allocations(0);
@@ -425,7 +424,7 @@ class ParamsTest : public ExpressionTest {
 };
 
 TEST_F(ParamsTest, GetParamsCountsAndEmptyParameters) {
-  QBExpression* params[QB_MAX_PARAMS];
+  QBExpression::Param params[QB_MAX_PARAMS];
   uint16_t count = 99;
   {
     QBScriptPoint sp(nullptr, nullptr, "()");
@@ -436,9 +435,8 @@ TEST_F(ParamsTest, GetParamsCountsAndEmptyParameters) {
     QBScriptPoint sp(nullptr, nullptr, "(, 2 + 3) rest");
     ASSERT_EQ(node.getParams(sp, params, count), 1);
     ASSERT_EQ(count, 2);
-    EXPECT_EQ(show(params[0]), "\"\"");
-    EXPECT_EQ(show(params[1]), "(add 2 3)");
-    QBExpression::freeParams(params, count);
+    EXPECT_EQ(show(params[0].get()), "\"\"");
+    EXPECT_EQ(show(params[1].get()), "(add 2 3)");
     QBTokenClass token_class;
     ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
     EXPECT_EQ(text_of(sp.getToken()), "rest");
@@ -447,7 +445,6 @@ TEST_F(ParamsTest, GetParamsCountsAndEmptyParameters) {
     QBScriptPoint sp(nullptr, nullptr, "(1, 2, 3, 4, 5, 6)");
     ASSERT_EQ(node.getParams(sp, params, count), 1);
     EXPECT_EQ(count, 6);
-    QBExpression::freeParams(params, count);
   }
 }
 
@@ -468,18 +465,17 @@ TEST_F(ParamsTest, GetParamsErrors) {
   for (const ErrorCase& c : cases) {
     QBparseerrors.clear();
     QBScriptPoint sp(nullptr, nullptr, c.text);
-    QBExpression* params[QB_MAX_PARAMS];
+    QBExpression::Param params[QB_MAX_PARAMS];
     uint16_t count = 99;
     EXPECT_EQ(node.getParams(sp, params, count), 0) << c.text;
     EXPECT_EQ(count, 0) << c.text;
+    for (const QBExpression::Param& param : params) EXPECT_EQ(param, nullptr) << c.text;
     EXPECT_EQ(all_codes(QBparseerrors), c.codes) << c.text;
   }
 }
 
 TEST_F(ParamsTest, FixedCountsFailQuietly) {
-  QBExpression* a = nullptr;
-  QBExpression* b = nullptr;
-  QBExpression* c = nullptr;
+  QBExpression::Param a, b, c;
   struct CountCase {
     const char* text;
     int zero, one, oneOrTwo, two, twoOrThree, three;
@@ -498,33 +494,22 @@ TEST_F(ParamsTest, FixedCountsFailQuietly) {
     {
       QBScriptPoint sp(nullptr, nullptr, k.text);
       got[1] = node.get1Param(sp, a, false);
-      delete a;
     }
     {
       QBScriptPoint sp(nullptr, nullptr, k.text);
       got[2] = node.get1or2Params(sp, a, b, false);
-      delete a;
-      delete b;
     }
     {
       QBScriptPoint sp(nullptr, nullptr, k.text);
       got[3] = node.get2Params(sp, a, b);
-      delete a;
-      delete b;
     }
     {
       QBScriptPoint sp(nullptr, nullptr, k.text);
       got[4] = node.get2or3Params(sp, a, b, c);
-      delete a;
-      delete b;
-      delete c;
     }
     {
       QBScriptPoint sp(nullptr, nullptr, k.text);
       got[5] = node.get3Params(sp, a, b, c);
-      delete a;
-      delete b;
-      delete c;
     }
     EXPECT_EQ(got[0], k.zero) << k.text;
     EXPECT_EQ(got[1], k.one) << k.text;
@@ -537,16 +522,13 @@ TEST_F(ParamsTest, FixedCountsFailQuietly) {
 }
 
 TEST_F(ParamsTest, FourToSixParameters) {
-  QBExpression* e[6] = {};
+  QBExpression::Param e[6];
   {
     QBScriptPoint sp(nullptr, nullptr, "(1, 2, 3, 4)");
     ASSERT_EQ(node.get4or5Params(sp, e[0], e[1], e[2], e[3], e[4]), 1);
-    EXPECT_EQ(show(e[3]), "4");
+    EXPECT_EQ(show(e[3].get()), "4");
     EXPECT_EQ(e[4], nullptr);
-    for (QBExpression*& p : e) {
-      delete p;
-      p = nullptr;
-    }
+    for (QBExpression::Param& p : e) p.reset();
   }
   {
     QBScriptPoint sp(nullptr, nullptr, "(1, 2, 3, 4, 5, 6)");
@@ -555,34 +537,29 @@ TEST_F(ParamsTest, FourToSixParameters) {
   {
     QBScriptPoint sp(nullptr, nullptr, "(1, 2, 3, 4, 5, 6)");
     ASSERT_EQ(node.get6Params(sp, e[0], e[1], e[2], e[3], e[4], e[5]), 1);
-    EXPECT_EQ(show(e[5]), "6");
-    for (QBExpression*& p : e) delete p;
+    EXPECT_EQ(show(e[5].get()), "6");
   }
 }
 
 TEST_F(ParamsTest, OfFormsAfterThe) {
-  QBExpression* a = nullptr;
-  QBExpression* b = nullptr;
+  QBExpression::Param a, b;
   {
     // A full expression for the optional parameter...
     QBScriptPoint sp(nullptr, nullptr, "of 1 + 2");
     ASSERT_EQ(node.get0or1Param(sp, a, true), 1);
-    EXPECT_EQ(show(a), "(add 1 2)");
-    delete a;
+    EXPECT_EQ(show(a.get()), "(add 1 2)");
   }
   {
     // ...one factor for the others.
     QBScriptPoint sp(nullptr, nullptr, "on 1 + 2");
     ASSERT_EQ(node.get1Param(sp, a, true), 1);
-    EXPECT_EQ(show(a), "1");
-    delete a;
+    EXPECT_EQ(show(a.get()), "1");
   }
   {
     QBScriptPoint sp(nullptr, nullptr, "of -3 * 2");
     ASSERT_EQ(node.get1or2Params(sp, a, b, true), 1);
-    EXPECT_EQ(show(a), "(u 3)");
+    EXPECT_EQ(show(a.get()), "(u 3)");
     EXPECT_EQ(b, nullptr);
-    delete a;
   }
   {
     QBScriptPoint sp(nullptr, nullptr, "");
@@ -616,7 +593,7 @@ TEST_F(ParamsTest, ParameterLists) {
     std::string shapes;
     int count = 0;
     for (QBParameter* p = list; p != nullptr; p = p->next, ++count) {
-      shapes += show(p->expression) + ";";
+      shapes += show(p->expression.get()) + ";";
     }
     EXPECT_EQ(count, 8);
     EXPECT_EQ(shapes, "1;(add 2 3);\"\";4;5;6;7;8;");
@@ -659,19 +636,18 @@ TEST_F(ExpressionTest, ConstantsBecomeLiterals) {
     QBScriptPoint sp(nullptr, nullptr, c.word);
     QBTokenClass token_class;
     ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
-    QBExpression* node = nullptr;
+    std::unique_ptr<QBExpression> node;
     ASSERT_EQ(sp.lookupConstant(node), QB_SCAN_OK) << c.word;
-    auto literal = dynamic_cast<QBLiteral*>(node);
+    auto literal = dynamic_cast<QBLiteral*>(node.get());
     ASSERT_NE(literal, nullptr) << c.word;
     EXPECT_EQ(text_of(literal->getText()), c.text) << c.word;
     EXPECT_EQ(literal->getNumber(), c.number) << c.word;
-    delete node;
   }
   for (const char* word : {"hello", "\"pi\"", "3"}) {
     QBScriptPoint sp(nullptr, nullptr, word);
     QBTokenClass token_class;
     ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
-    QBExpression* node = reinterpret_cast<QBExpression*>(1);
+    std::unique_ptr<QBExpression> node(new QBExpression);  // must be reset
     EXPECT_EQ(sp.lookupConstant(node), QB_SCAN_NOT_FOUND) << word;
     EXPECT_EQ(node, nullptr) << word;
   }

@@ -57,15 +57,15 @@ class Params {
     return *this;
   }
   Params& variable(QBVariable* v) {
-    add()->expression = new VariableNode(v);
+    add()->expression.reset(new VariableNode(v));
     return *this;
   }
   Params& expression(QBExpression* node) {
-    add()->expression = node;
+    add()->expression.reset(node);
     return *this;
   }
   Params& failing() {
-    add()->expression = new FailingNode;
+    add()->expression.reset(new FailingNode);
     return *this;
   }
   QBParameter* list() const { return first_; }

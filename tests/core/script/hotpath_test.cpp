@@ -93,10 +93,9 @@ TEST_F(HotPathTest, IndexedStoresReuseTheKeyBuffer) {
   ASSERT_NO_FATAL_FAILURE(scriptLocals({"a", "i"}));
   QBScriptPoint sp(nullptr, &handlers_, "a[i * 2]");
   sp.setHandler(handler_);
-  QBExpression* root = nullptr;
+  std::unique_ptr<QBExpression> root;
   ASSERT_TRUE(sp.parseExpression(false, true, root));
-  std::unique_ptr<QBExpression> owned(root);
-  QBVarRef* ref = dynamic_cast<QBVarRef*>(root);
+  QBVarRef* ref = dynamic_cast<QBVarRef*>(root.get());
   ASSERT_NE(ref, nullptr);
   var("i")->setNumber(2.5);
   QBExecPoint ep;
@@ -122,9 +121,8 @@ TEST_F(HotPathTest, ArithmeticOnNumbersLeavesNumbers) {
   var("i")->setNumber(4);
   QBScriptPoint sp(nullptr, &handlers_, "(i * 2 + 1) / 2 - i mod 3");
   sp.setHandler(handler_);
-  QBExpression* root = nullptr;
+  std::unique_ptr<QBExpression> root;
   ASSERT_TRUE(sp.parseExpression(false, true, root));
-  std::unique_ptr<QBExpression> owned(root);
   QBExecPoint ep;
   ASSERT_EQ(root->eval(ep), 1);
   EXPECT_EQ(ep.kind, QB_VALUE_NUMBER);

@@ -16,6 +16,7 @@
 #include "core/script/nodefactory.h"
 #include "core/script/switch.h"
 #include "core/script/trythrow.h"
+#include "core/script/varref.h"
 #include "support/script_fixture.h"
 #include "support/scripted_statement.h"
 
@@ -170,7 +171,7 @@ TEST_F(StatementTest, DelayClause) {
   for (const Case& c : cases) {
     QBScriptPoint sp(nullptr, &handlers_, c.text);
     QBStatement statement;
-    QBExpression* delay = nullptr;
+    std::unique_ptr<QBExpression> delay;
     QBTimeUnit unit = QB_UNIT_MILLISECONDS;
     ASSERT_EQ(statement.parseInTime(sp, delay, unit), 1) << c.text;
     ASSERT_NE(delay, nullptr) << c.text;
@@ -180,11 +181,10 @@ TEST_F(StatementTest, DelayClause) {
     double value = 0;
     ASSERT_TRUE(ep.getReal(value, 0, 0, 1));
     EXPECT_EQ(value, c.value) << c.text;
-    delete delay;
   }
   QBScriptPoint sp(nullptr, &handlers_, "with visual effect");
   QBStatement statement;
-  QBExpression* delay = nullptr;
+  std::unique_ptr<QBExpression> delay;
   QBTimeUnit unit;
   EXPECT_EQ(statement.parseInTime(sp, delay, unit), 1);
   EXPECT_EQ(delay, nullptr);
@@ -193,8 +193,8 @@ TEST_F(StatementTest, DelayClause) {
 TEST_F(StatementTest, ItIsDeclaredOnce) {
   QBScriptPoint sp(nullptr, &handlers_, "");
   sp.setHandler(handler_);
-  QBExpression* first = nullptr;
-  QBExpression* second = nullptr;
+  std::unique_ptr<QBVarRef> first;
+  std::unique_ptr<QBVarRef> second;
   QBStatement::itVariable(sp, first);
   QBStatement::itVariable(sp, second);
   ASSERT_NE(first, nullptr);
@@ -202,8 +202,6 @@ TEST_F(StatementTest, ItIsDeclaredOnce) {
   QBVarLocation found;
   EXPECT_EQ(handler_->lookupVar(QBString("it", 2), found), QB_LOOKUP_FOUND);
   EXPECT_EQ(handler_->getLocalsCount(), 1);
-  delete first;
-  delete second;
 }
 
 TEST_F(StatementTest, IfLayouts) {

@@ -37,13 +37,10 @@ enum class Form { kNone, kOne, kZeroOrOne, kOneOrTwo, kTwo, kTwoOrThree, kThree,
 class ProbeFunction final : public QBFunction {
  public:
   explicit ProbeFunction(Form form) : form_(form) {}
-  ~ProbeFunction() override {
-    for (QBExpression* param : params_) delete param;
-    QBParameter::deleteList(list_);
-  }
+  ~ProbeFunction() override { QBParameter::deleteList(list_); }
 
   int parse(QBScriptPoint& sp, bool the) override {
-    QBExpression*(&p)[QB_MAX_PARAMS] = params_;
+    Param(&p)[QB_MAX_PARAMS] = params_;
     int ok = 0;
     switch (form_) {
       case Form::kNone: return QBFunction::parse(sp, the);
@@ -63,7 +60,7 @@ class ProbeFunction final : public QBFunction {
   // Concatenates the parameters' values, to show what each one covers.
   int eval(QBExecPoint& ep) override {
     std::string joined;
-    for (QBExpression* param : params_) {
+    for (const Param& param : params_) {
       if (param == nullptr) continue;
       QBExecPoint value;
       if (!param->eval(value)) return 0;
@@ -78,7 +75,7 @@ class ProbeFunction final : public QBFunction {
 
   uint16_t count() const {
     uint16_t n = 0;
-    for (QBExpression* param : params_) n += param != nullptr;
+    for (const Param& param : params_) n += param != nullptr;
     return n;
   }
   uint16_t listLength() const {
@@ -90,7 +87,7 @@ class ProbeFunction final : public QBFunction {
 
  private:
   Form form_;
-  QBExpression* params_[QB_MAX_PARAMS] = {};  // owned, in parameter order
+  Param params_[QB_MAX_PARAMS];  // in parameter order
   QBParameter* list_ = nullptr;               // owned: the list form's parameters
   std::string result_;
 };

@@ -3,6 +3,7 @@
 // bit operators, comparisons and "is", and element-wise arithmetic on arrays.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,8 @@ class OperatorsTest : public ::testing::Test {
   // Parses text as one statement expression (item lists allowed); null after a
   // parse error. The nodes refer to the script text, so the scanner must outlive
   // them.
-  static QBExpression* parse(QBScriptPoint& sp) {
-    QBExpression* root = nullptr;
+  static std::unique_ptr<QBExpression> parse(QBScriptPoint& sp) {
+    std::unique_ptr<QBExpression> root;
     if (!sp.parseExpression(false, true, root)) return nullptr;
     return root;
   }
@@ -62,13 +63,11 @@ class OperatorsTest : public ::testing::Test {
   // The value of the expression text, or "error" when parsing or evaluating failed.
   static std::string evaluate(const char* text, bool caseSensitive = false) {
     QBScriptPoint sp(QBString::fromCString(text));
-    QBExpression* root = parse(sp);
+    std::unique_ptr<QBExpression> root = parse(sp);
     if (root == nullptr) return "parse error";
     QBExecPoint ep;
     ep.caseSensitive = caseSensitive;
-    std::string result = root->eval(ep) ? value_text(ep) : "error";
-    delete root;
-    return result;
+    return root->eval(ep) ? value_text(ep) : "error";
   }
 };
 
@@ -164,11 +163,10 @@ TEST_F(OperatorsTest, ErrorsCarryTheOperatorPosition) {
   QBScriptPoint sp(nullptr, nullptr, "put 1 + \"x\" into y");
   QBTokenClass cls;
   ASSERT_EQ(sp.next(cls), QB_SCAN_OK);  // "put"
-  QBExpression* root = nullptr;
+  std::unique_ptr<QBExpression> root;
   ASSERT_TRUE(sp.parseExpression(false, true, root));
   QBExecPoint ep;
   EXPECT_FALSE(root->eval(ep));
-  delete root;
   const QBString& text = QBexecerrors.getText();
   const std::string lines(text.sptr, text.length);
   // 618 with the text that is no number, then the operator's own error on line 1,
