@@ -21,6 +21,7 @@ uint16_t QBrandc = QB_RAND_C;
 
 void reset_base_globals() {
   engine_fail_next_allocations(0);
+  engine_fail_allocations_from(0);
   engine_release_reserves();
   QBlowmemory = false;
   QBcmdname = nullptr;

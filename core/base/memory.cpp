@@ -11,10 +11,19 @@ constexpr size_t kReserveSize = 65535;
 constexpr size_t kReserve2Size = 16384;
 
 uint32_t failing_allocations = 0;
+uint64_t fail_from = 0;  // 0: off
+uint64_t attempts = 0;   // system allocations since fail_from was set
+uint64_t refused = 0;
+uint64_t live_blocks = 0;
 
 bool test_says_fail() {
-  if (failing_allocations == 0) return false;
-  --failing_allocations;
+  if (failing_allocations != 0) {
+    --failing_allocations;
+    ++refused;
+    return true;
+  }
+  if (fail_from == 0 || ++attempts < fail_from) return false;
+  ++refused;
   return true;
 }
 
@@ -51,7 +60,9 @@ void* allocate_with_reserves(size_t size, Attempt attempt) {
 
 void* engine_malloc(size_t size) {
   if (size == 0 || size > QB_MAX_ALLOCATION) return nullptr;
-  return allocate_with_reserves(size, [size] { return malloc(size); });
+  void* block = allocate_with_reserves(size, [size] { return malloc(size); });
+  if (block != nullptr) ++live_blocks;
+  return block;
 }
 
 void* engine_new(size_t size) {
@@ -65,7 +76,11 @@ void* engine_realloc(void* block, size_t size) {
   return allocate_with_reserves(size, [block, size] { return realloc(block, size); });
 }
 
-void engine_delete(void* block) { free(block); }
+void engine_delete(void* block) {
+  if (block == nullptr) return;
+  --live_blocks;
+  free(block);
+}
 
 void engine_restore_reserves() {
   if (QBmemoryreserve == nullptr) QBmemoryreserve = malloc(kReserveSize);
@@ -81,3 +96,13 @@ void engine_release_reserves() {
 }
 
 void engine_fail_next_allocations(uint32_t count) { failing_allocations = count; }
+
+void engine_fail_allocations_from(uint64_t first) {
+  fail_from = first;
+  attempts = 0;
+  refused = 0;
+}
+
+uint64_t engine_refused_allocations() { return refused; }
+
+uint64_t engine_live_blocks() { return live_blocks; }

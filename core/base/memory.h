@@ -20,8 +20,16 @@ void engine_restore_reserves();
 // Gives up both reserves (shutdown).
 void engine_release_reserves();
 
-// Test seam: the next `count` system allocations fail as if the system had no memory.
+// Test seams. The next `count` system allocations fail as if the system had no memory.
 void engine_fail_next_allocations(uint32_t count);
+// From the `first`-th system allocation after this call on (1: the very next one),
+// every one fails; 0 ends the failing. Both seams count what they refuse.
+void engine_fail_allocations_from(uint64_t first);
+// The system allocations refused since the last engine_fail_allocations_from.
+uint64_t engine_refused_allocations();
+// The blocks handed out and not yet given back, so that a test can tell that a piece
+// of work left nothing behind.
+uint64_t engine_live_blocks();
 
 // Base of engine classes that are not list elements: new and delete go through the
 // engine allocator, and a failed new yields null rather than throwing.

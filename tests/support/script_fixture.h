@@ -16,6 +16,7 @@
 #include "core/script/scriptpoint.h"
 #include "core/script/statement.h"
 #include "core/values/variable.h"
+#include "support/values.h"
 
 inline std::string error_text(QBError& errors) {
   const QBString& text = errors.getText();
@@ -28,14 +29,6 @@ inline std::string last_error_code(QBError& errors) {
   size_t start = text.rfind('\n');
   start = start == std::string::npos ? 0 : start + 1;
   return text.substr(start, text.find(',', start) - start);
-}
-
-inline std::string value_of(QBVariable* variable) {
-  if (variable == nullptr) return "<none>";
-  QBExecPoint ep;
-  variable->fetch(ep, false);
-  if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
-  return std::string(ep.text != nullptr ? ep.text : "", ep.length);
 }
 
 // Scans the first word of the scanner's text and parses the statement it starts;

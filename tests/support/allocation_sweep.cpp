@@ -1,0 +1,38 @@
+#include "support/allocation_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include "core/base/memory.h"
+#include "core/base/globals.h"
+
+uint64_t qb_allocation_sweep(const std::string& what, const QBSweepSteps& steps, uint64_t limit) {
+  uint64_t runs = 0;
+  for (uint64_t k = 1; k <= limit; ++k) {
+    ++runs;
+    // Each run starts from a whole allocator: both reserves in place, not low.
+    engine_restore_reserves();
+    const uint64_t live_before = engine_live_blocks();
+    QBSweepRun run;
+    run.failFrom = k;
+    engine_fail_allocations_from(k);
+    run.succeeded = steps.work();
+    run.refused = engine_refused_allocations() != 0;
+    const bool low = QBlowmemory;
+    engine_fail_allocations_from(0);
+
+    if (!run.refused) {
+      EXPECT_TRUE(run.succeeded) << what << ": fails with every allocation granted";
+    } else if (!run.succeeded) {
+      EXPECT_TRUE(low) << what << ": failing from allocation " << k
+                       << " fails without the low-memory state";
+    }
+    if (run.succeeded && steps.checkSuccess) steps.checkSuccess(run);
+    if (steps.undo) steps.undo();
+    EXPECT_EQ(engine_live_blocks(), live_before)
+        << what << ": blocks left behind when failing from allocation " << k;
+    if (!run.refused || ::testing::Test::HasFailure()) break;
+  }
+  EXPECT_LT(runs, limit) << what << ": the sweep did not end";
+  engine_restore_reserves();
+  return runs;
+}
