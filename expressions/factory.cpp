@@ -36,6 +36,26 @@ constexpr RankTable build_ranks() {
 
 constexpr RankTable kRanks = build_ranks();
 
+constexpr int operators_of_rank(int32_t rank) {
+  int n = 0;
+  for (uint16_t id = 1; id <= QB_OP_LAST; ++id) n += kRanks.of[id] == rank ? 1 : 0;
+  return n;
+}
+
+constexpr bool every_operator_ranked() {
+  for (uint16_t id = 1; id <= QB_OP_LAST; ++id) {
+    if (kRanks.of[id] < QB_RANK_OPEN_PAREN || kRanks.of[id] >= QB_RANK_OPERAND) return false;
+  }
+  return true;
+}
+
+// A new operator id needs its rank here.
+static_assert(every_operator_ranked());
+// The parser's special cases: only "(" waits for its ")", and only "^" groups to the
+// right.
+static_assert(operators_of_rank(QB_RANK_OPEN_PAREN) == 1 && kRanks.of[QB_OP_GROUPING] == QB_RANK_OPEN_PAREN);
+static_assert(operators_of_rank(QB_RANK_POWER) == 1 && kRanks.of[QB_OP_POW] == QB_RANK_POWER);
+
 }  // namespace
 
 QBExpression* new_function(uint16_t id) {

@@ -33,3 +33,11 @@ char* util_clone_cstring(const char* text) {
   if (copy != nullptr) memcpy(copy, text, n);
   return copy;
 }
+
+char* util_clone_text(const QBString& text) {
+  char* copy = static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1));
+  if (copy == nullptr) return nullptr;
+  util_copy_bytes(copy, text.sptr, text.length);
+  copy[text.length] = '\0';
+  return copy;
+}

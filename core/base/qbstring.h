@@ -39,3 +39,12 @@ bool util_equal_nocase(const QBString& a, const QBString& b);
 // A copy of a NUL-terminated text in an engine block; null for a null text or when
 // memory ran out.
 char* util_clone_cstring(const char* text);
+
+// A NUL-terminated copy of a text (which may hold NUL bytes) in an engine block; null
+// when memory ran out.
+char* util_clone_text(const QBString& text);
+
+// Copies n bytes; the ranges may overlap, and with n 0 either pointer may be null.
+inline void util_copy_bytes(char* to, const char* from, uint64_t n) {
+  if (n != 0) memmove(to, from, static_cast<size_t>(n));
+}

@@ -682,14 +682,6 @@ const QBColorName* find_name(const QBString& text) {
   return nullptr;
 }
 
-char* copy_text(const QBString& text) {
-  char* copy = static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1));
-  if (copy == nullptr) return nullptr;
-  if (text.length != 0) memcpy(copy, text.sptr, text.length);
-  copy[text.length] = '\0';
-  return copy;
-}
-
 void free_name(char*& name) {
   engine_delete(name);
   name = nullptr;
@@ -734,7 +726,7 @@ bool color_parse(const QBString& text, QBColor& color, char*& name) {
   }
   QBColor parsed = color;
   if (!color_parse_name(text, parsed)) return false;
-  name = copy_text(text);
+  name = util_clone_text(text);
   if (name == nullptr) return false;
   color = parsed;
   return true;

@@ -13,31 +13,17 @@ namespace {
 // Operator id of "=".
 constexpr uint16_t kEqualOperator = 20;
 
-// A word that may name a variable or constant: no keyword of the main table and no
-// built-in constant.
-bool is_free_name(const QBScriptPoint& sp, QBTokenClass cls) {
-  if (cls != QB_TOKEN_IDENTIFIER) return false;
-  const QBKeyword* row;
-  if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) return false;
-  const QBString& token = sp.getToken();
-  return constant_lookup(token.sptr, token.length) == nullptr;
-}
-
 bool is_line_end(int result) { return result == QB_SCAN_EOL || result == QB_SCAN_EOF; }
 
 // The current token is "else": a declaration inside a one-line if ends before it,
 // and it is left for the if.
-bool ends_at_else(QBScriptPoint& sp, QBTokenClass cls) {
-  const QBKeyword* row;
-  if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_COMMAND, row) != QB_SCAN_OK || row->type != QB_KT_ELSE) {
-    return false;
-  }
+bool ends_at_else(QBScriptPoint& sp) {
+  if (!QBStatement::tokenIsElse(sp)) return false;
   sp.backup();
   return true;
 }
 
-// Where the scan of a declaration list stands after one of its parts.
-enum class ListStep { kMore, kEnd, kError };
+using ListStep = QBStatement::ListStep;
 
 int list_result(ListStep step) { return step == ListStep::kEnd ? 1 : 0; }
 
@@ -46,25 +32,12 @@ int list_result(ListStep step) { return step == ListStep::kEnd ? 1 : 0; }
 ListStep next_name(QBScriptPoint& sp, bool has_scope, uint16_t code, QBString& name) {
   QBTokenClass cls;
   const int result = sp.next(cls);
-  if (is_line_end(result) || (result == QB_SCAN_OK && ends_at_else(sp, cls))) return ListStep::kEnd;
-  if (result != QB_SCAN_OK || !is_free_name(sp, cls) || !has_scope) {
+  if (is_line_end(result) || (result == QB_SCAN_OK && ends_at_else(sp))) return ListStep::kEnd;
+  if (result != QB_SCAN_OK || !sp.tokenIsFreeName() || !has_scope) {
     QBparseerrors.addParse(code, sp);
     return ListStep::kError;
   }
   name = sp.getToken();
-  return ListStep::kMore;
-}
-
-// Scans what follows a declared name: the end of the line or an "else", or a comma
-// before the next name.
-ListStep next_separator(QBScriptPoint& sp) {
-  QBTokenClass cls;
-  const int result = sp.next(cls);
-  if (is_line_end(result) || (result == QB_SCAN_OK && ends_at_else(sp, cls))) return ListStep::kEnd;
-  if (result != QB_SCAN_OK || cls != QB_TOKEN_COMMA) {
-    QBparseerrors.addParse(398, sp);
-    return ListStep::kError;
-  }
   return ListStep::kMore;
 }
 
@@ -82,7 +55,7 @@ int QBGlobal::parse(QBScriptPoint& sp) {
       QBparseerrors.addParse(147, sp);
       return 0;
     }
-    step = next_separator(sp);
+    step = QBStatement::nextListItem(sp, 398, 398);
     if (step != ListStep::kMore) return list_result(step);
   }
 }
@@ -156,7 +129,7 @@ int QBLocal::parse(QBScriptPoint& sp) {
       QBparseerrors.addParse(218, sp);
       return 0;
     }
-    step = next_separator(sp);
+    step = QBStatement::nextListItem(sp, 398, 398);
     if (step != ListStep::kMore) return list_result(step);
   }
 }

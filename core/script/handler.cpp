@@ -27,35 +27,6 @@ QBString bare_name(const QBString& formal) {
 
 bool by_reference(const QBString& formal) { return formal.length != 0 && formal.sptr[0] == '@'; }
 
-// An engine block holding a NUL-terminated copy of text.
-char* copy_text(const QBString& text) {
-  char* copy = static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1));
-  if (copy == nullptr) return nullptr;
-  if (text.length != 0) memcpy(copy, text.sptr, text.length);
-  copy[text.length] = '\0';
-  return copy;
-}
-
-// A word that may name a parameter or a variable: no keyword of the main table and
-// no built-in constant.
-bool is_free_name(const QBScriptPoint& sp, QBTokenClass cls) {
-  if (cls != QB_TOKEN_IDENTIFIER) return false;
-  const QBKeyword* row;
-  if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) return false;
-  const QBString& token = sp.getToken();
-  return constant_lookup(token.sptr, token.length) == nullptr;
-}
-
-QBVariable* new_variable(const QBString& name, const QBString& value) {
-  QBVariable* variable = new QBVariable(name);
-  if (variable == nullptr) return nullptr;
-  if (value.length != 0 && !variable->setString(value)) {
-    delete variable;
-    return nullptr;
-  }
-  return variable;
-}
-
 }  // namespace
 
 QBHandler::~QBHandler() {
@@ -122,7 +93,7 @@ int QBHandler::parseHeader(QBScriptPoint& sp) {
       return 0;
     }
     if (result == QB_SCAN_OK && cls == QB_TOKEN_COMMA) continue;
-    if (result != QB_SCAN_OK || !is_free_name(sp, cls) || !addFormal(sp.getToken())) {
+    if (result != QB_SCAN_OK || !sp.tokenIsFreeName() || !addFormal(sp.getToken())) {
       QBparseerrors.addParse(169, sp);
       return 0;
     }
@@ -224,9 +195,9 @@ int QBHandler::lookupVar(const QBString& name, QBVarLocation& found) {
 
 bool QBHandler::addLiveLocal(const QBString& name, const QBString& value) {
   if (!util_make_room(locals_, live_locals_capacity_, locals_count_)) return false;
-  QBVariable* variable = new_variable(name, value);
+  std::unique_ptr<QBVariable> variable = QBVariable::withText(name, value);
   if (variable == nullptr) return false;
-  locals_[locals_count_] = variable;
+  locals_[locals_count_] = variable.release();
   return true;
 }
 
@@ -243,7 +214,7 @@ int QBHandler::declareLocal(const QBString& name, const QBString& value, QBVarLo
   if (running_ != 0) {
     // A local declared while running (a do text) outlives the text it came from:
     // it keeps its own name, and its live variable holds the value already.
-    char* copy = copy_text(name);
+    char* copy = util_clone_text(name);
     if (copy == nullptr) return 0;
     decl = QBLocalDecl{QBString(copy, name.length), QBString()};
     if (!addLiveLocal(decl.name, value)) {
@@ -285,8 +256,8 @@ int QBHandler::newConstant(const QBString& name, const QBString& value) {
   }
   QBNamedConstant entry{name, value, false};
   if (running_ != 0) {
-    char* name_copy = copy_text(name);
-    char* value_copy = copy_text(value);
+    char* name_copy = util_clone_text(name);
+    char* value_copy = util_clone_text(value);
     if (name_copy == nullptr || value_copy == nullptr) {
       engine_delete(name_copy);
       engine_delete(value_copy);
@@ -386,7 +357,7 @@ QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QB
     locals = engine_alloc_array<QBVariable*>(handler.locals_count_);
     ok = locals != nullptr;
     for (uint16_t i = handler.locals_count_; ok && i-- > 0;) {
-      locals[i] = new_variable(handler.local_decls_[i].name, handler.local_decls_[i].value);
+      locals[i] = QBVariable::withText(handler.local_decls_[i].name, handler.local_decls_[i].value).release();
       if (locals[i] == nullptr) {
         for (uint16_t j = static_cast<uint16_t>(i + 1); j < handler.locals_count_; ++j) delete locals[j];
         ok = false;
@@ -535,7 +506,7 @@ int QBHandler::doScript(QBExecPoint& ep, uint16_t line, uint16_t column) {
   // The text is the token of the errors. The statements may change whatever holds
   // it (do x, where the text changes x), so the errors quote a copy of their own.
   const QBString source = ep.kind == QB_VALUE_ARRAY ? QBString() : ep.getString();
-  char* copy = copy_text(source);
+  char* copy = util_clone_text(source);
   if (copy == nullptr) return 0;
   struct Owned {
     char* block;

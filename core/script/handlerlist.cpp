@@ -154,12 +154,8 @@ int QBHandlerlist::lookupVar(const QBString& name, QBVarLocation& found) {
 
 int QBHandlerlist::declareLocal(const QBString& name, const QBString& value, QBVarLocation& found) {
   found = QBVarLocation();
-  QBVariable* variable = new QBVariable(name);
+  QBVariable* variable = QBVariable::withText(name, value).release();
   if (variable == nullptr) return 0;
-  if (value.length != 0 && !variable->setString(value)) {
-    delete variable;
-    return 0;
-  }
   if (locals_ == nullptr) {
     locals_ = variable;
   } else {
@@ -218,13 +214,9 @@ QBVariable* QBHandlerlist::findGlobal(const QBString& name) {
 QBVariable* QBHandlerlist::ensureGlobal(const QBString& name) {
   QBVariable* global = findGlobal(name);
   if (global != nullptr) return global;
-  global = new QBVariable;
-  if (global == nullptr) return nullptr;
-  if (!global->copyName(name)) {
-    delete global;
-    return nullptr;
-  }
-  global->setNext(QBglobals);
-  QBglobals = global;
-  return global;
+  std::unique_ptr<QBVariable> made(new QBVariable);
+  if (made == nullptr || !made->copyName(name)) return nullptr;
+  made->setNext(QBglobals);
+  QBglobals = made.release();
+  return QBglobals;
 }

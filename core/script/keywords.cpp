@@ -1180,6 +1180,47 @@ constexpr QBKeyword kMain[] = {
     {"\xB3", QB_KT_BINARY, 16},
 };
 
+// The rows of each kind of word in the main table.
+template <size_t N>
+constexpr int count_of_type(const QBKeyword (&rows)[N], QBKeywordType type) {
+  int n = 0;
+  for (const QBKeyword& row : rows) n += row.type == type ? 1 : 0;
+  return n;
+}
+
+static_assert(count_of_type(kMain, QB_KT_THE) == 1);
+static_assert(count_of_type(kMain, QB_KT_CHUNK) == 63);
+static_assert(count_of_type(kMain, QB_KT_FUNCTION) == 252);
+static_assert(count_of_type(kMain, QB_KT_UNARY) == 4);
+static_assert(count_of_type(kMain, QB_KT_BINARY) == 23);
+static_assert(count_of_type(kMain, QB_KT_PLUS_MINUS) == 2);
+static_assert(count_of_type(kMain, QB_KT_OPEN_PAREN) == 1);
+static_assert(count_of_type(kMain, QB_KT_CLOSE_PAREN) == 1);
+static_assert(count_of_type(kMain, QB_KT_PROPERTY) == 551);
+static_assert(count_of_type(kMain, QB_KT_PREPOSITION) == 7);
+static_assert(count_of_type(kMain, QB_KT_OF) == 2);
+static_assert(count_of_type(kMain, QB_KT_IN) == 1);
+static_assert(count_of_type(kMain, QB_KT_TO) == 3);
+static_assert(count_of_type(kMain, QB_KT_FROM) == 1);
+static_assert(count_of_type(kMain, QB_KT_PLURAL) == 34);
+// No row of another kind.
+static_assert(count_of_type(kMain, QB_KT_THE) +
+                  count_of_type(kMain, QB_KT_CHUNK) +
+                  count_of_type(kMain, QB_KT_FUNCTION) +
+                  count_of_type(kMain, QB_KT_UNARY) +
+                  count_of_type(kMain, QB_KT_BINARY) +
+                  count_of_type(kMain, QB_KT_PLUS_MINUS) +
+                  count_of_type(kMain, QB_KT_OPEN_PAREN) +
+                  count_of_type(kMain, QB_KT_CLOSE_PAREN) +
+                  count_of_type(kMain, QB_KT_PROPERTY) +
+                  count_of_type(kMain, QB_KT_PREPOSITION) +
+                  count_of_type(kMain, QB_KT_OF) +
+                  count_of_type(kMain, QB_KT_IN) +
+                  count_of_type(kMain, QB_KT_TO) +
+                  count_of_type(kMain, QB_KT_FROM) +
+                  count_of_type(kMain, QB_KT_PLURAL) ==
+              sizeof kMain / sizeof kMain[0]);
+
 constexpr QBKeyword kFind[] = {
     {"characters", QB_KT_CHUNK, 4},
     {"chars", QB_KT_CHUNK, 4},
@@ -1539,6 +1580,17 @@ constexpr QBKeyword kVisual[] = {
 
 }  // namespace
 
+namespace {
+
+// A table's row count, which the 16-bit size of the lookups must hold.
+template <size_t N>
+constexpr uint16_t table_size(const QBKeyword (&)[N]) {
+  static_assert(N > 0 && N <= UINT16_MAX);
+  return static_cast<uint16_t>(N);
+}
+
+}  // namespace
+
 const QBKeyword* const keywordtables[QB_TABLE_COUNT] = {
     kAccept,
     kRequest,
@@ -1574,37 +1626,37 @@ const QBKeyword* const keywordtables[QB_TABLE_COUNT] = {
 };
 
 const uint16_t keywordtablesizes[QB_TABLE_COUNT] = {
-    sizeof kAccept / sizeof kAccept[0],
-    sizeof kRequest / sizeof kRequest[0],
-    sizeof kDialog / sizeof kDialog[0],
-    sizeof kCommand / sizeof kCommand[0],
-    sizeof kConvert / sizeof kConvert[0],
-    sizeof kExit / sizeof kExit[0],
-    sizeof kFormat / sizeof kFormat[0],
-    sizeof kMain / sizeof kMain[0],
-    sizeof kFind / sizeof kFind[0],
-    sizeof kFlip / sizeof kFlip[0],
-    sizeof kGo / sizeof kGo[0],
-    sizeof kHandler / sizeof kHandler[0],
-    sizeof kScriptLayer / sizeof kScriptLayer[0],
-    sizeof kLock / sizeof kLock[0],
-    sizeof kMark / sizeof kMark[0],
-    sizeof kOpenMode / sizeof kOpenMode[0],
-    sizeof kWait / sizeof kWait[0],
-    sizeof kStream / sizeof kStream[0],
-    sizeof kPlay / sizeof kPlay[0],
-    sizeof kRecord / sizeof kRecord[0],
-    sizeof kRepeat / sizeof kRepeat[0],
-    sizeof kReset / sizeof kReset[0],
-    sizeof kShow / sizeof kShow[0],
-    sizeof kSort / sizeof kSort[0],
-    sizeof kStart / sizeof kStart[0],
-    sizeof kClause / sizeof kClause[0],
-    sizeof kThere / sizeof kThere[0],
-    sizeof kTool / sizeof kTool[0],
-    sizeof kUnit / sizeof kUnit[0],
-    sizeof kIs / sizeof kIs[0],
-    sizeof kVisual / sizeof kVisual[0],
+    table_size(kAccept),
+    table_size(kRequest),
+    table_size(kDialog),
+    table_size(kCommand),
+    table_size(kConvert),
+    table_size(kExit),
+    table_size(kFormat),
+    table_size(kMain),
+    table_size(kFind),
+    table_size(kFlip),
+    table_size(kGo),
+    table_size(kHandler),
+    table_size(kScriptLayer),
+    table_size(kLock),
+    table_size(kMark),
+    table_size(kOpenMode),
+    table_size(kWait),
+    table_size(kStream),
+    table_size(kPlay),
+    table_size(kRecord),
+    table_size(kRepeat),
+    table_size(kReset),
+    table_size(kShow),
+    table_size(kSort),
+    table_size(kStart),
+    table_size(kClause),
+    table_size(kThere),
+    table_size(kTool),
+    table_size(kUnit),
+    table_size(kIs),
+    table_size(kVisual),
 };
 
 const QBConstant constanttable[QB_CONSTANT_COUNT] = {

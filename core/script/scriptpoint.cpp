@@ -415,6 +415,13 @@ int QBScriptPoint::skip(uint16_t table, QBKeywordType type, uint16_t code) {
   return QB_SCAN_NOT_FOUND;
 }
 
+bool QBScriptPoint::tokenIsFreeName() const {
+  if (token_class_ != QB_TOKEN_IDENTIFIER) return false;
+  const QBKeyword* row;
+  if (lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) return false;
+  return constant_lookup(token_.sptr, token_.length) == nullptr;
+}
+
 uint16_t QBScriptPoint::getPositionColumn() const {
   int64_t column = static_cast<int64_t>(column_) - static_cast<int64_t>(pos_ - backup2_);
   if (column < 1) return 1;

@@ -82,6 +82,9 @@ class QBScriptPoint : public QBAllocated {
   int backup();
   int lookup(uint16_t table, const QBKeyword*& row) const;
   int skip(uint16_t table, QBKeywordType type, uint16_t code = 0);
+  // The current token may name a parameter, variable or constant: an identifier that
+  // is no keyword of the main table and no built-in constant.
+  bool tokenIsFreeName() const;
 
   // The expression parser (expression.cpp): reads one expression into an operator
   // tree by precedence. With `single` it stops after one complete operand outside

@@ -37,22 +37,14 @@ void QBStatement::deleteStatements(QBStatement* first) {
   }
 }
 
-namespace {
-
-// The current token is "else" of the command table.
-bool token_is_else(const QBScriptPoint& sp) {
+bool QBStatement::tokenIsElse(const QBScriptPoint& sp) {
   const QBKeyword* row;
   return sp.getTokenClass() == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK &&
          row->type == QB_KT_ELSE;
 }
 
-// Where the scan of a statement's list stands after one of its items.
-enum class ListStep { kMore, kEnd, kError };
-
-// Scans what follows an item of the list: the end of the line or an "else" (left
-// for the "if") ends the list, a comma announces the next item. A failed scan
-// reports `scan_error`, any other word 395.
-ListStep next_separator(QBScriptPoint& sp, uint16_t scan_error) {
+QBStatement::ListStep QBStatement::nextListItem(QBScriptPoint& sp, uint16_t scan_error,
+                                                uint16_t word_error) {
   QBTokenClass cls;
   const int result = sp.next(cls);
   if (result == QB_SCAN_EOL || result == QB_SCAN_EOF) return ListStep::kEnd;
@@ -60,18 +52,16 @@ ListStep next_separator(QBScriptPoint& sp, uint16_t scan_error) {
     QBparseerrors.addParse(scan_error, sp);
     return ListStep::kError;
   }
-  if (token_is_else(sp)) {
+  if (tokenIsElse(sp)) {
     sp.backup();
     return ListStep::kEnd;
   }
   if (cls != QB_TOKEN_COMMA) {
-    QBparseerrors.addParse(395, sp);
+    QBparseerrors.addParse(word_error, sp);
     return ListStep::kError;
   }
   return ListStep::kMore;
 }
-
-}  // namespace
 
 int QBStatement::parseModifiers(QBScriptPoint& sp, uint8_t& mask) {
   bool first = true;
@@ -102,7 +92,7 @@ int QBStatement::parseModifiers(QBScriptPoint& sp, uint8_t& mask) {
         QBparseerrors.addParse(392, sp);
         return 0;
     }
-    const ListStep step = next_separator(sp, 395);
+    const ListStep step = nextListItem(sp, 395, 395);
     if (step != ListStep::kMore) return step == ListStep::kEnd ? 1 : 0;
   }
 }
@@ -151,7 +141,7 @@ int QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list) {
       QBparseerrors.addParse(398, sp);
       return 0;
     }
-    if (token_is_else(sp)) {
+    if (tokenIsElse(sp)) {
       sp.backup();
       return 1;
     }
@@ -169,7 +159,7 @@ int QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list) {
       last->next = added;
     }
     last = added;
-    const ListStep step = next_separator(sp, 398);
+    const ListStep step = nextListItem(sp, 398, 395);
     if (step != ListStep::kMore) return step == ListStep::kEnd ? 1 : 0;
     after_comma = true;
   }

@@ -64,6 +64,15 @@ class QBStatement : public QBAllocated {
   // Deletes `first` and every statement after it.
   static void deleteStatements(QBStatement* first);
 
+  // Where the scan of a comma-separated list stands after one of its items.
+  enum class ListStep { kMore, kEnd, kError };
+  // Scans what follows an item of a list: the end of the line, or an "else" (left
+  // for the "if"), ends the list; a comma announces the next item. A failed scan adds
+  // `scan_error`, any other token `word_error`.
+  static ListStep nextListItem(QBScriptPoint& sp, uint16_t scan_error, uint16_t word_error);
+  // The current token is "else" of the command table.
+  static bool tokenIsElse(const QBScriptPoint& sp);
+
   // A comma-separated list of parameters, appended to `list`.
   int parseParameters(QBScriptPoint& sp, QBParameter*& list);
   // Modifier-key names joined by commas, or-ed into `mask`.

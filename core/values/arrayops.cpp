@@ -17,10 +17,6 @@ namespace {
 constexpr uint16_t kDivisionByZero = 153;
 constexpr uint16_t kOverflow = 302;
 
-void copy_bytes(char* destination, const char* source, uint64_t n) {
-  if (n != 0) memmove(destination, source, static_cast<size_t>(n));
-}
-
 // The empty text, leaving whatever array the exec point holds to it: the array may be
 // the very variable that is answering.
 void set_empty_text(QBExecPoint& ep) {
@@ -148,7 +144,7 @@ bool QBVariable::insertCopy(const QBString& key, const QBElement& source) {
       element->buffer = fresh;
       element->bufferSize = source.textLength;
     }
-    copy_bytes(element->buffer, source.text, source.textLength);
+    util_copy_bytes(element->buffer, source.text, source.textLength);
   }
   element->text = element->buffer;
   element->textLength = source.kind == QB_VALUE_NUMBER ? 0 : source.textLength;
@@ -197,11 +193,11 @@ bool QBVariable::combine(char primary, char secondary) {
       ok = ok && reserve(out, size, length + keyLength + textLength + 1);
       if (!ok) break;
       if (secondary != '\0') {
-        copy_bytes(out + length, e.key(), e.keyLength);
+        util_copy_bytes(out + length, e.key(), e.keyLength);
         out[length + e.keyLength] = secondary;
         length += keyLength;
       }
-      copy_bytes(out + length, text, textLength);
+      util_copy_bytes(out + length, text, textLength);
       length += textLength;
       out[length++] = primary;
     }
@@ -262,7 +258,7 @@ bool QBVariable::split(char primary, char secondary) {
       element->buffer = fresh;
       element->bufferSize = static_cast<uint32_t>(size);
     }
-    copy_bytes(element->buffer, value.sptr, value.length);
+    util_copy_bytes(element->buffer, value.sptr, value.length);
     element->text = element->buffer;
     element->textLength = value.length;
     element->kind = QB_VALUE_STRING;
@@ -292,7 +288,7 @@ bool QBVariable::keysAsLines(QBExecPoint& ep) {
     for (const QBElement* e = buckets_[i]; e != nullptr; e = e->next) {
       if (!first) out[length++] = '\n';
       first = false;
-      copy_bytes(out + length, e->key(), e->keyLength);
+      util_copy_bytes(out + length, e->key(), e->keyLength);
       length += e->keyLength;
     }
   }

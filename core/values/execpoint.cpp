@@ -36,10 +36,6 @@ bool points_into(const char* p, const char* base, uint64_t size) {
   return a >= b && a - b <= size;
 }
 
-void copy_bytes(char* to, const char* from, uint64_t n) {
-  if (n != 0) memmove(to, from, static_cast<size_t>(n));
-}
-
 void fill_bytes(char* to, char byte, uint64_t n) {
   if (n != 0) memset(to, static_cast<unsigned char>(byte), static_cast<size_t>(n));
 }
@@ -115,12 +111,12 @@ bool QBExecPoint::copyString(const char* source, uint32_t count) {
     uint64_t size = grown_size(count);
     char* fresh = static_cast<char*>(engine_malloc(static_cast<size_t>(size)));
     if (fresh == nullptr) return false;
-    copy_bytes(fresh, source, count);  // the source may lie in the old buffer
+    util_copy_bytes(fresh, source, count);  // the source may lie in the old buffer
     engine_delete(buffer);
     buffer = fresh;
     bufferSize = static_cast<uint32_t>(size);
   } else {
-    copy_bytes(buffer, source, count);
+    util_copy_bytes(buffer, source, count);
   }
   text = buffer;
   length = count;
@@ -135,12 +131,12 @@ bool QBExecPoint::moveTextToBuffer(uint64_t n) {
     uint64_t size = grown_size(n);
     char* fresh = static_cast<char*>(engine_malloc(static_cast<size_t>(size)));
     if (fresh == nullptr) return false;
-    copy_bytes(fresh, text, length);
+    util_copy_bytes(fresh, text, length);
     engine_delete(buffer);
     buffer = fresh;
     bufferSize = static_cast<uint32_t>(size);
   } else if (text != buffer) {
-    copy_bytes(buffer, text, length);
+    util_copy_bytes(buffer, text, length);
   }
   text = buffer;
   return true;
@@ -313,10 +309,10 @@ bool QBExecPoint::appendWithSeparator(const QBString& piece, QBSeparator separat
     target = static_cast<char*>(engine_malloc(static_cast<size_t>(size)));
     if (target == nullptr) return false;
   }
-  if (text != target) copy_bytes(target, text, old_length);
+  if (text != target) util_copy_bytes(target, text, old_length);
   uint64_t at = old_length;
   if (with_separator) target[at++] = separator_byte(separator);
-  copy_bytes(target + at, piece.sptr, piece.length);
+  util_copy_bytes(target + at, piece.sptr, piece.length);
   if (fresh) {
     engine_delete(buffer);
     buffer = target;
@@ -345,24 +341,24 @@ bool QBExecPoint::replaceRange(const QBString& piece, uint32_t start, uint32_t e
   const bool piece_in_buffer = overlaps(piece.sptr, piece.length, buffer, bufferSize);
   if (text == buffer && !piece_in_buffer && new_length <= bufferSize) {
     // Already in place: only the tail moves.
-    copy_bytes(buffer + start + piece.length, buffer + end, tail);
-    copy_bytes(buffer + start, piece.sptr, piece.length);
+    util_copy_bytes(buffer + start + piece.length, buffer + end, tail);
+    util_copy_bytes(buffer + start, piece.sptr, piece.length);
   } else if (new_length > bufferSize || overlaps(old, length, buffer, new_length) ||
              overlaps(piece.sptr, piece.length, buffer, new_length)) {
     uint64_t size = grown_size(new_length);
     char* fresh = static_cast<char*>(engine_malloc(static_cast<size_t>(size)));
     if (fresh == nullptr) return false;
-    copy_bytes(fresh, old, start);
-    copy_bytes(fresh + start, piece.sptr, piece.length);
-    copy_bytes(fresh + start + piece.length, old + end, tail);
+    util_copy_bytes(fresh, old, start);
+    util_copy_bytes(fresh + start, piece.sptr, piece.length);
+    util_copy_bytes(fresh + start + piece.length, old + end, tail);
     engine_delete(buffer);
     buffer = fresh;
     bufferSize = static_cast<uint32_t>(size);
   } else {
     // Both sources lie outside the bytes written.
-    copy_bytes(buffer, old, start);
-    copy_bytes(buffer + start, piece.sptr, piece.length);
-    copy_bytes(buffer + start + piece.length, old + end, tail);
+    util_copy_bytes(buffer, old, start);
+    util_copy_bytes(buffer + start, piece.sptr, piece.length);
+    util_copy_bytes(buffer + start + piece.length, old + end, tail);
   }
   text = buffer;
   length = static_cast<uint32_t>(new_length);
@@ -386,7 +382,7 @@ bool QBExecPoint::insertFill(uint32_t offset, char byte, uint32_t count) {
   offset = std::min(offset, length);
   uint64_t new_length = static_cast<uint64_t>(length) + count;
   if (new_length > QB_MAX_ALLOCATION || !moveTextToBuffer(new_length)) return false;
-  copy_bytes(buffer + offset + count, buffer + offset, length - offset);
+  util_copy_bytes(buffer + offset + count, buffer + offset, length - offset);
   fill_bytes(buffer + offset, byte, count);
   length = static_cast<uint32_t>(new_length);
   kind = QB_VALUE_STRING;

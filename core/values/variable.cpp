@@ -33,15 +33,11 @@ constexpr uint64_t kMaxTextLength = UINT32_MAX - 32;
 // Appending doubles a buffer, adding at most this much per growth.
 constexpr uint64_t kMaxAppendGrowth = 262140;
 
-void copy_bytes(char* destination, const char* source, uint64_t n) {
-  if (n != 0) memmove(destination, source, static_cast<size_t>(n));
-}
-
 QBElement* new_element(const QBString& key, uint32_t hash) {
   QBElement* element = QBElement::create(key.length);
   if (element == nullptr) return nullptr;
   element->hash = hash;
-  copy_bytes(element->key(), key.sptr, key.length);
+  util_copy_bytes(element->key(), key.sptr, key.length);
   return element;
 }
 
@@ -65,7 +61,7 @@ char* host_copy(const char* text, uint32_t length) {
   if (nul != nullptr) length = static_cast<uint32_t>(static_cast<const char*>(nul) - text);
   char* copy = static_cast<char*>(engine_malloc(static_cast<size_t>(length) + 1));
   if (copy == nullptr) return nullptr;
-  copy_bytes(copy, text, length);
+  util_copy_bytes(copy, text, length);
   copy[length] = '\0';
   return copy;
 }
@@ -83,6 +79,12 @@ bool number_to_text(QBElement& target, uint16_t width, uint16_t decimals, uint16
 
 }  // namespace
 
+std::unique_ptr<QBVariable> QBVariable::withText(const QBString& name, const QBString& value) {
+  std::unique_ptr<QBVariable> variable(new QBVariable(name));
+  if (variable == nullptr || (value.length != 0 && !variable->setString(value))) return nullptr;
+  return variable;
+}
+
 QBVariable::~QBVariable() {
   clear(true);
   engine_delete(owned_name_);
@@ -91,7 +93,7 @@ QBVariable::~QBVariable() {
 bool QBVariable::copyName(const QBString& name) {
   char* copy = static_cast<char*>(engine_malloc(static_cast<size_t>(name.length) + 1));
   if (copy == nullptr) return false;
-  copy_bytes(copy, name.sptr, name.length);
+  util_copy_bytes(copy, name.sptr, name.length);
   copy[name.length] = '\0';
   engine_delete(owned_name_);
   owned_name_ = copy;
@@ -232,7 +234,7 @@ bool QBVariable::copyTable(const QBVariable& other) {
           element = nullptr;
         } else {
           element->bufferSize = size;
-          copy_bytes(element->buffer, source->text, source->textLength);
+          util_copy_bytes(element->buffer, source->text, source->textLength);
           element->text = element->buffer;
           element->textLength = source->textLength;
         }
@@ -399,12 +401,12 @@ bool QBVariable::setString(const QBString& text) {
     // Copied before the table goes: the text may be one of its elements.
     char* fresh = static_cast<char*>(engine_malloc(text.length));
     if (fresh == nullptr && text.length != 0) return false;
-    copy_bytes(fresh, text.sptr, text.length);
+    util_copy_bytes(fresh, text.sptr, text.length);
     engine_delete(value_.buffer);
     value_.buffer = fresh;
     value_.bufferSize = text.length;
   } else {
-    copy_bytes(buffer, text.sptr, text.length);
+    util_copy_bytes(buffer, text.sptr, text.length);
   }
   clear(false);
   value_.textLength = text.length;
@@ -489,13 +491,13 @@ bool QBVariable::store(QBExecPoint& value, const QBString& key, bool indexed, bo
       if (size > UINT32_MAX) size = UINT32_MAX & ~uint64_t{15};
       char* fresh = static_cast<char*>(engine_malloc(static_cast<size_t>(size)));
       if (fresh == nullptr) return false;
-      copy_bytes(fresh, target->text, oldLength);
-      copy_bytes(fresh + oldLength, value.text, addLength);
+      util_copy_bytes(fresh, target->text, oldLength);
+      util_copy_bytes(fresh + oldLength, value.text, addLength);
       engine_delete(buffer);
       target->buffer = fresh;
       target->bufferSize = static_cast<uint32_t>(size);
     } else {
-      copy_bytes(buffer + oldLength, value.text, addLength);
+      util_copy_bytes(buffer + oldLength, value.text, addLength);
     }
     target->text = target->buffer;
     target->textLength = static_cast<uint32_t>(newLength);
@@ -547,11 +549,11 @@ bool QBVariable::appendText(const QBString& text, char separator, bool withSepar
     if (size > UINT32_MAX) size = UINT32_MAX & ~uint64_t{15};
     char* fresh = static_cast<char*>(engine_malloc(static_cast<size_t>(size)));
     if (fresh == nullptr) return false;
-    copy_bytes(fresh, target.text, kept);
+    util_copy_bytes(fresh, target.text, kept);
     at = fresh + kept;
     if (withSeparator) *at++ = separator;
     // The text may lie in the old buffer ('it & it'): that goes only after the copy.
-    copy_bytes(at, text.sptr, text.length);
+    util_copy_bytes(at, text.sptr, text.length);
     engine_delete(buffer);
     target.buffer = fresh;
     target.bufferSize = static_cast<uint32_t>(size);
@@ -560,7 +562,7 @@ bool QBVariable::appendText(const QBString& text, char separator, bool withSepar
     // written.
     at = buffer + kept;
     if (withSeparator) *at++ = separator;
-    copy_bytes(at, text.sptr, text.length);
+    util_copy_bytes(at, text.sptr, text.length);
   }
   target.text = target.buffer;
   target.textLength = static_cast<uint32_t>(newLength);

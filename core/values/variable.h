@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/values/execpoint.h"
 #include "core/base/memory.h"
@@ -57,6 +58,10 @@ class QBVariable : public QBAllocated {
   QBVariable& operator=(const QBVariable&) = delete;
   // Frees the elements, the text buffer and an owned name.
   ~QBVariable();
+
+  // A new variable of that name (borrowed, as by the constructor) holding the text
+  // `value` (empty: it starts empty); null when memory ran out.
+  static std::unique_ptr<QBVariable> withText(const QBString& name, const QBString& value);
 
   // Fills this fresh variable from source: the name (an own copy when the source
   // owns one), the kind and a deep copy of the table with its extents; the plain text

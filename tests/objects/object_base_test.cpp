@@ -82,7 +82,7 @@ TEST_F(ObjectBaseTest, ACopyIsDeepHasNoIdAndIsNeverSelected) {
   EXPECT_EQ(copy->getState() & QB_STATE_SELECTED, 0u);
   ASSERT_NE(copy->getPropertySets(), nullptr);
   EXPECT_NE(copy->getPropertySets(), source.getPropertySets());
-  EXPECT_EQ(qb_text(copy->getPropertySets()->getName()), "s");
+  EXPECT_EQ(text_of(copy->getPropertySets()->getName()), "s");
   // The copy's sets are its own.
   ASSERT_EQ(source.setPropertyText(QB_P_CUSTOM_PROPERTY_SETS, QBString()), 1);
   EXPECT_NE(copy->getPropertySets()->lookupElement(QBString::fromCString("k"), false, false), nullptr);

@@ -56,7 +56,7 @@ std::string slots(const QBObject& object) {
   return text.empty() ? text : text.substr(1);
 }
 
-std::string errors() { return qb_text(QBexecerrors.getText()); }
+std::string errors() { return text_of(QBexecerrors.getText()); }
 
 class ObjectColors : public ::testing::Test {
  protected:

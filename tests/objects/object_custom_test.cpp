@@ -25,7 +25,7 @@ class CustomTest : public ObjectTreeFixture {
     ep.copyString(name, static_cast<uint32_t>(strlen(name)));
     if (o.getProperty(0, property, ep, QBString::fromCString(index), false) == 0) return "<error>";
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
-    return qb_text(ep.getString());
+    return text_of(ep.getString());
   }
   static int setc(QBObject& o, const char* name, const char* value, const char* index = "",
                   uint16_t property = QB_CUSTOM_PROPERTY) {
@@ -37,7 +37,7 @@ class CustomTest : public ObjectTreeFixture {
     QBExecPoint ep;
     if (o.getProperty(0, property, ep, QBString::fromCString(index), false) == 0) return "<error>";
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
-    return qb_text(ep.getString());
+    return text_of(ep.getString());
   }
   static int set(QBObject& o, uint16_t property, const char* text) {
     return o.setPropertyText(property, QBString::fromCString(text));
@@ -47,12 +47,12 @@ class CustomTest : public ObjectTreeFixture {
     std::string out;
     for (QBVariable* set = o.getPropertySets(); set != nullptr; set = set->getNext()) {
       if (!out.empty()) out += " | ";
-      out += qb_text(set->getName()) + ":";
+      out += text_of(set->getName()) + ":";
       QBExecPoint keys;
       set->keysAsLines(keys);
-      for (const std::string& key : qb_lines(qb_text(keys.getString()))) {
+      for (const std::string& key : qb_lines(text_of(keys.getString()))) {
         QBElement* e = set->lookupElement(QBString(key.data(), static_cast<uint32_t>(key.size())), false, false);
-        out += key + "=" + qb_text(e->getText()) + ",";
+        out += key + "=" + text_of(e->getText()) + ",";
       }
     }
     return out;
@@ -82,7 +82,7 @@ TEST_F(CustomTest, PropertiesLiveInTheCurrentSetAndIndexedOnesInTheirSet) {
   table->setElement(QBString::fromCString("k"), QBString::fromCString("v"));
   array.setArray(table, true);
   EXPECT_EQ(o.setProperty(0, QB_CUSTOM_PROPERTY, array, QBString::fromCString("x"), QBString(), false), 0);
-  EXPECT_EQ(qb_text(QBexecerrors.getText()), "617,0,0");
+  EXPECT_EQ(text_of(QBexecerrors.getText()), "617,0,0");
 }
 
 TEST_F(CustomTest, SetNamesAreNotVariableNames) {
@@ -154,7 +154,7 @@ TEST_F(CustomTest, TheCustomPropertiesArrayIsACopyThatOutlivesTheSet) {
   // The set goes away; the value read before stays whole.
   ASSERT_EQ(set(o, QB_P_CUSTOM_PROPERTY_SETS, ""), 1);
   ASSERT_NE(ep.array->lookupElement(QBString::fromCString("one"), false, false), nullptr);
-  EXPECT_EQ(qb_text(ep.array->lookupElement(QBString::fromCString("two"), false, false)->getText()), "2");
+  EXPECT_EQ(text_of(ep.array->lookupElement(QBString::fromCString("two"), false, false)->getText()), "2");
   // The array form sets a set whole; any other value empties it.
   ASSERT_EQ(o.setProperty(0, QB_P_CUSTOM_PROPERTIES, ep, QBString(), QBString::fromCString("t"), false), 1);
   EXPECT_EQ(getc(o, "t", "one"), "1");
@@ -206,7 +206,7 @@ class SelfReader : public QBTestObject {
       QBExecPoint ep;
       ep.copyString(name.sptr, name.length);
       getProperty(0, QB_CUSTOM_PROPERTY, ep, QBString(), false);
-      inner = qb_text(ep.getString());
+      inner = text_of(ep.getString());
       QBresult->setString(QBString::fromCString("from handler"));
       return QB_MESSAGE_HANDLED;
     }
@@ -232,7 +232,7 @@ TEST_F(CustomTest, ThePropertiesArrayReadsTheRowsOfTheType) {
   EXPECT_EQ(ep.array->getElementCount(), 14u);
   auto value = [&ep](const char* key) {
     QBElement* e = ep.array->lookupElement(QBString::fromCString(key), false, false);
-    return e == nullptr ? std::string("<none>") : qb_text(e->getText());
+    return e == nullptr ? std::string("<none>") : text_of(e->getText());
   };
   EXPECT_EQ(value("name"), "home");
   EXPECT_EQ(value("id"), "20");
@@ -257,7 +257,7 @@ TEST_F(CustomTest, ThePropertiesArrayReadsTheRowsOfTheType) {
   QBExecPoint untouched;
   untouched.copyString("kept", 4);
   plain.propertyArray(untouched);
-  EXPECT_EQ(qb_text(untouched.getString()), "kept");
+  EXPECT_EQ(text_of(untouched.getString()), "kept");
 }
 
 }  // namespace

@@ -26,13 +26,13 @@ class PropertyTest : public ObjectTreeFixture {
     QBExecPoint ep;
     if (o.getProperty(0, property, ep, QBString(), effective) == 0) return "<error>";
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
-    return qb_text(ep.getString());
+    return text_of(ep.getString());
   }
   // The status of the set and the error lines it added.
   static std::string set(QBObject& o, uint16_t property, const char* text) {
     QBexecerrors.clear();
     const int status = o.setPropertyText(property, QBString::fromCString(text));
-    std::string errors = qb_text(QBexecerrors.getText());
+    std::string errors = text_of(QBexecerrors.getText());
     QBexecerrors.clear();
     return std::to_string(status) + (errors.empty() ? "" : " " + errors);
   }
@@ -114,7 +114,7 @@ TEST_F(PropertyTest, BadValuesAreNumberedErrorsAndChangeNothing) {
   QBExecPoint ep;
   EXPECT_EQ(o.getProperty(0, 115, ep, QBString(), false), 0);
   EXPECT_EQ(o.getProperty(0, 363, ep, QBString(), false), 0);
-  EXPECT_EQ(qb_text(QBexecerrors.getText()), "347,0,0\n347,0,0");
+  EXPECT_EQ(text_of(QBexecerrors.getText()), "347,0,0\n347,0,0");
 }
 
 TEST_F(PropertyTest, FlagsAndTheirNegatedForms) {
@@ -203,7 +203,7 @@ TEST_F(PropertyTest, ScriptGetsALineFeedAndCompilesWithItsErrorsInTheResult) {
   EXPECT_EQ(set(o, QB_P_SCRIPT, "on mouseUp\n  if\nend mouseUp\n"), "1");
   QBExecPoint result;
   QBresult->fetch(result, false);
-  EXPECT_FALSE(qb_text(result.getString()).empty());
+  EXPECT_FALSE(text_of(result.getString()).empty());
   EXPECT_TRUE(QBparseerrors.isEmpty());
   EXPECT_EQ(set(o, QB_P_SCRIPT, ""), "1");
   EXPECT_EQ(o.getScript(), nullptr);
@@ -217,9 +217,9 @@ class Rewriter : public QBTestObject {
   using QBTestObject::QBTestObject;
   int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override {
-    if (qb_text(name) != "myChange") return QBTestObject::handleMessage(kind, name, params, pass, visitBackgrounds);
+    if (text_of(name) != "myChange") return QBTestObject::handleMessage(kind, name, params, pass, visitBackgrounds);
     status = setPropertyText(QB_P_SCRIPT, QBString::fromCString("on mouseUp\nend mouseUp"));
-    errors = qb_text(QBexecerrors.getText());
+    errors = text_of(QBexecerrors.getText());
     QBexecerrors.clear();
     return QB_MESSAGE_HANDLED;
   }

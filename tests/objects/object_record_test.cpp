@@ -120,7 +120,7 @@ class ObjectRecord : public ::testing::Test {
   static std::string set_value(QBVariable* set, const char* key) {
     if (set == nullptr) return "<no set>";
     QBElement* e = set->lookupElement(QBString::fromCString(key), false, false);
-    return e == nullptr ? "<none>" : qb_text(e->getText());
+    return e == nullptr ? "<none>" : text_of(e->getText());
   }
 
   fs::path dir_;
@@ -196,10 +196,10 @@ TEST_F(ObjectRecord, EveryOptionalPartRoundTripsByteForByte) {
   EXPECT_EQ(object.getExtraFlags(), QB_EXTRA_CANT_SELECT | QB_EXTRA_HIDE_FOCUS_BORDER);
   QBVariable* sets_read = object.getPropertySets();
   ASSERT_NE(sets_read, nullptr);
-  EXPECT_EQ(qb_text(sets_read->getName()), "");
+  EXPECT_EQ(text_of(sets_read->getName()), "");
   EXPECT_EQ(set_value(sets_read, "speed"), "fast");
-  EXPECT_EQ(qb_text(sets_read->getNext()->getName()), "colors");
-  EXPECT_EQ(qb_text(sets_read->getNext()->getNext()->getName()), "Sizes");
+  EXPECT_EQ(text_of(sets_read->getNext()->getName()), "colors");
+  EXPECT_EQ(text_of(sets_read->getNext()->getNext()->getName()), "Sizes");
   EXPECT_EQ(set_value(sets_read->getNext()->getNext(), "BIG"), "100");
   EXPECT_EQ(written(object, true), data);
 }
@@ -271,7 +271,7 @@ TEST_F(ObjectRecord, OldFilesKeepTheirFontsAndSetKeysInTheOldForms) {
   EXPECT_EQ(set_value(sets, "plain"), "ok");
   EXPECT_EQ(set_value(sets, "colors[red]"), "<none>");
   ASSERT_NE(sets->getNext(), nullptr);
-  EXPECT_EQ(qb_text(sets->getNext()->getName()), "colors");
+  EXPECT_EQ(text_of(sets->getNext()->getName()), "colors");
   EXPECT_EQ(set_value(sets->getNext(), "red"), "FF00");
   // From 2.3 on the key stays as it is.
   QBObject kept;
@@ -356,7 +356,7 @@ TEST_F(ObjectRecord, SetRecordsEndAtTheFirstOtherTagAndNeedAName) {
   EXPECT_EQ(rest, 2u);
   // A named set without the default set before it gets the default set made.
   ASSERT_NE(object.getPropertySets(), nullptr);
-  EXPECT_EQ(qb_text(object.getPropertySets()->getName()), "");
+  EXPECT_EQ(text_of(object.getPropertySets()->getName()), "");
   EXPECT_EQ(set_value(object.getPropertySets()->getNext(), "a"), "1");
 
   Bytes unnamed;

@@ -21,7 +21,7 @@ namespace {
 std::string names_text(const QBObject& object, uint16_t property) {
   QBExecPoint ep;
   if (!object.names(property, ep)) return "<false>";
-  return qb_text(ep.getString());
+  return text_of(ep.getString());
 }
 
 using ObjectTest = ObjectTreeFixture;
@@ -63,10 +63,10 @@ TEST_F(ObjectTest, NamesAndIdsFollowTheOwners) {
   ep.copyString("keep", 4);
   EXPECT_FALSE(tree_.button.names(151, ep));
   EXPECT_FALSE(tree_.button.names(160, ep));
-  EXPECT_EQ(qb_text(ep.getString()), "keep");
+  EXPECT_EQ(text_of(ep.getString()), "keep");
   // A valid id replaces what the exec point held.
   EXPECT_TRUE(tree_.button.names(QB_SHORT_NAME, ep));
-  EXPECT_EQ(qb_text(ep.getString()), "btn");
+  EXPECT_EQ(text_of(ep.getString()), "btn");
 }
 
 TEST_F(ObjectTest, ScriptCompilesAtTheFirstMessageAndStaysCompiled) {
@@ -353,7 +353,7 @@ TEST_F(ObjectTest, DeepNestingStopsFreeingScriptsAndDoesNotWrap) {
   zero.setNumber(0);
   EXPECT_EQ(tree_.button.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("r"), &zero, true, true),
             QB_MESSAGE_HANDLED)
-      << qb_text(QBexecerrors.getText());
+      << text_of(QBexecerrors.getText());
   EXPECT_FALSE(QBfreescripts);
   uint32_t deepest = 0;
   for (const QBTestObject::Call& call : tree_.button.calls) deepest = std::max(deepest, call.depth);

@@ -18,6 +18,7 @@
 #include "objects/globals.h"
 #include "objects/object.h"
 #include "support/test_object.h"
+#include "support/values.h"
 
 // root (the end of the path, no script) <- stack <- card <- button, and a group on
 // the card holding a button of its own. Every object appends its name to `path`.
@@ -30,8 +31,6 @@ struct QBObjectTree {
   QBTestObject button{QB_TYPE_BUTTON, "button", &card, 5, "btn", nullptr, &path};
   QBTestObject inner{QB_TYPE_BUTTON, "button", &group, 6, "inner", nullptr, &path};
 };
-
-inline std::string qb_text(const QBString& s) { return std::string(s.sptr != nullptr ? s.sptr : "", s.length); }
 
 inline std::vector<std::string> qb_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -93,16 +92,12 @@ class ObjectTreeFixture : public ::testing::Test {
     return entry;
   }
 
-  static std::vector<std::string> execLines() { return qb_lines(qb_text(QBexecerrors.getText())); }
-  static std::string parseErrors() { return qb_text(QBparseerrors.getText()); }
+  static std::vector<std::string> execLines() { return qb_lines(text_of(QBexecerrors.getText())); }
+  static std::string parseErrors() { return text_of(QBparseerrors.getText()); }
 
   static std::string globalValue(const char* name) {
     for (QBVariable* v = QBglobals; v != nullptr; v = v->getNext()) {
-      if (qb_text(v->getName()) != name) continue;
-      QBExecPoint ep;
-      v->fetch(ep, false);
-      if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
-      return std::string(ep.text != nullptr ? ep.text : "", ep.length);
+      if (text_of(v->getName()) == name) return value_of(v);
     }
     return "<none>";
   }

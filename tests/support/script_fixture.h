@@ -18,11 +18,6 @@
 #include "core/values/variable.h"
 #include "support/values.h"
 
-inline std::string error_text(QBError& errors) {
-  const QBString& text = errors.getText();
-  return std::string(text.sptr != nullptr ? text.sptr : "", text.length);
-}
-
 // The code of the last error line: the outermost statement's.
 inline std::string last_error_code(QBError& errors) {
   std::string text = error_text(errors);
@@ -38,7 +33,7 @@ inline std::unique_ptr<QBStatement> parse_statement(QBScriptPoint& sp) {
   if (sp.next(cls) != QB_SCAN_OK) return nullptr;
   const QBKeyword* row = nullptr;
   sp.lookup(QB_TABLE_COMMAND, row);
-  return std::unique_ptr<QBStatement>(QBStatement::parseStatement(sp, row));
+  return QBStatement::parseStatement(sp, row);
 }
 
 // Clears the error lists and the abort flag around each test, and holds the script
@@ -73,6 +68,16 @@ class ScriptFixture : public ::testing::Test {
       reset();
       EXPECT_EQ(parse(c.text), nullptr) << c.text;
       EXPECT_EQ(last_error_code(QBparseerrors), c.code) << c.text << " " << error_text(QBparseerrors);
+    }
+  }
+
+  // Declares script locals and parses from then on inside a handler, whose lookups
+  // reach the script level (expressions name variables only inside a handler).
+  void scriptLocals(std::initializer_list<const char*> names) {
+    ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));
+    for (const char* name : names) {
+      QBVarLocation found;
+      ASSERT_EQ(handlers_.declareLocal(QBString::fromCString(name), QBString("", 0), found), 1);
     }
   }
 

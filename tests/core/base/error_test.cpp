@@ -6,24 +6,20 @@
 
 #include "core/base/globals.h"
 #include "core/base/memory.h"
+#include "support/values.h"
 
 namespace {
-
-std::string text_of(QBError& e) {
-  const QBString& t = e.getText();
-  return std::string(t.sptr, t.length);
-}
 
 QBString str(const char* s) { return QBString::fromCString(s); }
 
 TEST(Error, LinesWithAndWithoutTokens) {
   QBError e;
   e.add(618, 3, 7, str("abc"));
-  EXPECT_EQ(text_of(e), "618,3,7,abc");
+  EXPECT_EQ(error_text(e), "618,3,7,abc");
   e.addExec(302, 4, 1);
-  EXPECT_EQ(text_of(e), "618,3,7,abc\n302,4,1");
+  EXPECT_EQ(error_text(e), "618,3,7,abc\n302,4,1");
   e.add(1, 2, 3, str("one\ntwo"));
-  EXPECT_EQ(text_of(e), "618,3,7,abc\n302,4,1\n1,2,3,one");
+  EXPECT_EQ(error_text(e), "618,3,7,abc\n302,4,1\n1,2,3,one");
 }
 
 TEST(Error, FirstLocationIsFirstNonZeroLine) {
@@ -38,18 +34,18 @@ TEST(Error, FirstLocationIsFirstNonZeroLine) {
   e.clear();
   e.getLocation(line, column);
   EXPECT_EQ(line, 0);
-  EXPECT_EQ(text_of(e), "");
+  EXPECT_EQ(error_text(e), "");
 }
 
 TEST(Error, ThrownValueBlocksFurtherLinesUntilCleared) {
   QBError e;
   e.setText(str("my value"), true);
   e.addExec(219, 1, 1);
-  EXPECT_EQ(text_of(e), "my value");
+  EXPECT_EQ(error_text(e), "my value");
   EXPECT_TRUE(e.isThrown());
   e.clear();
   e.addExec(219, 1, 1);
-  EXPECT_EQ(text_of(e), "219,1,1");
+  EXPECT_EQ(error_text(e), "219,1,1");
 }
 
 TEST(Error, SuppressionRecordsNothing) {
@@ -58,9 +54,9 @@ TEST(Error, SuppressionRecordsNothing) {
     QBErrorSuppressor quiet;
     e.addExec(5, 1, 1);
   }
-  EXPECT_EQ(text_of(e), "");
+  EXPECT_EQ(error_text(e), "");
   e.addExec(5, 1, 1);
-  EXPECT_EQ(text_of(e), "5,1,1");
+  EXPECT_EQ(error_text(e), "5,1,1");
 }
 
 TEST(Error, ManyLinesStayInOrderAcrossEveryGrowth) {
@@ -71,7 +67,7 @@ TEST(Error, ManyLinesStayInOrderAcrossEveryGrowth) {
     e.add(572, i, 1, str("r"));
     expected += (i == 1 ? "" : "\n") + std::to_string(572) + "," + std::to_string(i) + ",1,r";
   }
-  EXPECT_EQ(text_of(e), expected);
+  EXPECT_EQ(error_text(e), expected);
   uint16_t line, column;
   e.getLocation(line, column);
   EXPECT_EQ(line, 1);
@@ -87,9 +83,9 @@ TEST(Error, ALineThatFitsTheRoomNeedsNoMemory) {
   e.add(618, 2, 3, QBString(std::string(1000, 'x').c_str(), 1000));
   engine_fail_next_allocations(0);
   // The long line did not fit and was dropped whole.
-  EXPECT_EQ(text_of(e), "219,1,1\n1,0,0");
+  EXPECT_EQ(error_text(e), "219,1,1\n1,0,0");
   e.addExec(5, 1, 1);
-  EXPECT_EQ(text_of(e), "219,1,1\n1,0,0\n5,1,1");
+  EXPECT_EQ(error_text(e), "219,1,1\n1,0,0\n5,1,1");
 }
 
 TEST(Error, ClearingExecErrorsForgetsErrorObject) {

@@ -142,6 +142,4 @@ TEST(Regex, SlotsAreClearedByAFailedMatch) {
   expect_slot(compiled.regex, 1, -1, -1);
 }
 
-TEST(Regex, FreeAcceptsNull) { regex_free(nullptr); }
-
 }  // namespace

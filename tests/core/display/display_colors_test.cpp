@@ -7,10 +7,10 @@
 #include "core/values/execpoint.h"
 #include "core/base/memory.h"
 #include "support/recording_display.h"
+#include "support/values.h"
 
 namespace {
 
-std::string value_of(const QBExecPoint& ep) { return std::string(ep.text ? ep.text : "", ep.length); }
 
 QBString text_of(const char* text) { return QBString(text, static_cast<uint32_t>(strlen(text))); }
 
@@ -101,7 +101,7 @@ TEST(DisplayColorsTest, ColorNamesListTheWholeTable) {
   QBDisplay display;
   QBExecPoint ep;
   ASSERT_TRUE(display.colorNames(ep));
-  std::string names = value_of(ep);
+  std::string names = text_of(ep);
   EXPECT_EQ(names.rfind("AliceBlue\nAntiqueWhite\n", 0), 0u);
   EXPECT_EQ(names.substr(names.size() - 12), "\nYellowGreen");
   size_t lines = 1;
@@ -113,7 +113,7 @@ TEST(DisplayColorsTest, TrueColorDisplayHasAFixedColormap) {
   QBDisplay display;
   QBExecPoint ep;
   ASSERT_TRUE(display.getColormap(ep));
-  EXPECT_EQ(value_of(ep), "fixed");
+  EXPECT_EQ(text_of(ep), "fixed");
   EXPECT_FALSE(display.setColormap(text_of("red")));
 }
 
@@ -121,10 +121,10 @@ TEST(DisplayColorsTest, ColormapIsReadFromThePlatformOnce) {
   PaletteDisplay display(3);
   QBExecPoint ep;
   ASSERT_TRUE(display.getColormap(ep));
-  EXPECT_EQ(value_of(ep), "255,0,0\n0,128,255\n1,2,3");
+  EXPECT_EQ(text_of(ep), "255,0,0\n0,128,255\n1,2,3");
   display.platform[0][0] = 7;  // the platform's cells are not read again
   ASSERT_TRUE(display.getColormap(ep));
-  EXPECT_EQ(value_of(ep), "255,0,0\n0,128,255\n1,2,3");
+  EXPECT_EQ(text_of(ep), "255,0,0\n0,128,255\n1,2,3");
   EXPECT_EQ(display.queries, 1);
   EXPECT_EQ(display.installs, 0);
 }
@@ -139,13 +139,13 @@ TEST(DisplayColorsTest, SetColormapNamesEveryCellAndInstalls) {
   // The empty line keeps the platform's colour and has no name.
   QBExecPoint ep;
   ASSERT_TRUE(display.getColormap(ep));
-  EXPECT_EQ(value_of(ep), "Navy\n0,128,255\n10,20,30");
+  EXPECT_EQ(text_of(ep), "Navy\n0,128,255\n10,20,30");
 
   // A text shorter than the colormap leaves the last cells without names.
   ASSERT_TRUE(display.setColormap(text_of("1,1,1")));
   EXPECT_EQ(display.name(0), nullptr);
   ASSERT_TRUE(display.getColormap(ep));
-  EXPECT_EQ(value_of(ep), "1,1,1\n0,128,255\n10,20,30");
+  EXPECT_EQ(text_of(ep), "1,1,1\n0,128,255\n10,20,30");
   EXPECT_EQ(display.installs, 2);
   EXPECT_EQ(display.queries, 1);
 }
@@ -163,7 +163,7 @@ TEST(DisplayColorsTest, PaletteDisplayWithoutCellsGivesAnEmptyColormap) {
   PaletteDisplay display(0);
   QBExecPoint ep;
   ASSERT_TRUE(display.getColormap(ep));
-  EXPECT_EQ(value_of(ep), "");
+  EXPECT_EQ(text_of(ep), "");
   EXPECT_TRUE(display.setColormap(text_of("")));
 }
 

@@ -10,6 +10,7 @@
 #include "core/base/globals.h"
 #include "core/display/globals.h"
 #include "support/recording_display.h"
+#include "support/values.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ struct Keep {
   ~Keep() { global = saved; }
 };
 
-std::string value_of(const QBExecPoint& ep) { return std::string(ep.text ? ep.text : "", ep.length); }
 
 TEST_F(DisplayTest, HeadlessScreenIsOnePixelOfDepthOne) {
   EXPECT_EQ(display.getDepth(), 1);
@@ -173,13 +173,13 @@ TEST_F(DisplayTest, PropertyQueriesEmptyTheValue) {
   QBExecPoint ep;
   ASSERT_TRUE(ep.copyString("old value", 9));
   display.getProperty(33, ep);
-  EXPECT_EQ(value_of(ep), "");
+  EXPECT_EQ(text_of(ep), "");
   ASSERT_TRUE(ep.copyString("old value", 9));
   display.getPlatform(ep);
-  EXPECT_EQ(value_of(ep), "");
+  EXPECT_EQ(text_of(ep), "");
   ASSERT_TRUE(ep.copyString("old value", 9));
   display.getKeysDown(ep);
-  EXPECT_EQ(value_of(ep), "");
+  EXPECT_EQ(text_of(ep), "");
 }
 
 TEST_F(DisplayTest, CreateImageRowsArePaddedToFourBytes) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-QBString text_of(const std::string& text) {
+QBString view_of(const std::string& text) {
   return QBString(text.data(), static_cast<uint32_t>(text.size()));
 }
 
@@ -32,7 +32,7 @@ Parsed parse(const std::string& text) {
   result.color.green = 2;
   result.color.blue = 3;
   char* name = nullptr;
-  result.ok = color_parse(text_of(text), result.color, name);
+  result.ok = color_parse(view_of(text), result.color, name);
   result.has_name = name != nullptr;
   if (name != nullptr) result.name = name;
   engine_delete(name);
@@ -227,7 +227,7 @@ struct Cells {
 TEST(Color, ListFillsCellsLineByLine) {
   Cells cells;
   std::string text = "red\n\n0,0,255";
-  ASSERT_TRUE(color_parse_list(text_of(text), cells.colors, cells.names, Cells::kCount));
+  ASSERT_TRUE(color_parse_list(view_of(text), cells.colors, cells.names, Cells::kCount));
   EXPECT_EQ(cells.colors[0].red, 65535);
   EXPECT_STREQ(cells.names[0], "red");
   EXPECT_EQ(cells.colors[1].flags, 0);
@@ -242,7 +242,7 @@ TEST(Color, ListFillsCellsLineByLine) {
 TEST(Color, ListStopsAtABadLineAndDropsItsNames) {
   Cells cells;
   std::string text = "red\nblue\nnot a colour\ngreen";
-  EXPECT_FALSE(color_parse_list(text_of(text), cells.colors, cells.names, Cells::kCount));
+  EXPECT_FALSE(color_parse_list(view_of(text), cells.colors, cells.names, Cells::kCount));
   EXPECT_EQ(cells.names[0], nullptr);
   EXPECT_EQ(cells.names[1], nullptr);
   EXPECT_EQ(cells.names[2], nullptr);

@@ -40,7 +40,7 @@ class CallTest : public ObjectTreeFixture {
     }
     return nullptr;
   }
-  static std::string errors() { return qb_text(QBexecerrors.getText()); }
+  static std::string errors() { return text_of(QBexecerrors.getText()); }
 };
 
 using Names = std::vector<std::string>;

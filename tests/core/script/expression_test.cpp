@@ -21,10 +21,10 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/variable.h"
 #include "core/script/varref.h"
+#include "support/values.h"
 
 namespace {
 
-std::string text_of(const QBString& s) { return std::string(s.sptr != nullptr ? s.sptr : "", s.length); }
 
 // Operators print by rank, which is all the parser decides: "+" and "-" are both
 // "add", a prefix operator is "u", a closed parenthesis "group", a node without

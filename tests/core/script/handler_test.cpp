@@ -16,11 +16,11 @@
 #include "core/script/parameter.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/variable.h"
+#include "support/values.h"
 
 namespace {
 
 QBString str(const char* text) { return QBString::fromCString(text); }
-std::string text_of(const QBString& s) { return std::string(s.sptr != nullptr ? s.sptr : "", s.length); }
 std::string value_text(const QBExecPoint& ep) { return std::string(ep.text != nullptr ? ep.text : "", ep.length); }
 
 // An expression standing for a variable, as a variable reference does.

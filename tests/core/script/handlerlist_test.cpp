@@ -10,12 +10,11 @@
 #include "core/script/globals.h"
 #include "core/script/handler.h"
 #include "core/values/variable.h"
+#include "support/values.h"
 
 namespace {
 
 QBString str(const char* text) { return QBString::fromCString(text); }
-std::string text_of(const QBString& s) { return std::string(s.sptr != nullptr ? s.sptr : "", s.length); }
-std::string value_of(const QBVariable& v) { return std::string(v.getValue().text, v.getValue().textLength); }
 
 // The engine's named variables and an empty global list, as start-up leaves them.
 class HandlerlistTest : public ::testing::Test {
@@ -130,12 +129,12 @@ TEST_F(HandlerlistTest, ScriptLevelDeclarations) {
   QBVariable* locals = list_.getScriptLocals();
   ASSERT_NE(locals, nullptr);
   EXPECT_EQ(text_of(locals->getName()), "x");
-  EXPECT_EQ(value_of(*locals), "5");
+  EXPECT_EQ(value_of(locals), "5");
   ASSERT_NE(locals->getNext(), nullptr);
   EXPECT_EQ(text_of(locals->getNext()->getName()), "y");
   EXPECT_EQ(locals->getNext()->getKind(), QB_VALUE_UNDEFINED);
   ASSERT_NE(locals->getNext()->getNext(), nullptr);
-  EXPECT_EQ(value_of(*locals->getNext()->getNext()), "two words");
+  EXPECT_EQ(value_of(locals->getNext()->getNext()), "two words");
 
   QBString value;
   ASSERT_EQ(list_.lookupConstant(str("K"), value), QB_LOOKUP_FOUND);

@@ -39,15 +39,6 @@ class HotPathTest : public ScriptFixture {
     sp.setHandler(handler_);
     return parse_statement(sp);
   }
-
-  // Parses inside a handler whose lookups reach the script locals named.
-  void scriptLocals(std::initializer_list<const char*> names) {
-    ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));
-    for (const char* name : names) {
-      QBVarLocation found;
-      ASSERT_EQ(handlers_.declareLocal(QBString::fromCString(name), QBString("", 0), found), 1);
-    }
-  }
 };
 
 TEST_F(HotPathTest, LoopsRunWithoutAllocatingAfterTheirFirstRun) {

@@ -43,16 +43,6 @@ class RepeatTest : public ScriptFixture {
     QBExecPoint ep;
     return loop->exec(ep);
   }
-
-  // Declares script locals and parses from then on inside a handler, whose lookups
-  // reach the script level (expressions name variables only inside a handler).
-  void scriptLocals(std::initializer_list<const char*> names) {
-    ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));
-    for (const char* name : names) {
-      QBVarLocation found;
-      ASSERT_EQ(handlers_.declareLocal(QBString::fromCString(name), QBString("", 0), found), 1);
-    }
-  }
 };
 
 TEST_F(RepeatTest, ParsesEachForm) {

@@ -12,6 +12,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/variable.h"
+#include "support/values.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ QBString str(const std::string& text) {
   return QBString(text.data(), static_cast<uint32_t>(text.size()));
 }
 
-std::string text_of(const QBElement& e) { return std::string(e.text, e.textLength); }
-std::string text_of(const QBExecPoint& ep) { return std::string(ep.text, ep.length); }
 
 void store_text(QBVariable& v, const std::string& key, const std::string& text) {
   QBExecPoint ep;

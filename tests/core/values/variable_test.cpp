@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "core/values/execpoint.h"
@@ -15,6 +16,8 @@
 #include "core/stackfile/scrambler.h"
 #include "platform/os.h"
 #include "platform/stream.h"
+#include "support/allocation_sweep.h"
+#include "support/values.h"
 
 namespace {
 
@@ -25,7 +28,6 @@ QBString str(const std::string& text) {
   return QBString(text.data(), static_cast<uint32_t>(text.size()));
 }
 
-std::string text_of(const QBElement& e) { return std::string(e.text, e.textLength); }
 
 std::string bytes(std::initializer_list<int> values) {
   std::string out;
@@ -443,6 +445,24 @@ class ArrayRecord : public ::testing::Test {
 
   fs::path dir_;
 };
+
+TEST_F(ArrayRecord, ReadsUnderEveryAllocationFailure) {
+  const std::string data = bytes({0, 0, 0, 3, 2, 'a', 0, 0, 1, '1', 2, 'b', 0, 0, 1, '2', 2, 'c', 0, 0, 1, '3'});
+  std::unique_ptr<QBVariable> read_into;
+  QBSweepSteps steps;
+  steps.work = [&] {
+    read_into.reset(new QBVariable);
+    return read_into != nullptr && read(*read_into, data) == QB_IO_NORMAL;
+  };
+  steps.checkSuccess = [&](const QBSweepRun& run) {
+    EXPECT_EQ(read_into->getElementCount(), 3u) << "failing from allocation " << run.failFrom;
+    const QBElement* c = read_into->lookupElement(str("c"), false, false);
+    ASSERT_NE(c, nullptr) << "failing from allocation " << run.failFrom;
+    EXPECT_EQ(text_of(*c), "3");
+  };
+  steps.undo = [&] { read_into.reset(); };
+  EXPECT_GT(qb_allocation_sweep("reading an array record", steps), 1u);
+}
 
 TEST_F(ArrayRecord, OneElement) {
   QBVariable v;
