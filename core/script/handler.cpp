@@ -1,5 +1,6 @@
 #include "core/script/handler.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/values/execpoint.h"
@@ -29,7 +30,78 @@ bool by_reference(const QBString& formal) { return formal.length != 0 && formal.
 
 }  // namespace
 
+// The storage of the calls at one depth. vars and made are filled by each call;
+// values and the first ownLocals locals are the frame's variables, reset after each
+// call.
+struct QBHandler::Frame : QBAllocated {
+  QBVariable** vars = nullptr;    // owned array: the call's parameter slots
+  uint8_t* made = nullptr;        // owned array: 1 where the slot holds one of values
+  QBVariable** values = nullptr;  // owned, with its variables: by-value parameters, made on first use
+  uint32_t slots = 0;             // entries of vars, made and values
+  QBVariable** locals = nullptr;  // owned array: the call's locals; the first ownLocals are the frame's
+  uint32_t localsCapacity = 0;
+  uint16_t ownLocals = 0;
+};
+
+namespace {
+
+// A variable a frame keeps up to this much text buffer for its next call.
+constexpr uint32_t kKeptBuffer = 16384;
+
+}  // namespace
+
+QBHandler::Frame* QBHandler::frameFor(uint64_t n) {
+  const uint32_t depth = static_cast<uint16_t>(running_);
+  if (depth >= frames_capacity_) {
+    const uint64_t wanted = std::max<uint64_t>(uint64_t{depth} + 1, uint64_t{frames_capacity_} * 2);
+    if (!util_grow_array(frames_, frames_capacity_, wanted)) return nullptr;
+    for (uint64_t i = frames_capacity_; i < wanted; ++i) frames_[i] = nullptr;
+    frames_capacity_ = static_cast<uint32_t>(wanted);
+  }
+  Frame*& frame = frames_[depth];
+  if (frame == nullptr) {
+    frame = new Frame;
+    if (frame == nullptr) return nullptr;
+  }
+  if (n > frame->slots) {
+    QBVariable** vars = engine_alloc_array<QBVariable*>(n);
+    uint8_t* made = engine_alloc_array<uint8_t>(n);
+    QBVariable** values = engine_alloc_array<QBVariable*>(n);
+    if (vars == nullptr || made == nullptr || values == nullptr) {
+      engine_delete(vars);
+      engine_delete(made);
+      engine_delete(values);
+      return nullptr;
+    }
+    for (uint64_t i = 0; i < n; ++i) values[i] = i < frame->slots ? frame->values[i] : nullptr;
+    engine_delete(frame->vars);
+    engine_delete(frame->made);
+    engine_delete(frame->values);
+    frame->vars = vars;
+    frame->made = made;
+    frame->values = values;
+    frame->slots = static_cast<uint32_t>(n);
+  }
+  if (locals_count_ > frame->localsCapacity) {
+    if (!util_grow_array(frame->locals, frame->localsCapacity, locals_count_)) return nullptr;
+    frame->localsCapacity = locals_count_;
+  }
+  return frame;
+}
+
 QBHandler::~QBHandler() {
+  for (uint32_t depth = 0; depth < frames_capacity_; ++depth) {
+    Frame* frame = frames_[depth];
+    if (frame == nullptr) continue;
+    for (uint32_t i = 0; i < frame->slots; ++i) delete frame->values[i];
+    for (uint16_t i = 0; i < frame->ownLocals; ++i) delete frame->locals[i];
+    engine_delete(frame->vars);
+    engine_delete(frame->made);
+    engine_delete(frame->values);
+    engine_delete(frame->locals);
+    delete frame;
+  }
+  engine_delete(frames_);
   QBStatement::deleteStatements(statements_);
   engine_delete(globals_);
   engine_delete(local_decls_);
@@ -323,58 +395,63 @@ QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QB
     --bind_count;
   }
   const uint64_t n = handler.formal_count_ > bind_count ? handler.formal_count_ : bind_count;
-  QBVariable** vars = nullptr;
-  uint8_t* made = nullptr;
-  QBVariable** locals = nullptr;
-  uint64_t bound = 0;
   bool ok = actual <= UINT16_MAX && n <= UINT16_MAX;
-  if (ok && n != 0) {
-    vars = engine_alloc_array<QBVariable*>(n);
-    made = engine_alloc_array<uint8_t>(n);
-    ok = vars != nullptr && made != nullptr;
-  }
+  QBHandler::Frame* frame = ok ? handler.frameFor(n) : nullptr;
+  ok = frame != nullptr;
+  // The depth is this call's from here on: a call that binding a parameter made of
+  // the same handler would take the next frame.
+  if (ok) ++handler.running_;
+  uint64_t bound = 0;
   for (; ok && bound < n; ++bound) {
     const bool formal = bound < handler.formal_count_;
     const QBString name = formal ? handler.param_names_[bound] : QBString(" param", 6);
-    made[bound] = 0;
-    vars[bound] = nullptr;
+    frame->made[bound] = 0;
+    frame->vars[bound] = nullptr;
     if (formal && by_reference(name)) {
       // The caller's very variable is bound; a value or a missing argument cannot be.
-      vars[bound] = bind != nullptr ? bind->getVariable() : nullptr;
-      ok = vars[bound] != nullptr;
+      frame->vars[bound] = bind != nullptr ? bind->getVariable() : nullptr;
+      ok = frame->vars[bound] != nullptr;
     } else {
-      QBVariable* variable = new QBVariable(name);
+      QBVariable*& variable = frame->values[bound];
+      if (variable == nullptr) variable = new QBVariable(name);
       ok = variable != nullptr;
       if (ok) {
-        vars[bound] = variable;
-        made[bound] = 1;
+        frame->vars[bound] = variable;
+        frame->made[bound] = 1;
         if (bind != nullptr) ok = bind->eval(ep) != 0 && variable->store(ep, QBString(), false, false);
       }
     }
     if (bind != nullptr) bind = bind->next;
   }
-  if (ok && handler.locals_count_ != 0) {
-    locals = engine_alloc_array<QBVariable*>(handler.locals_count_);
-    ok = locals != nullptr;
-    for (uint16_t i = handler.locals_count_; ok && i-- > 0;) {
-      locals[i] = QBVariable::withText(handler.local_decls_[i].name, handler.local_decls_[i].value).release();
-      if (locals[i] == nullptr) {
-        for (uint16_t j = static_cast<uint16_t>(i + 1); j < handler.locals_count_; ++j) delete locals[j];
-        ok = false;
-      }
+  uint16_t made_locals = 0;
+  for (; ok && made_locals < handler.locals_count_; ++made_locals) {
+    const QBLocalDecl& decl = handler.local_decls_[made_locals];
+    QBVariable*& local = frame->locals[made_locals];
+    if (made_locals < frame->ownLocals && local->getName().sptr != decl.name.sptr) {
+      // The entry now belongs to another declaration: its variable is made anew.
+      delete local;
+      for (uint16_t i = made_locals + 1; i < frame->ownLocals; ++i) delete frame->locals[i];
+      frame->ownLocals = made_locals;
     }
+    if (made_locals >= frame->ownLocals) {
+      local = new QBVariable(decl.name);
+      if (local == nullptr) break;
+      frame->ownLocals = static_cast<uint16_t>(made_locals + 1);
+    }
+    ok = decl.value.length == 0 || local->setString(decl.value);
   }
+  ok = ok && made_locals == handler.locals_count_;
   if (!ok) {
-    for (uint64_t i = 0; i < bound && i < n; ++i) {
-      if (made != nullptr && made[i] != 0) delete vars[i];
+    for (uint64_t i = 0; frame != nullptr && i < bound && i < n; ++i) {
+      if (frame->made[i] != 0) frame->vars[i]->reset(kKeptBuffer);
     }
-    engine_delete(locals);
-    engine_delete(vars);
-    engine_delete(made);
+    for (uint16_t i = 0; i < made_locals && i < frame->ownLocals; ++i) frame->locals[i]->reset(kKeptBuffer);
+    if (frame != nullptr) --handler.running_;
     const int first = handler.first_line_ > 0 ? handler.first_line_ - 1 : 0;
     QBexecerrors.add(241, static_cast<uint16_t>(first), 1, handler.name_);
     return;
   }
+  frame_ = frame;
   saved_params_ = handler.params_;
   saved_params_made_ = handler.params_made_;
   saved_param_var_count_ = handler.param_var_count_;
@@ -383,13 +460,12 @@ QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QB
   saved_live_capacity_ = handler.live_locals_capacity_;
   saved_locals_count_ = handler.locals_count_;
   saved_constants_count_ = handler.constants_count_;
-  handler.params_ = vars;
-  handler.params_made_ = made;
+  handler.params_ = frame->vars;
+  handler.params_made_ = frame->made;
   handler.param_var_count_ = static_cast<uint16_t>(n);
   handler.actual_count_ = static_cast<uint16_t>(actual);
-  handler.locals_ = locals;
-  handler.live_locals_capacity_ = handler.locals_count_;
-  ++handler.running_;
+  handler.locals_ = frame->locals;
+  handler.live_locals_capacity_ = frame->localsCapacity;
   if (QBresult != nullptr) QBresult->clear(false);
   installed_ = true;
 }
@@ -397,13 +473,22 @@ QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QB
 QBHandlerActivation::~QBHandlerActivation() {
   if (!installed_) return;
   QBHandler& h = handler_;
+  QBHandler::Frame& frame = *frame_;
+  // The frame's own variables are emptied for the next call; locals declared while
+  // this call ran go with their declarations.
   for (uint16_t i = 0; i < h.param_var_count_; ++i) {
-    if (h.params_made_[i] != 0) delete h.params_[i];
+    if (h.params_made_[i] != 0) h.params_[i]->reset(kKeptBuffer);
   }
-  for (uint16_t i = 0; i < h.locals_count_; ++i) delete h.locals_[i];
-  engine_delete(h.params_);
-  engine_delete(h.params_made_);
-  engine_delete(h.locals_);
+  for (uint16_t i = 0; i < h.locals_count_; ++i) {
+    if (i < frame.ownLocals) {
+      h.locals_[i]->reset(kKeptBuffer);
+    } else {
+      delete h.locals_[i];
+    }
+  }
+  // A local declared while running may have moved the locals to a larger array.
+  frame.locals = h.locals_;
+  frame.localsCapacity = h.live_locals_capacity_;
   h.dropDeclaredSince(saved_locals_count_, saved_constants_count_);
   --h.running_;
   h.params_ = saved_params_;

@@ -129,6 +129,14 @@ class QBHandler : public QBAllocated {
   // the call that ends now ran and own their texts.
   void dropDeclaredSince(uint16_t locals, uint16_t constants);
 
+  // The storage of the calls at one depth of recursion: the slot arrays and the
+  // variables a call makes for its by-value parameters and locals, kept for the next
+  // call at that depth, so that a call allocates nothing once its depth has run.
+  struct Frame;
+  // The frame for the call about to run at depth running_, with room for n parameter
+  // slots and the locals; null when memory ran out.
+  Frame* frameFor(uint64_t n);
+
   QBHandlerlist* handlers_ = nullptr;   // back-pointer: the script that owns this handler
   QBStatement* statements_ = nullptr;   // owned: the first statement, linked through next
   QBVariable** locals_ = nullptr;       // owned by the running call: its locals, null outside a call
@@ -138,6 +146,8 @@ class QBHandler : public QBAllocated {
   QBLocalDecl* local_decls_ = nullptr;  // owned array of the declared locals
   QBString* param_names_ = nullptr;     // owned array; texts borrowed from the script
   QBNamedConstant* constants_ = nullptr;  // owned array
+  Frame** frames_ = nullptr;            // owned, with the frames: one per depth that ran
+  uint32_t frames_capacity_ = 0;
   uint32_t locals_capacity_ = 0;        // entries of local_decls_
   uint32_t live_locals_capacity_ = 0;   // entries of locals_
   uint32_t globals_capacity_ = 0;
@@ -174,6 +184,7 @@ class QBHandlerActivation {
 
  private:
   QBHandler& handler_;
+  QBHandler::Frame* frame_ = nullptr;  // borrowed from the handler: this call's storage
   QBVariable** saved_params_ = nullptr;
   uint8_t* saved_params_made_ = nullptr;
   QBVariable** saved_locals_ = nullptr;

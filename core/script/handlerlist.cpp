@@ -1,6 +1,7 @@
 #include "core/script/handlerlist.h"
 
 #include <memory>
+#include "core/base/chartable.h"
 
 #include "core/script/declarations.h"
 #include "core/values/execpoint.h"
@@ -38,6 +39,7 @@ QBHandlerlist::~QBHandlerlist() {
   }
   engine_delete(globals_);
   engine_delete(constants_);
+  engine_delete(slots_);
 }
 
 int QBHandlerlist::parse(QBMessageTarget* object, const char* script) {
@@ -97,7 +99,42 @@ QBHandler* QBHandlerlist::getHandlers(uint16_t kind) const {
   return kind >= QB_HANDLER_MESSAGE && kind <= QB_HANDLER_SETPROP ? chains_[kind - 1] : nullptr;
 }
 
-int QBHandlerlist::findHandler(uint16_t kind, const QBString& name, QBHandler*& found) const {
+uint32_t QBHandlerlist::hashName(const QBString& name) {
+  uint32_t h = 2166136261u;
+  for (uint32_t i = 0; i < name.length; ++i) {
+    h = (h ^ qb_fold(static_cast<unsigned char>(name.sptr[i]))) * 16777619u;
+  }
+  return h;
+}
+
+bool QBHandlerlist::index() const {
+  uint64_t size = 8;
+  while (size < uint64_t{handler_count_} * 2 + 1) size *= 2;
+  Slot* slots = engine_alloc_array<Slot>(size);
+  if (slots == nullptr) return false;
+  for (uint64_t i = 0; i < size; ++i) slots[i] = Slot{nullptr, 0, 0};
+  const uint32_t mask = static_cast<uint32_t>(size - 1);
+  for (uint16_t kind = QB_HANDLER_MESSAGE; kind <= QB_HANDLER_SETPROP; ++kind) {
+    // In chain order, so that the first handler of a name keeps its slot.
+    for (QBHandler* h = getHandlers(kind); h != nullptr; h = h->getNext()) {
+      const uint32_t hash = hashName(h->getName());
+      uint32_t at = hash & mask;
+      while (slots[at].handler != nullptr &&
+             !(slots[at].kind == kind && slots[at].hash == hash &&
+               util_equal_nocase(slots[at].handler->getName(), h->getName()))) {
+        at = (at + 1) & mask;
+      }
+      if (slots[at].handler == nullptr) slots[at] = Slot{h, hash, kind};
+    }
+  }
+  engine_delete(slots_);
+  slots_ = slots;
+  slot_count_ = static_cast<uint32_t>(size);
+  indexed_count_ = handler_count_;
+  return true;
+}
+
+int QBHandlerlist::scanChains(uint16_t kind, const QBString& name, QBHandler*& found) const {
   for (QBHandler* h = getHandlers(kind); h != nullptr; h = h->getNext()) {
     if (util_equal_nocase(h->getName(), name)) {
       found = h;
@@ -105,6 +142,24 @@ int QBHandlerlist::findHandler(uint16_t kind, const QBString& name, QBHandler*& 
     }
   }
   found = nullptr;
+  return QB_HANDLER_NOT_FOUND;
+}
+
+int QBHandlerlist::findHandler(uint16_t kind, const QBString& name, QBHandler*& found) const {
+  found = nullptr;
+  if (kind < QB_HANDLER_MESSAGE || kind > QB_HANDLER_SETPROP) return QB_HANDLER_NOT_FOUND;
+  if ((slots_ == nullptr || indexed_count_ != handler_count_) && !index()) {
+    return scanChains(kind, name, found);
+  }
+  const uint32_t hash = hashName(name);
+  const uint32_t mask = slot_count_ - 1;
+  for (uint32_t at = hash & mask; slots_[at].handler != nullptr; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.kind == kind && slot.hash == hash && util_equal_nocase(slot.handler->getName(), name)) {
+      found = slot.handler;
+      return 1;
+    }
+  }
   return QB_HANDLER_NOT_FOUND;
 }
 
@@ -119,6 +174,7 @@ void QBHandlerlist::addHandler(uint16_t kind, QBHandler* handler) {
     tails_[chain]->setNext(handler);
   }
   tails_[chain] = handler;
+  ++handler_count_;
 }
 
 int QBHandlerlist::lookupVar(const QBString& name, QBVarLocation& found) {

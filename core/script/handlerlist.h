@@ -40,7 +40,9 @@ class QBHandlerlist : public QBAllocated {
   int parse(QBMessageTarget* object, const char* script);
 
   // 1 with the first handler of that kind and name, QB_HANDLER_NOT_FOUND otherwise
-  // (also for a kind outside 1 to 4).
+  // (also for a kind outside 1 to 4). The handlers are found through a table hashed
+  // on the case-folded names, made at the first lookup after a handler was added
+  // (when memory runs out for it, the chains are searched instead).
   int findHandler(uint16_t kind, const QBString& name, QBHandler*& found) const;
   // Appends at the end of the chain of `kind` (1 to 4), so that the first handler
   // of a name in the script is the one found.
@@ -73,6 +75,17 @@ class QBHandlerlist : public QBAllocated {
  private:
   int parseHandler(QBScriptPoint& sp, uint16_t kind);
 
+  // One entry of the lookup table: the first handler of its kind with its name.
+  struct Slot {
+    QBHandler* handler;  // borrowed from the chains; null for an empty slot
+    uint32_t hash;       // of the folded name
+    uint16_t kind;
+  };
+  static uint32_t hashName(const QBString& name);
+  // Makes the table for the handlers now in the chains; false when memory ran out.
+  bool index() const;
+  int scanChains(uint16_t kind, const QBString& name, QBHandler*& found) const;
+
   QBHandler* chains_[4] = {};         // owned: first handler of each kind, linked through next
   QBHandler* tails_[4] = {};          // borrowed: last handler of each chain
   QBMessageTarget* object_ = nullptr;        // borrowed: the object whose script this is
@@ -84,4 +97,9 @@ class QBHandlerlist : public QBAllocated {
   uint32_t constants_capacity_ = 0;
   uint16_t globals_count_ = 0;
   uint16_t constants_count_ = 0;
+  uint32_t handler_count_ = 0;          // handlers in all chains
+  // The lookup table, made by the first lookup that needs it.
+  mutable Slot* slots_ = nullptr;       // owned
+  mutable uint32_t slot_count_ = 0;     // a power of two, over twice the handlers indexed
+  mutable uint32_t indexed_count_ = 0;  // handler_count_ when the table was made
 };

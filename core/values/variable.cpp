@@ -290,6 +290,11 @@ void QBVariable::clear(bool freeBuffer) {
   value_.textLength = 0;
 }
 
+void QBVariable::reset(uint32_t keep) {
+  clear(value_.bufferSize > keep);
+  value_.number = 0.0;
+}
+
 uint32_t QBVariable::writeIndex(char* out, int64_t value) {
   char digits[20];
   uint32_t n = 0;

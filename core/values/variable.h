@@ -88,6 +88,9 @@ class QBVariable : public QBAllocated {
   bool copyTable(const QBVariable& other);
   // Kind 0; elements, table and extents freed; the text buffer too with freeBuffer.
   void clear(bool freeBuffer);
+  // Back to a variable that holds nothing, as it was made, for use by another call:
+  // a text buffer of at most keep bytes stays for its next value.
+  void reset(uint32_t keep);
   // Indexed: the element keyed by the exec point's text goes. Otherwise the whole
   // variable is cleared ("$NAME" variables also leave the environment).
   void remove(QBExecPoint& ep, bool indexed);

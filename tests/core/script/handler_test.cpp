@@ -252,6 +252,44 @@ TEST_F(HandlerTest, RecursiveCallsKeepTheirOwnFrames) {
   EXPECT_EQ(slot_text(*h, 0, false), "30");
 }
 
+// Calls at a depth that ran before reuse its variables: each starts as a first call
+// would, whatever the one before left in them.
+TEST_F(HandlerTest, ACallStartsAfreshWhereTheCallBeforeRan) {
+  QBHandler* h = compile("on test a, b\nend test\n");
+  ASSERT_NE(h, nullptr);
+  QBVarLocation local;
+  ASSERT_EQ(h->declareLocal(str("acc"), str("5"), local), 1);
+  {
+    Params first;
+    first.text("one").number(2).text("surplus");
+    QBHandlerActivation call(*h, ep_, first.list());
+    ASSERT_TRUE(call.installed());
+    EXPECT_EQ(slot_text(*h, 2, true), "surplus");
+    // The local becomes an array with an element, the first parameter a long text.
+    QBExecPoint value;
+    ASSERT_TRUE(value.copyString("x", 1));
+    ASSERT_TRUE(h->getSlot(0, false)->store(value, str("k"), true, false));
+    const std::string longText(40000, 'y');
+    ASSERT_TRUE(h->getSlot(0, true)->setString(QBString(longText.data(), 40000)));
+  }
+  for (int again = 0; again < 2; ++again) {
+    QBHandlerActivation call(*h, ep_, nullptr);
+    ASSERT_TRUE(call.installed());
+    EXPECT_EQ(h->getParamCount(), 0u);
+    ASSERT_NE(h->getSlot(0, true), nullptr);
+    EXPECT_EQ(h->getSlot(0, true)->getKind(), QB_VALUE_UNDEFINED);
+    EXPECT_EQ(h->getSlot(1, true)->getKind(), QB_VALUE_UNDEFINED);
+    EXPECT_EQ(h->getSlot(2, true), nullptr);
+    EXPECT_FALSE(h->getSlot(0, false)->isArray());
+    EXPECT_FALSE(h->getSlot(0, false)->hasTable());
+    EXPECT_EQ(slot_text(*h, 0, false), "5");
+    h->getSlot(1, true)->setNumber(9);
+  }
+  EXPECT_FALSE(h->isRunning());
+  EXPECT_EQ(h->getSlot(0, true), nullptr);
+  EXPECT_EQ(h->getSlot(0, false), nullptr);
+}
+
 TEST_F(HandlerTest, DeclarationsWhileRunningLastForTheCallOnly) {
   QBHandler* h = compile("on test\nend test\n");
   ASSERT_NE(h, nullptr);

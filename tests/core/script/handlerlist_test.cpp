@@ -100,6 +100,23 @@ TEST_F(HandlerlistTest, TheFirstOfTwoHandlersOfOneNameWins) {
   EXPECT_EQ(h->getNext()->getFirstLine(), 4);
 }
 
+TEST_F(HandlerlistTest, AHandlerAddedAfterALookupIsFoundToo) {
+  ASSERT_EQ(compile("on jump\nend jump\nfunction jump\nend jump\n"), 1) << errors();
+  QBHandler* h = nullptr;
+  EXPECT_EQ(list_.findHandler(QB_HANDLER_MESSAGE, str("walk"), h), QB_HANDLER_NOT_FOUND);
+  EXPECT_EQ(h, nullptr);
+  ASSERT_EQ(list_.findHandler(QB_HANDLER_FUNCTION, str("Jump"), h), 1);
+  QBHandler* jump = h;
+  QBHandler* walk = new QBHandler;
+  list_.addHandler(QB_HANDLER_MESSAGE, walk);
+  // A handler made without parsing has no name: the lookup of no name finds it.
+  EXPECT_EQ(list_.findHandler(QB_HANDLER_MESSAGE, QBString(), h), 1);
+  EXPECT_EQ(h, walk);
+  EXPECT_EQ(list_.findHandler(QB_HANDLER_FUNCTION, str("JUMP"), h), 1);
+  EXPECT_EQ(h, jump);
+  EXPECT_EQ(list_.findHandler(5, str("jump"), h), QB_HANDLER_NOT_FOUND);
+}
+
 TEST_F(HandlerlistTest, TextBetweenHandlersIsIgnoredLineByLine) {
   ASSERT_EQ(compile("this is no handler, (really) 5 * 3\n"
                     "-- a comment\n"
