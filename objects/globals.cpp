@@ -1,5 +1,6 @@
 #include "objects/globals.h"
 
+#include "objects/moves.h"
 #include "objects/object.h"
 #include "objects/patterns.h"
 
@@ -11,6 +12,8 @@ constexpr bool kStartCheckStack = true;
 constexpr uint32_t kStartRecursionLimit = 1000000;
 // Navy, the usual system highlight, until start-up reads the system's.
 constexpr QBColor kStartHighlight{0, 0x0000, 0x0000, 0x8080, QB_COLOR_ALL, 0};
+constexpr uint16_t kStartMoveSpeed = 200;
+constexpr uint16_t kStartSyncRate = 9;
 
 void delete_ring(QBInsertedScript*& ring) {
   while (ring != nullptr) {
@@ -26,9 +29,17 @@ void delete_ring(QBInsertedScript*& ring) {
 
 QBInsertedScript* QBfrontscripts = nullptr;
 QBInsertedScript* QBbackscripts = nullptr;
+QBDispatch* QBdispatcher = nullptr;
+const QBExternalEntry* QBexternaltable = nullptr;
 bool QBlockmessages = false;
 QBObject* QBtargetobject = nullptr;
+QBObject* QBerrordialogtarget = nullptr;
 bool QBfreescripts = kStartFreeScripts;
+QBMoves QBmoves;
+uint16_t QBmovespeed = kStartMoveSpeed;
+uint16_t QBsyncrate = kStartSyncRate;
+bool QBlockmoves = false;
+double QBmovelocktime = 0;
 bool QBcheckstack = kStartCheckStack;
 const char* QBstackbase = nullptr;
 uint32_t QBrecursionlimit = kStartRecursionLimit;
@@ -46,9 +57,17 @@ bool QBemacskeybindings = false;
 void reset_object_globals() {
   delete_ring(QBfrontscripts);
   delete_ring(QBbackscripts);
+  QBdispatcher = nullptr;
+  QBexternaltable = nullptr;
   QBlockmessages = false;
   QBtargetobject = nullptr;
+  QBerrordialogtarget = nullptr;
   QBfreescripts = kStartFreeScripts;
+  QBmoves.clear();
+  QBmovespeed = kStartMoveSpeed;
+  QBsyncrate = kStartSyncRate;
+  QBlockmoves = false;
+  QBmovelocktime = 0;
   QBcheckstack = kStartCheckStack;
   QBstackbase = nullptr;
   QBrecursionlimit = kStartRecursionLimit;

@@ -6,12 +6,15 @@
 
 #include "core/graphics/color.h"
 
+class QBDispatch;
 struct QBDrawable;
 class QBInsertedScript;
+class QBMoves;
 class QBObject;
 class QBObjectServices;
 class QBPatternlist;
 class QBObjectWatcher;
+struct QBExternalEntry;
 
 // Scripts inserted in front of and behind every message path.
 extern QBInsertedScript* QBfrontscripts;  // owned ring: offered every message first
@@ -23,10 +26,24 @@ extern QBObjectWatcher* QBobjectwatchers;  // borrowed ring: the lists told of e
 extern bool QBshowinvisibles;              // showInvisibles: invisible objects count as shown
 extern bool QBemacskeybindings;            // emacsKeyBindings: control letters are not edit keys
 
+// The end of the message path.
+extern QBDispatch* QBdispatcher;               // owned by start-up: the top of the object tree
+extern const QBExternalEntry* QBexternaltable;  // borrowed from the embedding program: its external
+                                                // commands and functions, or null
+
 // Message delivery.
 extern bool QBlockmessages;          // lockMessages: no message is delivered
 extern QBObject* QBtargetobject;     // borrowed: the target of the message being sent
+extern QBObject* QBerrordialogtarget;  // borrowed: while set, "errorDialog" goes here instead of
+                                       // to QBerrorobject (lockErrorDialogs)
 extern bool QBfreescripts;           // compiled scripts may be freed at an object's last close
+
+// Moves.
+extern QBMoves QBmoves;          // the objects being moved along paths
+extern uint16_t QBmovespeed;     // moveSpeed: pixels per second of a move without a duration
+extern uint16_t QBsyncrate;      // syncRate: milliseconds between steps of the moves
+extern bool QBlockmoves;         // lockMoves: nothing moves
+extern double QBmovelocktime;    // the last step while moves were locked; 0 when not locked
 
 // Machine-stack guard.
 extern bool QBcheckstack;            // the guard is active
@@ -49,6 +66,6 @@ inline constexpr uint16_t QB_APPEARANCE_COLOR_COUNT = 7;
 extern QBColor QBappearancecolors[QB_APPEARANCE_COLOR_COUNT];  // the Appearance Manager look of buttons and scrollbars
 extern QBDrawable* QBgraystipple;  // owned through the display: the 32 x 8 stipple of dimmed drawing
 
-// Deletes both inserted-script rings and the pattern cache, forgets the borrowed
-// objects and resets the rest.
+// Deletes both inserted-script rings, every move and the pattern cache, forgets the
+// borrowed objects and resets the rest.
 void reset_object_globals();

@@ -12,11 +12,13 @@
 #include "core/script/globals.h"
 #include "core/values/globals.h"
 #include "core/script/handler.h"
+#include "core/engine/globals.h"
 #include "core/script/handlerlist.h"
 #include "core/script/parameter.h"
 #include "core/display/display.h"
 #include "core/values/variable.h"
 #include "objects/globals.h"
+#include "objects/moves.h"
 
 namespace {
 
@@ -35,16 +37,6 @@ bool append_number(QBExecPoint& ep, uint32_t value) {
   char digits[16];
   int n = snprintf(digits, sizeof digits, "%u", value);
   return ep.appendWithSeparator(QBString(digits, static_cast<uint32_t>(n)), QB_SEPARATOR_NONE, false);
-}
-
-// Whether the machine stack has grown past recursionLimit since start-up.
-bool stack_exhausted() {
-  if (!QBcheckstack || QBstackbase == nullptr) return false;
-  char here = 0;
-  const uintptr_t at = reinterpret_cast<uintptr_t>(&here);
-  const uintptr_t base = reinterpret_cast<uintptr_t>(QBstackbase);
-  const uintptr_t used = at > base ? at - base : base - at;
-  return used > QBrecursionlimit;
 }
 
 // Marks removed every entry of the ring for the object: an object that goes away must
@@ -172,6 +164,8 @@ QBObject::~QBObject() {
   }
   if (QBerrorobject == this) QBerrorobject = nullptr;
   if (QBtargetobject == this) QBtargetobject = nullptr;
+  QBpending.cancelMessage(this, nullptr);
+  QBmoves.stopMove(this, false);
   remove_all_entries(QBfrontscripts, this);
   remove_all_entries(QBbackscripts, this);
   delete handlers_;
@@ -430,49 +424,6 @@ bool QBObject::isVisible() const {
   return true;
 }
 
-int QBObject::sendMessage(const QBString& name, QBParameter* params, bool changeDefault, bool explicitSend) {
-  if (QBlockmessages || QBabortall || (state_ & QB_STATE_NO_MESSAGES) != 0 || owner_ == nullptr) {
-    return QB_MESSAGE_NOT_HANDLED;
-  }
-  QBObject* const old_default = QBdefaultstack;
-  QBObject* const old_target = QBtargetobject;
-  const bool old_dynamic = QBdynamicpath;
-  if (changeDefault) {
-    QBdefaultstack = getStack();
-    QBtargetobject = this;
-  }
-  QBdynamicpath = false;
-  int status = QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, name, params);
-  if (status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) {
-    status = handleMessage(QB_HANDLER_MESSAGE, name, params, true, visitsBackgrounds());
-  }
-  // A script that sent the message may have moved the default stack on purpose.
-  if (!(explicitSend && changeDefault && QBdefaultstack != getStack())) QBdefaultstack = old_default;
-  QBtargetobject = old_target;
-  QBdynamicpath = old_dynamic;
-  if ((status != QB_MESSAGE_ERROR || QBerrorsuppress != 0) && !explicitSend && QBresult != nullptr) {
-    QBresult->clear(false);
-  }
-  return status;
-}
-
-int QBObject::sendMessageWithString(const QBString& name, const QBString& text) {
-  QBParameter param;
-  param.setText(text);
-  return sendMessage(name, &param, true, false);
-}
-
-int QBObject::sendMessageWithTwoStrings(const QBString& name, const QBString& first, const QBString& second) {
-  QBParameter one;
-  QBParameter two;
-  one.setText(first);
-  two.setText(second);
-  one.next = &two;
-  const int status = sendMessage(name, &one, true, false);
-  one.next = nullptr;
-  return status;
-}
-
 bool QBObject::setName(const char* name) {
   char* copy = nullptr;
   if (name != nullptr && name[0] != '\0') {
@@ -525,19 +476,30 @@ bool QBObject::compileScript(bool report) {
     return true;
   }
   if (handlers_ != nullptr) return true;
+  // Idle ticks follow the script: a new one queues them again if it handles idle.
+  QBpending.cancelMessage(this, QB_MESSAGE_IDLE);
   script_flags_ = 0;
   std::unique_ptr<QBHandlerlist> compiled(new QBHandlerlist);
   if (compiled == nullptr || compiled->parse(this, script_) == 0) {
     script_flags_ |= QB_SCRIPT_FAILED;
     if (report) {
+      // The object hears of its own failure; the errors are its to show.
       QBExecPoint id;
       if (names(QB_LONG_ID, id)) QBparseerrors.add(1, 0, 0, id.getString());
+      sendMessageWithString(QBString("scriptParsingError", 18), QBparseerrors.getText());
+      QBparseerrors.clear();
     }
     return false;
   }
   handlers_ = compiled.release();
   QBHandler* found = nullptr;
-  if (handlers_->findHandler(QB_HANDLER_MESSAGE, kIdleName, found) == 1) script_flags_ |= QB_SCRIPT_IDLE;
+  if (handlers_->findHandler(QB_HANDLER_MESSAGE, kIdleName, found) == 1) {
+    script_flags_ |= QB_SCRIPT_IDLE;
+    if (isOpen()) {
+      const uint16_t delay = QBidleinterval > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(QBidleinterval);
+      QBpending.addMessage(this, QB_MESSAGE_IDLE, delay);
+    }
+  }
   if (handlers_->findHandler(QB_HANDLER_MESSAGE, kMouseWithinName, found) == 1) {
     script_flags_ |= QB_SCRIPT_MOUSE_WITHIN;
   }
@@ -552,7 +514,7 @@ int QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* param
   // the path. The guard still applies, so a runaway recursion through such objects
   // stops too.
   compileScript(true);
-  if (stack_exhausted()) {
+  if (machineStackExhausted()) {
     QBexecerrors.addExec(2, 0, 0);
     QBerrorobject = this;
     return QB_MESSAGE_ERROR;
@@ -577,6 +539,15 @@ int QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* param
   }
   --handler_depth_;
   return status;
+}
+
+bool QBObject::machineStackExhausted() {
+  if (!QBcheckstack || QBstackbase == nullptr) return false;
+  char here = 0;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(&here);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(QBstackbase);
+  const uintptr_t used = at > base ? at - base : base - at;
+  return used > QBrecursionlimit;
 }
 
 int QBObject::passOn(QBObject* next, int status, uint16_t kind, const QBString& name,

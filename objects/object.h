@@ -14,6 +14,7 @@
 #include "core/base/listnode.h"
 #include "core/base/qbstring.h"
 #include "core/graphics/color.h"
+#include "core/engine/pending.h"
 #include "core/graphics/geometry.h"
 #include "core/script/messagetarget.h"
 
@@ -144,7 +145,12 @@ class QBObjectWatcher : public QBListNode {
   virtual void objectDestroyed(QBObject* object) = 0;
 };
 
-class QBObject : public QBMessageTarget {
+// The engine's own message names. Timers and the mouseDown test match these very
+// texts by address, so that a script that sends "idle" or "mouseDown" itself does not.
+inline constexpr char QB_MESSAGE_IDLE[] = "idle";
+inline constexpr char QB_MESSAGE_MOUSE_DOWN[] = "mouseDown";
+
+class QBObject : public QBMessageTarget, public QBPendingTarget {
  public:
   // A lone ring element: id 0, no owner, name, script, colours, patterns or property
   // sets; flags showBorder, opaque, threeD and visible; border width 2, shadow offset
@@ -185,6 +191,10 @@ class QBObject : public QBMessageTarget {
   virtual bool isUnobscured(const QBRectangle& rect, QBObject* child);
   // The base cannot draw: it logs and refuses.
   virtual void redraw(const QBRectangle& rect, bool force);
+  // A queued message for this object fell due: "idle" (the engine's own text) goes
+  // to the idle handler and queues the next one; any other name is sent explicitly,
+  // and one that no handler takes runs as a command of that name.
+  virtual void timer(const char* name, QBParameter* params);
   virtual int16_t focusBorderWidth() const { return 0; }
   virtual void setRect(const QBRectangle& rect) { rect_ = rect; }
   // The property of that id into ep (1), or 0 with error 347 for an id the object does
@@ -218,18 +228,46 @@ class QBObject : public QBMessageTarget {
   // Closes a popup menu the object has open; nothing when it has none.
   virtual void closeMenu(bool first, bool second);
 
-  // Sends a message (kind 1) along the path: the front scripts first, then the
-  // object and its owners. 9 while messages are locked, handlers are aborted, or the
-  // object is deaf to messages or has no owner. changeDefault makes the object the
-  // target while it runs; a send that is not explicit empties the result after a
-  // status other than 0.
+  // Sending messages (message.cpp).
+
+  // Sends a message (kind 1) along the whole path: the front scripts, then the object
+  // and its owners. 9 at once while messages are locked or handlers aborted, when the
+  // object is deaf to messages or has no owner, and for a disabled object unless the
+  // send is explicit (a script's send, a delayed message, "idle"). changeDefault makes
+  // the object's stack the default stack and the object the target while it runs. A
+  // send that is not explicit empties the result after a status other than 0 and
+  // reports a failure itself (errorDialog, or the standard-error line without a user
+  // interface).
   int sendMessage(const QBString& name, QBParameter* params, bool changeDefault, bool explicitSend);
+  // The engine's own sends with parameters built on the spot: changeDefault, not
+  // explicit. Texts are referenced for the time of the send.
   int sendMessageWithString(const QBString& name, const QBString& text);
+  int sendMessageWithString2(const QBString& name, const QBString& text) { return sendMessageWithString(name, text); }
   int sendMessageWithTwoStrings(const QBString& name, const QBString& first, const QBString& second);
+  int sendMessageWithNumber(const QBString& name, int32_t value);
+  int sendMessageWithTwoNumbers(const QBString& name, int32_t first, int32_t second);
+  // Four numbers, each taken as an unsigned 16-bit value.
+  int sendMessageWithRect(const QBString& name, int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Turns the pending errors into an "errorDialog" message posted to
+  // QBerrordialogtarget or QBerrorobject, and empties the lists.
+  void reportError();
+  // Runs the text as the statements of a temporary handler of this object; true when
+  // it ran without error (otherwise the execution errors are dropped; a parse failure
+  // leaves the parse errors).
+  bool doText(const char* text);
+  // Evaluates the text as one expression of a temporary handler of this object into
+  // ep; false with "Error parsing expression\n" in ep when it does not parse or run.
+  bool evalText(const char* text, QBExecPoint& ep);
+
+  // The queue's side: due messages arrive with the interface locks of the event
+  // that was interrupted saved and reset.
+  void pendingDue(const char* name, QBParameter* params) override;
+  bool appendLongId(QBExecPoint& ep) const override { return appendNames(QB_LONG_ID, ep); }
 
   // Compiles the script when it is not compiled yet. False when it failed to compile
   // (now or before, until the text changes); with `report`, a failure adds a
-  // parse-error line naming the object.
+  // parse-error line naming the object and sends "scriptParsingError" with the
+  // parse errors to the object, which empties them.
   bool compileScript(bool report);
 
   // Whether a call made from this object's script lets a card offer it to its
@@ -373,6 +411,8 @@ class QBObject : public QBMessageTarget {
   // Steps every object takes before its own path: compile, guard the machine stack,
   // and run the handler when the script has one. 9 when it has none.
   int runHandler(uint16_t kind, const QBString& name, QBParameter* params);
+  // Whether the machine stack has grown past recursionLimit since start-up.
+  static bool machineStackExhausted();
   // Hands an unhandled or passed message on to `next`: a pass that nobody further
   // handles stays a pass.
   static int passOn(QBObject* next, int status, uint16_t kind, const QBString& name,

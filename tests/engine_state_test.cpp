@@ -10,6 +10,8 @@
 #include "core/base/random.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
 #include "core/graphics/geometry.h"
 #include "core/graphics/globals.h"
 #include "core/script/globals.h"
@@ -21,6 +23,12 @@
 #include "platform/globals.h"
 
 namespace {
+
+// A receiver that is never delivered to: the reset drops its entries first.
+struct SilentTarget : QBPendingTarget {
+  void pendingDue(const char*, QBParameter*) override {}
+  bool appendLongId(QBExecPoint&) const override { return true; }
+} silent_target;
 
 // Changes some state of every layer, including state that owns memory.
 void dirty_every_layer() {
@@ -62,6 +70,11 @@ void dirty_every_layer() {
   QBfreescripts = false;
   QBcheckstack = false;
   QBrecursionlimit = 12;
+  QBpending.addMessage(&silent_target, "idle", 5);
+  QBpending.postMessage(&silent_target, util_clone_cstring("m"), "one", "two");
+  QBpending.setClock([] { return 5.0; });
+  QBidleinterval = 3;
+  QBquit = true;
   engine_fail_next_allocations(1000);  // last: everything above allocates
 }
 
@@ -107,6 +120,10 @@ void expect_start_up_state() {
   EXPECT_TRUE(QBfreescripts);
   EXPECT_TRUE(QBcheckstack);
   EXPECT_EQ(QBrecursionlimit, 1000000u);
+  EXPECT_EQ(QBpending.count(), 0u);
+  EXPECT_NE(QBpending.now(), 5.0);
+  EXPECT_EQ(QBidleinterval, 200u);
+  EXPECT_FALSE(QBquit);
 }
 
 TEST(EngineState, ResetPutsEveryLayerBackAndFreesWhatItOwned) {

@@ -214,7 +214,7 @@ TEST_F(ObjectBaseTest, TheBaseRefusesEditingAndDrawing) {
   EXPECT_FALSE(o.doubleDown(1));
   EXPECT_FALSE(o.mouseMove(1, 1));
   EXPECT_TRUE(o.isUnobscured(o.getRect(), nullptr));
-  EXPECT_EQ(o.getStack(), nullptr);
+  EXPECT_EQ(o.getStack(), &tree_.stack);  // through the owners to the stack, which answers itself
   o.open();
   o.open();
   o.close();

@@ -104,12 +104,15 @@ TEST_F(ObjectTest, FailedScriptIsMarkedNamedAndLetsTheMessageGoOn) {
   tree_.button.setScript("on m\nend n\n");
   tree_.card.setScript("on m\nend m\n");
   EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_HANDLED);
-  EXPECT_EQ(tree_.path, (std::vector<std::string>{"btn", "cd"}));
+  // The object first hears of its failure ("scriptParsingError" along its path),
+  // then the message goes on past it.
+  EXPECT_EQ(tree_.path, (std::vector<std::string>{"btn", "btn", "cd", "stk", "root", "cd"}));
+  ASSERT_EQ(tree_.button.calls.size(), 2u);
+  EXPECT_EQ(tree_.button.calls[1].name, "scriptParsingError");
+  EXPECT_EQ(tree_.button.calls[1].params, 1u);
   EXPECT_EQ(tree_.button.getScriptFlags(), QB_SCRIPT_FAILED);
   EXPECT_EQ(tree_.button.getHandlerlist(), nullptr);
-  std::vector<std::string> lines = qb_lines(parseErrors());
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines.back(), "1,0,0,button id 5 of card id 3 of stack id 2 of the templateControl");
+  EXPECT_TRUE(QBparseerrors.isEmpty());
 
   // The marked script is not parsed again until its text changes.
   QBparseerrors.clear();

@@ -3,6 +3,7 @@
 #include "core/base/globals.h"
 #include "core/display/globals.h"
 #include "core/engine/connect.h"
+#include "core/engine/globals.h"
 #include "core/graphics/globals.h"
 #include "core/script/globals.h"
 #include "core/stackfile/globals.h"
@@ -13,6 +14,7 @@
 void reset_engine_state() {
   // From the top down: an upper layer's state may still hold memory of a lower one.
   reset_object_globals();
+  reset_engine_globals();
   reset_script_globals();
   reset_display_globals();
   reset_graphics_globals();

@@ -34,6 +34,8 @@ class QBTestObject : public QBObject {
 
   uint16_t getType() const override { return type_; }
   const char* getTypeName() const override { return type_name_; }
+  // A stack answers itself, as the real stacks do.
+  QBObject* getStack() override { return type_ == QB_TYPE_STACK ? this : QBObject::getStack(); }
   int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
 

@@ -1,0 +1,192 @@
+#include "objects/dispatch.h"
+
+#include <cstring>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/script/globals.h"
+#include "core/script/handlerlist.h"
+#include "core/script/parameter.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+#include "objects/globals.h"
+
+namespace {
+
+// The inherited properties whose engine defaults the dispatcher answers.
+enum : uint16_t {
+  kForePixel = 166,
+  kHilitePixel = 168,
+  kBorderPixel = 169,
+  kBackPixel = 167,
+  kTopPixel = 170,
+  kBottomPixel = 171,
+  kShadowPixel = 172,
+  kFocusPixel = 173,
+  kForeColor = 174,
+  kBackColor = 175,
+  kHiliteColor = 176,
+  kFocusColor = 181,
+  kForePattern = 183,
+  kFocusPattern = 190,
+  kTextAlign = 232,
+  kTextFont = 233,
+  kTextHeight = 234,
+  kTextSize = 235,
+  kTextStyle = 236,
+};
+
+// The arguments handed to an external callback: engine blocks, freed on every way out.
+class ExternalArguments {
+ public:
+  ExternalArguments() = default;
+  ExternalArguments(const ExternalArguments&) = delete;
+  ExternalArguments& operator=(const ExternalArguments&) = delete;
+  ~ExternalArguments() {
+    for (uint32_t i = 0; i < count_; ++i) engine_delete(args_[i]);
+    engine_delete(args_);
+  }
+
+  // Adds a NUL-terminated copy of the text; false when memory ran out.
+  bool add(const QBString& text) {
+    if (count_ == capacity_) {
+      const uint32_t grown = capacity_ == 0 ? 4 : capacity_ * 2;
+      void* block = engine_realloc(args_, static_cast<size_t>(grown) * sizeof(char*));
+      if (block == nullptr) return false;
+      args_ = static_cast<char**>(block);
+      capacity_ = grown;
+    }
+    char* copy = static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1));
+    if (copy == nullptr) return false;
+    if (text.length != 0) memcpy(copy, text.sptr, text.length);
+    copy[text.length] = '\0';
+    args_[count_++] = copy;
+    return true;
+  }
+  char** args() { return args_; }
+  int count() const { return static_cast<int>(count_); }
+
+ private:
+  char** args_ = nullptr;
+  uint32_t count_ = 0;
+  uint32_t capacity_ = 0;
+};
+
+bool set_text(QBExecPoint& ep, const char* text) { return ep.copyString(text, static_cast<uint32_t>(strlen(text))); }
+
+void set_pixel(QBExecPoint& ep, uint32_t pixel) {
+  ep.number = pixel & 0xFFFFFF;
+  ep.kind = QB_VALUE_NUMBER;
+}
+
+}  // namespace
+
+QBDispatch::QBDispatch() {
+  setName("dispatch");
+  setFlag(false, UINT32_MAX);
+}
+
+int QBDispatch::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool, bool) {
+  if (machineStackExhausted()) {
+    QBexecerrors.addExec(2, 0, 0);
+    QBerrorobject = this;
+    return QB_MESSAGE_ERROR;
+  }
+  const int status = QBInsertedScript::offer(QBbackscripts, kind, name, params);
+  if (status != QB_MESSAGE_PASSED && status != QB_MESSAGE_NOT_HANDLED) return status;
+  if (QBexternaltable == nullptr) return status;
+  const char* wanted = kind == QB_HANDLER_FUNCTION ? "F" : "C";
+  for (const QBExternalEntry* row = QBexternaltable; row->name != nullptr && row->name[0] != '\0'; ++row) {
+    if (row->kind == nullptr || strcmp(row->kind, wanted) != 0 || row->callback == nullptr) continue;
+    if (!util_equal_nocase(QBString::fromCString(row->name), name)) continue;
+    return callExternal(*row, params);
+  }
+  return status;
+}
+
+int QBDispatch::callExternal(const QBExternalEntry& row, QBParameter* params) {
+  ExternalArguments args;
+  for (QBParameter* p = params; p != nullptr; p = p->next) {
+    QBExecPoint ep;
+    ep.object = this;
+    if (p->eval(ep) == 0) return QB_MESSAGE_ERROR;
+    if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return QB_MESSAGE_ERROR;
+    if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED) ep.clear();
+    if (!args.add(ep.getString())) return QB_MESSAGE_ERROR;
+  }
+  char* result = nullptr;
+  bool pass = false;
+  bool error = true;
+  row.callback(args.args(), args.count(), &result, &pass, &error);
+  // The text is the host's: the result takes a copy and the engine frees nothing of it.
+  if (QBresult != nullptr) {
+    if (result != nullptr) {
+      if (!QBresult->setString(QBString::fromCString(result))) return QB_MESSAGE_ERROR;
+    } else {
+      QBresult->clear(false);
+    }
+  }
+  return error ? QB_MESSAGE_ERROR : QB_MESSAGE_HANDLED;
+}
+
+int QBDispatch::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                            bool effective) {
+  (void)part;
+  (void)index;
+  (void)effective;
+  return defaultProperty(property, ep);
+}
+
+int QBDispatch::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                            const QBString& index, bool effective) {
+  (void)part;
+  (void)property;
+  (void)value;
+  (void)name;
+  (void)index;
+  (void)effective;
+  return 1;
+}
+
+int QBDispatch::defaultProperty(uint16_t property, QBExecPoint& ep) const {
+  ep.clear();
+  switch (property) {
+    case kForePixel:
+    case kHilitePixel:
+    case kBorderPixel:
+    case kBottomPixel:
+    case kShadowPixel:
+    case kFocusPixel:
+      set_pixel(ep, QBscreen != nullptr ? QBscreen->getBlack().pixel : 0);
+      return 1;
+    case kBackPixel:
+      set_pixel(ep, QBscreen != nullptr ? QBscreen->getBackground().pixel : 0);
+      return 1;
+    case kTopPixel:
+      set_pixel(ep, QBscreen != nullptr ? QBscreen->getWhite().pixel : 0);
+      return 1;
+    case kBackColor:
+    case kHiliteColor:
+      return set_text(ep, "white") ? 1 : 0;
+    case kTextAlign:
+      return set_text(ep, "left") ? 1 : 0;
+    case kTextFont:
+      return set_text(ep, "helvetica") ? 1 : 0;
+    case kTextHeight:
+      ep.setInt(18);
+      return 1;
+    case kTextSize:
+      ep.setInt(14);
+      return 1;
+    case kTextStyle:
+      return set_text(ep, "plain") ? 1 : 0;
+    default:
+      break;
+  }
+  if (property >= kForeColor && property <= kFocusColor) return set_text(ep, "black") ? 1 : 0;
+  if (property >= kForePattern && property <= kFocusPattern) return 1;  // no pattern: empty
+  QBexecerrors.addExec(347, 0, 0);
+  return 0;
+}
