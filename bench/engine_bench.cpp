@@ -23,7 +23,7 @@
 #include "core/script/handlerlist.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
-#include "objects/object.h"
+#include "objects/base/object.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "core/graphics/geometry.h"
 #include "core/script/globals.h"
 #include "core/values/variable.h"
-#include "objects/globals.h"
-#include "objects/moves.h"
-#include "objects/object.h"
+#include "objects/base/globals.h"
+#include "objects/base/moves.h"
+#include "objects/base/object.h"
 
 namespace {
 

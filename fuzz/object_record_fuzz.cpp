@@ -6,8 +6,8 @@
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "fuzz_support.h"
-#include "objects/object.h"
-#include "objects/object_properties.h"
+#include "objects/base/object.h"
+#include "objects/base/object_properties.h"
 #include "platform/stream.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The object-reference records that follow a card record: tag 7 and a big-endian
 // id, as many as the data holds. Every id read must be the four bytes after its tag.
 #include "fuzz_support.h"
-#include "objects/objref.h"
+#include "objects/base/objref.h"
 #include "platform/stream.h"
 #include "core/stackfile/iohelpers.h"
 

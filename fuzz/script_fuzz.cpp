@@ -8,8 +8,8 @@
 #include "core/script/globals.h"
 #include "core/script/handlerlist.h"
 #include "fuzz_support.h"
-#include "objects/globals.h"
-#include "objects/object.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
 
 namespace {
 

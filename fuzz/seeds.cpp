@@ -17,10 +17,10 @@
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
-#include "objects/object.h"
-#include "objects/object_properties.h"
+#include "objects/base/object.h"
+#include "objects/base/object_properties.h"
 #include "fuzz_support.h"
-#include "objects/objref.h"
+#include "objects/base/objref.h"
 #include "platform/stream.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include "core/base/memory.h"
 #include "core/values/execpoint.h"
 #include "fuzz_support.h"
-#include "objects/textstyle.h"
+#include "objects/base/textstyle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_begin_input();

@@ -18,8 +18,8 @@
 #include "core/stackfile/globals.h"
 #include "core/values/globals.h"
 #include "core/values/variable.h"
-#include "objects/globals.h"
-#include "objects/object.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
 #include "platform/globals.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // What the script language needs of the objects that receive its messages and calls.
-// The script layer only declares it: the object model (QBObject, objects/object.h)
+// The script layer only declares it: the object model (QBObject, objects/base/object.h)
 // implements the target, and its inserted-script rings answer the front-script offer.
 #pragma once
 

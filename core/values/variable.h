@@ -173,7 +173,7 @@ class QBVariable : public QBAllocated {
   bool splitSetKeys();
   // Sets each property of the object named by a key of this array to the element's
   // value, failures silent; part is handed to setProperty. Defined with the object
-  // model, whose properties it drives (objects/object_properties.cpp).
+  // model, whose properties it drives (objects/base/object_properties.cpp).
   void setObjectProperties(uint32_t part, QBObject& object) const;
 
   const QBString& getName() const { return name_; }

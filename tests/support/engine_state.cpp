@@ -8,7 +8,7 @@
 #include "core/script/globals.h"
 #include "core/stackfile/globals.h"
 #include "core/values/globals.h"
-#include "objects/globals.h"
+#include "objects/base/globals.h"
 #include "platform/globals.h"
 
 void reset_engine_state() {

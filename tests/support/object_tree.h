@@ -15,8 +15,8 @@
 #include "core/script/globals.h"
 #include "core/script/handlerlist.h"
 #include "core/values/variable.h"
-#include "objects/globals.h"
-#include "objects/object.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
 #include "support/test_object.h"
 #include "support/values.h"
 

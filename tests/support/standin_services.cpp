@@ -3,8 +3,8 @@
 #include "core/base/memory.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
-#include "objects/globals.h"
-#include "objects/patterns.h"
+#include "objects/base/globals.h"
+#include "objects/base/patterns.h"
 
 QBStandInServices::QBStandInServices() : previous_(QBobjectservices) { QBobjectservices = this; }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/object_services.h"
+#include "objects/base/object_services.h"
 #include "support/test_object.h"
 
 class QBStandInServices : public QBObjectServices {

@@ -3,7 +3,7 @@
 #include "core/script/globals.h"
 #include "core/script/parameter.h"
 #include "core/base/qbstring.h"
-#include "objects/globals.h"
+#include "objects/base/globals.h"
 
 QBTestObject::QBTestObject(uint16_t type, const char* type_name, QBObject* owner, uint32_t id,
                            const char* name, const char* script, std::vector<std::string>* path)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/object.h"
+#include "objects/base/object.h"
 
 class QBExecPoint;
 

@@ -11,7 +11,7 @@
 #include "core/script/globals.h"
 #include "core/script/handlerlist.h"
 #include "core/values/variable.h"
-#include "objects/object.h"
+#include "objects/base/object.h"
 #include "support/allocation_sweep.h"
 #include "support/test_object.h"
 #include "support/values.h"

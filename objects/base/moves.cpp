@@ -1,4 +1,4 @@
-#include "objects/moves.h"
+#include "objects/base/moves.h"
 
 #include <cmath>
 
@@ -7,8 +7,8 @@
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/values/execpoint.h"
-#include "objects/globals.h"
-#include "objects/object.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
 
 namespace {
 

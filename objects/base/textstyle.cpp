@@ -1,4 +1,4 @@
-#include "objects/textstyle.h"
+#include "objects/base/textstyle.h"
 
 #include <cstring>
 

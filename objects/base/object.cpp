@@ -1,4 +1,4 @@
-#include "objects/object.h"
+#include "objects/base/object.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,8 +17,8 @@
 #include "core/script/parameter.h"
 #include "core/display/display.h"
 #include "core/values/variable.h"
-#include "objects/globals.h"
-#include "objects/moves.h"
+#include "objects/base/globals.h"
+#include "objects/base/moves.h"
 
 namespace {
 

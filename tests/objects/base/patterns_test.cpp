@@ -1,4 +1,4 @@
-#include "objects/patterns.h"
+#include "objects/base/patterns.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "core/display/display.h"
 #include "core/display/globals.h"
-#include "objects/globals.h"
+#include "objects/base/globals.h"
 #include "support/recording_display.h"
 #include "support/standin_services.h"
 #include "support/test_object.h"

@@ -1,9 +1,9 @@
-#include "objects/objref.h"
+#include "objects/base/objref.h"
 
 #include "core/stackfile/iohelpers.h"
-#include "objects/globals.h"
-#include "objects/object.h"
-#include "objects/object_services.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "objects/base/object_services.h"
 
 int QBObjref::save(QBStream* stream) const {
   const int status = io_write_u8(QB_TAG_OBJREF, stream);

@@ -1,4 +1,4 @@
-#include "objects/dispatch.h"
+#include "objects/dispatch/dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "core/script/parameter.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
-#include "objects/globals.h"
+#include "objects/base/globals.h"
 #include "support/object_tree.h"
 #include "support/test_object.h"
 

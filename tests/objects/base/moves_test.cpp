@@ -1,4 +1,4 @@
-#include "objects/moves.h"
+#include "objects/base/moves.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "core/engine/pending.h"
 #include "core/graphics/geometry.h"
 #include "core/values/execpoint.h"
-#include "objects/globals.h"
+#include "objects/base/globals.h"
 #include "support/object_tree.h"
 #include "support/test_object.h"
 

@@ -1,4 +1,4 @@
-#include "objects/dispatch.h"
+#include "objects/dispatch/dispatch.h"
 
 #include <cstring>
 
@@ -11,7 +11,7 @@
 #include "core/script/parameter.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
-#include "objects/globals.h"
+#include "objects/base/globals.h"
 
 namespace {
 

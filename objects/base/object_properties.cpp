@@ -16,10 +16,10 @@
 #include "core/values/numbers.h"
 #include "core/values/textutil.h"
 #include "core/values/variable.h"
-#include "objects/globals.h"
-#include "objects/object.h"
-#include "objects/object_properties.h"
-#include "objects/textstyle.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "objects/base/object_properties.h"
+#include "objects/base/textstyle.h"
 #include "core/display/display.h"
 
 namespace {

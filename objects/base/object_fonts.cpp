@@ -1,8 +1,8 @@
 // The text attributes an object draws with, inherited from its owners.
-#include "objects/globals.h"
-#include "objects/object.h"
-#include "objects/object_services.h"
-#include "objects/textstyle.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "objects/base/object_services.h"
+#include "objects/base/textstyle.h"
 
 namespace {
 

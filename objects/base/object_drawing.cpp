@@ -4,7 +4,7 @@
 
 #include "core/display/display.h"
 #include "core/display/globals.h"
-#include "objects/object.h"
+#include "objects/base/object.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "core/display/globals.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
-#include "objects/globals.h"
-#include "objects/object.h"
-#include "objects/object_properties.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "objects/base/object_properties.h"
 #include "support/object_tree.h"
 #include "support/test_object.h"
 

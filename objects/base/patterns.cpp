@@ -1,10 +1,10 @@
-#include "objects/patterns.h"
+#include "objects/base/patterns.h"
 
 #include "core/display/display.h"
 #include "core/display/globals.h"
-#include "objects/object.h"
-#include "objects/globals.h"
-#include "objects/object_services.h"
+#include "objects/base/object.h"
+#include "objects/base/globals.h"
+#include "objects/base/object_services.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "core/base/globals.h"
 #include "core/display/globals.h"
 #include "core/values/numbers.h"
-#include "objects/globals.h"
-#include "objects/object.h"
-#include "objects/patterns.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "objects/base/patterns.h"
 
 namespace {
 

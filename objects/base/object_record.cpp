@@ -5,7 +5,7 @@
 
 #include "core/stackfile/iohelpers.h"
 #include "core/values/variable.h"
-#include "objects/object.h"
+#include "objects/base/object.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "core/script/parameter.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
-#include "objects/globals.h"
-#include "objects/object.h"
-#include "objects/object_properties.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "objects/base/object_properties.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "core/script/parameter.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
-#include "objects/globals.h"
-#include "objects/object.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
 #include "support/object_tree.h"
 #include "support/test_object.h"
 

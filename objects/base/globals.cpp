@@ -1,8 +1,8 @@
-#include "objects/globals.h"
+#include "objects/base/globals.h"
 
-#include "objects/moves.h"
-#include "objects/object.h"
-#include "objects/patterns.h"
+#include "objects/base/moves.h"
+#include "objects/base/object.h"
+#include "objects/base/patterns.h"
 
 namespace {
 

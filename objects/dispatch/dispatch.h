@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "objects/object.h"
+#include "objects/base/object.h"
 
 class QBExecPoint;
 

@@ -1,4 +1,4 @@
-#include "objects/objref.h"
+#include "objects/base/objref.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/stackfile/iohelpers.h"
-#include "objects/globals.h"
+#include "objects/base/globals.h"
 #include "platform/os.h"
 #include "platform/stream.h"
 #include "support/standin_services.h"

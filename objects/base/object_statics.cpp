@@ -1,8 +1,8 @@
-#include "objects/object_statics.h"
+#include "objects/base/object_statics.h"
 
 #include "core/display/display.h"
 #include "core/display/globals.h"
-#include "objects/globals.h"
+#include "objects/base/globals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "objects/object.h"
+#include "objects/base/object.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "core/script/handlercall.h"
 #include "core/script/handlerlist.h"
 #include "core/script/parameter.h"
-#include "objects/globals.h"
+#include "objects/base/globals.h"
 #include "support/object_tree.h"
 #include "support/test_object.h"
 

@@ -14,7 +14,7 @@
 #include "core/stackfile/iohelpers.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
-#include "objects/object.h"
+#include "objects/base/object.h"
 #include "platform/os.h"
 #include "platform/stream.h"
 #include "support/object_tree.h"
