@@ -9,13 +9,13 @@
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/variable.h"
+#include "expressions/functions/function.h"
 #include "core/script/varref.h"
 
 namespace {
 
 // The main-table codes of the words that may follow "with".
 constexpr uint16_t kUrlChunk = 29;           // "url"
-constexpr uint16_t kCachedUrlFunction = 17;  // "cachedurl", "cachedurls"
 
 constexpr uint16_t kReturnParseError = 350;
 constexpr uint16_t kReturnExecError = 510;
@@ -61,7 +61,7 @@ int QBReturn::parseWith(QBScriptPoint& sp) {
       return 0;
     }
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_FUNCTION, kCachedUrlFunction) == QB_SCAN_ERROR ||
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FUNCTION, QB_FN_CACHEDURL) == QB_SCAN_ERROR ||
       sp.parseExpression(false, true, second_) == 0) {
     QBparseerrors.addParse(kReturnParseError, sp);
     return 0;

@@ -4,39 +4,40 @@
 #include "commands/return.h"
 #include "core/script/controlstructures.h"
 #include "core/script/declarations.h"
+#include "core/script/keywords.h"
 #include "core/script/statement.h"
 #include "core/script/switch.h"
 #include "core/script/trythrow.h"
 
 QBStatement* new_statement(uint16_t id) {
   switch (id) {
-    case 6:
+    case QB_CMD_BREAK:
       return new QBBreak;
-    case 16:
+    case QB_CMD_CONSTANT:
       return new QBLocal(true);
-    case 32:
+    case QB_CMD_EXIT:
       return new QBExit;
-    case 38:
+    case QB_CMD_GET:
       return new QBGet;
-    case 39:
+    case QB_CMD_GLOBAL:
       return new QBGlobal;
-    case 45:
+    case QB_CMD_IF:
       return new QBIf;
-    case 52:
+    case QB_CMD_LOCAL:
       return new QBLocal(false);
-    case 60:
+    case QB_CMD_NEXT:
       return new QBNext;
-    case 64:
+    case QB_CMD_PASS:
       return new QBPass;
-    case 83:
+    case QB_CMD_REPEAT:
       return new QBRepeat;
-    case 88:
+    case QB_CMD_RETURN:
       return new QBReturn;
-    case 102:
+    case QB_CMD_SWITCH:
       return new QBSwitch;
-    case 103:
+    case QB_CMD_THROW:
       return new QBThrow;
-    case 106:
+    case QB_CMD_TRY:
       return new QBTry;
     default:
       return new QBStatement;

@@ -16,7 +16,6 @@
 #include "core/graphics/globals.h"
 #include "core/script/globals.h"
 #include "core/stackfile/globals.h"
-#include "core/values/globals.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
@@ -42,7 +41,6 @@ void dirty_every_layer() {
   util_srand48();
   util_drand48();
   QBranda[1] = 9;
-  QBstrtokrest = const_cast<char*>("rest");
   util_fill_sine_table();
   QBgrid = false;
   QBgridsize = 9;
@@ -99,7 +97,6 @@ void expect_start_up_state() {
   EXPECT_EQ(QBranda[1], 0xDEEC);
   EXPECT_EQ(QBranda[2], 0x0005);
   EXPECT_EQ(QBrandc, 11);
-  EXPECT_EQ(QBstrtokrest, nullptr);
   EXPECT_EQ(QBsinetable[9][0], 0);
   EXPECT_TRUE(QBgrid);
   EXPECT_EQ(QBgridsize, 4);

@@ -11,7 +11,6 @@
 namespace {
 
 // Operator id of "=".
-constexpr uint16_t kEqualOperator = 20;
 
 bool is_line_end(int result) { return result == QB_SCAN_EOL || result == QB_SCAN_EOF; }
 
@@ -108,7 +107,7 @@ int QBLocal::parse(QBScriptPoint& sp) {
     const int result = sp.next(cls);
     const QBKeyword* row;
     if (result == QB_SCAN_OK && cls == QB_TOKEN_OPERATOR && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
-        row->type == QB_KT_BINARY && row->code == kEqualOperator) {
+        row->type == QB_KT_BINARY && row->code == QB_OP_EQUAL) {
       if (parseValue(sp, value) == 0) return 0;
     } else {
       if (constant_) {

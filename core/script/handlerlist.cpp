@@ -16,8 +16,6 @@
 namespace {
 
 // Statement ids of the declaring words.
-constexpr uint16_t kConstantStatement = 16;
-constexpr uint16_t kGlobalStatement = 39;
 
 constexpr QBString kMsgName{"msg", 3};
 constexpr QBString kEachName{"each", 4};
@@ -69,11 +67,11 @@ int QBHandlerlist::parse(QBMessageTarget* object, const char* script) {
     }
     sp.setHandler(nullptr);
     int declared;
-    if (row->code == kGlobalStatement) {
+    if (row->code == QB_CMD_GLOBAL) {
       QBGlobal global;
       declared = global.parse(sp);
     } else {
-      QBLocal local(row->code == kConstantStatement);
+      QBLocal local(row->code == QB_CMD_CONSTANT);
       declared = local.parse(sp);
     }
     if (declared == 0) {

@@ -1,5 +1,4 @@
-// The engine state and constants of the value layer. reset_values_globals puts the
-// state back to its start-up values.
+// The constants of the value layer (it keeps no engine state of its own).
 #pragma once
 
 #include "core/base/qbstring.h"
@@ -10,8 +9,3 @@ inline constexpr QBString QBfalsestring{"false", 5};
 inline constexpr QBString QBemptystring{"", 0};
 // The number of a value that has only a text form: the largest finite double.
 inline constexpr double QBnonumber = 1.7976931348623157e308;
-
-// Text utilities.
-extern char* QBstrtokrest;  // borrowed from the caller's text: where util_strtok goes on
-
-void reset_values_globals();

@@ -235,22 +235,15 @@ bool util_split_lines(const char* text, QBString*& lines, uint16_t& count) {
   return true;
 }
 
-char* util_strtok(char* text, const char* delimiters) {
-  if (text == nullptr) {
-    text = QBstrtokrest;
-    if (text == nullptr) return nullptr;
-  }
-  if (*text == '\0') {
-    QBstrtokrest = nullptr;
+char* util_strtok(char*& cursor, const char* delimiters) {
+  char* text = cursor;
+  if (text == nullptr || *text == '\0') {
+    cursor = nullptr;
     return nullptr;
   }
   char* stop = delimiters != nullptr ? strpbrk(text, delimiters) : nullptr;
-  if (stop != nullptr) {
-    *stop = '\0';
-    QBstrtokrest = stop + 1;
-  } else {
-    QBstrtokrest = nullptr;
-  }
+  if (stop != nullptr) *stop = '\0';
+  cursor = stop != nullptr ? stop + 1 : nullptr;
   return text;
 }
 

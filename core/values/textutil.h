@@ -50,10 +50,11 @@ bool util_add_item(char*& list, uint32_t& length, const QBString& text, bool fir
 // array and count 0, when memory ran out or the text has more than 65,535 lines.
 bool util_split_lines(const char* text, QBString*& lines, uint16_t& count);
 
-// strtok-like: the text up to the first character of delimiters, which is overwritten
-// with NUL; a null text continues after the last one. Consecutive delimiters give
-// empty tokens; null when the text is used up.
-char* util_strtok(char* text, const char* delimiters);
+// strtok-like over the caller's cursor, which starts at the text: the text up to the
+// first character of delimiters, which is overwritten with NUL, and the cursor moves
+// past it. Consecutive delimiters give empty tokens; null (and a null cursor) when the
+// text is used up.
+char* util_strtok(char*& cursor, const char* delimiters);
 
 // True when text names the object: its name itself, or the type word of the object
 // type code followed (anywhere later) by the name in double quotes. Letters compare

@@ -5,6 +5,7 @@
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
 #include "core/script/keywords.h"
+#include "expressions/functions/function.h"
 #include "core/base/memory.h"
 #include "core/values/numbers.h"
 #include "core/script/scriptpoint.h"
@@ -27,9 +28,7 @@ constexpr uint16_t kIsBadType = 203;
 constexpr uint16_t kIsNothing = 204;
 constexpr uint16_t kIsBadWord = 205;
 
-constexpr uint16_t kNotOperator = 2;  // "not" and "no"
 constexpr uint16_t kIsAArticle = 0;   // "a" and "an" in the "is a" table
-constexpr uint16_t kWithinWord = 223;  // "within", a function word of the main table
 // Chunk kinds of "is among" with a meaning of their own.
 constexpr int32_t kAmongTokens = 60;
 constexpr int32_t kAmongChars = 61;
@@ -104,7 +103,7 @@ int QBContains::eval(QBExecPoint& ep) {
 
 int QBIs::parse(QBScriptPoint& sp, bool) {
   initPoint(sp);
-  const bool negated = sp.skip(QB_TABLE_MAIN, QB_KT_UNARY, kNotOperator) == QB_SCAN_OK;
+  const bool negated = sp.skip(QB_TABLE_MAIN, QB_KT_UNARY, QB_OP_NOT) == QB_SCAN_OK;
   if (negated) form_ = QB_IS_NOT;
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
@@ -118,7 +117,7 @@ int QBIs::parse(QBScriptPoint& sp, bool) {
       rank_ = QB_RANK_RELATION;
       return QB_PARSE_OK;
     }
-    if (row->type == QB_KT_FUNCTION && row->code == kWithinWord) {
+    if (row->type == QB_KT_FUNCTION && row->code == QB_FN_WITHIN) {
       form_ = negated ? QB_IS_NOT_WITHIN : QB_IS_WITHIN;
       return QB_PARSE_OK;
     }

@@ -1,4 +1,6 @@
-#include "expressions/factory.h"
+#include "core/script/nodefactory.h"
+
+#include "core/script/keywords.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,6 @@
 #include "core/graphics/globals.h"
 #include "core/script/globals.h"
 #include "core/stackfile/globals.h"
-#include "core/values/globals.h"
 #include "objects/base/globals.h"
 #include "platform/globals.h"
 
@@ -19,7 +18,6 @@ void reset_engine_state() {
   reset_display_globals();
   reset_graphics_globals();
   reset_stackfile_globals();
-  reset_values_globals();
   reset_platform_globals();
   reset_base_globals();
   // What start-up connects.

@@ -198,24 +198,33 @@ TEST(SplitLines, OldArrayGoesAndCountIsBounded) {
 
 TEST(Strtok, ConsecutiveDelimitersGiveEmptyTokens) {
   char text[] = "a,,b";
-  char* token = util_strtok(text, ",");
-  ASSERT_NE(token, nullptr);
-  EXPECT_STREQ(token, "a");
-  token = util_strtok(nullptr, ",");
-  ASSERT_NE(token, nullptr);
-  EXPECT_STREQ(token, "");
-  token = util_strtok(nullptr, ",");
-  ASSERT_NE(token, nullptr);
-  EXPECT_STREQ(token, "b");
-  EXPECT_EQ(util_strtok(nullptr, ","), nullptr);
-  EXPECT_EQ(util_strtok(nullptr, ","), nullptr);
+  char* cursor = text;
+  const char* expected[] = {"a", "", "b"};
+  for (const char* token : expected) {
+    char* got = util_strtok(cursor, ",");
+    ASSERT_NE(got, nullptr);
+    EXPECT_STREQ(got, token);
+  }
+  EXPECT_EQ(util_strtok(cursor, ","), nullptr);
+  EXPECT_EQ(cursor, nullptr);
+  EXPECT_EQ(util_strtok(cursor, ","), nullptr);
 
-  char other[] = "x;y,";
-  EXPECT_STREQ(util_strtok(other, ",;"), "x");
-  EXPECT_STREQ(util_strtok(nullptr, ",;"), "y");
-  EXPECT_EQ(util_strtok(nullptr, ",;"), nullptr);
   char empty[] = "";
-  EXPECT_EQ(util_strtok(empty, ","), nullptr);
+  cursor = empty;
+  EXPECT_EQ(util_strtok(cursor, ","), nullptr);
+}
+
+TEST(Strtok, TwoWalksDoNotDisturbEachOther) {
+  char outer[] = "x;y,";
+  char inner[] = "1 2";
+  char* a = outer;
+  char* b = inner;
+  EXPECT_STREQ(util_strtok(a, ",;"), "x");
+  EXPECT_STREQ(util_strtok(b, " "), "1");
+  EXPECT_STREQ(util_strtok(a, ",;"), "y");
+  EXPECT_STREQ(util_strtok(b, " "), "2");
+  EXPECT_EQ(util_strtok(a, ",;"), nullptr);
+  EXPECT_EQ(util_strtok(b, " "), nullptr);
 }
 
 TEST(MatchObjectName, TypeWordAndQuotedName) {

@@ -1,5 +1,0 @@
-#include "core/values/globals.h"
-
-char* QBstrtokrest = nullptr;
-
-void reset_values_globals() { QBstrtokrest = nullptr; }
