@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "core/base/globals.h"
@@ -17,6 +18,7 @@
 #include "objects/base/object.h"
 #include "platform/os.h"
 #include "platform/stream.h"
+#include "support/allocation_sweep.h"
 #include "support/object_tree.h"
 
 namespace fs = std::filesystem;
@@ -202,6 +204,30 @@ TEST_F(ObjectRecord, EveryOptionalPartRoundTripsByteForByte) {
   EXPECT_EQ(text_of(sets_read->getNext()->getNext()->getName()), "Sizes");
   EXPECT_EQ(set_value(sets_read->getNext()->getNext(), "BIG"), "100");
   EXPECT_EQ(written(object, true), data);
+}
+
+TEST_F(ObjectRecord, ReadsUnderEveryAllocationFailure) {
+  Bytes sets;
+  sets.u8(24).str2("colors").array1("red", "1");
+  const std::string data = full_record().data + sets.data;
+  std::unique_ptr<QBObject> object;
+  QBSweepSteps steps;
+  steps.work = [&] {
+    object.reset(new QBObject);
+    return object != nullptr && read(*object, data, true) == QB_IO_NORMAL;
+  };
+  steps.checkSuccess = [&](const QBSweepRun& run) {
+    EXPECT_STREQ(object->getName(), "Go \"there\"") << "failing from allocation " << run.failFrom;
+    EXPECT_EQ(object->getColorCount(), 3) << "failing from allocation " << run.failFrom;
+    EXPECT_STREQ(object->getToolTip(), "Click me") << "failing from allocation " << run.failFrom;
+    ASSERT_NE(object->getPropertySets(), nullptr) << "failing from allocation " << run.failFrom;
+    EXPECT_EQ(set_value(object->getPropertySets()->getNext(), "red"), "1");
+  };
+  steps.undo = [&] {
+    object.reset();
+    QBexecerrors.clear();
+  };
+  EXPECT_GT(qb_allocation_sweep("reading an object record", steps), 1u);
 }
 
 TEST_F(ObjectRecord, ALongScriptUsesTheFourByteFormWithTheScriptFlagClearInTheFile) {

@@ -8,6 +8,7 @@
 #include "core/base/memory.h"
 #include "core/base/globals.h"
 #include "core/values/execpoint.h"
+#include "support/allocation_sweep.h"
 
 namespace {
 
@@ -193,6 +194,24 @@ TEST_F(TextAttributes, FontNameSurvivesAFailedCopy) {
   engine_restore_reserves();
   QBexecerrors.clear();
   EXPECT_STREQ(font_, "courier");
+}
+
+TEST_F(TextAttributes, ParseUnderEveryAllocationFailure) {
+  QBSweepSteps steps;
+  steps.work = [&] {
+    return parse(QB_PROP_TEXT_FONT, "Times New Roman") && parse(QB_PROP_TEXT_STYLE, "bold,italic,condensed");
+  };
+  steps.checkSuccess = [&](const QBSweepRun& run) {
+    EXPECT_STREQ(font_, "Times New Roman") << "failing from allocation " << run.failFrom;
+    EXPECT_EQ(format(QB_PROP_TEXT_STYLE), "bold,italic,condensed") << "failing from allocation " << run.failFrom;
+  };
+  steps.undo = [&] {
+    engine_delete(font_);
+    font_ = nullptr;
+    style_ = QB_STYLE_PLAIN;
+    QBexecerrors.clear();
+  };
+  EXPECT_GT(qb_allocation_sweep("parsing text attributes", steps), 1u);
 }
 
 }  // namespace
