@@ -1,10 +1,7 @@
 // The engine's side of the benchmark: compiles one workload's script into an object
 // (owned by a root object, as a control on a card would be), sends it the message
 // "bench", and prints the time the handler took and the allocations each unit of
-// work (a loop pass or a handler call) added. The program is linked with the C
-// allocator wrapped (--wrap=malloc, realloc, calloc), so that every block the engine
-// allocator asks the system for is counted; global operator new is replaced here to
-// catch any allocation that bypasses it.
+// work (a loop pass or a handler call) added (bench/allocation_count.h).
 //   qb_engine_bench WORKLOAD [N]     one run; prints: seconds allocations-per-unit
 //   qb_engine_bench --list           the workloads with their default N
 // bench/run calls it once per measured run, interleaved with the other languages.
@@ -12,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
+#include "allocation_count.h"
 #include "core/base/error.h"
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
@@ -24,42 +21,6 @@
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/object.h"
-
-namespace {
-
-uint64_t allocations = 0;
-
-}  // namespace
-
-extern "C" {
-void* __real_malloc(size_t size);
-void* __real_realloc(void* block, size_t size);
-void* __real_calloc(size_t count, size_t size);
-
-void* __wrap_malloc(size_t size) {
-  ++allocations;
-  return __real_malloc(size);
-}
-void* __wrap_realloc(void* block, size_t size) {
-  ++allocations;
-  return __real_realloc(block, size);
-}
-void* __wrap_calloc(size_t count, size_t size) {
-  ++allocations;
-  return __real_calloc(count, size);
-}
-}
-
-void* operator new(size_t size) {
-  ++allocations;
-  if (void* block = __real_malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* block) noexcept { free(block); }
-void operator delete[](void* block) noexcept { free(block); }
-void operator delete(void* block, size_t) noexcept { free(block); }
-void operator delete[](void* block, size_t) noexcept { free(block); }
 
 namespace {
 
@@ -194,14 +155,14 @@ bool run_once(const Workload& work, uint64_t n, Run& out) {
   // timed and counted, runs in the steady state.
   int status = holder.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("bench"), nullptr,
                                     true, false);
-  const uint64_t before = allocations;
+  const uint64_t before = bench_allocations();
   const auto start = std::chrono::steady_clock::now();
   if (status == QB_MESSAGE_HANDLED) {
     status = holder.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("bench"), nullptr, true,
                                   false);
   }
   const auto end = std::chrono::steady_clock::now();
-  out.allocations = allocations - before;
+  out.allocations = bench_allocations() - before;
   out.seconds = std::chrono::duration<double>(end - start).count();
   const std::string got = value_text(result);
   QBresult = nullptr;

@@ -2,15 +2,14 @@
 // of pending messages (an object's "idle" ticks, each of which runs its handler and
 // queues the next) and stepping moving objects, both under a virtual clock. It
 // prints the time of a run and the allocations each pass added once running, which
-// must be 0. The C allocator is wrapped at link time (--wrap=malloc, realloc,
-// calloc) so that every block the engine asks the system for is counted.
+// must be 0 (bench/allocation_count.h counts them).
 //   qb_message_bench [passes]     (1000000 when not given)
 // Columns: workload, passes, seconds, allocations, allocations per pass.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
+#include "allocation_count.h"
 #include "core/base/memory.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
@@ -20,42 +19,6 @@
 #include "objects/base/globals.h"
 #include "objects/base/moves.h"
 #include "objects/base/object.h"
-
-namespace {
-
-uint64_t allocations = 0;
-
-}  // namespace
-
-extern "C" {
-void* __real_malloc(size_t size);
-void* __real_realloc(void* block, size_t size);
-void* __real_calloc(size_t count, size_t size);
-
-void* __wrap_malloc(size_t size) {
-  ++allocations;
-  return __real_malloc(size);
-}
-void* __wrap_realloc(void* block, size_t size) {
-  ++allocations;
-  return __real_realloc(block, size);
-}
-void* __wrap_calloc(size_t count, size_t size) {
-  ++allocations;
-  return __real_calloc(count, size);
-}
-}
-
-void* operator new(size_t size) {
-  ++allocations;
-  if (void* block = __real_malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* block) noexcept { free(block); }
-void operator delete[](void* block) noexcept { free(block); }
-void operator delete(void* block, size_t) noexcept { free(block); }
-void operator delete[](void* block, size_t) noexcept { free(block); }
 
 namespace {
 
@@ -81,14 +44,14 @@ uint64_t idle_passes(uint64_t passes) {
   tree.object.compileScript(true);
   QBidleinterval = 1000;
   QBpending.addMessage(&tree.object, QB_MESSAGE_IDLE, 0);
-  const uint64_t before = allocations;
+  const uint64_t before = bench_allocations();
   for (uint64_t i = 0; i < passes; ++i) {
     double now = virtual_now;
     double next = now + 60;
     QBpending.dispatchPending(now, next, true);
     virtual_now += 1;
   }
-  const uint64_t made = allocations - before;
+  const uint64_t made = bench_allocations() - before;
   QBpending.clear();
   return made;
 }
@@ -105,14 +68,14 @@ uint64_t move_passes(uint64_t passes) {
   path[2] = {30000, 30000};
   double duration = static_cast<double>(passes) + 10;
   QBmoves.addMove(&tree.object, path, 3, duration, false);
-  const uint64_t before = allocations;
+  const uint64_t before = bench_allocations();
   for (uint64_t i = 0; i < passes; ++i) {
     virtual_now += 1;
     double now = virtual_now;
     double next = now + 60;
     QBpending.dispatchPending(now, next, true);
   }
-  const uint64_t made = allocations - before;
+  const uint64_t made = bench_allocations() - before;
   QBmoves.clear();
   return made;
 }
