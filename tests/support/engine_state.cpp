@@ -8,10 +8,13 @@
 #include "core/script/globals.h"
 #include "core/stackfile/globals.h"
 #include "objects/base/globals.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack_services.h"
 #include "platform/globals.h"
 
 void reset_engine_state() {
   // From the top down: an upper layer's state may still hold memory of a lower one.
+  reset_stack_globals();
   reset_object_globals();
   reset_engine_globals();
   reset_script_globals();
@@ -22,4 +25,5 @@ void reset_engine_state() {
   reset_base_globals();
   // What start-up connects.
   engine_connect_layers();
+  stack_connect_services();
 }

@@ -1,0 +1,27 @@
+// The engine state of the stack layer, in one place. reset_stack_globals puts it
+// back to its start-up values.
+#pragma once
+
+#include <cstdint>
+
+class QBStack;
+
+// The main stacks: the home stack is the first once one is loaded.
+extern QBStack* QBmainstacks;  // owned ring
+
+// The stacks in use as libraries (start using), newest last.
+extern QBStack** QBlibrarystacks;      // owned array of borrowed stacks
+extern uint16_t QBlibrarystackcount;
+
+// Stacks that commands address.
+extern QBStack* QBstaticdefaultstack;  // borrowed: the default stack between messages
+extern QBStack* QBtopstack;            // borrowed: the frontmost open stack
+
+// The tool of the tools palette (1 browse, 10 help, ...).
+extern uint16_t QBtool;
+
+inline constexpr uint16_t QB_TOOL_BROWSE = 1;
+inline constexpr uint16_t QB_TOOL_HELP = 10;
+
+// Deletes the main stacks and the library list and resets the rest.
+void reset_stack_globals();

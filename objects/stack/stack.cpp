@@ -1,0 +1,431 @@
+#include "objects/stack/stack.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/qbstring.h"
+#include "core/script/globals.h"
+#include "core/script/handlerlist.h"
+#include "core/values/execpoint.h"
+#include "objects/base/globals.h"
+#include "objects/stack/globals.h"
+
+namespace {
+
+constexpr uint32_t kFirstObjectId = 1001;
+constexpr uint16_t kNewStackSize = 32 * QB_STACK_SIZE_UNIT;
+constexpr uint16_t kModeToplevel = 1;
+constexpr uint16_t kModeIconic = 13;
+
+// Replaces an owned text by a copy of `text` (null or empty: none).
+bool replace_text(char*& field, const char* text) {
+  char* copy = nullptr;
+  if (text != nullptr && text[0] != '\0') {
+    copy = util_clone_cstring(text);
+    if (copy == nullptr) return false;
+  }
+  engine_delete(field);
+  field = copy;
+  return true;
+}
+
+template <class T>
+void remove_from_ring(T*& head, QBObject* element) {
+  QBListNode* ring = head;
+  element->removeFrom(ring);
+  head = static_cast<T*>(ring);
+}
+
+template <class T>
+void append_to_ring(T*& head, QBObject* element) {
+  QBListNode* ring = head;
+  element->appendTo(ring);
+  head = static_cast<T*>(ring);
+}
+
+// Takes the first element out of the ring and deletes it, until the ring is empty.
+template <class T>
+void delete_ring(T*& head) {
+  while (head != nullptr) {
+    T* first = head;
+    remove_from_ring(head, first);
+    delete first;
+  }
+}
+
+bool in_ring(const QBObject* head, const QBObject* element) {
+  const QBObject* node = head;
+  if (node == nullptr) return false;
+  do {
+    if (node == element) return true;
+    node = qb_next(node);
+  } while (node != head);
+  return false;
+}
+
+}  // namespace
+
+QBLinkColors::~QBLinkColors() {
+  engine_delete(linkName);
+  engine_delete(hiliteName);
+  engine_delete(visitedName);
+}
+
+QBStack::QBStack() {
+  id_ = kFirstObjectId;
+  flags_ = QB_STACK_DEFAULT_FLAGS;
+  state_ = QB_STACK_UNLOCKED;
+  rect_ = QBRectangle{0, 0, kNewStackSize, kNewStackSize};
+}
+
+QBStack::~QBStack() {
+  setFlag(false, QB_STACK_DESTROY_STACK);
+  setState(true, QB_STACK_BEING_DESTROYED);
+  while (isOpen()) close();
+  deleteChildren();
+  engine_delete(key_text_);
+  engine_delete(password_digest_);
+  engine_delete(title_);
+  engine_delete(externals_);
+  engine_delete(file_name_);
+  engine_delete(menubar_);
+  freeFonts();
+  freeStackFiles();
+  delete link_colors_;
+  forgetGlobals();
+  // A stack deleted while it is listed leaves the list rather than a dangling head.
+  if (isMainStackListed(this)) removeMainStack(this);
+}
+
+void QBStack::deleteChildren() {
+  delete_ring(substacks_);
+  delete_ring(controls_);
+  current_card_ = nullptr;
+  delete_ring(cards_);
+}
+
+void QBStack::forgetGlobals() {
+  for (uint16_t i = 0; i < QBlibrarystackcount;) {
+    if (QBlibrarystacks[i] == this) {
+      memmove(QBlibrarystacks + i, QBlibrarystacks + i + 1, (QBlibrarystackcount - i - 1) * sizeof(QBStack*));
+      --QBlibrarystackcount;
+    } else {
+      ++i;
+    }
+  }
+  if (QBtopstack == this) QBtopstack = nullptr;
+  if (QBstaticdefaultstack == this) QBstaticdefaultstack = QBtopstack;
+  if (QBdefaultstack == this) QBdefaultstack = QBstaticdefaultstack;
+}
+
+void QBStack::freeFonts() {
+  for (uint16_t i = 0; i < font_count_; ++i) engine_delete(fonts_[i].name);
+  engine_delete(fonts_);
+  fonts_ = nullptr;
+  font_count_ = 0;
+}
+
+void QBStack::freeStackFiles() {
+  for (uint16_t i = 0; i < stack_file_count_; ++i) {
+    engine_delete(stack_files_[i].name);
+    engine_delete(stack_files_[i].path);
+  }
+  engine_delete(stack_files_);
+  stack_files_ = nullptr;
+  stack_file_count_ = 0;
+}
+
+uint16_t QBStack::getMode() const {
+  if (!isOpen()) return 0;
+  if (isIconic()) return kModeIconic;
+  return static_cast<uint16_t>(mode_);
+}
+
+uint16_t QBStack::getTool() const {
+  if (getMode() == kModeToplevel) return QBtool;
+  return QBtool == QB_TOOL_HELP ? QB_TOOL_HELP : QB_TOOL_BROWSE;
+}
+
+void QBStack::appendCard(QBObject* card) {
+  append_to_ring(cards_, card);
+  card->setOwner(this);
+  if (current_card_ == nullptr) current_card_ = card;
+}
+
+void QBStack::removeCard(QBObject* card) {
+  if (current_card_ == card) {
+    QBObject* next = qb_next(card);
+    current_card_ = next != card ? next : nullptr;
+  }
+  remove_from_ring(cards_, card);
+}
+
+QBObject* QBStack::findCardById(uint32_t id) const {
+  QBObject* card = cards_;
+  if (card == nullptr) return nullptr;
+  do {
+    if (card->getId() == id) return card;
+    card = qb_next(card);
+  } while (card != cards_);
+  return nullptr;
+}
+
+void QBStack::addControl(QBObject* control) {
+  append_to_ring(controls_, control);
+  control->setOwner(this);
+}
+
+void QBStack::removeControl(QBObject* control) { remove_from_ring(controls_, control); }
+
+QBObject* QBStack::findControlById(uint16_t type, uint32_t id) const {
+  QBObject* control = controls_;
+  if (control == nullptr || id == 0) return nullptr;
+  do {
+    if (control->getId() == id && (type == 0 || control->getType() == type)) return control;
+    control = qb_next(control);
+  } while (control != controls_);
+  return nullptr;
+}
+
+void QBStack::addSubstack(QBStack* stack) {
+  append_to_ring(substacks_, stack);
+  stack->setOwner(this);
+}
+
+void QBStack::removeSubstack(QBStack* stack) { remove_from_ring(substacks_, stack); }
+
+QBStack* QBStack::getMainStack() {
+  QBStack* owner = owner_ != nullptr && owner_->getType() == QB_TYPE_STACK ? static_cast<QBStack*>(owner_) : nullptr;
+  // A main stack's owner is the home stack, which does not list it as a substack.
+  if (owner != nullptr && in_ring(owner->substacks_, this)) return owner;
+  return this;
+}
+
+bool QBStack::findOrAddFont(const char* name, uint16_t size, uint16_t style, uint16_t& index) {
+  const QBString wanted = QBString::fromCString(name);
+  for (uint16_t i = 0; i < font_count_; ++i) {
+    if (fonts_[i].size == size && fonts_[i].style == style &&
+        util_equal_nocase(QBString::fromCString(fonts_[i].name), wanted)) {
+      index = i;
+      return true;
+    }
+  }
+  if (font_count_ == UINT16_MAX) return false;
+  char* copy = util_clone_cstring(name);
+  if (copy == nullptr) return false;
+  void* grown = engine_realloc(fonts_, (static_cast<size_t>(font_count_) + 1) * sizeof(QBStackFont));
+  if (grown == nullptr) {
+    engine_delete(copy);
+    return false;
+  }
+  fonts_ = static_cast<QBStackFont*>(grown);
+  fonts_[font_count_] = QBStackFont{nullptr, copy, size, style};
+  index = font_count_++;
+  return true;
+}
+
+bool QBStack::setStackFiles(const char* text) {
+  // Counted first, so that the pairs are made in one array and nothing is half set.
+  uint32_t lines = 0;
+  for (const char* at = text != nullptr ? text : ""; *at != '\0';) {
+    const char* end = strchr(at, '\n');
+    const size_t length = end != nullptr ? static_cast<size_t>(end - at) : strlen(at);
+    if (memchr(at, ',', length) != nullptr) ++lines;
+    at += length + (end != nullptr ? 1 : 0);
+  }
+  if (lines > UINT16_MAX) return false;
+  QBStackFilePair* pairs = lines != 0 ? engine_alloc_array<QBStackFilePair>(lines) : nullptr;
+  if (lines != 0 && pairs == nullptr) return false;
+  uint16_t made = 0;
+  bool ok = true;
+  for (const char* at = text != nullptr ? text : ""; ok && *at != '\0';) {
+    const char* end = strchr(at, '\n');
+    const size_t length = end != nullptr ? static_cast<size_t>(end - at) : strlen(at);
+    const char* comma = static_cast<const char*>(memchr(at, ',', length));
+    if (comma != nullptr) {
+      const size_t name_length = static_cast<size_t>(comma - at);
+      const size_t path_length = length - name_length - 1;
+      char* name = static_cast<char*>(engine_malloc(name_length + 1));
+      char* path = static_cast<char*>(engine_malloc(path_length + 1));
+      if (name == nullptr || path == nullptr) {
+        engine_delete(name);
+        engine_delete(path);
+        ok = false;
+        break;
+      }
+      memcpy(name, at, name_length);
+      name[name_length] = '\0';
+      memcpy(path, comma + 1, path_length);
+      path[path_length] = '\0';
+      pairs[made++] = QBStackFilePair{name, path};
+    }
+    at += length + (end != nullptr ? 1 : 0);
+  }
+  if (!ok) {
+    for (uint16_t i = 0; i < made; ++i) {
+      engine_delete(pairs[i].name);
+      engine_delete(pairs[i].path);
+    }
+    engine_delete(pairs);
+    return false;
+  }
+  freeStackFiles();
+  stack_files_ = pairs;
+  stack_file_count_ = made;
+  return true;
+}
+
+bool QBStack::getStackFiles(QBExecPoint& ep) const {
+  ep.clear();
+  for (uint16_t i = 0; i < stack_file_count_; ++i) {
+    if (!ep.appendWithSeparator(QBString::fromCString(stack_files_[i].name), QB_SEPARATOR_NONE, false) ||
+        !ep.appendWithSeparator(QBString(",", 1), QB_SEPARATOR_NONE, false) ||
+        !ep.appendWithSeparator(QBString::fromCString(stack_files_[i].path), QB_SEPARATOR_NONE, false) ||
+        !ep.appendWithSeparator(QBString("\n", 1), QB_SEPARATOR_NONE, false)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool QBStack::setTitle(const char* title) { return replace_text(title_, title); }
+bool QBStack::setExternals(const char* text) { return replace_text(externals_, text); }
+bool QBStack::setMenubar(const char* name) { return replace_text(menubar_, name); }
+bool QBStack::setFileName(const char* name) { return replace_text(file_name_, name); }
+
+bool QBStack::setPassword(const char* digest, const char* keytext) {
+  char* new_digest = nullptr;
+  char* new_key = nullptr;
+  if (!replace_text(new_digest, digest) || !replace_text(new_key, keytext)) {
+    engine_delete(new_digest);
+    return false;
+  }
+  engine_delete(password_digest_);
+  engine_delete(key_text_);
+  password_digest_ = new_digest;
+  key_text_ = new_key;
+  return true;
+}
+
+void QBStack::setDecorations(uint16_t decorations, uint32_t shape_id) {
+  decorations_ = decorations;
+  window_shape_id_ = shape_id;
+  setFlag(true, QB_STACK_DECORATIONS);
+}
+
+void QBStack::setSizeLimits(uint16_t min_width, uint16_t min_height, uint16_t max_width, uint16_t max_height) {
+  min_width_ = min_width;
+  min_height_ = min_height;
+  max_width_ = max_width;
+  max_height_ = max_height;
+}
+
+void QBStack::setLinkColors(QBLinkColors* colors) {
+  delete link_colors_;
+  link_colors_ = colors;
+  setFlag(colors != nullptr, QB_STACK_LINK_COLORS);
+}
+
+QBStack* QBStack::getHomeStack() { return QBmainstacks; }
+
+bool QBStack::isMainStackListed(const QBObject* stack) { return in_ring(QBmainstacks, stack); }
+
+void QBStack::addMainStack(QBStack* stack) { append_to_ring(QBmainstacks, stack); }
+
+void QBStack::removeMainStack(QBStack* stack) { remove_from_ring(QBmainstacks, stack); }
+
+int QBStack::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+                           bool visitBackgrounds) {
+  // A dynamic path runs the handlers of the card's stack at the end of the path,
+  // from the card, not from here.
+  QBObject* dynamic_card = static_cast<QBObject*>(QBdynamiccard);
+  int status;
+  if (QBdynamicpath && dynamic_card != nullptr && dynamic_card->getStack() == this) {
+    compileScript(true);
+    if (machineStackExhausted()) {
+      QBexecerrors.addExec(2, 0, 0);
+      QBerrorobject = this;
+      return QB_MESSAGE_ERROR;
+    }
+    status = QB_MESSAGE_NOT_HANDLED;
+  } else {
+    status = runHandler(kind, name, params);
+    if (status == QB_MESSAGE_ERROR && machineStackExhausted()) return status;
+  }
+  const bool going_on = status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED;
+  if (pass && going_on && owner_ != nullptr) {
+    QBStack* first = getHomeStack();
+    QBObject* top = first != nullptr ? first->getOwner() : nullptr;
+    const bool home_loaded = top != nullptr && (top->getFlags() & QB_DISPATCH_HOME_LOADED) != 0;
+    const QBObject* target_stack = QBtargetobject != nullptr ? QBtargetobject->getStack() : nullptr;
+    if (owner_ == first || (this == first && (!home_loaded || target_stack == this))) {
+      if (QBdynamicpath && dynamic_card != nullptr) {
+        QBdynamicpath = false;
+        return dynamic_card->handleMessage(kind, name, params, true, true);
+      }
+      for (uint16_t i = QBlibrarystackcount; i > 0;) {
+        --i;
+        if (i >= QBlibrarystackcount) continue;  // a handler changed the list
+        const int answer = QBlibrarystacks[i]->handleMessage(kind, name, params, false, false);
+        if (answer == QB_MESSAGE_NOT_HANDLED) continue;
+        status = answer;
+        if (status != QB_MESSAGE_PASSED) break;
+      }
+    }
+    if (status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) {
+      QBObject* next = owner_;
+      if (owner_ == first && !home_loaded && isMainStackListed(this)) next = top;
+      if (next != nullptr) status = passOn(next, status, kind, name, params, true, visitBackgrounds);
+    }
+  }
+  if (status == QB_MESSAGE_ERROR && QBerrorobject == nullptr) QBerrorobject = this;
+  return status;
+}
+
+bool QBStack::del() {
+  if (owner_ == nullptr || handler_depth_ != 0 || this == getHomeStack()) return false;
+  while (isOpen()) close();
+  QBObject* card = current_card_ != nullptr ? current_card_ : cards_;
+  if (card != nullptr) card->sendMessage(QBString("deleteStack", 11), nullptr, true, false);
+  if (isMainStackListed(this)) {
+    removeMainStack(this);
+  } else if (owner_->getType() == QB_TYPE_STACK) {
+    QBStack* main = static_cast<QBStack*>(owner_);
+    if (in_ring(main->substacks_, this)) main->removeSubstack(this);
+  }
+  if (QBstaticdefaultstack == this) QBstaticdefaultstack = QBtopstack;
+  if (QBdefaultstack == this) QBdefaultstack = QBstaticdefaultstack;
+  return true;
+}
+
+bool QBStack::runScriptFile(const char* text) {
+  const char* program = QBcmdname != nullptr ? QBcmdname : "quillbox";
+  QBparseerrors.clear();
+  bool compiled = setScript(text) && getScript() != nullptr;
+  if (compiled && owner_ != nullptr) {
+    compiled = compileScript(false);
+  } else if (compiled) {
+    // Before the stack has an owner the object base would not compile it.
+    std::unique_ptr<QBHandlerlist> list(new QBHandlerlist);
+    compiled = list != nullptr && list->parse(this, getScript()) != 0;
+    if (compiled) handlers_ = list.release();
+    if (!compiled) script_flags_ |= QB_SCRIPT_FAILED;
+  }
+  if (!compiled && (script_flags_ & QB_SCRIPT_FAILED) != 0) {
+    uint16_t line = 0;
+    uint16_t column = 0;
+    QBparseerrors.getLocation(line, column);
+    fprintf(stderr, "%s: Script parsing error at line %d, column %d\n", program, line, column);
+    QBparseerrors.clear();
+    return false;
+  }
+  bool any = false;
+  for (uint16_t kind = QB_HANDLER_MESSAGE; compiled && kind <= QB_HANDLER_SETPROP; ++kind) {
+    if (handlers_->getHandlers(kind) != nullptr) any = true;
+  }
+  if (!any) fprintf(stderr, "%s: Script has no handlers\n", program);
+  return any;
+}

@@ -1,0 +1,265 @@
+// QBStack: the document of the engine. A stack owns its cards, every control and
+// group placed in it (cards refer to them by id), its font table and, as a main
+// stack, its substacks. On the message path it comes after the card: its own
+// handlers, then the main stack for a substack, the library stacks, the home stack
+// and the dispatcher. The window half (opening, closing, window events and drawing)
+// is not part of this class yet: a stack here never has a window and is never open
+// on the screen. The stored record lives in stack_record.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "core/graphics/color.h"
+#include "objects/base/object.h"
+
+class QBFontMetrics;
+struct QBStream;
+
+// Stack flags (the object flags word).
+enum QBStackFlag : uint32_t {
+  QB_STACK_STYLE = 0x7,                   // 0 toplevel, 1 modeless, 2 palette, 3 modal
+  QB_STACK_LINK_COLORS = 0x20,            // the stack has its own link-colour record
+  QB_STACK_CANT_DELETE = 0x4000,
+  QB_STACK_ALWAYS_BUFFER = 0x8000,
+  QB_STACK_CANT_ABORT = 0x10000,
+  QB_STACK_MENUBAR = 0x20000,             // a menubar name is stored
+  QB_STACK_CANT_MODIFY = 0x40000,
+  QB_STACK_DYNAMIC_PATHS = 0x80000,
+  QB_STACK_WM_PLACE = 0x100000,
+  QB_STACK_DECORATIONS = 0x200000,        // decorations set explicitly (else "default")
+  QB_STACK_HC_ADDRESSING = 0x400000,
+  QB_STACK_HC_STACK = 0x800000,
+  QB_STACK_RESIZABLE = 0x1000000,         // the size limits are stored
+  QB_STACK_TITLE = 0x2000000,             // a title (label) is stored
+  QB_STACK_START_ICONIC = 0x4000000,
+  QB_STACK_FORMAT_FOR_PRINTING = 0x8000000,
+  QB_STACK_DESTROY_WINDOW = 0x10000000,
+  QB_STACK_DESTROY_STACK = 0x20000000,
+  QB_STACK_SAVE_COMPRESSED = 0x40000000,
+  QB_STACK_STACK_FILES = 0x80000000,      // stackFiles are stored
+};
+inline constexpr uint32_t QB_STACK_DEFAULT_FLAGS = uint32_t{QB_FLAG_VISIBLE} | QB_STACK_RESIZABLE;
+
+// Stack run-time state bits.
+enum QBStackState : uint32_t {
+  QB_STACK_ICONIC = 0x40000,
+  QB_STACK_UNLOCKED = 0x100000,           // no password, or the passkey was given
+  QB_STACK_BEING_DESTROYED = 0x1000000,
+  QB_STACK_MAC_CHARSET = 0x10000000,      // read from a Macintosh stack file
+};
+
+// Decorations bit 15: the low bits are a number for the platform.
+inline constexpr uint16_t QB_DECORATIONS_NUMERIC = 0x8000;
+inline constexpr uint16_t QB_DECORATIONS_SHAPE = 0x20;
+
+// The dispatcher's flag: a home-kind stack file has been read.
+inline constexpr uint32_t QB_DISPATCH_HOME_LOADED = 0x8000;
+
+// The size unit in which new stacks are measured.
+inline constexpr int16_t QB_STACK_SIZE_UNIT = 8;
+
+// One entry of the font table; objects of the stack refer to fonts by index.
+struct QBStackFont {
+  QBFontMetrics* font = nullptr;  // borrowed from the dispatcher's font list, null until first use
+  char* name = nullptr;           // owned
+  uint16_t size = 0;
+  uint16_t style = 0;             // the packed text style
+};
+
+// One stackFiles pair: a stack name and the file that holds it.
+struct QBStackFilePair {
+  char* name = nullptr;  // owned
+  char* path = nullptr;  // owned
+};
+
+// The stack's own link colours. The pixels belong to the stack that allocated them.
+struct QBLinkColors : QBAllocated {
+  QBLinkColors() = default;
+  QBLinkColors(const QBLinkColors&) = delete;
+  QBLinkColors& operator=(const QBLinkColors&) = delete;
+  ~QBLinkColors();
+
+  QBColor link;
+  char* linkName = nullptr;     // owned
+  QBColor hilite;
+  char* hiliteName = nullptr;   // owned
+  QBColor visited;
+  char* visitedName = nullptr;  // owned
+  uint8_t underline = 1;
+};
+
+class QBStack : public QBObject {
+ public:
+  // A new stack: id counter 1001, flags visible and resizable, unlocked, rect
+  // 0,0,256,256, size limits 32 x 32 to 65535 x 65535, nothing else.
+  QBStack();
+  QBStack& operator=(const QBStack&) = delete;
+  // Deletes the substacks, the controls and the cards, frees the tables, and lets go
+  // of every global that names the stack (the library stacks, the default stacks,
+  // the list of main stacks).
+  ~QBStack() override;
+
+  uint16_t getType() const override { return QB_TYPE_STACK; }
+  const char* getTypeName() const override { return "stack"; }
+  QBObject* getStack() override { return this; }
+  // Stacks redraw through their windows.
+  void redraw(const QBRectangle& rect, bool force) override {
+    (void)rect;
+    (void)force;
+  }
+  // Own handlers (skipped while a dynamic path runs through this stack), then the
+  // main stack for a substack, the library stacks newest first, the home stack and
+  // the dispatcher.
+  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+                    bool visitBackgrounds) override;
+  // Refused for the home stack, a stack without owner or one whose handler is
+  // running; else the stack leaves its main stack's substacks (or the list of main
+  // stacks) and the default stacks that name it; the object stays.
+  bool del() override;
+
+  // The stored record (stack_record.cpp). The tag (3 or 22) has been read before
+  // readRecord; a read that fails leaves a stack that can only be destroyed.
+  // Statuses of the stack-file primitives (0 ok, 2 error).
+  int writeRecord(QBStream* stream);
+  int readRecord(QBStream* stream, const char* version, uint8_t tag);
+  // The substack records after the main stack's; each one read is appended to the
+  // substacks with this stack as owner. Stops, with 0, at a tag that is no stack's.
+  int readSubstacks(QBStream* stream, const char* version);
+
+  // Command-line script mode: the text becomes the stack's script and is compiled.
+  // True when it holds at least one handler; else a line naming the failure goes to
+  // standard error with the program path.
+  bool runScriptFile(const char* text);
+
+  // Small queries.
+  uint16_t getMode() const;
+  uint16_t getStyle() const { return flags_ & QB_STACK_STYLE; }
+  bool getHcAddressing() const { return (flags_ & QB_STACK_HC_ADDRESSING) != 0; }
+  bool isHcStack() const { return (flags_ & QB_STACK_HC_STACK) != 0; }
+  bool isUnlocked() const { return (state_ & QB_STACK_UNLOCKED) != 0; }
+  bool isCantModify() const { return (flags_ & QB_STACK_CANT_MODIFY) != 0; }
+  bool isIconic() const { return (state_ & QB_STACK_ICONIC) != 0; }
+  // The tool in effect: the global tool in mode 1, else help (10) when that is the
+  // global tool and browse (1) otherwise.
+  uint16_t getTool() const;
+
+  // Ids: the id field is the counter of the stack's objects.
+  uint32_t newObjectId() { return ++id_; }
+
+  // Cards, in card order (owned ring); the current card is borrowed from it.
+  QBObject* getCards() const { return cards_; }
+  QBObject* getCurrentCard() const { return current_card_; }
+  void setCurrentCard(QBObject* card) { current_card_ = card; }
+  // Appends the card to the ring with the stack as owner (the first card becomes
+  // current); removeCard takes it out without deleting it (another card, or none,
+  // becomes current).
+  void appendCard(QBObject* card);
+  void removeCard(QBObject* card);
+  QBObject* findCardById(uint32_t id) const;
+
+  // Every control and group of the stack (owned ring). addControl appends without
+  // changing the id and makes the stack the owner; removeControl takes it out.
+  QBObject* getControls() const { return controls_; }
+  void addControl(QBObject* control);
+  void removeControl(QBObject* control);
+  // The control or group of that id in the control ring; type 0 matches any.
+  QBObject* findControlById(uint16_t type, uint32_t id) const;
+
+  // Substacks of a main stack (owned ring, file order).
+  QBStack* getSubstacks() const { return substacks_; }
+  // Appends with this stack as owner; removeSubstack takes it out without deleting.
+  void addSubstack(QBStack* stack);
+  void removeSubstack(QBStack* stack);
+  // The main stack: this one when it has no stack owner, else its owner.
+  QBStack* getMainStack();
+
+  // The font table.
+  uint16_t getFontCount() const { return font_count_; }
+  const QBStackFont* getFonts() const { return fonts_; }
+  // The index of the entry with that name (any case), size and style, added when
+  // missing; false when memory ran out or the table is full.
+  bool findOrAddFont(const char* name, uint16_t size, uint16_t style, uint16_t& index);
+
+  // stackFiles: one "name,path" pair per line. setStackFiles replaces the pairs
+  // (lines without a comma and empty lines are skipped); false when memory ran out,
+  // the old pairs then stay. getStackFiles gives the lines, each ended by a line feed.
+  bool setStackFiles(const char* text);
+  bool getStackFiles(QBExecPoint& ep) const;
+  uint16_t getStackFileCount() const { return stack_file_count_; }
+  const QBStackFilePair* getStackFilePairs() const { return stack_files_; }
+
+  // Texts (owned; null for none). The setters copy; false when memory ran out.
+  const char* getTitle() const { return title_; }
+  bool setTitle(const char* title);
+  const char* getExternals() const { return externals_; }
+  bool setExternals(const char* text);
+  const char* getMenubar() const { return menubar_; }
+  bool setMenubar(const char* name);
+  const char* getFileName() const { return file_name_; }
+  bool setFileName(const char* name);
+  const char* getKeyText() const { return key_text_; }
+  const char* getPasswordDigest() const { return password_digest_; }
+  // Sets the digest (8 characters, or null for no password) and the key text it was
+  // made with.
+  bool setPassword(const char* digest, const char* keytext);
+
+  uint32_t getIconId() const { return icon_id_; }
+  void setIconId(uint32_t id) { icon_id_ = id; }
+  uint32_t getWindowShapeId() const { return window_shape_id_; }
+  uint16_t getDecorations() const { return decorations_; }
+  void setDecorations(uint16_t decorations, uint32_t shape_id);
+  uint16_t getMinWidth() const { return min_width_; }
+  uint16_t getMinHeight() const { return min_height_; }
+  uint16_t getMaxWidth() const { return max_width_; }
+  uint16_t getMaxHeight() const { return max_height_; }
+  void setSizeLimits(uint16_t min_width, uint16_t min_height, uint16_t max_width, uint16_t max_height);
+  // The stack's own link colours, or null (the defaults apply).
+  const QBLinkColors* getLinkColors() const { return link_colors_; }
+  // Takes ownership of the record (null drops the stack's own).
+  void setLinkColors(QBLinkColors* colors);
+
+  // The list of main stacks (QBmainstacks): the home stack is the first once loaded.
+  static QBStack* getHomeStack();
+  static bool isMainStackListed(const QBObject* stack);
+  // Appends to the list (the stack belongs to the list from then on) or takes out.
+  static void addMainStack(QBStack* stack);
+  static void removeMainStack(QBStack* stack);
+
+ private:
+  // Frees the font table, the stackFiles pairs and the link colours.
+  void freeFonts();
+  void freeStackFiles();
+  // Deletes every card, control and substack.
+  void deleteChildren();
+  // Lets go of the default stacks and the library list that name this stack.
+  void forgetGlobals();
+  // Record parts (stack_record.cpp).
+  int writeOwnFields(QBStream* stream);
+  int readOwnFields(QBStream* stream, const char* version);
+  int writeChildren(QBStream* stream);
+  int readChildren(QBStream* stream, const char* version);
+
+  QBStack* substacks_ = nullptr;        // owned ring
+  QBObject* cards_ = nullptr;           // owned ring of cards
+  QBObject* current_card_ = nullptr;    // borrowed from cards_
+  QBObject* controls_ = nullptr;        // owned ring of controls and groups
+  uint32_t mode_ = 0;                   // window mode while open
+  char* key_text_ = nullptr;            // owned
+  char* password_digest_ = nullptr;     // owned: 8 characters, null without a password
+  char* title_ = nullptr;               // owned
+  uint32_t icon_id_ = 0;
+  uint32_t window_shape_id_ = 0;
+  QBStackFont* fonts_ = nullptr;        // owned array of font_count_ entries
+  uint16_t font_count_ = 0;
+  uint16_t min_width_ = 32;
+  uint16_t min_height_ = 32;
+  uint16_t max_width_ = 65535;
+  uint16_t max_height_ = 65535;
+  uint16_t decorations_ = 0;
+  QBStackFilePair* stack_files_ = nullptr;  // owned array of stack_file_count_ pairs
+  uint16_t stack_file_count_ = 0;
+  QBLinkColors* link_colors_ = nullptr;  // owned, or null
+  char* externals_ = nullptr;           // owned: one external library file name per line
+  char* file_name_ = nullptr;           // owned
+  char* menubar_ = nullptr;             // owned: name of the menu bar group
+};
