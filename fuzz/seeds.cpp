@@ -21,6 +21,8 @@
 #include "objects/base/object_properties.h"
 #include "fuzz_support.h"
 #include "objects/base/objref.h"
+#include "objects/stack/stack.h"
+#include "core/stackfile/scrambler.h"
 #include "platform/stream.h"
 
 namespace fs = std::filesystem;
@@ -250,6 +252,44 @@ void object_record_seeds(const fs::path& root) {
   }
 }
 
+// The first byte: bits 0-1 the version (2 is "2.4"), bit 2 a Macintosh file; then
+// a stack record with its substacks as the engine writes it.
+void stack_record_seeds(const fs::path& root) {
+  Corpus corpus(root, "stack_record");
+  for (int i = 0; i < 3; ++i) {
+    QBStack stack;
+    stack.setName("Main");
+    if (i >= 1) {
+      uint16_t index = 0;
+      if (!stack.setTitle("Title") || !stack.setExternals("lib.so") || !stack.setMenubar("Menus") ||
+          !stack.setStackFiles("other,other.qb\n") || !stack.findOrAddFont("Courier", 12, 1, index)) {
+        failed = true;
+      }
+      stack.setDecorations(0x21, 1003);
+      auto* colors = new QBLinkColors;
+      stack.setLinkColors(colors);
+      auto* sub = new QBStack;
+      sub->setName("Sub");
+      stack.addSubstack(sub);
+    }
+    if (i == 2) {
+      char* digest = scramble_password_digest(QBString::fromCString("secret"), "ninechars");
+      if (digest == nullptr || !stack.setPassword(digest, "ninechars")) failed = true;
+      engine_delete(digest);
+    }
+    const fs::path file = corpus.next();
+    QBStream* stream = open_seed(file);
+    if (stream == nullptr) continue;
+    const char flags = 2;
+    const char end = 0;
+    if (os_write_file(&flags, 1, 1, stream) != QB_IO_NORMAL || stack.writeRecord(stream) != QB_IO_NORMAL ||
+        os_write_file(&end, 1, 1, stream) != QB_IO_NORMAL) {
+      failed = true;
+    }
+    close_seed(stream, file);
+  }
+}
+
 // The first byte chooses the property: 0 textAlign, 1 textFont, 2 textHeight,
 // 3 textSize, 4 textStyle.
 void textattr_seeds(const fs::path& root) {
@@ -338,6 +378,7 @@ int main(int argc, char** argv) {
   objref_seeds(root);
   textattr_seeds(root);
   object_record_seeds(root);
+  stack_record_seeds(root);
   script_seeds(root);
   script_dictionary(root);
   return failed ? 1 : 0;

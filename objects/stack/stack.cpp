@@ -275,6 +275,7 @@ bool QBStack::setStackFiles(const char* text) {
   freeStackFiles();
   stack_files_ = pairs;
   stack_file_count_ = made;
+  setFlag(made != 0, QB_STACK_STACK_FILES);
   return true;
 }
 
@@ -291,9 +292,17 @@ bool QBStack::getStackFiles(QBExecPoint& ep) const {
   return true;
 }
 
-bool QBStack::setTitle(const char* title) { return replace_text(title_, title); }
+bool QBStack::setTitle(const char* title) {
+  if (!replace_text(title_, title)) return false;
+  setFlag(title_ != nullptr, QB_STACK_TITLE);
+  return true;
+}
 bool QBStack::setExternals(const char* text) { return replace_text(externals_, text); }
-bool QBStack::setMenubar(const char* name) { return replace_text(menubar_, name); }
+bool QBStack::setMenubar(const char* name) {
+  if (!replace_text(menubar_, name)) return false;
+  setFlag(menubar_ != nullptr, QB_STACK_MENUBAR);
+  return true;
+}
 bool QBStack::setFileName(const char* name) { return replace_text(file_name_, name); }
 
 bool QBStack::setPassword(const char* digest, const char* keytext) {

@@ -181,14 +181,15 @@ class QBStack : public QBObject {
   bool findOrAddFont(const char* name, uint16_t size, uint16_t style, uint16_t& index);
 
   // stackFiles: one "name,path" pair per line. setStackFiles replaces the pairs
-  // (lines without a comma and empty lines are skipped); false when memory ran out,
-  // the old pairs then stay. getStackFiles gives the lines, each ended by a line feed.
+  // (lines without a comma and empty lines are skipped) and sets the stored flag when
+  // there are any; false when memory ran out, the old pairs then stay. getStackFiles gives the lines, each ended by a line feed.
   bool setStackFiles(const char* text);
   bool getStackFiles(QBExecPoint& ep) const;
   uint16_t getStackFileCount() const { return stack_file_count_; }
   const QBStackFilePair* getStackFilePairs() const { return stack_files_; }
 
-  // Texts (owned; null for none). The setters copy; false when memory ran out.
+  // Texts (owned; null for none). The setters copy; false when memory ran out. A
+  // title and a menubar set their flags, so that the record stores them.
   const char* getTitle() const { return title_; }
   bool setTitle(const char* title);
   const char* getExternals() const { return externals_; }

@@ -1,0 +1,192 @@
+// The stack's part of the message path through real stacks and the real dispatcher:
+// a substack, its main stack, the library stacks newest first, the home stack and
+// the dispatcher, each hop seen in order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/error.h"
+#include "core/base/memory.h"
+#include "core/script/globals.h"
+#include "core/script/handlerlist.h"
+#include "objects/base/globals.h"
+#include "objects/dispatch/dispatch.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "support/object_tree.h"
+#include "support/test_object.h"
+#include "support/values.h"
+
+namespace {
+
+// A real stack that notes each arrival in a shared path before handling it.
+class PathStack : public QBStack {
+ public:
+  PathStack(const char* name, std::vector<std::string>* path, const char* script = nullptr) : path_(path) {
+    setName(name);
+    setScript(script);
+  }
+  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+                    bool visitBackgrounds) override {
+    path_->push_back(getName());
+    return QBStack::handleMessage(kind, name, params, pass, visitBackgrounds);
+  }
+
+ private:
+  std::vector<std::string>* path_;
+};
+
+class StackPathTest : public ObjectTreeFixture {
+ protected:
+  void SetUp() override {
+    ObjectTreeFixture::SetUp();
+    QBdispatcher = &dispatcher_;
+    // The end of the path notes arrivals through a back script.
+    back_ = new QBInsertedScript(&end_);
+    QBListNode* head = QBbackscripts;
+    back_->appendTo(head);
+    QBbackscripts = static_cast<QBInsertedScript*>(head);
+  }
+  void TearDown() override {
+    reset_stack_globals();
+    ObjectTreeFixture::TearDown();
+  }
+
+  // A main stack in the list whose owner is `owner` (the home stack or the dispatcher).
+  PathStack* mainStack(const char* name, QBObject* owner, const char* script = nullptr) {
+    auto* stack = new PathStack(name, &path_, script);
+    stack->setOwner(owner);
+    QBStack::addMainStack(stack);
+    return stack;
+  }
+  PathStack* substack(PathStack* main, const char* name, const char* script = nullptr) {
+    auto* stack = new PathStack(name, &path_, script);
+    main->addSubstack(stack);
+    return stack;
+  }
+  void useAsLibraries(std::initializer_list<QBStack*> stacks) {
+    QBlibrarystacks = engine_alloc_array<QBStack*>(stacks.size());
+    for (QBStack* s : stacks) QBlibrarystacks[QBlibrarystackcount++] = s;
+  }
+  void homeLoaded() { dispatcher_.setFlag(true, QB_DISPATCH_HOME_LOADED); }
+
+  std::vector<std::string> path_;
+  QBDispatch dispatcher_;
+  QBTestObject end_{QB_TYPE_CONTROL, "control", nullptr, 0, "dispatcher", nullptr, &path_};
+  QBInsertedScript* back_ = nullptr;
+};
+
+TEST_F(StackPathTest, SubstackMainStackLibrariesHomeDispatcher) {
+  PathStack* home = mainStack("home", &dispatcher_);
+  homeLoaded();
+  PathStack* main = mainStack("main", home);
+  PathStack* lib1 = mainStack("lib1", home);
+  PathStack* lib2 = mainStack("lib2", home);
+  PathStack* sub = substack(main, "sub");
+  useAsLibraries({lib1, lib2});
+  QBtargetobject = sub;
+  EXPECT_EQ(send(*sub, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"sub", "main", "lib2", "lib1", "home", "dispatcher"}));
+}
+
+TEST_F(StackPathTest, EachHopCanHandleAndEndsThePath) {
+  struct Case {
+    const char* handler;  // the stack whose script handles "hello"
+    std::vector<std::string> path;
+  };
+  const Case cases[] = {
+      {"sub", {"sub"}},
+      {"main", {"sub", "main"}},
+      {"lib2", {"sub", "main", "lib2"}},
+      {"lib1", {"sub", "main", "lib2", "lib1"}},
+      {"home", {"sub", "main", "lib2", "lib1", "home"}},
+  };
+  const char* script = "on hello\n  return 1\nend hello\n";
+  for (const Case& c : cases) {
+    path_.clear();
+    reset_stack_globals();
+    auto pick = [&](const char* name) { return std::string(name) == c.handler ? script : nullptr; };
+    PathStack* home = mainStack("home", &dispatcher_, pick("home"));
+    homeLoaded();
+    PathStack* main = mainStack("main", home, pick("main"));
+    PathStack* lib1 = mainStack("lib1", home, pick("lib1"));
+    PathStack* lib2 = mainStack("lib2", home, pick("lib2"));
+    PathStack* sub = substack(main, "sub", pick("sub"));
+    useAsLibraries({lib1, lib2});
+    QBtargetobject = sub;
+    EXPECT_EQ(send(*sub, "hello"), QB_MESSAGE_HANDLED) << c.handler;
+    EXPECT_EQ(path_, c.path) << c.handler;
+  }
+}
+
+TEST_F(StackPathTest, APassThatNobodyTakesStaysAPass) {
+  PathStack* home = mainStack("home", &dispatcher_);
+  homeLoaded();
+  PathStack* main = mainStack("main", home, "on hello\n  pass hello\nend hello\n");
+  PathStack* sub = substack(main, "sub");
+  EXPECT_EQ(send(*sub, "hello"), QB_MESSAGE_PASSED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"sub", "main", "home", "dispatcher"}));
+}
+
+TEST_F(StackPathTest, WithoutAHomeStackASecondMainStackGoesStraightToTheDispatcher) {
+  PathStack* first = mainStack("first", &dispatcher_);
+  PathStack* second = mainStack("second", first);
+  PathStack* lib = mainStack("lib", first);
+  useAsLibraries({lib});
+  QBtargetobject = second;
+  EXPECT_EQ(send(*second, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"second", "lib", "dispatcher"}));
+  // The first main stack tries the libraries after its own handlers.
+  path_.clear();
+  QBtargetobject = first;
+  EXPECT_EQ(send(*first, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"first", "lib", "dispatcher"}));
+}
+
+TEST_F(StackPathTest, TheHomeStackTriesTheLibrariesOnlyForItsOwnTargets) {
+  PathStack* home = mainStack("home", &dispatcher_);
+  homeLoaded();
+  PathStack* lib = mainStack("lib", home);
+  PathStack* main = mainStack("main", home);
+  useAsLibraries({lib});
+  QBtargetobject = home;
+  send(*home, "hello");
+  EXPECT_EQ(path_, (std::vector<std::string>{"home", "lib", "dispatcher"}));
+  // Sent on from another stack, the libraries were tried before the home stack.
+  path_.clear();
+  QBtargetobject = main;
+  send(*main, "hello");
+  EXPECT_EQ(path_, (std::vector<std::string>{"main", "lib", "home", "dispatcher"}));
+}
+
+TEST_F(StackPathTest, AFailingHandlerNamesTheStack) {
+  PathStack* home = mainStack("home", &dispatcher_);
+  PathStack* main = mainStack("main", home, "on hello\n  get 1 / \"x\"\nend hello\n");
+  EXPECT_EQ(send(*main, "hello"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(QBerrorobject, main);
+  EXPECT_EQ(path_, (std::vector<std::string>{"main"}));
+  const std::vector<std::string> lines = execLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("352,0,0,stack id 1001", 0), 0u) << lines.back();
+}
+
+TEST_F(StackPathTest, ADynamicPathSkipsTheCardsStackAndEndsAtTheCard) {
+  PathStack* home = mainStack("home", &dispatcher_);
+  homeLoaded();
+  PathStack* main = mainStack("main", home, "on hello\n  return 1\nend hello\n");
+  PathStack* other = mainStack("other", home);
+  QBTestObject card(QB_TYPE_CARD, "card", main, 1002, "card", nullptr, &path_);
+  QBdynamiccard = &card;
+  QBdynamicpath = true;
+  // The card's own stack is skipped while the dynamic path runs ...
+  EXPECT_EQ(main->handleMessage(1, QBString::fromCString("hello"), nullptr, false, false), QB_MESSAGE_NOT_HANDLED);
+  // ... and the path of another stack ends at the dynamic card, whose stack then
+  // handles it as usual.
+  path_.clear();
+  EXPECT_EQ(send(*other, "hello"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"other", "card", "main"}));
+  EXPECT_FALSE(QBdynamicpath);
+}
+
+}  // namespace
