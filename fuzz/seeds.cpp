@@ -4,6 +4,7 @@
 // colormaps, numbers) the seeds are its own output; the texts of scripts and patterns
 // are written out as given here.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "core/graphics/geometry.h"
 #include "core/script/keywords.h"
 #include "core/stackfile/globals.h"
+#include "core/values/encoding.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
@@ -346,6 +348,21 @@ std::string dictionary_entry(const char* word) {
   return line + "\"\n";
 }
 
+void encoding_seeds(const fs::path& root) {
+  Corpus corpus(root, "encoding");
+  // What the encoders write, and a few texts that read as paths.
+  for (const char* text : {"a b\n~", "abc", "a", "\xFF\x01 mixed *-._"}) {
+    QBExecPoint ep;
+    if (ep.copyString(text, static_cast<uint32_t>(strlen(text))) && util_base64_encode(ep)) {
+      corpus.add(std::string(ep.text, ep.length));
+    }
+    if (ep.copyString(text, static_cast<uint32_t>(strlen(text))) && util_url_encode(ep)) {
+      corpus.add(std::string(ep.text, ep.length));
+    }
+  }
+  for (const char* text : {"/a/b/../c/./d//e", "//server/share/x", "a/../../b", "%4", "YQ==YWJj"}) corpus.add(text);
+}
+
 void script_dictionary(const fs::path& root) {
   std::string dictionary;
   for (uint16_t table = 0; table < QB_TABLE_COUNT; ++table) {
@@ -381,5 +398,6 @@ int main(int argc, char** argv) {
   stack_record_seeds(root);
   script_seeds(root);
   script_dictionary(root);
+  encoding_seeds(root);
   return failed ? 1 : 0;
 }

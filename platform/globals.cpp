@@ -9,8 +9,16 @@ constexpr bool kStartUseMmap = true;
 
 bool QBusemmap = kStartUseMmap;
 bool QBlowresolutiontimers = false;
+bool QBnofiles = false;
+uint64_t QBwriteallowance = UINT64_MAX;
+bool QBfailnextflush = false;
+bool QBfailnextclose = false;
 
 void reset_platform_globals() {
   QBusemmap = kStartUseMmap;
   QBlowresolutiontimers = false;
+  QBnofiles = false;
+  QBwriteallowance = UINT64_MAX;
+  QBfailnextflush = false;
+  QBfailnextclose = false;
 }

@@ -2,7 +2,15 @@
 // start-up values.
 #pragma once
 
+#include <cstdint>
+
 extern bool QBusemmap;              // read-only files may be memory-mapped (cleared by -m/-mmap)
 extern bool QBlowresolutiontimers;  // the lowResolutionTimers property: no 1 ms clock re-basing
+extern bool QBnofiles;              // file and process access is disabled (secureMode)
+
+// The stream layer's test seams (stream.h).
+extern uint64_t QBwriteallowance;  // bytes os_write_file may still write; UINT64_MAX: no limit
+extern bool QBfailnextflush;       // the next flush of a file reports failure
+extern bool QBfailnextclose;       // the next close of a file reports failure
 
 void reset_platform_globals();

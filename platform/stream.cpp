@@ -2,6 +2,7 @@
 // reading of mapped views.
 #include <cstring>
 
+#include "platform/globals.h"
 #include "platform/stream_memory.h"
 
 QBStream* os_open_memory_stream(const char* bytes, uint32_t length) {
@@ -66,4 +67,35 @@ bool stream_position_opened(QBStream*& stream, bool at_end, uint64_t start) {
   if (positioned == QB_IO_NORMAL) return true;
   os_close_file(stream);
   return false;
+}
+
+void stream_fail_writes_after(uint64_t bytes) { QBwriteallowance = bytes; }
+
+void stream_fail_next_flush() { QBfailnextflush = true; }
+
+void stream_fail_next_close() { QBfailnextclose = true; }
+
+void stream_end_failures() {
+  QBwriteallowance = UINT64_MAX;
+  QBfailnextflush = false;
+  QBfailnextclose = false;
+}
+
+uint64_t stream_write_allowance(uint64_t wanted) {
+  if (QBwriteallowance == UINT64_MAX) return wanted;
+  const uint64_t allowed = wanted < QBwriteallowance ? wanted : QBwriteallowance;
+  QBwriteallowance -= allowed;
+  return allowed;
+}
+
+bool stream_flush_fails() {
+  const bool fails = QBfailnextflush;
+  QBfailnextflush = false;
+  return fails;
+}
+
+bool stream_close_fails() {
+  const bool fails = QBfailnextclose;
+  QBfailnextclose = false;
+  return fails;
 }

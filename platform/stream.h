@@ -79,3 +79,15 @@ int os_truncate_file(QBStream* stream);
 // Re-sets the file position to itself, so that reading after writing starts where
 // the writing stopped: 0 or 2.
 int os_sync_file(QBStream* stream);
+// Hands what was written to the storage device: 0, or 2 when the system reports a
+// failure (or for a stream in memory).
+int os_flush_file(QBStream* stream);
+
+// Test seams: the failures of a full disk or a failing device. After `bytes` more
+// bytes os_write_file writes only the part that fits and fails, and so does every
+// write after it; the next os_flush_file or os_close_file of a file does its work and
+// reports failure. stream_end_failures (and the platform reset) ends all of them.
+void stream_fail_writes_after(uint64_t bytes);
+void stream_fail_next_flush();
+void stream_fail_next_close();
+void stream_end_failures();

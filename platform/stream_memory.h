@@ -22,3 +22,9 @@ inline uint64_t stream_memory_tell(const QBStream* stream) {
 // position: the end for appending, else the start offset. On failure the stream is
 // closed and cleared; false.
 bool stream_position_opened(QBStream*& stream, bool at_end, uint64_t start);
+
+// The test seams of stream.h, for the implementations: how many of `wanted` bytes a
+// write may hand to the system, and whether this flush or close is to fail.
+uint64_t stream_write_allowance(uint64_t wanted);
+bool stream_flush_fails();
+bool stream_close_fails();

@@ -30,6 +30,16 @@ class QBMessageTarget : public QBListNode {
   // Whether a call made from this target's script lets a card offer it to its
   // background groups.
   virtual bool visitsBackgrounds() const = 0;
+  // Sends a message to this target the way a script's explicit send does, with
+  // messages unlocked for its time (the URL messages a library stack answers);
+  // changeDefault lets the default stack move to the target's. A target that is no
+  // object handles nothing.
+  virtual int sendUnlocked(const QBString& name, QBParameter* params, bool changeDefault) {
+    (void)name;
+    (void)params;
+    (void)changeDefault;
+    return QB_MESSAGE_NOT_HANDLED;
+  }
 };
 
 // Offers a call to the front scripts before it goes to its receiver. 9 when there are

@@ -208,6 +208,11 @@ int QBObject::sendMessage(const QBString& name, QBParameter* params, bool change
   return QB_MESSAGE_ERROR;
 }
 
+int QBObject::sendUnlocked(const QBString& name, QBParameter* params, bool changeDefault) {
+  QBSavedGlobal<bool> unlocked(QBlockmessages, false);
+  return sendMessage(name, params, changeDefault, true);
+}
+
 int QBObject::sendMessageWithString(const QBString& name, const QBString& text) {
   QBParameter param;
   param.setText(text);

@@ -239,6 +239,8 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // reports a failure itself (errorDialog, or the standard-error line without a user
   // interface).
   int sendMessage(const QBString& name, QBParameter* params, bool changeDefault, bool explicitSend);
+  // An explicit send with lockMessages cleared for its time and then put back.
+  int sendUnlocked(const QBString& name, QBParameter* params, bool changeDefault) override;
   // The engine's own sends with parameters built on the spot: changeDefault, not
   // explicit. Texts are referenced for the time of the send.
   int sendMessageWithString(const QBString& name, const QBString& text);

@@ -119,6 +119,10 @@ int os_close_file(QBStream*& stream) {
   if (!(stream->flags & QB_STREAM_MEMORY) && stream->handle >= 0) {
     // The descriptor is gone even when close reports an error, so it is not retried.
     if (close(fd_of(stream)) != 0 && errno != EINTR) status = record_errno();
+    if (stream_close_fails()) {
+      os_set_error(EIO);
+      status = QB_IO_ERROR;
+    }
   }
   delete stream;
   stream = nullptr;
@@ -163,9 +167,10 @@ int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* str
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
   if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
   const char* in = static_cast<const char*>(buffer);
+  const uint64_t allowed = stream_write_allowance(wanted);
   uint64_t done = 0;
-  while (done < wanted) {
-    const uint64_t rest = wanted - done;
+  while (done < allowed) {
+    const uint64_t rest = allowed - done;
     const size_t step = rest > kMaxTransfer ? kMaxTransfer : static_cast<size_t>(rest);
     const ssize_t n = write(fd_of(stream), in + done, step);
     if (n < 0) {
@@ -174,6 +179,10 @@ int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* str
     }
     if (n == 0) return QB_IO_ERROR;
     done += static_cast<uint64_t>(n);
+  }
+  if (allowed < wanted) {
+    os_set_error(ENOSPC);
+    return QB_IO_ERROR;
   }
   return QB_IO_NORMAL;
 }
@@ -252,4 +261,19 @@ int os_sync_file(QBStream* stream) {
   const off_t position = lseek(fd_of(stream), 0, SEEK_CUR);
   if (position < 0) return record_errno();
   return seek_handle(stream, position, SEEK_SET);
+}
+
+int os_flush_file(QBStream* stream) {
+  if (!has_handle(stream)) return QB_IO_ERROR;
+  int result;
+  do {
+    result = fsync(fd_of(stream));
+  } while (result != 0 && errno == EINTR);
+  // A pipe or terminal has nothing to hand on.
+  if (result != 0 && errno != EINVAL && errno != EROFS) return record_errno();
+  if (stream_flush_fails()) {
+    os_set_error(EIO);
+    return QB_IO_ERROR;
+  }
+  return QB_IO_NORMAL;
 }

@@ -152,6 +152,10 @@ int os_close_file(QBStream*& stream) {
   const HANDLE file = handle_of(stream);
   if (!(stream->flags & QB_STREAM_MEMORY) && file != INVALID_HANDLE_VALUE && file != nullptr) {
     if (!CloseHandle(file)) status = record_last_error();
+    if (stream_close_fails()) {
+      os_set_error(ERROR_WRITE_FAULT);
+      status = QB_IO_ERROR;
+    }
   }
   delete stream;
   stream = nullptr;
@@ -203,14 +207,19 @@ int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* str
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
   if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
   const char* in = static_cast<const char*>(buffer);
+  const uint64_t allowed = stream_write_allowance(wanted);
   uint64_t done = 0;
-  while (done < wanted) {
-    const uint64_t rest = wanted - done;
+  while (done < allowed) {
+    const uint64_t rest = allowed - done;
     const DWORD step = rest > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(rest);
     DWORD n = 0;
     if (!WriteFile(handle_of(stream), in + done, step, &n, nullptr)) return record_last_error();
     if (n == 0) return QB_IO_ERROR;
     done += n;
+  }
+  if (allowed < wanted) {
+    os_set_error(ERROR_DISK_FULL);
+    return QB_IO_ERROR;
   }
   return QB_IO_NORMAL;
 }
@@ -273,4 +282,17 @@ int os_sync_file(QBStream* stream) {
   int64_t position = 0;
   if (!has_handle(stream) || !handle_position(stream, position)) return QB_IO_ERROR;
   return seek_handle(stream, position, FILE_BEGIN);
+}
+
+int os_flush_file(QBStream* stream) {
+  if (!has_handle(stream) || stream_in_memory(stream)) return QB_IO_ERROR;
+  // A pipe or console has nothing to hand on.
+  if (GetFileType(handle_of(stream)) == FILE_TYPE_DISK && !FlushFileBuffers(handle_of(stream))) {
+    return record_last_error();
+  }
+  if (stream_flush_fails()) {
+    os_set_error(ERROR_WRITE_FAULT);
+    return QB_IO_ERROR;
+  }
+  return QB_IO_NORMAL;
 }

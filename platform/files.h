@@ -1,0 +1,39 @@
+// Files and folders by path: what saving and finding stack files and the local URLs
+// need of the operating system. Paths use "/" as their separator on every platform.
+#pragma once
+
+#include <cstdint>
+
+// True when the path names a file (`file` set) or a folder (`file` clear).
+bool os_exists(const char* path, bool file);
+// True for a folder and for a file without owner write permission.
+bool os_is_read_only(const char* path);
+bool os_delete_file(const char* path);
+// Renames a file; a file of the new name must not exist. True on success.
+bool os_rename(const char* from, const char* to);
+
+// The current folder with "/" separators, owned by the caller (engine allocator);
+// null when it cannot be read or memory ran out.
+char* os_get_current_folder();
+bool os_set_current_folder(const char* path);
+
+// Sets the file-creation mask and returns the one before.
+uint32_t os_set_umask(uint32_t mask);
+// Applies permission bits (0777 form): 0, or 2 on failure.
+int os_set_permissions(const char* path, uint32_t bits);
+
+// Statuses of reading and writing a file whole for a URL.
+enum : int {
+  QB_URL_FILE_OK = 0,
+  QB_URL_FILE_CANT_OPEN = 1,
+  QB_URL_FILE_READ_ERROR = 2,
+  QB_URL_FILE_WRITE_ERROR = 3,
+};
+
+// Reads the whole file as bytes. On success `bytes` is a new NUL-terminated buffer
+// owned by the caller (engine allocator; null for an empty file) of `length` bytes.
+// Refused (can't open) while file access is disabled.
+int os_read_url_file(const char* path, char*& bytes, uint32_t& length);
+// Opens or creates the file, writes the bytes and cuts the file after them. Refused
+// (can't open) while file access is disabled.
+int os_write_url_file(const char* path, const char* bytes, uint32_t length);

@@ -1,0 +1,50 @@
+// Whole files for the local URLs, through the platform streams.
+#include <cstring>
+
+#include "core/base/memory.h"
+#include "platform/files.h"
+#include "platform/globals.h"
+#include "platform/stream.h"
+
+int os_read_url_file(const char* path, char*& bytes, uint32_t& length) {
+  bytes = nullptr;
+  length = 0;
+  if (QBnofiles || path == nullptr) return QB_URL_FILE_CANT_OPEN;
+  QBStream* stream = os_open_file(path, "rb", true, false, 0);
+  if (stream == nullptr) return QB_URL_FILE_CANT_OPEN;
+  const uint64_t size = os_file_size(stream);
+  if (size >= UINT32_MAX) {
+    os_close_file(stream);
+    return QB_URL_FILE_READ_ERROR;
+  }
+  if (size == 0) {
+    os_close_file(stream);
+    return QB_URL_FILE_OK;
+  }
+  char* data = static_cast<char*>(engine_malloc(static_cast<size_t>(size) + 1));
+  if (data == nullptr) {
+    os_close_file(stream);
+    return QB_URL_FILE_READ_ERROR;
+  }
+  uint32_t count = static_cast<uint32_t>(size);
+  const int status = os_read_file(data, 1, count, stream);
+  os_close_file(stream);
+  if (status != QB_IO_NORMAL) {
+    engine_delete(data);
+    return QB_URL_FILE_READ_ERROR;
+  }
+  data[size] = '\0';
+  bytes = data;
+  length = static_cast<uint32_t>(size);
+  return QB_URL_FILE_OK;
+}
+
+int os_write_url_file(const char* path, const char* bytes, uint32_t length) {
+  if (QBnofiles || path == nullptr) return QB_URL_FILE_CANT_OPEN;
+  QBStream* stream = os_open_file(path, "r+b", false, false, 0);
+  if (stream == nullptr) return QB_URL_FILE_CANT_OPEN;
+  bool written = length == 0 || os_write_file(bytes, 1, length, stream) == QB_IO_NORMAL;
+  written = written && os_truncate_file(stream) == QB_IO_NORMAL;
+  written = os_close_file(stream) == QB_IO_NORMAL && written;
+  return written ? QB_URL_FILE_OK : QB_URL_FILE_WRITE_ERROR;
+}

@@ -1,0 +1,112 @@
+// Files and folders by path on Windows.
+#include <cstring>
+#include <io.h>
+#include <sys/stat.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "core/base/memory.h"
+#include "platform/files.h"
+#include "platform/os.h"
+
+namespace {
+
+// The path with backslashes; a trailing one is dropped except on a drive root. Owned
+// by the caller; null when memory ran out.
+char* native_path(const char* path) {
+  size_t n = strlen(path);
+  if (n > 1 && (path[n - 1] == '/' || path[n - 1] == '\\') && !(n == 3 && path[1] == ':')) --n;
+  char* copy = static_cast<char*>(engine_malloc(n + 1));
+  if (copy == nullptr) return nullptr;
+  for (size_t i = 0; i < n; ++i) copy[i] = path[i] == '/' ? '\\' : path[i];
+  copy[n] = '\0';
+  return copy;
+}
+
+DWORD attributes_of(const char* path) {
+  if (path == nullptr) return INVALID_FILE_ATTRIBUTES;
+  char* native = native_path(path);
+  if (native == nullptr) return INVALID_FILE_ATTRIBUTES;
+  const DWORD attributes = GetFileAttributesA(native);
+  engine_delete(native);
+  return attributes;
+}
+
+bool record_failure() {
+  os_set_error(static_cast<int>(GetLastError()));
+  return false;
+}
+
+}  // namespace
+
+bool os_exists(const char* path, bool file) {
+  const DWORD attributes = attributes_of(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return file ? !folder : folder;
+}
+
+bool os_is_read_only(const char* path) {
+  const DWORD attributes = attributes_of(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+}
+
+bool os_delete_file(const char* path) {
+  if (path == nullptr) return false;
+  char* native = native_path(path);
+  if (native == nullptr) return false;
+  const bool deleted = DeleteFileA(native) != 0;
+  engine_delete(native);
+  return deleted || record_failure();
+}
+
+bool os_rename(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return false;
+  char* old_name = native_path(from);
+  char* new_name = native_path(to);
+  // MoveFileA never replaces an existing file.
+  const bool moved = old_name != nullptr && new_name != nullptr && MoveFileA(old_name, new_name) != 0;
+  engine_delete(old_name);
+  engine_delete(new_name);
+  return moved || record_failure();
+}
+
+char* os_get_current_folder() {
+  const DWORD needed = GetCurrentDirectoryA(0, nullptr);
+  if (needed == 0) return nullptr;
+  char* folder = static_cast<char*>(engine_malloc(needed));
+  if (folder == nullptr) return nullptr;
+  const DWORD written = GetCurrentDirectoryA(needed, folder);
+  if (written == 0 || written >= needed) {
+    engine_delete(folder);
+    return nullptr;
+  }
+  for (DWORD i = 0; i < written; ++i) {
+    if (folder[i] == '\\') folder[i] = '/';
+  }
+  return folder;
+}
+
+bool os_set_current_folder(const char* path) {
+  if (path == nullptr) return false;
+  char* native = native_path(path);
+  if (native == nullptr) return false;
+  const bool changed = SetCurrentDirectoryA(native) != 0;
+  engine_delete(native);
+  return changed || record_failure();
+}
+
+uint32_t os_set_umask(uint32_t mask) { return static_cast<uint32_t>(_umask(static_cast<int>(mask & 0777))); }
+
+int os_set_permissions(const char* path, uint32_t bits) {
+  if (path == nullptr) return 2;
+  char* native = native_path(path);
+  if (native == nullptr) return 2;
+  // Only the owner's write bit means anything here: the read-only attribute.
+  const int mode = (bits & 0200) != 0 ? (_S_IREAD | _S_IWRITE) : _S_IREAD;
+  const int result = _chmod(native, mode);
+  engine_delete(native);
+  return result == 0 ? 0 : 2;
+}
