@@ -192,12 +192,13 @@ QBExecStatus QBIf::exec(QBExecPoint& ep) {
 // ---------------------------------------------------------------------------------
 // repeat
 
-// What one run of a loop keeps from its set-up to its end.
-struct QBRepeat::Pass {
-  Pass() = default;
-  Pass(const Pass&) = delete;
-  Pass& operator=(const Pass&) = delete;
-  ~Pass() { engine_delete(text); }
+// What a 'for each' run keeps from its set-up to its end. Apart from Pass, so that
+// the other forms do not make and clear it on every run.
+struct QBRepeat::Each {
+  Each() = default;
+  Each(const Each&) = delete;
+  Each& operator=(const Each&) = delete;
+  ~Each() { engine_delete(text); }
 
   char* text = nullptr;            // owned: the 'for each' text as it was at the start
   uint32_t length = 0;
@@ -206,6 +207,11 @@ struct QBRepeat::Pass {
   QBVariable elements;             // the 'for each element' array as it was at the start
   QBElement* element = nullptr;    // borrowed from elements: the last one visited
   uint32_t cursor = 0;
+};
+
+// What one run of a loop keeps from its set-up to its end.
+struct QBRepeat::Pass {
+  Each* each = nullptr;            // borrowed from exec: the 'for each' state, null for the other forms
   double count = 0;                // passes still to run
   double end = 0;                  // "with": the end value
   bool first = true;               // "with": the first pass takes the start value itself
@@ -406,6 +412,17 @@ int QBRepeat::evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep
   return 1;
 }
 
+int QBRepeat::numberPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, uint16_t code,
+                         double& value) {
+  const int plain = exp != nullptr ? exp->evalNumber(value) : -1;
+  if (plain > 0) return 1;
+  if (plain == 0) {
+    QBexecerrors.addExec(code, line_, column_);
+    return 0;
+  }
+  return evalPart(exp, ep, code) != 0 && ep.getReal(value, line_, column_, code) ? 1 : 0;
+}
+
 int QBRepeat::testCondition(QBExecPoint& ep, uint16_t code) {
   bool holds;
   const int plain = main_ != nullptr ? main_->evalCondition(holds) : -1;
@@ -421,13 +438,14 @@ int QBRepeat::testCondition(QBExecPoint& ep, uint16_t code) {
 QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
   switch (form_) {
     case QB_REPEAT_EACH: {
+      Each& each = *pass.each;
       QBExecPoint source;
       source.copyFrom(ep);
       if (evalPart(main_, source, 488) == 0) return QB_EXEC_ERROR;
       if (unit_ == QB_REPEAT_UNIT_ELEMENT) {
         // The loop visits the array as it was at the start, whatever the body does.
         if (source.kind != QB_VALUE_ARRAY || source.array == nullptr ||
-            !pass.elements.copyTable(*source.array)) {
+            !each.elements.copyTable(*source.array)) {
           QBexecerrors.addExec(488, line_, column_);
           return QB_EXEC_ERROR;
         }
@@ -442,52 +460,51 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
         source.length = 0;
       }
       if (unit_ == QB_REPEAT_UNIT_TOKEN) {
-        pass.tokens.reset(new QBScriptPoint(source.getString()));
-        if (pass.tokens == nullptr || !pass.tokens->valid()) {
+        each.tokens.reset(new QBScriptPoint(source.getString()));
+        if (each.tokens == nullptr || !each.tokens->valid()) {
           QBexecerrors.addExec(488, line_, column_);
           return QB_EXEC_ERROR;
         }
         return QB_EXEC_NORMAL;
       }
       if (source.length != 0) {
-        pass.text = static_cast<char*>(engine_malloc(source.length));
-        if (pass.text == nullptr) {
+        each.text = static_cast<char*>(engine_malloc(source.length));
+        if (each.text == nullptr) {
           QBexecerrors.addExec(488, line_, column_);
           return QB_EXEC_ERROR;
         }
-        memcpy(pass.text, source.text, source.length);
-        pass.length = source.length;
+        memcpy(each.text, source.text, source.length);
+        each.length = source.length;
       }
       if (unit_ == QB_REPEAT_UNIT_WORD) {
-        while (pass.offset < pass.length && qb_isspace(static_cast<unsigned char>(pass.text[pass.offset]))) {
-          ++pass.offset;
+        while (each.offset < each.length && qb_isspace(static_cast<unsigned char>(each.text[each.offset]))) {
+          ++each.offset;
         }
       }
       return QB_EXEC_NORMAL;
     }
     case QB_REPEAT_COUNT: {
       double count;
-      if (evalPart(main_, ep, 488) == 0 || !ep.getReal(count, line_, column_, 488)) return QB_EXEC_ERROR;
+      if (numberPart(main_, ep, 488, count) == 0) return QB_EXEC_ERROR;
       // Rounded half away from zero; a count that is no number runs no pass.
       pass.count = std::isnan(count) ? 0 : std::round(count);
       return QB_EXEC_NORMAL;
     }
     case QB_REPEAT_WITH: {
       double step = step_;
-      if (step_expression_ != nullptr &&
-          (evalPart(step_expression_, ep, 494) == 0 || !ep.getReal(step, line_, column_, 494))) {
+      if (step_expression_ != nullptr && numberPart(step_expression_, ep, 494, step) == 0) {
         return QB_EXEC_ERROR;
       }
       pass.step = step;
       double start;
-      if (evalPart(start_, ep, 493) == 0 || !ep.getReal(start, line_, column_, 493)) return QB_EXEC_ERROR;
+      if (numberPart(start_, ep, 493, start) == 0) return QB_EXEC_ERROR;
       QBVariable* variable = loopVariable();
       if (variable == nullptr) {
         QBexecerrors.addExec(495, line_, column_);
         return QB_EXEC_ERROR;
       }
       variable->setNumber(start - step);
-      if (evalPart(main_, ep, 492) == 0 || !ep.getReal(pass.end, line_, column_, 492)) return QB_EXEC_ERROR;
+      if (numberPart(main_, ep, 492, pass.end) == 0) return QB_EXEC_ERROR;
       pass.start = start;
       return QB_EXEC_NORMAL;
     }
@@ -497,29 +514,30 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
 }
 
 int QBRepeat::nextChunk(QBExecPoint& ep, Pass& pass) {
+  Each& each = *pass.each;
   QBString chunk;
   if (unit_ == QB_REPEAT_UNIT_ELEMENT) {
-    pass.element = pass.elements.nextElement(pass.cursor, pass.element, false);
-    if (pass.element == nullptr) return 0;
+    each.element = each.elements.nextElement(each.cursor, each.element, false);
+    if (each.element == nullptr) return 0;
     QBVariable* variable = loopVariable();
     if (variable == nullptr) {
       QBexecerrors.addExec(495, line_, column_);
       return -1;
     }
-    if (pass.element->kind == QB_VALUE_NUMBER) {
-      variable->setNumber(pass.element->number);
+    if (each.element->kind == QB_VALUE_NUMBER) {
+      variable->setNumber(each.element->number);
       return 1;
     }
-    chunk = pass.element->kind == QB_VALUE_UNDEFINED ? QBString("", 0) : pass.element->getText();
+    chunk = each.element->kind == QB_VALUE_UNDEFINED ? QBString("", 0) : each.element->getText();
   } else if (unit_ == QB_REPEAT_UNIT_TOKEN) {
     QBTokenClass cls;
     // A text that no longer scans ends the loop like its end.
-    if (pass.tokens->nextSkipEol(cls) != QB_SCAN_OK) return 0;
-    chunk = pass.tokens->getToken();
+    if (each.tokens->nextSkipEol(cls) != QB_SCAN_OK) return 0;
+    chunk = each.tokens->getToken();
   } else {
-    if (pass.offset >= pass.length) return 0;
-    const char* start = pass.text + pass.offset;
-    uint32_t left = pass.length - pass.offset;
+    if (each.offset >= each.length) return 0;
+    const char* start = each.text + each.offset;
+    uint32_t left = each.length - each.offset;
     uint32_t size;
     uint32_t consumed;
     switch (unit_) {
@@ -548,7 +566,7 @@ int QBRepeat::nextChunk(QBExecPoint& ep, Pass& pass) {
         break;
     }
     chunk = QBString(start, size);
-    pass.offset += consumed;
+    each.offset += consumed;
   }
   QBVariable* variable = loopVariable();
   if (variable == nullptr || !variable->setString(chunk)) {
@@ -606,6 +624,15 @@ int QBRepeat::nextPass(QBExecPoint& ep, Pass& pass) {
 
 QBExecStatus QBRepeat::exec(QBExecPoint& ep) {
   Pass pass;
+  if (form_ == QB_REPEAT_EACH) {
+    Each each;
+    pass.each = &each;
+    return run(ep, pass);
+  }
+  return run(ep, pass);
+}
+
+QBExecStatus QBRepeat::run(QBExecPoint& ep, Pass& pass) {
   if (setUp(ep, pass) == QB_EXEC_ERROR) return QB_EXEC_ERROR;
   for (;;) {
     int more = nextPass(ep, pass);
