@@ -30,7 +30,7 @@ QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(571, getLine(), getColumn());
     return QB_EXEC_ERROR;
   }
-  const int status = QBHandlerCall::send(ep, ep.object, QB_HANDLER_MESSAGE, name_, parameters_);
+  const int status = QBHandlerCall::send(ep, ep.object, QB_HANDLER_MESSAGE, name_, parameters_, &cache_);
   switch (status) {
     case QB_MESSAGE_ERROR:
     case QB_MESSAGE_NOT_HANDLED:

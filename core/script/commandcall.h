@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/base/qbstring.h"
+#include "core/script/handlerlist.h"
 #include "core/script/statement.h"
 
 class QBExecPoint;
@@ -13,7 +14,7 @@ class QBScriptPoint;
 class QBCommandCall : public QBStatement {
  public:
   // The name is referenced, not copied: it lies in the script text.
-  explicit QBCommandCall(const QBString& name) : name_(name) {}
+  explicit QBCommandCall(const QBString& name) : name_(name), cache_(name_, QB_HANDLER_MESSAGE) {}
   ~QBCommandCall() override;
   // The parameters up to the line end; 1, or 0 after parse error 394.
   int parse(QBScriptPoint& sp) override;
@@ -29,4 +30,5 @@ class QBCommandCall : public QBStatement {
  private:
   QBString name_;                      // borrowed from the script text
   QBParameter* parameters_ = nullptr;  // owned list
+  QBHandlerCache cache_;               // the handler the last call found
 };

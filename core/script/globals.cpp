@@ -11,6 +11,8 @@ QBVariable* QBmsg = nullptr;
 QBVariable* QBeach = nullptr;
 QBExecPoint* QBdebugpoint = nullptr;
 QBExecPoint* QBcallpoint = nullptr;
+QBHandlerCache* QBcallcache = nullptr;
+uint64_t QBhandlerliststamp = 1;
 
 QBMessageTarget* QBdynamiccard = nullptr;
 bool QBdynamicpath = false;
@@ -31,6 +33,7 @@ void reset_script_globals() {
   QBeach = nullptr;
   QBdebugpoint = nullptr;
   QBcallpoint = nullptr;
+  QBcallcache = nullptr;
   QBdynamiccard = nullptr;
   QBdynamicpath = false;
   QBinterruptcheck = nullptr;

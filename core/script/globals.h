@@ -3,7 +3,10 @@
 // reset_script_globals puts it back to its start-up values.
 #pragma once
 
+#include <cstdint>
+
 class QBExecPoint;
+struct QBHandlerCache;
 class QBMessageTarget;
 class QBVariable;
 
@@ -18,6 +21,12 @@ extern QBVariable* QBmsg;      // owned by start-up: "msg", the message-box vari
 extern QBVariable* QBeach;     // owned by start-up: "each", the element of array operations
 extern QBExecPoint* QBdebugpoint;  // borrowed from the running debugdo: its exec point, or null
 extern QBExecPoint* QBcallpoint;   // borrowed: the exec point of the innermost running handler call
+// Borrowed from the call node being sent: where the receivers look first for the
+// handler of that call's name, until one of them runs a handler; null otherwise.
+extern QBHandlerCache* QBcallcache;
+// The stamp the next handler list, or a list that gains a handler, takes. Never reset,
+// so that no two versions of any handler lists share a stamp.
+extern uint64_t QBhandlerliststamp;
 
 // Running handlers.
 extern QBMessageTarget* QBdynamiccard;  // borrowed: the card a dynamic-path card change made current

@@ -33,8 +33,9 @@ int QBHandlerCall::evalParameters(QBParameter* list, QBExecPoint& ep) {
 }
 
 int QBHandlerCall::send(QBExecPoint& ep, QBMessageTarget* receiver, uint16_t kind, const QBString& name,
-                        QBParameter* params) {
+                        QBParameter* params, QBHandlerCache* cache) {
   QBSavedGlobal<QBExecPoint*> call_point(QBcallpoint, &ep);
+  QBSavedGlobal<QBHandlerCache*> call_cache(QBcallcache, cache);
   int status = offer_front_scripts(kind, name, params);
   QBSavedGlobal<bool> dynamic_path(QBdynamicpath, QBdynamiccard != nullptr);
   if (status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) {
@@ -55,7 +56,7 @@ int QBHandlerCall::eval(QBExecPoint& ep) {
     QBexecerrors.addExec(219, getLine(), getColumn());
     return 0;
   }
-  const int status = send(ep, object_, QB_HANDLER_FUNCTION, name_, parameters_);
+  const int status = send(ep, object_, QB_HANDLER_FUNCTION, name_, parameters_, &cache_);
   if (status != QB_MESSAGE_HANDLED && status != QB_EXEC_EXIT_HANDLER && status != QB_MESSAGE_PASSED) {
     QBexecerrors.add(218, getLine(), getColumn(), name_);
     return 0;

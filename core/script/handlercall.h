@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/script/expression.h"
+#include "core/script/handlerlist.h"
 #include "core/base/qbstring.h"
 
 class QBExecPoint;
@@ -18,7 +19,7 @@ class QBScriptPoint;
 class QBHandlerCall : public QBExpression {
  public:
   // The name is referenced, not copied: it lies in the script text.
-  explicit QBHandlerCall(const QBString& name) : name_(name) {}
+  explicit QBHandlerCall(const QBString& name) : name_(name), cache_(name_, QB_HANDLER_FUNCTION) {}
   ~QBHandlerCall() override;
 
   // The parameter list in parentheses; the flag is not used. 1, or 0 after parse
@@ -38,9 +39,10 @@ class QBHandlerCall : public QBExpression {
   // The journey of a user call of `kind` (message or function) made from ep: the
   // front scripts first, then, unless one of them took it, the receiver and the path
   // beyond it. ep is the current call point and the dynamic path is noted while the
-  // call runs. The message status; 9 without a receiver.
+  // call runs; the receivers look in the calling node's cache first (QBcallcache).
+  // The message status; 9 without a receiver.
   static int send(QBExecPoint& ep, QBMessageTarget* receiver, uint16_t kind, const QBString& name,
-                  QBParameter* params);
+                  QBParameter* params, QBHandlerCache* cache = nullptr);
 
   QBMessageTarget* getObject() const { return object_; }
   const QBString& getName() const { return name_; }
@@ -50,6 +52,7 @@ class QBHandlerCall : public QBExpression {
   QBMessageTarget* object_ = nullptr;         // borrowed: the object whose script holds the call
   QBString name_;                      // borrowed from the script text
   QBParameter* parameters_ = nullptr;  // owned list
+  QBHandlerCache cache_;               // the handler the last call found
 };
 
 // Sets a global for the length of a call and puts the old value back on every way

@@ -161,6 +161,24 @@ int QBHandlerlist::findHandler(uint16_t kind, const QBString& name, QBHandler*& 
   return QB_HANDLER_NOT_FOUND;
 }
 
+int QBHandlerlist::findHandler(uint16_t kind, const QBString& name, QBHandler*& found,
+                               QBHandlerCache* cache) const {
+  if (cache == nullptr || cache->kind != kind || cache->name.sptr != name.sptr ||
+      cache->name.length != name.length) {
+    return findHandler(kind, name, found);
+  }
+  if (cache->stamp == stamp_) {
+    found = cache->handler;
+    return 1;
+  }
+  const int status = findHandler(kind, name, found);
+  if (status == 1) {
+    cache->stamp = stamp_;
+    cache->handler = found;
+  }
+  return status;
+}
+
 void QBHandlerlist::addHandler(uint16_t kind, QBHandler* handler) {
   if (kind < QB_HANDLER_MESSAGE || kind > QB_HANDLER_SETPROP || handler == nullptr) return;
   handler->setNext(nullptr);
@@ -173,6 +191,7 @@ void QBHandlerlist::addHandler(uint16_t kind, QBHandler* handler) {
   }
   tails_[chain] = handler;
   ++handler_count_;
+  stamp_ = QBhandlerliststamp++;
 }
 
 int QBHandlerlist::lookupVar(const QBString& name, QBVarLocation& found) {

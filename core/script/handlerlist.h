@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/script/globals.h"
 #include "core/script/handler.h"
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
@@ -27,6 +28,19 @@ enum QBHandlerKind : uint16_t {
 // What findHandler answers when no handler of the kind has the name.
 inline constexpr int QB_HANDLER_NOT_FOUND = 10;
 
+// A call node's memory of the handler its calls found: the stamp of the handler list
+// it was found in, and the handler. A list's stamp is new whenever it gains a handler
+// and no two lists ever share one, so a matching stamp shows that the name still
+// finds that handler there.
+struct QBHandlerCache {
+  explicit QBHandlerCache(const QBString& called, uint16_t of) : name(called), kind(of) {}
+
+  QBString name;                 // borrowed from the call node: the name it calls
+  uint64_t stamp = 0;            // 0: nothing found yet
+  QBHandler* handler = nullptr;  // borrowed from the list of that stamp
+  uint16_t kind;                 // message or function
+};
+
 class QBHandlerlist : public QBAllocated {
  public:
   QBHandlerlist() = default;
@@ -44,6 +58,9 @@ class QBHandlerlist : public QBAllocated {
   // on the case-folded names, made at the first lookup after a handler was added
   // (when memory runs out for it, the chains are searched instead).
   int findHandler(uint16_t kind, const QBString& name, QBHandler*& found) const;
+  // As findHandler, first asking the cache when it is for this kind and very name
+  // (null: none), and noting there what was found.
+  int findHandler(uint16_t kind, const QBString& name, QBHandler*& found, QBHandlerCache* cache) const;
   // Appends at the end of the chain of `kind` (1 to 4), so that the first handler
   // of a name in the script is the one found.
   void addHandler(uint16_t kind, QBHandler* handler);
@@ -102,4 +119,5 @@ class QBHandlerlist : public QBAllocated {
   mutable Slot* slots_ = nullptr;       // owned
   mutable uint32_t slot_count_ = 0;     // a power of two, over twice the handlers indexed
   mutable uint32_t indexed_count_ = 0;  // handler_count_ when the table was made
+  uint64_t stamp_ = QBhandlerliststamp++;  // new with every handler added
 };

@@ -520,9 +520,11 @@ int QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* param
     return QB_MESSAGE_ERROR;
   }
   QBHandler* handler = nullptr;
-  if (handlers_ == nullptr || handlers_->findHandler(kind, name, handler) != 1) {
+  if (handlers_ == nullptr || handlers_->findHandler(kind, name, handler, QBcallcache) != 1) {
     return QB_MESSAGE_NOT_HANDLED;
   }
+  // The call's cache has found what it was for; what the handler sends finds its own.
+  QBcallcache = nullptr;
   if (++handler_depth_ == kDeepHandlerDepth) QBfreescripts = false;
   int status;
   {

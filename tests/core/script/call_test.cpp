@@ -167,6 +167,45 @@ TEST_F(CallTest, FrontScriptsTakeOrPassCommandsAndFunctions) {
   EXPECT_TRUE(lastCall(tree_.button, "f")->dynamicPath);
 }
 
+// A call node remembers the handler it found; the handler must still be the one its
+// name finds now, wherever the path's scripts changed in between.
+TEST_F(CallTest, CallFindsTheHandlerOfTheScriptsAsTheyAreNow) {
+  tree_.button.setScript("global it\non cmd\n myCommand\nend cmd\non fn\n get f()\nend fn\n");
+  const auto both = [](const char* value) {
+    return std::string("on myCommand\n global it\n get \"") + value + "\"\nend myCommand\n" +
+           "function f\n return \"" + value + "\"\nend f\n";
+  };
+  const auto run = [&](const char* message, const char* value) {
+    EXPECT_EQ(send(tree_.button, message), QB_MESSAGE_HANDLED) << message << ": " << errors();
+    EXPECT_EQ(globalValue("it"), value) << message;
+  };
+  tree_.card.setScript(both("one").c_str());
+  run("cmd", "one");
+  run("fn", "one");
+  // A changed script: the handler of the new text runs.
+  tree_.card.setScript(both("two").c_str());
+  run("cmd", "two");
+  run("fn", "two");
+  // A handler now nearer on the path takes the call.
+  tree_.stack.setScript(both("far").c_str());
+  tree_.card.setScript(nullptr);
+  run("cmd", "far");
+  run("fn", "far");
+  QBTestObject front(QB_TYPE_BUTTON, "button", &tree_.card, 20, "front", both("front").c_str());
+  QBInsertedScript* entry = insertFront(front);
+  run("cmd", "front");
+  run("fn", "front");
+  entry->removed = true;
+  run("cmd", "far");
+  // Deleted handlers are not found: the calls fail as calls nobody handles.
+  tree_.stack.setScript("on other\nend other\n");
+  EXPECT_EQ(send(tree_.button, "cmd"), QB_MESSAGE_ERROR);
+  EXPECT_NE(errors().find("572,3,1,myCommand"), std::string::npos) << errors();
+  QBexecerrors.clear();
+  EXPECT_EQ(send(tree_.button, "fn"), QB_MESSAGE_ERROR);
+  EXPECT_NE(errors().find("218,"), std::string::npos) << errors();
+}
+
 TEST_F(CallTest, FailingFrontScriptStopsTheCall) {
   QBTestObject front(QB_TYPE_BUTTON, "button", &tree_.card, 20, "front", "on myCommand\n nosuch\nend myCommand\n");
   insertFront(front);
