@@ -25,6 +25,7 @@
 #include "objects/base/objref.h"
 #include "objects/stack/stack.h"
 #include "core/stackfile/scrambler.h"
+#include "objects/control/group.h"
 #include "platform/stream.h"
 
 namespace fs = std::filesystem;
@@ -377,6 +378,39 @@ void script_dictionary(const fs::path& root) {
   write_bytes(root / "script.dict", dictionary);
 }
 
+// Groups as the engine writes them: empty, with a label and margins, nested, and
+// protected.
+void group_record_seeds(const fs::path& root) {
+  Corpus corpus(root, "group_record");
+  for (int i = 0; i < 4; ++i) {
+    QBGroup group;
+    group.setId(1003);
+    if (i >= 1) {
+      group.setPropertyText(QB_P_LABEL, QBString::fromCString("Options"));
+      group.setPropertyText(389, QBString::fromCString("1,2,3,4"));
+      group.setPropertyText(QB_P_CUSTOM_KEYS, QBString::fromCString("speed"));
+    }
+    if (i >= 2) {
+      QBGroup* inner = new QBGroup;
+      inner->setId(1004);
+      inner->setName("inner");
+      QBGroup* innermost = new QBGroup;
+      innermost->setId(1005);
+      inner->addControl(innermost);
+      group.addControl(inner);
+    }
+    const bool keyed = i == 3;
+    const fs::path file = corpus.next();
+    QBStream* stream = open_seed(file);
+    if (stream == nullptr) continue;
+    const char flags = static_cast<char>(3 | (keyed ? 4 : 0));
+    QBfilekey = keyed ? kFuzzFileKey : nullptr;
+    if (os_write_file(&flags, 1, 1, stream) != QB_IO_NORMAL || group.save(stream) != QB_IO_NORMAL) failed = true;
+    QBfilekey = nullptr;
+    close_seed(stream, file);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -396,6 +430,7 @@ int main(int argc, char** argv) {
   textattr_seeds(root);
   object_record_seeds(root);
   stack_record_seeds(root);
+  group_record_seeds(root);
   script_seeds(root);
   script_dictionary(root);
   encoding_seeds(root);

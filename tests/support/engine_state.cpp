@@ -10,11 +10,13 @@
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack_services.h"
+#include "objects/control/globals.h"
 #include "platform/globals.h"
 
 void reset_engine_state() {
   // From the top down: an upper layer's state may still hold memory of a lower one.
   reset_stack_globals();
+  reset_control_globals();
   reset_object_globals();
   reset_engine_globals();
   reset_script_globals();

@@ -1,0 +1,302 @@
+#include "objects/control/control.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/script/globals.h"
+#include "core/values/textutil.h"
+#include "objects/base/globals.h"
+#include "objects/base/object_services.h"
+#include "objects/control/control_services.h"
+#include "objects/control/globals.h"
+#include "objects/control/group.h"
+
+namespace {
+
+constexpr uint16_t kLookMotif = 2;
+constexpr uint32_t kKeySpace = 32;
+constexpr uint32_t kKeyReturn = 0xff0d;
+constexpr uint32_t kKeyEnter = 0xff8d;
+constexpr int16_t kPasteOffset = 32;
+// Opening keeps the no-messages bit, bit 2 and the selection.
+constexpr uint32_t kStateKeptByOpen = 0x1 | 0x2 | QB_STATE_SELECTED;
+
+QBRectangle grown(const QBRectangle& rect, int16_t n) { return util_inset_rect(rect, static_cast<int16_t>(-n)); }
+
+// The message that announces a control of that type: "new" or "delete" and the type
+// name with a capital ("newButton").
+QBString typed_message(char (&buffer)[32], const char* verb, const char* type) {
+  const char first = type[0] >= 'a' && type[0] <= 'z' ? static_cast<char>(type[0] - 32) : type[0];
+  const int n = snprintf(buffer, sizeof buffer, "%s%c%s", verb, first, type[0] != '\0' ? type + 1 : type);
+  return QBString(buffer, static_cast<uint32_t>(n > 0 ? n : 0));
+}
+
+}  // namespace
+
+QBControl::QBControl() { util_set_rect(rect_, -1, -1, 128, 32); }
+
+QBControl::QBControl(const QBControl& source, bool& ok)
+    : QBObject(source, ok),
+      left_margin_(source.left_margin_),
+      right_margin_(source.right_margin_),
+      top_margin_(source.top_margin_),
+      bottom_margin_(source.bottom_margin_) {
+  // The copy is not focused, so it takes the plain size.
+  const int16_t border = source.focusBorderWidth();
+  if (border != 0) rect_ = util_inset_rect(rect_, border);
+  state_ &= ~QB_STATE_FOCUSED;
+}
+
+QBControl::~QBControl() {
+  if (QBmouseovercontrol == this) QBmouseovercontrol = nullptr;
+}
+
+uint16_t QBControl::currentTool() {
+  return QBcontrolservices != nullptr ? QBcontrolservices->getTool(getStack()) : uint16_t{QB_CTOOL_BROWSE};
+}
+
+void QBControl::open() {
+  if (!isOpen()) state_ &= kStateKeptByOpen;
+  QBObject::open();
+}
+
+void QBControl::close() {
+  if (QBmouseovercontrol == this) QBmouseovercontrol = nullptr;
+  QBObject::close();
+}
+
+int16_t QBControl::focusBorderWidth() const {
+  if ((state_ & QB_STATE_FOCUSED) == 0 || QBlookandfeel != kLookMotif ||
+      (extra_flags_ & QB_EXTRA_HIDE_FOCUS_BORDER) != 0) {
+    return 0;
+  }
+  return QB_FOCUS_BORDER_WIDTH;
+}
+
+void QBControl::focusIn() {
+  if ((flags_ & QB_FLAG_TRAVERSAL_ON) == 0) return;
+  setState(true, QB_STATE_FOCUSED);
+  const int16_t border = focusBorderWidth();
+  if (border != 0) {
+    rect_ = grown(rect_, border);
+    redraw(rect_, false);
+  }
+  sendMessage(QBString("focusIn", 7), nullptr, true, false);
+}
+
+void QBControl::focusOut() {
+  if ((state_ & QB_STATE_FOCUSED) == 0) return;
+  const int16_t border = focusBorderWidth();
+  setState(false, QB_STATE_FOCUSED);
+  if (border != 0) {
+    const QBRectangle old = rect_;
+    rect_ = util_inset_rect(rect_, border);
+    redraw(old, true);
+  }
+  sendMessage(QBString("focusOut", 8), nullptr, true, false);
+}
+
+bool QBControl::keyDown(const char* text, uint32_t key) {
+  if (QBObject::keyDown(text, key)) return true;
+  if (key != kKeySpace && key != kKeyReturn && key != kKeyEnter) return false;
+  sendMessageWithString(QBString("mouseUp", 7), QBString("1", 1));
+  return true;
+}
+
+void QBControl::redraw(const QBRectangle& rect, bool force) {
+  if (!force && (!isOpen() || ((flags_ & QB_FLAG_VISIBLE) == 0 && !QBshowinvisibles))) return;
+  if (QBcontrolservices == nullptr) return;
+  QBObject* stack = getStack();
+  if (force || (flags_ & QB_FLAG_OPAQUE) == 0 || (state_ & QB_CSTATE_INTERNAL) != 0 || ink_ != QB_INK_SRC_COPY ||
+      (owner_ != nullptr && !owner_->isUnobscured(rect, this))) {
+    QBcontrolservices->updateRect(stack, rect);
+  } else {
+    QBcontrolservices->redrawControl(stack, this);
+  }
+}
+
+void QBControl::select() {
+  setState(true, QB_STATE_SELECTED);
+  focusOut();
+  redraw(rect_, false);
+}
+
+void QBControl::deselect() {
+  if ((state_ & QB_STATE_SELECTED) == 0) return;
+  state_ &= ~(QB_STATE_SELECTED | kEditBits);
+  redraw(rect_, true);
+}
+
+bool QBControl::del() {
+  QBObject* stack = getStack();
+  if (owner_ == nullptr || handler_depth_ != 0 ||
+      (QBcontrolservices != nullptr && QBcontrolservices->isCantModify(stack))) {
+    QBexecerrors.addExec(QB_ERROR_CANNOT_DELETE, 0, 0);
+    return false;
+  }
+  char buffer[32];
+  switch (getType()) {
+    case QB_TYPE_GROUP:
+      sendMessage(typed_message(buffer, "delete", "group"), nullptr, true, false);
+      sendMessage(QBString("deleteBackground", 16), nullptr, true, false);
+      break;
+    case QB_TYPE_BUTTON:
+    case QB_TYPE_SCROLLBAR:
+    case QB_TYPE_PLAYER:
+    case QB_TYPE_IMAGE:
+    case QB_TYPE_GRAPHIC:
+    case QB_TYPE_FIELD:
+      sendMessage(typed_message(buffer, "delete", getTypeName()), nullptr, true, false);
+      break;
+    case QB_TYPE_EPS:
+      sendMessage(QBString("deleteEPS", 9), nullptr, true, false);
+      break;
+    default:
+      break;
+  }
+  // A handler of the message may have moved the control; its owner now decides.
+  QBObject* owner = owner_;
+  stack = getStack();
+  if (owner == nullptr) return true;
+  switch (owner->getType()) {
+    case QB_TYPE_CARD:
+      if (QBcontrolservices == nullptr || !QBcontrolservices->removeFromCard(owner, this, false, true)) return false;
+      QBcontrolservices->removeFromStack(stack, this);
+      QBcontrolservices->updateRect(stack, rect_);
+      break;
+    case QB_TYPE_GROUP:
+      static_cast<QBGroup*>(owner)->removeControl(this);
+      break;
+    case QB_TYPE_STACK:
+      if (QBcontrolservices != nullptr) QBcontrolservices->removeFromStack(owner, this);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void QBControl::logRefusal(const char* what) const { fprintf(stderr, "Control: ERROR tried to %s control id %u\n", what, id_); }
+
+void QBControl::draw(QBDrawContext& dc, const QBRectangle& dirty) {
+  (void)dc;
+  (void)dirty;
+  logRefusal("draw");
+}
+
+int QBControl::save(QBStream* stream) { return writeRecord(stream); }
+
+bool QBControl::claimFocus(QBObject* object) { return object == this; }
+
+QBControl* QBControl::clone(bool attach, uint16_t how) {
+  (void)attach;
+  (void)how;
+  logRefusal("clone");
+  return nullptr;
+}
+
+QBControl* QBControl::findNum(uint16_t type, uint16_t& index) {
+  if (type != getType() && type != QB_TYPE_ANY_CONTROL) return nullptr;
+  if (index == 0) return this;
+  --index;
+  return nullptr;
+}
+
+QBControl* QBControl::findName(uint16_t type, const QBString& name) {
+  if (type != getType() && type != QB_TYPE_ANY_CONTROL) return nullptr;
+  return util_match_object_name(name, getType(), name_) ? this : nullptr;
+}
+
+QBControl* QBControl::findId(uint16_t type, uint32_t id, bool alsoAltId) {
+  if (type != getType() && type != QB_TYPE_ANY_CONTROL) return nullptr;
+  return id == id_ || (alsoAltId && id == alt_id_) ? this : nullptr;
+}
+
+bool QBControl::count(uint16_t type, const QBObject* target, uint16_t& count) {
+  if ((type == getType() || type == QB_TYPE_ANY_CONTROL) && count != UINT16_MAX) ++count;
+  return target == this;
+}
+
+bool QBControl::hitTest(const QBRectangle& rect) {
+  if ((flags_ & QB_FLAG_VISIBLE) == 0 && !QBshowinvisibles) return false;
+  const QBRectangle overlap = util_intersect_rects(rect_, rect);
+  return overlap.width != 0 && overlap.height != 0;
+}
+
+QBCardData* QBControl::getCardData(uint32_t card_id, bool copy) {
+  (void)card_id;
+  (void)copy;
+  return nullptr;
+}
+
+void QBControl::replaceCardData(QBCardData* data, uint32_t card_id) {
+  (void)data;
+  (void)card_id;
+}
+
+void QBControl::changeStack(QBObject* old_stack) {
+  if ((flags_ & QB_FLAG_TEXT_ATTRIBUTES) == 0 || old_stack == nullptr || QBobjectservices == nullptr ||
+      QBcontrolservices == nullptr) {
+    return;
+  }
+  QBObject* stack = getStack();
+  if (stack == old_stack) return;
+  const char* name = nullptr;
+  uint16_t size = 0;
+  uint16_t style = 0;
+  QBFontMetrics* font = nullptr;
+  if (!QBobjectservices->getFontEntry(old_stack, font_index_, name, size, style, font)) return;
+  uint16_t index = 0;
+  if (QBcontrolservices->addFont(stack, name, size, style, index)) font_index_ = index;
+}
+
+int QBControl::hScroll(int32_t delta) {
+  (void)delta;
+  return 1;
+}
+
+int QBControl::vScroll(int32_t delta, bool redraw) {
+  (void)delta;
+  (void)redraw;
+  return 1;
+}
+
+void QBControl::attach(uint16_t how) {
+  QBObject* stack = getStack();
+  QBObject* card = owner_ != nullptr && owner_->getType() == QB_TYPE_CARD ? owner_ : nullptr;
+  if (card == nullptr && QBcontrolservices != nullptr && (owner_ == nullptr || owner_->getType() != QB_TYPE_GROUP)) {
+    card = QBcontrolservices->getCurrentCard(stack);
+  }
+  if (how == 3 && rect_.x == -1 && rect_.y == -1 && card != nullptr) positionRect(card->getRect(), 3, 8);
+  if (how == 11) {
+    rect_.x = static_cast<int16_t>(rect_.x > INT16_MAX - kPasteOffset ? INT16_MAX : rect_.x + kPasteOffset);
+    rect_.y = static_cast<int16_t>(rect_.y > INT16_MAX - kPasteOffset ? INT16_MAX : rect_.y + kPasteOffset);
+  }
+  if (owner_ != nullptr && owner_->getType() == QB_TYPE_GROUP) {
+    static_cast<QBGroup*>(owner_)->addControl(this);
+  } else if (QBcontrolservices != nullptr) {
+    QBcontrolservices->addToStack(stack, this);
+    if (id_ == 0) id_ = QBcontrolservices->newObjectId(stack);
+    if (card != nullptr) QBcontrolservices->addToCard(card, this, true);
+  }
+  sendNew();
+}
+
+void QBControl::sendNew() {
+  char buffer[32];
+  sendMessage(typed_message(buffer, "new", getTypeName()), nullptr, true, false);
+  if (getType() == QB_TYPE_GROUP) sendMessage(QBString("newBackground", 13), nullptr, true, false);
+}
+
+void QBControl::drawClipped(QBDrawContext& dc, const QBRectangle& dirty) {
+  if (!isOpen() || ((flags_ & QB_FLAG_VISIBLE) == 0 && !QBshowinvisibles)) return;
+  const QBRectangle clip = util_intersect_rects(dirty, rect_);
+  if (clip.width == 0 || clip.height == 0) return;
+  dc.setClip(clip);
+  draw(dc, clip);
+  dc.clearClip();
+}

@@ -1,0 +1,244 @@
+// QBControl: the base of every object placed on a card or in a group (buttons,
+// fields, scrollbars, graphics, images, players and groups). It adds to the object
+// base the operations every control class answers in its own way (drawing, saving,
+// cloning, lookup by number, name and id, per-card data, scrolling, flipping), the
+// four text margins, the last mouse position, and what every control shares:
+// keyboard focus, the browse-tool mouse messages ("mouseEnter", "mouseWithin",
+// "mouseStillDown", "idle") and the pointer-tool editing of a control (handles,
+// resizing, creating by dragging, "resizeControl", "new" and "delete" plus the type
+// name). What it needs of its stack and card goes through QBcontrolservices
+// (control_services.h). The control properties live in control_properties.cpp, the
+// editing in control_editing.cpp, reading controls by tag in control_record.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/listnode.h"
+#include "objects/base/object.h"
+
+class QBDrawContext;
+struct QBStream;
+
+// Stack-file tags of the control records.
+enum QBControlTag : uint8_t {
+  QB_TAG_GROUP = 5,
+  QB_TAG_GROUP_END = 6,
+  QB_TAG_BUTTON = 8,
+  QB_TAG_FIELD = 10,
+  QB_TAG_IMAGE = 14,
+  QB_TAG_SCROLLBAR = 15,
+  QB_TAG_MAGNIFIER = 16,
+  QB_TAG_COLORPALETTE = 17,
+  QB_TAG_GRAPHIC = 18,
+  QB_TAG_EPS = 19,
+  QB_TAG_PLAYER = 23,
+};
+
+// The type code that asks for any control.
+inline constexpr uint16_t QB_TYPE_ANY_CONTROL = 46;
+// A group or a background in lookups (the card level of backgrounds).
+inline constexpr uint16_t QB_TYPE_BACKGROUND = 42;
+
+// Flags of fields and groups (object flags word).
+enum QBControlFlag : uint32_t {
+  QB_FLAG_HSCROLLBAR = 0x400000,
+  QB_FLAG_VSCROLLBAR = 0x800000,
+};
+
+// Run-time state bits of a control (object state word).
+enum QBControlState : uint32_t {
+  QB_CSTATE_INTERNAL = 0x1,          // shares the object base's no-messages bit
+  QB_CSTATE_CREATING = 0x4,          // being dragged out by a creation tool
+  QB_CSTATE_PRESSED = 0x20,          // a mouse button went down on it and is held
+  QB_CSTATE_MOVING = 0x80,           // moving with the selection
+  QB_CSTATE_RESIZE_LEFT = 0x100,
+  QB_CSTATE_RESIZE_RIGHT = 0x200,
+  QB_CSTATE_RESIZE_TOP = 0x400,
+  QB_CSTATE_RESIZE_BOTTOM = 0x800,
+  QB_CSTATE_RESIZING = 0xF00,
+  QB_CSTATE_HSCROLLBAR_MOUSE = 0x4000,  // its own horizontal scrollbar holds the mouse
+  QB_CSTATE_VSCROLLBAR_MOUSE = 0x8000,
+  QB_CSTATE_DRAGGED = 0x40000000,    // dragged by the grab command
+};
+
+// Tools that decide how controls take the mouse.
+enum QBControlTool : uint16_t {
+  QB_CTOOL_BROWSE = 1,
+  QB_CTOOL_BUTTON = 4,
+  QB_CTOOL_FIELD = 8,
+  QB_CTOOL_GRAPHIC = 9,
+  QB_CTOOL_HELP = 10,
+  QB_CTOOL_IMAGE = 11,
+  QB_CTOOL_POINTER = 16,
+  QB_CTOOL_SCROLLBAR = 21,
+  QB_CTOOL_PLAYER = 22,
+};
+
+inline constexpr int16_t QB_DEFAULT_MARGIN = 4;
+inline constexpr int16_t QB_FOCUS_BORDER_WIDTH = 2;
+inline constexpr uint16_t QB_HANDLE_SIZE = 8;
+inline constexpr uint16_t QB_MIN_CONTROL_SIZE = 8;
+inline constexpr uint16_t QB_HANDLE_COUNT = 8;
+
+// Control property ids (codes of their property words in the main keyword table).
+enum QBControlProperty : uint16_t {
+  QB_P_TOOL_TIP = 296,
+  QB_P_MARGINS = 389,
+  QB_P_LEFT_MARGIN = 390,
+  QB_P_RIGHT_MARGIN = 391,
+  QB_P_TOP_MARGIN = 392,
+  QB_P_BOTTOM_MARGIN = 393,
+};
+
+enum QBControlError : uint16_t {
+  QB_ERROR_BAD_SCROLLBAR_WIDTH = 202,
+  QB_ERROR_CANNOT_DELETE = 346,
+  QB_ERROR_BAD_MARGIN = 350,
+};
+
+// Per-card data of a control (a button's hilite, a field's text on one card). The
+// classes that keep such data derive their records from it; a ring of them travels
+// with a deleted card and comes back with it.
+class QBCardData : public QBListNode {
+ public:
+  explicit QBCardData(uint32_t card_id) : cardId(card_id) {}
+  uint32_t cardId;
+};
+
+class QBControl : public QBObject {
+ public:
+  // The object defaults, the rectangle -1,-1,128,32 (not placed yet) and margins 4.
+  QBControl();
+  QBControl& operator=(const QBControl&) = delete;
+  // Forgets itself as QBmouseovercontrol; the object base stops its moves.
+  ~QBControl() override;
+
+  // Reads the record of the control class of `tag` (its tag byte already read) into
+  // a new control whose owner is `owner`. On success `control` is the new control,
+  // which the caller owns. Otherwise status 2 and nothing left behind; a refusal of
+  // the reader's own puts the reason into the result (QBresult, when there is one):
+  // a class this engine does not build yet is refused, never skipped, and so is a
+  // tag that starts no control record (isControlTag tells them apart).
+  static int readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner,
+                       QBControl*& control);
+  // Whether the tag starts the record of a control or group.
+  static bool isControlTag(uint8_t tag);
+  // Status 2 with the reason as the result.
+  static int refuseRecord(const char* reason);
+
+  // Object operations.
+  void open() override;
+  void close() override;
+  void focusIn() override;
+  void focusOut() override;
+  bool keyDown(const char* text, uint32_t key) override;
+  void redraw(const QBRectangle& rect, bool force) override;
+  int16_t focusBorderWidth() const override;
+  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                  bool effective) override;
+  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                  const QBString& index, bool effective) override;
+  void select() override;
+  void deselect() override;
+  // Refused (error 346) without an owner, while a handler of it runs or in a
+  // cantModify stack; else "delete" plus the type name and the control leaves its
+  // card, group or stack (the caller keeps it).
+  bool del() override;
+
+  // The operations of every control class, with the base's behaviour.
+
+  // The base cannot draw: it logs the refusal.
+  virtual void draw(QBDrawContext& dc, const QBRectangle& dirty);
+  // The common object record (a class writes its tag first and its fields after).
+  virtual int save(QBStream* stream);
+  // True when the object is this control (a group: one of its children).
+  virtual bool claimFocus(QBObject* object);
+  // The base cannot clone: it logs the refusal and gives none.
+  virtual QBControl* clone(bool attach, uint16_t how);
+  // Lookups. A control of the type (or any control, 46) counts down `index`, and is
+  // the answer when the index was 0; by name (the object-name rule) and by id (or
+  // alt id with alsoAltId).
+  virtual QBControl* findNum(uint16_t type, uint16_t& index);
+  virtual QBControl* findName(uint16_t type, const QBString& name);
+  virtual QBControl* findId(uint16_t type, uint32_t id, bool alsoAltId);
+  // Adds the controls of the type up to `target` to count; true when the target was
+  // reached.
+  virtual bool count(uint16_t type, const QBObject* target, uint16_t& count);
+  // Visible (or showInvisibles) and overlapping the rectangle.
+  virtual bool hitTest(const QBRectangle& rect);
+  virtual void installAccelerator(QBObject* stack) { (void)stack; }
+  virtual void removeAccelerator(QBObject* stack) { (void)stack; }
+  // Per-card data for the card: a copy, or taken out of the control. None in the base.
+  virtual QBCardData* getCardData(uint32_t card_id, bool copy);
+  virtual void replaceCardData(QBCardData* data, uint32_t card_id);
+  virtual void pruneCardData(QBObject* stack) { (void)stack; }
+  // A control with its own font entry that now lies in another stack enters the font
+  // into the new stack's table.
+  virtual void changeStack(QBObject* old_stack);
+  // Scrolling of the contents: 1 in the base.
+  virtual int hScroll(int32_t delta);
+  virtual int vScroll(int32_t delta, bool redraw);
+  virtual void readScrollbars() {}
+  virtual void layoutScrollbars() {}
+  virtual void setScrollbars(bool position_only) { (void)position_only; }
+  virtual void flipHorizontal() {}
+  virtual void flipVertical() {}
+
+  // Places a new or pasted control: how 3 centres an unplaced one on its card, how
+  // 11 moves it 32 pixels right and down. In a group it joins the group; otherwise
+  // it joins the stack's controls (with a new id when it has none) and the top of
+  // its card. Then sendNew.
+  void attach(uint16_t how);
+  // "new" plus the type name; a group also gets "newBackground".
+  void sendNew();
+  // Draws the control clipped to its part of the dirty rectangle.
+  void drawClipped(QBDrawContext& dc, const QBRectangle& dirty);
+
+  bool isMovable() const { return (flags_ & QB_FLAG_LOCK_LOC) == 0; }
+
+  int16_t getMouseX() const { return mousex_; }
+  int16_t getMouseY() const { return mousey_; }
+  void setMousePosition(int16_t x, int16_t y) {
+    mousex_ = x;
+    mousey_ = y;
+  }
+  int16_t getLeftMargin() const { return left_margin_; }
+  int16_t getRightMargin() const { return right_margin_; }
+  int16_t getTopMargin() const { return top_margin_; }
+  int16_t getBottomMargin() const { return bottom_margin_; }
+  void setMargins(int16_t left, int16_t right, int16_t top, int16_t bottom) {
+    left_margin_ = left;
+    right_margin_ = right;
+    top_margin_ = top;
+    bottom_margin_ = bottom;
+  }
+  bool hasDefaultMargins() const {
+    return left_margin_ == QB_DEFAULT_MARGIN && right_margin_ == QB_DEFAULT_MARGIN &&
+           top_margin_ == QB_DEFAULT_MARGIN && bottom_margin_ == QB_DEFAULT_MARGIN;
+  }
+
+  // The tool in effect in the control's stack (browse without a stack layer).
+  uint16_t currentTool();
+
+ protected:
+  // The object copy and the margins; a copy of a control focused in the Motif look
+  // takes the rectangle without the focus border and is not focused.
+  QBControl(const QBControl& source, bool& ok);
+
+  // The state bits that pointer-tool editing sets.
+  static constexpr uint32_t kEditBits = QB_CSTATE_CREATING | QB_CSTATE_MOVING | QB_CSTATE_RESIZING;
+
+  int16_t mousex_ = 0;  // the last mouse position seen (window coordinates)
+  int16_t mousey_ = 0;
+  int16_t left_margin_ = QB_DEFAULT_MARGIN;
+  int16_t right_margin_ = QB_DEFAULT_MARGIN;
+  int16_t top_margin_ = QB_DEFAULT_MARGIN;
+  int16_t bottom_margin_ = QB_DEFAULT_MARGIN;
+
+ private:
+  // Logs "Control: ERROR tried to <what> control id <id>".
+  void logRefusal(const char* what) const;
+  // Margin and tool-tip properties.
+  int setMarginProperty(uint16_t property, const QBString& text);
+  int setToolTip(const QBString& text);
+};

@@ -1,0 +1,121 @@
+// The properties every control shares: the tool tip and the four text margins.
+// Everything else is the object base's.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "objects/base/object_properties.h"
+#include "objects/control/control.h"
+
+namespace {
+
+// A number of the signed 16-bit range, rounded half away from zero.
+bool parse_margin(const QBString& text, int16_t& value) {
+  double number = 0;
+  if (!util_strtonum(text, number, false)) return false;
+  number = std::round(number);
+  if (!(number >= INT16_MIN && number <= INT16_MAX)) return false;
+  value = static_cast<int16_t>(number);
+  return true;
+}
+
+}  // namespace
+
+int QBControl::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) {
+  switch (property) {
+    case QB_P_TOOL_TIP: {
+      const char* tip = tooltip_ != nullptr ? tooltip_ : "";
+      return ep.copyString(tip, static_cast<uint32_t>(strlen(tip))) ? 1 : 0;
+    }
+    case QB_P_MARGINS: {
+      if (left_margin_ == right_margin_ && left_margin_ == top_margin_ && left_margin_ == bottom_margin_) {
+        ep.setInt(left_margin_);
+        return 1;
+      }
+      char text[32];
+      const int n = snprintf(text, sizeof text, "%d,%d,%d,%d", left_margin_, top_margin_, right_margin_, bottom_margin_);
+      return ep.copyString(text, static_cast<uint32_t>(n)) ? 1 : 0;
+    }
+    case QB_P_LEFT_MARGIN:
+      ep.setInt(left_margin_);
+      return 1;
+    case QB_P_RIGHT_MARGIN:
+      ep.setInt(right_margin_);
+      return 1;
+    case QB_P_TOP_MARGIN:
+      ep.setInt(top_margin_);
+      return 1;
+    case QB_P_BOTTOM_MARGIN:
+      ep.setInt(bottom_margin_);
+      return 1;
+    default:
+      return QBObject::getProperty(part, property, ep, index, effective);
+  }
+}
+
+int QBControl::setMarginProperty(uint16_t property, const QBString& text) {
+  int16_t left = left_margin_;
+  int16_t right = right_margin_;
+  int16_t top = top_margin_;
+  int16_t bottom = bottom_margin_;
+  int16_t value = 0;
+  if (property == QB_P_MARGINS) {
+    if (parse_margin(text, value)) {
+      left = right = top = bottom = value;
+    } else if (!util_parse_rect(text, left, top, right, bottom)) {
+      QBexecerrors.add(QB_ERROR_BAD_MARGIN, 0, 0, text);
+      return 0;
+    }
+  } else {
+    if (!parse_margin(text, value)) {
+      QBexecerrors.add(QB_ERROR_BAD_MARGIN, 0, 0, text);
+      return 0;
+    }
+    switch (property) {
+      case QB_P_LEFT_MARGIN: left = value; break;
+      case QB_P_RIGHT_MARGIN: right = value; break;
+      case QB_P_TOP_MARGIN: top = value; break;
+      default: bottom = value; break;
+    }
+  }
+  setMargins(left, right, top, bottom);
+  if (isOpen()) redraw(rect_, true);
+  return 1;
+}
+
+int QBControl::setToolTip(const QBString& text) {
+  char* copy = nullptr;
+  if (text.length != 0) {
+    if (uint64_t{text.length} + 1 > QB_MAX_ALLOCATION) return 0;
+    copy = static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1));
+    if (copy == nullptr) return 0;
+    memcpy(copy, text.sptr, text.length);
+    copy[text.length] = '\0';
+  }
+  engine_delete(tooltip_);
+  tooltip_ = copy;
+  return 1;
+}
+
+int QBControl::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) {
+  switch (property) {
+    case QB_P_TOOL_TIP:
+    case QB_P_MARGINS:
+    case QB_P_LEFT_MARGIN:
+    case QB_P_RIGHT_MARGIN:
+    case QB_P_TOP_MARGIN:
+    case QB_P_BOTTOM_MARGIN: {
+      if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+      const QBString text = value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
+      return property == QB_P_TOOL_TIP ? setToolTip(text) : setMarginProperty(property, text);
+    }
+    default:
+      return QBObject::setProperty(part, property, value, name, index, effective);
+  }
+}

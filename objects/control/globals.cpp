@@ -1,0 +1,23 @@
+#include "objects/control/globals.h"
+
+QBControl* QBmouseovercontrol = nullptr;
+int16_t QBgraboffsetx = 0;
+int16_t QBgraboffsety = 0;
+bool QBcentered = false;
+bool QBscripteddrag = false;
+QBGroup* QBmenubar = nullptr;
+QBGroup* QBdefaultmenubar = nullptr;
+bool QBselectgroupedcontrols = false;
+QBControlServices* QBcontrolservices = nullptr;
+
+void reset_control_globals() {
+  QBmouseovercontrol = nullptr;
+  QBgraboffsetx = 0;
+  QBgraboffsety = 0;
+  QBcentered = false;
+  QBscripteddrag = false;
+  QBmenubar = nullptr;
+  QBdefaultmenubar = nullptr;
+  QBselectgroupedcontrols = false;
+  QBcontrolservices = nullptr;
+}

@@ -1,0 +1,29 @@
+// The engine state of the control layer (controls and groups), in one place.
+// reset_control_globals puts it back to its start-up values.
+#pragma once
+
+#include <cstdint>
+
+class QBControl;
+class QBControlServices;
+class QBGroup;
+
+// The control under the pointer, told of mouseEnter and mouseLeave.
+extern QBControl* QBmouseovercontrol;  // borrowed
+// The distance from the pointer to the edge or corner being dragged (resizing), or
+// to the top-left corner (the grab command).
+extern int16_t QBgraboffsetx;
+extern int16_t QBgraboffsety;
+extern bool QBcentered;      // centered: resizing keeps the centre where it is
+extern bool QBscripteddrag;  // the drag command runs: no selection handles are drawn
+
+// Groups.
+extern QBGroup* QBmenubar;         // borrowed: the group shown as the menu bar of the active stack
+extern QBGroup* QBdefaultmenubar;  // borrowed: the defaultMenubar group
+extern bool QBselectgroupedcontrols;  // selectGroupedControls: the pointer tool reaches into groups
+
+// What controls ask of the stacks and cards above them.
+extern QBControlServices* QBcontrolservices;  // borrowed from the stack layer; null until installed
+
+// Forgets the borrowed objects and resets the rest.
+void reset_control_globals();

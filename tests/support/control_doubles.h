@@ -1,0 +1,56 @@
+// Doubles for control tests: a control class of a type chosen by the test (the real
+// buttons and fields come later), and control services that play the stack and card
+// layer and record what the controls asked of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "objects/control/control.h"
+#include "objects/control/control_services.h"
+
+class QBTestControl : public QBControl {
+ public:
+  QBTestControl(uint16_t type, const char* type_name, uint8_t tag) : type_(type), type_name_(type_name), tag_(tag) {}
+  QBTestControl(const QBTestControl& source, bool& ok)
+      : QBControl(source, ok), type_(source.type_), type_name_(source.type_name_), tag_(source.tag_) {}
+
+  uint16_t getType() const override { return type_; }
+  const char* getTypeName() const override { return type_name_; }
+  // Its tag and the common object record, as a class of its own would write them.
+  int save(QBStream* stream) override;
+  QBControl* clone(bool attach, uint16_t how) override;
+
+ private:
+  uint16_t type_;
+  const char* type_name_;  // borrowed: a literal of the test
+  uint8_t tag_;
+};
+
+// Plays one stack with cards: every call is logged as a line ("addToCard 5").
+class QBRecordingControlServices : public QBControlServices {
+ public:
+  uint16_t getTool(QBObject* stack) override;
+  bool isCantModify(QBObject* stack) override;
+  uint32_t newObjectId(QBObject* stack) override;
+  void addToStack(QBObject* stack, QBControl* control) override;
+  void removeFromStack(QBObject* stack, QBControl* control) override;
+  bool addToCard(QBObject* card, QBControl* control, bool redraw) override;
+  bool removeFromCard(QBObject* card, QBControl* control, bool redraw, bool forget) override;
+  QBObject* getCards(QBObject* stack) override;
+  QBObject* getCurrentCard(QBObject* stack) override;
+  bool cardHolds(QBObject* card, uint32_t id) override;
+  bool addFont(QBObject* stack, const char* name, uint16_t size, uint16_t style, uint16_t& index) override;
+  void updateRect(QBObject* stack, const QBRectangle& rect) override;
+  void redrawControl(QBObject* stack, QBControl* control) override;
+
+  uint16_t tool = 1;
+  bool cantModify = false;
+  uint32_t nextId = 1001;
+  QBObject* cards = nullptr;        // borrowed ring
+  QBObject* currentCard = nullptr;  // borrowed
+  // The ids each card holds, by card id.
+  std::vector<std::pair<uint32_t, uint32_t>> holdings;
+  std::vector<std::string> log;
+};
