@@ -23,6 +23,7 @@
 #include "objects/base/object_properties.h"
 #include "fuzz_support.h"
 #include "objects/base/objref.h"
+#include "objects/stack/card.h"
 #include "objects/stack/stack.h"
 #include "core/stackfile/scrambler.h"
 #include "objects/control/group.h"
@@ -255,6 +256,34 @@ void object_record_seeds(const fs::path& root) {
   }
 }
 
+// Card records as the engine writes them, each followed by the tag of a button
+// record; the first byte as for object records.
+void card_record_seeds(const fs::path& root) {
+  Corpus corpus(root, "card_record");
+  const std::vector<std::vector<uint32_t>> cases = {{}, {1002}, {1002, 1003, 1004}};
+  for (size_t i = 0; i < cases.size() + 1; ++i) {
+    QBCard card;
+    card.setId(static_cast<uint32_t>(1002 + i));
+    if (i == 2 && (!card.setName("Intro") || !card.setScript("on openCard\n  beep\nend openCard"))) failed = true;
+    const bool keyed = i == cases.size();
+    for (uint32_t id : cases[keyed ? 1 : i]) {
+      if (card.addReference(id) == nullptr) failed = true;
+    }
+    const fs::path file = corpus.next();
+    QBStream* stream = open_seed(file);
+    if (stream == nullptr) continue;
+    const char flags = static_cast<char>(2 | (keyed ? 4 : 0));
+    const char next_record = 8;
+    QBfilekey = keyed ? kFuzzFileKey : nullptr;
+    if (os_write_file(&flags, 1, 1, stream) != QB_IO_NORMAL || card.save(stream) != QB_IO_NORMAL ||
+        os_write_file(&next_record, 1, 1, stream) != QB_IO_NORMAL) {
+      failed = true;
+    }
+    QBfilekey = nullptr;
+    close_seed(stream, file);
+  }
+}
+
 // The first byte: bits 0-1 the version (2 is "2.4"), bit 2 a Macintosh file; then
 // a stack record with its substacks as the engine writes it.
 void stack_record_seeds(const fs::path& root) {
@@ -431,6 +460,7 @@ int main(int argc, char** argv) {
   object_record_seeds(root);
   stack_record_seeds(root);
   group_record_seeds(root);
+  card_record_seeds(root);
   script_seeds(root);
   script_dictionary(root);
   encoding_seeds(root);

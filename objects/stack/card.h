@@ -1,0 +1,152 @@
+// QBCard: one card of a stack. The stack owns every control; a card holds a ring of
+// references (QBObjref) to the controls and groups placed on it, in layer order (the
+// first is layer 1, the bottom; the last is the top layer). A group shared by several
+// cards is a background: each of those cards refers to it, and on the message path a
+// card offers a message to its backgrounds, top layer first, after its own script and
+// before its stack. A deleted card (or one held in the clipboard) is detached: it owns
+// the controls its references point to. The stored record is in card_record.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "objects/base/object.h"
+#include "objects/base/objref.h"
+
+struct QBStream;
+
+// The tag of a card record.
+inline constexpr uint8_t QB_TAG_CARD = 4;
+
+// Card flags (the object flags word).
+enum QBCardFlag : uint32_t {
+  QB_CARD_CANT_DELETE = 0x4000,
+  QB_CARD_MARKED = 0x8000,
+  QB_CARD_DONT_SEARCH = 0x10000,
+};
+
+// Card run-time state bits (the object state word).
+enum QBCardState : uint32_t {
+  QB_CARD_BAND_SELECT = 0x0f00,   // a rubber-band selection is in progress (set together)
+  QB_CARD_DETACHED = 0x4000,      // removed from its stack or a clipboard copy: owns its
+                                  // controls, and its references are never re-resolved
+  QB_CARD_MOUSE_INSIDE = 0x8000,  // the pointer is inside the card
+};
+
+class QBCard : public QBObject {
+ public:
+  // The object defaults less showBorder; no children, focus, mouse or default button.
+  QBCard();
+  // The object copy and one reference per source reference with the same control id,
+  // in the same order, nothing cached. ok is false when memory ran out: the copy then
+  // lacks references and should be destroyed.
+  QBCard(const QBCard& source, bool& ok);
+  QBCard& operator=(const QBCard&) = delete;
+  // Closes until no open remains and deletes every reference; a detached card also
+  // deletes the controls behind them, except background groups (the stack keeps
+  // those).
+  ~QBCard() override;
+
+  uint16_t getType() const override { return QB_TYPE_CARD; }
+  const char* getTypeName() const override { return "card"; }
+  // Resolves the references, opens the object, and makes itself the owner of each
+  // child and opens it; the focus, mouse and default pointers start afresh.
+  void open() override;
+  // Nothing when not open; else the object close, each child closed, and the
+  // references forget their controls once the last open is undone.
+  void close() override;
+  // The card's own handlers, then (when passing and asked to) its background groups
+  // top layer first with their own handlers only, then the stack. A message that a
+  // handler passed and nobody else took comes back as passed.
+  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+                    bool visitBackgrounds) override;
+
+  // The stored record (card_record.cpp). save writes the tag, the object record, the
+  // property sets and one reference record per child, bottom layer first. load reads
+  // what follows the tag; it stops at the first tag that is no reference's and leaves
+  // the stream on that byte. Statuses of the stack-file primitives (0 ok, 2 error); a
+  // read that fails leaves a card that can only be destroyed.
+  int save(QBStream* stream);
+  int load(QBStream* stream, const char* version);
+
+  // The references, in layer order (owned ring; null when none).
+  QBObjref* getChildren() const { return children_; }
+  // Number of references.
+  uint16_t getChildCount() const;
+  // Unless detached or without children: every reference looks its control up
+  // again; one whose control no longer exists is dropped.
+  void resolveReferences();
+  // Unless detached: every reference forgets its cached control.
+  void clearReferences();
+  // Each reference caches what resolving it gives now (after a background changed).
+  void rebindReferences();
+
+  // Puts the control on top. An open card becomes its owner and opens it. Null when
+  // memory ran out (nothing changed then).
+  QBObjref* addControl(QBObject* control);
+  // Puts a reference holding the id on top, with nothing cached (the control is
+  // looked up when the card next needs it). Null when memory ran out.
+  QBObjref* addReference(uint32_t id);
+  // Takes the control's reference out and deletes it; the focus and mouse pointers
+  // let go of it. An open card closes the control and gives it to its stack. False
+  // when the card has no reference to it.
+  bool removeControl(QBObject* control);
+  // The reference that holds the id takes the new one.
+  void replaceControl(uint32_t old_id, uint32_t new_id);
+  // The reference to the control (cached pointer or id), or null.
+  QBObjref* findReference(const QBObject* control) const;
+  // The reference that holds the id, or null.
+  QBObjref* findChildId(uint32_t id) const;
+  // Whether a reference holds the id.
+  bool hasChildId(uint32_t id) const;
+  // False when markedOnly and the card is unmarked; true for id 0; else hasChildId.
+  bool hasControl(uint32_t id, bool markedOnly) const;
+  // The focus and mouse pointers at `old_ref` move to `new_ref` (null: none).
+  void forgetReference(const QBObjref* old_ref, QBObjref* new_ref);
+
+  // The card itself when it is what the type and name or id ask for.
+  QBCard* matchName(uint16_t type, const QBString& name);
+  QBCard* matchId(uint16_t type, uint32_t id, bool alsoAltId);
+
+  bool isDetached() const { return (state_ & QB_CARD_DETACHED) != 0; }
+  bool isMarked() const { return (flags_ & QB_CARD_MARKED) != 0; }
+  void setMarked(bool on) { setFlag(on, QB_CARD_MARKED); }
+  // The rectangle becomes 0, 0, width, height.
+  void setRect(uint16_t width, uint16_t height);
+  using QBObject::setRect;
+
+  // The references holding the keyboard focus, the one before it and the mouse.
+  QBObjref* getFocusedChild() const { return focused_child_; }
+  QBObjref* getPreviousFocus() const { return previous_focus_; }
+  QBObjref* getMouseChild() const { return mouse_child_; }
+  QBObject* getDefaultButton() const { return default_button_; }
+  QBObject* getDeclaredDefault() const { return declared_default_; }
+  void setDefaultButton(QBObject* button) { default_button_ = button; }
+  // A button that stops being a default button lets go of the card.
+  void clearDefaultButton(const QBObject* button) {
+    if (default_button_ == button) default_button_ = nullptr;
+  }
+
+  // Whether the object is a background group (a group without the card-group flag).
+  static bool isBackgroundGroup(const QBObject* object);
+
+ private:
+  // Unlinks the reference and deletes it; the change count moves on.
+  void deleteReference(QBObjref* ref);
+  // Appends a reference to the ring; the change count moves on.
+  void appendReference(QBObjref* ref);
+  // The reference that many layers below the top one, or null past the bottom.
+  QBObjref* referenceFromTop(uint32_t position) const;
+  // How many layers the reference (one of the children) lies below the top one.
+  uint32_t positionFromTop(const QBObjref* ref) const;
+
+  QBObjref* children_ = nullptr;         // owned ring, layer order
+  QBObjref* focused_child_ = nullptr;    // borrowed from children_: has the keyboard focus
+  QBObjref* previous_focus_ = nullptr;   // borrowed from children_: focused before the last change
+  QBObjref* mouse_child_ = nullptr;      // borrowed from children_: receives the mouse events
+  QBObject* default_button_ = nullptr;   // borrowed: the button acting as default now
+  QBObject* declared_default_ = nullptr;  // borrowed: the declared default button
+  // Moves on with every reference added or dropped, so that a walk over the ring
+  // that runs handlers notices a change made by them.
+  uint32_t changes_ = 0;
+  bool mouse_grabbed_ = false;           // a press inside the card is held
+};

@@ -1,0 +1,487 @@
+// Cards: their references, life cycle, message path and record, in real stacks with
+// test objects as their controls and groups.
+#include "objects/stack/card.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/stackfile/iohelpers.h"
+#include "core/values/execpoint.h"
+#include "objects/base/globals.h"
+#include "objects/stack/stack.h"
+#include "platform/os.h"
+#include "platform/stream.h"
+#include "support/allocation_sweep.h"
+#include "support/object_tree.h"
+#include "support/test_object.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kCardGroup = 0x1000000;
+
+// A card that notes its name in the shared path each time a message reaches it.
+class PathCard : public QBCard {
+ public:
+  explicit PathCard(std::vector<std::string>* path) : path_(path) {}
+  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+                    bool visitBackgrounds) override {
+    path_->push_back(std::string("card") + (visitBackgrounds ? "+bg" : ""));
+    return QBCard::handleMessage(kind, name, params, pass, visitBackgrounds);
+  }
+
+ private:
+  std::vector<std::string>* path_;
+};
+
+// A test object that notes its destruction.
+class Counted : public QBTestObject {
+ public:
+  Counted(uint16_t type, const char* type_name, uint32_t id, int* deaths)
+      : QBTestObject(type, type_name, nullptr, id), deaths_(deaths) {}
+  ~Counted() override { ++*deaths_; }
+
+ private:
+  int* deaths_;
+};
+
+std::vector<uint32_t> child_ids(const QBCard& card) {
+  std::vector<uint32_t> ids;
+  const QBObjref* ref = card.getChildren();
+  if (ref == nullptr) return ids;
+  do {
+    ids.push_back(ref->getId());
+    ref = qb_next(ref);
+  } while (ref != card.getChildren());
+  return ids;
+}
+
+// A stack under a root object, with one card and controls made by the tests. The
+// stack owns everything placed in it.
+class CardTest : public ObjectTreeFixture {
+ protected:
+  void SetUp() override {
+    ObjectTreeFixture::SetUp();
+    stack_->setOwner(&root_);
+    stack_->setName("stk");
+    card_ = new PathCard(&path_);
+    card_->setId(stack_->newObjectId());
+    stack_->appendCard(card_);
+  }
+  void TearDown() override {
+    stack_.reset();
+    ObjectTreeFixture::TearDown();
+  }
+
+  // A control of the stack (not yet on a card).
+  QBTestObject* control(uint16_t type, const char* type_name, const char* name, uint32_t flags_on = 0,
+                        const char* script = nullptr) {
+    auto* object = new QBTestObject(type, type_name, nullptr, stack_->newObjectId(), name, script, &path_);
+    object->setFlag(true, flags_on);
+    stack_->addControl(object);
+    return object;
+  }
+  // A control placed on the card.
+  QBTestObject* placed(uint16_t type, const char* type_name, const char* name, uint32_t flags_on = 0,
+                       const char* script = nullptr) {
+    QBTestObject* object = control(type, type_name, name, flags_on, script);
+    EXPECT_NE(card_->addControl(object), nullptr);
+    object->setOwner(card_);
+    return object;
+  }
+
+  int sendFrom(QBObject& target, const char* message) {
+    path_.clear();
+    return send(target, message);
+  }
+
+  std::vector<std::string> path_;
+  QBTestObject root_{QB_TYPE_CONTROL, "control", nullptr, 1, "root", nullptr, &path_};
+  std::unique_ptr<QBStack> stack_{new QBStack};
+  PathCard* card_ = nullptr;  // owned by the stack
+};
+
+TEST_F(CardTest, NewCardHasTheObjectDefaultsLessTheBorder) {
+  QBCard card;
+  EXPECT_EQ(card.getType(), QB_TYPE_CARD);
+  EXPECT_STREQ(card.getTypeName(), "card");
+  EXPECT_EQ(card.getFlags(), QB_OBJECT_DEFAULT_FLAGS & ~uint32_t{QB_FLAG_SHOW_BORDER});
+  EXPECT_EQ(card.getChildren(), nullptr);
+  EXPECT_EQ(card.getChildCount(), 0);
+  EXPECT_EQ(card.getFocusedChild(), nullptr);
+  EXPECT_EQ(card.getDefaultButton(), nullptr);
+  EXPECT_FALSE(card.isDetached());
+}
+
+TEST_F(CardTest, ChildrenKeepLayerOrderAndLookupsFollowIds) {
+  QBTestObject* bottom = placed(QB_TYPE_BUTTON, "button", "b1");
+  QBTestObject* group = placed(QB_TYPE_GROUP, "group", "g");
+  QBTestObject* top = placed(QB_TYPE_BUTTON, "button", "b2");
+  EXPECT_EQ(child_ids(*card_), (std::vector<uint32_t>{bottom->getId(), group->getId(), top->getId()}));
+  EXPECT_EQ(card_->getChildCount(), 3);
+  EXPECT_TRUE(card_->hasChildId(group->getId()));
+  EXPECT_FALSE(card_->hasChildId(card_->getId()));
+  EXPECT_TRUE(card_->hasControl(0, false));
+  EXPECT_FALSE(card_->hasControl(0, true));  // unmarked
+  card_->setMarked(true);
+  EXPECT_TRUE(card_->hasControl(top->getId(), true));
+  EXPECT_FALSE(card_->hasControl(9999, true));
+
+  card_->replaceControl(top->getId(), 4242);
+  EXPECT_EQ(child_ids(*card_).back(), 4242u);
+  card_->replaceControl(4242, top->getId());
+
+  EXPECT_TRUE(card_->removeControl(group));
+  EXPECT_FALSE(card_->removeControl(group));
+  EXPECT_EQ(child_ids(*card_), (std::vector<uint32_t>{bottom->getId(), top->getId()}));
+  EXPECT_EQ(card_->findReference(top), qb_prev(card_->getChildren()));
+}
+
+TEST_F(CardTest, MatchesByTypeNameAndId) {
+  card_->setName("Intro");
+  EXPECT_EQ(card_->matchName(QB_TYPE_CARD, QBString::fromCString("intro")), card_);
+  EXPECT_EQ(card_->matchName(QB_TYPE_CARD, QBString::fromCString("card \"Intro\"")), card_);
+  EXPECT_EQ(card_->matchName(QB_TYPE_BUTTON, QBString::fromCString("Intro")), nullptr);
+  EXPECT_EQ(card_->matchName(QB_TYPE_CARD, QBString::fromCString("Outro")), nullptr);
+  EXPECT_EQ(card_->matchId(QB_TYPE_CARD, card_->getId(), false), card_);
+  EXPECT_EQ(card_->matchId(QB_TYPE_GROUP, card_->getId(), false), nullptr);
+  EXPECT_EQ(card_->matchId(QB_TYPE_CARD, card_->getId() + 1, false), nullptr);
+}
+
+TEST_F(CardTest, OpenTakesTheChildrenAndCloseLetsThemGoAgain) {
+  QBTestObject* button = placed(QB_TYPE_BUTTON, "button", "b");
+  QBTestObject* background = control(QB_TYPE_GROUP, "group", "bg");
+  ASSERT_NE(card_->addControl(background), nullptr);
+  background->setOwner(stack_.get());
+  card_->clearReferences();
+
+  card_->open();
+  EXPECT_EQ(button->getOwner(), card_);
+  EXPECT_EQ(background->getOwner(), card_);
+  EXPECT_TRUE(button->isOpen());
+  EXPECT_EQ(card_->getChildren()->getControl(), button);
+
+  // A control added to an open card is opened and owned by it; removed, it goes back
+  // to the stack closed.
+  QBTestObject* late = control(QB_TYPE_BUTTON, "button", "late");
+  ASSERT_NE(card_->addControl(late), nullptr);
+  EXPECT_EQ(late->getOwner(), card_);
+  EXPECT_TRUE(late->isOpen());
+  ASSERT_TRUE(card_->removeControl(late));
+  EXPECT_FALSE(late->isOpen());
+  EXPECT_EQ(late->getOwner(), stack_.get());
+
+  card_->close();
+  EXPECT_FALSE(button->isOpen());
+  EXPECT_FALSE(background->isOpen());
+  EXPECT_EQ(card_->getChildren()->getControl(), nullptr);  // not trusted while closed
+  card_->close();                                           // nothing more to undo
+  EXPECT_FALSE(card_->isOpen());
+}
+
+TEST_F(CardTest, ResolvingDropsReferencesWhoseControlIsGone) {
+  QBTestObject* first = placed(QB_TYPE_BUTTON, "button", "b1");
+  QBTestObject* gone = placed(QB_TYPE_BUTTON, "button", "b2");
+  QBTestObject* last = placed(QB_TYPE_BUTTON, "button", "b3");
+  stack_->removeControl(gone);
+  delete gone;
+  card_->resolveReferences();
+  EXPECT_EQ(child_ids(*card_), (std::vector<uint32_t>{first->getId(), last->getId()}));
+  EXPECT_EQ(card_->getChildren()->getControl(), first);
+  card_->clearReferences();
+  EXPECT_EQ(card_->getChildren()->getControl(), nullptr);
+  EXPECT_EQ(child_ids(*card_).size(), 2u);
+
+  // A card that is in no stack yet has nothing to resolve against and loses nothing.
+  QBCard loose;
+  loose.addControl(first);
+  loose.getChildren()->clearControl();
+  loose.resolveReferences();
+  EXPECT_EQ(child_ids(loose), (std::vector<uint32_t>{first->getId()}));
+}
+
+TEST_F(CardTest, CopyRefersToTheSameIdsWithNothingCached) {
+  placed(QB_TYPE_BUTTON, "button", "b1");
+  placed(QB_TYPE_GROUP, "group", "bg");
+  card_->setName("c");
+  bool ok = false;
+  QBCard copy(*card_, ok);
+  ASSERT_TRUE(ok);
+  EXPECT_STREQ(copy.getName(), "c");
+  EXPECT_EQ(child_ids(copy), child_ids(*card_));
+  EXPECT_EQ(copy.getChildren()->getControl(), nullptr);
+  EXPECT_EQ(copy.getChildren()->getParent(), &copy);
+}
+
+TEST(CardLife, DestroyingADetachedCardDeletesItsOwnControlsButNoBackground) {
+  int deaths = 0;
+  auto* button = new Counted(QB_TYPE_BUTTON, "button", 1002, &deaths);
+  auto* card_group = new Counted(QB_TYPE_GROUP, "group", 1003, &deaths);
+  card_group->setFlag(true, kCardGroup);
+  auto background = std::make_unique<Counted>(QB_TYPE_GROUP, "group", 1004, &deaths);
+  {
+    QBCard card;
+    card.addControl(button);
+    card.addControl(card_group);
+    card.addControl(background.get());
+    card.setState(true, QB_CARD_DETACHED);
+    // Detached, its references are never looked up again.
+    card.resolveReferences();
+    card.clearReferences();
+    EXPECT_EQ(card.getChildren()->getControl(), button);
+  }
+  EXPECT_EQ(deaths, 2);
+  background.reset();
+  // A card in its stack deletes nothing but its references.
+  deaths = 0;
+  Counted kept(QB_TYPE_BUTTON, "button", 1005, &deaths);
+  { QBCard card; card.addControl(&kept); }
+  EXPECT_EQ(deaths, 0);
+}
+
+// The message path: control on the card, the card, its backgrounds top layer first
+// with their own handlers only, the stack and what lies beyond it.
+TEST_F(CardTest, MessagePathVisitsBackgroundsTopLayerFirstThenTheStack) {
+  QBTestObject* lower = placed(QB_TYPE_GROUP, "group", "bgLower");
+  placed(QB_TYPE_GROUP, "group", "cardGroup", kCardGroup);
+  placed(QB_TYPE_BUTTON, "button", "sibling");
+  QBTestObject* upper = placed(QB_TYPE_GROUP, "group", "bgUpper");
+  QBTestObject* button = placed(QB_TYPE_BUTTON, "button", "btn");
+
+  // Nobody handles it: passed along the whole path, and 9 at the end.
+  EXPECT_EQ(sendFrom(*button, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"btn", "card+bg", "bgUpper", "bgLower", "root"}));
+  ASSERT_EQ(upper->calls.size(), 1u);
+  EXPECT_FALSE(upper->calls[0].pass);
+  EXPECT_FALSE(upper->calls[0].visitBackgrounds);
+  EXPECT_EQ(lower->calls.size(), 1u);
+  ASSERT_EQ(root_.calls.size(), 1u);
+  EXPECT_TRUE(root_.calls[0].pass);
+  EXPECT_FALSE(root_.calls[0].visitBackgrounds);
+
+  // The card itself sent the message: the same hops.
+  EXPECT_EQ(sendFrom(*card_, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"card+bg", "bgUpper", "bgLower", "root"}));
+}
+
+TEST_F(CardTest, AHandlingBackgroundEndsThePathAndAPassComesBackAsPassed) {
+  placed(QB_TYPE_GROUP, "group", "bgLower");
+  QBTestObject* upper = placed(QB_TYPE_GROUP, "group", "bgUpper", 0, "on hello\nreturn 1\nend hello\n");
+  QBTestObject* button = placed(QB_TYPE_BUTTON, "button", "btn");
+  EXPECT_EQ(sendFrom(*button, "hello"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"btn", "card+bg", "bgUpper"}));
+
+  // A handler that passes: the lower background and the stack still hear it, and as
+  // nobody takes it the sender learns it was passed.
+  upper->setScript("on hello\npass hello\nend hello\n");
+  EXPECT_EQ(sendFrom(*button, "hello"), QB_MESSAGE_PASSED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"btn", "card+bg", "bgUpper", "bgLower", "root"}));
+
+  // The card's own handler passing does the same; handling it visits nobody.
+  upper->setScript(nullptr);
+  card_->setScript("on hello\npass hello\nend hello\n");
+  EXPECT_EQ(sendFrom(*button, "hello"), QB_MESSAGE_PASSED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"btn", "card+bg", "bgUpper", "bgLower", "root"}));
+  card_->setScript("on hello\nreturn 2\nend hello\n");
+  EXPECT_EQ(sendFrom(*button, "hello"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"btn", "card+bg"}));
+}
+
+TEST_F(CardTest, OnlyTheCardAndItsOwnControlsMakeItVisitBackgrounds) {
+  placed(QB_TYPE_GROUP, "group", "bg");
+  QBTestObject* group = placed(QB_TYPE_GROUP, "group", "grp", kCardGroup);
+  auto* inner = new QBTestObject(QB_TYPE_BUTTON, "button", group, stack_->newObjectId(), "inner", nullptr, &path_);
+  std::unique_ptr<QBTestObject> own_inner(inner);
+
+  // A control inside a group: group, card, stack; no background.
+  EXPECT_EQ(sendFrom(*inner, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"inner", "grp", "card", "root"}));
+  // A group on the card itself neither.
+  EXPECT_EQ(sendFrom(*group, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"grp", "card", "root"}));
+}
+
+TEST_F(CardTest, AClosedCardResolvesForTheWalkAndForgetsAfterwards) {
+  placed(QB_TYPE_GROUP, "group", "bg");
+  card_->clearReferences();
+  EXPECT_EQ(sendFrom(*card_, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"card+bg", "bg", "root"}));
+  EXPECT_EQ(card_->getChildren()->getControl(), nullptr);
+}
+
+// A background whose handler removes the group below it from the card: the walk
+// goes on from the same layer and never touches the deleted reference.
+TEST_F(CardTest, AHandlerThatChangesTheChildrenDoesNotBreakTheWalk) {
+  QBTestObject* bottom = placed(QB_TYPE_GROUP, "group", "bgBottom");
+  QBTestObject* middle = placed(QB_TYPE_GROUP, "group", "bgMiddle");
+  QBTestObject* top = placed(QB_TYPE_GROUP, "group", "bgTop");
+  struct Remover : QBTestObject {
+    using QBTestObject::QBTestObject;
+    int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass, bool visit) override {
+      if (card != nullptr) card->removeControl(victim);
+      return QBTestObject::handleMessage(kind, name, params, pass, visit);
+    }
+    QBCard* card = nullptr;
+    QBObject* victim = nullptr;
+  };
+  auto* remover = new Remover(QB_TYPE_GROUP, "group", nullptr, stack_->newObjectId(), "remover", nullptr, &path_);
+  stack_->addControl(remover);
+  card_->removeControl(top);
+  card_->addControl(remover);
+  card_->addControl(top);
+  remover->card = card_;
+  remover->victim = top;  // the one above it, already visited
+  EXPECT_EQ(sendFrom(*card_, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"card+bg", "bgTop", "remover", "bgMiddle", "bgBottom", "root"}));
+  remover->card = nullptr;
+  (void)bottom;
+  (void)middle;
+}
+
+// The record.
+
+struct Bytes {
+  std::string data;
+  Bytes& u8(uint8_t v) {
+    data.push_back(static_cast<char>(v));
+    return *this;
+  }
+  Bytes& u32(uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) u8(static_cast<uint8_t>(v >> shift));
+    return *this;
+  }
+  Bytes& ref(uint32_t id) { return u8(QB_TAG_OBJREF).u32(id); }
+};
+
+class CardRecord : public CardTest {
+ protected:
+  void SetUp() override {
+    CardTest::SetUp();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           (std::string("qb_card_") + std::to_string(os_process_id()) + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+    CardTest::TearDown();
+  }
+
+  std::string saved(QBCard& card) {
+    const std::string p = (dir_ / "out").string();
+    QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
+    EXPECT_NE(s, nullptr);
+    EXPECT_EQ(card.save(s), QB_IO_NORMAL);
+    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Reads the record after its tag; `rest` gets what the reader left in the stream.
+  static int loaded(QBCard& card, const std::string& data, uint64_t* rest = nullptr) {
+    QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
+    const int status = card.load(s, "2.4");
+    if (rest != nullptr) *rest = os_file_size(s) - os_tell(s);
+    os_close_file(s);
+    return status;
+  }
+
+  // A card with a name, a script, a custom property and three children.
+  void furnish(QBCard& card) {
+    card.setName("Intro");
+    card.setScript("on openCard\nbeep\nend openCard\n");
+    QBExecPoint value;
+    value.copyString("fast", 4);
+    ASSERT_EQ(card.setProperty(0, QB_CUSTOM_PROPERTY, value, QBString::fromCString("speed"), QBString(), false), 1);
+    card.setRect(400, 300);
+    for (uint32_t id : {1010u, 0x01020304u, 7u}) ASSERT_NE(card.addReference(id), nullptr);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CardRecord, RoundTripsByteForByteAndStopsAtTheNextRecord) {
+  QBCard card;
+  furnish(card);
+  const std::string bytes = saved(card);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(static_cast<uint8_t>(bytes[0]), QB_TAG_CARD);
+  // The references close the record, bottom layer first.
+  Bytes refs;
+  refs.ref(1010).ref(0x01020304).ref(7);
+  ASSERT_GT(bytes.size(), refs.data.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - refs.data.size()), refs.data);
+
+  // Followed by a button record (tag 8): the reader stops on that byte.
+  const std::string next_record = "\x08rest";
+  QBCard back;
+  uint64_t rest = 0;
+  ASSERT_EQ(loaded(back, bytes.substr(1) + next_record, &rest), QB_IO_NORMAL);
+  EXPECT_EQ(rest, next_record.size());
+  EXPECT_STREQ(back.getName(), "Intro");
+  EXPECT_EQ(child_ids(back), (std::vector<uint32_t>{1010, 0x01020304, 7}));
+  EXPECT_EQ(back.getChildren()->getParent(), &back);
+  EXPECT_EQ(saved(back), bytes);
+}
+
+TEST_F(CardRecord, ACardAlwaysReadsBackAtTheTopOfItsWindow) {
+  QBCard card;
+  card.setRect(QBRectangle{0, 40, 200, 100});
+  const std::string bytes = saved(card);
+  QBCard back;
+  ASSERT_EQ(loaded(back, bytes.substr(1) + "\x05"), QB_IO_NORMAL);
+  EXPECT_EQ(back.getRect().y, 0);
+  EXPECT_EQ(back.getRect().height, 100);
+}
+
+TEST_F(CardRecord, EveryCutIsRefusedAndLeavesNothingBehind) {
+  QBCard card;
+  furnish(card);
+  const std::string record = saved(card).substr(1);
+  const uint64_t blocks = engine_live_blocks();
+  for (size_t length = 0; length < record.size(); ++length) {
+    SCOPED_TRACE(length);
+    {
+      QBCard back;
+      EXPECT_EQ(loaded(back, record.substr(0, length)), QB_IO_ERROR);
+    }
+    EXPECT_EQ(engine_live_blocks(), blocks);
+  }
+  // A reference cut inside its id is refused as well.
+  QBCard back;
+  EXPECT_EQ(loaded(back, record + "\x07\x00\x01"), QB_IO_ERROR);
+}
+
+TEST_F(CardRecord, ReadsUnderEveryAllocationFailure) {
+  QBCard card;
+  furnish(card);
+  const std::string record = saved(card).substr(1) + "\x08";
+  std::unique_ptr<QBCard> back;
+  QBSweepSteps steps;
+  steps.work = [&] {
+    back.reset(new QBCard);
+    return back != nullptr && loaded(*back, record) == QB_IO_NORMAL;
+  };
+  steps.checkSuccess = [&](const QBSweepRun& run) {
+    EXPECT_STREQ(back->getName(), "Intro") << "failing from allocation " << run.failFrom;
+    EXPECT_EQ(child_ids(*back), (std::vector<uint32_t>{1010, 0x01020304, 7})) << "failing from " << run.failFrom;
+  };
+  steps.undo = [&] {
+    back.reset();
+    QBexecerrors.clear();
+  };
+  EXPECT_GT(qb_allocation_sweep("reading a card record", steps), 1u);
+}
+
+}  // namespace
