@@ -254,6 +254,8 @@ QBObjref* QBCard::referenceFromTop(uint32_t position) const {
   return ref;
 }
 
+QBObject* QBCard::childControl(QBObjref* ref) const { return isDetached() ? ref->getControl() : ref->resolve(); }
+
 uint32_t QBCard::positionFromTop(const QBObjref* ref) const {
   uint32_t position = 0;
   for (const QBObjref* above = qb_prev(children_); above != ref; above = qb_prev(above)) ++position;
@@ -269,7 +271,7 @@ int QBCard::handleMessage(uint16_t kind, const QBString& name, QBParameter* para
     QBObjref* ref = qb_prev(children_);
     uint32_t position = 0;
     while (ref != nullptr) {
-      QBObject* control = isDetached() ? ref->getControl() : ref->resolve();
+      QBObject* control = childControl(ref);
       if (isBackgroundGroup(control)) {
         const uint32_t before = changes_;
         const uint32_t visited = ref->getId();

@@ -59,6 +59,17 @@ class QBCard : public QBObject {
   // handler passed and nobody else took comes back as passed.
   int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
+  // The card properties (card_properties.cpp): number and layer, cantDelete, mark,
+  // dontSearch, showPict, defaultButton, the group and background lists and the
+  // formatted rectangle. Locking, visibility, the tool tip and traversal are refused
+  // (error 360) and so is setting the rectangle; the rest is the object's.
+  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                  bool effective) override;
+  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                  const QBString& index, bool effective) override;
+  // The rectangle the visible children cover; a card without any gives an empty one
+  // at its centre.
+  QBRectangle formattedRect();
 
   // The stored record (card_record.cpp). save writes the tag, the object record, the
   // property sets and one reference record per child, bottom layer first. load reads
@@ -134,6 +145,12 @@ class QBCard : public QBObject {
   void deleteReference(QBObjref* ref);
   // Appends a reference to the ring; the change count moves on.
   void appendReference(QBObjref* ref);
+  // The control behind the reference: the cached one for a detached card, else
+  // looked up when not cached.
+  QBObject* childControl(QBObjref* ref) const;
+  // One line per group child (backgrounds only, or every group): its short id or
+  // short name.
+  bool groupList(bool backgroundsOnly, bool ids, QBExecPoint& ep);
   // The reference that many layers below the top one, or null past the bottom.
   QBObjref* referenceFromTop(uint32_t position) const;
   // How many layers the reference (one of the children) lies below the top one.

@@ -17,6 +17,7 @@
 #include "core/stackfile/iohelpers.h"
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
+#include "objects/base/object_properties.h"
 #include "objects/stack/stack.h"
 #include "platform/os.h"
 #include "platform/stream.h"
@@ -346,6 +347,161 @@ TEST_F(CardTest, AHandlerThatChangesTheChildrenDoesNotBreakTheWalk) {
   remover->card = nullptr;
   (void)bottom;
   (void)middle;
+}
+
+// The properties.
+
+class CardProperties : public CardTest {
+ protected:
+  std::string get(uint16_t property) {
+    QBExecPoint ep;
+    if (card_->getProperty(0, property, ep, QBString(), false) != 1) return "<error " + errors() + ">";
+    if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
+    return text_of(ep);
+  }
+  std::string set(uint16_t property, const char* text) {
+    if (card_->setPropertyText(property, QBString::fromCString(text)) != 1) return "<error " + errors() + ">";
+    return "ok";
+  }
+  static std::string errors() {
+    std::vector<std::string> lines = execLines();
+    QBexecerrors.clear();
+    return lines.empty() ? "" : lines.front().substr(0, lines.front().find(','));
+  }
+  std::vector<QBObject*> cardOrder() const {
+    std::vector<QBObject*> order;
+    QBObject* first = stack_->getCards();
+    QBObject* at = first;
+    do {
+      order.push_back(at);
+      at = qb_next(at);
+    } while (at != first);
+    return order;
+  }
+
+  static constexpr uint16_t kCantDelete = 243;
+  static constexpr uint16_t kBackgroundIds = 262;
+  static constexpr uint16_t kBackgroundNames = 263;
+  static constexpr uint16_t kShowPict = 307;
+  static constexpr uint16_t kMark = 310;
+  static constexpr uint16_t kDefaultButton = 311;
+  static constexpr uint16_t kGroupIds = 312;
+  static constexpr uint16_t kGroupNames = 313;
+  static constexpr uint16_t kDontSearch = 442;
+  static constexpr uint16_t kFormattedLeft = 450;
+  static constexpr uint16_t kFormattedWidth = 452;
+  static constexpr uint16_t kFormattedRect = 454;
+};
+
+TEST_F(CardProperties, NumberMovesTheCardInItsStack) {
+  auto* second = new QBCard;
+  auto* third = new QBCard;
+  stack_->appendCard(second);
+  stack_->appendCard(third);
+  stack_->setCurrentCard(second);
+  EXPECT_EQ(get(QB_P_NUMBER), "1");
+  EXPECT_EQ(set(QB_P_NUMBER, "top"), "ok");
+  EXPECT_EQ(cardOrder(), (std::vector<QBObject*>{second, third, card_}));
+  EXPECT_EQ(get(QB_P_LAYER), "3");
+  EXPECT_EQ(set(QB_P_LAYER, "Bottom"), "ok");
+  EXPECT_EQ(cardOrder(), (std::vector<QBObject*>{card_, second, third}));
+  EXPECT_EQ(set(QB_P_NUMBER, "2"), "ok");
+  EXPECT_EQ(cardOrder(), (std::vector<QBObject*>{second, card_, third}));
+  EXPECT_EQ(set(QB_P_NUMBER, "99"), "ok");
+  EXPECT_EQ(cardOrder(), (std::vector<QBObject*>{second, third, card_}));
+  EXPECT_EQ(stack_->getCurrentCard(), second);  // moving changes no current card
+  for (const char* bad : {"3x", "-1", ""}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(set(QB_P_NUMBER, bad), "<error 353>");
+  }
+  EXPECT_EQ(cardOrder(), (std::vector<QBObject*>{second, third, card_}));
+}
+
+TEST_F(CardProperties, FlagsAreBooleans) {
+  const struct {
+    uint16_t property;
+    uint32_t flag;
+  } cases[] = {{kCantDelete, QB_CARD_CANT_DELETE}, {kMark, QB_CARD_MARKED}, {kDontSearch, QB_CARD_DONT_SEARCH}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.property);
+    EXPECT_EQ(get(c.property), "false");
+    EXPECT_EQ(set(c.property, "true"), "ok");
+    EXPECT_EQ(card_->getFlags() & c.flag, c.flag);
+    EXPECT_EQ(get(c.property), "true");
+    EXPECT_EQ(set(c.property, "maybe"), "<error 351>");
+    EXPECT_EQ(get(c.property), "true");
+    EXPECT_EQ(set(c.property, "false"), "ok");
+    EXPECT_EQ(card_->getFlags() & c.flag, 0u);
+  }
+  EXPECT_EQ(get(kShowPict), "true");
+  EXPECT_EQ(set(kShowPict, "false"), "ok");
+  EXPECT_EQ(get(kShowPict), "true");
+}
+
+TEST_F(CardProperties, GroupListsNameCardGroupsButBackgroundListsDoNot) {
+  QBTestObject* bg = placed(QB_TYPE_GROUP, "group", "Back");
+  placed(QB_TYPE_BUTTON, "button", "b");
+  QBTestObject* own = placed(QB_TYPE_GROUP, "group", "Own", kCardGroup);
+  QBTestObject* unnamed = placed(QB_TYPE_GROUP, "group", nullptr);
+  EXPECT_EQ(get(kGroupNames), "Back\nOwn\ngroup id " + std::to_string(unnamed->getId()));
+  EXPECT_EQ(get(kBackgroundNames), "Back\ngroup id " + std::to_string(unnamed->getId()));
+  EXPECT_EQ(get(kGroupIds), std::to_string(bg->getId()) + "\n" + std::to_string(own->getId()) + "\n" +
+                                std::to_string(unnamed->getId()));
+  EXPECT_EQ(get(kBackgroundIds), std::to_string(bg->getId()) + "\n" + std::to_string(unnamed->getId()));
+  card_->clearReferences();
+  EXPECT_EQ(get(kBackgroundIds), std::to_string(bg->getId()) + "\n" + std::to_string(unnamed->getId()));
+  EXPECT_EQ(card_->getChildren()->getControl(), nullptr);  // a closed card forgets again
+}
+
+TEST_F(CardProperties, FormattedRectCoversTheVisibleControls) {
+  card_->setRect(400, 300);
+  QBTestObject* hidden = placed(QB_TYPE_BUTTON, "button", "hidden");
+  hidden->setRect(QBRectangle{10, 10, 50, 20});
+  hidden->setFlag(false, QB_FLAG_VISIBLE);
+  EXPECT_EQ(get(kFormattedRect), "200,150,200,150");
+  QBTestObject* one = placed(QB_TYPE_BUTTON, "button", "one");
+  one->setRect(QBRectangle{100, 40, 50, 20});
+  EXPECT_EQ(get(kFormattedRect), "100,40,150,60");
+  QBTestObject* two = placed(QB_TYPE_FIELD, "field", "two");
+  two->setRect(QBRectangle{20, 80, 30, 30});
+  EXPECT_EQ(get(kFormattedRect), "20,40,150,110");
+  EXPECT_EQ(get(kFormattedLeft), "20");
+  EXPECT_EQ(get(kFormattedWidth), "130");
+}
+
+TEST_F(CardProperties, WhatACardCannotHaveIsRefused) {
+  card_->setRect(400, 300);
+  for (const uint16_t property : std::initializer_list<uint16_t>{QB_P_VISIBLE, QB_P_INVISIBLE, QB_P_LOCK_LOC, QB_P_DISABLED, QB_P_ENABLED,
+                            QB_P_OPAQUE, QB_P_SHADOW, QB_P_TRAVERSAL_ON, uint16_t{296}}) {
+    SCOPED_TRACE(property);
+    EXPECT_EQ(get(property), "<error 360>");
+    EXPECT_EQ(set(property, "true"), "<error 360>");
+  }
+  // The rectangle reads as the object's, at 0,0, and cannot be set.
+  EXPECT_EQ(get(QB_P_RECT), "0,0,400,300");
+  EXPECT_EQ(set(QB_P_RECT, "1,1,20,20"), "<error 360>");
+  EXPECT_EQ(set(QB_P_WIDTH, "20"), "<error 360>");
+  EXPECT_EQ(get(QB_P_WIDTH), "400");
+}
+
+TEST_F(CardProperties, DefaultButtonIsTheActingOneElseTheDeclaredOne) {
+  EXPECT_EQ(get(kDefaultButton), "");
+  QBTestObject* declared = placed(QB_TYPE_BUTTON, "button", "OK");
+  QBTestObject* acting = placed(QB_TYPE_BUTTON, "button", "Go");
+  card_->setDefaultButton(declared);
+  card_->open();  // the declared one is taken when the card opens
+  EXPECT_EQ(card_->getDeclaredDefault(), declared);
+  QBExecPoint id;
+  ASSERT_TRUE(declared->names(QB_LONG_ID, id));
+  EXPECT_EQ(get(kDefaultButton), text_of(id));
+  card_->setDefaultButton(acting);
+  ASSERT_TRUE(acting->names(QB_LONG_ID, id));
+  EXPECT_EQ(get(kDefaultButton), text_of(id));
+  card_->clearDefaultButton(acting);
+  ASSERT_TRUE(declared->names(QB_LONG_ID, id));
+  EXPECT_EQ(get(kDefaultButton), text_of(id));
+  card_->close();
+  EXPECT_EQ(get(kDefaultButton), "");
 }
 
 // The record.
