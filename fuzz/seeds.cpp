@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "fuzz_support.h"
 #include "objects/base/objref.h"
 #include "objects/stack/card.h"
+#include "objects/dispatch/dispatch.h"
 #include "objects/stack/stack.h"
 #include "core/stackfile/scrambler.h"
 #include "objects/control/group.h"
@@ -378,6 +381,41 @@ std::string dictionary_entry(const char* word) {
   return line + "\"\n";
 }
 
+// Whole stack files as the dispatcher saves them, after the fuzz target's first byte
+// (0: nothing open yet, 1: a stack is open); and a script file.
+void stackfile_seeds(const fs::path& root) {
+  Corpus corpus(root, "stackfile");
+  const fs::path scratch = root / "stackfile.tmp";
+  QBDispatch dispatch;
+  for (int i = 0; i < 3; ++i) {
+    QBStack stack;
+    stack.setName("Main");
+    stack.setScript("on mouseUp\n  get 1\nend mouseUp\n");
+    if (i >= 1) {
+      uint16_t index = 0;
+      if (!stack.setStackFiles("other,other.qb\n") || !stack.findOrAddFont("Courier", 12, 1, index)) failed = true;
+      auto* sub = new QBStack;
+      sub->setName("Sub");
+      stack.addSubstack(sub);
+    }
+    if (i == 2) {
+      char* digest = scramble_password_digest(QBString::fromCString("secret"), "ninechars");
+      if (digest == nullptr || !stack.setPassword(digest, "ninechars")) failed = true;
+      engine_delete(digest);
+    }
+    if (dispatch.saveStack(&stack, scratch.string().c_str()) != 0) {
+      failed = true;
+      continue;
+    }
+    std::ifstream in(scratch, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    corpus.add(std::string(1, static_cast<char>(i & 1)) + bytes);
+  }
+  std::error_code ignored;
+  fs::remove(scratch, ignored);
+  corpus.add(std::string(1, '\0') + "on startUp\n  get 1\nend startUp\n");
+}
+
 void encoding_seeds(const fs::path& root) {
   Corpus corpus(root, "encoding");
   // What the encoders write, and a few texts that read as paths.
@@ -464,5 +502,6 @@ int main(int argc, char** argv) {
   script_seeds(root);
   script_dictionary(root);
   encoding_seeds(root);
+  stackfile_seeds(root);
   return failed ? 1 : 0;
 }

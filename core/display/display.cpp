@@ -140,10 +140,7 @@ QBDrawable* QBDisplay::createStipple(uint16_t, uint16_t, const uint32_t*) { retu
 
 void QBDisplay::scaleImagePixmaps(QBDrawable*, QBDrawable*, uint16_t, uint16_t, const QBRectangle&) {}
 
-bool QBDisplay::getWindowGeometry(QBDrawable*, QBRectangle& rect) {
-  util_set_rect(rect, 0, 0, 32, 32);
-  return true;
-}
+bool QBDisplay::getWindowGeometry(QBDrawable*, QBRectangle&) { return true; }
 
 bool QBDisplay::getPixmapGeometry(QBDrawable*, uint16_t& width, uint16_t& height, uint16_t& depth) {
   width = 32;

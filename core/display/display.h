@@ -175,6 +175,10 @@ class QBDisplay : public QBDrawContext {
   virtual QBDrawable* createStipple(uint16_t width, uint16_t height, const uint32_t* bits);
   virtual void scaleImagePixmaps(QBDrawable* source, QBDrawable* mask, uint16_t width, uint16_t height,
                                  const QBRectangle& destination);
+  // The window's rectangle on the screen. The caller passes in the rectangle it asked
+  // the window to have: a display without windows (the headless one) reports that
+  // one, so that a stack opened and saved without a user interface keeps its size
+  // and position.
   virtual bool getWindowGeometry(QBDrawable* window, QBRectangle& rect);
   virtual bool getPixmapGeometry(QBDrawable* pixmap, uint16_t& width, uint16_t& height, uint16_t& depth);
 

@@ -88,6 +88,11 @@ QBDispatch::QBDispatch() {
   setFlag(false, UINT32_MAX);
 }
 
+QBDispatch::~QBDispatch() {
+  engine_delete(start_folder_);
+  engine_delete(program_folder_);
+}
+
 int QBDispatch::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool, bool) {
   if (machineStackExhausted()) {
     QBexecerrors.addExec(2, 0, 0);

@@ -9,6 +9,8 @@
 #include "objects/base/object.h"
 
 class QBExecPoint;
+class QBStack;
+struct QBStream;
 
 // The callback of an external command or function. It receives the arguments as
 // NUL-terminated texts and their count, a place for its result text (null on entry;
@@ -29,6 +31,9 @@ class QBDispatch : public QBObject {
  public:
   // Named "dispatch", flags 0.
   QBDispatch();
+  QBDispatch(const QBDispatch&) = delete;
+  QBDispatch& operator=(const QBDispatch&) = delete;
+  ~QBDispatch() override;
 
   // The end of the path: the machine-stack guard, the back scripts, then the
   // external table (a row of kind "F" answers functions only, "C" everything else).
@@ -47,9 +52,56 @@ class QBDispatch : public QBObject {
   // textSize 14, textStyle "plain". 1, or 0 with execution error 347 for any other id.
   int defaultProperty(uint16_t property, QBExecPoint& ep) const;
 
+  // Stack files (stackfile.cpp). Statuses 0 success, 2 failure with the reason in
+  // the result.
+
+  // Reads the stack file open at `stream` (at its start) whose path is `path`; `name`
+  // is what the caller asked for. The stack read joins the list of main stacks (the
+  // home stack first) and is the answer; a stack of the same name that is open
+  // already is kept instead. A file that is not a stack is run as a script when no
+  // stack is loaded yet (the engine then runs without a user interface). A file
+  // that cannot be read whole leaves nothing behind.
+  int readStackFile(const char* path, const char* name, QBStream* stream, QBStack*& stack);
+  // Finds the file (openStackFile), reads it and closes it.
+  int loadStack(const char* name, QBStack*& stack);
+  // Writes the stack's main stack with its substacks to `path` (null or empty: the
+  // stack's own file name) through a "~" backup, so that a failure at any point
+  // leaves the previous file; on success the path becomes the stack's file name.
+  int saveStack(QBStack* stack, const char* path);
+  // Deletes a stack with messages locked, after taking it out of the list of main
+  // stacks when `takeOut` is set; the default stacks that name it move on.
+  void deleteStack(QBStack* stack, bool takeOut);
+
+  // The start-up stacks: the stack or script named on the command line, else the
+  // home stack; then, with a user interface, the home stack as well when Control is
+  // held, and the tools stack; "startUp" goes to the first card of the first stack
+  // (to the script stack without a user interface). Failures are reported on
+  // standard error with the program path. Opening windows comes with the window half
+  // of the stacks.
+  int startup(const char* stackName);
+
+  // Opens a stack file for reading (stackfile_search.cpp). A name with a folder is
+  // opened as given (relative to the current folder) and nothing else is tried. A
+  // bare file name is looked for in the current folder, the start folder, the
+  // program folder, each folder of QBPATH (";" between them), the home folder with
+  // its "stacks" and "components" sub-folders, and the engine's install folder.
+  // `path` becomes the path opened (owned by the caller); null when nothing opened.
+  QBStream* openStackFile(const char* name, char*& path) const;
+
+  // The current folder at start-up and the folder of the program; owned copies.
+  const char* getStartFolder() const { return start_folder_; }
+  const char* getProgramFolder() const { return program_folder_; }
+  bool setFolders(const char* start, const char* program);
+
  private:
   // Runs the external row: evaluates the parameters, calls the host, and puts the
   // text it returns into the result. 1, or 0 when a parameter failed or the host
   // left its error flag set.
   int callExternal(const QBExternalEntry& row, QBParameter* params);
+  // readStackFile for a file without the stack header: a script while nothing is
+  // loaded, else refused.
+  int readOtherFile(QBStream* stream, QBStack*& stack);
+
+  char* start_folder_ = nullptr;    // owned
+  char* program_folder_ = nullptr;  // owned
 };

@@ -69,13 +69,14 @@ TEST_F(DisplayTest, LifecycleAndDrawingSucceedWithNothingDrawn) {
 }
 
 TEST_F(DisplayTest, GeometryDefaults) {
+  // A window reports the rectangle it was asked to have, not a stand-in size.
   QBRectangle rect{};
-  util_set_rect(rect, 7, 8, 9, 10);
+  util_set_rect(rect, 7, 8, 900, 600);
   EXPECT_TRUE(display.getWindowGeometry(display.getRootWindow(), rect));
-  EXPECT_EQ(rect.x, 0);
-  EXPECT_EQ(rect.y, 0);
-  EXPECT_EQ(rect.width, 32);
-  EXPECT_EQ(rect.height, 32);
+  EXPECT_EQ(rect.x, 7);
+  EXPECT_EQ(rect.y, 8);
+  EXPECT_EQ(rect.width, 900);
+  EXPECT_EQ(rect.height, 600);
   uint16_t width = 0, height = 0, depth = 0;
   EXPECT_TRUE(display.getPixmapGeometry(display.createStipple(8, 8, nullptr), width, height, depth));
   EXPECT_EQ(width, 32);

@@ -1,0 +1,312 @@
+// Stack files: reading one (or running a script file given in its place), loading by
+// name, saving through a "~" backup, and the dispatcher's start-up.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/engine/globals.h"
+#include "core/script/globals.h"
+#include "core/script/handlercall.h"
+#include "core/stackfile/globals.h"
+#include "core/stackfile/iohelpers.h"
+#include "core/stackfile/replacement.h"
+#include "core/stackfile/stackheader.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+#include "objects/base/globals.h"
+#include "objects/dispatch/dispatch.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "platform/files.h"
+#include "platform/stream.h"
+
+namespace {
+
+constexpr char kTransferDamage[] = "stack was corrupted by a non-binary file transfer";
+constexpr char kNewerVersion[] = "stack was produced by a newer version";
+constexpr char kHomeLoaded[] = "home stack already loaded";
+constexpr char kCorrupted[] = "stack is corrupted, check for ~ backup file";
+constexpr char kNotAStack[] = "file is not a stack";
+constexpr char kNoFileName[] = "stack does not have a filename";
+constexpr char kNoPermission[] = "can't open stack file, no permission";
+constexpr char kNoBackup[] = "can't open stack backup file";
+constexpr char kCantOpen[] = "can't open stack file";
+constexpr char kWriteError[] = "Error writing stack (disk full?)";
+
+constexpr char kHomeStackFile[] = "qbhome.qb";
+constexpr char kToolsStackFile[] = "qbtools.qb";
+constexpr char kMiniToolsStackFile[] = "qbmini.qb";
+constexpr QBString kReloadStack{"reloadStack", 11};
+constexpr QBString kStartUp{"startUp", 7};
+
+constexpr uint8_t kControlModifier = 2;
+constexpr int kStatusOk = 0;
+constexpr int kStatusFailed = 2;
+
+int fail(const char* reason) {
+  if (QBresult != nullptr) QBresult->setString(QBString::fromCString(reason));
+  return kStatusFailed;
+}
+
+const char* program_name() { return QBcmdname != nullptr ? QBcmdname : "quillbox"; }
+
+// The main stack of that exact name in the list, or none.
+QBStack* listed_stack_named(const char* name) {
+  QBStack* first = QBmainstacks;
+  if (first == nullptr || name == nullptr) return nullptr;
+  QBStack* stack = first;
+  do {
+    if (stack->getName() != nullptr && strcmp(stack->getName(), name) == 0) return stack;
+    stack = static_cast<QBStack*>(stack->next());
+  } while (stack != first);
+  return nullptr;
+}
+
+// What stays of the reading of one file whatever way it ends: the key of a
+// protected stack and the Macintosh charset belong to that file only.
+class ReadScope {
+ public:
+  ReadScope() = default;
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+  ~ReadScope() {
+    QBfilekey = nullptr;
+    QBmacfile = false;
+  }
+};
+
+// The stack and its substacks, tags included, then the end byte.
+int read_stack_records(QBStack& stack, QBStream* stream, const char* version) {
+  uint8_t tag = 0;
+  if (io_read_u8(tag, stream) != QB_IO_NORMAL || (tag != QB_TAG_STACK && tag != QB_TAG_PROTECTED_STACK)) {
+    return kStatusFailed;
+  }
+  if (stack.readRecord(stream, version, tag) != QB_IO_NORMAL) return kStatusFailed;
+  if (stack.readSubstacks(stream, version) != QB_IO_NORMAL) return kStatusFailed;
+  uint8_t end = 1;
+  if (io_read_u8(end, stream) != QB_IO_NORMAL || end != QB_TAG_END) return kStatusFailed;
+  return kStatusOk;
+}
+
+}  // namespace
+
+int QBDispatch::readStackFile(const char* path, const char* name, QBStream* stream, QBStack*& stack) {
+  stack = nullptr;
+  ReadScope scope;
+  QBStackFileHeader header;
+  switch (stackfile_read_header(stream, header)) {
+    case QB_HEADER_OK:
+      break;
+    case QB_HEADER_NOT_STACK:
+      (void)name;  // a HyperCard stack would be imported under the name asked for
+      return readOtherFile(stream, stack);
+    case QB_HEADER_TRANSFER:
+      return fail(kTransferDamage);
+    case QB_HEADER_NEWER:
+      return fail(kNewerVersion);
+    case QB_HEADER_CORRUPTED:
+      return fail(kCorrupted);
+  }
+  QBmacfile = header.charset != 0;
+  const bool home = header.kind == QB_STACK_FILE_HOME;
+  if (home && (getFlags() & QB_DISPATCH_HOME_LOADED) != 0) return fail(kHomeLoaded);
+
+  // Held until the whole file has been read: a failure deletes it before it is
+  // listed anywhere.
+  std::unique_ptr<QBStack> fresh(new QBStack);
+  if (fresh == nullptr) return fail(kCorrupted);
+  QBStack* first = QBStack::getHomeStack();
+  fresh->setOwner(first == nullptr || home ? static_cast<QBObject*>(this) : first);
+  if (!fresh->setFileName(path) || read_stack_records(*fresh, stream, header.version) != kStatusOk) {
+    QBSavedGlobal<bool> locked(QBlockmessages, true);
+    fresh.reset();
+    return fail(kCorrupted);
+  }
+
+  if (home) {
+    QBStack* loaded = fresh.release();
+    // The home stack leads the list and owns every main stack loaded before it.
+    for (QBStack* other = first; other != nullptr;) {
+      other->setOwner(loaded);
+      other = static_cast<QBStack*>(other->next());
+      if (other == first) break;
+    }
+    QBStack::addMainStack(loaded);
+    QBmainstacks = loaded;
+    setFlag(true, QB_DISPATCH_HOME_LOADED);
+    stack = loaded;
+    return kStatusOk;
+  }
+  QBStack* open = listed_stack_named(fresh->getName());
+  if (open == nullptr) {
+    stack = fresh.release();
+    QBStack::addMainStack(stack);
+    return kStatusOk;
+  }
+  {
+    QBSavedGlobal<bool> locked(QBlockmessages, true);
+    fresh.reset();
+  }
+  if (open->getFileName() != nullptr && path != nullptr && strcmp(open->getFileName(), path) == 0) {
+    stack = open;
+    return kStatusOk;
+  }
+  // Another file holds a stack of an open one's name: the scripts decide.
+  const size_t n = strlen(open->getName());
+  std::unique_ptr<char, void (*)(void*)> open_name(static_cast<char*>(engine_malloc(n + 1)), engine_delete);
+  if (open_name == nullptr) return fail(kCorrupted);
+  memcpy(open_name.get(), open->getName(), n + 1);
+  if (QBdefaultstack != nullptr) {
+    QBdefaultstack->sendMessageWithTwoStrings(kReloadStack, QBString(open_name.get(), static_cast<uint32_t>(n)),
+                                              QBString::fromCString(path != nullptr ? path : ""));
+  }
+  stack = listed_stack_named(open_name.get());
+  return kStatusOk;
+}
+
+int QBDispatch::readOtherFile(QBStream* stream, QBStack*& stack) {
+  // A HyperCard stack would be imported here once the importer exists.
+  if (QBmainstacks != nullptr) return fail(kNotAStack);
+  if (os_seek_set(stream, 0) != QB_IO_NORMAL) return fail(kNotAStack);
+  QBExecPoint ep;
+  if (io_read_rest(stream, ep) != QB_IO_NORMAL) return fail(kNotAStack);
+  const uint32_t n = ep.length;
+  std::unique_ptr<char, void (*)(void*)> text(static_cast<char*>(engine_malloc(static_cast<size_t>(n) + 2)),
+                                              engine_delete);
+  if (text == nullptr) return fail(kNotAStack);
+  if (n != 0) memcpy(text.get(), ep.text, n);
+  text.get()[n] = '\n';
+  text.get()[n + 1] = '\0';
+  ep.release(0);
+
+  std::unique_ptr<QBStack> script(new QBStack);
+  if (script == nullptr || !script->setName("script")) return fail(kNotAStack);
+  QBnoui = true;
+  script->setOwner(this);
+  QBStack* loaded = script.release();
+  QBStack::addMainStack(loaded);
+  QBstaticdefaultstack = loaded;
+  QBdefaultstack = loaded;
+  if (!loaded->runScriptFile(text.get())) {
+    deleteStack(loaded, true);
+    return kStatusFailed;
+  }
+  stack = loaded;
+  return kStatusOk;
+}
+
+int QBDispatch::loadStack(const char* name, QBStack*& stack) {
+  stack = nullptr;
+  char* path = nullptr;
+  QBStream* stream = openStackFile(name, path);
+  if (stream == nullptr) return fail(kCantOpen);
+  const int status = readStackFile(path, name, stream, stack);
+  os_close_file(stream);
+  engine_delete(path);
+  return status;
+}
+
+void QBDispatch::deleteStack(QBStack* stack, bool takeOut) {
+  if (stack == nullptr) return;
+  if (takeOut && QBStack::isMainStackListed(stack)) QBStack::removeMainStack(stack);
+  if (QBstaticdefaultstack == stack) QBstaticdefaultstack = QBmainstacks != stack ? QBmainstacks : nullptr;
+  if (QBdefaultstack == stack) QBdefaultstack = QBstaticdefaultstack;
+  QBSavedGlobal<bool> locked(QBlockmessages, true);
+  delete stack;
+}
+
+int QBDispatch::saveStack(QBStack* stack, const char* path) {
+  if (stack == nullptr) return fail(kNoFileName);
+  QBStack* main = stack->getMainStack();
+  const char* target = path != nullptr && path[0] != '\0' ? path : main->getFileName();
+  if (target == nullptr || target[0] == '\0') return fail(kNoFileName);
+  // The stack's own name changes below: the path is kept apart from it.
+  const size_t n = strlen(target);
+  std::unique_ptr<char, void (*)(void*)> file(static_cast<char*>(engine_malloc(n + 1)), engine_delete);
+  if (file == nullptr) return fail(kCantOpen);
+  memcpy(file.get(), target, n + 1);
+  if (os_exists(file.get(), false) || (os_exists(file.get(), true) && os_is_read_only(file.get()))) {
+    return fail(kNoPermission);
+  }
+
+  QBFileReplacement replacement;
+  switch (replacement.begin(file.get())) {
+    case QB_REPLACE_OK:
+      break;
+    case QB_REPLACE_BACKUP_FAILED:
+      return fail(kNoBackup);
+    default:
+      return fail(kCantOpen);
+  }
+  const bool home = main == QBStack::getHomeStack() && (getFlags() & QB_DISPATCH_HOME_LOADED) != 0;
+  QBStream* out = replacement.stream();
+  const bool written = stackfile_write_header(out, home ? QB_STACK_FILE_HOME : QB_STACK_FILE_OTHER) == QB_IO_NORMAL &&
+                       main->writeRecord(out) == QB_IO_NORMAL && io_write_u8(QB_TAG_END, out) == QB_IO_NORMAL;
+  QBfilekey = nullptr;
+  if (!written) {
+    replacement.undo();
+    return fail(kWriteError);
+  }
+  if (replacement.commit() != QB_REPLACE_OK) return fail(kWriteError);
+  const char* own = main->getFileName();
+  if ((own == nullptr || strcmp(own, file.get()) != 0) && !main->setFileName(file.get())) return fail(kWriteError);
+  return kStatusOk;
+}
+
+int QBDispatch::startup(const char* stackName) {
+  char* current = os_get_current_folder();
+  const char* program = QBcmdname != nullptr ? QBcmdname : "";
+  const char* slash = strrchr(program, '/');
+  const size_t folder_length = slash != nullptr ? static_cast<size_t>(slash - program) : 0;
+  char* folder = static_cast<char*>(engine_malloc(folder_length + 1));
+  bool folders = false;
+  if (folder != nullptr) {
+    memcpy(folder, program, folder_length);
+    folder[folder_length] = '\0';
+    folders = setFolders(current, folder);
+  }
+  engine_delete(folder);
+  engine_delete(current);
+  if (!folders) return fail(kCantOpen);
+
+  const char* first_name = stackName != nullptr ? stackName : kHomeStackFile;
+  QBStack* loaded = nullptr;
+  int status = loadStack(first_name, loaded);
+  if (status != kStatusOk) {
+    fprintf(stderr, "%s: Can't load stack or script %s\n", program_name(), first_name);
+    return status;
+  }
+  if (QBnoui) {
+    if (QBdefaultstack == nullptr) {
+      fprintf(stderr, "%s: No script supplied\n", program_name());
+      return kStatusFailed;
+    }
+    QBdefaultstack->sendMessage(kStartUp, nullptr, true, false);
+    return kStatusOk;
+  }
+  if (stackName != nullptr && QBscreen != nullptr && (QBscreen->queryModifiers() & kControlModifier) != 0) {
+    QBStack* home = nullptr;
+    loadStack(kHomeStackFile, home);
+  }
+  const char* loaded_file = loaded != nullptr && loaded->getFileName() != nullptr ? loaded->getFileName() : "";
+  const char* base = strrchr(loaded_file, '/');
+  if (strcmp(base != nullptr ? base + 1 : loaded_file, kToolsStackFile) != 0) {
+    QBStack* tools = nullptr;
+    status = loadStack(kToolsStackFile, tools);
+    if (status != kStatusOk) status = loadStack(kMiniToolsStackFile, tools);
+    if (status != kStatusOk && (getFlags() & QB_DISPATCH_HOME_LOADED) != 0) {
+      fprintf(stderr, "%s: Can't load stack %s\n", program_name(), kToolsStackFile);
+      return status;
+    }
+  }
+  QBstaticdefaultstack = QBmainstacks;
+  QBdefaultstack = QBmainstacks;
+  if (QBmainstacks != nullptr && QBmainstacks->getCards() != nullptr) {
+    QBmainstacks->getCards()->sendMessage(kStartUp, nullptr, true, false);
+  }
+  return kStatusOk;
+}

@@ -1,0 +1,114 @@
+// Replacing a file through its "~" backup: the previous file survives every failure.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/stackfile/iohelpers.h"
+#include "core/stackfile/replacement.h"
+#include "platform/files.h"
+#include "platform/stream.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplacementTest : public TempFolderTest {
+ protected:
+  // Writes the new contents in pieces of three bytes, as a record writer does;
+  // true when every write succeeded and the replacement was committed.
+  bool replace(const std::string& target, const std::string& contents) {
+    QBFileReplacement replacement;
+    if (replacement.begin(target.c_str()) != QB_REPLACE_OK) return false;
+    for (size_t at = 0; at < contents.size(); at += 3) {
+      const std::string piece = contents.substr(at, 3);
+      if (io_write(piece.data(), 1, static_cast<uint32_t>(piece.size()), replacement.stream()) != QB_IO_NORMAL) {
+        return false;  // the replacement is undone as it goes out of scope
+      }
+    }
+    return replacement.commit() == QB_REPLACE_OK;
+  }
+};
+
+TEST_F(ReplacementTest, CommitReplacesAndDropsTheBackup) {
+  const std::string target = write_file("s", "old contents");
+  ASSERT_TRUE(replace(target, "new contents"));
+  EXPECT_EQ(read_file(target), "new contents");
+  EXPECT_FALSE(exists(target + "~"));
+}
+
+TEST_F(ReplacementTest, ANewFileGetsTheMaskPermissionsWithExecuteWhereReadable) {
+  const std::string target = path("n");
+  const uint32_t mask = os_set_umask(027);
+  ASSERT_TRUE(replace(target, "x"));
+  os_set_umask(mask);
+#ifdef _WIN32
+  // Only the read-only attribute exists there, and a new file is writable.
+  EXPECT_FALSE(os_is_read_only(target.c_str()));
+#else
+  const auto perms = fs::status(target).permissions();
+  EXPECT_EQ(perms & fs::perms::all, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+#endif
+}
+
+TEST_F(ReplacementTest, AFailedWriteAtEveryOffsetKeepsThePreviousFile) {
+  const std::string old_contents = "the previous file, whole";
+  const std::string new_contents = "a longer file that replaces the previous one";
+  const std::string target = write_file("s", old_contents);
+  for (uint64_t limit = 0; limit < new_contents.size(); ++limit) {
+    stream_fail_writes_after(limit);
+    EXPECT_FALSE(replace(target, new_contents)) << limit;
+    stream_end_failures();
+    EXPECT_EQ(read_file(target), old_contents) << limit;
+    EXPECT_FALSE(exists(target + "~")) << limit;
+  }
+  ASSERT_TRUE(replace(target, new_contents));
+  EXPECT_EQ(read_file(target), new_contents);
+}
+
+TEST_F(ReplacementTest, AFailedFlushOrCloseIsAFailure) {
+  const std::string target = write_file("s", "old");
+  stream_fail_next_flush();
+  EXPECT_FALSE(replace(target, "new"));
+  EXPECT_EQ(read_file(target), "old");
+  stream_fail_next_close();
+  EXPECT_FALSE(replace(target, "new"));
+  EXPECT_EQ(read_file(target), "old");
+  EXPECT_FALSE(exists(target + "~"));
+}
+
+TEST_F(ReplacementTest, WithoutAnOldFileAFailureLeavesNothing) {
+  const std::string target = path("fresh");
+  stream_fail_writes_after(2);
+  EXPECT_FALSE(replace(target, "contents"));
+  stream_end_failures();
+  EXPECT_FALSE(exists(target));
+}
+
+TEST_F(ReplacementTest, AnOldBackupGoesOnlyWhenAFileReplacesIt) {
+  const std::string target = path("s");
+  write_file("s~", "an earlier run's backup");
+  ASSERT_TRUE(replace(target, "first save"));
+  EXPECT_EQ(read_file(target + "~"), "an earlier run's backup");  // no file took its place
+  ASSERT_TRUE(replace(target, "second save"));
+  EXPECT_FALSE(exists(target + "~"));
+}
+
+TEST_F(ReplacementTest, ABackupThatCannotBeMadeStopsBeforeAnythingChanges) {
+  const std::string target = write_file("s", "old");
+  fs::create_directories(path("s~/inside"));  // a folder where the backup would go
+  QBFileReplacement replacement;
+  EXPECT_EQ(replacement.begin(target.c_str()), QB_REPLACE_BACKUP_FAILED);
+  EXPECT_EQ(replacement.stream(), nullptr);
+  EXPECT_EQ(read_file(target), "old");
+}
+
+TEST_F(ReplacementTest, AFileThatCannotBeCreatedPutsTheBackupBack) {
+  const std::string target = path("missing/folder/s");
+  QBFileReplacement replacement;
+  EXPECT_EQ(replacement.begin(target.c_str()), QB_REPLACE_OPEN_FAILED);
+  EXPECT_FALSE(exists(target));
+}
+
+}  // namespace
