@@ -512,8 +512,8 @@ bool QBObject::compileScript(bool report) {
 int QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* params) {
   // A script that does not compile has no handler list: the message goes on along
   // the path. The guard still applies, so a runaway recursion through such objects
-  // stops too.
-  compileScript(true);
+  // stops too. A compiled script of an object with an owner has nothing to check.
+  if (handlers_ == nullptr || owner_ == nullptr) compileScript(true);
   if (machineStackExhausted()) {
     QBexecerrors.addExec(2, 0, 0);
     QBerrorobject = this;
