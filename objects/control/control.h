@@ -196,6 +196,38 @@ class QBControl : public QBObject {
 
   bool isMovable() const { return (flags_ & QB_FLAG_LOCK_LOC) == 0; }
 
+  // The mouse (control_mouse.cpp). mouseMove tells the card whether the control
+  // takes the pointer; under the browse tool it sends "mouseMove" while inside or
+  // pressed. mouseEnter makes this control QBmouseovercontrol ("mouseLeave" to the
+  // previous one, "mouseEnter" to this one); mouseLeave lets go of it.
+  bool mouseMove(int16_t x, int16_t y) override;
+  void mouseEnter();
+  void mouseLeave() override;
+  bool doubleDown(uint16_t button) override;
+  bool doubleUp(uint16_t button) override;
+  // "idle" (the engine's own text) runs the mouseWithin, mouseStillDown and idle
+  // handlers that apply and queues the next tick; other messages go to the base.
+  void timer(const char* name, QBParameter* params) override;
+
+  // Pointer-tool editing. The eight handles, top-left to bottom-right by rows; the
+  // edge bits of the one under the last mouse position (0 for lockLoc), which also
+  // sets the grab offset; dragging the edges named by the state's edge bits.
+  void handleRects(QBRectangle (&rects)[QB_HANDLE_COUNT]) const;
+  uint32_t hitHandle();
+  void resizeByHandle(int16_t x, int16_t y);
+  // The press: "mouseDown" with 1 first (a handler that takes it ends the press),
+  // then the handle under the mouse, or, with startMove, a move of the control while
+  // the button stays down. The release: "moveControl" after a move, "new" plus the
+  // type name after creating, "resizeControl" after resizing; then "mouseUp" with 1.
+  void editMouseDown(bool startMove);
+  void editMouseUp();
+  // A new control dragged out from (x, y): 8 x 8 at the snapped point, grown by the
+  // bottom-right handle.
+  void createByDrag(int16_t x, int16_t y);
+  // The grab command's drag: only while pressed; the end redraws and sends "mouseUp".
+  void startDrag();
+  void endDrag(uint16_t button);
+
   int16_t getMouseX() const { return mousex_; }
   int16_t getMouseY() const { return mousey_; }
   void setMousePosition(int16_t x, int16_t y) {
@@ -241,4 +273,8 @@ class QBControl : public QBObject {
   // Margin and tool-tip properties.
   int setMarginProperty(uint16_t property, const QBString& text);
   int setToolTip(const QBString& text);
+  // Takes the rectangle and redraws the old and new area.
+  void moveTo(const QBRectangle& rect);
+
+  QBRectangle move_start_;  // where a pointer-tool move started
 };

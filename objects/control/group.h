@@ -95,6 +95,26 @@ class QBGroup : public QBControl {
   int hScroll(int32_t delta) override;
   int vScroll(int32_t delta, bool redraw) override;
 
+  // Keyboard focus inside the group (group_input.cpp): the group keeps a focused
+  // child and the child to focus again. A focused tab group declines one Tab step.
+  bool focusNext(bool fromStart) override;
+  bool focusPrevious(bool fromEnd) override;
+  void focusIn() override;
+  void focusOut() override;
+  // Keys go to the focused child; in a tab group the arrow keys move the focus among
+  // the children (wrapping around) and Tab makes the card tab on.
+  bool keyDown(const char* text, uint32_t key) override;
+  bool keyUp(const char* text, uint32_t key) override;
+  // The mouse goes to the child under the pointer (hit-tested from the top down);
+  // under the pointer tool a press edits the whole group, unless
+  // selectGroupedControls lets it reach a child.
+  bool mouseMove(int16_t x, int16_t y) override;
+  void mouseLeave() override;
+  bool mouseDown(uint16_t button) override;
+  bool mouseUp(uint16_t button) override;
+  bool doubleDown(uint16_t button) override;
+  bool doubleUp(uint16_t button) override;
+
   // The group properties (group_properties.cpp), else the control's. An open group
   // redraws what a change touched.
   int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
@@ -142,6 +162,11 @@ class QBGroup : public QBControl {
   void shiftContents(int32_t dx, int32_t dy);
   bool isRunning() const;
   int scrollBy(int32_t delta, bool horizontal, bool redraw);
+  // Focus and mouse steps (group_input.cpp).
+  bool mayTakeFocus() const;
+  bool moveFocus(QBControl* start, bool forward, bool from);
+  void leaveMouseChild();
+  bool forwardsMouse();
   // A text equal to the label changes nothing; an empty one removes it.
   int setLabel(const QBString& text);
 

@@ -34,6 +34,12 @@ QBControl* QBTestControl::clone(bool attach, uint16_t how) {
   return copy;
 }
 
+int QBTestControl::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+                                 bool visitBackgrounds) {
+  if (heard != nullptr) heard->push_back(std::string(name.sptr != nullptr ? name.sptr : "", name.length));
+  return QBControl::handleMessage(kind, name, params, pass, visitBackgrounds);
+}
+
 uint16_t QBRecordingControlServices::getTool(QBObject* stack) {
   (void)stack;
   return tool;

@@ -21,6 +21,14 @@ class QBTestControl : public QBControl {
   // Its tag and the common object record, as a class of its own would write them.
   int save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
+  // Notes each message offered to it in `heard` (when set) before handling it.
+  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+                    bool visitBackgrounds) override;
+  void flipHorizontal() override { ++flips; }
+  void flipVertical() override { ++flips; }
+
+  std::vector<std::string>* heard = nullptr;  // borrowed from the test
+  int flips = 0;
 
  private:
   uint16_t type_;
