@@ -303,8 +303,29 @@ void stack_record_seeds(const fs::path& root) {
       stack.setDecorations(0x21, 1003);
       auto* colors = new QBLinkColors;
       stack.setLinkColors(colors);
+      // Two cards sharing a background that holds a group, and a card group.
+      auto* background = new QBGroup;
+      background->setId(stack.newObjectId());
+      auto* inner = new QBGroup;
+      inner->setId(stack.newObjectId());
+      inner->setFlag(true, QB_GROUP_CARD_GROUP);
+      background->addControl(inner);
+      auto* own = new QBGroup;
+      own->setId(stack.newObjectId());
+      own->setFlag(true, QB_GROUP_CARD_GROUP);
+      stack.addControl(background);
+      stack.addControl(own);
+      for (int n = 0; n < 2; ++n) {
+        auto* card = new QBCard;
+        card->setId(stack.newObjectId());
+        stack.appendCard(card);
+        if (card->addControl(background) == nullptr || (n == 1 && card->addControl(own) == nullptr)) failed = true;
+      }
       auto* sub = new QBStack;
       sub->setName("Sub");
+      auto* subcard = new QBCard;
+      subcard->setId(sub->newObjectId());
+      sub->appendCard(subcard);
       stack.addSubstack(sub);
     }
     if (i == 2) {

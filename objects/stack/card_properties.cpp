@@ -71,8 +71,8 @@ uint32_t card_number(QBStack* stack, const QBObject* card) {
 
 // Puts the card at that place in its stack (past the last: the end), keeping the
 // other cards in their order and the current card current.
-void move_card(QBStack* stack, QBObject* card, uint32_t number) {
-  QBObject* current = stack->getCurrentCard();
+void move_card(QBStack* stack, QBCard* card, uint32_t number) {
+  QBCard* current = stack->getCurrentCard();
   stack->removeCard(card);
   // Taken out and appended again in the new order, the ring keeps every card.
   QBObject* others = stack->getCards();
@@ -86,7 +86,7 @@ void move_card(QBStack* stack, QBObject* card, uint32_t number) {
   }
   const uint32_t place = number < 1 ? 1 : (number > count + 1 ? count + 1 : number);
   for (uint32_t i = 1; i <= count; ++i) {
-    QBObject* first = stack->getCards();
+    QBCard* first = stack->getCards();
     stack->removeCard(first);
     if (i == place) stack->appendCard(card);
     stack->appendCard(first);

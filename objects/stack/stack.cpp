@@ -11,7 +11,11 @@
 #include "core/script/handlerlist.h"
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
+#include "objects/control/control.h"
+#include "objects/control/group.h"
+#include "objects/stack/card.h"
 #include "objects/stack/globals.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -81,6 +85,121 @@ QBStack::QBStack() {
   rect_ = QBRectangle{0, 0, kNewStackSize, kNewStackSize};
 }
 
+QBStack::QBStack(const QBStack& source, bool& ok) : QBObject(source, ok) {
+  id_ = source.id_;
+  // Only what belongs to the document: the window, focus and open state stay behind.
+  state_ = source.state_ & (QB_STACK_UNLOCKED | QB_STACK_MAC_CHARSET);
+  if (name_ == nullptr) {
+    char name[32];
+    snprintf(name, sizeof name, "Stack %lld", static_cast<long long>(os_seconds()));
+    if (!setName(name)) ok = false;
+  }
+  if (!copyTables(source)) ok = false;
+  if (ok && !copyChildren(source)) ok = false;
+}
+
+bool QBStack::copyTables(const QBStack& source) {
+  bool ok = replace_text(title_, source.title_) && replace_text(externals_, source.externals_) &&
+            replace_text(key_text_, source.key_text_) && replace_text(password_digest_, source.password_digest_) &&
+            replace_text(menubar_, source.menubar_);
+  icon_id_ = 0;
+  window_shape_id_ = source.window_shape_id_;
+  decorations_ = source.decorations_;
+  min_width_ = source.min_width_;
+  min_height_ = source.min_height_;
+  max_width_ = source.max_width_;
+  max_height_ = source.max_height_;
+  if (ok && source.font_count_ != 0) {
+    fonts_ = engine_alloc_array<QBStackFont>(source.font_count_);
+    if (fonts_ == nullptr) return false;
+    for (uint16_t i = 0; i < source.font_count_; ++i) {
+      // The copy resolves its fonts itself at first use.
+      fonts_[i] = QBStackFont{nullptr, nullptr, source.fonts_[i].size, source.fonts_[i].style};
+      if (source.fonts_[i].name != nullptr && !replace_text(fonts_[i].name, source.fonts_[i].name)) ok = false;
+      ++font_count_;
+      if (!ok) return false;
+    }
+  }
+  if (ok && source.stack_file_count_ != 0) {
+    stack_files_ = engine_alloc_array<QBStackFilePair>(source.stack_file_count_);
+    if (stack_files_ == nullptr) return false;
+    for (uint16_t i = 0; i < source.stack_file_count_; ++i) {
+      stack_files_[i] = QBStackFilePair{};
+      ++stack_file_count_;
+      if (!replace_text(stack_files_[i].name, source.stack_files_[i].name) ||
+          !replace_text(stack_files_[i].path, source.stack_files_[i].path)) {
+        return false;
+      }
+    }
+  }
+  if (ok && source.link_colors_ != nullptr) {
+    link_colors_ = new QBLinkColors;
+    if (link_colors_ == nullptr) return false;
+    const QBLinkColors& from = *source.link_colors_;
+    // The values are copied; the pixels are the source's, allocated by its display.
+    link_colors_->link = from.link;
+    link_colors_->hilite = from.hilite;
+    link_colors_->visited = from.visited;
+    link_colors_->link.pixel = QB_PIXEL_UNALLOCATED;
+    link_colors_->hilite.pixel = QB_PIXEL_UNALLOCATED;
+    link_colors_->visited.pixel = QB_PIXEL_UNALLOCATED;
+    link_colors_->underline = from.underline;
+    ok = replace_text(link_colors_->linkName, from.linkName) && replace_text(link_colors_->hiliteName, from.hiliteName) &&
+         replace_text(link_colors_->visitedName, from.visitedName);
+  }
+  return ok;
+}
+
+namespace {
+
+// A clone has no id of its own yet: it takes its source's, and so does every child of
+// a cloned group, pair by pair.
+void take_ids(const QBControl* source, QBControl* copy) {
+  copy->setId(source->getId());
+  if (source->getType() != QB_TYPE_GROUP || copy->getType() != QB_TYPE_GROUP) return;
+  const QBControl* from = static_cast<const QBGroup*>(source)->getChildren();
+  QBControl* to = static_cast<QBGroup*>(copy)->getChildren();
+  if (from == nullptr || to == nullptr) return;
+  const QBControl* const first = from;
+  QBControl* const first_copy = to;
+  do {
+    take_ids(from, to);
+    from = qb_next(from);
+    to = qb_next(to);
+  } while (from != first && to != first_copy);
+}
+
+}  // namespace
+
+bool QBStack::copyChildren(const QBStack& source) {
+  if (source.controls_ != nullptr) {
+    const QBObject* element = source.controls_;
+    do {
+      auto* control = dynamic_cast<QBControl*>(const_cast<QBObject*>(element));
+      QBControl* clone = control != nullptr ? control->clone(false, 0) : nullptr;
+      if (clone == nullptr) return false;
+      take_ids(control, clone);
+      addControl(clone);
+      element = qb_next(element);
+    } while (element != source.controls_);
+  }
+  if (source.cards_ != nullptr) {
+    const QBCard* card = source.cards_;
+    do {
+      // The references keep their ids, which name the clones in this stack.
+      bool ok = true;
+      QBCard* copy = new QBCard(*card, ok);
+      if (copy == nullptr) return false;
+      copy->setId(card->getId());
+      appendCard(copy);
+      if (!ok) return false;
+      card = qb_next(card);
+    } while (card != source.cards_);
+  }
+  current_card_ = cards_;
+  return true;
+}
+
 QBStack::~QBStack() {
   setFlag(false, QB_STACK_DESTROY_STACK);
   setState(true, QB_STACK_BEING_DESTROYED);
@@ -102,9 +221,11 @@ QBStack::~QBStack() {
 
 void QBStack::deleteChildren() {
   delete_ring(substacks_);
-  delete_ring(controls_);
+  // The cards go first: a card still open closes its controls through the pointers
+  // it holds to them.
   current_card_ = nullptr;
   delete_ring(cards_);
+  delete_ring(controls_);
 }
 
 void QBStack::forgetGlobals() {
@@ -149,22 +270,27 @@ uint16_t QBStack::getTool() const {
   return QBtool == QB_TOOL_HELP ? QB_TOOL_HELP : QB_TOOL_BROWSE;
 }
 
-void QBStack::appendCard(QBObject* card) {
+void QBStack::setRect(const QBRectangle& rect) {
+  if (rect.x != rect_.x || rect.y != rect_.y) setState(true, QB_STACK_PLACED);
+  rect_ = rect;
+}
+
+void QBStack::appendCard(QBCard* card) {
   append_to_ring(cards_, card);
   card->setOwner(this);
   if (current_card_ == nullptr) current_card_ = card;
 }
 
-void QBStack::removeCard(QBObject* card) {
+void QBStack::removeCard(QBCard* card) {
   if (current_card_ == card) {
-    QBObject* next = qb_next(card);
+    QBCard* next = qb_next(card);
     current_card_ = next != card ? next : nullptr;
   }
   remove_from_ring(cards_, card);
 }
 
-QBObject* QBStack::findCardById(uint32_t id) const {
-  QBObject* card = cards_;
+QBCard* QBStack::findCardById(uint32_t id) const {
+  QBCard* card = cards_;
   if (card == nullptr) return nullptr;
   do {
     if (card->getId() == id) return card;
@@ -181,12 +307,20 @@ void QBStack::addControl(QBObject* control) {
 void QBStack::removeControl(QBObject* control) { remove_from_ring(controls_, control); }
 
 QBObject* QBStack::findControlById(uint16_t type, uint32_t id) const {
-  QBObject* control = controls_;
-  if (control == nullptr || id == 0) return nullptr;
+  QBObject* element = controls_;
+  if (element == nullptr || id == 0) return nullptr;
   do {
-    if (control->getId() == id && (type == 0 || control->getType() == type)) return control;
-    control = qb_next(control);
-  } while (control != controls_);
+    // Every control class answers for itself (a group for its images too); another
+    // object in the ring answers by its own id and type.
+    QBControl* control = dynamic_cast<QBControl*>(element);
+    if (control != nullptr) {
+      QBObject* found = control->findId(type, id, false);
+      if (found != nullptr) return found;
+    } else if (element->getId() == id && (type == QB_TYPE_ANY_CONTROL || element->getType() == type)) {
+      return element;
+    }
+    element = qb_next(element);
+  } while (element != controls_);
   return nullptr;
 }
 
@@ -397,7 +531,7 @@ int QBStack::handleMessage(uint16_t kind, const QBString& name, QBParameter* par
 bool QBStack::del() {
   if (owner_ == nullptr || handler_depth_ != 0 || this == getHomeStack()) return false;
   while (isOpen()) close();
-  QBObject* card = current_card_ != nullptr ? current_card_ : cards_;
+  QBCard* card = current_card_ != nullptr ? current_card_ : cards_;
   if (card != nullptr) card->sendMessage(QBString("deleteStack", 11), nullptr, true, false);
   if (isMainStackListed(this)) {
     removeMainStack(this);

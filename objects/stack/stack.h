@@ -12,6 +12,8 @@
 #include "core/graphics/color.h"
 #include "objects/base/object.h"
 
+class QBCard;
+class QBControl;
 class QBFontMetrics;
 struct QBStream;
 
@@ -42,6 +44,7 @@ inline constexpr uint32_t QB_STACK_DEFAULT_FLAGS = uint32_t{QB_FLAG_VISIBLE} | Q
 
 // Stack run-time state bits.
 enum QBStackState : uint32_t {
+  QB_STACK_PLACED = 0x2000,               // the window position was set
   QB_STACK_ICONIC = 0x40000,
   QB_STACK_UNLOCKED = 0x100000,           // no password, or the passkey was given
   QB_STACK_BEING_DESTROYED = 0x1000000,
@@ -93,6 +96,13 @@ class QBStack : public QBObject {
   // A new stack: id counter 1001, flags visible and resizable, unlocked, rect
   // 0,0,256,256, size limits 32 x 32 to 65535 x 65535, nothing else.
   QBStack();
+  // Copies the source's own data and tables, clones its controls and duplicates its
+  // cards, each keeping its id (the first card becomes current). A copy without a
+  // name is named "Stack <seconds>". Its colours and fonts are its own to allocate:
+  // no display colour or resolved font of the source is taken over. Window, file
+  // name, substacks and icon are not copied. ok is false when memory ran out; the
+  // copy should then be destroyed.
+  QBStack(const QBStack& source, bool& ok);
   QBStack& operator=(const QBStack&) = delete;
   // Deletes the substacks, the controls and the cards, frees the tables, and lets go
   // of every global that names the stack (the library stacks, the default stacks,
@@ -102,6 +112,8 @@ class QBStack : public QBObject {
   uint16_t getType() const override { return QB_TYPE_STACK; }
   const char* getTypeName() const override { return "stack"; }
   QBObject* getStack() override { return this; }
+  // A change of left or top marks the stack placed; the window follows when it has one.
+  void setRect(const QBRectangle& rect) override;
   // Stacks redraw through their windows.
   void redraw(const QBRectangle& rect, bool force) override {
     (void)rect;
@@ -147,22 +159,24 @@ class QBStack : public QBObject {
   uint32_t newObjectId() { return ++id_; }
 
   // Cards, in card order (owned ring); the current card is borrowed from it.
-  QBObject* getCards() const { return cards_; }
-  QBObject* getCurrentCard() const { return current_card_; }
-  void setCurrentCard(QBObject* card) { current_card_ = card; }
+  QBCard* getCards() const { return cards_; }
+  QBCard* getCurrentCard() const { return current_card_; }
+  void setCurrentCard(QBCard* card) { current_card_ = card; }
   // Appends the card to the ring with the stack as owner (the first card becomes
   // current); removeCard takes it out without deleting it (another card, or none,
   // becomes current).
-  void appendCard(QBObject* card);
-  void removeCard(QBObject* card);
-  QBObject* findCardById(uint32_t id) const;
+  void appendCard(QBCard* card);
+  void removeCard(QBCard* card);
+  QBCard* findCardById(uint32_t id) const;
 
-  // Every control and group of the stack (owned ring). addControl appends without
-  // changing the id and makes the stack the owner; removeControl takes it out.
+  // Every control and group placed in the stack (owned ring; a group owns its
+  // children). addControl appends without changing the id and makes the stack the
+  // owner; removeControl takes it out.
   QBObject* getControls() const { return controls_; }
   void addControl(QBObject* control);
   void removeControl(QBObject* control);
-  // The control or group of that id in the control ring; type 0 matches any.
+  // The control or group of that id (type 46: any control), asked of each control of
+  // the ring in order (a group answers for itself, and for its images).
   QBObject* findControlById(uint16_t type, uint32_t id) const;
 
   // Substacks of a main stack (owned ring, file order).
@@ -230,6 +244,10 @@ class QBStack : public QBObject {
   // Frees the font table, the stackFiles pairs and the link colours.
   void freeFonts();
   void freeStackFiles();
+  // Copies the source's texts and tables, and its controls and cards (copy
+  // constructor); false when memory ran out.
+  bool copyTables(const QBStack& source);
+  bool copyChildren(const QBStack& source);
   // Deletes every card, control and substack.
   void deleteChildren();
   // Lets go of the default stacks and the library list that name this stack.
@@ -241,8 +259,8 @@ class QBStack : public QBObject {
   int readChildren(QBStream* stream, const char* version);
 
   QBStack* substacks_ = nullptr;        // owned ring
-  QBObject* cards_ = nullptr;           // owned ring of cards
-  QBObject* current_card_ = nullptr;    // borrowed from cards_
+  QBCard* cards_ = nullptr;             // owned ring
+  QBCard* current_card_ = nullptr;      // borrowed from cards_
   QBObject* controls_ = nullptr;        // owned ring of controls and groups
   uint32_t mode_ = 0;                   // window mode while open
   char* key_text_ = nullptr;            // owned

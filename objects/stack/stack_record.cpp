@@ -6,17 +6,23 @@
 #include <memory>
 
 #include "core/base/memory.h"
+#include "core/script/globals.h"
 #include "core/script/handlercall.h"
 #include "core/stackfile/globals.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/stackfile/scrambler.h"
 #include "core/values/execpoint.h"
+#include "core/values/variable.h"
+#include "objects/control/control.h"
+#include "objects/stack/card.h"
 #include "objects/stack/stack.h"
 
 namespace {
 
 constexpr uint8_t kTagStack = 3;
 constexpr uint8_t kTagProtectedStack = 22;
+constexpr uint8_t kTagAudioClip = 20;
+constexpr uint8_t kTagVideoClip = 21;
 
 // The engine's fixed key under which a 9-character key text is stored.
 constexpr char kKeyTextKey[] = "qB!stack~Key#7";
@@ -186,8 +192,24 @@ int QBStack::writeOwnFields(QBStream* stream) {
 int QBStack::writeChildren(QBStream* stream) {
   // Cards, then controls and groups, then substacks, each ring in its order.
   int status = QB_IO_NORMAL;
-  QBStack* sub = substacks_;
-  if (sub != nullptr) {
+  if (cards_ != nullptr) {
+    QBCard* card = cards_;
+    do {
+      status = card->save(stream);
+      card = qb_next(card);
+    } while (status == QB_IO_NORMAL && card != cards_);
+  }
+  if (status == QB_IO_NORMAL && controls_ != nullptr) {
+    QBObject* element = controls_;
+    do {
+      // Only a control class has a record of its own.
+      QBControl* control = dynamic_cast<QBControl*>(element);
+      status = control != nullptr ? control->save(stream) : QB_IO_ERROR;
+      element = qb_next(element);
+    } while (status == QB_IO_NORMAL && element != controls_);
+  }
+  if (status == QB_IO_NORMAL && substacks_ != nullptr) {
+    QBStack* sub = substacks_;
     do {
       status = sub->writeRecord(stream);
       sub = qb_next(sub);
@@ -301,12 +323,35 @@ int QBStack::readOwnFields(QBStream* stream, const char* version) {
 }
 
 int QBStack::readChildren(QBStream* stream, const char* version) {
-  (void)version;
-  uint8_t tag = 0;
-  const int status = io_read_u8(tag, stream);
-  if (status != QB_IO_NORMAL) return status;
-  // A tag that starts no child ends the stack's record; the caller reads it again.
-  return os_seek_cur(stream, -1) == QB_IO_NORMAL ? QB_IO_NORMAL : QB_IO_ERROR;
+  for (;;) {
+    uint8_t tag = 0;
+    int status = io_read_u8(tag, stream);
+    if (status != QB_IO_NORMAL) return status;
+    if (tag == QB_TAG_CARD) {
+      std::unique_ptr<QBCard> card(new QBCard);
+      if (card == nullptr) return QB_IO_ERROR;
+      // The card reads as one of this stack, so that its references find the controls.
+      card->setOwner(this);
+      status = card->load(stream, version);
+      if (status != QB_IO_NORMAL) return status;
+      appendCard(card.release());
+    } else if (QBControl::isControlTag(tag)) {
+      QBControl* control = nullptr;
+      status = QBControl::readByTag(tag, stream, version, this, control);
+      if (status != QB_IO_NORMAL) return status;
+      addControl(control);
+    } else if (tag == kTagAudioClip || tag == kTagVideoClip) {
+      // Refused, never skipped: saving the stack again would lose the clips.
+      if (QBresult != nullptr) {
+        QBresult->setString(QBString::fromCString(tag == kTagAudioClip ? "can't read audio clip records yet"
+                                                                       : "can't read video clip records yet"));
+      }
+      return QB_IO_ERROR;
+    } else {
+      // A tag that starts no child ends the stack's record; the caller reads it again.
+      return os_seek_cur(stream, -1) == QB_IO_NORMAL ? QB_IO_NORMAL : QB_IO_ERROR;
+    }
+  }
 }
 
 int QBStack::readSubstacks(QBStream* stream, const char* version) {

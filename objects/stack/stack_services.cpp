@@ -2,6 +2,11 @@
 
 #include "objects/base/globals.h"
 #include "objects/base/object_services.h"
+#include "objects/control/control.h"
+#include "objects/control/control_services.h"
+#include "objects/control/globals.h"
+#include "objects/stack/card.h"
+#include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 
 namespace {
@@ -16,7 +21,7 @@ class QBStackServices final : public QBObjectServices {
  public:
   QBObject* findControlById(const QBObject* holder, uint32_t id) override {
     QBStack* stack = stack_of(holder);
-    return stack != nullptr ? stack->findControlById(0, id) : nullptr;
+    return stack != nullptr ? stack->findControlById(QB_TYPE_ANY_CONTROL, id) : nullptr;
   }
   QBObject* findImageById(const QBObject* requester, uint32_t id) override {
     QBStack* stack = stack_of(requester);
@@ -46,8 +51,85 @@ class QBStackServices final : public QBObjectServices {
   QBObject* getDefaultStack() override { return QBdefaultstack; }
 };
 
+QBCard* card_of(QBObject* object) { return dynamic_cast<QBCard*>(object); }
+
+// What controls and groups ask of their stack and card. The stacks have no windows
+// yet, so nothing is drawn.
+class QBStackControlServices final : public QBControlServices {
+ public:
+  uint16_t getTool(QBObject* stack) override {
+    QBStack* s = stack_of(stack);
+    return s != nullptr ? s->getTool() : uint16_t{QB_TOOL_BROWSE};
+  }
+  bool isCantModify(QBObject* stack) override {
+    QBStack* s = stack_of(stack);
+    return s != nullptr && s->isCantModify();
+  }
+  uint32_t newObjectId(QBObject* stack) override {
+    QBStack* s = stack_of(stack);
+    return s != nullptr ? s->newObjectId() : 0;
+  }
+  void addToStack(QBObject* stack, QBControl* control) override {
+    QBStack* s = stack_of(stack);
+    if (s != nullptr) s->addControl(control);
+  }
+  void removeFromStack(QBObject* stack, QBControl* control) override {
+    QBStack* s = stack_of(stack);
+    if (s == nullptr || s->getControls() == nullptr) return;
+    // Only a control of the ring is taken out: a group's child is no element of it.
+    const QBObject* c = s->getControls();
+    do {
+      if (c == control) {
+        s->removeControl(control);
+        return;
+      }
+      c = qb_next(c);
+    } while (c != s->getControls());
+  }
+  bool addToCard(QBObject* card, QBControl* control, bool redraw) override {
+    (void)redraw;
+    QBCard* c = card_of(card);
+    return c != nullptr && c->addControl(control) != nullptr;
+  }
+  bool removeFromCard(QBObject* card, QBControl* control, bool redraw, bool forget) override {
+    // The card always lets go of its focus and mouse pointers to the control.
+    (void)redraw;
+    (void)forget;
+    QBCard* c = card_of(card);
+    return c != nullptr && c->removeControl(control);
+  }
+  QBObject* getCards(QBObject* stack) override {
+    QBStack* s = stack_of(stack);
+    return s != nullptr ? s->getCards() : nullptr;
+  }
+  QBObject* getCurrentCard(QBObject* stack) override {
+    QBStack* s = stack_of(stack);
+    return s != nullptr ? s->getCurrentCard() : nullptr;
+  }
+  bool cardHolds(QBObject* card, uint32_t id) override {
+    QBCard* c = card_of(card);
+    return c != nullptr && c->hasChildId(id);
+  }
+  bool addFont(QBObject* stack, const char* name, uint16_t size, uint16_t style, uint16_t& index) override {
+    QBStack* s = stack_of(stack);
+    return s != nullptr && s->findOrAddFont(name, size, style, index);
+  }
+  void updateRect(QBObject* stack, const QBRectangle& rect) override {
+    (void)stack;
+    (void)rect;
+  }
+  void redrawControl(QBObject* stack, QBControl* control) override {
+    (void)stack;
+    (void)control;
+  }
+};
+
 QBStackServices stack_services;
+QBStackControlServices control_services;
 
 }  // namespace
 
-void stack_connect_services() { QBobjectservices = &stack_services; }
+void stack_connect_services() {
+  QBobjectservices = &stack_services;
+  QBcontrolservices = &control_services;
+}

@@ -11,6 +11,9 @@
 #include "core/script/globals.h"
 #include "core/script/handlerlist.h"
 #include "objects/base/globals.h"
+#include "objects/control/control.h"
+#include "objects/control/group.h"
+#include "objects/stack/card.h"
 #include "objects/dispatch/dispatch.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
@@ -31,6 +34,24 @@ class PathStack : public QBStack {
                     bool visitBackgrounds) override {
     path_->push_back(getName());
     return QBStack::handleMessage(kind, name, params, pass, visitBackgrounds);
+  }
+
+ private:
+  std::vector<std::string>* path_;
+};
+
+// A real card, group or control that notes each arrival in a shared path.
+template <class T>
+class Path : public T {
+ public:
+  Path(const char* name, uint32_t id, std::vector<std::string>* path) : path_(path) {
+    this->setName(name);
+    this->setId(id);
+  }
+  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+                    bool visitBackgrounds) override {
+    path_->push_back(this->getName());
+    return T::handleMessage(kind, name, params, pass, visitBackgrounds);
   }
 
  private:
@@ -187,6 +208,81 @@ TEST_F(StackPathTest, ADynamicPathSkipsTheCardsStackAndEndsAtTheCard) {
   EXPECT_EQ(send(*other, "hello"), QB_MESSAGE_HANDLED);
   EXPECT_EQ(path_, (std::vector<std::string>{"other", "card", "main"}));
   EXPECT_FALSE(QBdynamicpath);
+}
+
+// The whole path through real objects: a home stack, a main stack with a substack,
+// and on the substack's card a card group holding a control, two backgrounds and a
+// control placed on the card itself.
+class FullPathTest : public StackPathTest {
+ protected:
+  void SetUp() override {
+    StackPathTest::SetUp();
+    home_ = mainStack("home", &dispatcher_);
+    homeLoaded();
+    main_ = mainStack("main", home_);
+    sub_ = substack(main_, "sub");
+    card_ = new Path<QBCard>("card", sub_->newObjectId(), &path_);
+    sub_->appendCard(card_);
+    lower_ = addGroup("lower background", false);
+    group_ = addGroup("card group", true);
+    grouped_ = new Path<QBControl>("grouped control", sub_->newObjectId(), &path_);
+    group_->addControl(grouped_);
+    upper_ = addGroup("upper background", false);
+    direct_ = new Path<QBControl>("direct control", sub_->newObjectId(), &path_);
+    sub_->addControl(direct_);
+    ASSERT_NE(card_->addControl(direct_), nullptr);
+    // An open card is the owner of the controls placed on it.
+    direct_->setOwner(card_);
+  }
+
+  Path<QBGroup>* addGroup(const char* name, bool cardGroup) {
+    auto* group = new Path<QBGroup>(name, sub_->newObjectId(), &path_);
+    group->setFlag(cardGroup, QB_GROUP_CARD_GROUP);
+    sub_->addControl(group);
+    EXPECT_NE(card_->addControl(group), nullptr);
+    group->setOwner(card_);
+    return group;
+  }
+
+  PathStack* home_ = nullptr;
+  PathStack* main_ = nullptr;
+  PathStack* sub_ = nullptr;
+  Path<QBCard>* card_ = nullptr;
+  Path<QBGroup>* lower_ = nullptr;
+  Path<QBGroup>* group_ = nullptr;
+  Path<QBGroup>* upper_ = nullptr;
+  Path<QBControl>* grouped_ = nullptr;
+  Path<QBControl>* direct_ = nullptr;
+};
+
+TEST_F(FullPathTest, AControlInAGroupGoesThroughGroupCardAndStacks) {
+  QBtargetobject = grouped_;
+  EXPECT_EQ(grouped_->sendMessage(QBString::fromCString("hello"), nullptr, false, false), QB_MESSAGE_NOT_HANDLED);
+  // A control in a group does not let the card visit its backgrounds.
+  EXPECT_EQ(path_, (std::vector<std::string>{"grouped control", "card group", "card", "sub", "main", "home",
+                                             "dispatcher"}));
+}
+
+TEST_F(FullPathTest, AControlOnTheCardVisitsTheBackgroundsTopLayerFirst) {
+  QBtargetobject = direct_;
+  EXPECT_EQ(direct_->sendMessage(QBString::fromCString("hello"), nullptr, false, false), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(path_, (std::vector<std::string>{"direct control", "card", "upper background", "lower background",
+                                             "sub", "main", "home", "dispatcher"}));
+}
+
+TEST_F(FullPathTest, EachHopHandlesAndEndsThePath) {
+  const char* script = "on hello\n  return 1\nend hello\n";
+  const std::vector<std::string> full = {"direct control", "card", "upper background", "lower background",
+                                         "sub", "main", "home"};
+  std::vector<QBObject*> hops = {direct_, card_, upper_, lower_, sub_, main_, home_};
+  for (size_t i = 0; i < hops.size(); ++i) {
+    hops[i]->setScript(script);
+    path_.clear();
+    QBtargetobject = direct_;
+    EXPECT_EQ(direct_->sendMessage(QBString::fromCString("hello"), nullptr, false, false), QB_MESSAGE_HANDLED);
+    EXPECT_EQ(path_, std::vector<std::string>(full.begin(), full.begin() + static_cast<long>(i) + 1)) << i;
+    hops[i]->setScript(nullptr);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include "core/stackfile/scrambler.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
+#include "objects/base/object_properties.h"
+#include "objects/control/group.h"
+#include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "platform/os.h"
@@ -362,6 +365,225 @@ TEST_F(StackRecord, ReadingJoinsTheOutOfMemorySweep) {
     back = nullptr;
   };
   qb_allocation_sweep("stack record", steps);
+}
+
+// A document of every kind of child: three cards of which two share a background,
+// a card group on the third, groups inside groups, custom properties and property
+// sets on the stack, a card and a group, and a substack with a card of its own.
+struct Document {
+  static QBGroup* group(QBStack& stack, const char* name, bool background) {
+    auto* g = new QBGroup;
+    g->setName(name);
+    g->setId(stack.newObjectId());
+    g->setFlag(!background, QB_GROUP_CARD_GROUP);
+    return g;
+  }
+  static QBCard* card(QBStack& stack, const char* name) {
+    auto* c = new QBCard;
+    c->setName(name);
+    c->setId(stack.newObjectId());
+    stack.appendCard(c);
+    return c;
+  }
+  static void customize(QBObject& object, const char* keys) {
+    EXPECT_EQ(object.setPropertyText(QB_P_CUSTOM_KEYS, QBString::fromCString(keys)), 1);
+    EXPECT_EQ(object.setPropertyText(QB_P_CUSTOM_PROPERTY_SETS, QBString::fromCString("colors\nsizes")), 1);
+  }
+  static void build(QBStack& stack) {
+    stack.setName("Main");
+    stack.setTitle("The document");
+    customize(stack, "author\nversion");
+    QBCard* one = card(stack, "one");
+    QBCard* two = card(stack, "two");
+    QBCard* three = card(stack, "three");
+    customize(*two, "visited");
+    QBGroup* shared = group(stack, "shared background", true);
+    QBGroup* inner = group(stack, "inner", false);
+    inner->addControl(group(stack, "innermost", false));
+    shared->addControl(inner);
+    customize(*inner, "depth");
+    QBGroup* other = group(stack, "second background", true);
+    QBGroup* own = group(stack, "card group", false);
+    own->addControl(group(stack, "in card group", false));
+    for (QBGroup* g : {shared, other, own}) stack.addControl(g);
+    one->addControl(shared);
+    one->addControl(other);
+    two->addControl(shared);
+    three->addControl(own);
+    three->addControl(other);
+    auto* sub = new QBStack;
+    sub->setName("Sub");
+    QBCard* subcard = card(*sub, "sub card");
+    QBGroup* subgroup = group(*sub, "sub group", false);
+    sub->addControl(subgroup);
+    subcard->addControl(subgroup);
+    stack.addSubstack(sub);
+  }
+};
+
+TEST_F(StackRecord, ADocumentRoundTripsByteForByte) {
+  QBStack stack;
+  Document::build(stack);
+  const std::string bytes = written(stack);
+  QBStack back;
+  ASSERT_EQ(read(back, bytes + std::string(1, '\0')), QB_IO_NORMAL);
+  EXPECT_EQ(written(back), bytes);
+  // Cards in file order, the first current; controls in ring order; the shared
+  // background is one object that both cards refer to.
+  ASSERT_NE(back.getCards(), nullptr);
+  EXPECT_EQ(back.getCurrentCard(), back.getCards());
+  EXPECT_STREQ(back.getCards()->getName(), "one");
+  EXPECT_STREQ(qb_next(back.getCards())->getName(), "two");
+  QBObject* shared = back.getControls();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_STREQ(shared->getName(), "shared background");
+  EXPECT_EQ(shared->getOwner(), &back);
+  QBObjref* first = back.getCards()->getChildren();
+  QBObjref* second = qb_next(back.getCards())->getChildren();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->resolve(), shared);
+  EXPECT_EQ(second->resolve(), shared);
+  ASSERT_NE(back.getSubstacks(), nullptr);
+  EXPECT_STREQ(back.getSubstacks()->getCards()->getName(), "sub card");
+}
+
+TEST_F(StackRecord, AProtectedDocumentRoundTripsByteForByte) {
+  char* digest = scramble_password_digest(QBString::fromCString("secret"), "ninechars");
+  QBStack stack;
+  Document::build(stack);
+  ASSERT_TRUE(stack.setPassword(digest, "ninechars"));
+  engine_delete(digest);
+  const std::string bytes = written(stack);
+  EXPECT_EQ(bytes.find("shared background"), std::string::npos);
+  EXPECT_EQ(bytes.find("sub card"), std::string::npos);
+  QBStack back;
+  ASSERT_EQ(read(back, bytes + std::string(1, '\0')), QB_IO_NORMAL);
+  EXPECT_FALSE(back.isUnlocked());
+  EXPECT_EQ(written(back), bytes);
+  EXPECT_STREQ(back.getControls()->getName(), "shared background");
+}
+
+TEST_F(StackRecord, AChildThatFailsEndsTheRecordWithNothingLeftBehind) {
+  QBStack stack;
+  Document::build(stack);
+  const std::string bytes = written(stack) + std::string(1, '\0');
+  // A clip record, which the engine cannot read yet, is refused rather than skipped.
+  QBVariable result(QBString::fromCString("result"));
+  QBresult = &result;
+  Bytes clip = plain_stack();
+  clip.u8(20).u8(0);
+  {
+    QBStack back;
+    EXPECT_EQ(read(back, clip.data), QB_IO_ERROR);
+    EXPECT_EQ(value_of(&result), "can't read audio clip records yet");
+  }
+  QBresult = nullptr;
+  // Each cut of a whole document is refused and frees what it read.
+  for (size_t n = 1; n + 1 < bytes.size(); n += 7) {
+    const uint64_t before = engine_live_blocks();
+    {
+      QBStack back;
+      EXPECT_EQ(read(back, bytes.substr(0, n)), QB_IO_ERROR) << n;
+    }
+    EXPECT_EQ(engine_live_blocks(), before) << n;
+  }
+}
+
+TEST_F(StackRecord, ADocumentJoinsTheOutOfMemorySweep) {
+  QBStack stack;
+  Document::build(stack);
+  const std::string bytes = written(stack) + std::string(1, '\0');
+  QBStack* back = nullptr;
+  QBSweepSteps steps;
+  steps.work = [&] {
+    back = new QBStack;
+    return back != nullptr && read(*back, bytes) == QB_IO_NORMAL;
+  };
+  steps.checkSuccess = [&](const QBSweepRun& run) {
+    EXPECT_EQ(written(*back), bytes.substr(0, bytes.size() - 1)) << run.failFrom;
+  };
+  steps.undo = [&] {
+    delete back;
+    back = nullptr;
+  };
+  qb_allocation_sweep("stack document", steps);
+}
+
+TEST_F(StackRecord, ACopyHasItsOwnControlsCardsAndTables) {
+  QBStack stack;
+  Document::build(stack);
+  uint16_t index = 0;
+  ASSERT_TRUE(stack.findOrAddFont("Courier", 12, 0, index));
+  auto* colors = new QBLinkColors;
+  colors->link = QBColor{7, 0, 0, 0xEFBE};
+  colors->linkName = util_clone_cstring("navy");
+  stack.setLinkColors(colors);
+  stack.setStackFiles("lib,lib.qb\n");
+  bool ok = false;
+  auto* copy = new QBStack(stack, ok);
+  ASSERT_TRUE(ok);
+  EXPECT_STREQ(copy->getName(), "Main");
+  EXPECT_EQ(copy->getId(), stack.getId());
+  EXPECT_EQ(copy->getSubstacks(), nullptr);
+  EXPECT_STREQ(copy->getTitle(), "The document");
+  ASSERT_NE(copy->getLinkColors(), nullptr);
+  EXPECT_NE(copy->getLinkColors(), stack.getLinkColors());
+  EXPECT_EQ(copy->getLinkColors()->link.blue, 0xEFBE);
+  EXPECT_EQ(copy->getLinkColors()->link.pixel, QB_PIXEL_UNALLOCATED);
+  ASSERT_EQ(copy->getFontCount(), 1);
+  EXPECT_NE(copy->getFonts()[0].name, stack.getFonts()[0].name);
+  // Controls are clones with the same ids; the cards refer to the clones.
+  QBObject* shared = copy->getControls();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_NE(shared, stack.getControls());
+  EXPECT_EQ(shared->getId(), stack.getControls()->getId());
+  EXPECT_EQ(shared->getOwner(), copy);
+  ASSERT_NE(copy->getCards(), nullptr);
+  EXPECT_EQ(copy->getCurrentCard(), copy->getCards());
+  EXPECT_EQ(copy->getCards()->getId(), stack.getCards()->getId());
+  EXPECT_EQ(copy->getCards()->getChildren()->resolve(), shared);
+  // Inside the cloned groups every child keeps its id too.
+  const auto* inner = static_cast<QBGroup*>(static_cast<QBGroup*>(shared)->getChildren());
+  EXPECT_EQ(inner->getId(), static_cast<QBGroup*>(stack.getControls())->getChildren()->getId());
+  EXPECT_EQ(inner->getChildren()->getId(),
+            static_cast<QBGroup*>(static_cast<QBGroup*>(stack.getControls())->getChildren())->getChildren()->getId());
+  // The copy writes what the source writes, less the substack.
+  QBStack* sub = stack.getSubstacks();
+  stack.removeSubstack(sub);
+  delete sub;
+  EXPECT_EQ(written(*copy), written(stack));
+  delete copy;
+}
+
+TEST_F(StackRecord, ACopyWithoutANameIsNamedAfterTheClock) {
+  QBStack stack;
+  bool ok = false;
+  QBStack copy(stack, ok);
+  ASSERT_TRUE(ok);
+  ASSERT_NE(copy.getName(), nullptr);
+  EXPECT_EQ(std::string(copy.getName()).rfind("Stack ", 0), 0u);
+}
+
+TEST_F(StackRecord, CopyingJoinsTheOutOfMemorySweep) {
+  QBStack stack;
+  Document::build(stack);
+  stack.setStackFiles("lib,lib.qb\n");
+  auto* colors = new QBLinkColors;
+  colors->hiliteName = util_clone_cstring("red");
+  stack.setLinkColors(colors);
+  QBStack* copy = nullptr;
+  QBSweepSteps steps;
+  steps.work = [&] {
+    bool ok = false;
+    copy = new QBStack(stack, ok);
+    return copy != nullptr && ok;
+  };
+  steps.undo = [&] {
+    delete copy;
+    copy = nullptr;
+  };
+  qb_allocation_sweep("stack copy", steps);
 }
 
 }  // namespace

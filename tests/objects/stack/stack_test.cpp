@@ -9,6 +9,9 @@
 #include "objects/base/globals.h"
 #include "objects/base/object_services.h"
 #include "objects/base/objref.h"
+#include "objects/control/control.h"
+#include "objects/control/group.h"
+#include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "support/object_tree.h"
@@ -17,16 +20,20 @@
 
 namespace {
 
-// An object that notes its own destruction, to see what a stack deletes.
-class Counted : public QBTestObject {
+// A real card, control or group that notes its own destruction, to see what a stack
+// deletes.
+template <class T>
+class Counted : public T {
  public:
-  Counted(uint16_t type, const char* type_name, uint32_t id, int* deaths)
-      : QBTestObject(type, type_name, nullptr, id), deaths_(deaths) {}
+  Counted(uint32_t id, int* deaths) : deaths_(deaths) { this->setId(id); }
   ~Counted() override { ++*deaths_; }
 
  private:
   int* deaths_;
 };
+using CountedCard = Counted<QBCard>;
+using CountedControl = Counted<QBControl>;
+using CountedGroup = Counted<QBGroup>;
 
 TEST(StackTest, NewStackDefaults) {
   QBStack stack;
@@ -72,9 +79,9 @@ TEST(StackTest, ToolOutsideToplevelIsBrowseUnlessHelp) {
 TEST(StackTest, CardsKeepOrderAndTheFirstBecomesCurrent) {
   int deaths = 0;
   auto* stack = new QBStack;
-  auto* one = new Counted(QB_TYPE_CARD, "card", 1002, &deaths);
-  auto* two = new Counted(QB_TYPE_CARD, "card", 1003, &deaths);
-  auto* three = new Counted(QB_TYPE_CARD, "card", 1004, &deaths);
+  auto* one = new CountedCard(1002, &deaths);
+  auto* two = new CountedCard(1003, &deaths);
+  auto* three = new CountedCard(1004, &deaths);
   stack->appendCard(one);
   stack->appendCard(two);
   stack->appendCard(three);
@@ -95,11 +102,11 @@ TEST(StackTest, CardsKeepOrderAndTheFirstBecomesCurrent) {
 TEST(StackTest, DestructionDeletesControlsCardsAndSubstacks) {
   int deaths = 0;
   auto* stack = new QBStack;
-  stack->addControl(new Counted(QB_TYPE_BUTTON, "button", 1002, &deaths));
-  stack->addControl(new Counted(QB_TYPE_GROUP, "group", 1003, &deaths));
-  stack->appendCard(new Counted(QB_TYPE_CARD, "card", 1004, &deaths));
+  stack->addControl(new CountedControl(1002, &deaths));
+  stack->addControl(new CountedGroup(1003, &deaths));
+  stack->appendCard(new CountedCard(1004, &deaths));
   auto* sub = new QBStack;
-  sub->addControl(new Counted(QB_TYPE_FIELD, "field", 1002, &deaths));
+  sub->addControl(new CountedControl(1002, &deaths));
   stack->addSubstack(sub);
   EXPECT_EQ(sub->getOwner(), stack);
   EXPECT_EQ(sub->getMainStack(), stack);
@@ -135,14 +142,19 @@ TEST(StackTest, DestructionLetsGoOfTheGlobalsThatNameIt) {
 
 TEST(StackTest, ControlsAreFoundByIdThroughTheObjectServices) {
   QBStack stack;
-  auto* button = new QBTestObject(QB_TYPE_BUTTON, "button", nullptr, 1002);
-  auto* field = new QBTestObject(QB_TYPE_FIELD, "field", nullptr, 1003);
+  auto* button = new QBControl;
+  button->setId(1002);
+  auto* group = new QBGroup;
+  group->setId(1003);
+  auto* inner = new QBControl;
+  inner->setId(1005);
+  group->addControl(inner);
   stack.addControl(button);
-  stack.addControl(field);
+  stack.addControl(group);
   EXPECT_EQ(button->getOwner(), &stack);
-  EXPECT_EQ(stack.findControlById(0, 1003), field);
-  EXPECT_EQ(stack.findControlById(QB_TYPE_BUTTON, 1003), nullptr);
-  EXPECT_EQ(stack.findControlById(0, 0), nullptr);
+  EXPECT_EQ(stack.findControlById(QB_TYPE_ANY_CONTROL, 1003), group);
+  EXPECT_EQ(stack.findControlById(QB_TYPE_GROUP, 1002), nullptr);
+  EXPECT_EQ(stack.findControlById(QB_TYPE_ANY_CONTROL, 0), nullptr);
 
   // A card's reference resolves through the card's stack.
   QBTestObject card(QB_TYPE_CARD, "card", &stack, 1004);
@@ -153,9 +165,39 @@ TEST(StackTest, ControlsAreFoundByIdThroughTheObjectServices) {
   // An object whose chain ends at no stack finds nothing.
   QBTestObject loose(QB_TYPE_CARD, "card", nullptr, 7);
   EXPECT_EQ(QBobjectservices->findControlById(&loose, 1002), nullptr);
-  stack.removeControl(field);
-  EXPECT_EQ(stack.findControlById(0, 1003), nullptr);
-  delete field;
+  stack.removeControl(group);
+  EXPECT_EQ(stack.findControlById(QB_TYPE_ANY_CONTROL, 1003), nullptr);
+  delete group;
+}
+
+TEST(StackTest, ControlsArePlacedThroughTheStackAndItsCurrentCard) {
+  QBStack stack;
+  auto* card = new QBCard;
+  card->setId(stack.newObjectId());
+  stack.appendCard(card);
+  auto* control = new QBControl;
+  control->setOwner(&stack);
+  control->attach(0);
+  EXPECT_EQ(control->getId(), 1003u);
+  EXPECT_EQ(stack.getControls(), control);
+  EXPECT_TRUE(card->hasChildId(1003));
+  EXPECT_EQ(control->currentTool(), QB_TOOL_BROWSE);
+  // Deleting it takes it off the card (its owner while the card is open) and out of
+  // the stack; the caller keeps it.
+  control->setOwner(card);
+  ASSERT_TRUE(control->del());
+  EXPECT_EQ(stack.getControls(), nullptr);
+  EXPECT_FALSE(card->hasChildId(1003));
+  delete control;
+}
+
+TEST(StackTest, MovingTheStackMarksItPlaced) {
+  QBStack stack;
+  stack.setRect(QBRectangle{0, 0, 300, 200});
+  EXPECT_EQ(stack.getState() & QB_STACK_PLACED, 0u);
+  stack.setRect(QBRectangle{10, 0, 300, 200});
+  EXPECT_NE(stack.getState() & QB_STACK_PLACED, 0u);
+  EXPECT_EQ(stack.getRect().width, 300);
 }
 
 TEST(StackTest, FontTableAnswersTheObjectsOfTheStack) {
