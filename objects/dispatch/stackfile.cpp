@@ -305,8 +305,8 @@ int QBDispatch::startup(const char* stackName) {
   }
   QBstaticdefaultstack = QBmainstacks;
   QBdefaultstack = QBmainstacks;
-  if (QBmainstacks != nullptr && QBmainstacks->getCards() != nullptr) {
-    QBmainstacks->getCards()->sendMessage(kStartUp, nullptr, true, false);
+  if (QBmainstacks != nullptr && QBmainstacks->getFirstCard() != nullptr) {
+    QBmainstacks->getFirstCard()->sendMessage(kStartUp, nullptr, true, false);
   }
   return kStatusOk;
 }

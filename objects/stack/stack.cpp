@@ -289,6 +289,8 @@ void QBStack::removeCard(QBCard* card) {
   remove_from_ring(cards_, card);
 }
 
+QBObject* QBStack::getFirstCard() const { return cards_; }
+
 QBCard* QBStack::findCardById(uint32_t id) const {
   QBCard* card = cards_;
   if (card == nullptr) return nullptr;

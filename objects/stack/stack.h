@@ -168,6 +168,8 @@ class QBStack : public QBObject {
   void appendCard(QBCard* card);
   void removeCard(QBCard* card);
   QBCard* findCardById(uint32_t id) const;
+  // The first card as an object, for callers that only send it messages.
+  QBObject* getFirstCard() const;
 
   // Every control and group placed in the stack (owned ring; a group owns its
   // children). addControl appends without changing the id and makes the stack the
