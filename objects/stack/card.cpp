@@ -3,12 +3,10 @@
 #include "core/base/globals.h"
 #include "core/values/textutil.h"
 #include "objects/base/globals.h"
+#include "objects/control/group.h"
 #include "objects/stack/stack.h"
 
 namespace {
-
-// A group with this flag belongs to one card alone (backgroundBehavior false).
-constexpr uint32_t kCardGroupFlag = 0x1000000;
 
 // Window modes up to this one are editable windows, whose card gives up the focus
 // when it closes.
@@ -45,7 +43,7 @@ QBCard::~QBCard() {
 }
 
 bool QBCard::isBackgroundGroup(const QBObject* object) {
-  return object != nullptr && object->getType() == QB_TYPE_GROUP && (object->getFlags() & kCardGroupFlag) == 0;
+  return object != nullptr && object->getType() == QB_TYPE_GROUP && (object->getFlags() & QB_GROUP_CARD_GROUP) == 0;
 }
 
 void QBCard::appendReference(QBObjref* ref) {
@@ -244,6 +242,30 @@ QBCard* QBCard::matchId(uint16_t type, uint32_t id, bool alsoAltId) {
 }
 
 void QBCard::setRect(uint16_t width, uint16_t height) { rect_ = QBRectangle{0, 0, width, height}; }
+
+QBObjref* QBCard::referenceAt(uint32_t position) const {
+  QBObjref* ref = children_;
+  for (uint32_t i = 0; ref != nullptr && i < position; ++i) {
+    ref = qb_next(ref);
+    if (ref == children_) return nullptr;
+  }
+  return ref;
+}
+
+bool QBCard::sendToBackgrounds(const QBString& message, const QBCard* other) {
+  // Counted by layer, so that a handler that changes the children cannot leave the
+  // walk at a reference it deleted.
+  bool ok = true;
+  for (uint32_t position = 0; ok; ++position) {
+    QBObjref* ref = referenceAt(position);
+    if (ref == nullptr) break;
+    const uint32_t id = ref->getId();
+    if (!isBackgroundGroup(childControl(ref)) || (other != nullptr && other->hasChildId(id))) continue;
+    ok = sendMessageWithNumber(message, static_cast<int32_t>(id)) != QB_MESSAGE_ERROR;
+  }
+  if (!isOpen()) clearReferences();
+  return ok;
+}
 
 QBObjref* QBCard::referenceFromTop(uint32_t position) const {
   QBObjref* ref = children_ != nullptr ? qb_prev(children_) : nullptr;

@@ -12,6 +12,7 @@
 #include "objects/base/object.h"
 #include "objects/base/objref.h"
 
+class QBControl;
 struct QBStream;
 
 // The tag of a card record.
@@ -30,6 +31,18 @@ enum QBCardState : uint32_t {
   QB_CARD_DETACHED = 0x4000,      // removed from its stack or a clipboard copy: owns its
                                   // controls, and its references are never re-resolved
   QB_CARD_MOUSE_INSIDE = 0x8000,  // the pointer is inside the card
+};
+
+// How findChild chooses: an ordinal (first to tenth, last, middle, any), an id, or a
+// number or name.
+enum QBFindHow : uint16_t {
+  QB_FIND_FIRST = 10,
+  QB_FIND_TENTH = 19,
+  QB_FIND_LAST = 20,
+  QB_FIND_MIDDLE = 23,
+  QB_FIND_ANY = 24,
+  QB_FIND_ID = 26,
+  QB_FIND_EXPRESSION = 27,
 };
 
 class QBCard : public QBObject {
@@ -114,6 +127,25 @@ class QBCard : public QBObject {
   // The focus and mouse pointers at `old_ref` move to `new_ref` (null: none).
   void forgetReference(const QBObjref* old_ref, QBObjref* new_ref);
 
+  // Sends the message to the card once for each background group it holds that
+  // `other` (when given) does not, bottom layer first, with the group's id as the
+  // parameter ("openBackground", "closeBackground" on going from card to card).
+  // False as soon as a send fails.
+  bool sendToBackgrounds(const QBString& message, const QBCard* other);
+
+  // Lookups (card_lookup.cpp). The level chooses the children that take part: 0 all,
+  // QB_TYPE_BACKGROUND the background groups with their controls, QB_TYPE_CARD the
+  // controls on the card and the card groups; for groups every group child. In a
+  // stack with hcAddressing a lookup without level means the background for fields
+  // and the card for every other type (always in findChild, with hcRule in
+  // countChildren).
+  // countChildren: the number of controls of the type, up to the target when it is
+  // found (true) or in all (false).
+  bool countChildren(uint16_t type, uint16_t level, const QBObject* target, uint16_t& count, bool hcRule);
+  // The control of the type that `how` and `value` choose, or null. A control found
+  // while its stack owns it answers as a child of this card.
+  QBControl* findChild(uint16_t how, const QBString& value, uint16_t type, uint16_t level);
+
   // The card itself when it is what the type and name or id ask for.
   QBCard* matchName(uint16_t type, const QBString& name);
   QBCard* matchId(uint16_t type, uint32_t id, bool alsoAltId);
@@ -148,9 +180,16 @@ class QBCard : public QBObject {
   // The control behind the reference: the cached one for a detached card, else
   // looked up when not cached.
   QBObject* childControl(QBObjref* ref) const;
+  // The level a lookup without one means in a stack with hcAddressing.
+  uint16_t effectiveLevel(uint16_t type, uint16_t level) const;
+  // The child's control when it takes part in a lookup at the level; a closed one
+  // gets the card as owner.
+  QBControl* takingPart(QBObjref* ref, uint16_t type, uint16_t level);
   // One line per group child (backgrounds only, or every group): its short id or
   // short name.
   bool groupList(bool backgroundsOnly, bool ids, QBExecPoint& ep);
+  // The reference at that layer counted from the bottom (0 the first), or null.
+  QBObjref* referenceAt(uint32_t position) const;
   // The reference that many layers below the top one, or null past the bottom.
   QBObjref* referenceFromTop(uint32_t position) const;
   // How many layers the reference (one of the children) lies below the top one.

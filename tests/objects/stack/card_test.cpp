@@ -14,10 +14,13 @@
 
 #include "core/base/globals.h"
 #include "core/base/memory.h"
+#include "core/script/parameter.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
 #include "objects/base/object_properties.h"
+#include "objects/control/control.h"
+#include "objects/control/group.h"
 #include "objects/stack/stack.h"
 #include "platform/os.h"
 #include "platform/stream.h"
@@ -37,7 +40,13 @@ class PathCard : public QBCard {
   explicit PathCard(std::vector<std::string>* path) : path_(path) {}
   int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override {
-    path_->push_back(std::string("card") + (visitBackgrounds ? "+bg" : ""));
+    std::string entry = std::string("card") + (visitBackgrounds ? "+bg" : "");
+    if (params != nullptr) {
+      QBExecPoint value;
+      if (params->eval(value) != 0 && value.kind == QB_VALUE_NUMBER) value.numberToString();
+      entry += "(" + text_of(value) + ")";
+    }
+    path_->push_back(entry);
     return QBCard::handleMessage(kind, name, params, pass, visitBackgrounds);
   }
 
@@ -347,6 +356,155 @@ TEST_F(CardTest, AHandlerThatChangesTheChildrenDoesNotBreakTheWalk) {
   remover->card = nullptr;
   (void)bottom;
   (void)middle;
+}
+
+TEST_F(CardTest, BackgroundMessagesGoToTheBackgroundsTheOtherCardDoesNotShare) {
+  QBTestObject* shared = placed(QB_TYPE_GROUP, "group", "shared");
+  placed(QB_TYPE_GROUP, "group", "own", kCardGroup);
+  placed(QB_TYPE_BUTTON, "button", "b");
+  QBTestObject* mine = placed(QB_TYPE_GROUP, "group", "mine");
+  QBCard other;
+  ASSERT_NE(other.addControl(shared), nullptr);
+
+  path_.clear();
+  EXPECT_TRUE(card_->sendToBackgrounds(QBString::fromCString("closeBackground"), &other));
+  EXPECT_EQ(path_, (std::vector<std::string>{"card+bg(" + std::to_string(mine->getId()) + ")", "mine", "shared", "root"}));
+  path_.clear();
+  EXPECT_TRUE(card_->sendToBackgrounds(QBString::fromCString("openBackground"), nullptr));
+  ASSERT_EQ(path_.size(), 8u);
+  EXPECT_EQ(path_[0], "card+bg(" + std::to_string(shared->getId()) + ")");
+  EXPECT_EQ(path_[4], "card+bg(" + std::to_string(mine->getId()) + ")");
+
+  // A failing handler stops the sends.
+  card_->setScript("on openBackground\nthrow \"no\"\nend openBackground\n");
+  path_.clear();
+  EXPECT_FALSE(card_->sendToBackgrounds(QBString::fromCString("openBackground"), nullptr));
+  EXPECT_EQ(path_, (std::vector<std::string>{"card+bg(" + std::to_string(shared->getId()) + ")"}));
+  QBexecerrors.clear();
+}
+
+// Lookups through real controls and groups.
+
+class TypedControl : public QBControl {
+ public:
+  TypedControl(uint16_t type, const char* type_name, const char* name) : type_(type), type_name_(type_name) {
+    setName(name);
+  }
+  uint16_t getType() const override { return type_; }
+  const char* getTypeName() const override { return type_name_; }
+
+ private:
+  uint16_t type_;
+  const char* type_name_;
+};
+
+class CardLookup : public CardTest {
+ protected:
+  void SetUp() override {
+    CardTest::SetUp();
+    // Layer order: b1, the background (f1, bb1), f2, the card group (b2).
+    b1_ = onCard(new TypedControl(QB_TYPE_BUTTON, "button", "b1"));
+    background_ = new QBGroup;
+    background_->setFlag(false, QB_GROUP_CARD_GROUP);
+    f1_ = inGroup(background_, new TypedControl(QB_TYPE_FIELD, "field", "f1"));
+    bb1_ = inGroup(background_, new TypedControl(QB_TYPE_BUTTON, "button", "bb1"));
+    onCard(background_);
+    f2_ = onCard(new TypedControl(QB_TYPE_FIELD, "field", "f2"));
+    card_group_ = new QBGroup;
+    b2_ = inGroup(card_group_, new TypedControl(QB_TYPE_BUTTON, "button", "b2"));
+    onCard(card_group_);
+    card_->clearReferences();
+  }
+  template <class T>
+  T* onCard(T* control) {
+    control->setId(stack_->newObjectId());
+    stack_->addControl(control);
+    EXPECT_NE(card_->addControl(control), nullptr);
+    return control;
+  }
+  template <class T>
+  T* inGroup(QBGroup* group, T* control) {
+    control->setId(stack_->newObjectId());
+    group->addControl(control);
+    return control;
+  }
+  uint16_t count(uint16_t type, uint16_t level, const QBObject* target = nullptr, bool* reached = nullptr) {
+    uint16_t n = 0;
+    const bool r = card_->countChildren(type, level, target, n, false);
+    if (reached != nullptr) *reached = r;
+    return n;
+  }
+  QBControl* find(uint16_t how, const char* value, uint16_t type, uint16_t level = 0) {
+    return card_->findChild(how, QBString::fromCString(value), type, level);
+  }
+
+  TypedControl* b1_ = nullptr;
+  TypedControl* f1_ = nullptr;
+  TypedControl* bb1_ = nullptr;
+  TypedControl* f2_ = nullptr;
+  TypedControl* b2_ = nullptr;
+  QBGroup* background_ = nullptr;
+  QBGroup* card_group_ = nullptr;
+};
+
+TEST_F(CardLookup, CountsByLevelAndUpToATarget) {
+  EXPECT_EQ(count(QB_TYPE_BUTTON, 0), 3);
+  EXPECT_EQ(count(QB_TYPE_BUTTON, QB_TYPE_CARD), 2);
+  EXPECT_EQ(count(QB_TYPE_BUTTON, QB_TYPE_BACKGROUND), 1);
+  EXPECT_EQ(count(QB_TYPE_FIELD, 0), 2);
+  EXPECT_EQ(count(QB_TYPE_GROUP, QB_TYPE_CARD), 2);  // groups take part whatever the level
+  EXPECT_EQ(count(QB_TYPE_ANY_CONTROL, 0), 7);
+  bool reached = false;
+  EXPECT_EQ(count(QB_TYPE_FIELD, 0, f2_, &reached), 2);
+  EXPECT_TRUE(reached);
+  EXPECT_EQ(count(QB_TYPE_BUTTON, QB_TYPE_CARD, bb1_, &reached), 2);  // not at that level
+  EXPECT_FALSE(reached);
+  EXPECT_EQ(card_->getChildren()->getControl(), nullptr);  // a closed card forgets again
+}
+
+TEST_F(CardLookup, FindsByOrdinalNumberNameAndId) {
+  EXPECT_EQ(find(QB_FIND_FIRST, "", QB_TYPE_BUTTON), b1_);
+  EXPECT_EQ(find(QB_FIND_FIRST + 1, "", QB_TYPE_BUTTON), bb1_);
+  EXPECT_EQ(find(QB_FIND_LAST, "", QB_TYPE_BUTTON), b2_);
+  EXPECT_EQ(find(QB_FIND_MIDDLE, "", QB_TYPE_BUTTON), bb1_);
+  EXPECT_EQ(find(QB_FIND_LAST, "", QB_TYPE_FIELD, QB_TYPE_CARD), f2_);
+  EXPECT_EQ(find(QB_FIND_EXPRESSION, "2", QB_TYPE_BUTTON, QB_TYPE_CARD), b2_);
+  EXPECT_EQ(find(QB_FIND_EXPRESSION, "1", QB_TYPE_FIELD, QB_TYPE_BACKGROUND), f1_);
+  EXPECT_EQ(find(QB_FIND_EXPRESSION, "f2", QB_TYPE_FIELD), f2_);
+  EXPECT_EQ(find(QB_FIND_EXPRESSION, "field \"f1\"", QB_TYPE_FIELD), f1_);
+  EXPECT_EQ(find(QB_FIND_ID, std::to_string(bb1_->getId()).c_str(), QB_TYPE_BUTTON), bb1_);
+  EXPECT_EQ(find(QB_FIND_ID, std::to_string(background_->getId()).c_str(), QB_TYPE_GROUP), background_);
+  const QBControl* any = find(QB_FIND_ANY, "", QB_TYPE_FIELD);
+  EXPECT_TRUE(any == f1_ || any == f2_);
+  // Nothing: past the end, number 0, an id that is no number, a type of no control,
+  // a how that is no lookup.
+  EXPECT_EQ(find(QB_FIND_FIRST + 3, "", QB_TYPE_BUTTON), nullptr);
+  EXPECT_EQ(find(QB_FIND_EXPRESSION, "0", QB_TYPE_BUTTON), nullptr);
+  EXPECT_EQ(find(QB_FIND_EXPRESSION, "9", QB_TYPE_BUTTON), nullptr);
+  EXPECT_EQ(find(QB_FIND_ID, "b1", QB_TYPE_BUTTON), nullptr);
+  EXPECT_EQ(find(QB_FIND_FIRST, "", QB_TYPE_CARD), nullptr);
+  EXPECT_EQ(find(QB_FIND_LAST, "", QB_TYPE_GRAPHIC), nullptr);
+  EXPECT_EQ(find(25, "", QB_TYPE_BUTTON), nullptr);
+}
+
+TEST_F(CardLookup, AFoundControlAnswersAsAChildOfTheCard) {
+  b1_->setOwner(stack_.get());
+  EXPECT_EQ(find(QB_FIND_FIRST, "", QB_TYPE_BUTTON), b1_);
+  EXPECT_EQ(b1_->getOwner(), card_);
+}
+
+TEST_F(CardLookup, HcAddressingMeansBackgroundFieldsAndCardButtons) {
+  stack_->setFlag(true, QB_STACK_HC_ADDRESSING);
+  EXPECT_EQ(find(QB_FIND_EXPRESSION, "1", QB_TYPE_FIELD), f1_);
+  EXPECT_EQ(find(QB_FIND_EXPRESSION, "2", QB_TYPE_BUTTON), b2_);
+  // Any control: every level, and a group counts before its children.
+  EXPECT_EQ(find(QB_FIND_FIRST + 1, "", QB_TYPE_ANY_CONTROL), background_);
+  EXPECT_EQ(find(QB_FIND_FIRST + 2, "", QB_TYPE_ANY_CONTROL), f1_);
+  uint16_t n = 0;
+  card_->countChildren(QB_TYPE_FIELD, 0, nullptr, n, true);
+  EXPECT_EQ(n, 1);
+  card_->countChildren(QB_TYPE_FIELD, 0, nullptr, n, false);
+  EXPECT_EQ(n, 2);
 }
 
 // The properties.
