@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t tag = 0;
   QBCard* card = nullptr;
   int status = io_read_u8(tag, stream);
-  if (status == QB_IO_NORMAL && tag == QB_TAG_CARD) {
+  if (status == QB_IO_NORMAL && tag == QBCard::kRecordTag) {
     card = new QBCard;
     status = card != nullptr ? card->load(stream, version) : QB_IO_ERROR;
   } else {

@@ -15,9 +15,6 @@
 class QBControl;
 struct QBStream;
 
-// The tag of a card record.
-inline constexpr uint8_t QB_TAG_CARD = 4;
-
 // Card flags (the object flags word).
 enum QBCardFlag : uint32_t {
   QB_CARD_CANT_DELETE = 0x4000,
@@ -47,6 +44,9 @@ enum QBFindHow : uint16_t {
 
 class QBCard : public QBObject {
  public:
+  // The tag of a card record (the stack file's tag table names it too).
+  static constexpr uint8_t kRecordTag = 4;
+
   // The object defaults less showBorder; no children, focus, mouse or default button.
   QBCard();
   // The object copy and one reference per source reference with the same control id,

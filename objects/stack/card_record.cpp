@@ -7,7 +7,7 @@
 #include "platform/stream.h"
 
 int QBCard::save(QBStream* stream) {
-  int status = io_write_u8(QB_TAG_CARD, stream);
+  int status = io_write_u8(QBCard::kRecordTag, stream);
   if (status == QB_IO_NORMAL) status = writeRecord(stream);
   if (status == QB_IO_NORMAL) status = writePropertySets(stream);
   if (status != QB_IO_NORMAL || children_ == nullptr) return status;

@@ -327,7 +327,7 @@ int QBStack::readChildren(QBStream* stream, const char* version) {
     uint8_t tag = 0;
     int status = io_read_u8(tag, stream);
     if (status != QB_IO_NORMAL) return status;
-    if (tag == QB_TAG_CARD) {
+    if (tag == QBCard::kRecordTag) {
       std::unique_ptr<QBCard> card(new QBCard);
       if (card == nullptr) return QB_IO_ERROR;
       // The card reads as one of this stack, so that its references find the controls.

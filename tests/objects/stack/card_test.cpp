@@ -730,7 +730,7 @@ TEST_F(CardRecord, RoundTripsByteForByteAndStopsAtTheNextRecord) {
   furnish(card);
   const std::string bytes = saved(card);
   ASSERT_FALSE(bytes.empty());
-  EXPECT_EQ(static_cast<uint8_t>(bytes[0]), QB_TAG_CARD);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[0]), QBCard::kRecordTag);
   // The references close the record, bottom layer first.
   Bytes refs;
   refs.ref(1010).ref(0x01020304).ref(7);
