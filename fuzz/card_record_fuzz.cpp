@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t tag = 0;
   QBCard* card = nullptr;
   int status = io_read_u8(tag, stream);
-  if (status == QB_IO_NORMAL && tag == QBCard::kRecordTag) {
+  if (status == QB_IO_NORMAL && tag == QB_TAG_CARD) {
     card = new QBCard;
     status = card != nullptr ? card->load(stream, version) : QB_IO_ERROR;
   } else {
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t next = 0;
   if (status == QB_IO_NORMAL) {
     // The reader stops on the first byte of the next record, which is no reference.
-    fuzz_check(io_read_u8(next, stream) == QB_IO_NORMAL && next != QB_TAG_OBJREF,
+    fuzz_check(io_read_u8(next, stream) == QB_IO_NORMAL && next != QB_TAG_OBJECT_REFERENCE,
                "the card record did not stop at the next record");
   }
   os_close_file(stream);

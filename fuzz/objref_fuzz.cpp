@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = 0;
   for (;;) {
     uint8_t tag = 0;
-    if (io_read_u8(tag, stream) != QB_IO_NORMAL || tag != QB_TAG_OBJREF) break;
+    if (io_read_u8(tag, stream) != QB_IO_NORMAL || tag != QB_TAG_OBJECT_REFERENCE) break;
     QBObjref ref;
     ref.setId(1);
     const int status = ref.load(stream);

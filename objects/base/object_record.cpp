@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/stackfile/iohelpers.h"
+#include "core/stackfile/stackheader.h"
 #include "core/values/variable.h"
 #include "objects/base/object.h"
 
@@ -21,7 +22,6 @@ constexpr uint16_t kPartLongScript = 0x100;
 constexpr uint16_t kPartHideFocusBorder = 0x40;
 constexpr uint16_t kPartPatternCount = 0x0F;
 
-constexpr uint8_t kPropertySetTag = 24;
 
 // A script of this many bytes or more does not fit a 2-byte length field.
 constexpr size_t kLongScript = 65535;
@@ -245,7 +245,7 @@ int QBObject::writePropertySets(QBStream* stream) {
     const QBString& name = set->getName();
     if (name.length == 0) continue;
     if (name.length > kShortStringLimit) return QB_IO_ERROR;
-    int status = io_write_u8(kPropertySetTag, stream);
+    int status = io_write_u8(QB_TAG_PROPERTY_SET, stream);
     if (status == QB_IO_NORMAL) status = io_write_string(name.sptr, stream, 2);
     if (status == QB_IO_NORMAL) status = set->writeArray(stream);
     if (status != QB_IO_NORMAL) return status;
@@ -259,7 +259,7 @@ int QBObject::readPropertySets(QBStream* stream) {
     uint8_t tag = 0;
     int status = io_read_u8(tag, stream);
     if (status != QB_IO_NORMAL) return status;
-    if (tag != kPropertySetTag) return os_seek_cur(stream, -1) == QB_IO_NORMAL ? QB_IO_NORMAL : QB_IO_ERROR;
+    if (tag != QB_TAG_PROPERTY_SET) return os_seek_cur(stream, -1) == QB_IO_NORMAL ? QB_IO_NORMAL : QB_IO_ERROR;
     char* name = nullptr;
     status = io_read_string(name, stream, 2);
     if (status != QB_IO_NORMAL) return status;

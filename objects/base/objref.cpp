@@ -6,7 +6,7 @@
 #include "objects/base/object_services.h"
 
 int QBObjref::save(QBStream* stream) const {
-  const int status = io_write_u8(QB_TAG_OBJREF, stream);
+  const int status = io_write_u8(QB_TAG_OBJECT_REFERENCE, stream);
   if (status != 0) return status;
   return io_write_u32(id_, stream);
 }

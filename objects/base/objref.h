@@ -7,12 +7,10 @@
 #include <cstdint>
 
 #include "core/base/listnode.h"
+#include "core/stackfile/stackheader.h"
 
 class QBObject;
 struct QBStream;
-
-// The tag of an object-reference record: the tag, then the id (u32, big-endian).
-inline constexpr uint8_t QB_TAG_OBJREF = 7;
 
 class QBObjref : public QBListNode {
  public:

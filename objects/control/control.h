@@ -14,25 +14,11 @@
 #include <cstdint>
 
 #include "core/base/listnode.h"
+#include "core/stackfile/stackheader.h"
 #include "objects/base/object.h"
 
 class QBDrawContext;
 struct QBStream;
-
-// Stack-file tags of the control records.
-enum QBControlTag : uint8_t {
-  QB_TAG_GROUP = 5,
-  QB_TAG_GROUP_END = 6,
-  QB_TAG_BUTTON = 8,
-  QB_TAG_FIELD = 10,
-  QB_TAG_IMAGE = 14,
-  QB_TAG_SCROLLBAR = 15,
-  QB_TAG_MAGNIFIER = 16,
-  QB_TAG_COLORPALETTE = 17,
-  QB_TAG_GRAPHIC = 18,
-  QB_TAG_EPS = 19,
-  QB_TAG_PLAYER = 23,
-};
 
 // The type code that asks for any control.
 inline constexpr uint16_t QB_TYPE_ANY_CONTROL = 46;

@@ -18,7 +18,7 @@ const char* tag_class(uint8_t tag) {
     case QB_TAG_IMAGE: return "image";
     case QB_TAG_SCROLLBAR: return "scrollbar";
     case QB_TAG_MAGNIFIER: return "magnifier";
-    case QB_TAG_COLORPALETTE: return "color palette";
+    case QB_TAG_COLOR_PALETTE: return "color palette";
     case QB_TAG_GRAPHIC: return "graphic";
     case QB_TAG_EPS: return "EPS object";
     case QB_TAG_PLAYER: return "player";

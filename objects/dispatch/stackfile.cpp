@@ -19,7 +19,6 @@
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
 #include "objects/dispatch/dispatch.h"
-#include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "platform/files.h"

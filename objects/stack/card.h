@@ -44,8 +44,6 @@ enum QBFindHow : uint16_t {
 
 class QBCard : public QBObject {
  public:
-  // The tag of a card record (the stack file's tag table names it too).
-  static constexpr uint8_t kRecordTag = 4;
 
   // The object defaults less showBorder; no children, focus, mouse or default button.
   QBCard();

@@ -7,7 +7,7 @@
 #include "platform/stream.h"
 
 int QBCard::save(QBStream* stream) {
-  int status = io_write_u8(QBCard::kRecordTag, stream);
+  int status = io_write_u8(QB_TAG_CARD, stream);
   if (status == QB_IO_NORMAL) status = writeRecord(stream);
   if (status == QB_IO_NORMAL) status = writePropertySets(stream);
   if (status != QB_IO_NORMAL || children_ == nullptr) return status;
@@ -30,7 +30,7 @@ int QBCard::load(QBStream* stream, const char* version) {
     uint8_t tag = 0;
     status = io_read_u8(tag, stream);
     if (status != QB_IO_NORMAL) return status;
-    if (tag != QB_TAG_OBJREF) {
+    if (tag != QB_TAG_OBJECT_REFERENCE) {
       // The next record is someone else's.
       return os_seek_cur(stream, -1) == QB_IO_NORMAL ? QB_IO_NORMAL : QB_IO_ERROR;
     }

@@ -10,6 +10,7 @@
 #include "core/script/handlercall.h"
 #include "core/stackfile/globals.h"
 #include "core/stackfile/iohelpers.h"
+#include "core/stackfile/stackheader.h"
 #include "core/stackfile/scrambler.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
@@ -19,10 +20,6 @@
 
 namespace {
 
-constexpr uint8_t kTagStack = 3;
-constexpr uint8_t kTagProtectedStack = 22;
-constexpr uint8_t kTagAudioClip = 20;
-constexpr uint8_t kTagVideoClip = 21;
 
 // The engine's fixed key under which a 9-character key text is stored.
 constexpr char kKeyTextKey[] = "qB!stack~Key#7";
@@ -117,7 +114,7 @@ int QBStack::writeRecord(QBStream* stream) {
   setFlag(link_colors_ != nullptr, QB_STACK_LINK_COLORS);
   int status;
   if (password_digest_ != nullptr) {
-    status = io_write_u8(kTagProtectedStack, stream);
+    status = io_write_u8(QB_TAG_PROTECTED_STACK, stream);
     if (status == QB_IO_NORMAL) {
       const uint32_t key_length = key_text_ != nullptr ? static_cast<uint32_t>(strlen(key_text_)) : 0;
       if (key_length == kScrambledKeyLength) {
@@ -135,7 +132,7 @@ int QBStack::writeRecord(QBStream* stream) {
     QBfilekey = password_digest_;
     if (status == QB_IO_NORMAL) status = QBObject::writeRecord(stream);
   } else {
-    status = io_write_u8(kTagStack, stream);
+    status = io_write_u8(QB_TAG_STACK, stream);
     if (status == QB_IO_NORMAL) status = QBObject::writeRecord(stream);
     if (status == QB_IO_NORMAL) status = io_write_string(nullptr, stream, 2);
     if (status == QB_IO_NORMAL) status = io_write_string(nullptr, stream, 2);
@@ -222,7 +219,7 @@ int QBStack::readRecord(QBStream* stream, const char* version, uint8_t tag) {
   QBSavedGlobal<const char*> key(QBfilekey, QBfilekey);
   int status;
   uint32_t key_length = 0;
-  if (tag == kTagProtectedStack) {
+  if (tag == QB_TAG_PROTECTED_STACK) {
     {
       QBSavedGlobal<bool> mac(QBmacfile, false);
       status = read_counted(key_text_, key_length, stream);
@@ -327,7 +324,7 @@ int QBStack::readChildren(QBStream* stream, const char* version) {
     uint8_t tag = 0;
     int status = io_read_u8(tag, stream);
     if (status != QB_IO_NORMAL) return status;
-    if (tag == QBCard::kRecordTag) {
+    if (tag == QB_TAG_CARD) {
       std::unique_ptr<QBCard> card(new QBCard);
       if (card == nullptr) return QB_IO_ERROR;
       // The card reads as one of this stack, so that its references find the controls.
@@ -340,10 +337,10 @@ int QBStack::readChildren(QBStream* stream, const char* version) {
       status = QBControl::readByTag(tag, stream, version, this, control);
       if (status != QB_IO_NORMAL) return status;
       addControl(control);
-    } else if (tag == kTagAudioClip || tag == kTagVideoClip) {
+    } else if (tag == QB_TAG_AUDIO_CLIP || tag == QB_TAG_VIDEO_CLIP) {
       // Refused, never skipped: saving the stack again would lose the clips.
       if (QBresult != nullptr) {
-        QBresult->setString(QBString::fromCString(tag == kTagAudioClip ? "can't read audio clip records yet"
+        QBresult->setString(QBString::fromCString(tag == QB_TAG_AUDIO_CLIP ? "can't read audio clip records yet"
                                                                        : "can't read video clip records yet"));
       }
       return QB_IO_ERROR;
@@ -361,7 +358,7 @@ int QBStack::readSubstacks(QBStream* stream, const char* version) {
     uint8_t tag = 0;
     int status = io_read_u8(tag, stream);
     if (status != QB_IO_NORMAL) return status;
-    if (tag != kTagStack && tag != kTagProtectedStack) {
+    if (tag != QB_TAG_STACK && tag != QB_TAG_PROTECTED_STACK) {
       return os_seek_cur(stream, -1) == QB_IO_NORMAL ? QB_IO_NORMAL : QB_IO_ERROR;
     }
     std::unique_ptr<QBStack> sub(new QBStack);

@@ -674,7 +674,7 @@ struct Bytes {
     for (int shift = 24; shift >= 0; shift -= 8) u8(static_cast<uint8_t>(v >> shift));
     return *this;
   }
-  Bytes& ref(uint32_t id) { return u8(QB_TAG_OBJREF).u32(id); }
+  Bytes& ref(uint32_t id) { return u8(QB_TAG_OBJECT_REFERENCE).u32(id); }
 };
 
 class CardRecord : public CardTest {
@@ -730,7 +730,7 @@ TEST_F(CardRecord, RoundTripsByteForByteAndStopsAtTheNextRecord) {
   furnish(card);
   const std::string bytes = saved(card);
   ASSERT_FALSE(bytes.empty());
-  EXPECT_EQ(static_cast<uint8_t>(bytes[0]), QBCard::kRecordTag);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[0]), QB_TAG_CARD);
   // The references close the record, bottom layer first.
   Bytes refs;
   refs.ref(1010).ref(0x01020304).ref(7);
