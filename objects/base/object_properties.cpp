@@ -43,12 +43,6 @@ bool set_format(QBExecPoint& ep, const char* format, int a, int b) {
   return ep.copyString(text, static_cast<uint32_t>(n));
 }
 
-bool set_rect_text(QBExecPoint& ep, const QBRectangle& r) {
-  char text[64];
-  const int n = snprintf(text, sizeof text, "%d,%d,%d,%d", r.x, r.y, r.x + r.width, r.y + r.height);
-  return ep.copyString(text, static_cast<uint32_t>(n));
-}
-
 // Adds error code with the value as token.
 int fail_with(uint16_t code, const QBString& value) {
   QBexecerrors.add(code, 0, 0, value);
@@ -237,7 +231,7 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
     case QB_P_FILLED:
       return set_boolean(ep, (flags_ & QB_FLAG_OPAQUE) != 0) ? 1 : 0;
     case QB_P_RECT:
-      return set_rect_text(ep, r) ? 1 : 0;
+      return util_set_rect_text(ep, r) ? 1 : 0;
     case QB_P_SHADOW:
       return set_boolean(ep, (flags_ & QB_FLAG_SHADOW) != 0) ? 1 : 0;
     case QB_P_SHADOW_OFFSET:
@@ -677,4 +671,14 @@ void QBVariable::setObjectProperties(uint32_t part, QBObject& object) const {
       object.setProperty(part, keyword->code, ep, QBString(), QBString(), false);
     }
   }
+}
+
+bool util_set_numbers_text(QBExecPoint& ep, int a, int b, int c, int d) {
+  char text[64];
+  const int n = snprintf(text, sizeof text, "%d,%d,%d,%d", a, b, c, d);
+  return ep.copyString(text, static_cast<uint32_t>(n));
+}
+
+bool util_set_rect_text(QBExecPoint& ep, const QBRectangle& r) {
+  return util_set_numbers_text(ep, r.x, r.y, r.x + r.width, r.y + r.height);
 }

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "core/graphics/geometry.h"
+
+class QBExecPoint;
+
 enum QBBaseProperty : uint16_t {
   QB_P_PEN_WIDTH = 116,
   QB_P_PEN_HEIGHT = 117,
@@ -88,3 +92,8 @@ enum QBPropertyError : uint16_t {
   QB_ERROR_CANNOT_SET = 360,      // set
   QB_ERROR_SCRIPT_LOCKED = 563,
 };
+
+// The value of a property made of four numbers: "a,b,c,d". False when memory ran out.
+bool util_set_numbers_text(QBExecPoint& ep, int a, int b, int c, int d);
+// A rectangle property's value: left, top, right and bottom.
+bool util_set_rect_text(QBExecPoint& ep, const QBRectangle& r);

@@ -1,7 +1,6 @@
 // The properties every control shares: the tool tip and the four text margins.
 // Everything else is the object base's.
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "core/base/error.h"
@@ -37,9 +36,7 @@ int QBControl::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, co
         ep.setInt(left_margin_);
         return 1;
       }
-      char text[32];
-      const int n = snprintf(text, sizeof text, "%d,%d,%d,%d", left_margin_, top_margin_, right_margin_, bottom_margin_);
-      return ep.copyString(text, static_cast<uint32_t>(n)) ? 1 : 0;
+      return util_set_numbers_text(ep, left_margin_, top_margin_, right_margin_, bottom_margin_) ? 1 : 0;
     }
     case QB_P_LEFT_MARGIN:
       ep.setInt(left_margin_);

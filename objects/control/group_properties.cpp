@@ -129,12 +129,8 @@ int QBGroup::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
     case QB_P_FORMATTED_HEIGHT:
       ep.setInt(min_rect_.height);
       return 1;
-    case QB_P_FORMATTED_RECT: {
-      char text[64];
-      const int n = snprintf(text, sizeof text, "%d,%d,%d,%d", min_rect_.x, min_rect_.y, min_rect_.x + min_rect_.width,
-                             min_rect_.y + min_rect_.height);
-      return ep.copyString(text, static_cast<uint32_t>(n)) ? 1 : 0;
-    }
+    case QB_P_FORMATTED_RECT:
+      return util_set_rect_text(ep, min_rect_) ? 1 : 0;
     case QB_P_HSCROLL:
       ep.setInt(hscroll_);
       return 1;

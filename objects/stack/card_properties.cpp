@@ -3,7 +3,6 @@
 // What a card cannot have (locking, visibility, a tool tip, a settable rectangle) is
 // refused; the rest is the object's.
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "core/base/error.h"
@@ -141,9 +140,7 @@ int QBCard::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const
         case kPropertyFormattedHeight: ep.setInt(r.height); return 1;
         default: break;
       }
-      char text[64];
-      const int n = snprintf(text, sizeof text, "%d,%d,%d,%d", r.x, r.y, r.x + r.width, r.y + r.height);
-      return ep.copyString(text, static_cast<uint32_t>(n)) ? 1 : 0;
+      return util_set_rect_text(ep, r) ? 1 : 0;
     }
     case QB_P_LOCK_LOC:
     case QB_P_DISABLED:

@@ -18,6 +18,7 @@
 #include "objects/base/object.h"
 #include "platform/os.h"
 #include "platform/stream.h"
+#include "support/record_bytes.h"
 #include "support/allocation_sweep.h"
 #include "support/object_tree.h"
 
@@ -25,50 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Big-endian fields of a record.
-struct Bytes {
-  std::string data;
-  Bytes& u8(uint8_t v) {
-    data.push_back(static_cast<char>(v));
-    return *this;
-  }
-  Bytes& u16(uint16_t v) { return u8(static_cast<uint8_t>(v >> 8)).u8(static_cast<uint8_t>(v)); }
-  Bytes& u32(uint32_t v) { return u16(static_cast<uint16_t>(v >> 16)).u16(static_cast<uint16_t>(v)); }
-  // A string with a 2-byte (or 4-byte) length counting its NUL; null: no string.
-  Bytes& str2(const char* s) {
-    if (s == nullptr) return u16(0);
-    u16(static_cast<uint16_t>(strlen(s) + 1));
-    data.append(s, strlen(s) + 1);
-    return *this;
-  }
-  Bytes& str4(const std::string& s) {
-    u32(static_cast<uint32_t>(s.size() + 1));
-    data.append(s);
-    data.push_back('\0');
-    return *this;
-  }
-  // An array record of one element (or none for a null key).
-  Bytes& array1(const char* key, const char* value) {
-    if (key == nullptr) return u32(0);
-    u32(1);
-    u8(static_cast<uint8_t>(strlen(key) + 1));
-    data.append(key, strlen(key) + 1);
-    u16(static_cast<uint16_t>(strlen(value)));
-    data.append(value);
-    return *this;
-  }
-  // One element of an array record.
-  Bytes& element(const char* key, const char* value) {
-    u8(static_cast<uint8_t>(strlen(key) + 1));
-    data.append(key, strlen(key) + 1);
-    u16(static_cast<uint16_t>(strlen(value)));
-    data.append(value);
-    return *this;
-  }
-  Bytes& rect(int16_t x, int16_t y, uint16_t w, uint16_t h) {
-    return u16(static_cast<uint16_t>(x)).u16(static_cast<uint16_t>(y)).u16(w).u16(h);
-  }
-};
+using Bytes = QBRecordBytes;
 
 // An object whose focus border can be chosen, to show that records store the plain size.
 class FocusObject : public QBObject {

@@ -24,6 +24,7 @@
 #include "objects/stack/stack.h"
 #include "platform/os.h"
 #include "platform/stream.h"
+#include "support/record_bytes.h"
 #include "support/allocation_sweep.h"
 #include "support/object_tree.h"
 #include "support/test_object.h"
@@ -664,18 +665,7 @@ TEST_F(CardProperties, DefaultButtonIsTheActingOneElseTheDeclaredOne) {
 
 // The record.
 
-struct Bytes {
-  std::string data;
-  Bytes& u8(uint8_t v) {
-    data.push_back(static_cast<char>(v));
-    return *this;
-  }
-  Bytes& u32(uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) u8(static_cast<uint8_t>(v >> shift));
-    return *this;
-  }
-  Bytes& ref(uint32_t id) { return u8(QB_TAG_OBJECT_REFERENCE).u32(id); }
-};
+using Bytes = QBRecordBytes;
 
 class CardRecord : public CardTest {
  protected:

@@ -21,6 +21,7 @@
 #include "objects/stack/stack.h"
 #include "platform/os.h"
 #include "platform/stream.h"
+#include "support/record_bytes.h"
 #include "support/allocation_sweep.h"
 #include "support/values.h"
 
@@ -28,28 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Big-endian fields of a record.
-struct Bytes {
-  std::string data;
-  Bytes& u8(uint8_t v) {
-    data.push_back(static_cast<char>(v));
-    return *this;
-  }
-  Bytes& u16(uint16_t v) { return u8(static_cast<uint8_t>(v >> 8)).u8(static_cast<uint8_t>(v)); }
-  Bytes& u32(uint32_t v) { return u16(static_cast<uint16_t>(v >> 16)).u16(static_cast<uint16_t>(v)); }
-  // A string with a 2-byte length counting its NUL; null: no string.
-  Bytes& str(const char* s) {
-    if (s == nullptr) return u16(0);
-    u16(static_cast<uint16_t>(strlen(s) + 1));
-    data.append(s, strlen(s) + 1);
-    return *this;
-  }
-  // The common object record without optional parts: no colours, patterns or
-  // optional fields, the rectangle of a new stack.
-  Bytes& object(uint32_t id, const char* name, uint32_t flags) {
-    return u32(id).str(name).u32(flags).u16(0).u16(0).u16(0).u16(0).u16(0).u16(256).u16(256);
-  }
-};
+using Bytes = QBRecordBytes;
 
 constexpr uint32_t kResizable = QB_STACK_DEFAULT_FLAGS;
 
@@ -57,9 +37,9 @@ constexpr uint32_t kResizable = QB_STACK_DEFAULT_FLAGS;
 // externals, no fonts, no property sets; `tail` is what follows it in the file.
 Bytes plain_stack(uint32_t flags = kResizable, const char* name = "Main") {
   Bytes b;
-  b.u8(3).object(1009, name, flags).str(nullptr).str(nullptr).u32(0);
+  b.u8(3).object(1009, name, flags).str2(nullptr).str2(nullptr).u32(0);
   if ((flags & QB_STACK_RESIZABLE) != 0) b.u16(32).u16(32).u16(65535).u16(65535);
-  b.str(nullptr).u16(0);
+  b.str2(nullptr).u16(0);
   return b;
 }
 
@@ -127,12 +107,12 @@ TEST_F(StackRecord, EveryOwnFieldReadsAndWritesBackByteForByte) {
   const uint32_t flags = kResizable | QB_STACK_TITLE | QB_STACK_DECORATIONS | QB_STACK_STACK_FILES |
                          QB_STACK_MENUBAR | QB_STACK_LINK_COLORS | 2;
   Bytes b;
-  b.u8(3).object(1020, "All", flags).str(nullptr).str(nullptr);
-  b.u32(1005).str("My title").u16(0x21).u32(1007);
+  b.u8(3).object(1020, "All", flags).str2(nullptr).str2(nullptr);
+  b.u32(1005).str2("My title").u16(0x21).u32(1007);
   b.u16(100).u16(80).u16(1280).u16(1000);
-  b.str("ext1\next2").u16(2).u16(12).u16(1).str("Courier").u16(18).u16(0).str("Times");
-  b.str("lib,/a/lib.qb\nother,x.qb\n").str("Menus");
-  b.u16(1).u16(2).u16(3).str("navy").u16(4).u16(5).u16(6).str(nullptr).u16(7).u16(8).u16(9).str("x");
+  b.str2("ext1\next2").u16(2).u16(12).u16(1).str2("Courier").u16(18).u16(0).str2("Times");
+  b.str2("lib,/a/lib.qb\nother,x.qb\n").str2("Menus");
+  b.u16(1).u16(2).u16(3).str2("navy").u16(4).u16(5).u16(6).str2(nullptr).u16(7).u16(8).u16(9).str2("x");
   b.u8(0);
   b.u8(0);  // no property sets: the next tag is the caller's
   QBStack stack;
@@ -163,8 +143,8 @@ TEST_F(StackRecord, VersionRules) {
   // 1280 x 1024 stands for no limit.
   {
     Bytes b;
-    b.u8(3).object(1001, nullptr, kResizable).str(nullptr).str(nullptr).u32(0);
-    b.u16(32).u16(32).u16(1280).u16(1024).str(nullptr).u16(0).u8(0);
+    b.u8(3).object(1001, nullptr, kResizable).str2(nullptr).str2(nullptr).u32(0);
+    b.u16(32).u16(32).u16(1280).u16(1024).str2(nullptr).u16(0).u8(0);
     QBStack stack;
     ASSERT_EQ(read(stack, b.data), QB_IO_NORMAL);
     EXPECT_EQ(stack.getMaxWidth(), 65535);
@@ -176,7 +156,7 @@ TEST_F(StackRecord, VersionRules) {
     const uint32_t flags = uint32_t{QB_FLAG_VISIBLE} | QB_STACK_TITLE | QB_STACK_DECORATIONS | QB_STACK_LINK_COLORS |
                            QB_STACK_FORMAT_FOR_PRINTING;
     Bytes b;
-    b.u8(3).object(1001, nullptr, flags).str(nullptr).str(nullptr).u32(0).str(nullptr).u8(0);
+    b.u8(3).object(1001, nullptr, flags).str2(nullptr).str2(nullptr).u32(0).str2(nullptr).u8(0);
     QBStack stack;
     ASSERT_EQ(read(stack, b.data, "1.0"), QB_IO_NORMAL);
     EXPECT_EQ(stack.getFlags() & (flags & ~uint32_t{QB_FLAG_VISIBLE}), 0u);
@@ -185,7 +165,7 @@ TEST_F(StackRecord, VersionRules) {
   {
     const uint32_t flags = uint32_t{QB_FLAG_VISIBLE} | QB_STACK_TITLE | QB_STACK_LINK_COLORS | QB_STACK_FORMAT_FOR_PRINTING;
     Bytes b;
-    b.u8(3).object(1001, nullptr, flags).str(nullptr).str(nullptr).u32(0).str("T").u16(0).u16(0).u8(0);
+    b.u8(3).object(1001, nullptr, flags).str2(nullptr).str2(nullptr).u32(0).str2("T").u16(0).u16(0).u8(0);
     QBStack stack;
     ASSERT_EQ(read(stack, b.data, "2.2"), QB_IO_NORMAL);
     EXPECT_STREQ(stack.getTitle(), "T");
@@ -322,8 +302,8 @@ TEST_F(StackRecord, EveryCutIsRefusedAndLeavesNothingBehind) {
 
 TEST_F(StackRecord, CountsBeyondTheDataAreRefusedBeforeAllocating) {
   Bytes b;
-  b.u8(3).object(1001, nullptr, QB_FLAG_VISIBLE).str(nullptr).str(nullptr).u32(0).str(nullptr);
-  b.u16(60000).u16(12).u16(0).str("one");
+  b.u8(3).object(1001, nullptr, QB_FLAG_VISIBLE).str2(nullptr).str2(nullptr).u32(0).str2(nullptr);
+  b.u16(60000).u16(12).u16(0).str2("one");
   QBStack stack;
   const uint64_t before = engine_live_blocks();
   EXPECT_EQ(read(stack, b.data), QB_IO_ERROR);
