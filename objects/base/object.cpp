@@ -578,13 +578,23 @@ bool QBObject::names(uint16_t property, QBExecPoint& ep) const {
   return appendNames(property, ep);
 }
 
+// "card " or "bkgnd " before the type name of a control whose stack has hcAddressing on.
+const char* QBObject::typePrefix() const {
+  if (owner_ == nullptr || getType() <= QB_TYPE_ANY_CONTROL) return "";
+  const QBObject* stack = owner_;
+  while (stack != nullptr && stack->getType() != QB_TYPE_STACK) stack = stack->owner_;
+  if (stack == nullptr || !stack->getHcAddressing()) return "";
+  return owner_->getType() == QB_TYPE_GROUP ? "bkgnd " : "card ";
+}
+
 bool QBObject::appendNames(uint16_t property, QBExecPoint& ep) const {
   const char* type = getTypeName();
   switch (property) {
     case QB_NAME:
     case QB_ABBREVIATED_NAME:
       if (name_ == nullptr) return appendNames(QB_ABBREVIATED_ID, ep);
-      return append(ep, type) && append(ep, " \"") && append(ep, name_) && append(ep, "\"");
+      return append(ep, typePrefix()) && append(ep, type) && append(ep, " \"") && append(ep, name_) &&
+             append(ep, "\"");
     case QB_SHORT_NAME:
       if (name_ == nullptr) return appendNames(QB_ABBREVIATED_ID, ep);
       return append(ep, name_);
@@ -596,7 +606,7 @@ bool QBObject::appendNames(uint16_t property, QBExecPoint& ep) const {
     case QB_SHORT_ID:
       return append_number(ep, id_);
     case QB_ABBREVIATED_ID:
-      return append(ep, type) && append(ep, " id ") && append_number(ep, id_);
+      return append(ep, typePrefix()) && append(ep, type) && append(ep, " id ") && append_number(ep, id_);
     default: {  // QB_LONG_ID
       if (owner_ != nullptr) {
         return appendNames(QB_ABBREVIATED_ID, ep) && append(ep, " of ") &&

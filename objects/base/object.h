@@ -38,6 +38,7 @@ enum QBObjectType : uint16_t {
   QB_TYPE_VIDEOCLIP = 41,
   QB_TYPE_CARD = 43,
   QB_TYPE_GROUP = 45,
+  QB_TYPE_ANY_CONTROL = 46,  // in lookups: any control; the controls have the codes above it
   QB_TYPE_BUTTON = 47,
   QB_TYPE_SCROLLBAR = 49,
   QB_TYPE_PLAYER = 50,
@@ -220,6 +221,9 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // The stack the object belongs to: the owner's, QBdefaultstack without an owner (a
   // stack answers itself, with its own type).
   virtual QBObject* getStack();
+  // Whether names of controls carry the HyperCard "card "/"bkgnd " prefix; a stack
+  // answers its hcAddressing property.
+  virtual bool getHcAddressing() const { return false; }
   // Runs the object's handler of that kind and name, if any; an unhandled or passed
   // message goes on to the owner when `pass` is set. visitBackgrounds tells a card to
   // offer the message to its background groups.
@@ -454,6 +458,7 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
  private:
   // Appends the text of property 152 to 159 to ep.
   bool appendNames(uint16_t property, QBExecPoint& ep) const;
+  const char* typePrefix() const;
   // Logs "Object: ERROR tried to <what> <name>" for an operation the base refuses.
   void logRefusal(const char* what) const;
   // The parts of the record after the rectangle (object_record.cpp).

@@ -20,8 +20,6 @@
 class QBDrawContext;
 struct QBStream;
 
-// The type code that asks for any control.
-inline constexpr uint16_t QB_TYPE_ANY_CONTROL = 46;
 // A group or a background in lookups (the card level of backgrounds).
 inline constexpr uint16_t QB_TYPE_BACKGROUND = 42;
 

@@ -146,7 +146,7 @@ class QBStack : public QBObject {
   // Small queries.
   uint16_t getMode() const;
   uint16_t getStyle() const { return flags_ & QB_STACK_STYLE; }
-  bool getHcAddressing() const { return (flags_ & QB_STACK_HC_ADDRESSING) != 0; }
+  bool getHcAddressing() const override { return (flags_ & QB_STACK_HC_ADDRESSING) != 0; }
   bool isHcStack() const { return (flags_ & QB_STACK_HC_STACK) != 0; }
   bool isUnlocked() const { return (state_ & QB_STACK_UNLOCKED) != 0; }
   bool isCantModify() const { return (flags_ & QB_STACK_CANT_MODIFY) != 0; }

@@ -508,6 +508,27 @@ TEST_F(CardLookup, HcAddressingMeansBackgroundFieldsAndCardButtons) {
   EXPECT_EQ(n, 2);
 }
 
+TEST_F(CardTest, HcAddressingPrefixesTheTypeNameOfControls) {
+  QBTestObject* button = placed(QB_TYPE_BUTTON, "button", nullptr);
+  QBTestObject* group = placed(QB_TYPE_GROUP, "group", nullptr);
+  QBTestObject* field = control(QB_TYPE_FIELD, "field", "notes");
+  field->setOwner(group);
+  auto name = [](QBObject* object, uint16_t property) {
+    QBExecPoint ep;
+    EXPECT_TRUE(object->names(property, ep));
+    return text_of(ep);
+  };
+  const std::string button_id = std::to_string(button->getId());
+  EXPECT_EQ(name(button, QB_NAME), "button id " + button_id);
+  stack_->setFlag(true, QB_STACK_HC_ADDRESSING);
+  EXPECT_EQ(name(button, QB_NAME), "card button id " + button_id);
+  EXPECT_EQ(name(field, QB_NAME), "bkgnd field \"notes\"");
+  EXPECT_EQ(name(field, QB_SHORT_NAME), "notes");
+  // Groups and cards keep their own type names.
+  EXPECT_EQ(name(group, QB_ABBREVIATED_ID), "group id " + std::to_string(group->getId()));
+  EXPECT_EQ(name(card_, QB_ABBREVIATED_ID), "card id " + std::to_string(card_->getId()));
+}
+
 // The properties.
 
 class CardProperties : public CardTest {
