@@ -232,7 +232,7 @@ TEST_F(StackRecord, ScrambledKeyTextWithANulByteSurvives) {
   // still be stored and read whole.
   std::string key;
   for (int i = 0; i < 100000 && key.empty(); ++i) {
-    char candidate[10];
+    char candidate[16];
     snprintf(candidate, sizeof candidate, "k%08d", i);
     char* out = scramble_encode_keyed(candidate, 9, "qB!stack~Key#7");
     if (out != nullptr && memchr(out, 0, 9) != nullptr) key = candidate;
