@@ -165,11 +165,7 @@ EngineText command_line(const char* name, QBParameter* params) {
     }
   }
   QBString text = line.getString();
-  char* block = static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1));
-  if (block == nullptr) return nullptr;
-  memcpy(block, text.sptr, text.length);
-  block[text.length] = '\0';
-  return EngineText(block);
+  return EngineText(util_clone_text(text));
 }
 
 }  // namespace

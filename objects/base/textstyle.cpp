@@ -177,10 +177,8 @@ bool textattr_parse(uint16_t property, const QBString& value, uint32_t& flags, c
     case QB_PROP_TEXT_ALIGN:
       return parse_align(value, flags);
     case QB_PROP_TEXT_FONT: {
-      char* copy = static_cast<char*>(engine_malloc(static_cast<size_t>(value.length) + 1));
+      char* copy = util_clone_text(value);
       if (copy == nullptr) return false;
-      if (value.length != 0) memcpy(copy, value.sptr, value.length);
-      copy[value.length] = '\0';
       engine_delete(font_name);
       font_name = copy;
       return true;

@@ -88,11 +88,8 @@ int QBControl::setMarginProperty(uint16_t property, const QBString& text) {
 int QBControl::setToolTip(const QBString& text) {
   char* copy = nullptr;
   if (text.length != 0) {
-    if (uint64_t{text.length} + 1 > QB_MAX_ALLOCATION) return 0;
-    copy = static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1));
+    copy = util_clone_text(text);
     if (copy == nullptr) return 0;
-    memcpy(copy, text.sptr, text.length);
-    copy[text.length] = '\0';
   }
   engine_delete(tooltip_);
   tooltip_ = copy;

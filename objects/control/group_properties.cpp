@@ -149,11 +149,8 @@ int QBGroup::setLabel(const QBString& text) {
   if (label_ != nullptr && strlen(label_) == text.length && memcmp(label_, text.sptr, text.length) == 0) return 1;
   char* copy = nullptr;
   if (text.length != 0) {
-    if (uint64_t{text.length} + 1 > QB_MAX_ALLOCATION) return 0;
-    copy = static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1));
+    copy = util_clone_text(text);
     if (copy == nullptr) return 0;
-    memcpy(copy, text.sptr, text.length);
-    copy[text.length] = '\0';
   }
   engine_delete(label_);
   label_ = copy;

@@ -58,10 +58,8 @@ class ExternalArguments {
       args_ = static_cast<char**>(block);
       capacity_ = grown;
     }
-    char* copy = static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1));
+    char* copy = util_clone_text(text);
     if (copy == nullptr) return false;
-    if (text.length != 0) memcpy(copy, text.sptr, text.length);
-    copy[text.length] = '\0';
     args_[count_++] = copy;
     return true;
   }

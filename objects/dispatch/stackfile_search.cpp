@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/base/memory.h"
+#include "core/base/qbstring.h"
 #include "core/values/encoding.h"
 #include "objects/dispatch/dispatch.h"
 #include "platform/env.h"
@@ -11,14 +12,6 @@
 namespace {
 
 constexpr char kInstallFolder[] = "/Program Files/Quillbox/Program";
-
-char* copy_text(const char* text, size_t n) {
-  char* copy = static_cast<char*>(engine_malloc(n + 1));
-  if (copy == nullptr) return nullptr;
-  memcpy(copy, text, n);
-  copy[n] = '\0';
-  return copy;
-}
 
 // folder + "/" + sub + "/" + name, with a trailing "/" of the folder dropped; sub may
 // be null. `folder_length` bytes of the folder count.
@@ -88,8 +81,8 @@ QBStream* try_folder_list(const char* list, const char* name, char*& path) {
 }  // namespace
 
 bool QBDispatch::setFolders(const char* start, const char* program) {
-  char* start_copy = start != nullptr ? copy_text(start, strlen(start)) : nullptr;
-  char* program_copy = program != nullptr ? copy_text(program, strlen(program)) : nullptr;
+  char* start_copy = start != nullptr ? util_clone_text(QBString::fromCString(start)) : nullptr;
+  char* program_copy = program != nullptr ? util_clone_text(QBString::fromCString(program)) : nullptr;
   if ((start != nullptr && start_copy == nullptr) || (program != nullptr && program_copy == nullptr)) {
     engine_delete(start_copy);
     engine_delete(program_copy);
@@ -105,7 +98,7 @@ bool QBDispatch::setFolders(const char* start, const char* program) {
 QBStream* QBDispatch::openStackFile(const char* name, char*& path) const {
   path = nullptr;
   if (name == nullptr || name[0] == '\0') return nullptr;
-  if (is_absolute(name)) return try_path(copy_text(name, strlen(name)), path);
+  if (is_absolute(name)) return try_path(util_clone_text(QBString::fromCString(name)), path);
   // A name with a folder means that file and no other of the same name elsewhere.
   if (strchr(name, '/') != nullptr) return try_in_current_folder(name, path);
   QBStream* stream = try_in_current_folder(name, path);

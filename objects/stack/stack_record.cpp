@@ -170,10 +170,8 @@ int QBStack::writeOwnFields(QBStream* stream) {
     QBExecPoint text;
     if (!getStackFiles(text)) return QB_IO_ERROR;
     // The exec point's text is not NUL-terminated: the string gets a copy that is.
-    EngineText line = owned(static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1)));
+    EngineText line = owned(util_clone_text(text.getString()));
     if (line == nullptr) return QB_IO_ERROR;
-    if (text.length != 0) memcpy(line.get(), text.text, text.length);
-    line.get()[text.length] = '\0';
     status = write_string(text.length != 0 ? line.get() : nullptr, stream);
   }
   if (status == QB_IO_NORMAL && (flags_ & QB_STACK_MENUBAR) != 0) status = write_string(menubar_, stream);
