@@ -2,15 +2,21 @@
 
 #include "core/base/memory.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stacklist.h"
 
 QBStack* QBmainstacks = nullptr;
 QBStack** QBlibrarystacks = nullptr;
 uint16_t QBlibrarystackcount = 0;
 QBStack* QBstaticdefaultstack = nullptr;
 QBStack* QBtopstack = nullptr;
+uint16_t QBlockscreen = 0;
+bool QBraisepalettes = true;
+bool QBhidepalettes = true;
 uint16_t QBtool = QB_TOOL_BROWSE;
 
 void reset_stack_globals() {
+  QBstacks.clear();
+  QBdestroylist.clear();
   // A stack's destructor takes it out of the list and the library array.
   while (QBmainstacks != nullptr) delete QBmainstacks;
   engine_delete(QBlibrarystacks);
@@ -18,5 +24,8 @@ void reset_stack_globals() {
   QBlibrarystackcount = 0;
   QBstaticdefaultstack = nullptr;
   QBtopstack = nullptr;
+  QBlockscreen = 0;
+  QBraisepalettes = true;
+  QBhidepalettes = true;
   QBtool = QB_TOOL_BROWSE;
 }

@@ -17,11 +17,17 @@ extern uint16_t QBlibrarystackcount;
 extern QBStack* QBstaticdefaultstack;  // borrowed: the default stack between messages
 extern QBStack* QBtopstack;            // borrowed: the frontmost open stack
 
+// The screen lock and the palettes (stack list).
+extern uint16_t QBlockscreen;    // lockScreen count: while non-zero redraws only collect dirty areas
+extern bool QBraisepalettes;     // raisePalettes: palettes and modal stacks stay above the others
+extern bool QBhidepalettes;      // hidePalettes: palettes hide while the engine is not active
+
 // The tool of the tools palette (1 browse, 10 help, ...).
 extern uint16_t QBtool;
 
 inline constexpr uint16_t QB_TOOL_BROWSE = 1;
 inline constexpr uint16_t QB_TOOL_HELP = 10;
 
-// Deletes the main stacks and the library list and resets the rest.
+// Empties the stack lists, deletes the main stacks and the library list and resets
+// the rest.
 void reset_stack_globals();

@@ -15,6 +15,7 @@
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/stacklist.h"
 #include "platform/os.h"
 
 namespace {
@@ -229,6 +230,8 @@ void QBStack::deleteChildren() {
 }
 
 void QBStack::forgetGlobals() {
+  QBstacks.remove(this);
+  QBdestroylist.remove(this);
   for (uint16_t i = 0; i < QBlibrarystackcount;) {
     if (QBlibrarystacks[i] == this) {
       memmove(QBlibrarystacks + i, QBlibrarystacks + i + 1, (QBlibrarystackcount - i - 1) * sizeof(QBStack*));

@@ -235,6 +235,10 @@ class QBStack : public QBObject {
   // Takes ownership of the record (null drops the stack's own).
   void setLinkColors(QBLinkColors* colors);
 
+  // Stack list and stack properties (stacklist.cpp, stack_properties.cpp).
+  // The window mode the stack is open in (getMode reads it while the stack is open).
+  void setMode(uint16_t mode) { mode_ = mode; }
+
   // The list of main stacks (QBmainstacks): the home stack is the first once loaded.
   static QBStack* getHomeStack();
   static bool isMainStackListed(const QBObject* stack);
