@@ -238,6 +238,12 @@ class QBStack : public QBObject {
   // Stack list and stack properties (stacklist.cpp, stack_properties.cpp).
   // The window mode the stack is open in (getMode reads it while the stack is open).
   void setMode(uint16_t mode) { mode_ = mode; }
+  // The stack's own properties (window, lists, protection, main stack, link
+  // colours); 360 for what a stack cannot have; the rest is the object's.
+  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                  bool effective) override;
+  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                  const QBString& index, bool effective) override;
 
   // The list of main stacks (QBmainstacks): the home stack is the first once loaded.
   static QBStack* getHomeStack();
@@ -247,6 +253,11 @@ class QBStack : public QBObject {
   static void removeMainStack(QBStack* stack);
 
  private:
+  // Stack properties (stack_properties.cpp): the longer setters.
+  int setLinkProperty(uint16_t property, QBExecPoint& value);
+  int setDecorationsProperty(const QBString& text);
+  int setMainStackProperty(const QBString& text);
+
   // Frees the font table, the stackFiles pairs and the link colours.
   void freeFonts();
   void freeStackFiles();

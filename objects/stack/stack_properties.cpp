@@ -1,0 +1,774 @@
+// The stack properties: its window settings (decorations, style, size limits), its
+// lists (cards, backgrounds, substacks, stackFiles), its protection (password and
+// passkey), its place among the main stacks and its link colours. What a stack
+// cannot have (a border, a tool tip, a lock) is refused; the rest is the object's.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/display/color_text.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/stackfile/scrambler.h"
+#include "core/values/execpoint.h"
+#include "core/values/globals.h"
+#include "core/values/numbers.h"
+#include "core/values/textutil.h"
+#include "objects/base/object_properties.h"
+#include "objects/stack/card.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "objects/stack/stacklist.h"
+
+namespace {
+
+enum StackProperty : uint16_t {
+  kStackFiles = 23,
+  kLockScreen = 31,
+  kEditMenus = 113,
+  kLinkColor = 139,
+  kLinkHiliteColor = 140,
+  kLinkVisitedColor = 141,
+  kUnderlineLinks = 142,
+  kFileName = 238,
+  kSaveCompressed = 239,
+  kCantAbort = 241,
+  kCantDelete = 243,
+  kCantModify = 245,
+  kCloseBox = 248,
+  kDraggable = 249,
+  kResizable = 250,
+  kZoomBox = 251,
+  kMinWidth = 252,
+  kMinHeight = 253,
+  kMaxWidth = 254,
+  kMaxHeight = 255,
+  kIconic = 256,
+  kStartUpIconic = 257,
+  kMainStack = 260,
+  kSubstacks = 261,
+  kBackgroundIds = 262,
+  kBackgroundNames = 263,
+  kCardIds = 264,
+  kCardNames = 265,
+  kExternals = 266,
+  kDestroyStack = 270,
+  kDestroyWindow = 271,
+  kAlwaysBuffer = 272,
+  kPassword = 273,
+  kPasskey = 274,
+  kMode = 275,
+  kWindowManagerPlace = 276,
+  kHcAddressing = 279,
+  kHcStack = 280,
+  kDynamicPaths = 281,
+  kDecorations = 282,
+  kSize = 283,
+  kFreeSize = 284,
+  kToolTip = 296,
+  kMenubar = 298,
+  kCharSet = 299,
+  kFormatForPrinting = 300,
+  kWindowShape = 301,
+  kStyle = 360,
+  kIcon = 374,
+};
+
+enum StackPropertyError : uint16_t {
+  kErrorNotABoolean = 351,
+  kErrorNotForStacks = 360,
+  kErrorLinksNotABoolean = 451,
+  kErrorBadDecoration = 555,
+  kErrorIdBelowCounter = 556,
+  kErrorWrongPasskey = 557,
+  kErrorCantChangeMainStack = 559,
+  kErrorNotANumber = 560,
+  kErrorSizeNotANumber = 562,
+  kErrorLocked = 563,
+  kErrorNoSuchStack = 564,
+  kErrorNotAMainStack = 565,
+};
+
+// State bit: the menu bar is being edited.
+constexpr uint32_t kStateEditMenus = 0x8000000;
+
+// Decoration bits and the words that add them, in the order they read back.
+struct DecorationWord {
+  const char* word;
+  uint16_t adds;  // the bits a set adds
+  uint16_t bit;   // the bit a read looks at
+};
+constexpr DecorationWord kDecorationWords[] = {
+    {"title", 0x1, 0x1}, {"menu", 0x3, 0x2}, {"minimize", 0x5, 0x4}, {"maximize", 0x9, 0x8}, {"close", 0x11, 0x10},
+};
+constexpr uint16_t kDecorationTitle = 0x1;
+constexpr uint16_t kDecorationZoom = 0x8;
+constexpr uint16_t kDecorationClose = 0x10;
+
+// The key text of every stack this engine protects: the digest of a password is
+// made with it, and it is stored with the stack.
+constexpr char kEngineKeyText[] = "qbKeyText";
+// What a locked stack shows of its password.
+constexpr char kHiddenDigest[] = "aaaaaaaa";
+
+// The link colours a stack without its own uses.
+const QBLinkColors& default_link_colors() {
+  static QBLinkColors* colors = [] {
+    static QBLinkColors record;
+    record.link = QBColor{QB_PIXEL_UNALLOCATED, 0, 0, 0xEFBE, QB_COLOR_ALL, 0};
+    record.hilite = QBColor{QB_PIXEL_UNALLOCATED, 0xFFFF, 0, 0, QB_COLOR_ALL, 0};
+    record.visited = QBColor{QB_PIXEL_UNALLOCATED, 0x5144, 0x1861, 0x8038, QB_COLOR_ALL, 0};
+    record.underline = 1;
+    return &record;
+  }();
+  return *colors;
+}
+
+using EngineText = std::unique_ptr<char, void (*)(void*)>;
+
+EngineText owned(char* text) { return EngineText(text, engine_delete); }
+
+int fail_with(uint16_t code, const QBString& token) {
+  QBexecerrors.add(code, 0, 0, token);
+  return 0;
+}
+
+int fail(uint16_t code) {
+  QBexecerrors.addExec(code, 0, 0);
+  return 0;
+}
+
+bool set_text(QBExecPoint& ep, const char* text) {
+  return ep.copyString(text != nullptr ? text : "", text != nullptr ? static_cast<uint32_t>(strlen(text)) : 0);
+}
+
+bool set_boolean(QBExecPoint& ep, bool value) {
+  const QBString& text = value ? QBtruestring : QBfalsestring;
+  return ep.copyString(text.sptr, text.length);
+}
+
+bool set_unsigned(QBExecPoint& ep, uint32_t value) {
+  char text[16];
+  const int n = snprintf(text, sizeof text, "%u", value);
+  return ep.copyString(text, static_cast<uint32_t>(n));
+}
+
+// The value as a text (an array has none); false when memory ran out.
+bool text_of(QBExecPoint& value, QBString& text) {
+  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return false;
+  text = value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
+  return true;
+}
+
+// A size limit: an integer of the 16-bit range, rounded.
+bool parse_limit(const QBString& text, uint16_t& value) {
+  double number = 0;
+  if (!util_strtonum(text, number, false)) return false;
+  number = std::round(number);
+  if (!(number >= INT16_MIN && number <= UINT16_MAX)) return false;
+  value = static_cast<uint16_t>(static_cast<int32_t>(number));
+  return true;
+}
+
+// One line per object of a ring with its short name or id.
+template <class T>
+bool ring_lines(QBExecPoint& ep, T* ring, uint16_t property, bool (*wanted)(const QBObject*)) {
+  ep.clear();
+  if (ring == nullptr) return true;
+  bool first = true;
+  T* element = ring;
+  do {
+    if (wanted == nullptr || wanted(element)) {
+      QBExecPoint line;
+      if (!element->names(property, line) || !ep.appendWithSeparator(line.getString(), QB_SEPARATOR_LF, first)) {
+        return false;
+      }
+      first = false;
+    }
+    element = qb_next(element);
+  } while (element != ring);
+  return true;
+}
+
+// Frees the display colours of a link-colour record.
+void free_link_pixels(QBLinkColors& colors) {
+  if (QBscreen == nullptr) return;
+  for (QBColor* color : {&colors.link, &colors.hilite, &colors.visited}) {
+    if (color->pixel != QB_PIXEL_UNALLOCATED) QBscreen->freeColor(*color);
+    color->pixel = QB_PIXEL_UNALLOCATED;
+  }
+}
+
+// A flag property: a boolean text sets or clears the mask in the flags.
+int set_flag(const QBString& text, uint32_t& flags, uint32_t mask, bool& changed) {
+  changed = false;
+  if (!util_parse_flag(text, flags, mask, changed)) return fail_with(kErrorNotABoolean, text);
+  return 1;
+}
+
+}  // namespace
+
+int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                         bool effective) {
+  switch (property) {
+    case kStackFiles:
+      ep.clear();
+      for (uint16_t i = 0; i < stack_file_count_; ++i) {
+        const QBStackFilePair& pair = stack_files_[i];
+        if (!ep.appendWithSeparator(QBString::fromCString(pair.name != nullptr ? pair.name : ""), QB_SEPARATOR_LF,
+                                    i == 0) ||
+            !ep.appendWithSeparator(QBString(",", 1), QB_SEPARATOR_NONE, false) ||
+            !ep.appendWithSeparator(QBString::fromCString(pair.path != nullptr ? pair.path : ""), QB_SEPARATOR_NONE,
+                                    false)) {
+          return 0;
+        }
+      }
+      return 1;
+    case kLockScreen:
+      return set_boolean(ep, QBlockscreen != 0) ? 1 : 0;
+    case kEditMenus:
+      return set_boolean(ep, (state_ & kStateEditMenus) != 0) ? 1 : 0;
+    case kLinkColor:
+    case kLinkHiliteColor:
+    case kLinkVisitedColor:
+    case kUnderlineLinks: {
+      const QBLinkColors* colors = link_colors_ != nullptr ? link_colors_ : (effective ? &default_link_colors() : nullptr);
+      if (colors == nullptr) {
+        ep.clear();
+        return 1;
+      }
+      switch (property) {
+        case kLinkColor: return util_format_color(ep, colors->linkName, colors->link) ? 1 : 0;
+        case kLinkHiliteColor: return util_format_color(ep, colors->hiliteName, colors->hilite) ? 1 : 0;
+        case kLinkVisitedColor: return util_format_color(ep, colors->visitedName, colors->visited) ? 1 : 0;
+        default: return set_boolean(ep, colors->underline != 0) ? 1 : 0;
+      }
+    }
+    case QB_LONG_NAME:
+    case QB_LONG_ID: {
+      const char* named = file_name_ != nullptr ? file_name_ : (isOpen() && isMainStackListed(this) ? name_ : nullptr);
+      if (named == nullptr) return names(QB_LONG_NAME, ep) ? 1 : 0;
+      EngineText text = owned(static_cast<char*>(engine_malloc(strlen(named) + 9)));
+      if (text == nullptr) return 0;
+      snprintf(text.get(), strlen(named) + 9, "stack \"%s\"", named);
+      return set_text(ep, text.get()) ? 1 : 0;
+    }
+    case QB_P_NUMBER: {
+      uint32_t number = 0;
+      if (owner_ != nullptr && !isMainStackListed(this) && owner_->getType() == QB_TYPE_STACK) {
+        const QBStack* ring = static_cast<QBStack*>(owner_)->substacks_;
+        const QBStack* sub = ring;
+        for (uint32_t place = 1; sub != nullptr; ++place) {
+          if (sub == this) {
+            number = place;
+            break;
+          }
+          sub = qb_next(sub);
+          if (sub == ring) break;
+        }
+      }
+      return set_unsigned(ep, number) ? 1 : 0;
+    }
+    case QB_P_LAYER:
+      ep.setInt(0);
+      return 1;
+    case QB_P_SHOW_BORDER:
+    case QB_P_LOCK_LOC:
+    case QB_P_DISABLED:
+    case QB_P_ENABLED:
+    case QB_P_OPAQUE:
+    case QB_P_SHADOW:
+    case QB_P_THREE_D:
+    case QB_P_BORDER_WIDTH:
+    case kToolTip:
+      return fail(kErrorNotForStacks);
+    case kFileName:
+      if (effective && owner_ != nullptr && !isMainStackListed(this)) {
+        return owner_->getProperty(0, kFileName, ep, index, true);
+      }
+      return set_text(ep, file_name_) ? 1 : 0;
+    case kSaveCompressed:
+      return set_boolean(ep, (flags_ & QB_STACK_SAVE_COMPRESSED) != 0) ? 1 : 0;
+    case kCantAbort:
+      return set_boolean(ep, (flags_ & QB_STACK_CANT_ABORT) != 0) ? 1 : 0;
+    case kCantDelete:
+      return set_boolean(ep, (flags_ & QB_STACK_CANT_DELETE) != 0) ? 1 : 0;
+    case kCantModify:
+      return set_boolean(ep, (flags_ & QB_STACK_CANT_MODIFY) != 0) ? 1 : 0;
+    case kCloseBox:
+    case kDraggable:
+    case kZoomBox: {
+      const uint16_t bit = property == kCloseBox ? kDecorationClose : property == kZoomBox ? kDecorationZoom : kDecorationTitle;
+      return set_boolean(ep, (flags_ & QB_STACK_DECORATIONS) != 0 && (decorations_ & bit) != 0) ? 1 : 0;
+    }
+    case kResizable:
+      return set_boolean(ep, (flags_ & QB_STACK_RESIZABLE) != 0) ? 1 : 0;
+    case kMinWidth: ep.setInt(min_width_); return 1;
+    case kMinHeight: ep.setInt(min_height_); return 1;
+    case kMaxWidth: ep.setInt(max_width_); return 1;
+    case kMaxHeight: ep.setInt(max_height_); return 1;
+    case kIconic:
+      return set_boolean(ep, (state_ & QB_STACK_ICONIC) != 0) ? 1 : 0;
+    case kStartUpIconic:
+      return set_boolean(ep, (flags_ & QB_STACK_START_ICONIC) != 0) ? 1 : 0;
+    case kMainStack:
+      return set_text(ep, getMainStack()->getName()) ? 1 : 0;
+    case kSubstacks:
+      return ring_lines(ep, substacks_, QB_SHORT_NAME, nullptr) ? 1 : 0;
+    case kBackgroundIds:
+    case kBackgroundNames:
+      return ring_lines(ep, controls_, property == kBackgroundIds ? QB_SHORT_ID : QB_SHORT_NAME,
+                        &QBCard::isBackgroundGroup)
+                 ? 1
+                 : 0;
+    case kCardIds:
+    case kCardNames:
+      return ring_lines(ep, cards_, property == kCardIds ? QB_SHORT_ID : QB_SHORT_NAME, nullptr) ? 1 : 0;
+    case kExternals:
+      return set_text(ep, externals_) ? 1 : 0;
+    case kDestroyStack:
+      return set_boolean(ep, (flags_ & QB_STACK_DESTROY_STACK) != 0) ? 1 : 0;
+    case kDestroyWindow:
+      return set_boolean(ep, (flags_ & QB_STACK_DESTROY_WINDOW) != 0) ? 1 : 0;
+    case kAlwaysBuffer:
+      return set_boolean(ep, (flags_ & QB_STACK_ALWAYS_BUFFER) != 0) ? 1 : 0;
+    case kPassword:
+    case kPasskey:
+      // A locked stack never shows its digest.
+      if (password_digest_ == nullptr) {
+        ep.clear();
+        return 1;
+      }
+      return set_text(ep, isUnlocked() ? password_digest_ : kHiddenDigest) ? 1 : 0;
+    case kMode:
+      ep.setInt(getMode());
+      return 1;
+    case kWindowManagerPlace:
+      return set_boolean(ep, (flags_ & QB_STACK_WM_PLACE) != 0) ? 1 : 0;
+    case kHcAddressing:
+      return set_boolean(ep, (flags_ & QB_STACK_HC_ADDRESSING) != 0) ? 1 : 0;
+    case kHcStack:
+      return set_boolean(ep, (flags_ & QB_STACK_HC_STACK) != 0) ? 1 : 0;
+    case kDynamicPaths:
+      return set_boolean(ep, (flags_ & QB_STACK_DYNAMIC_PATHS) != 0) ? 1 : 0;
+    case kDecorations: {
+      if ((flags_ & QB_STACK_DECORATIONS) == 0) return set_text(ep, "default") ? 1 : 0;
+      if ((decorations_ & QB_DECORATIONS_NUMERIC) != 0) {
+        ep.setInt(decorations_ & ~QB_DECORATIONS_NUMERIC);
+        return 1;
+      }
+      ep.clear();
+      bool first = true;
+      for (const DecorationWord& word : kDecorationWords) {
+        if ((decorations_ & word.bit) == 0) continue;
+        if (!ep.appendWithSeparator(QBString::fromCString(word.word), QB_SEPARATOR_COMMA, first)) return 0;
+        first = false;
+      }
+      return 1;
+    }
+    case kSize:
+      return set_text(ep, "10000") ? 1 : 0;
+    case kFreeSize:
+      return set_text(ep, "0") ? 1 : 0;
+    case QB_P_OWNER:
+      if (owner_ == nullptr || isMainStackListed(this)) {
+        ep.clear();
+        return 1;
+      }
+      return owner_->getProperty(0, QB_LONG_ID, ep, QBString(), false);
+    case kMenubar:
+      return set_text(ep, menubar_) ? 1 : 0;
+    case kCharSet:
+      return set_text(ep, (state_ & QB_STACK_MAC_CHARSET) != 0 ? "Macintosh" : "ISO") ? 1 : 0;
+    case kFormatForPrinting:
+      return set_boolean(ep, (flags_ & QB_STACK_FORMAT_FOR_PRINTING) != 0) ? 1 : 0;
+    case kWindowShape:
+      return set_unsigned(ep, window_shape_id_) ? 1 : 0;
+    case kStyle: {
+      static const char* const kStyles[] = {"toplevel", "modeless", "palette", "modal"};
+      const uint16_t style = getStyle();
+      return set_text(ep, style < 4 ? kStyles[style] : kStyles[0]) ? 1 : 0;
+    }
+    case kIcon:
+      return set_unsigned(ep, icon_id_) ? 1 : 0;
+    case QB_P_LABEL:
+      return set_text(ep, title_) ? 1 : 0;
+    default:
+      return QBObject::getProperty(part, property, ep, index, effective);
+  }
+}
+
+int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                         const QBString& index, bool effective) {
+  QBString text;
+  bool changed = false;
+  switch (property) {
+    case kStackFiles: {
+      if (!text_of(value, text)) return 0;
+      EngineText copy = owned(util_clone_text(text));
+      return copy != nullptr && setStackFiles(copy.get()) ? 1 : 0;
+    }
+    case kLockScreen: {
+      if (!text_of(value, text)) return 0;
+      bool lock = false;
+      if (!util_parse_boolean(text, lock)) return fail_with(kErrorNotABoolean, text);
+      if (lock) {
+        if (QBlockscreen != UINT16_MAX) ++QBlockscreen;
+      } else if (QBlockscreen != 0) {
+        --QBlockscreen;
+      }
+      return 1;
+    }
+    case kEditMenus: {
+      if (!text_of(value, text)) return 0;
+      return set_flag(text, state_, kStateEditMenus, changed);
+    }
+    case kLinkColor:
+    case kLinkHiliteColor:
+    case kLinkVisitedColor:
+    case kUnderlineLinks:
+      return setLinkProperty(property, value);
+    case QB_NAME: {
+      if (!text_of(value, text)) return 0;
+      // A stack's name never holds a comma (it separates the stackFiles pairs).
+      QBExecPoint named;
+      named.object = this;
+      if (text.length == 0) {
+        if (!named.copyString("Untitled", 8)) return 0;
+      } else {
+        EngineText copy = owned(static_cast<char*>(engine_malloc(uint64_t{text.length} + 1)));
+        if (copy == nullptr) return 0;
+        for (uint32_t i = 0; i < text.length; ++i) copy.get()[i] = text.sptr[i] == ',' ? '_' : text.sptr[i];
+        if (!named.copyString(copy.get(), text.length)) return 0;
+      }
+      return QBObject::setProperty(part, QB_NAME, named, name, index, effective);
+    }
+    case QB_ID: {
+      if (!text_of(value, text)) return 0;
+      uint32_t id = 0;
+      if (!util_parse_uint32(text, id) || id < id_) return fail_with(kErrorIdBelowCounter, text);
+      if (id == id_) return 1;
+      char old_text[16];
+      char new_text[16];
+      snprintf(old_text, sizeof old_text, "%u", id_);
+      snprintf(new_text, sizeof new_text, "%u", id);
+      id_ = id;
+      sendMessageWithTwoStrings(QBString::fromCString("idChanged"), QBString::fromCString(old_text),
+                                QBString::fromCString(new_text));
+      return 1;
+    }
+    case QB_P_SHOW_BORDER:
+    case QB_P_LOCK_LOC:
+    case QB_P_DISABLED:
+    case QB_P_ENABLED:
+    case QB_P_OPAQUE:
+    case QB_P_SHADOW:
+    case QB_P_THREE_D:
+    case QB_P_BORDER_WIDTH:
+    case kToolTip:
+    case QB_P_LAYER:
+      return fail(kErrorNotForStacks);
+    case kFileName: {
+      if (!text_of(value, text)) return 0;
+      EngineText copy = owned(util_clone_text(text));
+      return copy != nullptr && setFileName(copy.get()) ? 1 : 0;
+    }
+    case kSaveCompressed:
+    case kCantAbort:
+    case kCantDelete:
+    case kStartUpIconic:
+    case kDestroyStack:
+    case kDestroyWindow:
+    case kAlwaysBuffer:
+    case kWindowManagerPlace:
+    case kHcAddressing:
+    case kDynamicPaths:
+    case kResizable:
+    case kFormatForPrinting: {
+      uint32_t mask = 0;
+      switch (property) {
+        case kSaveCompressed: mask = QB_STACK_SAVE_COMPRESSED; break;
+        case kCantAbort: mask = QB_STACK_CANT_ABORT; break;
+        case kCantDelete: mask = QB_STACK_CANT_DELETE; break;
+        case kStartUpIconic: mask = QB_STACK_START_ICONIC; break;
+        case kDestroyStack: mask = QB_STACK_DESTROY_STACK; break;
+        case kDestroyWindow: mask = QB_STACK_DESTROY_WINDOW; break;
+        case kAlwaysBuffer: mask = QB_STACK_ALWAYS_BUFFER; break;
+        case kWindowManagerPlace: mask = QB_STACK_WM_PLACE; break;
+        case kHcAddressing: mask = QB_STACK_HC_ADDRESSING; break;
+        case kDynamicPaths: mask = QB_STACK_DYNAMIC_PATHS; break;
+        case kResizable: mask = QB_STACK_RESIZABLE; break;
+        default: mask = QB_STACK_FORMAT_FOR_PRINTING; break;
+      }
+      if (!text_of(value, text)) return 0;
+      return set_flag(text, flags_, mask, changed);
+    }
+    case kCantModify: {
+      if (!text_of(value, text)) return 0;
+      if (set_flag(text, flags_, QB_STACK_CANT_MODIFY, changed) == 0) return 0;
+      if (!changed || !isOpen()) return 1;
+      if (!isUnlocked()) {
+        flags_ ^= QB_STACK_CANT_MODIFY;
+        return fail(kErrorLocked);
+      }
+      if (mode_ == 1 || mode_ == 2) mode_ = isCantModify() ? 2 : 1;
+      focusOut();
+      QBstacks.top(this);
+      return 1;
+    }
+    case kCloseBox:
+    case kDraggable:
+    case kZoomBox: {
+      if (!text_of(value, text)) return 0;
+      bool on = false;
+      if (!util_parse_boolean(text, on)) return fail_with(kErrorNotABoolean, text);
+      flags_ |= QB_STACK_DECORATIONS;
+      decorations_ |= kDecorationTitle;
+      if (property != kDraggable) {
+        const uint16_t bit = property == kCloseBox ? kDecorationClose : kDecorationZoom;
+        decorations_ = static_cast<uint16_t>(on ? decorations_ | bit : decorations_ & ~bit);
+      }
+      return 1;
+    }
+    case kMinWidth:
+    case kMinHeight:
+    case kMaxWidth:
+    case kMaxHeight: {
+      if (!text_of(value, text)) return 0;
+      uint16_t limit = 0;
+      if (!parse_limit(text, limit)) return fail_with(kErrorSizeNotANumber, text);
+      // A minimum above the maximum raises it, a maximum below the minimum lowers it.
+      switch (property) {
+        case kMinWidth:
+          min_width_ = limit;
+          if (max_width_ < limit) max_width_ = limit;
+          break;
+        case kMinHeight:
+          min_height_ = limit;
+          if (max_height_ < limit) max_height_ = limit;
+          break;
+        case kMaxWidth:
+          max_width_ = limit;
+          if (min_width_ > limit) min_width_ = limit;
+          break;
+        default:
+          max_height_ = limit;
+          if (min_height_ > limit) min_height_ = limit;
+          break;
+      }
+      return 1;
+    }
+    case kIconic: {
+      if (!text_of(value, text)) return 0;
+      return set_flag(text, state_, QB_STACK_ICONIC, changed);
+    }
+    case kMainStack:
+      if (!text_of(value, text)) return 0;
+      return setMainStackProperty(text);
+    case kExternals: {
+      if (!text_of(value, text)) return 0;
+      EngineText copy = owned(util_clone_text(text));
+      return copy != nullptr && setExternals(copy.get()) ? 1 : 0;
+    }
+    case kPassword: {
+      if (!text_of(value, text)) return 0;
+      if (password_digest_ != nullptr && !isUnlocked()) return fail(kErrorLocked);
+      EngineText digest = owned(text.length != 0 ? scramble_password_digest(text, kEngineKeyText) : nullptr);
+      if (text.length != 0 && digest == nullptr) return 0;
+      return setPassword(digest.get(), kEngineKeyText) ? 1 : 0;
+    }
+    case kPasskey: {
+      if (!text_of(value, text)) return 0;
+      if (password_digest_ != nullptr) {
+        EngineText digest = owned(scramble_password_digest(text, key_text_));
+        if (digest == nullptr) return 0;
+        if (strcmp(digest.get(), password_digest_) != 0) return fail_with(kErrorWrongPasskey, text);
+      }
+      setState(true, QB_STACK_UNLOCKED);
+      return 1;
+    }
+    case kDecorations:
+      if (!text_of(value, text)) return 0;
+      return setDecorationsProperty(text);
+    case kMenubar: {
+      if (!text_of(value, text)) return 0;
+      if (util_equal_nocase(text, QBString::fromCString(menubar_ != nullptr ? menubar_ : ""))) return 1;
+      EngineText copy = owned(util_clone_text(text));
+      return copy != nullptr && setMenubar(copy.get()) ? 1 : 0;
+    }
+    case kWindowShape: {
+      if (!text_of(value, text)) return 0;
+      uint32_t shape = 0;
+      if (!util_parse_uint32(text, shape)) return fail_with(kErrorNotANumber, text);
+      window_shape_id_ = shape;
+      if (shape != 0) {
+        decorations_ = QB_DECORATIONS_SHAPE;
+        flags_ |= QB_STACK_DECORATIONS;
+      } else {
+        decorations_ = static_cast<uint16_t>(decorations_ & ~QB_DECORATIONS_SHAPE);
+        flags_ &= ~QB_STACK_DECORATIONS;
+      }
+      return 1;
+    }
+    case kStyle: {
+      if (!text_of(value, text)) return 0;
+      struct StyleWord {
+        const char* word;
+        uint32_t style;
+      };
+      static const StyleWord kWords[] = {{"modal", 3},   {"dialog", 3}, {"movable", 3},  {"modeless", 1},
+                                         {"palette", 2}, {"shadow", 2}, {"roundrect", 2}};
+      uint32_t style = 0;
+      for (const StyleWord& word : kWords) {
+        if (util_equal_nocase(text, QBString::fromCString(word.word))) {
+          style = word.style;
+          break;
+        }
+      }
+      flags_ = (flags_ & ~uint32_t{QB_STACK_STYLE}) | style;
+      return 1;
+    }
+    case kIcon: {
+      if (!text_of(value, text)) return 0;
+      uint32_t icon = 0;
+      if (!util_parse_uint32(text, icon)) return fail_with(kErrorNotANumber, text);
+      icon_id_ = icon;
+      return 1;
+    }
+    case QB_P_LABEL: {
+      if (!text_of(value, text)) return 0;
+      EngineText copy = owned(util_clone_text(text));
+      return copy != nullptr && setTitle(copy.get()) ? 1 : 0;
+    }
+    default:
+      return QBObject::setProperty(part, property, value, name, index, effective);
+  }
+}
+
+int QBStack::setLinkProperty(uint16_t property, QBExecPoint& value) {
+  QBString text;
+  if (!text_of(value, text)) return 0;
+  if (text.length == 0) {
+    if (link_colors_ != nullptr) free_link_pixels(*link_colors_);
+    setLinkColors(nullptr);
+    return 1;
+  }
+  bool underline = false;
+  if (property == kUnderlineLinks && !util_parse_boolean(text, underline)) {
+    return fail_with(kErrorLinksNotABoolean, text);
+  }
+  // A stack that has no colours of its own starts from the defaults; the record is
+  // made aside, so that a colour that does not parse leaves the stack as it was.
+  QBLinkColors* colors = link_colors_;
+  QBLinkColors* made = nullptr;
+  if (colors == nullptr) {
+    made = new QBLinkColors;
+    if (made == nullptr) return 0;
+    const QBLinkColors& defaults = default_link_colors();
+    made->link = defaults.link;
+    made->hilite = defaults.hilite;
+    made->visited = defaults.visited;
+    made->underline = defaults.underline;
+    for (QBColor* color : {&made->link, &made->hilite, &made->visited}) {
+      color->pixel = 0;
+      if (QBscreen != nullptr) {
+        QBscreen->allocColor(*color, false);
+      } else {
+        color->pixel = QB_PIXEL_UNALLOCATED;
+      }
+    }
+    colors = made;
+  }
+  bool ok = true;
+  switch (property) {
+    case kLinkColor: ok = util_set_color(colors->link, colors->linkName, value, 0, 0); break;
+    case kLinkHiliteColor: ok = util_set_color(colors->hilite, colors->hiliteName, value, 0, 0); break;
+    case kLinkVisitedColor: ok = util_set_color(colors->visited, colors->visitedName, value, 0, 0); break;
+    default: colors->underline = underline ? 1 : 0; break;
+  }
+  if (!ok) {
+    if (made != nullptr) {
+      free_link_pixels(*made);
+      delete made;
+    }
+    return 0;
+  }
+  if (made != nullptr) setLinkColors(made);
+  return 1;
+}
+
+int QBStack::setDecorationsProperty(const QBString& text) {
+  decorations_ = 0;
+  if (util_equal_nocase(text, QBString("default", 7))) {
+    flags_ &= ~QB_STACK_DECORATIONS;
+  } else {
+    flags_ |= QB_STACK_DECORATIONS;
+    double number = 0;
+    if (text.length != 0 && util_strtonum(text, number, false)) {
+      const int64_t whole = std::fabs(number) < 9e15 ? static_cast<int64_t>(number) : 0;
+      decorations_ = static_cast<uint16_t>(QB_DECORATIONS_NUMERIC | (static_cast<uint64_t>(whole) & 0x7FFF));
+    } else {
+      uint32_t at = 0;
+      while (at <= text.length) {
+        uint32_t end = at;
+        while (end < text.length && text.sptr[end] != ',') ++end;
+        const QBString item(text.sptr + at, end - at);
+        if (item.length != 0) {
+          const DecorationWord* found = nullptr;
+          for (const DecorationWord& word : kDecorationWords) {
+            if (util_equal_nocase(item, QBString::fromCString(word.word))) found = &word;
+          }
+          if (found == nullptr) return fail_with(kErrorBadDecoration, text);
+          decorations_ |= found->adds;
+        }
+        if (end >= text.length) break;
+        at = end + 1;
+        while (at < text.length && (text.sptr[at] == ' ' || text.sptr[at] == '\t')) ++at;
+      }
+    }
+  }
+  return 1;
+}
+
+int QBStack::setMainStackProperty(const QBString& text) {
+  // The named stack among the main stacks and their substacks.
+  QBStack* named = nullptr;
+  if (QBmainstacks != nullptr) {
+    QBStack* main = QBmainstacks;
+    do {
+      if (util_equal_nocase(QBString::fromCString(main->name_ != nullptr ? main->name_ : ""), text)) named = main;
+      for (QBStack* sub = main->substacks_; named == nullptr && sub != nullptr;) {
+        if (util_equal_nocase(QBString::fromCString(sub->name_ != nullptr ? sub->name_ : ""), text)) named = sub;
+        sub = qb_next(sub);
+        if (sub == main->substacks_) break;
+      }
+      main = qb_next(main);
+    } while (named == nullptr && main != QBmainstacks);
+  }
+  if (named == nullptr && util_equal_nocase(QBString::fromCString(name_ != nullptr ? name_ : ""), text)) named = this;
+  if (named == nullptr) return fail_with(kErrorNoSuchStack, text);
+  if (named != this && !isMainStackListed(named)) return fail_with(kErrorNotAMainStack, text);
+  if (owner_ == nullptr || this == getHomeStack() || (substacks_ != nullptr && named != this)) {
+    return fail_with(kErrorCantChangeMainStack, text);
+  }
+  QBStack* home = getHomeStack();
+  QBObject* main_owner = owner_;
+  if (isMainStackListed(this)) {
+    removeMainStack(this);
+  } else if (owner_->getType() == QB_TYPE_STACK) {
+    QBStack* main = static_cast<QBStack*>(owner_);
+    main_owner = main->getOwner();
+    main->removeSubstack(this);
+  }
+  if (named == this) {
+    addMainStack(this);
+    setOwner(home != nullptr && home != this ? home : main_owner);
+  } else {
+    named->addSubstack(this);
+  }
+  sendMessage(QBString::fromCString("mainStackChanged"), nullptr, true, false);
+  return 1;
+}

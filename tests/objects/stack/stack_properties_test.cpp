@@ -1,0 +1,502 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+#include "objects/base/object_properties.h"
+#include "objects/control/group.h"
+#include "objects/stack/card.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "objects/stack/stacklist.h"
+#include "core/stackfile/iohelpers.h"
+#include "platform/os.h"
+#include "platform/stream.h"
+#include "support/temp_folder.h"
+#include "support/test_object.h"
+#include "support/values.h"
+
+namespace {
+
+// Property ids of the stack, as the keyword table numbers them.
+enum : uint16_t {
+  kStackFiles = 23,
+  kLockScreen = 31,
+  kEditMenus = 113,
+  kLinkColor = 139,
+  kLinkHiliteColor = 140,
+  kLinkVisitedColor = 141,
+  kUnderlineLinks = 142,
+  kFileName = 238,
+  kSaveCompressed = 239,
+  kCantAbort = 241,
+  kCantDelete = 243,
+  kCantModify = 245,
+  kCloseBox = 248,
+  kDraggable = 249,
+  kResizable = 250,
+  kZoomBox = 251,
+  kMinWidth = 252,
+  kMinHeight = 253,
+  kMaxWidth = 254,
+  kMaxHeight = 255,
+  kIconic = 256,
+  kStartUpIconic = 257,
+  kMainStack = 260,
+  kSubstacks = 261,
+  kBackgroundIds = 262,
+  kBackgroundNames = 263,
+  kCardIds = 264,
+  kCardNames = 265,
+  kExternals = 266,
+  kDestroyStack = 270,
+  kDestroyWindow = 271,
+  kAlwaysBuffer = 272,
+  kPassword = 273,
+  kPasskey = 274,
+  kMode = 275,
+  kWindowManagerPlace = 276,
+  kHcAddressing = 279,
+  kDynamicPaths = 281,
+  kDecorations = 282,
+  kSize = 283,
+  kFreeSize = 284,
+  kToolTip = 296,
+  kMenubar = 298,
+  kCharSet = 299,
+  kFormatForPrinting = 300,
+  kWindowShape = 301,
+  kStyle = 360,
+  kIcon = 374,
+};
+
+class StackProperties : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    QBscreen = &display_;
+    stack_.setName("main");
+  }
+  void TearDown() override {
+    QBscreen = nullptr;
+    QBexecerrors.clear();
+    TempFolderTest::TearDown();
+  }
+
+  static std::string get(QBStack& stack, uint16_t property, bool effective = false) {
+    QBExecPoint ep;
+    ep.object = &stack;
+    if (stack.getProperty(0, property, ep, QBString(), effective) != 1) return "<error " + errors() + ">";
+    if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
+    return text_of(ep);
+  }
+  static std::string set(QBStack& stack, uint16_t property, const char* text) {
+    if (stack.setPropertyText(property, QBString::fromCString(text)) != 1) return "<error " + errors() + ">";
+    return "ok";
+  }
+  std::string get(uint16_t property, bool effective = false) { return get(stack_, property, effective); }
+  std::string set(uint16_t property, const char* text) { return set(stack_, property, text); }
+  static std::string errors() {
+    std::string text = error_text(QBexecerrors);
+    QBexecerrors.clear();
+    return text;
+  }
+
+  QBDisplay display_;
+  QBStack stack_;
+};
+
+TEST_F(StackProperties, FlagsReadAndSetTheirBits) {
+  struct Case {
+    uint16_t property;
+    uint32_t bit;
+    bool state;  // a run-time state bit rather than a stored flag
+  };
+  const Case cases[] = {
+      {kSaveCompressed, 0x40000000, false}, {kCantAbort, 0x10000, false},     {kCantDelete, 0x4000, false},
+      {kCantModify, 0x40000, false},        {kStartUpIconic, 0x4000000, false}, {kDestroyStack, 0x20000000, false},
+      {kDestroyWindow, 0x10000000, false},  {kAlwaysBuffer, 0x8000, false},   {kWindowManagerPlace, 0x100000, false},
+      {kHcAddressing, 0x400000, false},     {kDynamicPaths, 0x80000, false},  {kResizable, 0x1000000, false},
+      {kFormatForPrinting, 0x8000000, false}, {kEditMenus, 0x8000000, true},  {kIconic, 0x40000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property);
+    auto word = [&] { return (c.state ? stack_.getState() : stack_.getFlags()) & c.bit; };
+    ASSERT_EQ(set(c.property, "false"), "ok");
+    EXPECT_EQ(get(c.property), "false");
+    EXPECT_EQ(word(), 0u);
+    ASSERT_EQ(set(c.property, "TRUE"), "ok");
+    EXPECT_EQ(get(c.property), "true");
+    EXPECT_EQ(word(), c.bit);
+    EXPECT_EQ(set(c.property, "maybe"), "<error 351,0,0,maybe>");
+    EXPECT_EQ(word(), c.bit);
+  }
+}
+
+TEST_F(StackProperties, WhatAStackCannotHaveIsRefused) {
+  for (uint16_t property : std::initializer_list<uint16_t>{QB_P_SHOW_BORDER, QB_P_LOCK_LOC, QB_P_DISABLED, QB_P_ENABLED, QB_P_OPAQUE, QB_P_SHADOW,
+                            QB_P_THREE_D, QB_P_BORDER_WIDTH, uint16_t{kToolTip}}) {
+    SCOPED_TRACE(property);
+    EXPECT_EQ(get(property), "<error 360,0,0>");
+    EXPECT_EQ(set(property, "true"), "<error 360,0,0>");
+  }
+  EXPECT_EQ(get(QB_P_LAYER), "0");
+  EXPECT_EQ(set(QB_P_LAYER, "2"), "<error 360,0,0>");
+  EXPECT_EQ(get(kSize), "10000");
+  EXPECT_EQ(get(kFreeSize), "0");
+  EXPECT_EQ(get(kCharSet), "ISO");
+  EXPECT_EQ(get(kMode), "0");
+}
+
+TEST_F(StackProperties, NamesNeverHoldCommasAndAreNeverEmpty) {
+  EXPECT_EQ(set(QB_NAME, "a,b,,c"), "ok");
+  EXPECT_STREQ(stack_.getName(), "a_b__c");
+  EXPECT_EQ(set(QB_NAME, ""), "ok");
+  EXPECT_STREQ(stack_.getName(), "Untitled");
+}
+
+TEST_F(StackProperties, TheIdMayOnlyGrowAndAnnouncesTheChange) {
+  QBTestObject owner(QB_TYPE_STACK, "stack", nullptr, 1);
+  stack_.setOwner(&owner);
+  stack_.setId(1200);
+  EXPECT_EQ(set(QB_ID, "1100"), "<error 556,0,0,1100>");
+  EXPECT_EQ(set(QB_ID, "lots"), "<error 556,0,0,lots>");
+  EXPECT_EQ(set(QB_ID, "1200"), "ok");
+  EXPECT_TRUE(owner.calls.empty());
+  EXPECT_EQ(set(QB_ID, "3000000000"), "ok");
+  EXPECT_EQ(stack_.getId(), 3000000000u);
+  ASSERT_EQ(owner.calls.size(), 1u);
+  EXPECT_EQ(owner.calls[0].name, "idChanged");
+  EXPECT_EQ(owner.calls[0].params, 2u);
+  // The next object takes its id from the new counter.
+  EXPECT_EQ(stack_.newObjectId(), 3000000001u);
+}
+
+TEST_F(StackProperties, DecorationsReadBackInTheirOwnOrder) {
+  struct Case {
+    const char* value;
+    const char* result;
+    const char* reads;
+    uint16_t bits;
+  };
+  const Case cases[] = {
+      {"title, close", "ok", "title,close", 0x11},
+      {"close,title", "ok", "title,close", 0x11},
+      {"MENU", "ok", "title,menu", 0x3},
+      {"minimize,,maximize", "ok", "title,minimize,maximize", 0xD},
+      {"5", "ok", "5", 0x8005},
+      {"title,bogus", "<error 555,0,0,title,bogus>", "title", 0x1},  // what came before the bad word stays
+      {"", "ok", "", 0},
+      {"default", "ok", "default", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(set(kDecorations, c.value), c.result);
+    EXPECT_EQ(get(kDecorations), c.reads);
+    EXPECT_EQ(stack_.getDecorations(), c.bits);
+  }
+}
+
+TEST_F(StackProperties, BoxesMakeTheDecorationsExplicit) {
+  EXPECT_EQ(get(kCloseBox), "false");
+  EXPECT_EQ(get(kDraggable), "false");
+  EXPECT_EQ(set(kCloseBox, "true"), "ok");
+  EXPECT_EQ(get(kDecorations), "title,close");
+  EXPECT_EQ(get(kDraggable), "true");
+  EXPECT_EQ(set(kZoomBox, "true"), "ok");
+  EXPECT_EQ(set(kCloseBox, "false"), "ok");
+  EXPECT_EQ(get(kDecorations), "title,maximize");
+  EXPECT_EQ(set(kDraggable, "false"), "ok");  // the title bar stays
+  EXPECT_EQ(get(kDraggable), "true");
+  EXPECT_EQ(set(kZoomBox, "sure"), "<error 351,0,0,sure>");
+  EXPECT_EQ(set(kDecorations, "default"), "ok");
+  EXPECT_EQ(get(kZoomBox), "false");
+}
+
+TEST_F(StackProperties, AWindowShapeReplacesTheDecorations) {
+  set(kDecorations, "title,close");
+  EXPECT_EQ(set(kWindowShape, "2001"), "ok");
+  EXPECT_EQ(get(kWindowShape), "2001");
+  EXPECT_EQ(stack_.getDecorations(), 0x20);
+  EXPECT_EQ(set(kWindowShape, "0"), "ok");
+  EXPECT_EQ(get(kDecorations), "default");
+  EXPECT_EQ(set(kWindowShape, "round"), "<error 560,0,0,round>");
+  EXPECT_EQ(set(kIcon, "-3"), "<error 560,0,0,-3>");
+  EXPECT_EQ(set(kIcon, "4096"), "ok");
+  EXPECT_EQ(get(kIcon), "4096");
+}
+
+TEST_F(StackProperties, StyleWords) {
+  struct Case {
+    const char* value;
+    const char* reads;
+  };
+  const Case cases[] = {{"movable", "modal"},    {"Dialog", "modal"},     {"modal", "modal"},
+                        {"modeless", "modeless"}, {"palette", "palette"}, {"shadow", "palette"},
+                        {"roundRect", "palette"}, {"toplevel", "toplevel"}, {"modal dialog", "toplevel"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(set(kStyle, c.value), "ok");
+    EXPECT_EQ(get(kStyle), c.reads) << c.value;
+  }
+}
+
+TEST_F(StackProperties, SizeLimitsPushEachOther) {
+  set(kMaxWidth, "400");
+  EXPECT_EQ(set(kMinWidth, "500"), "ok");
+  EXPECT_EQ(get(kMaxWidth), "500");
+  EXPECT_EQ(set(kMaxHeight, "10.4"), "ok");
+  EXPECT_EQ(get(kMinHeight), "10");
+  EXPECT_EQ(get(kMaxHeight), "10");
+  EXPECT_EQ(set(kMinHeight, "tall"), "<error 562,0,0,tall>");
+  EXPECT_EQ(set(kMaxWidth, "70000"), "<error 562,0,0,70000>");
+  EXPECT_EQ(get(kMaxWidth), "500");
+}
+
+TEST_F(StackProperties, ALockedStackNeverShowsItsDigest) {
+  EXPECT_EQ(get(kPassword), "");
+  EXPECT_EQ(get(kPasskey), "");
+  ASSERT_EQ(set(kPassword, "secret"), "ok");
+  const std::string digest = get(kPassword);
+  EXPECT_EQ(digest.size(), 8u);
+  EXPECT_EQ(get(kPasskey), digest);
+  EXPECT_TRUE(stack_.isUnlocked());  // setting a password does not lock
+
+  stack_.setState(false, QB_STACK_UNLOCKED);
+  EXPECT_EQ(get(kPassword), "aaaaaaaa");
+  EXPECT_EQ(get(kPasskey), "aaaaaaaa");
+  QBExecPoint array;
+  stack_.propertyArray(array);
+  ASSERT_EQ(array.kind, QB_VALUE_ARRAY);
+  for (const char* key : {"password", "passkey"}) {
+    const QBElement* element = array.array->lookupElement(QBString::fromCString(key), false, false);
+    ASSERT_NE(element, nullptr) << key;
+    EXPECT_EQ(text_of(*element), "aaaaaaaa") << key;
+  }
+
+  EXPECT_EQ(set(kPassword, "other"), "<error 563,0,0>");
+  EXPECT_EQ(set(kPasskey, "wrong"), "<error 557,0,0,wrong>");
+  EXPECT_FALSE(stack_.isUnlocked());
+  EXPECT_EQ(set(kPasskey, "secret"), "ok");
+  EXPECT_TRUE(stack_.isUnlocked());
+  EXPECT_EQ(get(kPassword), digest);
+
+  EXPECT_EQ(set(kPassword, ""), "ok");
+  EXPECT_EQ(get(kPassword), "");
+  stack_.setState(false, QB_STACK_UNLOCKED);
+  EXPECT_EQ(set(kPasskey, "anything"), "ok");  // no password: any passkey unlocks
+  EXPECT_TRUE(stack_.isUnlocked());
+}
+
+TEST_F(StackProperties, APasswordSetHereOpensTheStackItWasSavedWith) {
+  ASSERT_EQ(set(kPassword, "open sesame"), "ok");
+  const std::string file = path("protected");
+  QBStream* out = os_open_file(file.c_str(), "wb", false, false, 0);
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(stack_.writeRecord(out), QB_IO_NORMAL);
+  ASSERT_EQ(io_write_u8(0, out), QB_IO_NORMAL);  // the end of the file's records
+  ASSERT_EQ(os_close_file(out), QB_IO_NORMAL);
+
+  QBStack read;
+  QBStream* in = os_open_file(file.c_str(), "rb", false, false, 0);
+  ASSERT_NE(in, nullptr);
+  uint8_t tag = 0;
+  ASSERT_EQ(io_read_u8(tag, in), QB_IO_NORMAL);
+  ASSERT_EQ(read.readRecord(in, "2.4", tag), QB_IO_NORMAL);
+  os_close_file(in);
+  EXPECT_FALSE(read.isUnlocked());
+  EXPECT_EQ(set(read, kPasskey, "open"), "<error 557,0,0,open>");
+  EXPECT_EQ(set(read, kPasskey, "open sesame"), "ok");
+  EXPECT_TRUE(read.isUnlocked());
+}
+
+TEST_F(StackProperties, ListsOfCardsBackgroundsAndSubstacks) {
+  auto* first = new QBCard;
+  first->setId(1002);
+  first->setName("one");
+  auto* second = new QBCard;
+  second->setId(1003);
+  stack_.appendCard(first);
+  stack_.appendCard(second);
+  auto* background = new QBGroup;
+  background->setId(1004);
+  background->setName("bg");
+  background->setFlag(false, QB_GROUP_CARD_GROUP);
+  auto* group = new QBGroup;
+  group->setId(1005);
+  // A new group is a card group, not a background.
+  stack_.addControl(background);
+  stack_.addControl(group);
+  auto* sub = new QBStack;
+  sub->setName("sub");
+  stack_.addSubstack(sub);
+
+  EXPECT_EQ(get(kCardIds), "1002\n1003");
+  EXPECT_EQ(get(kCardNames), "one\ncard id 1003");
+  EXPECT_EQ(get(kBackgroundIds), "1004");
+  EXPECT_EQ(get(kBackgroundNames), "bg");
+  EXPECT_EQ(get(kSubstacks), "sub");
+
+  EXPECT_EQ(set(kStackFiles, "a,one.qb\nnothing\nb,two.qb"), "ok");
+  EXPECT_EQ(get(kStackFiles), "a,one.qb\nb,two.qb");
+  EXPECT_EQ(set(kStackFiles, ""), "ok");
+  EXPECT_EQ(get(kStackFiles), "");
+  EXPECT_EQ(stack_.getFlags() & QB_STACK_STACK_FILES, 0u);
+  EXPECT_EQ(set(kExternals, "one.dll\ntwo.dll"), "ok");
+  EXPECT_EQ(get(kExternals), "one.dll\ntwo.dll");
+}
+
+TEST_F(StackProperties, ASubstackAnswersThroughItsMainStack) {
+  auto* main = new QBStack;
+  main->setName("main");
+  main->setFileName("/stacks/main.qb");
+  QBStack::addMainStack(main);
+  auto* first = new QBStack;
+  first->setName("first");
+  auto* second = new QBStack;
+  second->setName("second");
+  main->addSubstack(first);
+  main->addSubstack(second);
+
+  EXPECT_EQ(get(*second, QB_P_NUMBER), "2");
+  EXPECT_EQ(get(*main, QB_P_NUMBER), "0");
+  EXPECT_EQ(get(*second, kMainStack), "main");
+  EXPECT_EQ(get(*main, kMainStack), "main");
+  EXPECT_EQ(get(*second, kFileName), "");
+  EXPECT_EQ(get(*second, kFileName, true), "/stacks/main.qb");
+  EXPECT_EQ(get(*second, QB_P_OWNER), "stack \"/stacks/main.qb\"");
+  EXPECT_EQ(get(*main, QB_P_OWNER), "");
+  EXPECT_EQ(get(*main, QB_LONG_NAME), "stack \"/stacks/main.qb\"");
+  EXPECT_EQ(get(*main, QB_LONG_ID), "stack \"/stacks/main.qb\"");
+
+  main->setFileName(nullptr);
+  EXPECT_EQ(get(*main, QB_LONG_NAME), get(*main, QB_LONG_ID));
+  main->open();
+  EXPECT_EQ(get(*main, QB_LONG_ID), "stack \"main\"");
+  main->close();
+}
+
+TEST_F(StackProperties, MainStackMovesAStackBetweenMainStacks) {
+  auto* home = new QBStack;
+  home->setName("home");
+  QBStack::addMainStack(home);
+  auto* main = new QBStack;
+  main->setName("main");
+  main->setOwner(home);
+  QBStack::addMainStack(main);
+  auto* sub = new QBStack;
+  sub->setName("sub");
+  main->addSubstack(sub);
+  auto* loose = new QBStack;
+  loose->setName("loose");
+  std::unique_ptr<QBStack> orphan(loose);
+
+  EXPECT_EQ(set(*sub, kMainStack, "nowhere"), "<error 564,0,0,nowhere>");
+  EXPECT_EQ(set(*main, kMainStack, "sub"), "<error 565,0,0,sub>");   // a substack is no main stack
+  EXPECT_EQ(set(*home, kMainStack, "main"), "<error 559,0,0,main>");  // the home stack stays
+  EXPECT_EQ(set(*loose, kMainStack, "main"), "<error 559,0,0,main>"); // a stack without owner
+  EXPECT_EQ(set(*main, kMainStack, "home"), "<error 559,0,0,home>");  // it has substacks
+
+  // A substack becomes a main stack of its own, then goes under another one.
+  EXPECT_EQ(set(*sub, kMainStack, "sub"), "ok");
+  EXPECT_TRUE(QBStack::isMainStackListed(sub));
+  EXPECT_EQ(main->getSubstacks(), nullptr);
+  EXPECT_EQ(sub->getOwner(), home);
+  EXPECT_EQ(set(*sub, kMainStack, "home"), "ok");
+  EXPECT_FALSE(QBStack::isMainStackListed(sub));
+  EXPECT_EQ(home->getSubstacks(), sub);
+  EXPECT_EQ(get(*sub, kMainStack), "home");
+}
+
+TEST_F(StackProperties, LinkColoursComeFromTheDefaultsUntilTheStackHasItsOwn) {
+  EXPECT_EQ(get(kLinkColor), "");
+  EXPECT_EQ(get(kLinkColor, true), "0,0,239");
+  EXPECT_EQ(get(kLinkHiliteColor, true), "255,0,0");
+  EXPECT_EQ(get(kLinkVisitedColor, true), "81,24,128");
+  EXPECT_EQ(get(kUnderlineLinks, true), "true");
+
+  EXPECT_EQ(set(kLinkColor, "no such colour"), "<error 414,0,0,no such colour>");
+  EXPECT_EQ(stack_.getLinkColors(), nullptr);  // a bad colour leaves the stack without one
+  EXPECT_EQ(set(kUnderlineLinks, "perhaps"), "<error 451,0,0,perhaps>");
+
+  EXPECT_EQ(set(kLinkVisitedColor, "10,20,30"), "ok");
+  EXPECT_EQ(get(kLinkVisitedColor), "10,20,30");
+  EXPECT_EQ(get(kLinkColor), "0,0,239");  // the others were copied from the defaults
+  EXPECT_EQ(set(kUnderlineLinks, "false"), "ok");
+  EXPECT_EQ(get(kUnderlineLinks), "false");
+  EXPECT_EQ(get(kUnderlineLinks, true), "false");
+  EXPECT_EQ(set(kLinkColor, "red"), "ok");
+  EXPECT_EQ(get(kLinkColor), "red");
+  EXPECT_EQ(get(kLinkColor, true), "red");
+
+  EXPECT_EQ(set(kLinkColor, ""), "ok");
+  EXPECT_EQ(stack_.getLinkColors(), nullptr);
+  EXPECT_EQ(get(kUnderlineLinks), "");
+}
+
+TEST_F(StackProperties, LockScreenCounts) {
+  EXPECT_EQ(get(kLockScreen), "false");
+  set(kLockScreen, "true");
+  set(kLockScreen, "true");
+  EXPECT_EQ(QBlockscreen, 2);
+  set(kLockScreen, "false");
+  EXPECT_EQ(get(kLockScreen), "true");
+  set(kLockScreen, "false");
+  set(kLockScreen, "false");
+  EXPECT_EQ(QBlockscreen, 0);
+  EXPECT_EQ(set(kLockScreen, "1"), "<error 351,0,0,1>");
+}
+
+TEST_F(StackProperties, CantModifyOfAnOpenStack) {
+  QBStack other;
+  stack_.open();
+  stack_.setMode(1);
+  other.open();
+  other.setMode(1);
+  QBstacks.add(&stack_);
+  QBstacks.add(&other);
+  EXPECT_EQ(set(kCantModify, "true"), "ok");
+  EXPECT_EQ(stack_.getMode(), 2);
+  EXPECT_EQ(QBstacks.nth(1), &stack_);  // it came to the front
+  EXPECT_EQ(QBtopstack, &other);
+  EXPECT_EQ(set(kCantModify, "false"), "ok");
+  EXPECT_EQ(stack_.getMode(), 1);
+
+  set(kPassword, "pw");
+  stack_.setState(false, QB_STACK_UNLOCKED);
+  EXPECT_EQ(set(kCantModify, "true"), "<error 563,0,0>");
+  EXPECT_EQ(get(kCantModify), "false");  // taken back
+  QBstacks.clear();
+  stack_.close();
+  other.close();
+}
+
+TEST_F(StackProperties, TextsAreReplacedWhole) {
+  EXPECT_EQ(set(QB_P_LABEL, "My Stack"), "ok");
+  EXPECT_EQ(get(QB_P_LABEL), "My Stack");
+  EXPECT_NE(stack_.getFlags() & QB_STACK_TITLE, 0u);
+  EXPECT_EQ(set(QB_P_LABEL, ""), "ok");
+  EXPECT_EQ(get(QB_P_LABEL), "");
+  EXPECT_EQ(stack_.getFlags() & QB_STACK_TITLE, 0u);
+
+  EXPECT_EQ(set(kMenubar, "Menus"), "ok");
+  const char* stored = stack_.getMenubar();
+  EXPECT_EQ(set(kMenubar, "MENUS"), "ok");  // the same name in another case changes nothing
+  EXPECT_EQ(stack_.getMenubar(), stored);
+  EXPECT_EQ(get(kMenubar), "Menus");
+  EXPECT_EQ(set(kMenubar, ""), "ok");
+  EXPECT_EQ(stack_.getFlags() & QB_STACK_MENUBAR, 0u);
+
+  EXPECT_EQ(set(kFileName, "/tmp/x.qb"), "ok");
+  EXPECT_EQ(get(kFileName), "/tmp/x.qb");
+  EXPECT_EQ(set(kFileName, ""), "ok");
+  EXPECT_EQ(stack_.getFileName(), nullptr);
+}
+
+}  // namespace
