@@ -1,6 +1,7 @@
 #include "objects/stack/globals.h"
 
 #include "core/base/memory.h"
+#include "objects/stack/cardlists.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
 
@@ -13,10 +14,14 @@ uint16_t QBlockscreen = 0;
 bool QBraisepalettes = true;
 bool QBhidepalettes = true;
 uint16_t QBtool = QB_TOOL_BROWSE;
+bool QBlockrecent = false;
 
 void reset_stack_globals() {
   QBstacks.clear();
   QBdestroylist.clear();
+  QBrecentcards.clear();
+  QBpushedcards.clear();
+  QBlockrecent = false;
   // A stack's destructor takes it out of the list and the library array.
   while (QBmainstacks != nullptr) delete QBmainstacks;
   engine_delete(QBlibrarystacks);

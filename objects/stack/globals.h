@@ -22,6 +22,9 @@ extern uint16_t QBlockscreen;    // lockScreen count: while non-zero redraws onl
 extern bool QBraisepalettes;     // raisePalettes: palettes and modal stacks stay above the others
 extern bool QBhidepalettes;      // hidePalettes: palettes hide while the engine is not active
 
+// Card lists: lockRecent keeps visited cards out of the history.
+extern bool QBlockrecent;
+
 // The tool of the tools palette (1 browse, 10 help, ...).
 extern uint16_t QBtool;
 
