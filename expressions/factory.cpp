@@ -3,6 +3,8 @@
 #include "core/script/keywords.h"
 
 #include "core/script/expression.h"
+#include "expressions/chunks/chunk.h"
+#include "expressions/chunks/chunkcount.h"
 #include "expressions/operators/arithmetic.h"
 #include "expressions/operators/bitwise.h"
 #include "expressions/operators/comparison.h"
@@ -67,6 +69,12 @@ QBExpression* new_function(uint16_t id) {
 }
 
 QBExpression* new_item_list() { return new QBItemList; }
+
+QBExpression* new_chunk() { return new QBChunk(false); }
+
+QBExpression* new_chunk_count() { return new QBChunkCount; }
+
+bool new_chunk_count_follows(QBScriptPoint& sp) { return QBChunkCount::follows(sp); }
 
 QBExpression* new_operator(uint16_t id) {
   QBExpression* node;

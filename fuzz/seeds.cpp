@@ -380,6 +380,12 @@ void script_seeds(const fs::path& root) {
            "on cmd a, b\n  myCmd a, b\n  pass cmd\nend cmd\non myCmd x, y\n  return x + y\nend myCmd\n",
            "on ops\n  get (1 < 2) and not (3 > 4) or \"a\" is in \"abc\" and 7 div 2 is 3\n"
            "  get \"ab\" && \"cd\" contains \"b c\"\n  get 2 ^ 10 - -1 bitAnd 255\nend ops\n",
+           "on chunks\n  get \"a,b\" & return & \"c d \" & quote & \"e f\" & quote\n"
+           "  get char 2 of word 3 of line 1 of it & item -1 of line 2 to -1 of it\n"
+           "  get the last word of the middle line of it && any char of token 3 of it\n"
+           "  get the number of words of line 2 of it + the number of items in it\n"
+           "  repeat with i = 1 to the number of lines of it\n    get line i of it\n"
+           "  end repeat\n  get char 2 to -2 of (word 1 of \"xyz abc\")\nend chunks\n",
        }) {
     corpus.add(text);
   }

@@ -480,6 +480,9 @@ namespace {
 
 using Node = std::unique_ptr<QBExpression>;
 
+// The property id of "number" and "num".
+constexpr uint16_t kNumberProperty = 161;
+
 // The state of one expression being parsed. Every node attached so far is reachable
 // from the root, and a node not yet attached is held by the step that made it, so a
 // failure anywhere frees the partly built tree.
@@ -779,6 +782,23 @@ ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
       return infixOperator(Node(new_operator(row.code)));
     case QB_KT_CLOSE_PAREN:
       return closeParen();
+    case QB_KT_PROPERTY:
+      // "the number of lines of x": a count of chunks. Other properties are not
+      // expressions yet.
+      if (the_ && row.code == kNumberProperty && new_chunk_count_follows(sp_)) {
+        Node count(new_chunk_count());
+        if (parseNode(count) == QB_PARSE_FAILED) return kFailed;
+        return operand(std::move(count));
+      }
+      sp_.backup();
+      return fail(117);
+    case QB_KT_CHUNK: {
+      // The chunk reads its terms from the chunk word on.
+      sp_.backup();
+      Node chunk(new_chunk());
+      if (parseNode(chunk) == QB_PARSE_FAILED) return fail(109);
+      return operand(std::move(chunk));
+    }
     default:
       sp_.backup();
       return fail(117);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class QBExpression;
+class QBScriptPoint;
 class QBStatement;
 
 // The node of a built-in function id, owned by the caller; null when memory ran out.
@@ -22,6 +23,17 @@ QBExpression* new_operator(uint16_t id);
 // The item list: a comma between the operands of a statement's expression. Owned by
 // the caller; null when memory ran out.
 QBExpression* new_item_list();
+
+// A plain chunk expression, made where a chunk word stands in operand position; the
+// parser backs up over the word before the node parses. Owned by the caller; null
+// when memory ran out.
+QBExpression* new_chunk();
+
+// "the number of" a plural: the count of the chunks of a kind, made after "the
+// number" when a plural word follows (true from new_chunk_count_follows, which
+// leaves the scanner where it was). Owned by the caller; null when memory ran out.
+QBExpression* new_chunk_count();
+bool new_chunk_count_follows(QBScriptPoint& sp);
 
 // The statement node of a statement id, owned by the caller; null when memory ran out.
 // An id whose command has no statement class of its own gives the plain QBStatement,

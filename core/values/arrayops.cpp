@@ -154,6 +154,7 @@ bool QBVariable::insertCopy(const QBString& key, const QBElement& source) {
 }
 
 bool QBVariable::combine(char primary, char secondary) {
+  touch();
   if (buckets_ == nullptr) return true;
   char* out = nullptr;
   uint64_t size = 0;
@@ -219,6 +220,7 @@ bool QBVariable::combine(char primary, char secondary) {
 }
 
 bool QBVariable::split(char primary, char secondary) {
+  touch();
   if (value_.kind == QB_VALUE_NUMBER) {
     const uint32_t n = util_format_real(value_.buffer, value_.bufferSize, value_.number, 8, 6, 0);
     if (n == 0) return false;

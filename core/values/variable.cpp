@@ -9,6 +9,8 @@
 #include "core/values/numbers.h"
 #include "platform/env.h"
 
+uint64_t QBvariablestamp = 0;
+
 QBElement* QBElement::create(uint32_t keyLength) {
   void* block = engine_malloc(sizeof(QBElement) + static_cast<size_t>(keyLength) + 1);
   if (block == nullptr) return nullptr;
@@ -278,6 +280,7 @@ void QBVariable::dropExtents() {
 }
 
 void QBVariable::clear(bool freeBuffer) {
+  touch();
   freeTable();
   dropExtents();
   value_.kind = QB_VALUE_UNDEFINED;
@@ -401,6 +404,7 @@ void QBVariable::remove(QBExecPoint& ep, bool indexed) {
 }
 
 bool QBVariable::setString(const QBString& text) {
+  touch();
   char* buffer = value_.buffer;
   if (buffer == nullptr || value_.bufferSize < text.length) {
     // Copied before the table goes: the text may be one of its elements.
@@ -420,6 +424,7 @@ bool QBVariable::setString(const QBString& text) {
 }
 
 void QBVariable::setNumber(double number) {
+  touch();
   // A loop variable is set at every pass: one that holds no text buffer and no table
   // has nothing to free.
   if (value_.buffer != nullptr || buckets_ != nullptr || extents_ != nullptr || dimensions_ != 0) {
@@ -433,6 +438,7 @@ void QBVariable::setNumber(double number) {
 }
 
 bool QBVariable::store(QBExecPoint& value, const QBString& key, bool indexed, bool append) {
+  touch();
   const bool environment = isEnvironmentName();
   if (value.kind == QB_VALUE_NUMBER && !indexed && !append && !environment && buckets_ == nullptr) {
     // A number into a plain variable, the common case: the text buffer stays for later.
@@ -532,6 +538,7 @@ bool QBVariable::store(QBExecPoint& value, const QBString& key, bool indexed, bo
 
 bool QBVariable::appendText(const QBString& text, char separator, bool withSeparator,
                             const QBExecPoint& format) {
+  touch();
   QBElement& target = value_;
   const uint64_t addLength = static_cast<uint64_t>(text.length) + (withSeparator ? 1 : 0);
   // The old text stays; a number becomes its text first (a few hundred bytes at most).

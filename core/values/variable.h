@@ -15,6 +15,9 @@
 
 class QBObject;
 struct QBStatistic;
+
+// The last stamp given to a variable's value (QBVariable::getStamp); it only grows.
+extern uint64_t QBvariablestamp;
 struct QBStream;
 
 // One value: the variable's own, or an element of its table. An element is a single
@@ -190,6 +193,10 @@ class QBVariable : public QBAllocated {
   // deletion, 0 the keys are not a matrix.
   uint8_t getDimensions() const { return dimensions_; }
   const QBExtent* getExtents() const { return extents_; }
+  // Changes with every write of the own value, and is never the same for two
+  // different values of any variables (0: never written), so that a reader may keep
+  // positions in the text it fetched for as long as the stamp stays.
+  uint64_t getStamp() const { return stamp_; }
 
  private:
   // Widens the extents by one new key, or drops them when it is no matrix index.
@@ -213,6 +220,9 @@ class QBVariable : public QBAllocated {
   static uint32_t writeIndex(char* out, int64_t value);
   static uint32_t writeMatrixKey(char* out, int64_t first, int64_t second);
 
+  // A new stamp for a write of the own value.
+  void touch() { stamp_ = ++QBvariablestamp; }
+
   QBString name_;                  // borrowed, or owned_name_
   char* owned_name_ = nullptr;     // owned: NUL-terminated copy of the name, or null
   QBVariable* next_ = nullptr;     // borrowed: next variable of the list that owns this one
@@ -223,4 +233,5 @@ class QBVariable : public QBAllocated {
   uint64_t key_bytes_ = 0;         // sum of key length + 1 over the elements
   uint8_t dimensions_ = 0;
   QBExtent* extents_ = nullptr;    // owned: one per dimension, or null
+  uint64_t stamp_ = 0;
 };

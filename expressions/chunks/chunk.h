@@ -1,0 +1,165 @@
+// QBChunk: a chunk expression in parsed form. It names an object ("button 3 of card
+// 2 of stack Tools"), a piece of a text ("word 2 to 4 of line 3 of tList", "char 1 of
+// the date"), or a piece of an object's text ("line 2 of field 1"). The expression
+// parser makes a plain chunk where a chunk word stands in operand position; commands
+// that write into a container (put, delete) make a destination chunk, whose variable
+// they then write through.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/script/expression.h"
+#include "core/script/varref.h"
+#include "core/values/scratchpoint.h"
+#include "expressions/chunks/chunkterm.h"
+
+class QBExecPoint;
+class QBMessageTarget;
+class QBObject;
+class QBScriptPoint;
+class QBVariable;
+
+// What a chunk starts from.
+enum QBChunkSource : int32_t {
+  QB_CHUNK_SOURCE_PLAIN = 0,        // object terms, a url, or a source expression
+  QB_CHUNK_SOURCE_UNBOUND = 1,      // a destination chunk not parsed yet
+  QB_CHUNK_SOURCE_VARIABLE = 2,     // a destination variable
+  QB_CHUNK_SOURCE_INDIRECT = 3,     // a variable whose value may itself be a chunk
+  QB_CHUNK_SOURCE_ME = 4,
+  QB_CHUNK_SOURCE_MENUOBJECT = 5,
+  QB_CHUNK_SOURCE_TARGET = 6,
+  QB_CHUNK_SOURCE_TEMPLATE_FIRST = 7,  // templateButton ...
+  QB_CHUNK_SOURCE_TEMPLATE_LAST = 18,  // ... templateStack
+  QB_CHUNK_SOURCE_SELECTEDOBJECT = 19,
+  QB_CHUNK_SOURCE_TOPSTACK = 21,
+  QB_CHUNK_SOURCE_CLICKSTACK = 22,
+  QB_CHUNK_SOURCE_MOUSESTACK = 23,
+  QB_CHUNK_SOURCE_FUNCTION = 24,  // a function that names a field or a range of one
+};
+
+// Where a put places its value: the preposition codes of the keyword table.
+enum QBChunkPreposition : uint16_t {
+  QB_PREP_AFTER = 1,
+  QB_PREP_BEFORE = 4,
+  QB_PREP_INTO = 7,
+};
+
+// A chunk change never makes a text longer than this, so that "put x into line
+// 2000000000 of v" is an error instead of gigabytes of line ends.
+inline constexpr uint32_t QB_CHUNK_TEXT_LIMIT = 0x40000000;
+
+class QBChunk : public QBExpression {
+ public:
+  // A destination chunk starts unbound; a plain one plain.
+  explicit QBChunk(bool destination);
+
+  // Reads the terms and the container from the chunk word on: 1, or 0 after a parse
+  // error (a destination that ends at a function word that is no chunk source fails
+  // without one: the command reports its own).
+  int parse(QBScriptPoint& sp, bool the) override;
+  // Parses a chunk held as text (a variable's value naming an object): the selectors
+  // may only be numbers, quoted or plain names, "id n" and ordinals, so that nothing
+  // in the text runs; the text must end with the chunk. 1, or 0 (errors are the
+  // caller's to suppress).
+  int parseReference(QBScriptPoint& sp);
+  // The text of the container narrowed by the text terms: 1, or 0 after an execution
+  // error.
+  int eval(QBExecPoint& ep) override;
+
+  // Writing through the chunk (chunk_change.cpp). Each is 1, or 0 after an
+  // execution error; nothing changes when it fails.
+  // Puts the value of `value` after, before or into what the chunk names; lines and
+  // items missing from the text are made first.
+  int setText(QBExecPoint& value, uint16_t preposition);
+  // Deletes the piece of text the chunk names, with one delimiter next to it (or the
+  // white space around a word).
+  int deleteChunk(QBExecPoint& ep);
+  // The number of chunks of `kind` (a text kind, counted in the chunk's text) into
+  // ep as a number. Object kinds are counted once object terms resolve.
+  int countChunks(int32_t kind, uint32_t writtenKind, QBExecPoint& ep);
+
+  // Text extents (chunk_extents.cpp): the range [start, end) of the text terms in
+  // the text of ep. With fill, missing lines and items are made by inserting
+  // delimiters into ep's text (offsets are then those of the new text); with
+  // forDeletion the finest term takes a delimiter or the white space next to it.
+  int textExtents(QBExecPoint& ep, uint32_t& start, uint32_t& end, bool fill, bool forDeletion);
+  // Narrows ep's text to the text terms' range, without copying; error 83 on failure.
+  int extractText(QBExecPoint& ep);
+
+  // Moves the text terms of `other` into this chunk, replacing this chunk's.
+  void takeTextTerms(QBChunk& other);
+
+  bool hasTextTerms() const {
+    return line_term_ != nullptr || item_term_ != nullptr || word_term_ != nullptr || token_term_ != nullptr ||
+           char_term_ != nullptr;
+  }
+  bool hasObjectTerms() const {
+    return stacks_ != nullptr || background_ != nullptr || card_ != nullptr ||
+           groups_ != nullptr || object_ != nullptr;
+  }
+  int32_t getSourceKind() const { return source_kind_; }
+  bool isDestinationVariable() const { return source_kind_ == QB_CHUNK_SOURCE_VARIABLE; }
+
+ private:
+  // Parse steps (chunk_parse.cpp), each 1 or 0 after a parse error.
+  int parseSource(QBScriptPoint& sp, bool items, bool twice, uint16_t code);
+  int parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_t& previous,
+                bool& expectContainer);
+  int parseDestinationName(QBScriptPoint& sp, bool theSeen);
+  int parseLiteral(QBScriptPoint& sp, std::unique_ptr<QBExpression>& into);
+  int storeTerm(std::unique_ptr<QBChunkTerm> term);
+  QBChunkTerm* lastTerm(int32_t kind);
+
+  // Extents of one term (chunk_extents.cpp).
+  // The start index and the count of chunks that one term selects in [rangeStart,
+  // rangeEnd); 1, or 0 after the selector's error (none for an ordinal that chooses
+  // no piece of a text: the caller adds the term's).
+  int termExtents(QBChunkTerm& term, uint32_t& start, uint32_t& count, QBExecPoint& ep,
+                  uint32_t rangeStart, uint32_t rangeEnd, const QBVariable* variable);
+  int selectorValue(QBExpression* expression, QBExecPoint& ep, int32_t& value, uint16_t code);
+  static char delimiterOf(int32_t kind, const QBExecPoint& ep);
+  // The term's kept position belongs to this text and range.
+  static bool positionKept(const QBChunkTerm& term, const QBVariable* variable,
+                           const QBExecPoint& ep, uint32_t rangeStart, uint32_t rangeEnd);
+  // A selector may run code (a handler call), which could change the text a
+  // variable lent.
+  bool selectorsHaveEffects() const;
+
+  // The text of the container into ep: the source, the destination variable, the
+  // url's contents or the object's text. 1, or 0 after an execution error.
+  int containerText(QBExecPoint& ep);
+  // ep holds text that the terms can cut (a number is formatted, an array is empty);
+  // false when memory ran out.
+  int prepareText(QBExecPoint& ep);
+
+  // The object side (chunk_object.cpp).
+  int objectText(QBExecPoint& ep);
+  int setObjectText(QBExecPoint& value, uint16_t preposition);
+  int deleteObject(QBExecPoint& ep);
+  int countObjects(int32_t kind, uint32_t writtenKind, QBExecPoint& ep);
+
+  // The variable whose text ep holds as fetched, for keeping positions; else null.
+  const QBVariable* sourceVariable(const QBExecPoint& ep);
+
+  std::unique_ptr<QBChunkTerm> url_;
+  std::unique_ptr<QBChunkTerm> stacks_;  // outermost written first
+  std::unique_ptr<QBChunkTerm> background_;
+  std::unique_ptr<QBChunkTerm> card_;
+  std::unique_ptr<QBChunkTerm> groups_;  // outermost written first
+  std::unique_ptr<QBChunkTerm> object_;
+  std::unique_ptr<QBChunkTerm> line_term_;
+  std::unique_ptr<QBChunkTerm> token_term_;
+  std::unique_ptr<QBChunkTerm> item_term_;
+  std::unique_ptr<QBChunkTerm> word_term_;
+  std::unique_ptr<QBChunkTerm> char_term_;
+  std::unique_ptr<QBExpression> source_;      // the container when it is no object's text
+  std::unique_ptr<QBVarRef> destination_;     // the variable of a destination chunk
+  QBMessageTarget* me_ = nullptr;  // borrowed: the object whose script held "me"
+  QBScratchPoint scratch_;         // where the selectors are evaluated
+  QBScratchPoint work_;            // where a change builds the new text
+  int32_t source_kind_;
+  uint32_t function_id_ = 0;       // the function of source kind 24
+  bool marked_ = false;            // card ordinals count marked cards only
+  bool literal_ = false;           // parsed from a value: no selector runs code
+};

@@ -1,0 +1,162 @@
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/url.h"
+#include "core/values/execpoint.h"
+#include "expressions/chunks/chunk.h"
+#include "expressions/chunks/chunk_text.h"
+
+namespace {
+
+bool has_text(const QBExecPoint& ep) {
+  return ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH;
+}
+
+// The value as text for placing into a text; false when it has none.
+bool value_text(QBExecPoint& value) {
+  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return false;
+  if (value.kind == QB_VALUE_UNDEFINED) {
+    value.clear();
+    return true;
+  }
+  return has_text(value);
+}
+
+// Places the value into, before or after [start, end) of the work text.
+bool place(QBExecPoint& work, const QBString& piece, uint32_t start, uint32_t end,
+           uint16_t preposition) {
+  switch (preposition) {
+    case QB_PREP_INTO: break;
+    case QB_PREP_BEFORE: end = start; break;
+    case QB_PREP_AFTER: start = end; break;
+    default:
+      fputs("QBChunk: ERROR bad prep in gets\n", stderr);
+      return true;
+  }
+  if (static_cast<uint64_t>(work.length) - (end - start) + piece.length > QB_CHUNK_TEXT_LIMIT) {
+    return false;
+  }
+  return work.replaceRange(piece, start, end);
+}
+
+}  // namespace
+
+int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
+  if (destination_ == nullptr && url_ == nullptr) return setObjectText(value, preposition);
+  const bool whole = !hasTextTerms() && preposition == QB_PREP_INTO;
+
+  if (destination_ != nullptr) {
+    if (whole) {
+      if (!destination_->store(value, false)) {
+        QBexecerrors.addExec(85, line_, column_);
+        return 0;
+      }
+      return 1;
+    }
+    if (!value_text(value)) {
+      QBexecerrors.addExec(85, line_, column_);
+      return 0;
+    }
+    if (!hasTextTerms() && preposition == QB_PREP_AFTER) {
+      if (!destination_->store(value, true)) {
+        QBexecerrors.addExec(85, line_, column_);
+        return 0;
+      }
+      return 1;
+    }
+    QBScratchLease lease(work_, value);
+    QBExecPoint& work = lease.point();
+    if (!destination_->eval(work) || !prepareText(work)) {
+      QBexecerrors.addExec(96, line_, column_);
+      return 0;
+    }
+    uint32_t start, end;
+    if (!textExtents(work, start, end, true, false)) {
+      QBexecerrors.addExec(83, line_, column_);
+      return 0;
+    }
+    if (!place(work, value.getString(), start, end, preposition) ||
+        !destination_->store(work, false)) {
+      QBexecerrors.addExec(85, line_, column_);
+      return 0;
+    }
+    return 1;
+  }
+
+  // A url: its contents are read, changed and written back.
+  QBScratchLease url_lease(work_, value);
+  QBExecPoint& url = url_lease.point();
+  if (url_->start == nullptr || !url_->start->eval(url) || !value_text(url) || !url.grabString()) {
+    QBexecerrors.addExec(66, line_, column_);
+    return 0;
+  }
+  if (whole) {
+    util_put_url(url, value);
+    return 1;
+  }
+  if (!value_text(value)) {
+    QBexecerrors.addExec(85, line_, column_);
+    return 0;
+  }
+  QBExecPoint work;
+  work.copyFrom(value);
+  if (!work.copyString(url.text, url.length)) {
+    QBexecerrors.addExec(66, line_, column_);
+    return 0;
+  }
+  util_get_url(work);
+  uint32_t start, end;
+  if (!prepareText(work) || !textExtents(work, start, end, true, false)) {
+    QBexecerrors.addExec(83, line_, column_);
+    return 0;
+  }
+  if (!place(work, value.getString(), start, end, preposition)) {
+    QBexecerrors.addExec(85, line_, column_);
+    return 0;
+  }
+  util_put_url(url, work);
+  return 1;
+}
+
+int QBChunk::deleteChunk(QBExecPoint& ep) {
+  if (destination_ == nullptr || !hasTextTerms()) return deleteObject(ep);
+  QBScratchLease lease(work_, ep);
+  QBExecPoint& work = lease.point();
+  if (!destination_->eval(work) || !prepareText(work)) {
+    QBexecerrors.addExec(96, line_, column_);
+    return 0;
+  }
+  // No filling: deleting a line that is not there changes nothing.
+  uint32_t start, end;
+  if (!textExtents(work, start, end, false, true)) {
+    QBexecerrors.addExec(83, line_, column_);
+    return 0;
+  }
+  if (start == end) return 1;
+  if (!work.replaceRange(QBString("", 0), start, end) || !destination_->store(work, false)) {
+    QBexecerrors.addExec(85, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+int QBChunk::countChunks(int32_t kind, uint32_t writtenKind, QBExecPoint& ep) {
+  if (!qb_chunk_is_text_kind(kind)) return countObjects(kind, writtenKind, ep);
+  if (!eval(ep)) return 0;
+  if (!prepareText(ep)) return 0;
+  uint32_t count = 0;
+  if (ep.length != 0) {
+    switch (kind) {
+      case QB_CHUNK_LINE: count = chunk_count_lines(ep, 0, ep.length); break;
+      case QB_CHUNK_ITEM: count = chunk_count_items(ep, 0, ep.length); break;
+      case QB_CHUNK_WORD: count = chunk_count_words(ep, 0, ep.length); break;
+      case QB_CHUNK_TOKEN:
+        if (!chunk_count_tokens(ep, 0, ep.length, count)) return 0;
+        break;
+      default: count = ep.length; break;
+    }
+  }
+  ep.clear();
+  ep.number = count;
+  ep.kind = QB_VALUE_NUMBER;
+  return 1;
+}

@@ -1,0 +1,66 @@
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/url.h"
+#include "core/values/execpoint.h"
+#include "expressions/chunks/chunk.h"
+
+bool QBChunk::selectorsHaveEffects() const {
+  const QBChunkTerm* const terms[] = {line_term_.get(), item_term_.get(), word_term_.get(), token_term_.get(), char_term_.get()};
+  for (const QBChunkTerm* term : terms) {
+    if (term == nullptr) continue;
+    if (term->start != nullptr && !term->start->hasNoEffects()) return true;
+    if (term->end != nullptr && !term->end->hasNoEffects()) return true;
+  }
+  return false;
+}
+
+int QBChunk::containerText(QBExecPoint& ep) {
+  if (source_ != nullptr) {
+    if (!source_->eval(ep)) {
+      QBexecerrors.addExec(81, line_, column_);
+      return 0;
+    }
+    return 1;
+  }
+  if (destination_ != nullptr) {
+    if (!destination_->eval(ep)) {
+      QBexecerrors.addExec(79, line_, column_);
+      return 0;
+    }
+    return 1;
+  }
+  if (url_ != nullptr) {
+    if (url_->start == nullptr || !url_->start->eval(ep)) {
+      QBexecerrors.addExec(79, line_, column_);
+      return 0;
+    }
+    util_get_url(ep);
+    return 1;
+  }
+  return objectText(ep);
+}
+
+int QBChunk::prepareText(QBExecPoint& ep) {
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return 0;
+  if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED || ep.text == nullptr) {
+    // An array has no text to cut.
+    ep.clear();
+  }
+  // A selector that runs a handler could change the variable whose text ep borrows.
+  if (!ep.textInBuffer() && ep.length != 0 && selectorsHaveEffects() && !ep.grabString()) return 0;
+  return 1;
+}
+
+int QBChunk::eval(QBExecPoint& ep) {
+  if (!containerText(ep)) return 0;
+  if (!hasTextTerms()) return 1;
+  if (!prepareText(ep) || !extractText(ep)) {
+    QBexecerrors.add(82, line_, column_, ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH
+                                             ? ep.getString()
+                                             : QBString());
+    return 0;
+  }
+  // The piece is text only, whatever the container held.
+  ep.kind = QB_VALUE_STRING;
+  return 1;
+}

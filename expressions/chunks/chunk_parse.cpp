@@ -1,0 +1,380 @@
+#include <memory>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
+#include "core/script/handler.h"
+#include "core/script/keywords.h"
+#include "core/script/literal.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/globals.h"
+#include "core/values/numbers.h"
+#include "expressions/chunks/chunk.h"
+
+namespace {
+
+// Function ids of the functions that name a field or a range of one.
+bool is_source_function(uint32_t id) {
+  switch (id) {
+    case 21: case 22: case 23: case 25: case 28:     // the click functions
+    case 58:                                         // focusedObject
+    case 63: case 64: case 65: case 67:              // the found functions
+    case 117: case 118: case 121: case 126:          // the mouse functions
+    case 166: case 167: case 168: case 169: case 171:  // the selection functions
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The start object that a function word names, or 0.
+int32_t object_source_of(uint32_t id) {
+  switch (id) {
+    case 27: return QB_CHUNK_SOURCE_CLICKSTACK;
+    case 107: return QB_CHUNK_SOURCE_ME;
+    case 109: return QB_CHUNK_SOURCE_MENUOBJECT;
+    case 125: return QB_CHUNK_SOURCE_MOUSESTACK;
+    case 172: return QB_CHUNK_SOURCE_SELECTEDOBJECT;
+    case 190: return QB_CHUNK_SOURCE_TARGET;
+    case 209: return QB_CHUNK_SOURCE_TOPSTACK;
+    default:
+      // templateButton (192) to templateStack (203).
+      if (id >= 192 && id <= 203) return static_cast<int32_t>(id) - 185;
+      return 0;
+  }
+}
+
+int fail(QBScriptPoint& sp, uint16_t code) {
+  QBparseerrors.addParse(code, sp);
+  return 0;
+}
+
+}  // namespace
+
+QBChunk::QBChunk(bool destination)
+    : source_kind_(destination ? QB_CHUNK_SOURCE_UNBOUND : QB_CHUNK_SOURCE_PLAIN) {}
+
+int QBChunk::parseReference(QBScriptPoint& sp) {
+  literal_ = true;
+  if (!parse(sp, false)) return 0;
+  QBTokenClass cls;
+  // The text must end with the chunk.
+  return sp.nextSkipEol(cls) == QB_SCAN_EOF;
+}
+
+// The container: one operand, or in a reference no code at all.
+int QBChunk::parseSource(QBScriptPoint& sp, bool items, bool twice, uint16_t code) {
+  if (literal_) return fail(sp, code);
+  sp.backup();
+  if (twice) sp.backup();
+  if (!sp.parseExpression(true, items, source_) || source_ == nullptr) return fail(sp, code);
+  return 1;
+}
+
+// A selector of a reference: a number, a quoted or plain name, nothing that runs.
+int QBChunk::parseLiteral(QBScriptPoint& sp, std::unique_ptr<QBExpression>& into) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) return 0;
+  const QBString first = sp.getToken();
+  bool negative = false;
+  if (cls == QB_TOKEN_MINUS) {
+    negative = true;
+    if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_NUMERIC) return 0;
+  }
+  const QBString token = sp.getToken();
+  if (cls == QB_TOKEN_NUMERIC) {
+    double number;
+    if (!util_strtonum(token, number, false)) return 0;
+    QBString text = token;
+    if (negative) {
+      number = -number;
+      text = QBString(first.sptr, static_cast<uint32_t>(token.sptr + token.length - first.sptr));
+    }
+    into.reset(new QBLiteral(text, number));
+  } else if (cls == QB_TOKEN_QUOTE) {
+    into.reset(new QBConstantRef(token));
+  } else if (cls == QB_TOKEN_IDENTIFIER) {
+    const QBKeyword* row = nullptr;
+    if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) return 0;
+    into.reset(new QBConstantRef(token));
+  } else {
+    return 0;
+  }
+  return into != nullptr;
+}
+
+int QBChunk::parse(QBScriptPoint& sp, bool the) {
+  (void)the;
+  initPoint(sp);
+  bool expect_container = true;
+  bool the_seen = false;
+  int32_t previous = 0;
+  int32_t pending = 0;
+  const bool destination = source_kind_ != QB_CHUNK_SOURCE_PLAIN;
+  for (;;) {
+    QBTokenClass cls;
+    const int read = sp.next(cls);
+    if (read == QB_SCAN_ERROR) return 0;
+    if (read != QB_SCAN_OK) {
+      if (expect_container) return fail(sp, 41);
+      return 1;
+    }
+    if (cls != QB_TOKEN_IDENTIFIER) {
+      if (!expect_container) {
+        sp.backup();
+        return 1;
+      }
+      if (hasObjectTerms()) return fail(sp, 41);
+      if (destination) return fail(sp, 35);
+      return parseSource(sp, true, false, 36);
+    }
+
+    const QBKeyword* row = nullptr;
+    if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type == QB_KT_PROPERTY) {
+      // A container name.
+      if (!expect_container) {
+        sp.backup();
+        return 1;
+      }
+      if (destination) return parseDestinationName(sp, the_seen);
+      if (!parseSource(sp, false, the_seen, 36)) return 0;
+      source_kind_ = QB_CHUNK_SOURCE_INDIRECT;
+      return 1;
+    }
+
+    switch (row->type) {
+      case QB_KT_THE:
+        if (destination || !hasTextTerms()) {
+          the_seen = true;
+          continue;
+        }
+        // "word 2 of the date": the rest is the container.
+        return parseSource(sp, false, false, 36);
+      case QB_KT_CHUNK: {
+        if (!parseTerm(sp, row->code, pending, previous, expect_container)) return 0;
+        the_seen = false;
+        continue;
+      }
+      case QB_KT_FUNCTION: {
+        const uint32_t id = row->code;
+        function_id_ = id;
+        if (is_source_function(id)) {
+          if (!destination && hasTextTerms()) return parseSource(sp, false, the_seen, 36);
+          source_kind_ = QB_CHUNK_SOURCE_FUNCTION;
+        } else if (int32_t kind = object_source_of(id); kind != 0) {
+          source_kind_ = kind;
+          if (kind == QB_CHUNK_SOURCE_ME) me_ = sp.getObject();
+        } else {
+          function_id_ = 0;
+          if (!expect_container) {
+            sp.backup();
+            return 1;
+          }
+          // The command reports a destination that is no container.
+          if (destination) {
+            sp.backup();
+            return 0;
+          }
+          return parseSource(sp, false, the_seen, 36);
+        }
+        // An empty pair of parentheses may follow: "me()".
+        if (sp.next(cls) == QB_SCAN_OK) {
+          if (cls != QB_TOKEN_OPEN_PAREN) {
+            sp.backup();
+          } else if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) {
+            return fail(sp, 36);
+          }
+        }
+        return 1;
+      }
+      case QB_KT_PREPOSITION:
+        if (expect_container) return fail(sp, 38);
+        sp.backup();
+        return 1;
+      case QB_KT_OF:
+        expect_container = true;
+        continue;
+      case QB_KT_IN:
+        if (expect_container) continue;  // "word 2 in tList"
+        sp.backup();
+        return 1;
+      case QB_KT_TO: {
+        QBChunkTerm* last = lastTerm(previous);
+        if (last == nullptr || !qb_chunk_is_text_kind(last->kind)) {
+          // The command's "to".
+          sp.backup();
+          return 1;
+        }
+        if (last->mode == QB_CHUNK_RANGE) return fail(sp, 39);
+        last->mode = QB_CHUNK_RANGE;
+        if (literal_ ? !parseLiteral(sp, last->end)
+                     : !sp.parseExpression(false, false, last->end) || last->end == nullptr) {
+          return fail(sp, 42);
+        }
+        continue;
+      }
+      case QB_KT_PLURAL:
+        if (row->code != QB_CHUNK_MARKED) return fail(sp, 41);
+        marked_ = true;
+        continue;
+      default:
+        if (!expect_container) {
+          sp.backup();
+          return 1;
+        }
+        if (hasObjectTerms()) return fail(sp, 41);
+        if (destination) return fail(sp, 35);
+        return parseSource(sp, false, the_seen, 36);
+    }
+  }
+}
+
+// The term a range word extends: the one of the kind read last.
+QBChunkTerm* QBChunk::lastTerm(int32_t kind) {
+  switch (kind) {
+    case QB_CHUNK_LINE: return line_term_.get();
+    case QB_CHUNK_ITEM: return item_term_.get();
+    case QB_CHUNK_WORD: return word_term_.get();
+    case QB_CHUNK_TOKEN: return token_term_.get();
+    case QB_CHUNK_CHAR: return char_term_.get();
+    default: return nullptr;
+  }
+}
+
+int QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_t& previous,
+                       bool& expectContainer) {
+  // "alias" has no meaning as a term.
+  if (code < QB_CHUNK_ORDINAL_FIRST_CODE || code == QB_CHUNK_BY_ID ||
+      code == QB_CHUNK_BY_EXPRESSION || code == QB_CHUNK_ALIAS) {
+    return fail(sp, 34);
+  }
+  if (qb_chunk_is_ordinal(code)) {
+    pending = code;
+    return 1;
+  }
+  // Terms go from the finest out; only groups and stacks repeat.
+  if (previous != 0 && (code > previous || (code == previous && code != QB_CHUNK_GROUP &&
+                                            code != QB_CHUNK_STACK))) {
+    return fail(sp, 37);
+  }
+  std::unique_ptr<QBChunkTerm> term(new QBChunkTerm);
+  if (term == nullptr) return 0;
+  term->kind = code;
+  QBTokenClass cls;
+  if (code == QB_CHUNK_BACKGROUND || code == QB_CHUNK_CARD) {
+    // "card button 2", "background field Name".
+    const int read = sp.next(cls);
+    if (read == QB_SCAN_ERROR) return 0;
+    if (read == QB_SCAN_OK) {
+      const QBKeyword* row = nullptr;
+      if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
+          row->type == QB_KT_CHUNK && row->code >= QB_CHUNK_CONTROL && row->code <= QB_CHUNK_FIELD) {
+        term->writtenKind = static_cast<uint32_t>(code);
+        term->kind = row->code;
+      } else {
+        sp.backup();
+      }
+    }
+  }
+  if (pending != 0) {
+    term->mode = pending;
+    pending = 0;
+  } else {
+    term->mode = QB_CHUNK_BY_EXPRESSION;
+    const int read = sp.next(cls);
+    if (read == QB_SCAN_ERROR) return 0;
+    if (read == QB_SCAN_OK) {
+      const QBKeyword* row = nullptr;
+      if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
+          row->type == QB_KT_PROPERTY) {
+        term->mode = QB_CHUNK_BY_ID;
+      } else {
+        sp.backup();
+      }
+    }
+    const bool single = term->kind <= QB_CHUNK_FIELD;
+    const int parsed = literal_ ? parseLiteral(sp, term->start)
+                                : sp.parseExpression(single, false, term->start);
+    if (!parsed || term->start == nullptr) {
+      return fail(sp, 43);
+    }
+  }
+  const int32_t kind = term->kind;
+  if (!storeTerm(std::move(term))) return fail(sp, 34);
+  if (kind < QB_CHUNK_LINE) expectContainer = false;
+  previous = kind;
+  return 1;
+}
+
+int QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
+  std::unique_ptr<QBChunkTerm>* slot = nullptr;
+  switch (term->kind) {
+    case QB_CHUNK_URL:
+    case QB_CHUNK_URLHEADER: slot = &url_; break;
+    case QB_CHUNK_STACK:
+    case QB_CHUNK_GROUP: {
+      // Pushed at the front: the outermost written comes first.
+      std::unique_ptr<QBChunkTerm>& list = term->kind == QB_CHUNK_STACK ? stacks_ : groups_;
+      term->next = std::move(list);
+      list = std::move(term);
+      return 1;
+    }
+    case QB_CHUNK_BACKGROUND: slot = &background_; break;
+    case QB_CHUNK_CARD: slot = &card_; break;
+    case QB_CHUNK_LINE: slot = &line_term_; break;
+    case QB_CHUNK_ITEM: slot = &item_term_; break;
+    case QB_CHUNK_WORD: slot = &word_term_; break;
+    case QB_CHUNK_TOKEN: slot = &token_term_; break;
+    case QB_CHUNK_CHAR: slot = &char_term_; break;
+    default:
+      if (term->kind >= QB_CHUNK_AUDIOCLIP && term->kind <= QB_CHUNK_FIELD) {
+        slot = &object_;
+        break;
+      }
+      fprintf(stderr, "QBChunk: ERROR bad chunk type %d\n", static_cast<int>(term->kind));
+      return 0;
+  }
+  *slot = std::move(term);
+  return 1;
+}
+
+// A word after a destination chunk: the variable written through, declared as a
+// handler local when it is new.
+int QBChunk::parseDestinationName(QBScriptPoint& sp, bool theSeen) {
+  if (hasObjectTerms()) return fail(sp, 36);
+  if (theSeen) return fail(sp, 44);
+  QBHandler* handler = sp.getHandler();
+  const QBString word = sp.getToken();
+  if (handler == nullptr) return fail(sp, 44);
+  QBVarLocation where;
+  switch (handler->lookupVar(word, where)) {
+    case QB_LOOKUP_FOUND:
+      break;
+    case QB_LOOKUP_ABSENT: {
+      if (QBexplicitvariables) return fail(sp, 44);
+      std::unique_ptr<QBExpression> constant;
+      const int found = sp.lookupConstant(constant);
+      if (found == QB_SCAN_OK) return fail(sp, 44);
+      if (found != QB_SCAN_NOT_FOUND) return 0;
+      if (!handler->declareLocal(word, QBString(), where)) return fail(sp, 44);
+      break;
+    }
+    default:
+      return 0;
+  }
+  destination_.reset(new QBVarRef(where));
+  if (destination_ == nullptr) return 0;
+  destination_->parse(sp, false);
+  if (!destination_->parseIndex(sp)) return 0;
+  source_kind_ = QB_CHUNK_SOURCE_VARIABLE;
+  return 1;
+}
+
+void QBChunk::takeTextTerms(QBChunk& other) {
+  std::unique_ptr<QBChunkTerm>* mine[] = {&char_term_, &token_term_, &word_term_, &item_term_, &line_term_};
+  std::unique_ptr<QBChunkTerm>* theirs[] = {&other.char_term_, &other.token_term_, &other.word_term_,
+                                            &other.item_term_, &other.line_term_};
+  for (int i = 0; i < 5; ++i) {
+    if (*theirs[i] != nullptr) *mine[i] = std::move(*theirs[i]);
+  }
+}

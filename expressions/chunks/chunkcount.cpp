@@ -1,0 +1,97 @@
+#include "expressions/chunks/chunkcount.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+
+namespace {
+
+// The main-table row of the next token, or null; the token is read either way.
+const QBKeyword* next_row(QBScriptPoint& sp, int& read) {
+  QBTokenClass cls;
+  read = sp.next(cls);
+  const QBKeyword* row = nullptr;
+  if (read == QB_SCAN_OK && cls == QB_TOKEN_IDENTIFIER) sp.lookup(QB_TABLE_MAIN, row);
+  return row;
+}
+
+bool is_level(const QBKeyword* row) {
+  return row != nullptr && row->type == QB_KT_CHUNK &&
+         (row->code == QB_CHUNK_CARD || row->code == QB_CHUNK_BACKGROUND);
+}
+
+}  // namespace
+
+bool QBChunkCount::follows(QBScriptPoint& sp) {
+  QBScriptPoint saved(sp);
+  int read;
+  const QBKeyword* row = next_row(sp, read);
+  if (row == nullptr || row->type != QB_KT_OF) {
+    sp.restore(saved);
+    return false;
+  }
+  row = next_row(sp, read);
+  if (is_level(row)) row = next_row(sp, read);
+  const bool plural = row != nullptr && row->type == QB_KT_PLURAL;
+  sp.restore(saved);
+  return plural;
+}
+
+int QBChunkCount::parse(QBScriptPoint& sp, bool the) {
+  (void)the;
+  initPoint(sp);
+  int read;
+  next_row(sp, read);  // "of", as follows saw
+  const QBKeyword* row = next_row(sp, read);
+  if (is_level(row)) {
+    written_kind_ = row->code;
+    row = next_row(sp, read);
+  }
+  if (row == nullptr || row->type != QB_KT_PLURAL) {
+    QBparseerrors.addParse(297, sp);
+    return 0;
+  }
+  kind_ = row->code;
+  if (kind_ == QB_CHUNK_MARKED) {
+    // "the number of marked cards".
+    const QBKeyword* cards = next_row(sp, read);
+    if (cards == nullptr || cards->type != QB_KT_PLURAL || cards->code != QB_CHUNK_CARD) {
+      if (read == QB_SCAN_OK) sp.backup();
+    }
+  }
+  const bool text = qb_chunk_is_text_kind(kind_);
+  row = next_row(sp, read);
+  if (read == QB_SCAN_ERROR) return 0;
+  if (read != QB_SCAN_OK) {
+    if (text) {
+      QBparseerrors.addParse(292, sp);
+      return 0;
+    }
+    return 1;
+  }
+  if (row == nullptr || (row->type != QB_KT_OF && row->type != QB_KT_IN)) {
+    if (text) {
+      QBparseerrors.addParse(297, sp);
+      return 0;
+    }
+    sp.backup();
+    return 1;
+  }
+  target_.reset(new QBChunk(false));
+  if (target_ == nullptr) return 0;
+  if (!target_->parse(sp, false)) {
+    QBparseerrors.addParse(289, sp);
+    return 0;
+  }
+  return 1;
+}
+
+int QBChunkCount::eval(QBExecPoint& ep) {
+  if (target_ == nullptr || !target_->countChunks(kind_, written_kind_, ep)) {
+    QBexecerrors.addExec(417, line_, column_);
+    return 0;
+  }
+  return 1;
+}
