@@ -12,6 +12,7 @@
 #include "core/display/color_text.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/script/handlercall.h"
 #include "core/stackfile/scrambler.h"
 #include "core/values/execpoint.h"
 #include "core/values/globals.h"
@@ -113,6 +114,10 @@ constexpr uint16_t kDecorationClose = 0x10;
 constexpr char kEngineKeyText[] = "qbKeyText";
 // What a locked stack shows of its password.
 constexpr char kHiddenDigest[] = "aaaaaaaa";
+
+// Set while a properties array is applied to a stack: the password and passkey it
+// holds are a digest or the hidden form, never a password, so they are not applied.
+bool applying_property_array = false;
 
 // The link colours a stack without its own uses.
 const QBLinkColors& default_link_colors() {
@@ -574,6 +579,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       return copy != nullptr && setExternals(copy.get()) ? 1 : 0;
     }
     case kPassword: {
+      if (applying_property_array) return 1;
       if (!text_of(value, text)) return 0;
       if (password_digest_ != nullptr && !isUnlocked()) return fail(kErrorLocked);
       EngineText digest = owned(text.length != 0 ? scramble_password_digest(text, kEngineKeyText) : nullptr);
@@ -581,6 +587,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       return setPassword(digest.get(), kEngineKeyText) ? 1 : 0;
     }
     case kPasskey: {
+      if (applying_property_array) return 1;
       if (!text_of(value, text)) return 0;
       if (password_digest_ != nullptr) {
         EngineText digest = owned(scramble_password_digest(text, key_text_));
@@ -642,6 +649,10 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       if (!text_of(value, text)) return 0;
       EngineText copy = owned(util_clone_text(text));
       return copy != nullptr && setTitle(copy.get()) ? 1 : 0;
+    }
+    case QB_P_PROPERTIES: {
+      QBSavedGlobal<bool> applying(applying_property_array, true);
+      return QBObject::setProperty(part, property, value, name, index, effective);
     }
     default:
       return QBObject::setProperty(part, property, value, name, index, effective);

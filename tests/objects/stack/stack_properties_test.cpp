@@ -294,6 +294,25 @@ TEST_F(StackProperties, ALockedStackNeverShowsItsDigest) {
   EXPECT_TRUE(stack_.isUnlocked());
 }
 
+TEST_F(StackProperties, CopyingThePropertiesArrayLeavesThePasswordAlone) {
+  QBStack locked;
+  ASSERT_EQ(set(locked, kPassword, "secret"), "ok");
+  ASSERT_EQ(set(locked, kStyle, "palette"), "ok");
+  QBStack copy;
+  for (const bool unlocked : {true, false}) {
+    locked.setState(unlocked, QB_STACK_UNLOCKED);
+    QBExecPoint array;
+    locked.propertyArray(array);
+    ASSERT_EQ(array.kind, QB_VALUE_ARRAY);
+    ASSERT_EQ(copy.setProperty(0, QB_P_PROPERTIES, array, QBString(), QBString(), false), 1);
+    EXPECT_EQ(get(copy, kStyle), "palette");
+    EXPECT_EQ(copy.getPasswordDigest(), nullptr) << unlocked;
+  }
+  // Outside an array the password is set as ever.
+  EXPECT_EQ(set(copy, kPassword, "pw"), "ok");
+  EXPECT_NE(copy.getPasswordDigest(), nullptr);
+}
+
 TEST_F(StackProperties, APasswordSetHereOpensTheStackItWasSavedWith) {
   ASSERT_EQ(set(kPassword, "open sesame"), "ok");
   const std::string file = path("protected");

@@ -241,9 +241,17 @@ TEST(StackListTest, CloseAllEndsEvenWhenACloseLeavesTheStackListed) {
   EXPECT_EQ(QBtopstack, nullptr);
 }
 
-TEST(StackListTest, DestroyAllDeletesEveryStackAndPutsTheMessageLockBack) {
-  QBStack* first = new QBStack;
-  QBStack* second = new QBStack;
+// A stack that notes whether messages were locked while it was deleted.
+struct WatchedStack : QBStack {
+  explicit WatchedStack(int* locked) : locked_(locked) {}
+  ~WatchedStack() override { *locked_ += QBlockmessages ? 1 : 0; }
+  int* locked_;
+};
+
+TEST(StackListTest, DestroyAllDeletesEveryStackWithMessagesLocked) {
+  int locked = 0;
+  QBStack* first = new WatchedStack(&locked);
+  QBStack* second = new WatchedStack(&locked);
   QBStack::addMainStack(first);
   QBStack::addMainStack(second);
   QBdefaultstack = second;
@@ -251,6 +259,7 @@ TEST(StackListTest, DestroyAllDeletesEveryStackAndPutsTheMessageLockBack) {
   QBdestroylist.add(second);
   QBlockmessages = false;
   QBdestroylist.destroyAll();
+  EXPECT_EQ(locked, 2);
   EXPECT_TRUE(QBdestroylist.isEmpty());
   EXPECT_EQ(QBmainstacks, nullptr);
   EXPECT_EQ(QBdefaultstack, nullptr);
