@@ -1,7 +1,13 @@
 #include "core/script/nodefactory.h"
 
+#include "commands/do.h"
+#include "commands/domenu.h"
 #include "commands/get.h"
+#include "commands/put.h"
+#include "commands/quit.h"
+#include "commands/replace.h"
 #include "commands/return.h"
+#include "commands/wait.h"
 #include "core/script/controlstructures.h"
 #include "core/script/declarations.h"
 #include "core/script/keywords.h"
@@ -15,6 +21,12 @@ QBStatement* new_statement(uint16_t id) {
       return new QBBreak;
     case QB_CMD_CONSTANT:
       return new QBLocal(true);
+    case QB_CMD_DEBUGDO:
+      return new QBDebugDo;
+    case QB_CMD_DO:
+      return new QBDo;
+    case QB_CMD_DOMENU:
+      return new QBDoMenu;
     case QB_CMD_EXIT:
       return new QBExit;
     case QB_CMD_GET:
@@ -29,8 +41,14 @@ QBStatement* new_statement(uint16_t id) {
       return new QBNext;
     case QB_CMD_PASS:
       return new QBPass;
+    case QB_CMD_PUT:
+      return new QBPut;
+    case QB_CMD_QUIT:
+      return new QBQuit;
     case QB_CMD_REPEAT:
       return new QBRepeat;
+    case QB_CMD_REPLACE:
+      return new QBReplace;
     case QB_CMD_RETURN:
       return new QBReturn;
     case QB_CMD_SWITCH:
@@ -39,6 +57,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBThrow;
     case QB_CMD_TRY:
       return new QBTry;
+    case QB_CMD_WAIT:
+      return new QBWait;
     default:
       return new QBStatement;
   }

@@ -11,6 +11,7 @@
 #include "expressions/operators/concatenation.h"
 #include "expressions/operators/grouping.h"
 #include "expressions/operators/logic.h"
+#include "expressions/operators/there.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ QBExpression* new_operator(uint16_t id) {
     case QB_OP_NOT: node = new QBNot; break;
     case QB_OP_BITNOT: node = new QBBitNot; break;
     case QB_OP_POW: node = new QBPow; break;
+    case QB_OP_THERE: node = new QBThere; break;
     case QB_OP_TIMES: node = new QBTimes; break;
     case QB_OP_OVER: node = new QBOver; break;
     case QB_OP_DIV: node = new QBDiv; break;

@@ -1,7 +1,8 @@
 // The script compiler: the input is compiled as an object's script, and when it
 // compiles every message and function handler is sent to the object in script order.
 // The display's interrupt check (the user's abort key) stops a run after a budget of
-// checks, so endless loops and runaway recursion end like an interrupted script.
+// checks or of time, so endless loops, runaway recursion and long waits end like an
+// interrupted script.
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/script/handler.h"
@@ -10,20 +11,30 @@
 #include "fuzz_support.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
+#include "platform/os.h"
 
 namespace {
 
 // The engine checks at every loop pass and every handler call; a run that reaches
 // this many checks counts as interrupted by the user.
 constexpr uint32_t kInterruptChecks = 20000;
+// Seconds a run may take: a script that waits is interrupted after them.
+constexpr double kInterruptSeconds = 0.5;
 
 class BudgetDisplay : public QBDisplay {
  public:
-  bool abortKey() override { return ++checks_ > kInterruptChecks || QBDisplay::abortKey(); }
-  void restart() { checks_ = 0; }
+  bool abortKey() override {
+    return ++checks_ > kInterruptChecks || os_seconds() - start_ > kInterruptSeconds ||
+           QBDisplay::abortKey();
+  }
+  void restart() {
+    checks_ = 0;
+    start_ = os_seconds();
+  }
 
  private:
   uint32_t checks_ = 0;
+  double start_ = 0;
 };
 
 void send_all(QBObject& object, uint16_t kind) {

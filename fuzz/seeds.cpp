@@ -386,6 +386,13 @@ void script_seeds(const fs::path& root) {
            "  get the number of words of line 2 of it + the number of items in it\n"
            "  repeat with i = 1 to the number of lines of it\n    get line i of it\n"
            "  end repeat\n  get char 2 to -2 of (word 1 of \"xyz abc\")\nend chunks\n",
+           "on values\n  put 1 into x\n  put \"a\" before x\n  put x after x\n  put x into v[\"k\"]\n"
+           "  put x\n  put \"b\" after msg\n  replace \"a\" with \"bb\" in x\n"
+           "  do \"put x & 2 into y\" & return & \"get y\"\n  debugdo \"get x\"\n"
+           "  do \"get 1\" as \"other\"\n  doMenu \"nothing\"\nend values\n",
+           "on waits\n  wait 1 tick\n  wait 0 seconds with messages\n  wait until true\n"
+           "  wait while false\n  wait for messages\n  get there is a file \"/\" or there is not a folder \"/\"\n"
+           "  get there is a url \"file:/x\"\n  quit 2\nend waits\n",
        }) {
     corpus.add(text);
   }

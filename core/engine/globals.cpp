@@ -13,6 +13,7 @@ QBPendingQueue QBpending;
 uint32_t QBidleinterval = kStartIdleInterval;
 bool QBnoui = false;
 bool QBquit = false;
+int32_t QBexitcode = 0;
 
 void reset_engine_globals() {
   QBpending.clear();
@@ -22,4 +23,5 @@ void reset_engine_globals() {
   QBidleinterval = kStartIdleInterval;
   QBnoui = false;
   QBquit = false;
+  QBexitcode = 0;
 }

@@ -11,6 +11,7 @@ extern QBPendingQueue QBpending;  // the queue of pending messages and timers
 extern uint32_t QBidleinterval;   // idleRate: milliseconds between "idle" messages
 extern bool QBnoui;                // no graphical user interface: errors go to standard error
 extern bool QBquit;               // the engine is to quit: ends the main loop and every wait
+extern int32_t QBexitcode;        // the exit status of the process (quit sets it)
 
 // Empties the queue (freeing its entries), gives it the system clock back and resets
 // the rest.

@@ -172,28 +172,33 @@ int QBStatement::parseInTime(QBScriptPoint& sp, std::unique_ptr<QBExpression>& d
     QBparseerrors.addParse(391, sp);
     return 0;
   }
+  parseTimeUnit(sp, unit);
+  return 1;
+}
+
+void QBStatement::parseTimeUnit(QBScriptPoint& sp, QBTimeUnit& unit) {
+  unit = QB_UNIT_TICKS;
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return 1;
+  if (sp.next(cls) != QB_SCAN_OK) return;
   const QBKeyword* row;
   if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
     if (row->type == QB_KT_FUNCTION && row->code == QB_UNIT_MILLISECONDS) {
       unit = QB_UNIT_MILLISECONDS;
-      return 1;
+      return;
     }
     if (row->type == QB_KT_FUNCTION && row->code == QB_UNIT_SECONDS) {
       unit = QB_UNIT_SECONDS;
-      return 1;
+      return;
     }
     // "second" is also an ordinal word.
     if (row->type == QB_KT_CHUNK && sp.getToken().length == 6 &&
         util_compare_nocase(sp.getToken().sptr, "second", 6) == 0) {
       unit = QB_UNIT_SECONDS;
-      return 1;
+      return;
     }
-    if (row->type == QB_KT_FUNCTION && row->code == QB_UNIT_TICKS) return 1;
+    if (row->type == QB_KT_FUNCTION && row->code == QB_UNIT_TICKS) return;
   }
   sp.backup();
-  return 1;
 }
 
 std::unique_ptr<QBStatement> QBStatement::parseStatement(QBScriptPoint& sp, const QBKeyword* row) {

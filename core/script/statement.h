@@ -79,6 +79,9 @@ class QBStatement : public QBAllocated {
   int parseModifiers(QBScriptPoint& sp, uint8_t& mask);
   // An optional "in <expression> [unit]"; `delay` stays null when absent.
   int parseInTime(QBScriptPoint& sp, std::unique_ptr<QBExpression>& delay, QBTimeUnit& unit);
+  // An optional unit word: milliseconds, seconds (also "second"), else ticks (the
+  // words "tick" and "ticks" are taken when they are there).
+  static void parseTimeUnit(QBScriptPoint& sp, QBTimeUnit& unit);
   // A reference to "it" of the handler being parsed (of the script when no handler is
   // parsed), declared with an empty value when missing; null when memory ran out or
   // there is no scope.

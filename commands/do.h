@@ -1,0 +1,39 @@
+// "do" and "debugdo": run a text as statements in the scope of the handler that
+// holds the command (its variables are the text's). "do x as language" asks for an
+// alternate script language, which this engine does not have.
+#pragma once
+
+#include <memory>
+
+#include "core/script/statement.h"
+
+class QBExecPoint;
+class QBHandler;
+class QBScriptPoint;
+
+class QBDoBase : public QBStatement {
+ public:
+  explicit QBDoBase(bool debug) : debug_(debug) {}
+  // 1, or 0 after parse error 83 (the script) or 84 (the language).
+  int parse(QBScriptPoint& sp) override;
+  // The status of the statements run; QB_EXEC_ERROR after execution error 163 (the
+  // script) or 164 (the language), or the text's own errors.
+  QBExecStatus exec(QBExecPoint& ep) override;
+
+ private:
+  QBHandler* handler_ = nullptr;  // borrowed: the handler being parsed, whose scope the text sees
+  std::unique_ptr<QBExpression> script_;
+  std::unique_ptr<QBExpression> language_;  // the "as" form, or null
+  bool debug_;
+};
+
+class QBDo final : public QBDoBase {
+ public:
+  QBDo() : QBDoBase(false) {}
+};
+
+// While the debugger holds a handler, the text sees that handler's variables.
+class QBDebugDo final : public QBDoBase {
+ public:
+  QBDebugDo() : QBDoBase(true) {}
+};

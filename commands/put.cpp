@@ -1,0 +1,99 @@
+#include "commands/put.h"
+
+#include "commands/destination.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+
+namespace {
+
+// "message", "msg" and "box" of the show table.
+constexpr uint16_t kMessageBoxWord = 9;
+
+}  // namespace
+
+int QBPut::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.parseExpression(false, true, value_) == 0) {
+    QBparseerrors.addParse(300, sp);
+    return 0;
+  }
+  QBTokenClass cls;
+  const int read = sp.next(cls);
+  if (read == QB_SCAN_ERROR) {
+    QBparseerrors.addParse(300, sp);
+    return 0;
+  }
+  if (read != QB_SCAN_OK) return 1;
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PREPOSITION) {
+    // Not ours ("else" of a one-line if): the statement ends before it.
+    sp.backup();
+    return 1;
+  }
+  if (row->code != kAfter && row->code != kBefore && row->code != kInto) {
+    QBparseerrors.addParse(301, sp);
+    return 0;
+  }
+  preposition_ = row->code;
+  // "message box", "msg box", "message", "msg" or "box" alone: the message box.
+  bool message_box = false;
+  for (int word = 0; word < 2; ++word) {
+    const int skipped = sp.skip(QB_TABLE_SHOW, QB_KT_PLAIN, kMessageBoxWord);
+    if (skipped == QB_SCAN_ERROR) {
+      QBparseerrors.addParse(299, sp);
+      return 0;
+    }
+    if (skipped != QB_SCAN_OK) break;
+    message_box = true;
+  }
+  if (message_box) return 1;
+  if (parse_destination(sp, destination_) == 0) {
+    QBparseerrors.addParse(299, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBPut::exec(QBExecPoint& ep) {
+  if (value_ == nullptr || value_->eval(ep) == 0) {
+    QBexecerrors.addExec(464, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (destination_ == nullptr) return putMessageBox(ep);
+  const int stored =
+      preposition_ == kBefore ? storeBefore(ep) : destination_->store(ep, preposition_ == kAfter);
+  if (stored == 0) {
+    QBexecerrors.addExec(465, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}
+
+int QBPut::storeBefore(QBExecPoint& ep) {
+  // Like after, an array put before a text counts as the empty text.
+  if (ep.kind == QB_VALUE_ARRAY) ep.clear();
+  if (ep.kind == QB_VALUE_UNDEFINED) ep.clear();
+  QBExecPoint old;
+  old.copyFrom(ep);
+  old.array = nullptr;
+  old.kind = QB_VALUE_UNDEFINED;
+  if (destination_->eval(old) == 0) return 0;
+  if (old.kind == QB_VALUE_NUMBER && !old.numberToString()) return 0;
+  const QBString tail = old.kind == QB_VALUE_STRING || old.kind == QB_VALUE_BOTH ? old.getString() : QBString();
+  if (!ep.appendWithSeparator(tail, QB_SEPARATOR_NONE, true)) return 0;
+  return destination_->store(ep, false);
+}
+
+QBExecStatus QBPut::putMessageBox(QBExecPoint& ep) {
+  // Into and before both replace what the message box holds.
+  if (QBmsg == nullptr || !QBmsg->store(ep, QBString(), false, preposition_ == kAfter)) {
+    QBexecerrors.addExec(466, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,35 @@
+// "put": puts a value into, before or after a container, or without one into the
+// message box (the variable "msg", shown as the message box shows it).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/script/statement.h"
+#include "core/script/varref.h"
+
+class QBExecPoint;
+class QBScriptPoint;
+
+class QBPut : public QBStatement {
+ public:
+  // Main-table codes of the prepositions put takes.
+  enum Preposition : uint16_t { kAfter = 1, kBefore = 4, kInto = 7 };
+
+  QBPut() = default;
+  // 1, or 0 after parse error 300 (value), 301 (another preposition) or 299 (the
+  // destination).
+  int parse(QBScriptPoint& sp) override;
+  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 464 (the value), 465 (the
+  // container refused it) or 466 (the message box).
+  QBExecStatus exec(QBExecPoint& ep) override;
+
+ private:
+  // Puts ep's value before the destination's text.
+  int storeBefore(QBExecPoint& ep);
+  QBExecStatus putMessageBox(QBExecPoint& ep);
+
+  std::unique_ptr<QBExpression> value_;
+  std::unique_ptr<QBVarRef> destination_;  // null: the message box
+  uint16_t preposition_ = kInto;
+};

@@ -1,0 +1,28 @@
+// "replace": replaces every occurrence of a text in a container by another text.
+// Matches do not overlap: scanning goes on after each one.
+#pragma once
+
+#include <memory>
+
+#include "core/script/statement.h"
+#include "core/script/varref.h"
+
+class QBExecPoint;
+class QBScriptPoint;
+
+class QBReplace : public QBStatement {
+ public:
+  QBReplace() = default;
+  // 1, or 0 after parse error 340 (the search or replacement text) or 339 (the
+  // container).
+  int parse(QBScriptPoint& sp) override;
+  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 497 (the search text
+  // fails or is empty), 498 (the replacement), 499 (the container) or 496 (the new
+  // text cannot be stored).
+  QBExecStatus exec(QBExecPoint& ep) override;
+
+ private:
+  std::unique_ptr<QBExpression> search_;
+  std::unique_ptr<QBExpression> replacement_;
+  std::unique_ptr<QBVarRef> container_;
+};

@@ -1,0 +1,38 @@
+// "wait": waits a time ("wait 2 seconds"), until or while a condition holds
+// ("wait until x > 3", re-checked at least every quarter second and after every
+// message), or for the next message ("wait for messages"). With "with messages"
+// the queued messages are delivered meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/script/statement.h"
+
+class QBExecPoint;
+class QBScriptPoint;
+
+class QBWait : public QBStatement {
+ public:
+  // The forms: the codes of the repeat table.
+  enum Form : uint16_t { kFor = 2, kUntil = 5, kWhile = 6 };
+
+  QBWait() = default;
+  // 1, or 0 after parse error 449 (nothing after wait) or 448 (the expression).
+  int parse(QBScriptPoint& sp) override;
+  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 621 (the expression),
+  // 618 and 622 (a time that is no number) or 620 (the wait was cut short by
+  // quitting or the user, or memory ran low). The repeat forms that wait has no
+  // meaning for ("wait forever") fail without an error.
+  QBExecStatus exec(QBExecPoint& ep) override;
+
+ private:
+  // Waits up to `seconds`; false when the wait was cut short.
+  bool waitFor(double seconds, bool returnOnMessage) const;
+  QBExecStatus waitForCondition(QBExecPoint& ep);
+
+  std::unique_ptr<QBExpression> value_;  // null: wait for any message
+  uint16_t form_ = kFor;
+  QBTimeUnit unit_ = QB_UNIT_TICKS;
+  bool messages_ = false;  // queued messages are delivered while waiting
+};

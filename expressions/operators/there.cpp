@@ -1,0 +1,104 @@
+#include "expressions/operators/there.h"
+
+#include <cstring>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/base/qbstring.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "expressions/operators/operands.h"
+#include "platform/files.h"
+#include "platform/globals.h"
+
+namespace {
+
+constexpr uint16_t kNoName = 415;
+constexpr uint16_t kNoIs = 416;
+constexpr uint16_t kNoKind = 417;
+constexpr uint16_t kNameFailed = 590;
+
+bool starts_nocase(const QBString& text, const char* prefix, uint32_t n) {
+  return text.length >= n && util_compare_nocase(text.sptr, prefix, n) == 0;
+}
+
+// A path of the file system exists as a file or as a folder. A path holding a NUL
+// byte names nothing (the system would see only its start).
+bool path_exists(const QBString& path, bool file) {
+  if (path.length == 0 || memchr(path.sptr, '\0', path.length) != nullptr) return false;
+  char* copy = util_clone_text(path);
+  if (copy == nullptr) return false;
+  const bool found = os_exists(copy, file);
+  engine_delete(copy);
+  return found;
+}
+
+}  // namespace
+
+int QBThere::parse(QBScriptPoint& sp, bool) {
+  initPoint(sp);
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_BINARY, QB_OP_IS) != QB_SCAN_OK) {
+    QBparseerrors.addParse(kNoIs, sp);
+    return QB_PARSE_FAILED;
+  }
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_UNARY, QB_OP_NOT) == QB_SCAN_OK) form_ = QB_THERE_IS_NOT;
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(kNoKind, sp);
+    return QB_PARSE_FAILED;
+  }
+  // "a" or "an" may come before the kind.
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_IS, row) == QB_SCAN_OK && row->code == 0 && sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(kNoKind, sp);
+    return QB_PARSE_FAILED;
+  }
+  if (sp.lookup(QB_TABLE_THERE, row) != QB_SCAN_OK) {
+    QBparseerrors.addParse(kNoKind, sp);
+    return QB_PARSE_FAILED;
+  }
+  kind_ = row->code;
+  // The table of open processes is not kept yet, so no process can be named.
+  if (kind_ == QB_THERE_PROCESS) {
+    QBparseerrors.addParse(kNoKind, sp);
+    return QB_PARSE_FAILED;
+  }
+  if (sp.parseExpression(false, false, name_) == 0) {
+    QBparseerrors.addParse(kNoName, sp);
+    return QB_PARSE_FAILED;
+  }
+  // A whole operand: an operator after it takes the test as its left side.
+  rank_ = QB_RANK_OPERAND;
+  return QB_PARSE_NO_OPERAND;
+}
+
+int QBThere::eval(QBExecPoint& ep) {
+  if (name_ == nullptr || name_->eval(ep) == 0 || !operand_text(ep)) {
+    QBexecerrors.addExec(kNameFailed, line_, column_);
+    return 0;
+  }
+  const bool found = exists(ep);
+  set_boolean_result(ep, form_ == QB_THERE_IS_NOT ? !found : found);
+  return 1;
+}
+
+bool QBThere::exists(QBExecPoint& ep) const {
+  // Nothing of the file system or the processes is seen while access is disabled.
+  if (QBnofiles) return false;
+  const QBString name = ep.kind == QB_VALUE_ARRAY ? QBString() : ep.getString();
+  switch (kind_) {
+    case QB_THERE_FOLDER:
+      return path_exists(name, false);
+    case QB_THERE_FILE:
+      return path_exists(name, true);
+    case QB_THERE_URL:
+      // Only the local file URLs can be tested; any other URL is not known to exist.
+      if (starts_nocase(name, "file:", 5)) return path_exists(QBString(name.sptr + 5, name.length - 5), true);
+      if (starts_nocase(name, "binfile:", 8)) return path_exists(QBString(name.sptr + 8, name.length - 8), true);
+      return false;
+    default:
+      return false;
+  }
+}

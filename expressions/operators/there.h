@@ -1,0 +1,42 @@
+// QBThere: 'there is a file x', 'there is not a folder x', 'there is a url x':
+// whether a file, folder or local URL exists.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/script/expression.h"
+
+class QBExecPoint;
+class QBScriptPoint;
+
+// The forms and the kinds (the codes of the 'there is' table).
+enum QBThereForm : int32_t { QB_THERE_IS = 3, QB_THERE_IS_NOT = 5 };
+enum QBThereKind : int32_t {
+  QB_THERE_FOLDER = 1,
+  QB_THERE_FILE = 2,
+  QB_THERE_PROCESS = 3,
+  QB_THERE_URL = 4,
+};
+
+class QBThere final : public QBExpression {
+ public:
+  QBThere() { rank_ = QB_RANK_RELATION; }
+  // Reads 'is [not] [a|an] <kind> <name expression>'. QB_PARSE_NO_OPERAND, or
+  // QB_PARSE_FAILED after parse error 416 (no "is"), 417 (nothing or no kind word
+  // after it) or 415 (the name).
+  int parse(QBScriptPoint& sp, bool the) override;
+  // "true" or "false"; 0 after execution error 590 (the name).
+  int eval(QBExecPoint& ep) override;
+
+  int32_t getForm() const { return form_; }
+  int32_t getKind() const { return kind_; }
+
+ private:
+  // Whether the thing named by ep's text exists.
+  bool exists(QBExecPoint& ep) const;
+
+  std::unique_ptr<QBExpression> name_;
+  int32_t form_ = QB_THERE_IS;
+  int32_t kind_ = 0;
+};
