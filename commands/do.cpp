@@ -17,7 +17,7 @@ constexpr char kNoLanguage[] = "alternate language not found";
 
 }  // namespace
 
-int QBDoBase::parse(QBScriptPoint& sp) {
+int QBDo::parse(QBScriptPoint& sp) {
   initPoint(sp);
   handler_ = sp.getHandler();
   if (sp.parseExpression(false, true, script_) == 0) {
@@ -37,7 +37,7 @@ int QBDoBase::parse(QBScriptPoint& sp) {
   return 1;
 }
 
-QBExecStatus QBDoBase::exec(QBExecPoint& ep) {
+QBExecStatus QBDo::exec(QBExecPoint& ep) {
   if (language_ != nullptr) {
     if (language_->eval(ep) == 0) {
       QBexecerrors.addExec(164, line_, column_);

@@ -1,6 +1,7 @@
-// "do" and "debugdo": run a text as statements in the scope of the handler that
-// holds the command (its variables are the text's). "do x as language" asks for an
-// alternate script language, which this engine does not have.
+// "do" (and "debugdo", which is the same while no debugger holds a handler): runs a
+// text as statements in the scope of the handler that holds the command (its
+// variables are the text's). "do x as language" asks for an alternate script
+// language, which this engine does not have.
 #pragma once
 
 #include <memory>
@@ -11,9 +12,9 @@ class QBExecPoint;
 class QBHandler;
 class QBScriptPoint;
 
-class QBDoBase : public QBStatement {
+class QBDo final : public QBStatement {
  public:
-  explicit QBDoBase(bool debug) : debug_(debug) {}
+  QBDo() = default;
   // 1, or 0 after parse error 83 (the script) or 84 (the language).
   int parse(QBScriptPoint& sp) override;
   // The status of the statements run; QB_EXEC_ERROR after execution error 163 (the
@@ -24,16 +25,4 @@ class QBDoBase : public QBStatement {
   QBHandler* handler_ = nullptr;  // borrowed: the handler being parsed, whose scope the text sees
   std::unique_ptr<QBExpression> script_;
   std::unique_ptr<QBExpression> language_;  // the "as" form, or null
-  bool debug_;
-};
-
-class QBDo final : public QBDoBase {
- public:
-  QBDo() : QBDoBase(false) {}
-};
-
-// While the debugger holds a handler, the text sees that handler's variables.
-class QBDebugDo final : public QBDoBase {
- public:
-  QBDebugDo() : QBDoBase(true) {}
 };

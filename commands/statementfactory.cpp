@@ -22,7 +22,6 @@ QBStatement* new_statement(uint16_t id) {
     case QB_CMD_CONSTANT:
       return new QBLocal(true);
     case QB_CMD_DEBUGDO:
-      return new QBDebugDo;
     case QB_CMD_DO:
       return new QBDo;
     case QB_CMD_DOMENU:

@@ -89,7 +89,7 @@ TEST_F(ValueCommandsTest, FactoryMakesTheValueCommands) {
   const auto made = [](uint16_t id) { return std::unique_ptr<QBStatement>(new_statement(id)); };
   EXPECT_NE(dynamic_cast<QBPut*>(made(QB_CMD_PUT).get()), nullptr);
   EXPECT_NE(dynamic_cast<QBDo*>(made(QB_CMD_DO).get()), nullptr);
-  EXPECT_NE(dynamic_cast<QBDebugDo*>(made(QB_CMD_DEBUGDO).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBDo*>(made(QB_CMD_DEBUGDO).get()), nullptr);
   EXPECT_NE(dynamic_cast<QBReplace*>(made(QB_CMD_REPLACE).get()), nullptr);
   EXPECT_NE(dynamic_cast<QBDoMenu*>(made(QB_CMD_DOMENU).get()), nullptr);
   EXPECT_NE(dynamic_cast<QBWait*>(made(QB_CMD_WAIT).get()), nullptr);
