@@ -9,6 +9,7 @@
 #include "core/base/qbstring.h"
 #include "core/script/globals.h"
 #include "core/script/handlerlist.h"
+#include "core/values/encoding.h"
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
 #include "objects/control/control.h"
@@ -311,24 +312,6 @@ void QBStack::addControl(QBObject* control) {
 
 void QBStack::removeControl(QBObject* control) { remove_from_ring(controls_, control); }
 
-QBObject* QBStack::findControlById(uint16_t type, uint32_t id) const {
-  QBObject* element = controls_;
-  if (element == nullptr || id == 0) return nullptr;
-  do {
-    // Every control class answers for itself (a group for its images too); another
-    // object in the ring answers by its own id and type.
-    QBControl* control = dynamic_cast<QBControl*>(element);
-    if (control != nullptr) {
-      QBObject* found = control->findId(type, id, false);
-      if (found != nullptr) return found;
-    } else if (element->getId() == id && (type == QB_TYPE_ANY_CONTROL || element->getType() == type)) {
-      return element;
-    }
-    element = qb_next(element);
-  } while (element != controls_);
-  return nullptr;
-}
-
 void QBStack::addSubstack(QBStack* stack) {
   append_to_ring(substacks_, stack);
   stack->setOwner(this);
@@ -442,7 +425,11 @@ bool QBStack::setMenubar(const char* name) {
   setFlag(menubar_ != nullptr, QB_STACK_MENUBAR);
   return true;
 }
-bool QBStack::setFileName(const char* name) { return replace_text(file_name_, name); }
+bool QBStack::setFileName(const char* name) {
+  if (!replace_text(file_name_, name)) return false;
+  if (file_name_ != nullptr) util_fix_path(file_name_);
+  return true;
+}
 
 bool QBStack::setPassword(const char* digest, const char* keytext) {
   char* new_digest = nullptr;

@@ -14,6 +14,7 @@
 
 class QBCard;
 class QBControl;
+class QBGroup;
 class QBFontMetrics;
 struct QBStream;
 
@@ -45,6 +46,7 @@ inline constexpr uint32_t QB_STACK_DEFAULT_FLAGS = uint32_t{QB_FLAG_VISIBLE} | Q
 // Stack run-time state bits.
 enum QBStackState : uint32_t {
   QB_STACK_PLACED = 0x2000,               // the window position was set
+  QB_STACK_MARKED_ONLY = 0x20000,         // navigation visits marked cards only
   QB_STACK_ICONIC = 0x40000,
   QB_STACK_UNLOCKED = 0x100000,           // no password, or the passkey was given
   QB_STACK_BEING_DESTROYED = 0x1000000,
@@ -178,8 +180,69 @@ class QBStack : public QBObject {
   void addControl(QBObject* control);
   void removeControl(QBObject* control);
   // The control or group of that id (type 46: any control), asked of each control of
-  // the ring in order (a group answers for itself, and for its images).
+  // the ring in order; the children of groups are searched too, so that a control
+  // placed in a background is found.
   QBObject* findControlById(uint16_t type, uint32_t id) const;
+
+  // Card navigation filters: marked cards only, and a background (a group id, 0
+  // none) that a card must hold. A card passes when it meets both.
+  bool isMarkedOnly() const { return (state_ & QB_STACK_MARKED_ONLY) != 0; }
+  void setMarkedOnly() { setState(true, QB_STACK_MARKED_ONLY); }
+  void clearMarkedOnly() { setState(false, QB_STACK_MARKED_ONLY); }
+  uint32_t getBackgroundFilter() const { return background_filter_; }
+  void setBackgroundFilter(const QBObject* group) { background_filter_ = group != nullptr ? group->getId() : 0; }
+  void clearBackgroundFilter() { background_filter_ = 0; }
+  bool passesFilters(const QBCard* card) const;
+
+  // Lookups (stack_lookup.cpp). Each answers the object or null; none adds an error
+  // or reads a file.
+  // The stack itself when the type is a stack's and the id is its id (or, allowed,
+  // its alt id); when the text names it or its file name.
+  QBStack* matchId(uint16_t type, uint32_t id, bool allowAltId);
+  QBStack* matchName(uint16_t type, const QBString& name);
+  // The first control of the ring (or a child of a group) with that type and name.
+  QBObject* findControlByName(uint16_t type, const QBString& name) const;
+  // A background (type must be 45) by ordinal code (9 this, 10-19 first to tenth,
+  // 20 last, 21 next, 22 previous, 23 middle, 24 any, 26 id, 27 number or name),
+  // counted as the current card counts its backgrounds.
+  QBGroup* backgroundByOrdinal(uint16_t code, const QBString& text, uint16_t type);
+  // An object of this stack, else of its family (the main stack and its substacks in
+  // order), else of any loaded main stack's family. Id 0 gives none. By name, a text
+  // that is a whole number is tried as an id first.
+  QBObject* getObjectById(uint16_t type, uint32_t id);
+  QBObject* getObjectByName(uint16_t type, const QBString& text);
+  QBObject* findObjectInFamilyById(uint16_t type, uint32_t id);
+  QBObject* findObjectInFamilyByName(uint16_t type, const QBString& name);
+  // The same search over every loaded main stack's family (QBmainstacks).
+  static QBObject* findObjectInMainStacksById(uint16_t type, uint32_t id);
+  static QBObject* findObjectInMainStacksByName(uint16_t type, const QBString& name);
+  // This stack when the name names it; else the main stack's substack of that name,
+  // or the nth substack for a number (a substack asked for a number searches its
+  // own substacks).
+  QBStack* findSubstackByName(const QBString& name);
+  // findSubstackByName, else the first loaded main stack whose family has one of
+  // that name.
+  QBStack* findStackByName(const QBString& name);
+  // This stack when its alt id is the number, else the first substack of the main
+  // stack with it; 0 gives none. findStackByAltId goes on to the loaded main stacks.
+  QBStack* findSubstackByAltId(uint16_t altId);
+  QBStack* findStackByAltId(uint16_t altId);
+  static QBStack* findMainStackByName(const QBString& name);
+  static QBStack* findMainStackByAltId(uint16_t altId);
+
+  // Counting (always true): 39 the substacks (or the position of `object` among
+  // them), 43 the cards that pass the filters (or the position of the card), 42 the
+  // groups of the control ring (up to and including `object`), 40 and 41 the clips;
+  // any other type the current card's count of its children at the level `subtype`.
+  bool count(uint16_t type, uint16_t subtype, const QBObject* object, uint16_t& count);
+  // Takes the card out of the ring and puts it back as card number `number` (0 and 1
+  // first, past the end last); the current card stays current.
+  void moveCard(QBCard* card, uint32_t number);
+  // Whether the card of that id (the current card when none has it) holds the control.
+  bool controlOnCard(uint32_t cardId, uint32_t controlId) const;
+  // The file of the stackFiles pair with that name (any case), a relative path taken
+  // in the folder of this stack's file; an owned copy, or null when none is listed.
+  char* stackFilePath(const QBString& name) const;
 
   // Substacks of a main stack (owned ring, file order).
   QBStack* getSubstacks() const { return substacks_; }
@@ -213,6 +276,7 @@ class QBStack : public QBObject {
   const char* getMenubar() const { return menubar_; }
   bool setMenubar(const char* name);
   const char* getFileName() const { return file_name_; }
+  // The copy is normalised ("/../", "/./" and "//" folded).
   bool setFileName(const char* name);
   const char* getKeyText() const { return key_text_; }
   const char* getPasswordDigest() const { return password_digest_; }
@@ -280,6 +344,7 @@ class QBStack : public QBObject {
   QBCard* current_card_ = nullptr;      // borrowed from cards_
   QBObject* controls_ = nullptr;        // owned ring of controls and groups
   uint32_t mode_ = 0;                   // window mode while open
+  uint32_t background_filter_ = 0;      // id of the background cards must hold, 0 none
   char* key_text_ = nullptr;            // owned
   char* password_digest_ = nullptr;     // owned: 8 characters, null without a password
   char* title_ = nullptr;               // owned
