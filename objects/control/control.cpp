@@ -233,9 +233,19 @@ QBCardData* QBControl::getCardData(uint32_t card_id, bool copy) {
   return nullptr;
 }
 
-void QBControl::replaceCardData(QBCardData* data, uint32_t card_id) {
-  (void)data;
+void QBControl::replaceCardData(QBCardData*& ring, uint32_t card_id) {
+  (void)ring;
   (void)card_id;
+}
+
+void qb_delete_card_data(QBCardData*& ring) {
+  while (ring != nullptr) {
+    QBCardData* first = ring;
+    QBListNode* head = ring;
+    first->removeFrom(head);
+    ring = static_cast<QBCardData*>(head);
+    delete first;
+  }
 }
 
 void QBControl::changeStack(QBObject* old_stack) {

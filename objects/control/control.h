@@ -82,12 +82,23 @@ enum QBControlError : uint16_t {
 
 // Per-card data of a control (a button's hilite, a field's text on one card). The
 // classes that keep such data derive their records from it; a ring of them travels
-// with a deleted card and comes back with it.
+// with a deleted card and comes back with it. Each record names the control it
+// belongs to, so that every control of a card takes back its own records from the
+// card's one ring (a card copy renames the records for the clones).
 class QBCardData : public QBListNode {
  public:
-  explicit QBCardData(uint32_t card_id) : cardId(card_id) {}
+  QBCardData(uint32_t card_id, const QBObject* owner) : cardId(card_id), control(owner) {}
+  // A copy of the record (a class with data of its own copies that too); null when
+  // memory ran out.
+  virtual QBCardData* duplicate() const { return new QBCardData(cardId, control); }
+
   uint32_t cardId;
+  // The control the record belongs to: compared, never followed.
+  const QBObject* control;
 };
+
+// Deletes every record of the ring.
+void qb_delete_card_data(QBCardData*& ring);
 
 class QBControl : public QBObject {
  public:
@@ -152,9 +163,12 @@ class QBControl : public QBObject {
   virtual bool hitTest(const QBRectangle& rect);
   virtual void installAccelerator(QBObject* stack) { (void)stack; }
   virtual void removeAccelerator(QBObject* stack) { (void)stack; }
-  // Per-card data for the card: a copy, or taken out of the control. None in the base.
+  // Per-card data for the card: a ring of copies, or of the records taken out of the
+  // control, each naming its control. None in the base.
   virtual QBCardData* getCardData(uint32_t card_id, bool copy);
-  virtual void replaceCardData(QBCardData* data, uint32_t card_id);
+  // The control takes out of the ring the records that name it, as its data for the
+  // card of that id; the others stay in the ring. The base has no data to take.
+  virtual void replaceCardData(QBCardData*& ring, uint32_t card_id);
   virtual void pruneCardData(QBObject* stack) { (void)stack; }
   // A control with its own font entry that now lies in another stack enters the font
   // into the new stack's table.

@@ -250,8 +250,8 @@ QBCardData* QBGroup::getCardData(uint32_t card_id, bool copy) {
   return static_cast<QBCardData*>(ring);
 }
 
-void QBGroup::replaceCardData(QBCardData* data, uint32_t card_id) {
-  each_child(children_, [&](QBControl* child) { child->replaceCardData(data, card_id); });
+void QBGroup::replaceCardData(QBCardData*& ring, uint32_t card_id) {
+  each_child(children_, [&](QBControl* child) { child->replaceCardData(ring, card_id); });
 }
 
 void QBGroup::pruneCardData(QBObject* stack) {

@@ -86,7 +86,7 @@ class QBGroup : public QBControl {
   void removeAccelerator(QBObject* stack) override;
   // A ring of each child's per-card data for the card (null when none has any).
   QBCardData* getCardData(uint32_t card_id, bool copy) override;
-  void replaceCardData(QBCardData* data, uint32_t card_id) override;
+  void replaceCardData(QBCardData*& ring, uint32_t card_id) override;
   void pruneCardData(QBObject* stack) override;
   void changeStack(QBObject* old_stack) override;
   // The offset grows by delta, clamped to the contents beyond the contents

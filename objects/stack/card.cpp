@@ -37,9 +37,13 @@ QBCard::~QBCard() {
     QBObjref* ref = children_;
     QBObject* control = ref->getControl();
     deleteReference(ref);
-    // A detached card owns its controls; a background stays with its stack.
-    if (detached && control != nullptr && !isBackgroundGroup(control)) delete control;
+    // A detached card owns its controls; a background stays with its stack, unless
+    // it is a clone that the card owns.
+    if (detached && control != nullptr && (!isBackgroundGroup(control) || control->getOwner() == this)) {
+      delete control;
+    }
   }
+  qb_delete_card_data(saved_card_data_);
 }
 
 bool QBCard::isBackgroundGroup(const QBObject* object) {

@@ -12,7 +12,9 @@
 #include "objects/base/object.h"
 #include "objects/base/objref.h"
 
+class QBCardData;
 class QBControl;
+class QBStack;
 struct QBStream;
 
 // Card flags (the object flags word).
@@ -144,6 +146,50 @@ class QBCard : public QBObject {
   // while its stack owns it answers as a child of this card.
   QBControl* findChild(uint16_t how, const QBString& value, uint16_t type, uint16_t level);
 
+  // Editing (card_edit.cpp).
+
+  // Refused with execution error 346 without an owner, while a handler of the card
+  // or of one of its children runs, in a cantModify stack or for a cantDelete card.
+  // Otherwise "closeCard" and "deleteCard" are sent, the card leaves its stack and
+  // becomes detached: it takes its controls and card groups out of the stack (the
+  // backgrounds stay there) and their data for this card into its saved data.
+  bool del() override;
+  // del, then the clipboard holds the card itself.
+  bool cut(bool clearFirst) override;
+  // The clipboard holds an unplaced copy of the card with its controls.
+  void copy(bool clearFirst) override;
+  // A placed copy with controls in the default stack; none when it is cantModify.
+  QBObject* paste() override;
+  // A copy of the card owned by the default stack. With controls, each control and
+  // card group is cloned (a background of the same stack is shared, one of another
+  // stack cloned); unplaced, the copy is detached and owns the clones. Placed, the
+  // copy and its clones get ids of the stack (a detached card of the same stack
+  // hands its own ids over) and the copy goes in after the current card. Without
+  // controls, a placed copy shows the backgrounds of the current card. Null when
+  // memory ran out or there is no stack to place it in.
+  QBCard* duplicate(bool placeIt, bool withControls);
+  // The source's per-card data becomes this card's saved data: a copy of the
+  // source's saved records, or else of each child's data for the source's id.
+  // False when memory ran out.
+  bool copyCardData(QBCard& source);
+  // Each child takes back its data for this card's id from the saved data (what is
+  // left over is deleted). With oldStack, each child also moves its font entry from
+  // that stack to its own.
+  void restoreCardData(QBObject* oldStack);
+  QBCardData* getSavedCardData() const { return saved_card_data_; }
+  // The saved records of the control (and of its children, for a group) name its
+  // copy instead.
+  void renameCardData(QBControl* from, QBControl* to);
+  // Moves a child to a layer (1 the bottom; past the top means the top). Only on an
+  // open card; with relayerGroupedControls a control may move into or out of a
+  // group, without it a grouped control stays where it is. False when nothing moved.
+  bool relayer(QBControl* control, uint16_t layer);
+  // Each child registers (or drops) its accelerator keys with the stack.
+  void installAccelerators(QBObject* stack);
+  void removeAccelerators(QBObject* stack);
+  // A detached card lets go of references to a control destroyed elsewhere.
+  void forgetControl(const QBObject* control);
+
   // The card itself when it is what the type and name or id ask for.
   QBCard* matchName(uint16_t type, const QBString& name);
   QBCard* matchId(uint16_t type, uint32_t id, bool alsoAltId);
@@ -193,6 +239,14 @@ class QBCard : public QBObject {
   // How many layers the reference (one of the children) lies below the top one.
   uint32_t positionFromTop(const QBObjref* ref) const;
 
+  // Editing helpers (card_edit.cpp).
+  bool anyChildRunning();
+  // The clone of one child for a copy of this card (duplicate), or null.
+  bool duplicateChild(QBCard& copy, QBObjref* source_ref, QBObjref* copy_ref, QBStack& target, bool place,
+                      bool same_stack);
+  // Deletes every reference (a copy that starts afresh).
+  void dropReferences();
+
   QBObjref* children_ = nullptr;         // owned ring, layer order
   QBObjref* focused_child_ = nullptr;    // borrowed from children_: has the keyboard focus
   QBObjref* previous_focus_ = nullptr;   // borrowed from children_: focused before the last change
@@ -203,4 +257,7 @@ class QBCard : public QBObject {
   // that runs handlers notices a change made by them.
   uint32_t changes_ = 0;
   bool mouse_grabbed_ = false;           // a press inside the card is held
+  // Owned ring: the per-card data of the children while the card is deleted or held
+  // in the clipboard.
+  QBCardData* saved_card_data_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "core/base/memory.h"
 #include "objects/stack/cardlists.h"
+#include "objects/stack/clipboard.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
 
@@ -17,6 +18,7 @@ uint16_t QBtool = QB_TOOL_BROWSE;
 bool QBlockrecent = false;
 
 void reset_stack_globals() {
+  QBclipboard.clear();
   QBstacks.clear();
   QBdestroylist.clear();
   QBrecentcards.clear();

@@ -15,6 +15,7 @@
 #include "objects/control/control.h"
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
+#include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stacklist.h"
 #include "platform/os.h"
@@ -194,7 +195,7 @@ bool QBStack::copyChildren(const QBStack& source) {
       if (copy == nullptr) return false;
       copy->setId(card->getId());
       appendCard(copy);
-      if (!ok) return false;
+      if (!ok || !copyCardData(*copy, const_cast<QBCard&>(*card))) return false;
       card = qb_next(card);
     } while (card != source.cards_);
   }
@@ -202,7 +203,30 @@ bool QBStack::copyChildren(const QBStack& source) {
   return true;
 }
 
+bool QBStack::copyCardData(QBCard& copy, QBCard& source) {
+  if (!copy.copyCardData(source)) return false;
+  if (copy.getSavedCardData() != nullptr) {
+    // The records name the source's controls; the copy's clones take them back.
+    QBObjref* from = source.getChildren();
+    QBObjref* to = copy.getChildren();
+    const uint16_t count = source.getChildCount();
+    for (uint16_t i = 0; i < count && from != nullptr && to != nullptr; ++i) {
+      auto* a = dynamic_cast<QBControl*>(from->resolve());
+      auto* b = dynamic_cast<QBControl*>(to->resolve());
+      if (a != nullptr && b != nullptr) copy.renameCardData(a, b);
+      from = qb_next(from);
+      to = qb_next(to);
+    }
+    if (!source.isOpen()) source.clearReferences();
+    copy.clearReferences();
+  }
+  copy.restoreCardData(nullptr);
+  return true;
+}
+
 QBStack::~QBStack() {
+  // What the clipboard holds of this stack would point at it.
+  QBclipboard.forget(this);
   setFlag(false, QB_STACK_DESTROY_STACK);
   setState(true, QB_STACK_BEING_DESTROYED);
   while (isOpen()) close();
@@ -522,6 +546,7 @@ int QBStack::handleMessage(uint16_t kind, const QBString& name, QBParameter* par
 
 bool QBStack::del() {
   if (owner_ == nullptr || handler_depth_ != 0 || this == getHomeStack()) return false;
+  QBclipboard.forget(this);
   while (isOpen()) close();
   QBCard* card = current_card_ != nullptr ? current_card_ : cards_;
   if (card != nullptr) card->sendMessage(QBString("deleteStack", 11), nullptr, true, false);

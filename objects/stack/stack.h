@@ -130,6 +130,13 @@ class QBStack : public QBObject {
   // running; else the stack leaves its main stack's substacks (or the list of main
   // stacks) and the default stacks that name it; the object stays.
   bool del() override;
+  // Editing (stack_edit.cpp). cut: del, then the clipboard holds the stack itself
+  // (refused for the home stack). copy: the clipboard holds a copy. paste: a copy of
+  // this clipboard stack named "Stack <seconds>" becomes a substack of the default
+  // stack's main stack, centred on the default stack, and is opened.
+  bool cut(bool clearFirst) override;
+  void copy(bool clearFirst) override;
+  QBObject* paste() override;
 
   // The stored record (stack_record.cpp). The tag (3 or 22) has been read before
   // readRecord; a read that fails leaves a stack that can only be destroyed.
@@ -169,6 +176,9 @@ class QBStack : public QBObject {
   // becomes current).
   void appendCard(QBCard* card);
   void removeCard(QBCard* card);
+  // A new card of the stack: it goes in after the current card (the only card of an
+  // empty stack), becomes current and is sent "newCard" (stack_edit.cpp).
+  void addCard(QBCard* card);
   QBCard* findCardById(uint32_t id) const;
   // The first card as an object, for callers that only send it messages.
   QBObject* getFirstCard() const;
@@ -329,6 +339,8 @@ class QBStack : public QBObject {
   // constructor); false when memory ran out.
   bool copyTables(const QBStack& source);
   bool copyChildren(const QBStack& source);
+  // The per-card data of a source card goes to its copy's clones.
+  static bool copyCardData(QBCard& copy, QBCard& source);
   // Deletes every card, control and substack.
   void deleteChildren();
   // Lets go of the default stacks and the library list that name this stack.

@@ -34,6 +34,78 @@ QBControl* QBTestControl::clone(bool attach, uint16_t how) {
   return copy;
 }
 
+namespace {
+
+QBTestCardValue* find_value(QBCardData* ring, uint32_t card_id) {
+  QBCardData* data = ring;
+  if (data == nullptr) return nullptr;
+  do {
+    if (data->cardId == card_id) return static_cast<QBTestCardValue*>(data);
+    data = qb_next(data);
+  } while (data != ring);
+  return nullptr;
+}
+
+void take_out(QBCardData*& ring, QBCardData* data) {
+  QBListNode* head = ring;
+  data->removeFrom(head);
+  ring = static_cast<QBCardData*>(head);
+}
+
+void put_in(QBCardData*& ring, QBCardData* data) {
+  QBListNode* head = ring;
+  data->appendTo(head);
+  ring = static_cast<QBCardData*>(head);
+}
+
+}  // namespace
+
+int QBTestControl::cardValue(uint32_t card_id) const {
+  const QBTestCardValue* value = find_value(values_, card_id);
+  return value != nullptr ? value->value : 0;
+}
+
+void QBTestControl::setCardValue(uint32_t card_id, int value) {
+  if (QBTestCardValue* held = find_value(values_, card_id)) {
+    held->value = value;
+    return;
+  }
+  put_in(values_, new QBTestCardValue(card_id, this, value));
+}
+
+QBCardData* QBTestControl::getCardData(uint32_t card_id, bool copy) {
+  QBTestCardValue* held = find_value(values_, card_id);
+  if (held == nullptr) return nullptr;
+  if (copy) return held->duplicate();
+  take_out(values_, held);
+  return held;
+}
+
+void QBTestControl::replaceCardData(QBCardData*& ring, uint32_t card_id) {
+  size_t count = 0;
+  if (QBCardData* data = ring) {
+    do {
+      ++count;
+      data = qb_next(data);
+    } while (data != ring);
+  }
+  QBCardData* data = ring;
+  for (size_t i = 0; i < count; ++i) {
+    QBCardData* next = qb_next(data);
+    if (data->control == this) {
+      take_out(ring, data);
+      data->cardId = card_id;
+      data->control = this;
+      if (QBTestCardValue* old = find_value(values_, card_id)) {
+        take_out(values_, old);
+        delete old;
+      }
+      put_in(values_, data);
+    }
+    data = next;
+  }
+}
+
 int QBTestControl::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                                  bool visitBackgrounds) {
   if (heard != nullptr) heard->push_back(std::string(name.sptr != nullptr ? name.sptr : "", name.length));

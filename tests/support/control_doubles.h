@@ -10,11 +10,27 @@
 #include "objects/control/control.h"
 #include "objects/control/control_services.h"
 
+// A per-card value of a test control, as a button's hilite would be.
+class QBTestCardValue : public QBCardData {
+ public:
+  QBTestCardValue(uint32_t card_id, const QBObject* owner, int v) : QBCardData(card_id, owner), value(v) {}
+  QBCardData* duplicate() const override { return new QBTestCardValue(cardId, control, value); }
+  int value;
+};
+
 class QBTestControl : public QBControl {
  public:
   QBTestControl(uint16_t type, const char* type_name, uint8_t tag) : type_(type), type_name_(type_name), tag_(tag) {}
+  // The copy has no per-card values: they come back through the card's data.
   QBTestControl(const QBTestControl& source, bool& ok)
       : QBControl(source, ok), type_(source.type_), type_name_(source.type_name_), tag_(source.tag_) {}
+  ~QBTestControl() override { qb_delete_card_data(values_); }
+
+  // The value on a card (0 when none) and setting it.
+  int cardValue(uint32_t card_id) const;
+  void setCardValue(uint32_t card_id, int value);
+  QBCardData* getCardData(uint32_t card_id, bool copy) override;
+  void replaceCardData(QBCardData*& ring, uint32_t card_id) override;
 
   uint16_t getType() const override { return type_; }
   const char* getTypeName() const override { return type_name_; }
@@ -34,6 +50,7 @@ class QBTestControl : public QBControl {
   uint16_t type_;
   const char* type_name_;  // borrowed: a literal of the test
   uint8_t tag_;
+  QBCardData* values_ = nullptr;  // owned ring of QBTestCardValue
 };
 
 // Plays one stack with cards: every call is logged as a line ("addToCard 5").

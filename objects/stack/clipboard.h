@@ -1,0 +1,59 @@
+// QBClipboard: the engine's internal clipboard, what was last cut or copied inside
+// the engine. It holds objects (controls, groups, cards, stacks), each owned by the
+// clipboard, detached from every card and with its stack as owner. Whenever
+// something is put into it the display is told that the engine owns the platform
+// clipboard. The one instance is QBclipboard.
+#pragma once
+
+#include <cstdint>
+
+#include "objects/base/object.h"
+
+// What an entry holds.
+enum QBClipboardKind : uint32_t {
+  QB_CLIPBOARD_KIND_NONE = 0,
+  QB_CLIPBOARD_KIND_OBJECT = 2,
+};
+
+class QBClipboard : public QBObjectWatcher {
+ public:
+  QBClipboard() = default;
+  // Deletes what it still holds.
+  ~QBClipboard() override;
+
+  // Deletes every entry with lockMessages set for the time.
+  void clear();
+  bool isEmpty() const { return entries_ == nullptr; }
+  // The objects held, in the order they were put in.
+  uint16_t getCount() const;
+  QBObject* getObject(uint16_t index) const;
+  // Appends an entry that owns the object; an object that is no stack gets its stack
+  // as owner. The display takes the platform clipboard. False when memory ran out:
+  // the caller still owns the object then.
+  bool putObject(QBObject* object);
+  // Whether the entry's object is the object, or is owned by it.
+  static bool refersTo(const QBObject* held, const QBObject* object);
+  // Clears the clipboard when an entry refers to the object (a deleted field or
+  // group, a stack that goes away), so that nothing held points at it afterwards.
+  void forget(const QBObject* object);
+  // The first entry's kind; an empty clipboard answers what the platform clipboard
+  // holds (3 text, 1 image, 0 nothing).
+  uint32_t getKind() const;
+  // Each held object pastes a copy of itself into the default stack, in order; `out`
+  // is the last copy. An object other than a stack into a cantModify default stack
+  // is refused with execution error 383 and ends the paste with false. False too for
+  // an empty clipboard.
+  bool paste(QBObject*& out);
+
+  // An object destroyed elsewhere: a held card lets go of its references to it.
+  void objectDestroyed(QBObject* object) override;
+
+ private:
+  class Entry;
+  Entry* entries_ = nullptr;  // owned ring
+  // Entries cleared while a paste was using them, deleted when it ends.
+  Entry* retired_ = nullptr;  // owned ring
+  uint32_t pasting_ = 0;      // pastes under way
+};
+
+extern QBClipboard QBclipboard;
