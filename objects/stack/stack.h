@@ -46,7 +46,7 @@ inline constexpr uint32_t QB_STACK_DEFAULT_FLAGS = uint32_t{QB_FLAG_VISIBLE} | Q
 // Stack run-time state bits.
 enum QBStackState : uint32_t {
   QB_STACK_PLACED = 0x2000,               // the window position was set
-  QB_STACK_MARKED_ONLY = 0x20000,         // navigation visits marked cards only
+  QB_STACK_MARKED_ONLY = 0x20000,         // card navigation visits marked cards only
   QB_STACK_ICONIC = 0x40000,
   QB_STACK_UNLOCKED = 0x100000,           // no password, or the passkey was given
   QB_STACK_BEING_DESTROYED = 0x1000000,
@@ -196,13 +196,11 @@ class QBStack : public QBObject {
 
   // Card navigation filters: marked cards only, and a background (a group id, 0
   // none) that a card must hold. A card passes when it meets both.
-  bool isMarkedOnly() const { return (state_ & QB_STACK_MARKED_ONLY) != 0; }
-  void setMarkedOnly() { setState(true, QB_STACK_MARKED_ONLY); }
-  void clearMarkedOnly() { setState(false, QB_STACK_MARKED_ONLY); }
-  uint32_t getBackgroundFilter() const { return background_filter_; }
-  void setBackgroundFilter(const QBObject* group) { background_filter_ = group != nullptr ? group->getId() : 0; }
-  void clearBackgroundFilter() { background_filter_ = 0; }
   bool passesFilters(const QBCard* card) const;
+  bool isMarkedOnly() const { return (state_ & QB_STACK_MARKED_ONLY) != 0; }
+  void setMarkedOnly(bool on) { setState(on, QB_STACK_MARKED_ONLY); }
+  void setBackgroundFilter(uint32_t group_id) { background_filter_ = group_id; }
+  uint32_t getBackgroundFilter() const { return background_filter_; }
 
   // Lookups (stack_lookup.cpp). Each answers the object or null; none adds an error
   // or reads a file.
@@ -356,7 +354,7 @@ class QBStack : public QBObject {
   QBCard* current_card_ = nullptr;      // borrowed from cards_
   QBObject* controls_ = nullptr;        // owned ring of controls and groups
   uint32_t mode_ = 0;                   // window mode while open
-  uint32_t background_filter_ = 0;      // id of the background cards must hold, 0 none
+  uint32_t background_filter_ = 0;      // id of the background navigation keeps to, 0 none
   char* key_text_ = nullptr;            // owned
   char* password_digest_ = nullptr;     // owned: 8 characters, null without a password
   char* title_ = nullptr;               // owned

@@ -312,19 +312,19 @@ TEST_F(StackLookup, Counts) {
   // Only the cards that pass the filters count.
   c1_->setMarked(true);
   c3_->setMarked(true);
-  main_->setMarkedOnly();
+  main_->setMarkedOnly(true);
   uint16_t count = 0;
   main_->count(QB_TYPE_CARD, 0, nullptr, count);
   EXPECT_EQ(count, 2);
   main_->count(QB_TYPE_CARD, 0, c3_, count);
   EXPECT_EQ(count, 2);
-  main_->setBackgroundFilter(bg_);
+  main_->setBackgroundFilter(bg_->getId());
   main_->count(QB_TYPE_CARD, 0, nullptr, count);
   EXPECT_EQ(count, 1);
-  main_->clearMarkedOnly();
+  main_->setMarkedOnly(false);
   main_->count(QB_TYPE_CARD, 0, nullptr, count);
   EXPECT_EQ(count, 2);
-  main_->clearBackgroundFilter();
+  main_->setBackgroundFilter(0);
   main_->count(QB_TYPE_CARD, 0, nullptr, count);
   EXPECT_EQ(count, 3);
 }
