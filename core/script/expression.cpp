@@ -311,15 +311,8 @@ bool text_value(QBExecPoint& ep, QBString& text) {
 
 }  // namespace
 
-int16_t QBExpression::compareNumbers(double left, double right) {
-  // Exact equality first, so that equal infinities compare equal.
+int16_t QBExpression::compareNearNumbers(double left, double right) {
   if (left == right) return 0;
-  // Numbers a whole unit or more apart, both well below 1e14 in size, differ by more
-  // than the relative epsilon below allows: the common case needs no division. Any
-  // NaN fails these tests and takes the full rule.
-  const double a = std::fabs(left);
-  const double b = std::fabs(right);
-  if (std::fabs(left - right) >= 1.0 && a < 1e14 && b < 1e14) return right > left ? -1 : 1;
   double smaller = std::fmin(std::fabs(left), std::fabs(right));
   double difference = std::fabs(left - right);
   bool equal = smaller >= kCompareEpsilon ? difference / smaller < kCompareEpsilon

@@ -7,6 +7,7 @@
 // comparison of the comparison operators live here too.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -81,6 +82,9 @@ class QBExpression : public QBAllocated {
   // Evaluating the node changes no variable and calls no handler (a literal, a
   // constant, a variable read without an index).
   virtual bool hasNoEffects() const;
+  // Whenever evalNumber gives a number, eval would leave that number alone, with no
+  // text (the arithmetic operators), so the number may stand for the whole value.
+  bool numberIsValue() const { return number_is_value_; }
 
   // Records the scanner's position (line, and the column of the token before the
   // current one) as the node's.
@@ -116,8 +120,19 @@ class QBExpression : public QBAllocated {
   // (left) or 199 (right).
   int compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result);
   // The comparison of two numbers that compareValues makes: equal within a relative
-  // epsilon.
-  static int16_t compareNumbers(double left, double right);
+  // epsilon. Inline for the common case: numbers a whole unit or more apart, both
+  // well below 1e14 in size, differ by more than the epsilon allows, so they need no
+  // division (a NaN fails the test and takes the full rule).
+  static int16_t compareNumbers(double left, double right) {
+    if (left == right) return 0;  // equal infinities too
+    const double difference = left - right;
+    if ((difference >= 1.0 || difference <= -1.0) && std::fabs(left) < 1e14 && std::fabs(right) < 1e14) {
+      return difference < 0 ? -1 : 1;
+    }
+    return compareNearNumbers(left, right);
+  }
+  // compareNumbers for numbers that are close, large or not numbers at all.
+  static int16_t compareNearNumbers(double left, double right);
 
   uint16_t getLine() const { return line_; }
   uint16_t getColumn() const { return column_; }
@@ -138,6 +153,7 @@ class QBExpression : public QBAllocated {
   uint16_t line_ = 0;
   uint16_t column_ = 0;
   int32_t rank_ = QB_RANK_OPERAND;
+  bool number_is_value_ = false;  // see numberIsValue
   QBExpression* parent_ = nullptr;  // back-pointer: the operator above, null at the root
   QBExpression* left_ = nullptr;    // owned
   QBExpression* right_ = nullptr;   // owned: the right operand, or a prefix operator's only one

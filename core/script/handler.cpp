@@ -396,7 +396,12 @@ QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QB
   }
   const uint64_t n = handler.formal_count_ > bind_count ? handler.formal_count_ : bind_count;
   bool ok = actual <= UINT16_MAX && n <= UINT16_MAX;
-  QBHandler::Frame* frame = ok ? handler.frameFor(n) : nullptr;
+  // The frame this depth already has serves again when it has room.
+  const uint32_t depth = static_cast<uint16_t>(handler.running_);
+  QBHandler::Frame* frame = ok && depth < handler.frames_capacity_ ? handler.frames_[depth] : nullptr;
+  if (ok && (frame == nullptr || n > frame->slots || handler.locals_count_ > frame->localsCapacity)) {
+    frame = handler.frameFor(n);
+  }
   ok = frame != nullptr;
   // The depth is this call's from here on: a call that binding a parameter made of
   // the same handler would take the next frame.
@@ -404,16 +409,15 @@ QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QB
   uint64_t bound = 0;
   for (; ok && bound < n; ++bound) {
     const bool formal = bound < handler.formal_count_;
-    const QBString name = formal ? handler.param_names_[bound] : QBString(" param", 6);
     frame->made[bound] = 0;
     frame->vars[bound] = nullptr;
-    if (formal && by_reference(name)) {
+    if (formal && by_reference(handler.param_names_[bound])) {
       // The caller's very variable is bound; a value or a missing argument cannot be.
       frame->vars[bound] = bind != nullptr ? bind->getVariable() : nullptr;
       ok = frame->vars[bound] != nullptr;
     } else {
       QBVariable*& variable = frame->values[bound];
-      if (variable == nullptr) variable = new QBVariable(name);
+      if (variable == nullptr) variable = new QBVariable(formal ? handler.param_names_[bound] : QBString(" param", 6));
       ok = variable != nullptr;
       if (ok) {
         frame->vars[bound] = variable;

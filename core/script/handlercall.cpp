@@ -26,6 +26,19 @@ int QBHandlerCall::parse(QBScriptPoint& sp, bool) {
 int QBHandlerCall::evalParameters(QBParameter* list, QBExecPoint& ep) {
   for (QBParameter* p = list; p != nullptr; p = p->next) {
     if (p->getVariable() != nullptr) continue;
+    // Number operators over plain numbers need no exec point.
+    double number;
+    const int plain = p->expression != nullptr && p->expression->numberIsValue()
+                          ? p->expression->evalNumber(number)
+                          : -1;
+    if (plain > 0) {
+      p->setNumber(number);
+      continue;
+    }
+    if (plain == 0) {
+      QBexecerrors.addExec(379, p->line, p->column);
+      return 0;
+    }
     p->kind = QB_PARAM_EXPRESSION;
     if (p->eval(ep) == 0 || !p->setValue(ep)) return 0;
   }

@@ -67,19 +67,6 @@ char separator_byte(QBSeparator separator) {
 
 }  // namespace
 
-QBExecPoint::~QBExecPoint() {
-  if (ownsArray) deleteOwnedArray();
-  engine_delete(buffer);
-  engine_delete(tracedName);
-}
-
-void QBExecPoint::clear() {
-  if (ownsArray) deleteOwnedArray();
-  kind = QB_VALUE_STRING;
-  text = buffer;
-  length = 0;
-}
-
 void QBExecPoint::setArray(QBVariable* variable, bool owns) {
   if (variable == array) ownsArray = false;  // keep it alive through the clear
   clear();

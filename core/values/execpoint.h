@@ -40,7 +40,11 @@ class QBExecPoint : public QBAllocated {
   QBExecPoint(const QBExecPoint&) = delete;
   QBExecPoint& operator=(const QBExecPoint&) = delete;
   // Frees the buffer, the traced name and an owned array.
-  ~QBExecPoint();
+  ~QBExecPoint() {
+    if (ownsArray) deleteOwnedArray();
+    if (buffer != nullptr) engine_delete(buffer);
+    if (tracedName != nullptr) engine_delete(tracedName);
+  }
 
   QBMessageTarget* object = nullptr;          // borrowed: the object whose handler runs ("me")
   QBHandlerlist* handlerList = nullptr;  // borrowed from the object: its compiled script
@@ -69,7 +73,12 @@ class QBExecPoint : public QBAllocated {
   QBString getString() const { return QBString(text, length); }
 
   // Empty text in the buffer (kind string); an owned array is deleted.
-  void clear();
+  void clear() {
+    if (ownsArray) deleteOwnedArray();
+    kind = QB_VALUE_STRING;
+    text = buffer;
+    length = 0;
+  }
   void setArray(QBVariable* variable, bool owns);
 
   // Returns a buffer of at least n bytes. A smaller buffer is replaced by one of

@@ -100,6 +100,7 @@ bool QBVariable::copyName(const QBString& name) {
   engine_delete(owned_name_);
   owned_name_ = copy;
   name_ = QBString(copy, name.length);
+  environment_ = environmentName(name_);
   return true;
 }
 
@@ -108,6 +109,7 @@ bool QBVariable::copyCtor(const QBVariable& source) {
     if (!copyName(source.name_)) return false;
   } else {
     name_ = source.name_;
+    environment_ = source.environment_;
   }
   value_.kind = source.value_.kind;
   return copyTable(source);
@@ -279,10 +281,12 @@ void QBVariable::dropExtents() {
   dimensions_ = 0;
 }
 
-void QBVariable::clear(bool freeBuffer) {
+void QBVariable::clearAll(bool freeBuffer) {
   touch();
   freeTable();
-  dropExtents();
+  if (extents_ != nullptr) engine_delete(extents_);
+  extents_ = nullptr;
+  dimensions_ = 0;
   value_.kind = QB_VALUE_UNDEFINED;
   if (freeBuffer) {
     engine_delete(value_.buffer);
@@ -291,11 +295,6 @@ void QBVariable::clear(bool freeBuffer) {
   }
   value_.text = value_.buffer;
   value_.textLength = 0;
-}
-
-void QBVariable::reset(uint32_t keep) {
-  clear(value_.bufferSize > keep);
-  value_.number = 0.0;
 }
 
 uint32_t QBVariable::writeIndex(char* out, int64_t value) {
@@ -380,9 +379,9 @@ bool QBVariable::removeElement(const QBString& key, bool caseSensitive) {
   return false;
 }
 
-bool QBVariable::isEnvironmentName() const {
-  return name_.length >= 2 && name_.sptr[0] == '$' &&
-         !qb_isdigit(static_cast<unsigned char>(name_.sptr[1]));
+bool QBVariable::environmentName(const QBString& name) {
+  return name.length >= 2 && name.sptr[0] == '$' &&
+         !qb_isdigit(static_cast<unsigned char>(name.sptr[1]));
 }
 
 void QBVariable::remove(QBExecPoint& ep, bool indexed) {
@@ -437,7 +436,7 @@ void QBVariable::setNumber(double number) {
   value_.kind = QB_VALUE_NUMBER;
 }
 
-bool QBVariable::store(QBExecPoint& value, const QBString& key, bool indexed, bool append) {
+bool QBVariable::storeValue(QBExecPoint& value, const QBString& key, bool indexed, bool append) {
   touch();
   const bool environment = isEnvironmentName();
   if (value.kind == QB_VALUE_NUMBER && !indexed && !append && !environment && buckets_ == nullptr) {
@@ -586,7 +585,7 @@ bool QBVariable::appendText(const QBString& text, char separator, bool withSepar
   return true;
 }
 
-void QBVariable::fetch(QBExecPoint& ep, bool indexed) {
+void QBVariable::fetchValue(QBExecPoint& ep, bool indexed) {
   const QBElement* source = &value_;
   if (indexed) {
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();

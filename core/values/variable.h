@@ -56,7 +56,7 @@ class QBVariable : public QBAllocated {
   // Kind 0 and no table. The name is borrowed (a script or static text) until
   // copyName makes an own copy.
   QBVariable() = default;
-  explicit QBVariable(const QBString& name) : name_(name) {}
+  explicit QBVariable(const QBString& name) : name_(name), environment_(environmentName(name)) {}
   QBVariable(const QBVariable&) = delete;
   QBVariable& operator=(const QBVariable&) = delete;
   // Frees the elements, the text buffer and an owned name.
@@ -90,10 +90,24 @@ class QBVariable : public QBAllocated {
   // when memory ran out (this then has no table).
   bool copyTable(const QBVariable& other);
   // Kind 0; elements, table and extents freed; the text buffer too with freeBuffer.
-  void clear(bool freeBuffer);
+  void clear(bool freeBuffer) {
+    if (buckets_ != nullptr || extents_ != nullptr || (freeBuffer && value_.buffer != nullptr)) {
+      clearAll(freeBuffer);
+      return;
+    }
+    // Nothing to free, the common case of a call's parameters and the result.
+    touch();
+    dimensions_ = 0;
+    value_.kind = QB_VALUE_UNDEFINED;
+    value_.text = value_.buffer;
+    value_.textLength = 0;
+  }
   // Back to a variable that holds nothing, as it was made, for use by another call:
   // a text buffer of at most keep bytes stays for its next value.
-  void reset(uint32_t keep);
+  void reset(uint32_t keep) {
+    clear(value_.bufferSize > keep);
+    value_.number = 0.0;
+  }
   // Indexed: the element keyed by the exec point's text goes. Otherwise the whole
   // variable is cleared ("$NAME" variables also leave the environment).
   void remove(QBExecPoint& ep, bool indexed);
@@ -106,7 +120,16 @@ class QBVariable : public QBAllocated {
   // variable discards its elements; append adds the value as text to the old text,
   // doubling the buffer as it grows. "$NAME" variables hold one value, which is handed
   // to the environment. False after an error.
-  bool store(QBExecPoint& value, const QBString& key, bool indexed, bool append);
+  bool store(QBExecPoint& value, const QBString& key, bool indexed, bool append) {
+    if (value.kind == QB_VALUE_NUMBER && !indexed && !append && !environment_ && buckets_ == nullptr) {
+      // A number into a plain variable, the common case: the text buffer stays for later.
+      touch();
+      value_.number = value.number;
+      value_.kind = QB_VALUE_NUMBER;
+      return true;
+    }
+    return storeValue(value, key, indexed, append);
+  }
   // Appends the separator byte (with withSeparator) and text to the variable's own
   // text, giving what storing the joined text would: a number is formatted first as
   // format's numberFormat says, an array or nothing counts as the empty text, the
@@ -116,10 +139,20 @@ class QBVariable : public QBAllocated {
   bool appendText(const QBString& text, char separator, bool withSeparator,
                   const QBExecPoint& format);
   // The name is "$" followed by a non-digit: a variable of the process environment.
-  bool isEnvironmentName() const;
+  bool isEnvironmentName() const { return environment_; }
   // Puts the value (indexed: the element keyed by the exec point's value) into the
   // exec point; texts are referenced, not copied. Valid until this variable changes.
-  void fetch(QBExecPoint& ep, bool indexed);
+  void fetch(QBExecPoint& ep, bool indexed) {
+    if (!indexed && value_.kind != QB_VALUE_ARRAY && value_.kind != QB_VALUE_UNDEFINED && !ep.ownsArray) {
+      // The own plain value, the common case.
+      ep.text = value_.kind != QB_VALUE_NUMBER ? value_.text : ep.buffer;
+      ep.length = value_.kind != QB_VALUE_NUMBER ? value_.textLength : 0;
+      if (value_.kind != QB_VALUE_STRING) ep.number = value_.number;
+      ep.kind = value_.kind;
+      return;
+    }
+    fetchValue(ep, indexed);
+  }
   // Kinds 2 and 3 pass; a text that is a number becomes kind 3. False otherwise.
   static bool elementToNumber(QBElement& element);
 
@@ -199,6 +232,12 @@ class QBVariable : public QBAllocated {
   uint64_t getStamp() const { return stamp_; }
 
  private:
+  static bool environmentName(const QBString& name);
+  // clear with something to free.
+  void clearAll(bool freeBuffer);
+  // The general forms of store and fetch.
+  bool storeValue(QBExecPoint& value, const QBString& key, bool indexed, bool append);
+  void fetchValue(QBExecPoint& ep, bool indexed);
   // Widens the extents by one new key, or drops them when it is no matrix index.
   void trackExtents(const QBString& key);
   void dropExtents();
@@ -234,4 +273,5 @@ class QBVariable : public QBAllocated {
   uint8_t dimensions_ = 0;
   QBExtent* extents_ = nullptr;    // owned: one per dimension, or null
   uint64_t stamp_ = 0;
+  bool environment_ = false;       // isEnvironmentName, kept with the name
 };

@@ -23,7 +23,10 @@ struct QBArithmeticRule {
 
 class QBArithmetic : public QBExpression {
  public:
-  explicit QBArithmetic(const QBArithmeticRule& rule) : rule_(rule) { rank_ = rule.rank; }
+  explicit QBArithmetic(const QBArithmeticRule& rule) : rule_(rule) {
+    rank_ = rule.rank;
+    number_is_value_ = true;
+  }
   int eval(QBExecPoint& ep) override;
   int evalNumber(double& value) override;
 

@@ -9,68 +9,65 @@
 #include "core/script/expression.h"
 #include "core/values/scratchpoint.h"
 
+// The relation a comparison operator tests.
+enum class QBRelation : uint8_t { kLess, kLessEqual, kGreaterEqual, kGreater, kNotEqual, kEqual };
+
 class QBComparison : public QBExpression {
  public:
-  QBComparison(uint16_t error, int32_t rank) : error_(error) { rank_ = rank; }
+  QBComparison(QBRelation relation, uint16_t error, int32_t rank) : error_(error), relation_(relation) {
+    rank_ = rank;
+  }
   int eval(QBExecPoint& ep) override;
   // Plain numbers on both sides.
   int evalCondition(bool& holds) override;
 
- protected:
-  // Whether the relation holds for a comparison result (negative: left smaller).
-  virtual bool holds(int16_t comparison) const = 0;
-
  private:
+  // Whether the relation holds for a comparison result (negative: left smaller).
+  bool holds(int16_t comparison) const {
+    switch (relation_) {
+      case QBRelation::kLess: return comparison < 0;
+      case QBRelation::kLessEqual: return comparison <= 0;
+      case QBRelation::kGreaterEqual: return comparison >= 0;
+      case QBRelation::kGreater: return comparison > 0;
+      case QBRelation::kNotEqual: return comparison != 0;
+      case QBRelation::kEqual: break;
+    }
+    return comparison == 0;
+  }
+
   uint16_t error_;
+  QBRelation relation_;
   QBScratchPoint scratch_;  // the right operand's value beside the left one
 };
 
 class QBLessThan final : public QBComparison {
  public:
-  QBLessThan() : QBComparison(282, QB_RANK_RELATION) {}
-
- protected:
-  bool holds(int16_t comparison) const override { return comparison < 0; }
+  QBLessThan() : QBComparison(QBRelation::kLess, 282, QB_RANK_RELATION) {}
 };
 
 class QBLessThanEqual final : public QBComparison {
  public:
-  QBLessThanEqual() : QBComparison(281, QB_RANK_RELATION) {}
-
- protected:
-  bool holds(int16_t comparison) const override { return comparison <= 0; }
+  QBLessThanEqual() : QBComparison(QBRelation::kLessEqual, 281, QB_RANK_RELATION) {}
 };
 
 class QBGreaterThanEqual final : public QBComparison {
  public:
-  QBGreaterThanEqual() : QBComparison(233, QB_RANK_RELATION) {}
-
- protected:
-  bool holds(int16_t comparison) const override { return comparison >= 0; }
+  QBGreaterThanEqual() : QBComparison(QBRelation::kGreaterEqual, 233, QB_RANK_RELATION) {}
 };
 
 class QBGreaterThan final : public QBComparison {
  public:
-  QBGreaterThan() : QBComparison(234, QB_RANK_RELATION) {}
-
- protected:
-  bool holds(int16_t comparison) const override { return comparison > 0; }
+  QBGreaterThan() : QBComparison(QBRelation::kGreater, 234, QB_RANK_RELATION) {}
 };
 
 class QBNotEqual final : public QBComparison {
  public:
-  QBNotEqual() : QBComparison(337, QB_RANK_EQUALITY) {}
-
- protected:
-  bool holds(int16_t comparison) const override { return comparison != 0; }
+  QBNotEqual() : QBComparison(QBRelation::kNotEqual, 337, QB_RANK_EQUALITY) {}
 };
 
 class QBEqual final : public QBComparison {
  public:
-  QBEqual() : QBComparison(181, QB_RANK_EQUALITY) {}
-
- protected:
-  bool holds(int16_t comparison) const override { return comparison == 0; }
+  QBEqual() : QBComparison(QBRelation::kEqual, 181, QB_RANK_EQUALITY) {}
 };
 
 // The right text occurs in the left one.

@@ -344,7 +344,9 @@ TEST_F(CallTest, FunctionValuesAndResults) {
   tree_.button.setScript(
       "global it\n"
       "on va\n get f(1 + 1)\nend va\non vb\n get noArgs()\nend vb\non vc\n get fact(10)\nend vc\n"
+      "on vd\n get same(1.50)\nend vd\non ve\n get same(3 * 0.5)\nend ve\n"
       "function f p\n return p * 2\nend f\n"
+      "function same p\n return p\nend same\n"
       "function noArgs\n return \"nothing\"\nend noArgs\n"
       "function fact n\n if n <= 1 then return 1\n return n * fact(n - 1)\nend fact\n");
   struct Case {
@@ -352,7 +354,8 @@ TEST_F(CallTest, FunctionValuesAndResults) {
     const char* value;
   };
   // fact shares its call node's parameters across the recursion.
-  const Case cases[] = {{"va", "4"}, {"vb", "nothing"}, {"vc", "3628800"}};
+  // A number written in the script arrives as written; a computed one as a number.
+  const Case cases[] = {{"va", "4"}, {"vb", "nothing"}, {"vc", "3628800"}, {"vd", "1.50"}, {"ve", "1.5"}};
   for (const Case& c : cases) {
     EXPECT_EQ(send(tree_.button, c.message), QB_MESSAGE_HANDLED) << errors() << parseErrors();
     EXPECT_EQ(globalValue("it"), c.value) << c.message;
