@@ -79,9 +79,7 @@ int QBPut::storeBefore(QBExecPoint& ep) {
   if (ep.kind == QB_VALUE_ARRAY) ep.clear();
   if (ep.kind == QB_VALUE_UNDEFINED) ep.clear();
   QBExecPoint old;
-  old.copyFrom(ep);
-  old.array = nullptr;
-  old.kind = QB_VALUE_UNDEFINED;
+  old.settingsFrom(ep);
   if (destination_->eval(old) == 0) return 0;
   if (old.kind == QB_VALUE_NUMBER && !old.numberToString()) return 0;
   const QBString tail = old.kind == QB_VALUE_STRING || old.kind == QB_VALUE_BOTH ? old.getString() : QBString();

@@ -52,17 +52,13 @@ QBExecStatus QBReplace::exec(QBExecPoint& ep) {
     return QB_EXEC_ERROR;
   }
   QBExecPoint replacement;
-  replacement.copyFrom(ep);
-  replacement.array = nullptr;
-  replacement.kind = QB_VALUE_UNDEFINED;
+  replacement.settingsFrom(ep);
   if (replacement_->eval(replacement) == 0 || !operand_own_text(replacement)) {
     QBexecerrors.addExec(498, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBExecPoint container;
-  container.copyFrom(ep);
-  container.array = nullptr;
-  container.kind = QB_VALUE_UNDEFINED;
+  container.settingsFrom(ep);
   if (container_->eval(container) == 0 || !operand_text(container)) {
     QBexecerrors.addExec(499, line_, column_);
     return QB_EXEC_ERROR;

@@ -89,9 +89,7 @@ QBExecStatus QBReturn::exec(QBExecPoint& ep) {
     return QB_EXEC_ERROR;
   }
   QBExecPoint url;
-  url.copyFrom(ep);
-  url.array = nullptr;
-  url.kind = QB_VALUE_UNDEFINED;
+  url.settingsFrom(ep);
   QBExpression* source = second_ != nullptr ? second_.get() : url_variable_.get();
   if (source->eval(url) == 0 || !QBresult->store(ep, QBString(), false, false) ||
       !QBurlresult->store(url, QBString(), false, false)) {

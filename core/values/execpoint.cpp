@@ -465,6 +465,12 @@ void QBExecPoint::copyFrom(const QBExecPoint& other) {
   copyFields(other);
 }
 
+void QBExecPoint::settingsFrom(const QBExecPoint& other) {
+  copyFrom(other);
+  array = nullptr;
+  kind = QB_VALUE_UNDEFINED;
+}
+
 void QBExecPoint::reuseFrom(const QBExecPoint& other) {
   if (this == &other) return;
   if (ownsArray) deleteOwnedArray();

@@ -135,6 +135,9 @@ class QBExecPoint : public QBAllocated {
   // has no buffer and no traced name, and its text still refers to the source's
   // until it writes one of its own. What this exec point owned is freed first.
   void copyFrom(const QBExecPoint& other);
+  // As copyFrom, but without the value: the settings of `other` (object, handler,
+  // number format, delimiters and flags) for an operand evaluated beside it.
+  void settingsFrom(const QBExecPoint& other);
   // As copyFrom, but this exec point keeps its buffer (and writes its next texts
   // there); an owned array and the traced name are freed.
   void reuseFrom(const QBExecPoint& other);

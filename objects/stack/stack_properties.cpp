@@ -19,64 +19,14 @@
 #include "core/values/numbers.h"
 #include "core/values/textutil.h"
 #include "objects/base/object_properties.h"
+#include "objects/control/control.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stack_properties.h"
 #include "objects/stack/stacklist.h"
 
 namespace {
-
-enum StackProperty : uint16_t {
-  kStackFiles = 23,
-  kLockScreen = 31,
-  kEditMenus = 113,
-  kLinkColor = 139,
-  kLinkHiliteColor = 140,
-  kLinkVisitedColor = 141,
-  kUnderlineLinks = 142,
-  kFileName = 238,
-  kSaveCompressed = 239,
-  kCantAbort = 241,
-  kCantDelete = 243,
-  kCantModify = 245,
-  kCloseBox = 248,
-  kDraggable = 249,
-  kResizable = 250,
-  kZoomBox = 251,
-  kMinWidth = 252,
-  kMinHeight = 253,
-  kMaxWidth = 254,
-  kMaxHeight = 255,
-  kIconic = 256,
-  kStartUpIconic = 257,
-  kMainStack = 260,
-  kSubstacks = 261,
-  kBackgroundIds = 262,
-  kBackgroundNames = 263,
-  kCardIds = 264,
-  kCardNames = 265,
-  kExternals = 266,
-  kDestroyStack = 270,
-  kDestroyWindow = 271,
-  kAlwaysBuffer = 272,
-  kPassword = 273,
-  kPasskey = 274,
-  kMode = 275,
-  kWindowManagerPlace = 276,
-  kHcAddressing = 279,
-  kHcStack = 280,
-  kDynamicPaths = 281,
-  kDecorations = 282,
-  kSize = 283,
-  kFreeSize = 284,
-  kToolTip = 296,
-  kMenubar = 298,
-  kCharSet = 299,
-  kFormatForPrinting = 300,
-  kWindowShape = 301,
-  kStyle = 360,
-  kIcon = 374,
-};
 
 enum StackPropertyError : uint16_t {
   kErrorNotABoolean = 351,
@@ -214,12 +164,46 @@ int set_flag(const QBString& text, uint32_t& flags, uint32_t mask, bool& changed
   return 1;
 }
 
+// The properties that are one bit of the stack's flags; the read-only ones are set with
+// more to do than the bit, or not at all.
+struct FlagProperty {
+  uint16_t property;
+  uint32_t mask;
+  bool plainSet;
+};
+constexpr FlagProperty kFlagProperties[] = {
+    {QB_P_SAVE_COMPRESSED, QB_STACK_SAVE_COMPRESSED, true},
+    {QB_P_CANT_ABORT, QB_STACK_CANT_ABORT, true},
+    {QB_P_CANT_DELETE, QB_STACK_CANT_DELETE, true},
+    {QB_P_CANT_MODIFY, QB_STACK_CANT_MODIFY, false},
+    {QB_P_RESIZABLE, QB_STACK_RESIZABLE, true},
+    {QB_P_START_UP_ICONIC, QB_STACK_START_ICONIC, true},
+    {QB_P_DESTROY_STACK, QB_STACK_DESTROY_STACK, true},
+    {QB_P_DESTROY_WINDOW, QB_STACK_DESTROY_WINDOW, true},
+    {QB_P_ALWAYS_BUFFER, QB_STACK_ALWAYS_BUFFER, true},
+    {QB_P_WINDOW_MANAGER_PLACE, QB_STACK_WM_PLACE, true},
+    {QB_P_HC_ADDRESSING, QB_STACK_HC_ADDRESSING, true},
+    {QB_P_HC_STACK, QB_STACK_HC_STACK, false},
+    {QB_P_DYNAMIC_PATHS, QB_STACK_DYNAMIC_PATHS, true},
+    {QB_P_FORMAT_FOR_PRINTING, QB_STACK_FORMAT_FOR_PRINTING, true},
+};
+
+const FlagProperty* flag_property(uint16_t property) {
+  for (const FlagProperty& flag : kFlagProperties) {
+    if (flag.property == property) return &flag;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                          bool effective) {
+  if (const FlagProperty* flag = flag_property(property)) {
+    return set_boolean(ep, (flags_ & flag->mask) != 0) ? 1 : 0;
+  }
   switch (property) {
-    case kStackFiles:
+    case QB_P_STACK_FILES:
       ep.clear();
       for (uint16_t i = 0; i < stack_file_count_; ++i) {
         const QBStackFilePair& pair = stack_files_[i];
@@ -232,23 +216,23 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
         }
       }
       return 1;
-    case kLockScreen:
+    case QB_P_LOCK_SCREEN:
       return set_boolean(ep, QBlockscreen != 0) ? 1 : 0;
-    case kEditMenus:
+    case QB_P_EDIT_MENUS:
       return set_boolean(ep, (state_ & kStateEditMenus) != 0) ? 1 : 0;
-    case kLinkColor:
-    case kLinkHiliteColor:
-    case kLinkVisitedColor:
-    case kUnderlineLinks: {
+    case QB_P_LINK_COLOR:
+    case QB_P_LINK_HILITE_COLOR:
+    case QB_P_LINK_VISITED_COLOR:
+    case QB_P_UNDERLINE_LINKS: {
       const QBLinkColors* colors = link_colors_ != nullptr ? link_colors_ : (effective ? &default_link_colors() : nullptr);
       if (colors == nullptr) {
         ep.clear();
         return 1;
       }
       switch (property) {
-        case kLinkColor: return util_format_color(ep, colors->linkName, colors->link) ? 1 : 0;
-        case kLinkHiliteColor: return util_format_color(ep, colors->hiliteName, colors->hilite) ? 1 : 0;
-        case kLinkVisitedColor: return util_format_color(ep, colors->visitedName, colors->visited) ? 1 : 0;
+        case QB_P_LINK_COLOR: return util_format_color(ep, colors->linkName, colors->link) ? 1 : 0;
+        case QB_P_LINK_HILITE_COLOR: return util_format_color(ep, colors->hiliteName, colors->hilite) ? 1 : 0;
+        case QB_P_LINK_VISITED_COLOR: return util_format_color(ep, colors->visitedName, colors->visited) ? 1 : 0;
         default: return set_boolean(ep, colors->underline != 0) ? 1 : 0;
       }
     }
@@ -288,78 +272,52 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
     case QB_P_SHADOW:
     case QB_P_THREE_D:
     case QB_P_BORDER_WIDTH:
-    case kToolTip:
+    case QB_P_TOOL_TIP:
       return fail(kErrorNotForStacks);
-    case kFileName:
+    case QB_P_FILE_NAME:
       if (effective && owner_ != nullptr && !isMainStackListed(this)) {
-        return owner_->getProperty(0, kFileName, ep, index, true);
+        return owner_->getProperty(0, QB_P_FILE_NAME, ep, index, true);
       }
       return set_text(ep, file_name_) ? 1 : 0;
-    case kSaveCompressed:
-      return set_boolean(ep, (flags_ & QB_STACK_SAVE_COMPRESSED) != 0) ? 1 : 0;
-    case kCantAbort:
-      return set_boolean(ep, (flags_ & QB_STACK_CANT_ABORT) != 0) ? 1 : 0;
-    case kCantDelete:
-      return set_boolean(ep, (flags_ & QB_STACK_CANT_DELETE) != 0) ? 1 : 0;
-    case kCantModify:
-      return set_boolean(ep, (flags_ & QB_STACK_CANT_MODIFY) != 0) ? 1 : 0;
-    case kCloseBox:
-    case kDraggable:
-    case kZoomBox: {
-      const uint16_t bit = property == kCloseBox ? kDecorationClose : property == kZoomBox ? kDecorationZoom : kDecorationTitle;
+    case QB_P_CLOSE_BOX:
+    case QB_P_DRAGGABLE:
+    case QB_P_ZOOM_BOX: {
+      const uint16_t bit = property == QB_P_CLOSE_BOX ? kDecorationClose : property == QB_P_ZOOM_BOX ? kDecorationZoom : kDecorationTitle;
       return set_boolean(ep, (flags_ & QB_STACK_DECORATIONS) != 0 && (decorations_ & bit) != 0) ? 1 : 0;
     }
-    case kResizable:
-      return set_boolean(ep, (flags_ & QB_STACK_RESIZABLE) != 0) ? 1 : 0;
-    case kMinWidth: ep.setInt(min_width_); return 1;
-    case kMinHeight: ep.setInt(min_height_); return 1;
-    case kMaxWidth: ep.setInt(max_width_); return 1;
-    case kMaxHeight: ep.setInt(max_height_); return 1;
-    case kIconic:
+    case QB_P_MIN_WIDTH: ep.setInt(min_width_); return 1;
+    case QB_P_MIN_HEIGHT: ep.setInt(min_height_); return 1;
+    case QB_P_MAX_WIDTH: ep.setInt(max_width_); return 1;
+    case QB_P_MAX_HEIGHT: ep.setInt(max_height_); return 1;
+    case QB_P_ICONIC:
       return set_boolean(ep, (state_ & QB_STACK_ICONIC) != 0) ? 1 : 0;
-    case kStartUpIconic:
-      return set_boolean(ep, (flags_ & QB_STACK_START_ICONIC) != 0) ? 1 : 0;
-    case kMainStack:
+    case QB_P_MAIN_STACK:
       return set_text(ep, getMainStack()->getName()) ? 1 : 0;
-    case kSubstacks:
+    case QB_P_SUBSTACKS:
       return ring_lines(ep, substacks_, QB_SHORT_NAME, nullptr) ? 1 : 0;
-    case kBackgroundIds:
-    case kBackgroundNames:
-      return ring_lines(ep, controls_, property == kBackgroundIds ? QB_SHORT_ID : QB_SHORT_NAME,
+    case QB_P_BACKGROUND_IDS:
+    case QB_P_BACKGROUND_NAMES:
+      return ring_lines(ep, controls_, property == QB_P_BACKGROUND_IDS ? QB_SHORT_ID : QB_SHORT_NAME,
                         &QBCard::isBackgroundGroup)
                  ? 1
                  : 0;
-    case kCardIds:
-    case kCardNames:
-      return ring_lines(ep, cards_, property == kCardIds ? QB_SHORT_ID : QB_SHORT_NAME, nullptr) ? 1 : 0;
-    case kExternals:
+    case QB_P_CARD_IDS:
+    case QB_P_CARD_NAMES:
+      return ring_lines(ep, cards_, property == QB_P_CARD_IDS ? QB_SHORT_ID : QB_SHORT_NAME, nullptr) ? 1 : 0;
+    case QB_P_EXTERNALS:
       return set_text(ep, externals_) ? 1 : 0;
-    case kDestroyStack:
-      return set_boolean(ep, (flags_ & QB_STACK_DESTROY_STACK) != 0) ? 1 : 0;
-    case kDestroyWindow:
-      return set_boolean(ep, (flags_ & QB_STACK_DESTROY_WINDOW) != 0) ? 1 : 0;
-    case kAlwaysBuffer:
-      return set_boolean(ep, (flags_ & QB_STACK_ALWAYS_BUFFER) != 0) ? 1 : 0;
-    case kPassword:
-    case kPasskey:
+    case QB_P_PASSWORD:
+    case QB_P_PASSKEY:
       // A locked stack never shows its digest.
       if (password_digest_ == nullptr) {
         ep.clear();
         return 1;
       }
       return set_text(ep, isUnlocked() ? password_digest_ : kHiddenDigest) ? 1 : 0;
-    case kMode:
+    case QB_P_MODE:
       ep.setInt(getMode());
       return 1;
-    case kWindowManagerPlace:
-      return set_boolean(ep, (flags_ & QB_STACK_WM_PLACE) != 0) ? 1 : 0;
-    case kHcAddressing:
-      return set_boolean(ep, (flags_ & QB_STACK_HC_ADDRESSING) != 0) ? 1 : 0;
-    case kHcStack:
-      return set_boolean(ep, (flags_ & QB_STACK_HC_STACK) != 0) ? 1 : 0;
-    case kDynamicPaths:
-      return set_boolean(ep, (flags_ & QB_STACK_DYNAMIC_PATHS) != 0) ? 1 : 0;
-    case kDecorations: {
+    case QB_P_DECORATIONS: {
       if ((flags_ & QB_STACK_DECORATIONS) == 0) return set_text(ep, "default") ? 1 : 0;
       if ((decorations_ & QB_DECORATIONS_NUMERIC) != 0) {
         ep.setInt(decorations_ & ~QB_DECORATIONS_NUMERIC);
@@ -374,9 +332,9 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
       }
       return 1;
     }
-    case kSize:
+    case QB_P_SIZE:
       return set_text(ep, "10000") ? 1 : 0;
-    case kFreeSize:
+    case QB_P_FREE_SIZE:
       return set_text(ep, "0") ? 1 : 0;
     case QB_P_OWNER:
       if (owner_ == nullptr || isMainStackListed(this)) {
@@ -384,20 +342,18 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
         return 1;
       }
       return owner_->getProperty(0, QB_LONG_ID, ep, QBString(), false);
-    case kMenubar:
+    case QB_P_MENUBAR:
       return set_text(ep, menubar_) ? 1 : 0;
-    case kCharSet:
+    case QB_P_CHAR_SET:
       return set_text(ep, (state_ & QB_STACK_MAC_CHARSET) != 0 ? "Macintosh" : "ISO") ? 1 : 0;
-    case kFormatForPrinting:
-      return set_boolean(ep, (flags_ & QB_STACK_FORMAT_FOR_PRINTING) != 0) ? 1 : 0;
-    case kWindowShape:
+    case QB_P_WINDOW_SHAPE:
       return set_unsigned(ep, window_shape_id_) ? 1 : 0;
-    case kStyle: {
+    case QB_P_STYLE: {
       static const char* const kStyles[] = {"toplevel", "modeless", "palette", "modal"};
       const uint16_t style = getStyle();
       return set_text(ep, style < 4 ? kStyles[style] : kStyles[0]) ? 1 : 0;
     }
-    case kIcon:
+    case QB_P_ICON:
       return set_unsigned(ep, icon_id_) ? 1 : 0;
     case QB_P_LABEL:
       return set_text(ep, title_) ? 1 : 0;
@@ -410,13 +366,17 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
                          const QBString& index, bool effective) {
   QBString text;
   bool changed = false;
+  if (const FlagProperty* flag = flag_property(property); flag != nullptr && flag->plainSet) {
+    if (!text_of(value, text)) return 0;
+    return set_flag(text, flags_, flag->mask, changed);
+  }
   switch (property) {
-    case kStackFiles: {
+    case QB_P_STACK_FILES: {
       if (!text_of(value, text)) return 0;
       EngineText copy = owned(util_clone_text(text));
       return copy != nullptr && setStackFiles(copy.get()) ? 1 : 0;
     }
-    case kLockScreen: {
+    case QB_P_LOCK_SCREEN: {
       if (!text_of(value, text)) return 0;
       bool lock = false;
       if (!util_parse_boolean(text, lock)) return fail_with(kErrorNotABoolean, text);
@@ -427,14 +387,14 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       }
       return 1;
     }
-    case kEditMenus: {
+    case QB_P_EDIT_MENUS: {
       if (!text_of(value, text)) return 0;
       return set_flag(text, state_, kStateEditMenus, changed);
     }
-    case kLinkColor:
-    case kLinkHiliteColor:
-    case kLinkVisitedColor:
-    case kUnderlineLinks:
+    case QB_P_LINK_COLOR:
+    case QB_P_LINK_HILITE_COLOR:
+    case QB_P_LINK_VISITED_COLOR:
+    case QB_P_UNDERLINE_LINKS:
       return setLinkProperty(property, value);
     case QB_NAME: {
       if (!text_of(value, text)) return 0;
@@ -473,45 +433,15 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_SHADOW:
     case QB_P_THREE_D:
     case QB_P_BORDER_WIDTH:
-    case kToolTip:
+    case QB_P_TOOL_TIP:
     case QB_P_LAYER:
       return fail(kErrorNotForStacks);
-    case kFileName: {
+    case QB_P_FILE_NAME: {
       if (!text_of(value, text)) return 0;
       EngineText copy = owned(util_clone_text(text));
       return copy != nullptr && setFileName(copy.get()) ? 1 : 0;
     }
-    case kSaveCompressed:
-    case kCantAbort:
-    case kCantDelete:
-    case kStartUpIconic:
-    case kDestroyStack:
-    case kDestroyWindow:
-    case kAlwaysBuffer:
-    case kWindowManagerPlace:
-    case kHcAddressing:
-    case kDynamicPaths:
-    case kResizable:
-    case kFormatForPrinting: {
-      uint32_t mask = 0;
-      switch (property) {
-        case kSaveCompressed: mask = QB_STACK_SAVE_COMPRESSED; break;
-        case kCantAbort: mask = QB_STACK_CANT_ABORT; break;
-        case kCantDelete: mask = QB_STACK_CANT_DELETE; break;
-        case kStartUpIconic: mask = QB_STACK_START_ICONIC; break;
-        case kDestroyStack: mask = QB_STACK_DESTROY_STACK; break;
-        case kDestroyWindow: mask = QB_STACK_DESTROY_WINDOW; break;
-        case kAlwaysBuffer: mask = QB_STACK_ALWAYS_BUFFER; break;
-        case kWindowManagerPlace: mask = QB_STACK_WM_PLACE; break;
-        case kHcAddressing: mask = QB_STACK_HC_ADDRESSING; break;
-        case kDynamicPaths: mask = QB_STACK_DYNAMIC_PATHS; break;
-        case kResizable: mask = QB_STACK_RESIZABLE; break;
-        default: mask = QB_STACK_FORMAT_FOR_PRINTING; break;
-      }
-      if (!text_of(value, text)) return 0;
-      return set_flag(text, flags_, mask, changed);
-    }
-    case kCantModify: {
+    case QB_P_CANT_MODIFY: {
       if (!text_of(value, text)) return 0;
       if (set_flag(text, flags_, QB_STACK_CANT_MODIFY, changed) == 0) return 0;
       if (!changed || !isOpen()) return 1;
@@ -524,38 +454,38 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       QBstacks.top(this);
       return 1;
     }
-    case kCloseBox:
-    case kDraggable:
-    case kZoomBox: {
+    case QB_P_CLOSE_BOX:
+    case QB_P_DRAGGABLE:
+    case QB_P_ZOOM_BOX: {
       if (!text_of(value, text)) return 0;
       bool on = false;
       if (!util_parse_boolean(text, on)) return fail_with(kErrorNotABoolean, text);
       flags_ |= QB_STACK_DECORATIONS;
       decorations_ |= kDecorationTitle;
-      if (property != kDraggable) {
-        const uint16_t bit = property == kCloseBox ? kDecorationClose : kDecorationZoom;
+      if (property != QB_P_DRAGGABLE) {
+        const uint16_t bit = property == QB_P_CLOSE_BOX ? kDecorationClose : kDecorationZoom;
         decorations_ = static_cast<uint16_t>(on ? decorations_ | bit : decorations_ & ~bit);
       }
       return 1;
     }
-    case kMinWidth:
-    case kMinHeight:
-    case kMaxWidth:
-    case kMaxHeight: {
+    case QB_P_MIN_WIDTH:
+    case QB_P_MIN_HEIGHT:
+    case QB_P_MAX_WIDTH:
+    case QB_P_MAX_HEIGHT: {
       if (!text_of(value, text)) return 0;
       uint16_t limit = 0;
       if (!parse_limit(text, limit)) return fail_with(kErrorSizeNotANumber, text);
       // A minimum above the maximum raises it, a maximum below the minimum lowers it.
       switch (property) {
-        case kMinWidth:
+        case QB_P_MIN_WIDTH:
           min_width_ = limit;
           if (max_width_ < limit) max_width_ = limit;
           break;
-        case kMinHeight:
+        case QB_P_MIN_HEIGHT:
           min_height_ = limit;
           if (max_height_ < limit) max_height_ = limit;
           break;
-        case kMaxWidth:
+        case QB_P_MAX_WIDTH:
           max_width_ = limit;
           if (min_width_ > limit) min_width_ = limit;
           break;
@@ -566,19 +496,19 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       }
       return 1;
     }
-    case kIconic: {
+    case QB_P_ICONIC: {
       if (!text_of(value, text)) return 0;
       return set_flag(text, state_, QB_STACK_ICONIC, changed);
     }
-    case kMainStack:
+    case QB_P_MAIN_STACK:
       if (!text_of(value, text)) return 0;
       return setMainStackProperty(text);
-    case kExternals: {
+    case QB_P_EXTERNALS: {
       if (!text_of(value, text)) return 0;
       EngineText copy = owned(util_clone_text(text));
       return copy != nullptr && setExternals(copy.get()) ? 1 : 0;
     }
-    case kPassword: {
+    case QB_P_PASSWORD: {
       if (applying_property_array) return 1;
       if (!text_of(value, text)) return 0;
       if (password_digest_ != nullptr && !isUnlocked()) return fail(kErrorLocked);
@@ -586,7 +516,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       if (text.length != 0 && digest == nullptr) return 0;
       return setPassword(digest.get(), kEngineKeyText) ? 1 : 0;
     }
-    case kPasskey: {
+    case QB_P_PASSKEY: {
       if (applying_property_array) return 1;
       if (!text_of(value, text)) return 0;
       if (password_digest_ != nullptr) {
@@ -597,16 +527,16 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       setState(true, QB_STACK_UNLOCKED);
       return 1;
     }
-    case kDecorations:
+    case QB_P_DECORATIONS:
       if (!text_of(value, text)) return 0;
       return setDecorationsProperty(text);
-    case kMenubar: {
+    case QB_P_MENUBAR: {
       if (!text_of(value, text)) return 0;
       if (util_equal_nocase(text, QBString::fromCString(menubar_ != nullptr ? menubar_ : ""))) return 1;
       EngineText copy = owned(util_clone_text(text));
       return copy != nullptr && setMenubar(copy.get()) ? 1 : 0;
     }
-    case kWindowShape: {
+    case QB_P_WINDOW_SHAPE: {
       if (!text_of(value, text)) return 0;
       uint32_t shape = 0;
       if (!util_parse_uint32(text, shape)) return fail_with(kErrorNotANumber, text);
@@ -620,7 +550,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       }
       return 1;
     }
-    case kStyle: {
+    case QB_P_STYLE: {
       if (!text_of(value, text)) return 0;
       struct StyleWord {
         const char* word;
@@ -638,7 +568,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       flags_ = (flags_ & ~uint32_t{QB_STACK_STYLE}) | style;
       return 1;
     }
-    case kIcon: {
+    case QB_P_ICON: {
       if (!text_of(value, text)) return 0;
       uint32_t icon = 0;
       if (!util_parse_uint32(text, icon)) return fail_with(kErrorNotANumber, text);
@@ -668,7 +598,7 @@ int QBStack::setLinkProperty(uint16_t property, QBExecPoint& value) {
     return 1;
   }
   bool underline = false;
-  if (property == kUnderlineLinks && !util_parse_boolean(text, underline)) {
+  if (property == QB_P_UNDERLINE_LINKS && !util_parse_boolean(text, underline)) {
     return fail_with(kErrorLinksNotABoolean, text);
   }
   // A stack that has no colours of its own starts from the defaults; the record is
@@ -695,9 +625,9 @@ int QBStack::setLinkProperty(uint16_t property, QBExecPoint& value) {
   }
   bool ok = true;
   switch (property) {
-    case kLinkColor: ok = util_set_color(colors->link, colors->linkName, value, 0, 0); break;
-    case kLinkHiliteColor: ok = util_set_color(colors->hilite, colors->hiliteName, value, 0, 0); break;
-    case kLinkVisitedColor: ok = util_set_color(colors->visited, colors->visitedName, value, 0, 0); break;
+    case QB_P_LINK_COLOR: ok = util_set_color(colors->link, colors->linkName, value, 0, 0); break;
+    case QB_P_LINK_HILITE_COLOR: ok = util_set_color(colors->hilite, colors->hiliteName, value, 0, 0); break;
+    case QB_P_LINK_VISITED_COLOR: ok = util_set_color(colors->visited, colors->visitedName, value, 0, 0); break;
     default: colors->underline = underline ? 1 : 0; break;
   }
   if (!ok) {

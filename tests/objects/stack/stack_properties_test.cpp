@@ -15,6 +15,7 @@
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stack_properties.h"
 #include "objects/stack/stacklist.h"
 #include "core/stackfile/iohelpers.h"
 #include "platform/os.h"
@@ -24,58 +25,6 @@
 #include "support/values.h"
 
 namespace {
-
-// Property ids of the stack, as the keyword table numbers them.
-enum : uint16_t {
-  kStackFiles = 23,
-  kLockScreen = 31,
-  kEditMenus = 113,
-  kLinkColor = 139,
-  kLinkHiliteColor = 140,
-  kLinkVisitedColor = 141,
-  kUnderlineLinks = 142,
-  kFileName = 238,
-  kSaveCompressed = 239,
-  kCantAbort = 241,
-  kCantDelete = 243,
-  kCantModify = 245,
-  kCloseBox = 248,
-  kDraggable = 249,
-  kResizable = 250,
-  kZoomBox = 251,
-  kMinWidth = 252,
-  kMinHeight = 253,
-  kMaxWidth = 254,
-  kMaxHeight = 255,
-  kIconic = 256,
-  kStartUpIconic = 257,
-  kMainStack = 260,
-  kSubstacks = 261,
-  kBackgroundIds = 262,
-  kBackgroundNames = 263,
-  kCardIds = 264,
-  kCardNames = 265,
-  kExternals = 266,
-  kDestroyStack = 270,
-  kDestroyWindow = 271,
-  kAlwaysBuffer = 272,
-  kPassword = 273,
-  kPasskey = 274,
-  kMode = 275,
-  kWindowManagerPlace = 276,
-  kHcAddressing = 279,
-  kDynamicPaths = 281,
-  kDecorations = 282,
-  kSize = 283,
-  kFreeSize = 284,
-  kToolTip = 296,
-  kMenubar = 298,
-  kCharSet = 299,
-  kFormatForPrinting = 300,
-  kWindowShape = 301,
-  kStyle = 360,
-  kIcon = 374,
-};
 
 class StackProperties : public TempFolderTest {
  protected:
@@ -120,11 +69,11 @@ TEST_F(StackProperties, FlagsReadAndSetTheirBits) {
     bool state;  // a run-time state bit rather than a stored flag
   };
   const Case cases[] = {
-      {kSaveCompressed, 0x40000000, false}, {kCantAbort, 0x10000, false},     {kCantDelete, 0x4000, false},
-      {kCantModify, 0x40000, false},        {kStartUpIconic, 0x4000000, false}, {kDestroyStack, 0x20000000, false},
-      {kDestroyWindow, 0x10000000, false},  {kAlwaysBuffer, 0x8000, false},   {kWindowManagerPlace, 0x100000, false},
-      {kHcAddressing, 0x400000, false},     {kDynamicPaths, 0x80000, false},  {kResizable, 0x1000000, false},
-      {kFormatForPrinting, 0x8000000, false}, {kEditMenus, 0x8000000, true},  {kIconic, 0x40000, true},
+      {QB_P_SAVE_COMPRESSED, 0x40000000, false}, {QB_P_CANT_ABORT, 0x10000, false},     {QB_P_CANT_DELETE, 0x4000, false},
+      {QB_P_CANT_MODIFY, 0x40000, false},        {QB_P_START_UP_ICONIC, 0x4000000, false}, {QB_P_DESTROY_STACK, 0x20000000, false},
+      {QB_P_DESTROY_WINDOW, 0x10000000, false},  {QB_P_ALWAYS_BUFFER, 0x8000, false},   {QB_P_WINDOW_MANAGER_PLACE, 0x100000, false},
+      {QB_P_HC_ADDRESSING, 0x400000, false},     {QB_P_DYNAMIC_PATHS, 0x80000, false},  {QB_P_RESIZABLE, 0x1000000, false},
+      {QB_P_FORMAT_FOR_PRINTING, 0x8000000, false}, {QB_P_EDIT_MENUS, 0x8000000, true},  {QB_P_ICONIC, 0x40000, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.property);
@@ -142,17 +91,17 @@ TEST_F(StackProperties, FlagsReadAndSetTheirBits) {
 
 TEST_F(StackProperties, WhatAStackCannotHaveIsRefused) {
   for (uint16_t property : std::initializer_list<uint16_t>{QB_P_SHOW_BORDER, QB_P_LOCK_LOC, QB_P_DISABLED, QB_P_ENABLED, QB_P_OPAQUE, QB_P_SHADOW,
-                            QB_P_THREE_D, QB_P_BORDER_WIDTH, uint16_t{kToolTip}}) {
+                            QB_P_THREE_D, QB_P_BORDER_WIDTH, uint16_t{QB_P_TOOL_TIP}}) {
     SCOPED_TRACE(property);
     EXPECT_EQ(get(property), "<error 360,0,0>");
     EXPECT_EQ(set(property, "true"), "<error 360,0,0>");
   }
   EXPECT_EQ(get(QB_P_LAYER), "0");
   EXPECT_EQ(set(QB_P_LAYER, "2"), "<error 360,0,0>");
-  EXPECT_EQ(get(kSize), "10000");
-  EXPECT_EQ(get(kFreeSize), "0");
-  EXPECT_EQ(get(kCharSet), "ISO");
-  EXPECT_EQ(get(kMode), "0");
+  EXPECT_EQ(get(QB_P_SIZE), "10000");
+  EXPECT_EQ(get(QB_P_FREE_SIZE), "0");
+  EXPECT_EQ(get(QB_P_CHAR_SET), "ISO");
+  EXPECT_EQ(get(QB_P_MODE), "0");
 }
 
 TEST_F(StackProperties, NamesNeverHoldCommasAndAreNeverEmpty) {
@@ -198,39 +147,39 @@ TEST_F(StackProperties, DecorationsReadBackInTheirOwnOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    EXPECT_EQ(set(kDecorations, c.value), c.result);
-    EXPECT_EQ(get(kDecorations), c.reads);
+    EXPECT_EQ(set(QB_P_DECORATIONS, c.value), c.result);
+    EXPECT_EQ(get(QB_P_DECORATIONS), c.reads);
     EXPECT_EQ(stack_.getDecorations(), c.bits);
   }
 }
 
 TEST_F(StackProperties, BoxesMakeTheDecorationsExplicit) {
-  EXPECT_EQ(get(kCloseBox), "false");
-  EXPECT_EQ(get(kDraggable), "false");
-  EXPECT_EQ(set(kCloseBox, "true"), "ok");
-  EXPECT_EQ(get(kDecorations), "title,close");
-  EXPECT_EQ(get(kDraggable), "true");
-  EXPECT_EQ(set(kZoomBox, "true"), "ok");
-  EXPECT_EQ(set(kCloseBox, "false"), "ok");
-  EXPECT_EQ(get(kDecorations), "title,maximize");
-  EXPECT_EQ(set(kDraggable, "false"), "ok");  // the title bar stays
-  EXPECT_EQ(get(kDraggable), "true");
-  EXPECT_EQ(set(kZoomBox, "sure"), "<error 351,0,0,sure>");
-  EXPECT_EQ(set(kDecorations, "default"), "ok");
-  EXPECT_EQ(get(kZoomBox), "false");
+  EXPECT_EQ(get(QB_P_CLOSE_BOX), "false");
+  EXPECT_EQ(get(QB_P_DRAGGABLE), "false");
+  EXPECT_EQ(set(QB_P_CLOSE_BOX, "true"), "ok");
+  EXPECT_EQ(get(QB_P_DECORATIONS), "title,close");
+  EXPECT_EQ(get(QB_P_DRAGGABLE), "true");
+  EXPECT_EQ(set(QB_P_ZOOM_BOX, "true"), "ok");
+  EXPECT_EQ(set(QB_P_CLOSE_BOX, "false"), "ok");
+  EXPECT_EQ(get(QB_P_DECORATIONS), "title,maximize");
+  EXPECT_EQ(set(QB_P_DRAGGABLE, "false"), "ok");  // the title bar stays
+  EXPECT_EQ(get(QB_P_DRAGGABLE), "true");
+  EXPECT_EQ(set(QB_P_ZOOM_BOX, "sure"), "<error 351,0,0,sure>");
+  EXPECT_EQ(set(QB_P_DECORATIONS, "default"), "ok");
+  EXPECT_EQ(get(QB_P_ZOOM_BOX), "false");
 }
 
 TEST_F(StackProperties, AWindowShapeReplacesTheDecorations) {
-  set(kDecorations, "title,close");
-  EXPECT_EQ(set(kWindowShape, "2001"), "ok");
-  EXPECT_EQ(get(kWindowShape), "2001");
+  set(QB_P_DECORATIONS, "title,close");
+  EXPECT_EQ(set(QB_P_WINDOW_SHAPE, "2001"), "ok");
+  EXPECT_EQ(get(QB_P_WINDOW_SHAPE), "2001");
   EXPECT_EQ(stack_.getDecorations(), 0x20);
-  EXPECT_EQ(set(kWindowShape, "0"), "ok");
-  EXPECT_EQ(get(kDecorations), "default");
-  EXPECT_EQ(set(kWindowShape, "round"), "<error 560,0,0,round>");
-  EXPECT_EQ(set(kIcon, "-3"), "<error 560,0,0,-3>");
-  EXPECT_EQ(set(kIcon, "4096"), "ok");
-  EXPECT_EQ(get(kIcon), "4096");
+  EXPECT_EQ(set(QB_P_WINDOW_SHAPE, "0"), "ok");
+  EXPECT_EQ(get(QB_P_DECORATIONS), "default");
+  EXPECT_EQ(set(QB_P_WINDOW_SHAPE, "round"), "<error 560,0,0,round>");
+  EXPECT_EQ(set(QB_P_ICON, "-3"), "<error 560,0,0,-3>");
+  EXPECT_EQ(set(QB_P_ICON, "4096"), "ok");
+  EXPECT_EQ(get(QB_P_ICON), "4096");
 }
 
 TEST_F(StackProperties, StyleWords) {
@@ -242,35 +191,35 @@ TEST_F(StackProperties, StyleWords) {
                         {"modeless", "modeless"}, {"palette", "palette"}, {"shadow", "palette"},
                         {"roundRect", "palette"}, {"toplevel", "toplevel"}, {"modal dialog", "toplevel"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(set(kStyle, c.value), "ok");
-    EXPECT_EQ(get(kStyle), c.reads) << c.value;
+    EXPECT_EQ(set(QB_P_STYLE, c.value), "ok");
+    EXPECT_EQ(get(QB_P_STYLE), c.reads) << c.value;
   }
 }
 
 TEST_F(StackProperties, SizeLimitsPushEachOther) {
-  set(kMaxWidth, "400");
-  EXPECT_EQ(set(kMinWidth, "500"), "ok");
-  EXPECT_EQ(get(kMaxWidth), "500");
-  EXPECT_EQ(set(kMaxHeight, "10.4"), "ok");
-  EXPECT_EQ(get(kMinHeight), "10");
-  EXPECT_EQ(get(kMaxHeight), "10");
-  EXPECT_EQ(set(kMinHeight, "tall"), "<error 562,0,0,tall>");
-  EXPECT_EQ(set(kMaxWidth, "70000"), "<error 562,0,0,70000>");
-  EXPECT_EQ(get(kMaxWidth), "500");
+  set(QB_P_MAX_WIDTH, "400");
+  EXPECT_EQ(set(QB_P_MIN_WIDTH, "500"), "ok");
+  EXPECT_EQ(get(QB_P_MAX_WIDTH), "500");
+  EXPECT_EQ(set(QB_P_MAX_HEIGHT, "10.4"), "ok");
+  EXPECT_EQ(get(QB_P_MIN_HEIGHT), "10");
+  EXPECT_EQ(get(QB_P_MAX_HEIGHT), "10");
+  EXPECT_EQ(set(QB_P_MIN_HEIGHT, "tall"), "<error 562,0,0,tall>");
+  EXPECT_EQ(set(QB_P_MAX_WIDTH, "70000"), "<error 562,0,0,70000>");
+  EXPECT_EQ(get(QB_P_MAX_WIDTH), "500");
 }
 
 TEST_F(StackProperties, ALockedStackNeverShowsItsDigest) {
-  EXPECT_EQ(get(kPassword), "");
-  EXPECT_EQ(get(kPasskey), "");
-  ASSERT_EQ(set(kPassword, "secret"), "ok");
-  const std::string digest = get(kPassword);
+  EXPECT_EQ(get(QB_P_PASSWORD), "");
+  EXPECT_EQ(get(QB_P_PASSKEY), "");
+  ASSERT_EQ(set(QB_P_PASSWORD, "secret"), "ok");
+  const std::string digest = get(QB_P_PASSWORD);
   EXPECT_EQ(digest.size(), 8u);
-  EXPECT_EQ(get(kPasskey), digest);
+  EXPECT_EQ(get(QB_P_PASSKEY), digest);
   EXPECT_TRUE(stack_.isUnlocked());  // setting a password does not lock
 
   stack_.setState(false, QB_STACK_UNLOCKED);
-  EXPECT_EQ(get(kPassword), "aaaaaaaa");
-  EXPECT_EQ(get(kPasskey), "aaaaaaaa");
+  EXPECT_EQ(get(QB_P_PASSWORD), "aaaaaaaa");
+  EXPECT_EQ(get(QB_P_PASSKEY), "aaaaaaaa");
   QBExecPoint array;
   stack_.propertyArray(array);
   ASSERT_EQ(array.kind, QB_VALUE_ARRAY);
@@ -280,24 +229,24 @@ TEST_F(StackProperties, ALockedStackNeverShowsItsDigest) {
     EXPECT_EQ(text_of(*element), "aaaaaaaa") << key;
   }
 
-  EXPECT_EQ(set(kPassword, "other"), "<error 563,0,0>");
-  EXPECT_EQ(set(kPasskey, "wrong"), "<error 557,0,0,wrong>");
+  EXPECT_EQ(set(QB_P_PASSWORD, "other"), "<error 563,0,0>");
+  EXPECT_EQ(set(QB_P_PASSKEY, "wrong"), "<error 557,0,0,wrong>");
   EXPECT_FALSE(stack_.isUnlocked());
-  EXPECT_EQ(set(kPasskey, "secret"), "ok");
+  EXPECT_EQ(set(QB_P_PASSKEY, "secret"), "ok");
   EXPECT_TRUE(stack_.isUnlocked());
-  EXPECT_EQ(get(kPassword), digest);
+  EXPECT_EQ(get(QB_P_PASSWORD), digest);
 
-  EXPECT_EQ(set(kPassword, ""), "ok");
-  EXPECT_EQ(get(kPassword), "");
+  EXPECT_EQ(set(QB_P_PASSWORD, ""), "ok");
+  EXPECT_EQ(get(QB_P_PASSWORD), "");
   stack_.setState(false, QB_STACK_UNLOCKED);
-  EXPECT_EQ(set(kPasskey, "anything"), "ok");  // no password: any passkey unlocks
+  EXPECT_EQ(set(QB_P_PASSKEY, "anything"), "ok");  // no password: any passkey unlocks
   EXPECT_TRUE(stack_.isUnlocked());
 }
 
 TEST_F(StackProperties, CopyingThePropertiesArrayLeavesThePasswordAlone) {
   QBStack locked;
-  ASSERT_EQ(set(locked, kPassword, "secret"), "ok");
-  ASSERT_EQ(set(locked, kStyle, "palette"), "ok");
+  ASSERT_EQ(set(locked, QB_P_PASSWORD, "secret"), "ok");
+  ASSERT_EQ(set(locked, QB_P_STYLE, "palette"), "ok");
   QBStack copy;
   for (const bool unlocked : {true, false}) {
     locked.setState(unlocked, QB_STACK_UNLOCKED);
@@ -305,16 +254,16 @@ TEST_F(StackProperties, CopyingThePropertiesArrayLeavesThePasswordAlone) {
     locked.propertyArray(array);
     ASSERT_EQ(array.kind, QB_VALUE_ARRAY);
     ASSERT_EQ(copy.setProperty(0, QB_P_PROPERTIES, array, QBString(), QBString(), false), 1);
-    EXPECT_EQ(get(copy, kStyle), "palette");
+    EXPECT_EQ(get(copy, QB_P_STYLE), "palette");
     EXPECT_EQ(copy.getPasswordDigest(), nullptr) << unlocked;
   }
   // Outside an array the password is set as ever.
-  EXPECT_EQ(set(copy, kPassword, "pw"), "ok");
+  EXPECT_EQ(set(copy, QB_P_PASSWORD, "pw"), "ok");
   EXPECT_NE(copy.getPasswordDigest(), nullptr);
 }
 
 TEST_F(StackProperties, APasswordSetHereOpensTheStackItWasSavedWith) {
-  ASSERT_EQ(set(kPassword, "open sesame"), "ok");
+  ASSERT_EQ(set(QB_P_PASSWORD, "open sesame"), "ok");
   const std::string file = path("protected");
   QBStream* out = os_open_file(file.c_str(), "wb", false, false, 0);
   ASSERT_NE(out, nullptr);
@@ -330,8 +279,8 @@ TEST_F(StackProperties, APasswordSetHereOpensTheStackItWasSavedWith) {
   ASSERT_EQ(read.readRecord(in, "2.4", tag), QB_IO_NORMAL);
   os_close_file(in);
   EXPECT_FALSE(read.isUnlocked());
-  EXPECT_EQ(set(read, kPasskey, "open"), "<error 557,0,0,open>");
-  EXPECT_EQ(set(read, kPasskey, "open sesame"), "ok");
+  EXPECT_EQ(set(read, QB_P_PASSKEY, "open"), "<error 557,0,0,open>");
+  EXPECT_EQ(set(read, QB_P_PASSKEY, "open sesame"), "ok");
   EXPECT_TRUE(read.isUnlocked());
 }
 
@@ -356,19 +305,19 @@ TEST_F(StackProperties, ListsOfCardsBackgroundsAndSubstacks) {
   sub->setName("sub");
   stack_.addSubstack(sub);
 
-  EXPECT_EQ(get(kCardIds), "1002\n1003");
-  EXPECT_EQ(get(kCardNames), "one\ncard id 1003");
-  EXPECT_EQ(get(kBackgroundIds), "1004");
-  EXPECT_EQ(get(kBackgroundNames), "bg");
-  EXPECT_EQ(get(kSubstacks), "sub");
+  EXPECT_EQ(get(QB_P_CARD_IDS), "1002\n1003");
+  EXPECT_EQ(get(QB_P_CARD_NAMES), "one\ncard id 1003");
+  EXPECT_EQ(get(QB_P_BACKGROUND_IDS), "1004");
+  EXPECT_EQ(get(QB_P_BACKGROUND_NAMES), "bg");
+  EXPECT_EQ(get(QB_P_SUBSTACKS), "sub");
 
-  EXPECT_EQ(set(kStackFiles, "a,one.qb\nnothing\nb,two.qb"), "ok");
-  EXPECT_EQ(get(kStackFiles), "a,one.qb\nb,two.qb");
-  EXPECT_EQ(set(kStackFiles, ""), "ok");
-  EXPECT_EQ(get(kStackFiles), "");
+  EXPECT_EQ(set(QB_P_STACK_FILES, "a,one.qb\nnothing\nb,two.qb"), "ok");
+  EXPECT_EQ(get(QB_P_STACK_FILES), "a,one.qb\nb,two.qb");
+  EXPECT_EQ(set(QB_P_STACK_FILES, ""), "ok");
+  EXPECT_EQ(get(QB_P_STACK_FILES), "");
   EXPECT_EQ(stack_.getFlags() & QB_STACK_STACK_FILES, 0u);
-  EXPECT_EQ(set(kExternals, "one.dll\ntwo.dll"), "ok");
-  EXPECT_EQ(get(kExternals), "one.dll\ntwo.dll");
+  EXPECT_EQ(set(QB_P_EXTERNALS, "one.dll\ntwo.dll"), "ok");
+  EXPECT_EQ(get(QB_P_EXTERNALS), "one.dll\ntwo.dll");
 }
 
 TEST_F(StackProperties, ASubstackAnswersThroughItsMainStack) {
@@ -385,10 +334,10 @@ TEST_F(StackProperties, ASubstackAnswersThroughItsMainStack) {
 
   EXPECT_EQ(get(*second, QB_P_NUMBER), "2");
   EXPECT_EQ(get(*main, QB_P_NUMBER), "0");
-  EXPECT_EQ(get(*second, kMainStack), "main");
-  EXPECT_EQ(get(*main, kMainStack), "main");
-  EXPECT_EQ(get(*second, kFileName), "");
-  EXPECT_EQ(get(*second, kFileName, true), "/stacks/main.qb");
+  EXPECT_EQ(get(*second, QB_P_MAIN_STACK), "main");
+  EXPECT_EQ(get(*main, QB_P_MAIN_STACK), "main");
+  EXPECT_EQ(get(*second, QB_P_FILE_NAME), "");
+  EXPECT_EQ(get(*second, QB_P_FILE_NAME, true), "/stacks/main.qb");
   EXPECT_EQ(get(*second, QB_P_OWNER), "stack \"/stacks/main.qb\"");
   EXPECT_EQ(get(*main, QB_P_OWNER), "");
   EXPECT_EQ(get(*main, QB_LONG_NAME), "stack \"/stacks/main.qb\"");
@@ -416,60 +365,60 @@ TEST_F(StackProperties, MainStackMovesAStackBetweenMainStacks) {
   loose->setName("loose");
   std::unique_ptr<QBStack> orphan(loose);
 
-  EXPECT_EQ(set(*sub, kMainStack, "nowhere"), "<error 564,0,0,nowhere>");
-  EXPECT_EQ(set(*main, kMainStack, "sub"), "<error 565,0,0,sub>");   // a substack is no main stack
-  EXPECT_EQ(set(*home, kMainStack, "main"), "<error 559,0,0,main>");  // the home stack stays
-  EXPECT_EQ(set(*loose, kMainStack, "main"), "<error 559,0,0,main>"); // a stack without owner
-  EXPECT_EQ(set(*main, kMainStack, "home"), "<error 559,0,0,home>");  // it has substacks
+  EXPECT_EQ(set(*sub, QB_P_MAIN_STACK, "nowhere"), "<error 564,0,0,nowhere>");
+  EXPECT_EQ(set(*main, QB_P_MAIN_STACK, "sub"), "<error 565,0,0,sub>");   // a substack is no main stack
+  EXPECT_EQ(set(*home, QB_P_MAIN_STACK, "main"), "<error 559,0,0,main>");  // the home stack stays
+  EXPECT_EQ(set(*loose, QB_P_MAIN_STACK, "main"), "<error 559,0,0,main>"); // a stack without owner
+  EXPECT_EQ(set(*main, QB_P_MAIN_STACK, "home"), "<error 559,0,0,home>");  // it has substacks
 
   // A substack becomes a main stack of its own, then goes under another one.
-  EXPECT_EQ(set(*sub, kMainStack, "sub"), "ok");
+  EXPECT_EQ(set(*sub, QB_P_MAIN_STACK, "sub"), "ok");
   EXPECT_TRUE(QBStack::isMainStackListed(sub));
   EXPECT_EQ(main->getSubstacks(), nullptr);
   EXPECT_EQ(sub->getOwner(), home);
-  EXPECT_EQ(set(*sub, kMainStack, "home"), "ok");
+  EXPECT_EQ(set(*sub, QB_P_MAIN_STACK, "home"), "ok");
   EXPECT_FALSE(QBStack::isMainStackListed(sub));
   EXPECT_EQ(home->getSubstacks(), sub);
-  EXPECT_EQ(get(*sub, kMainStack), "home");
+  EXPECT_EQ(get(*sub, QB_P_MAIN_STACK), "home");
 }
 
 TEST_F(StackProperties, LinkColoursComeFromTheDefaultsUntilTheStackHasItsOwn) {
-  EXPECT_EQ(get(kLinkColor), "");
-  EXPECT_EQ(get(kLinkColor, true), "0,0,239");
-  EXPECT_EQ(get(kLinkHiliteColor, true), "255,0,0");
-  EXPECT_EQ(get(kLinkVisitedColor, true), "81,24,128");
-  EXPECT_EQ(get(kUnderlineLinks, true), "true");
+  EXPECT_EQ(get(QB_P_LINK_COLOR), "");
+  EXPECT_EQ(get(QB_P_LINK_COLOR, true), "0,0,239");
+  EXPECT_EQ(get(QB_P_LINK_HILITE_COLOR, true), "255,0,0");
+  EXPECT_EQ(get(QB_P_LINK_VISITED_COLOR, true), "81,24,128");
+  EXPECT_EQ(get(QB_P_UNDERLINE_LINKS, true), "true");
 
-  EXPECT_EQ(set(kLinkColor, "no such colour"), "<error 414,0,0,no such colour>");
+  EXPECT_EQ(set(QB_P_LINK_COLOR, "no such colour"), "<error 414,0,0,no such colour>");
   EXPECT_EQ(stack_.getLinkColors(), nullptr);  // a bad colour leaves the stack without one
-  EXPECT_EQ(set(kUnderlineLinks, "perhaps"), "<error 451,0,0,perhaps>");
+  EXPECT_EQ(set(QB_P_UNDERLINE_LINKS, "perhaps"), "<error 451,0,0,perhaps>");
 
-  EXPECT_EQ(set(kLinkVisitedColor, "10,20,30"), "ok");
-  EXPECT_EQ(get(kLinkVisitedColor), "10,20,30");
-  EXPECT_EQ(get(kLinkColor), "0,0,239");  // the others were copied from the defaults
-  EXPECT_EQ(set(kUnderlineLinks, "false"), "ok");
-  EXPECT_EQ(get(kUnderlineLinks), "false");
-  EXPECT_EQ(get(kUnderlineLinks, true), "false");
-  EXPECT_EQ(set(kLinkColor, "red"), "ok");
-  EXPECT_EQ(get(kLinkColor), "red");
-  EXPECT_EQ(get(kLinkColor, true), "red");
+  EXPECT_EQ(set(QB_P_LINK_VISITED_COLOR, "10,20,30"), "ok");
+  EXPECT_EQ(get(QB_P_LINK_VISITED_COLOR), "10,20,30");
+  EXPECT_EQ(get(QB_P_LINK_COLOR), "0,0,239");  // the others were copied from the defaults
+  EXPECT_EQ(set(QB_P_UNDERLINE_LINKS, "false"), "ok");
+  EXPECT_EQ(get(QB_P_UNDERLINE_LINKS), "false");
+  EXPECT_EQ(get(QB_P_UNDERLINE_LINKS, true), "false");
+  EXPECT_EQ(set(QB_P_LINK_COLOR, "red"), "ok");
+  EXPECT_EQ(get(QB_P_LINK_COLOR), "red");
+  EXPECT_EQ(get(QB_P_LINK_COLOR, true), "red");
 
-  EXPECT_EQ(set(kLinkColor, ""), "ok");
+  EXPECT_EQ(set(QB_P_LINK_COLOR, ""), "ok");
   EXPECT_EQ(stack_.getLinkColors(), nullptr);
-  EXPECT_EQ(get(kUnderlineLinks), "");
+  EXPECT_EQ(get(QB_P_UNDERLINE_LINKS), "");
 }
 
 TEST_F(StackProperties, LockScreenCounts) {
-  EXPECT_EQ(get(kLockScreen), "false");
-  set(kLockScreen, "true");
-  set(kLockScreen, "true");
+  EXPECT_EQ(get(QB_P_LOCK_SCREEN), "false");
+  set(QB_P_LOCK_SCREEN, "true");
+  set(QB_P_LOCK_SCREEN, "true");
   EXPECT_EQ(QBlockscreen, 2);
-  set(kLockScreen, "false");
-  EXPECT_EQ(get(kLockScreen), "true");
-  set(kLockScreen, "false");
-  set(kLockScreen, "false");
+  set(QB_P_LOCK_SCREEN, "false");
+  EXPECT_EQ(get(QB_P_LOCK_SCREEN), "true");
+  set(QB_P_LOCK_SCREEN, "false");
+  set(QB_P_LOCK_SCREEN, "false");
   EXPECT_EQ(QBlockscreen, 0);
-  EXPECT_EQ(set(kLockScreen, "1"), "<error 351,0,0,1>");
+  EXPECT_EQ(set(QB_P_LOCK_SCREEN, "1"), "<error 351,0,0,1>");
 }
 
 TEST_F(StackProperties, CantModifyOfAnOpenStack) {
@@ -480,17 +429,17 @@ TEST_F(StackProperties, CantModifyOfAnOpenStack) {
   other.setMode(1);
   QBstacks.add(&stack_);
   QBstacks.add(&other);
-  EXPECT_EQ(set(kCantModify, "true"), "ok");
+  EXPECT_EQ(set(QB_P_CANT_MODIFY, "true"), "ok");
   EXPECT_EQ(stack_.getMode(), 2);
   EXPECT_EQ(QBstacks.nth(1), &stack_);  // it came to the front
   EXPECT_EQ(QBtopstack, &other);
-  EXPECT_EQ(set(kCantModify, "false"), "ok");
+  EXPECT_EQ(set(QB_P_CANT_MODIFY, "false"), "ok");
   EXPECT_EQ(stack_.getMode(), 1);
 
-  set(kPassword, "pw");
+  set(QB_P_PASSWORD, "pw");
   stack_.setState(false, QB_STACK_UNLOCKED);
-  EXPECT_EQ(set(kCantModify, "true"), "<error 563,0,0>");
-  EXPECT_EQ(get(kCantModify), "false");  // taken back
+  EXPECT_EQ(set(QB_P_CANT_MODIFY, "true"), "<error 563,0,0>");
+  EXPECT_EQ(get(QB_P_CANT_MODIFY), "false");  // taken back
   QBstacks.clear();
   stack_.close();
   other.close();
@@ -504,17 +453,17 @@ TEST_F(StackProperties, TextsAreReplacedWhole) {
   EXPECT_EQ(get(QB_P_LABEL), "");
   EXPECT_EQ(stack_.getFlags() & QB_STACK_TITLE, 0u);
 
-  EXPECT_EQ(set(kMenubar, "Menus"), "ok");
+  EXPECT_EQ(set(QB_P_MENUBAR, "Menus"), "ok");
   const char* stored = stack_.getMenubar();
-  EXPECT_EQ(set(kMenubar, "MENUS"), "ok");  // the same name in another case changes nothing
+  EXPECT_EQ(set(QB_P_MENUBAR, "MENUS"), "ok");  // the same name in another case changes nothing
   EXPECT_EQ(stack_.getMenubar(), stored);
-  EXPECT_EQ(get(kMenubar), "Menus");
-  EXPECT_EQ(set(kMenubar, ""), "ok");
+  EXPECT_EQ(get(QB_P_MENUBAR), "Menus");
+  EXPECT_EQ(set(QB_P_MENUBAR, ""), "ok");
   EXPECT_EQ(stack_.getFlags() & QB_STACK_MENUBAR, 0u);
 
-  EXPECT_EQ(set(kFileName, "/tmp/x.qb"), "ok");
-  EXPECT_EQ(get(kFileName), "/tmp/x.qb");
-  EXPECT_EQ(set(kFileName, ""), "ok");
+  EXPECT_EQ(set(QB_P_FILE_NAME, "/tmp/x.qb"), "ok");
+  EXPECT_EQ(get(QB_P_FILE_NAME), "/tmp/x.qb");
+  EXPECT_EQ(set(QB_P_FILE_NAME, ""), "ok");
   EXPECT_EQ(stack_.getFileName(), nullptr);
 }
 

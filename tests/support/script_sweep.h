@@ -1,0 +1,11 @@
+// A script on a button of a card, compiled and run through its "trial" handler,
+// whole and then under the out-of-memory sweep; the value that "trial" returns
+// is checked each time.
+#pragma once
+
+// Runs `script` once, expecting `expected` as the result of "trial".
+void qb_expect_script_result(const char *script, const char *expected);
+
+// Runs `script` with each allocation failing in turn; every run that reports
+// success must give `expected`.
+void qb_expect_script_survives_sweep(const char *script, const char *expected);
