@@ -7,6 +7,7 @@
 #include "commands/quit.h"
 #include "commands/replace.h"
 #include "commands/return.h"
+#include "commands/set.h"
 #include "commands/wait.h"
 #include "core/script/controlstructures.h"
 #include "core/script/declarations.h"
@@ -50,6 +51,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBReplace;
     case QB_CMD_RETURN:
       return new QBReturn;
+    case QB_CMD_SET:
+      return new QBSet;
     case QB_CMD_SWITCH:
       return new QBSwitch;
     case QB_CMD_THROW:

@@ -12,6 +12,7 @@
 #include "expressions/operators/grouping.h"
 #include "expressions/operators/logic.h"
 #include "expressions/operators/there.h"
+#include "expressions/properties/property.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ QBExpression* new_item_list() { return new QBItemList; }
 QBExpression* new_chunk() { return new QBChunk(false); }
 
 QBExpression* new_chunk_count() { return new QBChunkCount; }
+
+QBExpression* new_property() { return new QBProperty; }
 
 bool new_chunk_count_follows(QBScriptPoint& sp) { return QBChunkCount::follows(sp); }
 

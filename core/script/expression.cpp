@@ -503,6 +503,7 @@ class ExpressionParser {
   Step closeParen();
   Step function(uint16_t id);
   Step handlerCall(const QBString& word);
+  Step property(const QBString& word, bool custom);
   Step name();
   Step keyword(const QBKeyword& row);
 
@@ -614,8 +615,9 @@ ExpressionParser::Step ExpressionParser::step() {
 
   // A word outside the main table.
   if (token_class != QB_TOKEN_IDENTIFIER) return fail(117);
-  // After "the" it calls a function handler of that name.
-  if (the_) return handlerCall(sp_.getToken());
+  // After "the" it is a custom property of an object, else a call of a function
+  // handler of that name.
+  if (the_) return property(sp_.getToken(), true);
   Node constant;
   switch (sp_.lookupConstant(constant)) {
     case QB_SCAN_OK:
@@ -707,6 +709,33 @@ ExpressionParser::Step ExpressionParser::function(uint16_t id) {
   return name();
 }
 
+// A property reference from the word just read. After "the" a property word must
+// parse; without "the" it is tried quietly and is else the word itself as a literal.
+// A word outside the tables (custom) is tried quietly too, and is else a call of a
+// function handler.
+ExpressionParser::Step ExpressionParser::property(const QBString& word, bool custom) {
+  Node node(new_property());
+  if (node == nullptr) return kFailed;
+  QBScriptPoint saved(sp_);
+  sp_.backup();
+  const bool the = the_;
+  if (the && !custom) {
+    if (!node->parse(sp_, true)) return kFailed;
+    return operand(std::move(node));
+  }
+  int parsed;
+  {
+    QBErrorSuppressor quiet;
+    parsed = node->parse(sp_, the);
+  }
+  if (parsed) return operand(std::move(node));
+  node.reset();
+  if (!sp_.restore(saved)) return kFailed;
+  if (custom) return handlerCall(word);
+  if (QBexplicitvariables) return fail(118);
+  return operand(Node(new QBConstantRef(word)));
+}
+
 ExpressionParser::Step ExpressionParser::handlerCall(const QBString& word) {
   Node call(new QBHandlerCall(word));
   if (parseNode(call) == QB_PARSE_FAILED) return kFailed;
@@ -783,8 +812,7 @@ ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
         if (parseNode(count) == QB_PARSE_FAILED) return kFailed;
         return operand(std::move(count));
       }
-      sp_.backup();
-      return fail(117);
+      return property(sp_.getToken(), false);
     case QB_KT_CHUNK: {
       // The chunk reads its terms from the chunk word on.
       sp_.backup();

@@ -35,6 +35,11 @@ QBExpression* new_chunk();
 QBExpression* new_chunk_count();
 bool new_chunk_count_follows(QBScriptPoint& sp);
 
+// A property reference, made where a property word stands in operand position or
+// "the" comes before a word that is no keyword; the parser backs up over the word
+// before the node parses. Owned by the caller; null when memory ran out.
+QBExpression* new_property();
+
 // The statement node of a statement id, owned by the caller; null when memory ran out.
 // An id whose command has no statement class of its own gives the plain QBStatement,
 // whose exec reports an internal error and fails.

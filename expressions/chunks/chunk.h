@@ -90,6 +90,26 @@ class QBChunk : public QBExpression {
   // Moves the text terms of `other` into this chunk, replacing this chunk's.
   void takeTextTerms(QBChunk& other);
 
+  // The object the chunk names (chunk_object.cpp): 1 with the object (borrowed) and
+  // the id of the card it was reached through (0 when none), or 0. A chunk that names
+  // no object (a text or a url) fails without an error; otherwise an execution error
+  // tells what was not found. With evalSource a variable whose value is a chunk
+  // ("field 2 of card 3") names the object; that value's text terms then stand for
+  // the chunk's own until the operation ends (QBTextTermsGuard). Without it such a
+  // chunk is error 69.
+  int resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, bool evalSource);
+  // A property of the object, or of the text range of a field, that the chunk names:
+  // 1, or 0 after error 77 (no object), 90 (the object refused) or 65 (a text range
+  // of an object that has none).
+  int getProperty(uint16_t property, QBExecPoint& ep, const QBString& index, bool effective);
+  int setProperty(uint16_t property, QBExecPoint& value, const QBString& name, const QBString& index,
+                  bool effective);
+  // The chunk acts on a whole object: no text terms, and no function that names a
+  // range of a field.
+  bool actsOnWholeObject() const;
+  // Puts back the chunk's own text terms after an indirect reference lent its own.
+  void restoreTextTerms();
+
   bool hasTextTerms() const {
     return line_term_ != nullptr || item_term_ != nullptr || word_term_ != nullptr || token_term_ != nullptr ||
            char_term_ != nullptr;
@@ -139,6 +159,15 @@ class QBChunk : public QBExpression {
   int deleteObject(QBExecPoint& ep);
   int countObjects(int32_t kind, uint32_t writtenKind, QBExecPoint& ep);
 
+  int resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, uint32_t& part);
+  bool resolveIndirect(QBExecPoint& ep, QBObject*& object, uint32_t& part, std::unique_ptr<QBChunk>& reference);
+  bool selectorText(const QBChunkTerm& term, QBExecPoint& ep);
+  void swapTextTerms(QBChunk& other);
+  // Places the value into, before or after the range of the text terms in work
+  // (missing lines and items made first); false after error 83 or 85.
+  bool placeInto(QBExecPoint& work, QBExecPoint& value, uint16_t preposition);
+  bool storeObjectText(QBObject& object, uint32_t part, QBExecPoint& text);
+
   // The variable whose text ep holds as fetched, for keeping positions; else null.
   const QBVariable* sourceVariable(const QBExecPoint& ep);
 
@@ -162,4 +191,20 @@ class QBChunk : public QBExpression {
   uint32_t function_id_ = 0;       // the function of source kind 24
   bool marked_ = false;            // card ordinals count marked cards only
   bool literal_ = false;           // parsed from a value: no selector runs code
+  // While an operation runs: the reference parsed from a variable's value, which holds
+  // this chunk's own text terms in the slots marked in swapped_.
+  std::unique_ptr<QBChunk> indirect_;
+  uint8_t swapped_ = 0;
+};
+
+// Puts a chunk's own text terms back on every way out of an operation.
+class QBTextTermsGuard {
+ public:
+  explicit QBTextTermsGuard(QBChunk& chunk) : chunk_(chunk) {}
+  ~QBTextTermsGuard() { chunk_.restoreTextTerms(); }
+  QBTextTermsGuard(const QBTextTermsGuard&) = delete;
+  QBTextTermsGuard& operator=(const QBTextTermsGuard&) = delete;
+
+ private:
+  QBChunk& chunk_;
 };

@@ -40,7 +40,25 @@ bool place(QBExecPoint& work, const QBString& piece, uint32_t start, uint32_t en
 
 }  // namespace
 
+bool QBChunk::placeInto(QBExecPoint& work, QBExecPoint& value, uint16_t preposition) {
+  if (!value_text(value)) {
+    QBexecerrors.addExec(85, line_, column_);
+    return false;
+  }
+  uint32_t start, end;
+  if (!prepareText(work) || !textExtents(work, start, end, true, false)) {
+    QBexecerrors.addExec(83, line_, column_);
+    return false;
+  }
+  if (!place(work, value.getString(), start, end, preposition)) {
+    QBexecerrors.addExec(85, line_, column_);
+    return false;
+  }
+  return true;
+}
+
 int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
+  QBTextTermsGuard guard(*this);
   if (destination_ == nullptr && url_ == nullptr) return setObjectText(value, preposition);
   const bool whole = !hasTextTerms() && preposition == QB_PREP_INTO;
 
@@ -118,6 +136,7 @@ int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
 }
 
 int QBChunk::deleteChunk(QBExecPoint& ep) {
+  QBTextTermsGuard guard(*this);
   if (destination_ == nullptr || !hasTextTerms()) return deleteObject(ep);
   QBScratchLease lease(work_, ep);
   QBExecPoint& work = lease.point();
@@ -140,6 +159,7 @@ int QBChunk::deleteChunk(QBExecPoint& ep) {
 }
 
 int QBChunk::countChunks(int32_t kind, uint32_t writtenKind, QBExecPoint& ep) {
+  QBTextTermsGuard guard(*this);
   if (!qb_chunk_is_text_kind(kind)) return countObjects(kind, writtenKind, ep);
   if (!eval(ep)) return 0;
   if (!prepareText(ep)) return 0;

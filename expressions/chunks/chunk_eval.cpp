@@ -52,6 +52,7 @@ int QBChunk::prepareText(QBExecPoint& ep) {
 }
 
 int QBChunk::eval(QBExecPoint& ep) {
+  QBTextTermsGuard guard(*this);
   if (!containerText(ep)) return 0;
   if (!hasTextTerms()) return 1;
   if (!prepareText(ep) || !extractText(ep)) {

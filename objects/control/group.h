@@ -77,6 +77,10 @@ class QBGroup : public QBControl {
   // The children are searched only with alsoAltId or for images (type 51), so that
   // icons kept in a group are found.
   QBControl* findId(uint16_t type, uint32_t id, bool alsoAltId) override;
+  // The child control of the type that `how` and `value` choose (an ordinal 10-19,
+  // 20 last, 23 middle, 24 any; 26 an id; 27 a number or a name), or null; the group
+  // itself does not take part (group_lookup.cpp).
+  QBControl* findChild(uint16_t how, const QBString& value, uint16_t type);
   // Type 43 counts the cards of the stack that hold the group up to the target.
   bool count(uint16_t type, const QBObject* target, uint16_t& count) override;
   // The group's rectangle, and a child that the rectangle hits (an empty group is hit

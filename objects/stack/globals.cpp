@@ -16,6 +16,26 @@ bool QBraisepalettes = true;
 bool QBhidepalettes = true;
 uint16_t QBtool = QB_TOOL_BROWSE;
 bool QBlockrecent = false;
+QBLinkColors QBdefaultlinkcolors;
+
+namespace {
+
+void reset_link_colors() {
+  QBLinkColors& colors = QBdefaultlinkcolors;
+  colors.link = QBColor{QB_PIXEL_UNALLOCATED, 0, 0, 0xEFBE, QB_COLOR_ALL, 0};
+  colors.hilite = QBColor{QB_PIXEL_UNALLOCATED, 0xFFFF, 0, 0, QB_COLOR_ALL, 0};
+  colors.visited = QBColor{QB_PIXEL_UNALLOCATED, 0x5144, 0x1861, 0x8038, QB_COLOR_ALL, 0};
+  for (char** name : {&colors.linkName, &colors.hiliteName, &colors.visitedName}) {
+    engine_delete(*name);
+    *name = nullptr;
+  }
+  colors.underline = 1;
+}
+
+// The start-up colours are in place before any stack reads them.
+const bool link_colors_set = (reset_link_colors(), true);
+
+}  // namespace
 
 void reset_stack_globals() {
   QBclipboard.clear();
@@ -35,4 +55,5 @@ void reset_stack_globals() {
   QBraisepalettes = true;
   QBhidepalettes = true;
   QBtool = QB_TOOL_BROWSE;
+  reset_link_colors();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class QBStack;
+struct QBLinkColors;
 
 // The main stacks: the home stack is the first once one is loaded.
 extern QBStack* QBmainstacks;  // owned ring
@@ -24,6 +25,10 @@ extern bool QBhidepalettes;      // hidePalettes: palettes hide while the engine
 
 // Card lists: lockRecent keeps visited cards out of the history.
 extern bool QBlockrecent;
+
+// The link colours of stacks that have none of their own: the global linkColor,
+// linkHiliteColor, linkVisitedColor and underlineLinks properties.
+extern QBLinkColors QBdefaultlinkcolors;
 
 // The tool of the tools palette (1 browse, 10 help, ...).
 extern uint16_t QBtool;

@@ -70,17 +70,7 @@ constexpr char kHiddenDigest[] = "aaaaaaaa";
 bool applying_property_array = false;
 
 // The link colours a stack without its own uses.
-const QBLinkColors& default_link_colors() {
-  static QBLinkColors* colors = [] {
-    static QBLinkColors record;
-    record.link = QBColor{QB_PIXEL_UNALLOCATED, 0, 0, 0xEFBE, QB_COLOR_ALL, 0};
-    record.hilite = QBColor{QB_PIXEL_UNALLOCATED, 0xFFFF, 0, 0, QB_COLOR_ALL, 0};
-    record.visited = QBColor{QB_PIXEL_UNALLOCATED, 0x5144, 0x1861, 0x8038, QB_COLOR_ALL, 0};
-    record.underline = 1;
-    return &record;
-  }();
-  return *colors;
-}
+const QBLinkColors& default_link_colors() { return QBdefaultlinkcolors; }
 
 using EngineText = std::unique_ptr<char, void (*)(void*)>;
 

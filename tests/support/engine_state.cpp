@@ -7,6 +7,7 @@
 #include "core/graphics/globals.h"
 #include "core/script/globals.h"
 #include "core/stackfile/globals.h"
+#include "expressions/globals.h"
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack_services.h"
@@ -15,6 +16,7 @@
 
 void reset_engine_state() {
   // From the top down: an upper layer's state may still hold memory of a lower one.
+  reset_expression_globals();
   reset_stack_globals();
   reset_control_globals();
   reset_object_globals();

@@ -1,0 +1,191 @@
+#include "expressions/globals.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "core/base/memory.h"
+
+namespace {
+
+// A colour whose pixel is not allocated on the display yet.
+constexpr uint32_t QB_PIXEL_NONE = 0xFFFFFFFF;
+constexpr QBColor kStartSelectionColor{0, 0, 0, 0, QB_COLOR_ALL, 0};
+
+void reset_text(char*& text, std::nullptr_t) {
+  engine_delete(text);
+  text = nullptr;
+}
+
+}  // namespace
+
+uint16_t QBdragspeed = 0;
+uint16_t QBblinkrate = 600;
+uint16_t QBrepeatrate = 50;
+uint16_t QBrepeatdelay = 250;
+uint16_t QBtypingrate = 100;
+uint16_t QBeffectrate = 2000;
+uint16_t QBdoubletime = 250;
+uint16_t QBdoubledelta = 4;
+uint16_t QBextendkey = 5;
+uint16_t QBtooltipdelay = 500;
+uint16_t QBuserlevel = 8;
+bool QBlockcolormap = false;
+bool QBlockcursor = false;
+bool QBlockerrors = false;
+bool QBlockmenus = false;
+bool QBtwelvetime = true;
+bool QBprivatecolors = false;
+bool QBdontusens = false;
+bool QBdontuseqt = false;
+bool QBdontuseqteffects = false;
+bool QBlongwindowtitles = false;
+bool QBblindtyping = true;
+bool QBpowerkeys = true;
+bool QBnavigationarrows = true;
+bool QBtextarrows = true;
+bool QBnopixmaps = false;
+bool QBpointerfocus = true;
+bool QBraisemenus = true;
+bool QBactivatepalettes = true;
+bool QBproportionalthumbs = true;
+bool QBsharedmemory = false;
+bool QBvcsharedmemory = false;
+bool QBbufferimages = false;
+bool QBallowinterrupts = true;
+bool QBsystemfs = true;
+bool QBsystemcs = true;
+bool QBhideconsole = false;
+bool QBrelayergroupedcontrols = false;
+bool QBselectionintersect = true;
+double QBscreengamma = 2.2;
+char* QBscripttextfont = nullptr;
+uint16_t QBscripttextsize = 0;
+uint16_t QBsoundchannel = 0;
+double QBsockettimeout = 10.0;
+QBRectangle QBwindowbounds = {};
+bool QBtraceabort = false;
+uint16_t QBtracedelay = 500;
+bool QBtracereturn = false;
+char* QBvcplayer = nullptr;
+char* QBshellcommand = nullptr;
+char* QBhcstat = nullptr;
+char* QBfiletype = nullptr;
+char* QBstackfiletype = nullptr;
+char* QBserialcontrolstring = nullptr;
+char* QBhttpheaders = nullptr;
+char* QBhttpproxy = nullptr;
+uint16_t QBhttpproxyport = 80;
+char* QBftpproxy = nullptr;
+uint16_t QBftpproxyport = 80;
+char* QBaccentcolorname = nullptr;
+char* QBhilitecolorname = nullptr;
+QBColor QBselectioncolor = kStartSelectionColor;
+char* QBselectioncolorname = nullptr;
+bool QBfilled = false;
+bool QBmultiple = false;
+uint16_t QBmultispace = 1;
+uint16_t QBpolysides = 4;
+uint16_t QBslices = 16;
+bool QBroundends = false;
+uint16_t QBlinesize = 0;
+uint16_t QBstartangle = 0;
+uint16_t QBarcangle = 360;
+uint16_t QBroundradius = 15;
+uint8_t* QBdashes = nullptr;
+uint16_t QBndashes = 0;
+uint16_t QBjpegquality = 100;
+uint16_t QBpaintcompression = 6;
+double QBrecordrate = 22.05;
+uint16_t QBrecordchannels = 1;
+uint16_t QBrecordsamplesize = 8;
+char QBrecordcompression[5] = "raw ";
+uint16_t QBrecordformat = 13;
+char QBrecordinput[5] = "dflt";
+
+void reset_expression_globals() {
+  QBdragspeed = 0;
+  QBblinkrate = 600;
+  QBrepeatrate = 50;
+  QBrepeatdelay = 250;
+  QBtypingrate = 100;
+  QBeffectrate = 2000;
+  QBdoubletime = 250;
+  QBdoubledelta = 4;
+  QBextendkey = 5;
+  QBtooltipdelay = 500;
+  QBuserlevel = 8;
+  QBlockcolormap = false;
+  QBlockcursor = false;
+  QBlockerrors = false;
+  QBlockmenus = false;
+  QBtwelvetime = true;
+  QBprivatecolors = false;
+  QBdontusens = false;
+  QBdontuseqt = false;
+  QBdontuseqteffects = false;
+  QBlongwindowtitles = false;
+  QBblindtyping = true;
+  QBpowerkeys = true;
+  QBnavigationarrows = true;
+  QBtextarrows = true;
+  QBnopixmaps = false;
+  QBpointerfocus = true;
+  QBraisemenus = true;
+  QBactivatepalettes = true;
+  QBproportionalthumbs = true;
+  QBsharedmemory = false;
+  QBvcsharedmemory = false;
+  QBbufferimages = false;
+  QBallowinterrupts = true;
+  QBsystemfs = true;
+  QBsystemcs = true;
+  QBhideconsole = false;
+  QBrelayergroupedcontrols = false;
+  QBselectionintersect = true;
+  QBscreengamma = 2.2;
+  reset_text(QBscripttextfont, nullptr);
+  QBscripttextsize = 0;
+  QBsoundchannel = 0;
+  QBsockettimeout = 10.0;
+  QBwindowbounds = QBRectangle{};
+  QBtraceabort = false;
+  QBtracedelay = 500;
+  QBtracereturn = false;
+  reset_text(QBvcplayer, nullptr);
+  reset_text(QBshellcommand, nullptr);
+  reset_text(QBhcstat, nullptr);
+  reset_text(QBfiletype, nullptr);
+  reset_text(QBstackfiletype, nullptr);
+  reset_text(QBserialcontrolstring, nullptr);
+  reset_text(QBhttpheaders, nullptr);
+  reset_text(QBhttpproxy, nullptr);
+  QBhttpproxyport = 80;
+  reset_text(QBftpproxy, nullptr);
+  QBftpproxyport = 80;
+  reset_text(QBaccentcolorname, nullptr);
+  reset_text(QBhilitecolorname, nullptr);
+  QBselectioncolor = kStartSelectionColor;
+  reset_text(QBselectioncolorname, nullptr);
+  QBfilled = false;
+  QBmultiple = false;
+  QBmultispace = 1;
+  QBpolysides = 4;
+  QBslices = 16;
+  QBroundends = false;
+  QBlinesize = 0;
+  QBstartangle = 0;
+  QBarcangle = 360;
+  QBroundradius = 15;
+  engine_delete(QBdashes);
+  QBdashes = nullptr;
+  QBndashes = 0;
+  QBjpegquality = 100;
+  QBpaintcompression = 6;
+  QBrecordrate = 22.05;
+  QBrecordchannels = 1;
+  QBrecordsamplesize = 8;
+  memcpy(QBrecordcompression, "raw ", 5);
+  QBrecordformat = 13;
+  memcpy(QBrecordinput, "dflt", 5);
+}
+

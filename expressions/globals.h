@@ -1,0 +1,110 @@
+// The engine settings that scripts read and set as global properties and that no
+// layer below the expressions keeps: interface timings, the trace settings, the
+// painting and recording settings, proxies and file types. The layers above read
+// them; each starts at the engine's start-up value.
+#pragma once
+
+#include <cstdint>
+
+#include "core/graphics/color.h"
+#include "core/graphics/geometry.h"
+
+// Interface timings and switches.
+extern uint16_t QBdragspeed;          // dragSpeed: pixels per second of the drag command, 0 at once
+extern uint16_t QBblinkrate;          // blinkRate: milliseconds between caret blinks
+extern uint16_t QBrepeatrate;         // repeatRate: milliseconds between auto-repeats
+extern uint16_t QBrepeatdelay;        // repeatDelay: milliseconds before the first repeat
+extern uint16_t QBtypingrate;         // typingRate: milliseconds between typed characters
+extern uint16_t QBeffectrate;         // effectRate: milliseconds of a visual effect
+extern uint16_t QBdoubletime;         // doubleClickInterval: milliseconds
+extern uint16_t QBdoubledelta;        // doubleClickDelta: pixels
+extern uint16_t QBextendkey;          // extendKey
+extern uint16_t QBtooltipdelay;       // toolTipDelay: milliseconds
+extern uint16_t QBuserlevel;          // userLevel
+extern bool QBlockcolormap;
+extern bool QBlockcursor;
+extern bool QBlockerrors;             // lockErrorDialogs
+extern bool QBlockmenus;
+extern bool QBtwelvetime;             // twelveHourTime
+extern bool QBprivatecolors;
+extern bool QBdontusens;
+extern bool QBdontuseqt;
+extern bool QBdontuseqteffects;
+extern bool QBlongwindowtitles;
+extern bool QBblindtyping;
+extern bool QBpowerkeys;
+extern bool QBnavigationarrows;
+extern bool QBtextarrows;
+extern bool QBnopixmaps;              // screenNoPixmaps
+extern bool QBpointerfocus;
+extern bool QBraisemenus;
+extern bool QBactivatepalettes;
+extern bool QBproportionalthumbs;
+extern bool QBsharedmemory;           // screenSharedMemory
+extern bool QBvcsharedmemory;         // screenVCSharedMemory
+extern bool QBbufferimages;           // bufferHiddenImages
+extern bool QBallowinterrupts;
+extern bool QBsystemfs;               // systemFileSelector
+extern bool QBsystemcs;               // systemColorSelector
+extern bool QBhideconsole;            // hideConsoleWindows
+extern bool QBrelayergroupedcontrols;
+extern bool QBselectionintersect;     // selectionMode: intersect (true) or surround
+extern double QBscreengamma;
+extern char* QBscripttextfont;        // owned: scriptTextFont, null when none
+extern uint16_t QBscripttextsize;     // scriptTextSize, 0 when none
+extern uint16_t QBsoundchannel;
+extern double QBsockettimeout;        // socketTimeoutInterval, in seconds
+extern QBRectangle QBwindowbounds;    // windowBoundingRect
+
+// The debugger's trace settings.
+extern bool QBtraceabort;
+extern uint16_t QBtracedelay;
+extern bool QBtracereturn;
+
+// Texts; null until a script sets one (fileType then reads "ttxtTEXT", the serial
+// control string its default).
+extern char* QBvcplayer;              // owned: videoClipPlayer, null when none
+extern char* QBshellcommand;          // owned
+extern char* QBhcstat;                // owned: hcImportStat, the HyperCard import log
+extern char* QBfiletype;              // owned: fileType
+extern char* QBstackfiletype;         // owned: stackFileType
+extern char* QBserialcontrolstring;   // owned
+extern char* QBhttpheaders;           // owned: httpHeaders, null when none
+extern char* QBhttpproxy;             // owned: the proxy host, null when none
+extern uint16_t QBhttpproxyport;
+extern char* QBftpproxy;              // owned: the ftp proxy host, null when none
+extern uint16_t QBftpproxyport;
+
+// Colours that are set by name or by value; the name is owned, null when none.
+extern char* QBaccentcolorname;
+extern char* QBhilitecolorname;
+extern QBColor QBselectioncolor;      // selectionHandleColor
+extern char* QBselectioncolorname;
+
+// Painting.
+extern bool QBfilled;
+extern bool QBmultiple;
+extern uint16_t QBmultispace;
+extern uint16_t QBpolysides;
+extern uint16_t QBslices;
+extern bool QBroundends;
+extern uint16_t QBlinesize;           // 0 is read as 1
+extern uint16_t QBstartangle;
+extern uint16_t QBarcangle;
+extern uint16_t QBroundradius;
+extern uint8_t* QBdashes;             // owned: the dash lengths, null when none
+extern uint16_t QBndashes;
+extern uint16_t QBjpegquality;
+extern uint16_t QBpaintcompression;   // 4 gif, 5 jpeg, 6 rle, 7 png
+
+// Recording.
+extern double QBrecordrate;           // kilohertz
+extern uint16_t QBrecordchannels;
+extern uint16_t QBrecordsamplesize;
+extern char QBrecordcompression[5];
+extern uint16_t QBrecordformat;       // 13 aiff, 14 wave, 15 ulaw, 16 movie
+extern char QBrecordinput[5];
+
+// Puts every setting back to its start-up value and frees the owned texts.
+void reset_expression_globals();
+

@@ -1,0 +1,752 @@
+#include "expressions/properties/globalproperties.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/base/qbstring.h"
+#include "core/base/random.h"
+#include "core/display/color_text.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/engine/globals.h"
+#include "core/graphics/globals.h"
+#include "core/script/globals.h"
+#include "core/values/execpoint.h"
+#include "core/values/globals.h"
+#include "core/values/numbers.h"
+#include "core/values/variable.h"
+#include "expressions/globals.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "objects/control/globals.h"
+#include "objects/control/group.h"
+#include "objects/stack/cardlists.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "platform/files.h"
+#include "platform/globals.h"
+
+namespace {
+
+using EngineText = std::unique_ptr<char, void (*)(void*)>;
+
+// Errors of the forms every setting shares.
+constexpr uint16_t kNotABoolean = 451;
+constexpr uint16_t kBadValue = 452;
+constexpr uint16_t kNoGlobalForm = 447;
+constexpr uint16_t kNoValue = 455;
+
+// The look names by their codes.
+constexpr uint16_t kAppearanceManager = 1;
+constexpr uint16_t kMotif = 2;
+constexpr uint16_t kMacintosh = 4;
+constexpr uint16_t kWindows95 = 5;
+
+// A read: the value goes into ep.
+
+bool put_text(QBExecPoint& ep, const char* text, uint32_t length) {
+  ep.clear();
+  return ep.copyString(text, length);
+}
+bool put_text(QBExecPoint& ep, const char* text) {
+  if (text == nullptr) text = "";
+  return put_text(ep, text, static_cast<uint32_t>(strlen(text)));
+}
+bool put_bool(QBExecPoint& ep, bool value) {
+  const QBString& text = value ? QBtruestring : QBfalsestring;
+  return put_text(ep, text.sptr, text.length);
+}
+bool put_number(QBExecPoint& ep, double value) {
+  ep.clear();
+  ep.number = value;
+  ep.kind = QB_VALUE_NUMBER;
+  return true;
+}
+bool put_format(QBExecPoint& ep, const char* format, int a, int b, int c, int d) {
+  char text[64];
+  const int n = snprintf(text, sizeof text, format, a, b, c, d);
+  return put_text(ep, text, static_cast<uint32_t>(n));
+}
+
+// The value as a text (an array and nothing read as empty); false when memory ran out.
+bool value_text(QBExecPoint& ep, QBString& text) {
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
+  text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH ? ep.getString() : QBString("", 0);
+  return true;
+}
+
+// Replaces an owned text by a copy of the value's text.
+bool store_text(char*& slot, QBExecPoint& ep) {
+  QBString text;
+  if (!value_text(ep, text)) return false;
+  char* copy = util_clone_text(text);
+  if (copy == nullptr) return false;
+  engine_delete(slot);
+  slot = copy;
+  return true;
+}
+
+bool equal_nocase(const QBString& text, const char* word) {
+  return util_equal_nocase(text, QBString::fromCString(word));
+}
+
+// A "host:port" proxy setting: empty clears it; without ":" the port is 80.
+bool store_proxy(char*& host, uint16_t& port, QBExecPoint& ep, bool dropHttp) {
+  QBString text;
+  if (!value_text(ep, text)) return false;
+  if (dropHttp && text.length >= 7 && util_equal_nocase(QBString(text.sptr, 7), QBString("http://", 7))) {
+    text = QBString(text.sptr + 7, text.length - 7);
+  }
+  if (text.length == 0) {
+    engine_delete(host);
+    host = nullptr;
+    port = 80;
+    return true;
+  }
+  uint32_t colon = 0;
+  while (colon < text.length && text.sptr[colon] != ':') ++colon;
+  uint16_t number = 80;
+  if (colon < text.length) {
+    double value = 0;
+    const QBString digits(text.sptr + colon + 1, text.length - colon - 1);
+    if (util_strtonum(digits, value, false) && value >= 0 && value <= UINT16_MAX) {
+      number = static_cast<uint16_t>(value);
+    }
+  }
+  char* copy = util_clone_text(QBString(text.sptr, colon));
+  if (copy == nullptr) return false;
+  engine_delete(host);
+  host = copy;
+  port = number;
+  return true;
+}
+
+bool put_proxy(QBExecPoint& ep, const char* host, uint16_t port) {
+  if (host == nullptr) return put_text(ep, "");
+  char text[32];
+  const int n = snprintf(text, sizeof text, ":%u", static_cast<unsigned>(port));
+  ep.clear();
+  return ep.copyString(host, static_cast<uint32_t>(strlen(host))) &&
+         ep.appendWithSeparator(QBString(text, static_cast<uint32_t>(n)), QB_SEPARATOR_NONE, false);
+}
+
+// Settings of one of the simple forms, by id.
+struct BoolSetting {
+  int32_t id;
+  bool* value;
+};
+struct NumberSetting {
+  int32_t id;
+  uint16_t* value;
+  uint16_t error;
+  uint16_t atLeast;  // smaller values are raised to it (0: no floor)
+};
+
+const BoolSetting* find_bool(int32_t id) {
+  static const BoolSetting settings[] = {
+      {24, &QBlockcolormap}, {25, &QBlockcursor}, {27, &QBlockmenus}, {28, &QBlockmessages},
+      {29, &QBlockmoves}, {30, &QBlockrecent}, {38, &QBtwelvetime}, {39, &QBprivatecolors},
+      {49, &QBdontusens}, {50, &QBdontuseqt}, {51, &QBdontuseqteffects}, {54, &QBlongwindowtitles},
+      {55, &QBblindtyping}, {56, &QBpowerkeys}, {57, &QBnavigationarrows}, {58, &QBtextarrows},
+      {61, &QBnopixmaps}, {62, &QBpointerfocus}, {63, &QBlowresolutiontimers}, {64, &QBraisemenus},
+      {65, &QBactivatepalettes}, {66, &QBhidepalettes}, {67, &QBraisepalettes}, {69, &QBsharedmemory},
+      {70, &QBvcsharedmemory}, {72, &QBtraceabort}, {74, &QBtracereturn}, {101, &QBbufferimages},
+      {104, &QBallowinterrupts}, {105, &QBexplicitvariables}, {106, &QBsystemfs}, {107, &QBsystemcs},
+      {120, &QBhideconsole}, {124, &QBshowinvisibles}, {132, &QBemacskeybindings},
+      {134, &QBrelayergroupedcontrols}, {135, &QBselectgroupedcontrols}, {216, &QBcentered},
+      {218, &QBfilled}, {219, &QBgrid}, {222, &QBmultiple}, {231, &QBroundends},
+  };
+  for (const BoolSetting& s : settings) {
+    if (s.id == id) return &s;
+  }
+  return nullptr;
+}
+
+const NumberSetting* find_number(int32_t id) {
+  static const NumberSetting settings[] = {
+      {19, &QBdragspeed, 418, 0}, {20, &QBmovespeed, 425, 0}, {42, &QBblinkrate, 413, 1},
+      {44, &QBrepeatrate, 429, 1}, {45, &QBrepeatdelay, 428, 0}, {46, &QBtypingrate, 440, 0},
+      {47, &QBsyncrate, 438, 1}, {48, &QBeffectrate, 419, 0}, {52, &QBdoubletime, 431, 0},
+      {53, &QBdoubledelta, 430, 0}, {59, &QBextendkey, 420, 0}, {73, &QBtracedelay, 435, 0},
+      {133, &QBsoundchannel, kBadValue, 0}, {220, &QBgridsize, 422, 0}, {223, &QBmultispace, 426, 0},
+      {229, &QBslices, 433, 2}, {240, &QBuserlevel, 441, 0}, {297, &QBtooltipdelay, 439, 0},
+      {424, &QBroundradius, 432, 0},
+  };
+  for (const NumberSetting& s : settings) {
+    if (s.id == id) return &s;
+  }
+  return nullptr;
+}
+
+// The colour settings: the colour, the name it was set by.
+bool color_slot(int32_t id, QBColor*& color, char**& name) {
+  switch (id) {
+    case 128: color = &QBaccentcolor; name = &QBaccentcolorname; return true;
+    case 136: color = &QBselectioncolor; name = &QBselectioncolorname; return true;
+    case 139: color = &QBdefaultlinkcolors.link; name = &QBdefaultlinkcolors.linkName; return true;
+    case 140: color = &QBdefaultlinkcolors.hilite; name = &QBdefaultlinkcolors.hiliteName; return true;
+    case 141: color = &QBdefaultlinkcolors.visited; name = &QBdefaultlinkcolors.visitedName; return true;
+    case 176: color = &QBhilitecolor; name = &QBhilitecolorname; return true;
+    default: return false;
+  }
+}
+
+// The text settings that are stored as they are given.
+char** text_slot(int32_t id) {
+  switch (id) {
+    case 71: return &QBvcplayer;
+    case 76: return &QBshellcommand;
+    case 93: return &QBhcstat;
+    case 94: return &QBscripttextfont;
+    case 108: return &QBfiletype;
+    case 109: return &QBstackfiletype;
+    case 111: return &QBserialcontrolstring;
+    case 122: return &QBhttpheaders;
+    default: return nullptr;
+  }
+}
+
+const char* text_default(int32_t id) {
+  switch (id) {
+    case 108: return "ttxtTEXT";
+    case 111: return "baud=9600 parity=N data=8 stop=1";
+    default: return "";
+  }
+}
+
+// The settings that read as a fixed text and ignore what is set.
+const char* fixed_text(int32_t id) {
+  switch (id) {
+    case 23: case 215: case 226: case 232: case 233: case 234: case 235: case 236:
+      return "";
+    case 103: case 470:
+      return "false";
+    case 113: case 114: case 118: case 119:
+      return "true";
+    default:
+      return nullptr;
+  }
+}
+
+const char* look_name(uint16_t look) {
+  switch (look) {
+    case kAppearanceManager: return "Appearance Manager";
+    case kMotif: return "Motif";
+    case kMacintosh: return "Macintosh";
+    default: return "Windows 95";
+  }
+}
+
+// The record rates the sound input offers, in kilohertz, and the boundaries between them.
+double snap_record_rate(double rate) {
+  static const double rates[] = {8, 11.025, 11.127, 22.05, 22.255, 32, 44.1, 48};
+  static const double bounds[] = {9.5125, 11.076, 16.5885, 22.1525, 27.1275, 38.05, 46.05};
+  for (int i = 0; i < 7; ++i) {
+    if (rate < bounds[i]) return rates[i];
+  }
+  return rates[7];
+}
+
+// The machine stack in use below the start-up frame, in bytes.
+uint32_t stack_in_use() {
+  if (QBstackbase == nullptr) return 0;
+  const char here = 0;
+  const char* at = &here;
+  const uint64_t used = at < QBstackbase ? static_cast<uint64_t>(QBstackbase - at)
+                                         : static_cast<uint64_t>(at - QBstackbase);
+  return used > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(used);
+}
+
+QBObject* object_of(QBMessageTarget* target) { return dynamic_cast<QBObject*>(target); }
+
+bool put_object_name(QBExecPoint& ep, const QBObject* object, uint16_t property) {
+  if (object == nullptr) return put_text(ep, "");
+  return object->names(property, ep);
+}
+
+// Dash lengths: each part between commas a 16-bit number. Error 232 with the text.
+int set_dashes(QBExecPoint& ep, uint16_t line, uint16_t column) {
+  QBString text;
+  if (!value_text(ep, text)) return 0;
+  uint32_t count = 0;
+  if (text.length != 0) {
+    count = 1;
+    for (uint32_t i = 0; i < text.length; ++i) count += text.sptr[i] == ',' ? 1 : 0;
+  }
+  if (count > UINT16_MAX) {
+    QBexecerrors.add(232, line, column, text);
+    return 0;
+  }
+  uint8_t* made = nullptr;
+  if (count != 0) {
+    made = static_cast<uint8_t*>(engine_malloc(count));
+    if (made == nullptr) return 0;
+  }
+  uint32_t start = 0;
+  for (uint32_t n = 0; n < count; ++n) {
+    uint32_t end = start;
+    while (end < text.length && text.sptr[end] != ',') ++end;
+    double value = 0;
+    if (!util_strtonum(QBString(text.sptr + start, end - start), value, false) || value < 0 ||
+        value > UINT16_MAX) {
+      engine_delete(made);
+      QBexecerrors.add(232, line, column, text);
+      return 0;
+    }
+    // A dash longer than the drawing context takes is drawn at its longest.
+    const double rounded = std::floor(value + 0.5);
+    made[n] = static_cast<uint8_t>(rounded > 255 ? 255 : rounded);
+    start = end + 1;
+  }
+  engine_delete(QBdashes);
+  QBdashes = made;
+  QBndashes = static_cast<uint16_t>(count);
+  return 1;
+}
+
+bool put_dashes(QBExecPoint& ep) {
+  ep.clear();
+  for (uint16_t i = 0; i < QBndashes; ++i) {
+    if (!ep.appendUInt16(QBdashes[i], QB_SEPARATOR_COMMA, i == 0)) return false;
+  }
+  return true;
+}
+
+bool put_libraries(QBExecPoint& ep) {
+  ep.clear();
+  bool first = true;
+  for (uint16_t i = QBlibrarystackcount; i-- > 0;) {
+    QBExecPoint name;
+    if (QBlibrarystacks[i] == nullptr || !QBlibrarystacks[i]->names(QB_SHORT_NAME, name)) continue;
+    if (!ep.appendWithSeparator(name.getString(), QB_SEPARATOR_LF, first)) return false;
+    first = false;
+  }
+  return true;
+}
+
+// The value (with error 618 for a text that is no number) as a 16-bit number.
+bool read_u16(QBExecPoint& ep, uint16_t& value, uint16_t line, uint16_t column, uint16_t code) {
+  return ep.getUInt16(value, line, column, code);
+}
+
+}  // namespace
+
+int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column) {
+  (void)me;
+  bool ok = true;
+  QBColor* color = nullptr;
+  char** name = nullptr;
+  if (const BoolSetting* setting = find_bool(id)) {
+    ok = put_bool(ep, *setting->value);
+  } else if (const NumberSetting* setting = find_number(id)) {
+    ok = put_number(ep, *setting->value);
+  } else if (char** slot = text_slot(id)) {
+    ok = put_text(ep, *slot != nullptr ? *slot : text_default(id));
+  } else if (const char* text = fixed_text(id)) {
+    ok = put_text(ep, text);
+  } else if (color_slot(id, color, name)) {
+    ep.clear();
+    ok = util_format_color(ep, *name, *color);
+  } else {
+    switch (id) {
+      // The settings of the running handler's exec point.
+      case 8: ok = put_bool(ep, ep.caseSensitive); break;
+      case 9: ok = put_number(ep, ep.centuryCutoff); break;
+      case 10: ok = put_bool(ep, ep.convertOctals); break;
+      case 11: case 12: case 13: {
+        const char delimiter = id == 11 ? ep.itemDelimiter : id == 12 ? ep.columnDelimiter : ep.lineDelimiter;
+        ok = put_text(ep, &delimiter, 1);
+        break;
+      }
+      case 14: {
+        const uint16_t width = ep.numberFormatWidth;
+        const uint16_t decimals = ep.numberFormatDecimals;
+        const uint16_t forced = ep.numberFormatForced;
+        ep.clear();
+        ok = util_format_number_format(ep, width, decimals, forced);
+        break;
+      }
+      case 15: ok = put_bool(ep, ep.wholeMatches); break;
+      case 16: ok = put_bool(ep, ep.useSystemDate); break;
+      case 21:
+        if (QBdefaultstack == nullptr) {
+          QBexecerrors.addExec(kNoValue, line, column);
+          return 0;
+        }
+        ep.clear();
+        return QBdefaultstack->getProperty(0, static_cast<uint16_t>(id), ep, QBString(), false);
+      case 22: ok = put_object_name(ep, QBdefaultstack, QB_NAME); break;
+      case 26: ok = put_bool(ep, QBlockerrors); break;
+      case 31: ok = put_bool(ep, QBlockscreen != 0); break;
+      case 32: case 33: case 34:
+        ep.clear();
+        if (QBscreen != nullptr) QBscreen->getProperty(static_cast<uint16_t>(id), ep);
+        break;
+      case 37: {
+        EngineText folder(os_get_current_folder(), engine_delete);
+        ok = put_text(ep, folder.get());
+        break;
+      }
+      case 40: ok = put_number(ep, QBidleinterval); break;
+      case 41: ok = put_number(ep, static_cast<double>(QBidleinterval * 60u / 1000u)); break;
+      case 43: ok = put_number(ep, QBrecursionlimit); break;
+      case 68: ok = put_bool(ep, QBproportionalthumbs); break;
+      case 95:
+        ok = QBscripttextsize == 0 ? put_text(ep, "") : put_number(ep, QBscripttextsize);
+        break;
+      case 96: ok = put_text(ep, look_name(QBlookandfeel)); break;
+      case 97: {
+        int16_t x = 0, y = 0;
+        if (QBscreen != nullptr) QBscreen->queryMouse(x, y);
+        ok = put_format(ep, "%d,%d", x, y, 0, 0);
+        break;
+      }
+      case 98: ok = put_number(ep, QBscreengamma); break;
+      case 99: {
+        const uint32_t mask = os_set_umask(0);
+        os_set_umask(mask);
+        ok = put_number(ep, mask);
+        break;
+      }
+      case 100: {
+        const uint16_t depth = QBscreen != nullptr ? QBscreen->getDepth() : 24;
+        const char* mode = depth == 1 ? "bw" : depth == 2 ? "4" : depth == 4 ? "16" : depth == 8 ? "256"
+                           : depth == 16 ? "thousands" : "millions";
+        ok = put_text(ep, mode);
+        break;
+      }
+      case 110: ok = put_bool(ep, QBnofiles); break;
+      case 115: ok = put_bool(ep, QBscreen == nullptr || QBscreen->getDepth() > 1); break;
+      case 116: case 117: case 221: ok = put_number(ep, QBlinesize == 0 ? 1 : QBlinesize); break;
+      case 121: ok = put_proxy(ep, QBftpproxy, QBftpproxyport); break;
+      case 123: ok = put_proxy(ep, QBhttpproxy, QBhttpproxyport); break;
+      case 125: ok = put_number(ep, QBsockettimeout * 1000.0); break;
+      case 126: ok = put_number(ep, QBrandomseed); break;
+      case 127: ok = put_object_name(ep, QBdefaultmenubar, QB_LONG_NAME); break;
+      case 129: ok = put_number(ep, QBjpegquality); break;
+      case 131:
+        ok = put_text(ep, QBpaintcompression == 4 ? "gif" : QBpaintcompression == 5 ? "jpeg"
+                          : QBpaintcompression == 7 ? "png" : "rle");
+        break;
+      case 137: ok = put_text(ep, QBselectionintersect ? "intersect" : "surround"); break;
+      case 138:
+        ok = put_format(ep, "%d,%d,%d,%d", QBwindowbounds.x, QBwindowbounds.y,
+                        QBwindowbounds.x + QBwindowbounds.width, QBwindowbounds.y + QBwindowbounds.height);
+        break;
+      case 142: ok = put_bool(ep, QBdefaultlinkcolors.underline != 0); break;
+      case 144: ok = put_number(ep, QBrecordrate); break;
+      case 145: ok = put_number(ep, QBrecordchannels); break;
+      case 146: ok = put_number(ep, QBrecordsamplesize); break;
+      case 147: ok = put_text(ep, QBrecordcompression); break;
+      case 148:
+        ok = put_text(ep, QBrecordformat == 13 ? "aiff" : QBrecordformat == 14 ? "wave"
+                          : QBrecordformat == 15 ? "ulaw" : "movie");
+        break;
+      case 149: ok = put_text(ep, QBrecordinput); break;
+      case 151: ok = put_libraries(ep); break;
+      case 220: ok = put_number(ep, QBgridsize); break;
+      case 228: ok = put_number(ep, QBpolysides); break;
+      case 246: ok = put_text(ep, "true"); break;
+      case 258: ep.clear(); ok = QBrecentcards.getRecentCards(nullptr, ep); break;
+      case 259: ep.clear(); ok = QBrecentcards.getRecentNames(nullptr, ep); break;
+      case 298: ok = put_object_name(ep, QBmenubar, QB_LONG_NAME); break;
+      case 422: ok = put_number(ep, QBstartangle); break;
+      case 423: ok = put_number(ep, QBarcangle); break;
+      case 430: ok = put_dashes(ep); break;
+      default:
+        QBexecerrors.addExec(kNoValue, line, column);
+        return 0;
+    }
+  }
+  return ok ? 1 : 0;
+}
+
+int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column) {
+  if (const BoolSetting* setting = find_bool(id)) {
+    bool value;
+    if (!ep.getBoolean(value, line, column, kNotABoolean)) return 0;
+    *setting->value = value;
+    if (id == 24 && QBscreen != nullptr) QBscreen->updateColormapLock();
+    return 1;
+  }
+  if (const NumberSetting* setting = find_number(id)) {
+    uint16_t value;
+    if (!read_u16(ep, value, line, column, setting->error)) return 0;
+    if (setting->atLeast == 1 && value < 2) value = 1;
+    if (setting->atLeast == 2 && value < 2) value = 2;
+    *setting->value = value;
+    return 1;
+  }
+  if (char** slot = text_slot(id)) return store_text(*slot, ep) ? 1 : 0;
+  if (fixed_text(id) != nullptr) return 1;
+  QBColor* color = nullptr;
+  char** name = nullptr;
+  if (color_slot(id, color, name)) {
+    return util_set_color(*color, *name, ep, line, column) ? 1 : 0;
+  }
+  switch (id) {
+    case 8: case 10: case 15: case 16: {
+      bool value;
+      if (!ep.getBoolean(value, line, column, kNotABoolean)) return 0;
+      bool& flag = id == 8 ? ep.caseSensitive : id == 10 ? ep.convertOctals : id == 15 ? ep.wholeMatches
+                                                                                 : ep.useSystemDate;
+      flag = value;
+      return 1;
+    }
+    case 9: {
+      uint16_t value;
+      if (!read_u16(ep, value, line, column, 456)) return 0;
+      ep.centuryCutoff = value;
+      return 1;
+    }
+    case 11: case 12: case 13: {
+      QBString text;
+      if (!value_text(ep, text)) return 0;
+      // A delimiter is one character; an empty one is refused (the set command
+      // reports it with the value).
+      if (text.length == 0) return 0;
+      char& delimiter = id == 11 ? ep.itemDelimiter : id == 12 ? ep.columnDelimiter : ep.lineDelimiter;
+      delimiter = text.sptr[0];
+      return 1;
+    }
+    case 14: {
+      QBString text;
+      if (!value_text(ep, text)) return 0;
+      return ep.setNumberFormat() ? 1 : 0;
+    }
+    case 21:
+      if (QBdefaultstack == nullptr) {
+        QBexecerrors.addExec(kNoGlobalForm, line, column);
+        return 0;
+      }
+      return QBdefaultstack->setProperty(0, static_cast<uint16_t>(id), ep, QBString(), QBString(), false);
+    case 26: {
+      bool value;
+      if (!ep.getBoolean(value, line, column, kNotABoolean)) return 0;
+      QBlockerrors = value;
+      QBerrordialogtarget = object_of(ep.object != nullptr ? ep.object : me);
+      return 1;
+    }
+    case 31: {
+      bool value;
+      if (!ep.getBoolean(value, line, column, kNotABoolean)) return 0;
+      if (value) {
+        if (QBlockscreen < UINT16_MAX) ++QBlockscreen;
+      } else if (QBlockscreen > 0) {
+        --QBlockscreen;
+      }
+      return 1;
+    }
+    case 32: case 33: case 34: {
+      int32_t value;
+      if (!ep.getInt32(value, line, column, 442)) return 0;
+      if (QBscreen != nullptr) QBscreen->setProperty(static_cast<uint16_t>(id), ep);
+      return 1;
+    }
+    case 37: {
+      QBString text;
+      if (!value_text(ep, text)) return 0;
+      EngineText path(util_clone_text(text), engine_delete);
+      if (path == nullptr) return 0;
+      if (!os_set_current_folder(path.get()) && QBresult != nullptr) {
+        QBresult->setString(QBString::fromCString("can't open directory"));
+      }
+      return 1;
+    }
+    case 40: case 41: {
+      uint16_t value;
+      if (!read_u16(ep, value, line, column, 423)) return 0;
+      uint32_t interval = id == 41 ? value * 1000u / 60u : value;
+      QBidleinterval = interval < 2 ? 1 : interval;
+      return 1;
+    }
+    case 43: {
+      uint32_t value;
+      if (!ep.getUInt32(value, line, column, kBadValue)) return 0;
+      const uint32_t used = stack_in_use();
+      QBrecursionlimit = value < used ? used : value;
+      return 1;
+    }
+    case 68: {
+      bool value;
+      if (!ep.getBoolean(value, line, column, kNotABoolean)) return 0;
+      if (QBlookandfeel != kAppearanceManager) QBproportionalthumbs = value;
+      return 1;
+    }
+    case 95: {
+      uint16_t value;
+      if (!read_u16(ep, value, line, column, kBadValue)) return 0;
+      QBscripttextsize = value;
+      return 1;
+    }
+    case 96: {
+      QBString text;
+      if (!value_text(ep, text)) return 0;
+      uint16_t look = kMotif;
+      if (equal_nocase(text, "Windows 95")) {
+        look = kWindows95;
+      } else if (equal_nocase(text, "Macintosh")) {
+        look = kMacintosh;
+      } else if (equal_nocase(text, "Appearance Manager")) {
+        look = kAppearanceManager;
+      }
+      QBlookandfeel = look;
+      return 1;
+    }
+    case 97: {
+      QBString text;
+      int16_t x, y;
+      if (!value_text(ep, text)) return 0;
+      if (!util_parse_point(text, x, y)) {
+        QBexecerrors.add(349, line, column, text);
+        return 0;
+      }
+      if (QBscreen != nullptr) QBscreen->setMouse(x, y);
+      return 1;
+    }
+    case 98: {
+      double value;
+      if (!ep.getReal(value, line, column, kBadValue)) return 0;
+      QBscreengamma = value;
+      return 1;
+    }
+    case 99: {
+      uint32_t value;
+      if (!ep.getUInt32(value, line, column, 461)) return 0;
+      os_set_umask(value);
+      return 1;
+    }
+    case 100: case 115: case 258: case 259: case 298:
+      return 1;
+    case 110:
+      // Once disabled, file and process access stays disabled.
+      QBnofiles = true;
+      return 1;
+    case 116: case 117: case 221: {
+      uint16_t value;
+      if (!read_u16(ep, value, line, column, 424)) return 0;
+      QBlinesize = value == 1 ? 0 : value;
+      return 1;
+    }
+    case 121: return store_proxy(QBftpproxy, QBftpproxyport, ep, false) ? 1 : 0;
+    case 123: return store_proxy(QBhttpproxy, QBhttpproxyport, ep, true) ? 1 : 0;
+    case 125: {
+      double value;
+      if (!ep.getReal(value, line, column, 460)) return 0;
+      QBsockettimeout = value >= 1 ? value * 0.001 : 0.001;
+      return 1;
+    }
+    case 126: {
+      int32_t value;
+      if (!ep.getInt32(value, line, column, 459)) return 0;
+      QBrandomseed = value;
+      util_srand48();
+      return 1;
+    }
+    case 129: {
+      uint16_t value;
+      if (!read_u16(ep, value, line, column, kBadValue)) return 0;
+      QBjpegquality = value > 100 ? 100 : value;
+      return 1;
+    }
+    case 131: {
+      QBString text;
+      if (!value_text(ep, text)) return 0;
+      QBpaintcompression = equal_nocase(text, "png") ? 7 : equal_nocase(text, "jpeg") ? 5
+                           : equal_nocase(text, "gif") ? 4 : 6;
+      return 1;
+    }
+    case 137: {
+      QBString text;
+      if (!value_text(ep, text)) return 0;
+      QBselectionintersect = equal_nocase(text, "intersect");
+      return 1;
+    }
+    case 138: {
+      QBString text;
+      int16_t left, top, right, bottom;
+      if (!value_text(ep, text)) return 0;
+      if (!util_parse_rect(text, left, top, right, bottom)) {
+        QBexecerrors.add(355, line, column, text);
+        return 0;
+      }
+      const int32_t width = static_cast<int32_t>(right) - left;
+      const int32_t height = static_cast<int32_t>(bottom) - top;
+      QBwindowbounds.x = left;
+      QBwindowbounds.y = top;
+      QBwindowbounds.width = static_cast<uint16_t>(width < 1 ? 1 : width);
+      QBwindowbounds.height = static_cast<uint16_t>(height < 1 ? 1 : height);
+      return 1;
+    }
+    case 142: {
+      bool value;
+      if (!ep.getBoolean(value, line, column, kNotABoolean)) return 0;
+      QBdefaultlinkcolors.underline = value ? 1 : 0;
+      return 1;
+    }
+    case 144: {
+      double value;
+      if (!ep.getReal(value, line, column, kBadValue)) return 0;
+      QBrecordrate = snap_record_rate(value);
+      return 1;
+    }
+    case 145: case 146: {
+      uint16_t value;
+      if (!read_u16(ep, value, line, column, kBadValue)) return 0;
+      if (id == 145) {
+        QBrecordchannels = value > 1 ? 2 : 1;
+      } else {
+        QBrecordsamplesize = value < 9 ? 8 : 16;
+      }
+      return 1;
+    }
+    case 147: case 149: {
+      QBString text;
+      if (!value_text(ep, text)) return 0;
+      if (text.length != 4) {
+        QBexecerrors.add(id == 147 ? 480 : 481, line, column, text);
+        return 0;
+      }
+      memcpy(id == 147 ? QBrecordcompression : QBrecordinput, text.sptr, 4);
+      return 1;
+    }
+    case 148: {
+      QBString text;
+      if (!value_text(ep, text)) return 0;
+      QBrecordformat = equal_nocase(text, "aiff") ? 13 : equal_nocase(text, "wave") ? 14
+                       : equal_nocase(text, "ulaw") ? 15 : 16;
+      return 1;
+    }
+    case 228: {
+      uint16_t value;
+      if (!read_u16(ep, value, line, column, 427)) return 0;
+      const uint16_t most = QBscreen != nullptr ? QBscreen->getMaxPoints() : UINT16_MAX;
+      if (value > most) value = most;
+      QBpolysides = value < 3 ? 3 : value;
+      return 1;
+    }
+    case 246: {
+      bool value;
+      return ep.getBoolean(value, line, column, kNotABoolean) ? 1 : 0;
+    }
+    case 422: case 423: {
+      uint16_t value;
+      if (!read_u16(ep, value, line, column, id == 422 ? 434 : 412)) return 0;
+      if (id == 422) {
+        QBstartangle = value % 360;
+      } else {
+        QBarcangle = value % 361;
+      }
+      return 1;
+    }
+    case 430: return set_dashes(ep, line, column);
+    default:
+      QBexecerrors.addExec(kNoGlobalForm, line, column);
+      return 0;
+  }
+}

@@ -1,0 +1,128 @@
+#include <cmath>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/values/execpoint.h"
+#include "expressions/chunks/chunkcount.h"
+#include "expressions/properties/globalproperties.h"
+#include "expressions/properties/property.h"
+#include "objects/base/object.h"
+#include "objects/base/object_properties.h"
+#include "platform/os.h"
+
+namespace {
+
+constexpr uint32_t kMilliseconds = 112;
+constexpr uint32_t kTicks = 205;
+
+bool is_custom(int32_t id) {
+  return id == QB_CUSTOM_PROPERTY || id == QB_CUSTOM_PROPERTY_EXPRESSION || id == QB_P_CUSTOM_KEYS ||
+         id == QB_P_CUSTOM_PROPERTIES;
+}
+
+// Ids of the global properties; the others belong to objects.
+bool has_global_form(int32_t id) { return id >= 8 && id <= 470; }
+
+}  // namespace
+
+int QBProperty::evalClock(QBExecPoint& ep) {
+  double value = os_seconds();
+  if (modifier_function_ == kMilliseconds) {
+    value *= 1000.0;
+  } else if (modifier_function_ == kTicks) {
+    value *= 60.0;
+  }
+  // Only the long form keeps the fraction.
+  if (id_ % QB_PROPERTY_ENGLISH_FORM != QB_PROPERTY_LONG) value = std::floor(value);
+  ep.clear();
+  ep.number = value;
+  ep.kind = QB_VALUE_NUMBER;
+  return 1;
+}
+
+bool QBProperty::customName(QBExecPoint& ep, QBScratchLease& work, QBString& index) {
+  index = QBString("", 0);
+  if (index_ != nullptr) {
+    QBExecPoint& key = work.point();
+    if (!index_->eval(key) || (key.kind == QB_VALUE_NUMBER && !key.numberToString()) ||
+        key.kind == QB_VALUE_ARRAY) {
+      QBexecerrors.addExec(421, line_, column_);
+      return false;
+    }
+    index = key.kind == QB_VALUE_UNDEFINED ? QBString("", 0) : key.getString();
+  }
+  switch (id_) {
+    case QB_CUSTOM_PROPERTY_EXPRESSION:
+      if (!variable_->eval(ep) || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
+        QBexecerrors.addExec(421, line_, column_);
+        return false;
+      }
+      if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED) ep.clear();
+      return true;
+    case QB_CUSTOM_PROPERTY:
+      ep.clear();
+      ep.text = custom_name_.sptr;
+      ep.length = custom_name_.length;
+      return true;
+    default:
+      ep.clear();
+      return true;
+  }
+}
+
+int QBProperty::eval(QBExecPoint& ep) {
+  // A property word that stands for a variable.
+  if (variable_ != nullptr && id_ != QB_CUSTOM_PROPERTY_EXPRESSION) return variable_->eval(ep);
+  if (modifier_function_ != 0) return evalClock(ep);
+  if (count_ != nullptr) return count_->eval(ep);
+  if (target_ == nullptr) {
+    if (has_global_form(id_)) return global_property_get(id_, ep, me_, line_, column_);
+    QBexecerrors.addExec(455, line_, column_);
+    return 0;
+  }
+  QBScratchLease work(work_, ep);
+  QBString index("", 0);
+  if (is_custom(id_)) {
+    if (!customName(ep, work, index)) return 0;
+  } else {
+    ep.clear();
+  }
+  if (!target_->getProperty(static_cast<uint16_t>(id_), ep, index, effective_)) {
+    QBexecerrors.addExec(455, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+int QBProperty::set(QBExecPoint& ep) {
+  if (variable_ != nullptr && id_ != QB_CUSTOM_PROPERTY_EXPRESSION) {
+    if (!variable_->store(ep, false)) return 0;
+    return 1;
+  }
+  if (target_ == nullptr) {
+    if (has_global_form(id_) && modifier_function_ == 0 && count_ == nullptr) {
+      return global_property_set(id_, ep, me_, line_, column_);
+    }
+    QBexecerrors.addExec(447, line_, column_);
+    return 0;
+  }
+  QBScratchLease work(work_, ep);
+  QBString index("", 0);
+  QBString name("", 0);
+  if (is_custom(id_)) {
+    // The name goes into a point of its own: ep holds the value.
+    QBExecPoint named;
+    named.copyFrom(ep);
+    if (!customName(named, work, index)) return 0;
+    if (!target_->setProperty(static_cast<uint16_t>(id_), ep, named.getString(), index, effective_)) {
+      QBexecerrors.addExec(448, line_, column_);
+      return 0;
+    }
+    return 1;
+  }
+  if (!target_->setProperty(static_cast<uint16_t>(id_), ep, name, index, effective_)) {
+    QBexecerrors.addExec(448, line_, column_);
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,265 @@
+#include <memory>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
+#include "core/script/handler.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "expressions/chunks/chunkcount.h"
+#include "expressions/properties/property.h"
+#include "expressions/properties/property_ids.h"
+
+namespace {
+
+// Function ids of the clock functions that take a modifier ("the long seconds").
+constexpr uint32_t kMilliseconds = 112;
+constexpr uint32_t kSeconds = 164;
+constexpr uint32_t kTicks = 205;
+// The date, time and folder-list functions, whose modifier forms come with the date
+// unit and the folder listing.
+bool is_dated_function(uint32_t id) {
+  switch (id) {
+    case 40: case 41: case 44: case 56: case 114: case 206: case 221:
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr int32_t kName = 152;
+constexpr int32_t kId = 156;
+constexpr int32_t kOwner = 285;
+constexpr int32_t kMarked = 310;
+constexpr int32_t kTool = 112;
+constexpr uint16_t kOfCode = 8;
+
+int fail(QBScriptPoint& sp, uint16_t code) {
+  QBparseerrors.addParse(code, sp);
+  return 0;
+}
+
+// The main-table row of the next token (null for a token that is no keyword). read
+// is the scanner's answer; the token is consumed.
+const QBKeyword* next_row(QBScriptPoint& sp, int& read, QBTokenClass& cls) {
+  read = sp.next(cls);
+  const QBKeyword* row = nullptr;
+  if (read == QB_SCAN_OK && cls == QB_TOKEN_IDENTIFIER) sp.lookup(QB_TABLE_MAIN, row);
+  return row;
+}
+
+// Takes the next token when it is a property word of one of the codes; else leaves it.
+int32_t take_property_word(QBScriptPoint& sp, std::initializer_list<int32_t> codes) {
+  int read;
+  QBTokenClass cls;
+  const QBKeyword* row = next_row(sp, read, cls);
+  if (row != nullptr && row->type == QB_KT_PROPERTY) {
+    for (int32_t code : codes) {
+      if (static_cast<int32_t>(row->code) == code) return code;
+    }
+  }
+  if (read == QB_SCAN_OK) sp.backup();
+  return 0;
+}
+
+}  // namespace
+
+QBProperty::QBProperty() = default;
+QBProperty::~QBProperty() = default;
+
+int QBProperty::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  me_ = sp.getObject();
+  int read;
+  QBTokenClass cls;
+  const QBKeyword* row = next_row(sp, read, cls);
+  if (read == QB_SCAN_ERROR) return 0;
+  if (row != nullptr && row->type == QB_KT_PROPERTY && row->code == QB_PROPERTY_EFFECTIVE) {
+    effective_ = true;
+    row = next_row(sp, read, cls);
+    if (read == QB_SCAN_ERROR) return 0;
+  }
+  if (read != QB_SCAN_OK) return fail(sp, 294);
+  if (row == nullptr) {
+    if (cls != QB_TOKEN_IDENTIFIER) return fail(sp, 295);
+    return parseCustomName(sp, the);
+  }
+  const QBString word = sp.getToken();
+  if (row->type == QB_KT_PROPERTY) {
+    id_ = static_cast<int32_t>(row->code);
+  } else if (row->type == QB_KT_PLURAL && row->code == QB_CHUNK_MARKED) {
+    id_ = kMarked;
+  } else {
+    return fail(sp, 295);
+  }
+  if (id_ <= QB_PROPERTY_SYSTEM && id_ != QB_PROPERTY_EFFECTIVE) {
+    const int modified = parseModifier(sp);
+    // 2: a clock form, complete; 1: a name, id or owner form with its target.
+    if (modified != 1) return modified == 2 ? 1 : 0;
+    return parseTarget(sp, the, word);
+  }
+  if (qb_property_is_global_only(id_)) return 1;
+  if (id_ == kTool) {
+    // "the tool()".
+    read = sp.next(cls);
+    if (read == QB_SCAN_ERROR) return 0;
+    if (read == QB_SCAN_OK) {
+      if (cls != QB_TOKEN_OPEN_PAREN) {
+        sp.backup();
+      } else if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) {
+        return fail(sp, 125);
+      }
+    }
+  }
+  if (qb_property_is_global_or_object(id_)) {
+    row = next_row(sp, read, cls);
+    if (read == QB_SCAN_ERROR) return 0;
+    if (read == QB_SCAN_OK) sp.backup();
+    if (row == nullptr || row->type != QB_KT_OF || row->code != kOfCode) return 1;
+  }
+  return parseTarget(sp, the, word);
+}
+
+// After a modifier word: 2 for a complete clock form, 1 when a name, id or owner
+// form goes on to its target, 0 after a parse error.
+int QBProperty::parseModifier(QBScriptPoint& sp) {
+  if (id_ == QB_PROPERTY_SYSTEM || id_ == QB_PROPERTY_ENGLISH) {
+    // "the system long date": the form word after it.
+    const int32_t offset = id_ == QB_PROPERTY_SYSTEM ? QB_PROPERTY_SYSTEM_FORM : QB_PROPERTY_ENGLISH_FORM;
+    const int32_t form = take_property_word(sp, {QB_PROPERTY_SHORT, QB_PROPERTY_ABBREVIATED, QB_PROPERTY_LONG});
+    id_ = offset + (form != 0 ? form : id_);
+  } else if (take_property_word(sp, {QB_PROPERTY_SYSTEM}) != 0) {
+    id_ += QB_PROPERTY_SYSTEM_FORM;
+  } else if (take_property_word(sp, {QB_PROPERTY_ENGLISH}) != 0) {
+    id_ += QB_PROPERTY_ENGLISH_FORM;
+  } else if (take_property_word(sp, {QB_PROPERTY_INTERNET}) != 0) {
+    id_ = QB_PROPERTY_INTERNET;
+  }
+  int read;
+  QBTokenClass cls;
+  const QBKeyword* row = next_row(sp, read, cls);
+  if (read == QB_SCAN_ERROR) return 0;
+  if (read != QB_SCAN_OK) return fail(sp, 145);
+  if (row == nullptr) return fail(sp, 144);
+  if (row->type == QB_KT_FUNCTION) {
+    const uint32_t function = row->code;
+    if (function != kMilliseconds && function != kSeconds && function != kTicks) {
+      // Also the date and folder forms: they come with the date unit and the
+      // folder listing.
+      (void)is_dated_function(function);
+      return fail(sp, 143);
+    }
+    modifier_function_ = function;
+    return 2;
+  }
+  if (row->type != QB_KT_PROPERTY) return fail(sp, 144);
+  const int32_t word = static_cast<int32_t>(row->code);
+  // Only the short, abbreviated and long forms have names, ids and owners.
+  if (id_ < QB_PROPERTY_SHORT || id_ > QB_PROPERTY_LONG || (word != kName && word != kId && word != kOwner)) {
+    return fail(sp, 291);
+  }
+  const int32_t base = word == kOwner ? kOwner : word;  // 152, 156, 285
+  id_ = base + id_;  // 153..155, 157..159, 286..288
+  return 1;
+}
+
+// A word after "the" that is no keyword: a variable naming the property, or the
+// property's own name. Without "the" and "of" it is no property at all.
+int QBProperty::parseCustomName(QBScriptPoint& sp, bool the) {
+  const QBString word = sp.getToken();
+  QBHandler* handler = sp.getHandler();
+  QBVarLocation where;
+  const int looked = handler != nullptr ? handler->lookupVar(word, where) : QB_LOOKUP_ABSENT;
+  if (looked == QB_LOOKUP_FAILED) return 0;
+  if (looked == QB_LOOKUP_FOUND) {
+    id_ = QB_CUSTOM_PROPERTY_EXPRESSION;
+    variable_.reset(new QBVarRef(where));
+    if (variable_ == nullptr) return 0;
+    variable_->initPoint(sp);
+    if (!variable_->parseIndex(sp)) return 0;
+  } else {
+    id_ = QB_CUSTOM_PROPERTY;
+    custom_name_ = word;
+    if (!parseIndex(sp)) return 0;
+  }
+  int read;
+  QBTokenClass cls;
+  const QBKeyword* row = next_row(sp, read, cls);
+  if (read == QB_SCAN_ERROR) return 0;
+  if (read == QB_SCAN_OK) sp.backup();
+  if (!the || row == nullptr || row->type != QB_KT_OF) return 0;
+  return parseTarget(sp, the, word);
+}
+
+// An optional "[expression]"; 0 after parse error 290.
+int QBProperty::parseIndex(QBScriptPoint& sp) {
+  QBTokenClass cls;
+  const int read = sp.next(cls);
+  if (read == QB_SCAN_ERROR) return 0;
+  if (read != QB_SCAN_OK) return 1;
+  if (cls != QB_TOKEN_OPEN_BRACKET || sp.getToken().sptr[0] != '[') {
+    sp.backup();
+    return 1;
+  }
+  if (!sp.parseExpression(false, true, index_) || index_ == nullptr) return fail(sp, 290);
+  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_BRACKET || sp.getToken().sptr[0] != ']') {
+    return fail(sp, 290);
+  }
+  return 1;
+}
+
+// A property word standing alone is a variable: a handler variable of that name, or a
+// new local that holds its own name.
+int QBProperty::declareVariable(QBScriptPoint& sp, const QBString& word) {
+  QBHandler* handler = sp.getHandler();
+  if (handler == nullptr) return fail(sp, 296);
+  QBVarLocation where;
+  switch (handler->lookupVar(word, where)) {
+    case QB_LOOKUP_FOUND:
+      break;
+    case QB_LOOKUP_ABSENT:
+      if (QBexplicitvariables || !handler->declareLocal(word, word, where)) return fail(sp, 296);
+      break;
+    default:
+      return 0;
+  }
+  variable_.reset(new QBVarRef(where));
+  if (variable_ == nullptr) return 0;
+  variable_->initPoint(sp);
+  return 1;
+}
+
+int QBProperty::parseTarget(QBScriptPoint& sp, bool the, const QBString& word) {
+  if (id_ == QB_P_CUSTOM_KEYS || id_ == QB_P_CUSTOM_PROPERTIES) {
+    if (!parseIndex(sp)) return 0;
+  }
+  if (id_ == QB_P_NUMBER && QBChunkCount::follows(sp)) {
+    // "the number of card buttons of card 2".
+    count_.reset(new QBChunkCount);
+    if (count_ == nullptr) return 0;
+    return count_->parse(sp, the);
+  }
+  int read;
+  QBTokenClass cls;
+  const QBKeyword* row = next_row(sp, read, cls);
+  if (read == QB_SCAN_ERROR) return 0;
+  const bool paren = read == QB_SCAN_OK && cls == QB_TOKEN_OPEN_PAREN;
+  const bool of = row != nullptr && row->type == QB_KT_OF;
+  if (!paren && !of) {
+    if (read == QB_SCAN_OK) sp.backup();
+    if (!the) return declareVariable(sp, word);
+  }
+  read = sp.next(cls);
+  if (read == QB_SCAN_ERROR) return 0;
+  if (read != QB_SCAN_OK) return fail(sp, 293);
+  sp.backup();
+  target_.reset(new QBChunk(false));
+  if (target_ == nullptr) return 0;
+  if (!target_->parse(sp, the)) return fail(sp, 289);
+  if (paren) {
+    read = sp.next(cls);
+    if (read == QB_SCAN_ERROR) return 0;
+    if (read == QB_SCAN_OK && cls != QB_TOKEN_CLOSE_PAREN) sp.backup();
+  }
+  return 1;
+}
