@@ -92,9 +92,8 @@ const Workload kWorkloads[] = {
      "on noop x\nend noop\n"
      "on bench\n  repeat with i = 1 to %N\n    noop i\n  end repeat\n  return i\nend bench\n",
      same, count},
-    // Until put exists a loop variable is the one assignment to a named variable.
     {"callref", 1000000,
-     "on bump @x\n  repeat with x = x + 1 to x + 1\n  end repeat\nend bump\n"
+     "on bump @x\n  put x + 1 into x\nend bump\n"
      "on bench\n  get 0\n  repeat %N\n    bump it\n  end repeat\n  return it\nend bench\n",
      same, count},
     {"branch", 1000000,

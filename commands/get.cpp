@@ -24,7 +24,7 @@ int QBGet::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBGet::exec(QBExecPoint& ep) {
   // 'get it & x' appends to it in place.
-  if (value_ != nullptr) {
+  if (value_ != nullptr && value_->mayAppend()) {
     QBVariable* it = it_->getVariable();
     const int appended = it != nullptr ? value_->appendTo(ep, *it) : -1;
     if (appended == 1) return QB_EXEC_NORMAL;

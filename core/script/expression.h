@@ -85,6 +85,8 @@ class QBExpression : public QBAllocated {
   // Whenever evalNumber gives a number, eval would leave that number alone, with no
   // text (the arithmetic operators), so the number may stand for the whole value.
   bool numberIsValue() const { return number_is_value_; }
+  // appendTo may do the work (the joins), so that a caller asks it only then.
+  bool mayAppend() const { return may_append_; }
 
   // Records the scanner's position (line, and the column of the token before the
   // current one) as the node's.
@@ -154,6 +156,7 @@ class QBExpression : public QBAllocated {
   uint16_t column_ = 0;
   int32_t rank_ = QB_RANK_OPERAND;
   bool number_is_value_ = false;  // see numberIsValue
+  bool may_append_ = false;       // see mayAppend
   QBExpression* parent_ = nullptr;  // back-pointer: the operator above, null at the root
   QBExpression* left_ = nullptr;    // owned
   QBExpression* right_ = nullptr;   // owned: the right operand, or a prefix operator's only one

@@ -229,12 +229,6 @@ bool QBStatement::findVariable(QBScriptPoint& sp, const QBString& name, QBVarLoc
   return handlers->declareLocal(name, QBString("", 0), found) == 1;
 }
 
-QBVariable* QBStatement::resolveVariable(const QBVarLocation& location) {
-  if (location.variable != nullptr) return location.variable;
-  if (location.handler == nullptr) return nullptr;
-  return location.handler->getSlot(location.index, location.parameter);
-}
-
 void QBStatement::itVariable(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& it) {
   it.reset();
   QBVarLocation found;

@@ -98,7 +98,11 @@ class QBStatement : public QBAllocated {
   static bool findVariable(QBScriptPoint& sp, const QBString& name, QBVarLocation& found);
   // The variable a location stands for now (a slot of the running call is looked up
   // at each use, so that a recursive call sees its own); null outside a call.
-  static QBVariable* resolveVariable(const QBVarLocation& location);
+  static QBVariable* resolveVariable(const QBVarLocation& location) {
+    if (location.variable != nullptr) return location.variable;
+    if (location.handler == nullptr) return nullptr;
+    return location.handler->getSlot(location.index, location.parameter);
+  }
 
   uint16_t getLine() const { return line_; }
   uint16_t getColumn() const { return column_; }

@@ -9,14 +9,10 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/variable.h"
 
-QBVariable* QBVarRef::target() const {
-  if (variable_ != nullptr) return variable_;
-  QBVariable* slot = handler_ != nullptr ? handler_->getSlot(position_, parameter_) : nullptr;
-  if (slot == nullptr) {
-    fprintf(stderr, "QBVarRef: ERROR no variable in %s slot %u\n", parameter_ ? "parameter" : "local",
-            static_cast<unsigned>(position_));
-  }
-  return slot;
+QBVariable* QBVarRef::noSlot() const {
+  fprintf(stderr, "QBVarRef: ERROR no variable in %s slot %u\n", parameter_ ? "parameter" : "local",
+          static_cast<unsigned>(position_));
+  return nullptr;
 }
 
 QBVariable* QBVarRef::keyedTarget(QBExecPoint& ep) {

@@ -50,7 +50,13 @@ class QBVarRef : public QBExpression {
  private:
   // The variable referred to now; null (logged) when a handler slot has no variable
   // because no call of the handler runs.
-  QBVariable* target() const;
+  QBVariable* target() const {
+    if (variable_ != nullptr) return variable_;
+    QBVariable* slot = handler_ != nullptr ? handler_->getSlot(position_, parameter_) : nullptr;
+    return slot != nullptr ? slot : noSlot();
+  }
+  // Logs a slot without a variable; null.
+  QBVariable* noSlot() const;
   // The target with the key of an indexed reference evaluated into `ep`; null after
   // an error.
   QBVariable* keyedTarget(QBExecPoint& ep);

@@ -422,20 +422,6 @@ bool QBVariable::setString(const QBString& text) {
   return true;
 }
 
-void QBVariable::setNumber(double number) {
-  touch();
-  // A loop variable is set at every pass: one that holds no text buffer and no table
-  // has nothing to free.
-  if (value_.buffer != nullptr || buckets_ != nullptr || extents_ != nullptr || dimensions_ != 0) {
-    clear(true);
-  } else {
-    value_.text = nullptr;
-    value_.textLength = 0;
-  }
-  value_.number = number;
-  value_.kind = QB_VALUE_NUMBER;
-}
-
 bool QBVariable::storeValue(QBExecPoint& value, const QBString& key, bool indexed, bool append) {
   touch();
   const bool environment = isEnvironmentName();

@@ -113,7 +113,19 @@ class QBVariable : public QBAllocated {
   void remove(QBExecPoint& ep, bool indexed);
   // The text is copied into the buffer; kind 1. False when memory ran out.
   bool setString(const QBString& text);
-  void setNumber(double number);
+  void setNumber(double number) {
+    touch();
+    // A loop variable is set at every pass: one that holds no text buffer and no
+    // table has nothing to free.
+    if (value_.buffer != nullptr || buckets_ != nullptr || extents_ != nullptr || dimensions_ != 0) {
+      clearAll(true);
+    } else {
+      value_.text = nullptr;
+      value_.textLength = 0;
+    }
+    value_.number = number;
+    value_.kind = QB_VALUE_NUMBER;
+  }
   // Stores the exec point's value into the variable or, indexed, into the element
   // keyed key (made when missing, case sensitivity from the exec point). An array is
   // copied whole, and into an element is error 617; a plain value stored into the

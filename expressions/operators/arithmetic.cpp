@@ -122,28 +122,35 @@ int QBArithmetic::evalNumbers(QBExecPoint& ep, double x, double y) {
   return 1;
 }
 
-bool QBArithmetic::combine(double x, double y, double& result) {
+inline bool QBArithmetic::combine(double x, double y, double& result) {
+  // One correctly rounded step: it overflowed or became invalid exactly when the
+  // result is not finite.
+  switch (operator_) {
+    case QB_OPERATOR_ADD:
+      result = x + y;
+      break;
+    case QB_OPERATOR_SUBTRACT:
+      result = x - y;
+      break;
+    case QB_OPERATOR_MULTIPLY:
+      result = x * y;
+      break;
+    default:
+      return combineOther(x, y, result);
+  }
+  if (std::isfinite(result)) return true;
+  QBexecerrors.addExec(rule_.rangeError, line_, column_);
+  return false;
+}
+
+bool QBArithmetic::combineOther(double x, double y, double& result) {
   if (rule_.zeroError != 0 && y == 0) {
     QBexecerrors.addExec(rule_.zeroError, line_, column_);
     return false;
   }
   bool finite;
   int32_t a, b;
-  switch (rule_.operatorId) {
-    // One correctly rounded step: it overflowed or became invalid exactly when the
-    // result is not finite.
-    case QB_OPERATOR_ADD:
-      result = x + y;
-      finite = std::isfinite(result);
-      break;
-    case QB_OPERATOR_SUBTRACT:
-      result = x - y;
-      finite = std::isfinite(result);
-      break;
-    case QB_OPERATOR_MULTIPLY:
-      result = x * y;
-      finite = std::isfinite(result);
-      break;
+  switch (operator_) {
     case QB_OPERATOR_MOD:
       if (small_integer(x, a) && small_integer(y, b)) {
         // fmod's zero keeps the sign of the dividend.

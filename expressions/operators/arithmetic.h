@@ -23,7 +23,7 @@ struct QBArithmeticRule {
 
 class QBArithmetic : public QBExpression {
  public:
-  explicit QBArithmetic(const QBArithmeticRule& rule) : rule_(rule) {
+  explicit QBArithmetic(const QBArithmeticRule& rule) : rule_(rule), operator_(rule.operatorId) {
     rank_ = rule.rank;
     number_is_value_ = true;
   }
@@ -37,11 +37,14 @@ class QBArithmetic : public QBExpression {
   // Both operands are numbers: the result, or the range or division error.
   int evalNumbers(QBExecPoint& ep, double x, double y);
   bool combine(double x, double y, double& result);
+  // combine for the operators that can divide or need the library.
+  bool combineOther(double x, double y, double& result);
   // leftArray: ep holds its own copy of the left array, worked with the right
   // operand value. Otherwise value holds the right array and x the left number.
   int evalArray(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
 
   const QBArithmeticRule& rule_;  // static table row
+  const uint16_t operator_;       // the row's operator id, kept at hand
   QBScratchPoint scratch_;        // the right operand's value beside the left one
 };
 

@@ -14,6 +14,7 @@ class QBConcatenation : public QBExpression {
   QBConcatenation(QBSeparator separator, uint16_t leftError, uint16_t rightError)
       : separator_(separator), left_error_(leftError), right_error_(rightError) {
     rank_ = QB_RANK_CONCAT;
+    may_append_ = true;
   }
   int eval(QBExecPoint& ep) override;
   // 'v & x' (also 'v & x & y', and the other joins) whose right operands have no
