@@ -12,6 +12,7 @@
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
+#include "objects/stack/globals.h"
 
 namespace {
 
@@ -84,9 +85,11 @@ void set_pixel(QBExecPoint& ep, uint32_t pixel) {
 QBDispatch::QBDispatch() {
   setName("dispatch");
   setFlag(false, UINT32_MAX);
+  QBstackloader = this;
 }
 
 QBDispatch::~QBDispatch() {
+  if (QBstackloader == this) QBstackloader = nullptr;
   engine_delete(start_folder_);
   engine_delete(program_folder_);
 }

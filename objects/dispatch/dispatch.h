@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "objects/base/object.h"
+#include "objects/stack/stack_loader.h"
 
 class QBExecPoint;
 class QBStack;
@@ -27,9 +28,10 @@ struct QBExternalEntry {
   uint32_t reserved2;  // not read
 };
 
-class QBDispatch : public QBObject {
+class QBDispatch : public QBObject, public QBStackLoader {
  public:
-  // Named "dispatch", flags 0.
+  // Named "dispatch", flags 0; reads the stack files that the stack lookups ask for
+  // until it goes.
   QBDispatch();
   QBDispatch(const QBDispatch&) = delete;
   QBDispatch& operator=(const QBDispatch&) = delete;
@@ -64,6 +66,8 @@ class QBDispatch : public QBObject {
   int readStackFile(const char* path, const char* name, QBStream* stream, QBStack*& stack);
   // Finds the file (openStackFile), reads it and closes it.
   int loadStack(const char* name, QBStack*& stack);
+  // loadStack for a stack lookup: the stack, or null.
+  QBStack* loadStackFile(const char* name) override;
   // Writes the stack's main stack with its substacks to `path` (null or empty: the
   // stack's own file name) through a "~" backup, so that a failure at any point
   // leaves the previous file; on success the path becomes the stack's file name.

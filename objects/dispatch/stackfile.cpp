@@ -310,3 +310,8 @@ int QBDispatch::startup(const char* stackName) {
   }
   return kStatusOk;
 }
+
+QBStack* QBDispatch::loadStackFile(const char* name) {
+  QBStack* stack = nullptr;
+  return loadStack(name, stack) == kStatusOk ? stack : nullptr;
+}

@@ -16,6 +16,8 @@ bool QBraisepalettes = true;
 bool QBhidepalettes = true;
 uint16_t QBtool = QB_TOOL_BROWSE;
 bool QBlockrecent = false;
+QBStackLoader* QBstackloader = nullptr;
+QBControl* QBfoundfield = nullptr;
 QBLinkColors QBdefaultlinkcolors;
 
 namespace {
@@ -56,4 +58,6 @@ void reset_stack_globals() {
   QBhidepalettes = true;
   QBtool = QB_TOOL_BROWSE;
   reset_link_colors();
+  QBstackloader = nullptr;
+  QBfoundfield = nullptr;
 }

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+class QBControl;
 class QBStack;
 struct QBLinkColors;
+class QBStackLoader;
 
 // The main stacks: the home stack is the first once one is loaded.
 extern QBStack* QBmainstacks;  // owned ring
@@ -29,6 +31,12 @@ extern bool QBlockrecent;
 // The link colours of stacks that have none of their own: the global linkColor,
 // linkHiliteColor, linkVisitedColor and underlineLinks properties.
 extern QBLinkColors QBdefaultlinkcolors;
+// Reads stack files for the stack lookups: the dispatcher, once it exists.
+extern QBStackLoader* QBstackloader;  // borrowed
+
+// The field showing the found-text box of the find command; none when no box shows.
+// The field forgets itself here when it clears its box or goes away.
+extern QBControl* QBfoundfield;  // borrowed
 
 // The tool of the tools palette (1 browse, 10 help, ...).
 extern uint16_t QBtool;

@@ -202,8 +202,8 @@ class QBStack : public QBObject {
   void setBackgroundFilter(uint32_t group_id) { background_filter_ = group_id; }
   uint32_t getBackgroundFilter() const { return background_filter_; }
 
-  // Lookups (stack_lookup.cpp). Each answers the object or null; none adds an error
-  // or reads a file.
+  // Lookups (stack_lookup.cpp). Each answers the object or null and adds no error;
+  // only the stack lookups that go on to files read any.
   // The stack itself when the type is a stack's and the id is its id (or, allowed,
   // its alt id); when the text names it or its file name.
   QBStack* matchId(uint16_t type, uint32_t id, bool allowAltId);
@@ -229,8 +229,14 @@ class QBStack : public QBObject {
   // own substacks).
   QBStack* findSubstackByName(const QBString& name);
   // findSubstackByName, else the first loaded main stack whose family has one of
-  // that name.
+  // that name, else a stack that a main stack's stackFiles list under the name, else
+  // the name read as a file: as given, then lower-cased with the characters a file
+  // name cannot hold made "_", with ".qb" and then ".tav" appended.
   QBStack* findStackByName(const QBString& name);
+  // The stack listed under the name in the stackFiles, read from its file: the stack
+  // of that name in the file, or the file's main stack; null when none is listed or
+  // the file cannot be read.
+  QBStack* findInStackFiles(const QBString& name);
   // This stack when its alt id is the number, else the first substack of the main
   // stack with it; 0 gives none. findStackByAltId goes on to the loaded main stacks.
   QBStack* findSubstackByAltId(uint16_t altId);

@@ -2,7 +2,10 @@
 // family (the main stack and its substacks) and every loaded main stack; finding
 // stacks by name and alt id; counting and moving cards; stackFiles paths.
 #include <cstring>
+#include <memory>
 
+#include "core/base/chartable.h"
+#include "core/base/memory.h"
 #include "core/base/qbstring.h"
 #include "core/base/random.h"
 #include "core/values/numbers.h"
@@ -13,6 +16,7 @@
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stack_loader.h"
 
 namespace {
 
@@ -212,7 +216,40 @@ QBStack* QBStack::findSubstackByName(const QBString& name) {
 
 QBStack* QBStack::findStackByName(const QBString& name) {
   if (QBStack* found = findSubstackByName(name)) return found;
-  return findMainStackByName(name);
+  if (name.length == 0) return nullptr;
+  if (QBStack* found = findMainStackByName(name)) return found;
+  if (QBStack* found = first_of(QBmainstacks, [&](QBStack* main) { return main->findInStackFiles(name); })) {
+    return found;
+  }
+  // A name holding a NUL byte would name another file.
+  if (QBstackloader == nullptr || memchr(name.sptr, '\0', name.length) != nullptr) return nullptr;
+  // The name as a file, then as a file name made of it with either extension.
+  const size_t length = name.length;
+  std::unique_ptr<char, void (*)(void*)> file(static_cast<char*>(engine_malloc(length + 5)), engine_delete);
+  if (file == nullptr) return nullptr;
+  memcpy(file.get(), name.sptr, length);
+  file.get()[length] = '\0';
+  if (QBStack* loaded = QBstackloader->loadStackFile(file.get())) return loaded;
+  static const char kUnsafe[] = "\r\n\t *?<>/\\()[]{}|'`\"";
+  for (size_t i = 0; i < length; ++i) {
+    char& c = file.get()[i];
+    c = strchr(kUnsafe, c) != nullptr ? '_' : static_cast<char>(qb_tolower(static_cast<unsigned char>(c)));
+  }
+  for (const char* extension : {".qb", ".tav"}) {
+    memcpy(file.get() + length, extension, strlen(extension) + 1);
+    if (QBStack* loaded = QBstackloader->loadStackFile(file.get())) return loaded;
+  }
+  return nullptr;
+}
+
+QBStack* QBStack::findInStackFiles(const QBString& name) {
+  if (QBstackloader == nullptr) return nullptr;
+  std::unique_ptr<char, void (*)(void*)> path(stackFilePath(name), engine_delete);
+  if (path == nullptr) return nullptr;
+  QBStack* const loaded = QBstackloader->loadStackFile(path.get());
+  if (loaded == nullptr) return nullptr;
+  QBStack* const named = loaded->findSubstackByName(name);
+  return named != nullptr ? named : loaded;
 }
 
 QBStack* QBStack::findMainStackByName(const QBString& name) {

@@ -13,11 +13,30 @@
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
+#include "objects/dispatch/dispatch.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stack_loader.h"
 #include "support/control_doubles.h"
 #include "support/values.h"
 
 namespace {
+
+// Notes the names it is asked to read; answers the stack the test gave for a name.
+class RecordingLoader : public QBStackLoader {
+ public:
+  QBStack* loadStackFile(const char* name) override {
+    names.push_back(name);
+    for (auto& [file, stack] : files) {
+      if (file == name) {
+        QBStack::addMainStack(stack);
+        return stack;
+      }
+    }
+    return nullptr;
+  }
+  std::vector<std::string> names;
+  std::vector<std::pair<std::string, QBStack*>> files;  // stacks not loaded yet, owned
+};
 
 QBString text(const char* t) { return QBString::fromCString(t); }
 
@@ -192,12 +211,15 @@ TEST_F(StackLookup, ObjectsByName) {
 }
 
 TEST_F(StackLookup, FailedLookupsChangeNothing) {
+  RecordingLoader loader;
+  QBstackloader = &loader;
   main_->setCurrentCard(c2_);
   QBresult->setString(text("before"));
   EXPECT_EQ(main_->getObjectByName(QB_TYPE_FIELD, text("missing")), nullptr);
   EXPECT_EQ(main_->getObjectById(QB_TYPE_FIELD, 123456), nullptr);
-  EXPECT_EQ(main_->findStackByName(text("missing.qb")), nullptr);
   EXPECT_EQ(main_->findStackByAltId(77), nullptr);
+  EXPECT_EQ(main_->findSubstackByName(text("missing")), nullptr);
+  EXPECT_TRUE(loader.names.empty());
   EXPECT_EQ(main_->getCurrentCard(), c2_);
   EXPECT_TRUE(QBexecerrors.isEmpty());
   EXPECT_EQ(value_of(QBresult), "before");
@@ -247,6 +269,47 @@ TEST_F(StackLookup, StacksByAltId) {
   EXPECT_EQ(one_->matchId(QB_TYPE_CARD, 7, true), nullptr);
   EXPECT_EQ(main_->matchName(QB_TYPE_STACK, text("stack \"main\"")), main_);
   EXPECT_EQ(main_->matchName(QB_TYPE_CARD, text("main")), nullptr);
+}
+
+TEST_F(StackLookup, StacksFromFiles) {
+  RecordingLoader loader;
+  QBstackloader = &loader;
+  // Nothing loaded answers: the name as a file, then made a file name.
+  EXPECT_EQ(one_->findStackByName(text("My (Old) Lib")), nullptr);
+  EXPECT_EQ(loader.names, (std::vector<std::string>{"My (Old) Lib", "my__old__lib.qb", "my__old__lib.tav"}));
+  // A name the stackFiles list is read from the listed file, in the stack's folder.
+  loader.names.clear();
+  auto* lib = stack("lib");
+  auto* tools = stack("tools");
+  lib->addSubstack(tools);
+  loader.files.emplace_back("/stacks/sub/lib.qb", lib);
+  ASSERT_TRUE(main_->setStackFiles("tools,sub/lib.qb\n"));
+  EXPECT_EQ(two_->findStackByName(text("tools")), tools);
+  EXPECT_EQ(loader.names, (std::vector<std::string>{"/stacks/sub/lib.qb"}));
+  // Loaded now: found without reading.
+  loader.names.clear();
+  EXPECT_EQ(two_->findStackByName(text("tools")), tools);
+  EXPECT_EQ(two_->findStackByName(text("lib")), lib);
+  EXPECT_TRUE(loader.names.empty());
+  // A file that holds no stack of the listed name gives its main stack.
+  EXPECT_EQ(main_->setStackFiles("other lib,sub/lib2.qb\n"), true);
+  auto* lib2 = stack("lib2");
+  loader.files.emplace_back("/stacks/sub/lib2.qb", lib2);
+  EXPECT_EQ(main_->findInStackFiles(text("OTHER LIB")), lib2);
+  EXPECT_EQ(main_->findInStackFiles(text("unlisted")), nullptr);
+  // A name with a NUL byte names no file.
+  loader.names.clear();
+  EXPECT_EQ(main_->findStackByName(QBString("a\0b", 3)), nullptr);
+  EXPECT_TRUE(loader.names.empty());
+}
+
+TEST(StackLoader, TheDispatcherReadsForTheLookups) {
+  {
+    QBDispatch dispatch;
+    EXPECT_EQ(QBstackloader, &dispatch);
+    EXPECT_EQ(dispatch.loadStackFile("/nonexistent/folder/none.qb"), nullptr);
+  }
+  EXPECT_EQ(QBstackloader, nullptr);
 }
 
 TEST_F(StackLookup, Backgrounds) {
