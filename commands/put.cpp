@@ -3,6 +3,7 @@
 #include "commands/destination.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/script/debug.h"
 #include "core/script/globals.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
@@ -90,6 +91,12 @@ int QBPut::storeBefore(QBExecPoint& ep) {
 QBExecStatus QBPut::putMessageBox(QBExecPoint& ep) {
   // Into and before both replace what the message box holds.
   if (QBmsg == nullptr || !QBmsg->store(ep, QBString(), false, preposition_ == kAfter)) {
+    QBexecerrors.addExec(466, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  // After an append the box shows the whole text.
+  if (preposition_ == kAfter) QBmsg->fetch(ep, false);
+  if (!debug_put_message_box(ep)) {
     QBexecerrors.addExec(466, line_, column_);
     return QB_EXEC_ERROR;
   }

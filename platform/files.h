@@ -37,3 +37,7 @@ int os_read_url_file(const char* path, char*& bytes, uint32_t& length);
 // Opens or creates the file, writes the bytes and cuts the file after them. Refused
 // (can't open) while file access is disabled.
 int os_write_url_file(const char* path, const char* bytes, uint32_t length);
+
+// Opens a file or named pipe for reading commands from (the -input option); the
+// descriptor, or -1 when it cannot be opened. Never blocks waiting for a writer.
+int32_t os_open_descriptor(const char* name);

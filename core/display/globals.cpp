@@ -10,11 +10,13 @@ constexpr uint16_t kStartLookAndFeel = 5;
 QBDisplay* QBscreen = nullptr;
 QBDisplay* QBprinter = nullptr;
 uint8_t QBmodifierstate = 0;
+bool QBnoui = false;
 uint16_t QBlookandfeel = kStartLookAndFeel;
 
 void reset_display_globals() {
   QBscreen = nullptr;
   QBprinter = nullptr;
   QBmodifierstate = 0;
+  QBnoui = false;
   QBlookandfeel = kStartLookAndFeel;
 }

@@ -9,6 +9,8 @@ class QBDisplay;
 extern QBDisplay* QBscreen;      // owned by start-up: the display (headless without a user interface)
 extern QBDisplay* QBprinter;     // owned by start-up: the display that draws onto the printer
 extern uint8_t QBmodifierstate;  // modifier keys of the last event: shift 1, control 2, alt 4, caps lock 0x80
+extern bool QBnoui;              // no graphical user interface: the message box and errors go
+                                 // to the standard streams
 extern uint16_t QBlookandfeel;   // the look: 1 Appearance Manager, 2 Motif, 4 Macintosh, 5 Windows 95
 
 // Forgets the displays (start-up owns them) and resets the rest.

@@ -1,5 +1,6 @@
 #include "core/engine/globals.h"
 
+#include "core/base/memory.h"
 #include "core/engine/pending.h"
 
 namespace {
@@ -11,9 +12,23 @@ constexpr uint32_t kStartIdleInterval = 200;
 
 QBPendingQueue QBpending;
 uint32_t QBidleinterval = kStartIdleInterval;
-bool QBnoui = false;
 bool QBquit = false;
 int32_t QBexitcode = 0;
+
+const char* QBdisplayname = nullptr;
+const char* QBgeometry = nullptr;
+int32_t QBinputfd = -1;
+bool QBnopixmaps = false;
+bool QBpointerfocus = true;
+bool QBsharedoff = false;
+bool QBsharedon = false;
+uint32_t QBvisualid = 0;
+uint32_t QBwindowid = 0;
+const char** QBstartupstacks = nullptr;
+uint16_t QBnstartupstacks = 0;
+uint16_t QBnarguments = 0;
+QBIdleCallback QBidlecallback = nullptr;
+QBEngineServices* QBengineservices = nullptr;
 
 void reset_engine_globals() {
   QBpending.clear();
@@ -21,7 +36,21 @@ void reset_engine_globals() {
   QBpending.setStepper(nullptr);
   QBpending.setWaker(nullptr);
   QBidleinterval = kStartIdleInterval;
-  QBnoui = false;
   QBquit = false;
   QBexitcode = 0;
+  QBdisplayname = nullptr;
+  QBgeometry = nullptr;
+  QBinputfd = -1;
+  QBnopixmaps = false;
+  QBpointerfocus = true;
+  QBsharedoff = false;
+  QBsharedon = false;
+  QBvisualid = 0;
+  QBwindowid = 0;
+  engine_delete(QBstartupstacks);
+  QBstartupstacks = nullptr;
+  QBnstartupstacks = 0;
+  QBnarguments = 0;
+  QBidlecallback = nullptr;
+  QBengineservices = nullptr;
 }

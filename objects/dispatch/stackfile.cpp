@@ -281,6 +281,12 @@ int QBDispatch::startup(const char* stackName) {
     return status;
   }
   if (QBnoui) {
+    // A stack file given without a user interface becomes the default stack, as a
+    // script file does.
+    if (QBdefaultstack == nullptr && loaded != nullptr) {
+      QBstaticdefaultstack = loaded;
+      QBdefaultstack = loaded;
+    }
     if (QBdefaultstack == nullptr) {
       fprintf(stderr, "%s: No script supplied\n", program_name());
       return kStatusFailed;

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,4 +75,10 @@ int os_set_permissions(const char* path, uint32_t bits) {
     return 2;
   }
   return 0;
+}
+
+int32_t os_open_descriptor(const char* name) {
+  if (name == nullptr) return -1;
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return fd < 0 ? -1 : fd;
 }

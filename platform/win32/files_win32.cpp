@@ -1,5 +1,6 @@
 // Files and folders by path on Windows.
 #include <cstring>
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
@@ -109,4 +110,10 @@ int os_set_permissions(const char* path, uint32_t bits) {
   const int result = _chmod(native, mode);
   engine_delete(native);
   return result == 0 ? 0 : 2;
+}
+
+int32_t os_open_descriptor(const char* name) {
+  if (name == nullptr) return -1;
+  const int fd = _open(name, _O_RDONLY | _O_BINARY);
+  return fd < 0 ? -1 : fd;
 }

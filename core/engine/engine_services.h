@@ -1,0 +1,30 @@
+// What start-up, the main loop and shutdown ask of the object layer above the core:
+// the dispatcher and its first stacks, the open stacks and the objects queued for
+// deletion. The object layer implements it and installs it in QBengineservices.
+#pragma once
+
+#include <cstdint>
+
+class QBEngineServices {
+ public:
+  // Records an address on the machine stack, the base of the recursion guard.
+  virtual void setStackBase(const char* base) = 0;
+  // Makes the object layer's state (the display when none exists, the dispatcher)
+  // and opens the first stack: the stack or script named (null: the home stack).
+  // False when that failed; the reason is on standard error.
+  virtual bool startFirstStack(const char* name) = 0;
+  // Loads and opens a further stack named on the command line; failures are silent.
+  virtual void openStack(const char* name) = 0;
+  // Whether the engine still has something to show: an open or iconified stack.
+  virtual bool hasOpenStacks() = 0;
+  // Sends "shutDown" to the default stack; the message's status.
+  virtual int sendShutDown() = 0;
+  // The end of a main-loop pass: queued objects and stacks are deleted, removed front
+  // and back scripts purged, and the default stack becomes the static default stack.
+  virtual void endPass() = 0;
+  // Closes every open stack and the display.
+  virtual void shutdown() = 0;
+
+ protected:
+  ~QBEngineServices() = default;
+};

@@ -1,0 +1,3 @@
+on startUp
+  put "Hello, world!"
+end startUp

@@ -1,0 +1,67 @@
+#include "objects/dispatch/engine_services.h"
+
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/engine/engine_services.h"
+#include "core/engine/globals.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "objects/dispatch/dispatch.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "objects/stack/stacklist.h"
+
+namespace {
+
+constexpr QBString kShutDown{"shutDown", 8};
+
+class QBDispatchEngineServices final : public QBEngineServices {
+ public:
+  void setStackBase(const char* base) override { QBstackbase = base; }
+
+  bool startFirstStack(const char* name) override {
+    // Both live as long as the process: stacks, variables and pending messages
+    // refer to them until it ends. Without a window system the display is the plain
+    // one.
+    if (QBscreen == nullptr) QBscreen = new QBDisplay;
+    if (QBdispatcher == nullptr) QBdispatcher = new QBDispatch;
+    if (QBscreen == nullptr || QBdispatcher == nullptr) return false;
+    return QBdispatcher->startup(name) == 0;
+  }
+
+  // Opening a stack's window comes with the window half of the stacks; loading it
+  // makes it a main stack that scripts can reach.
+  void openStack(const char* name) override {
+    QBStack* stack = nullptr;
+    if (QBdispatcher != nullptr) QBdispatcher->loadStack(name, stack);
+  }
+
+  bool hasOpenStacks() override { return !QBstacks.isEmpty(); }
+
+  int sendShutDown() override {
+    if (QBdefaultstack == nullptr) return QB_MESSAGE_NOT_HANDLED;
+    return QBdefaultstack->sendMessage(kShutDown, nullptr, true, false);
+  }
+
+  void endPass() override {
+    if (!QBdestroylist.isEmpty()) QBdestroylist.destroyAll();
+    QBInsertedScript::purge(QBbackscripts);
+    QBInsertedScript::purge(QBfrontscripts);
+    QBdefaultstack = QBstaticdefaultstack;
+  }
+
+  void shutdown() override {
+    QBstacks.closeAll();
+    if (QBscreen != nullptr) QBscreen->setStatus("done");
+    // Closing what is left sends no messages.
+    QBlockmessages = true;
+    if (QBscreen != nullptr) QBscreen->close(true);
+  }
+};
+
+}  // namespace
+
+void dispatch_connect_engine() {
+  static QBDispatchEngineServices services;
+  QBengineservices = &services;
+}

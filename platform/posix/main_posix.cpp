@@ -1,0 +1,27 @@
+// The program's entry on Linux: the command-line words as they are and the
+// environment go to the engine's start-up; then the main loop and shutdown.
+#include <cstdio>
+#include <unistd.h>
+
+#include "core/base/globals.h"
+#include "core/engine/connect.h"
+#include "core/engine/startup.h"
+#include "objects/dispatch/engine_services.h"
+#include "objects/stack/stack_services.h"
+
+extern char** environ;
+
+int main(int argc, char** argv) {
+  engine_connect_layers();
+  stack_connect_services();
+  dispatch_connect_engine();
+  if (!engine_startup(argc, argv, environ, nullptr)) {
+    fflush(stdout);
+    fprintf(stderr, "%s: Initialization Error\n", QBcmdname != nullptr ? QBcmdname : "qb");
+    return 255;
+  }
+  const int loop = engine_main_loop();
+  const int32_t status = engine_shutdown(loop);
+  fflush(stdout);
+  return static_cast<int>(status & 0xff);
+}

@@ -1,0 +1,4 @@
+on startUp
+  put $Qbtestvalue
+  put "[" & $qbtestlower & "]"
+end startUp

@@ -1,0 +1,3 @@
+on startUp
+  put $QUERY_STRING
+end startUp

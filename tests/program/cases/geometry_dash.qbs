@@ -1,0 +1,3 @@
+on startUp
+  put "ok"
+end startUp

@@ -1,0 +1,3 @@
+on startUp
+  put (
+end startUp

@@ -1,0 +1,3 @@
+on startUp
+  put empty
+end startUp

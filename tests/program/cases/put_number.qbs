@@ -1,0 +1,3 @@
+on startUp
+  put 1/4
+end startUp

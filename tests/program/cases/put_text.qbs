@@ -1,0 +1,3 @@
+on startUp
+  put "abc"
+end startUp

@@ -1,0 +1,5 @@
+on startUp
+  put "abc"
+  quit 3
+  put "not reached"
+end startUp

@@ -1,0 +1,7 @@
+on startUp
+  put "start"
+end startUp
+
+on shutDown
+  put "bye"
+end shutDown
