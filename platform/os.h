@@ -21,3 +21,10 @@ double os_seconds();
 void os_sync_time();
 
 uint32_t os_process_id();
+
+// The interrupt key of a terminal (Ctrl-C): once watched, a press asks the running
+// script to stop, and os_take_interrupt answers it once. A second press before the
+// engine took the first ends the program, so that a script that never looks cannot
+// hold it.
+void os_watch_interrupt();
+bool os_take_interrupt();

@@ -2,5 +2,13 @@
 
 #include "core/display/display.h"
 #include "core/script/globals.h"
+#include "platform/os.h"
 
-void engine_connect_layers() { QBinterruptcheck = util_user_interrupted; }
+namespace {
+
+// The terminal's interrupt key counts as the display's abort key.
+bool engine_interrupted() { return os_take_interrupt() || util_user_interrupted(); }
+
+}  // namespace
+
+void engine_connect_layers() { QBinterruptcheck = engine_interrupted; }

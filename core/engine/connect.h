@@ -2,5 +2,6 @@
 // that a higher one asks through a hook.
 #pragma once
 
-// Installs the display's abort key as the script layer's interrupt check.
+// Installs the display's abort key and the terminal's interrupt key as the script
+// layer's interrupt check.
 void engine_connect_layers();

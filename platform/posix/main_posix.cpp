@@ -8,6 +8,7 @@
 #include "core/engine/startup.h"
 #include "objects/dispatch/engine_services.h"
 #include "objects/stack/stack_services.h"
+#include "platform/os.h"
 
 extern char** environ;
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   engine_connect_layers();
   stack_connect_services();
   dispatch_connect_engine();
+  os_watch_interrupt();
   if (!engine_startup(argc, argv, environ, nullptr)) {
     fflush(stdout);
     fprintf(stderr, "%s: Initialization Error\n", QBcmdname != nullptr ? QBcmdname : "qb");

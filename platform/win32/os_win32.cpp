@@ -59,3 +59,20 @@ double os_seconds() {
 }
 
 uint32_t os_process_id() { return static_cast<uint32_t>(GetCurrentProcessId()); }
+
+namespace {
+
+// Ctrl-C of a console: the first press is a request the engine takes; a second
+// before it was taken gets the default handling, which ends the process.
+volatile LONG interrupt_pending = 0;
+
+BOOL WINAPI on_console_control(DWORD kind) {
+  if (kind != CTRL_C_EVENT) return FALSE;
+  return InterlockedExchange(&interrupt_pending, 1) == 0 ? TRUE : FALSE;
+}
+
+}  // namespace
+
+void os_watch_interrupt() { SetConsoleCtrlHandler(on_console_control, TRUE); }
+
+bool os_take_interrupt() { return InterlockedExchange(&interrupt_pending, 0) != 0; }
