@@ -10,6 +10,7 @@
 #include "core/base/random.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/engine/connect.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/graphics/geometry.h"
@@ -73,6 +74,12 @@ void dirty_every_layer() {
   QBpending.setClock([] { return 5.0; });
   QBidleinterval = 3;
   QBquit = true;
+  QBnoui = true;
+  QBwindowid = 4;
+  QBinputfd = 0;
+  QBnarguments = 2;
+  QBstartupstacks = static_cast<const char**>(engine_malloc(2 * sizeof(const char*)));
+  QBnstartupstacks = 2;
   engine_fail_next_allocations(1000);  // last: everything above allocates
 }
 
@@ -110,7 +117,7 @@ void expect_start_up_state() {
   EXPECT_EQ(QBglobals, nullptr);
   EXPECT_FALSE(QBabortall);
   EXPECT_FALSE(QBmessagepassed);
-  EXPECT_EQ(QBinterruptcheck, util_user_interrupted);  // connected as start-up does
+  EXPECT_EQ(QBinterruptcheck, engine_interrupted);  // connected as start-up does
   EXPECT_EQ(QBfrontscripts, nullptr);
   EXPECT_EQ(QBbackscripts, nullptr);
   EXPECT_FALSE(QBlockmessages);
@@ -121,6 +128,12 @@ void expect_start_up_state() {
   EXPECT_NE(QBpending.now(), 5.0);
   EXPECT_EQ(QBidleinterval, 200u);
   EXPECT_FALSE(QBquit);
+  EXPECT_FALSE(QBnoui);
+  EXPECT_EQ(QBwindowid, 0u);
+  EXPECT_EQ(QBinputfd, -1);
+  EXPECT_EQ(QBnarguments, 0);
+  EXPECT_EQ(QBstartupstacks, nullptr);
+  EXPECT_EQ(QBnstartupstacks, 0);
 }
 
 TEST(EngineState, ResetPutsEveryLayerBackAndFreesWhatItOwned) {

@@ -5,3 +5,6 @@
 // Installs the display's abort key and the terminal's interrupt key as the script
 // layer's interrupt check.
 void engine_connect_layers();
+// The interrupt check it installs: the terminal's interrupt key or the display's abort
+// key was pressed.
+bool engine_interrupted();
