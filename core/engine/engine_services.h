@@ -5,10 +5,13 @@
 
 #include <cstdint>
 
+struct QBExternalEntry;
+
 class QBEngineServices {
  public:
-  // Records an address on the machine stack, the base of the recursion guard.
-  virtual void setStackBase(const char* base) = 0;
+  // Records an address on the machine stack (the base of the recursion guard) and the
+  // host's table of external commands and functions (may be null).
+  virtual void recordHost(const char* stackBase, const QBExternalEntry* externals) = 0;
   // Makes the object layer's state (the display when none exists, the dispatcher)
   // and opens the first stack: the stack or script named (null: the home stack).
   // False when that failed; the reason is on standard error.
@@ -19,7 +22,7 @@ class QBEngineServices {
   virtual bool hasOpenStacks() = 0;
   // Sends "shutDown" to the default stack; the message's status.
   virtual int sendShutDown() = 0;
-  // The end of a main-loop pass: queued objects and stacks are deleted, removed front
+  // The end of a main-loop pass: the interface locks of the event end, queued objects and stacks are deleted, removed front
   // and back scripts purged, and the default stack becomes the static default stack.
   virtual void endPass() = 0;
   // Closes every open stack and the display.

@@ -197,9 +197,8 @@ bool engine_add_stack_argument(const char* word) {
 }
 
 bool engine_startup(int count, char** args, char** environment, const QBExternalEntry* externals) {
-  (void)externals;  // the dispatcher reads QBexternaltable, which the host sets
   char base = 0;
-  if (QBengineservices != nullptr) QBengineservices->setStackBase(&base);
+  if (QBengineservices != nullptr) QBengineservices->recordHost(&base, externals);
   engine_restore_reserves();
   QBcmdname = count > 0 && args[0] != nullptr ? args[0] : "qb";
   if (count > QB_MAX_ARGUMENTS) {

@@ -8,6 +8,7 @@
 #include "objects/base/object.h"
 #include "objects/dispatch/dispatch.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/interface_locks.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
 
@@ -17,7 +18,10 @@ constexpr QBString kShutDown{"shutDown", 8};
 
 class QBDispatchEngineServices final : public QBEngineServices {
  public:
-  void setStackBase(const char* base) override { QBstackbase = base; }
+  void recordHost(const char* stackBase, const QBExternalEntry* externals) override {
+    QBstackbase = stackBase;
+    QBexternaltable = externals;
+  }
 
   bool startFirstStack(const char* name) override {
     // Both live as long as the process: stacks, variables and pending messages
@@ -44,6 +48,7 @@ class QBDispatchEngineServices final : public QBEngineServices {
   }
 
   void endPass() override {
+    util_reset_locks(true);
     if (!QBdestroylist.isEmpty()) QBdestroylist.destroyAll();
     QBInsertedScript::purge(QBbackscripts);
     QBInsertedScript::purge(QBfrontscripts);

@@ -1,0 +1,46 @@
+#include "objects/stack/interface_locks.h"
+
+#include "core/base/globals.h"
+#include "core/script/globals.h"
+#include "objects/base/globals.h"
+#include "objects/control/globals.h"
+#include "objects/stack/globals.h"
+
+void util_reset_locks(bool carryOut) {
+  if (carryOut) {
+    // The redraw of what the screen lock collected comes with the stack windows.
+    QBlockscreen = 0;
+    QBscripteddrag = false;
+  }
+  QBerrorsuppress = 0;
+  QBlockrecent = false;
+  QBlockmoves = false;
+  QBlockmessages = false;
+  QBerrordialogtarget = nullptr;
+  QBdynamiccard = nullptr;
+  QBabortall = false;
+}
+
+void util_save_locks(QBSavedLocks& saved) {
+  saved.lockscreen = QBlockscreen;
+  saved.errorsuppress = QBerrorsuppress;
+  saved.lockmessages = QBlockmessages;
+  saved.lockmoves = QBlockmoves;
+  saved.lockrecent = QBlockrecent;
+  saved.dynamiccard = QBdynamiccard;
+  saved.errorobject = QBerrorobject;
+  saved.errordialogtarget = QBerrordialogtarget;
+  saved.abortall = QBabortall;
+}
+
+void util_restore_locks(const QBSavedLocks& saved) {
+  QBlockscreen = saved.lockscreen;
+  QBerrorsuppress = saved.errorsuppress;
+  QBlockmessages = saved.lockmessages;
+  QBlockmoves = saved.lockmoves;
+  QBlockrecent = saved.lockrecent;
+  QBdynamiccard = saved.dynamiccard;
+  QBerrorobject = saved.errorobject;
+  QBerrordialogtarget = saved.errordialogtarget;
+  QBabortall = saved.abortall;
+}

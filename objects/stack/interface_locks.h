@@ -1,0 +1,31 @@
+// The interface locks and per-event flags that last one event: the main loop ends
+// them after each pass (util_reset_locks), and a nested dispatch (the debugger, a
+// pending message) saves them first and restores them afterwards.
+#pragma once
+
+#include <cstdint>
+
+class QBMessageTarget;
+class QBObject;
+
+// What util_save_locks keeps, in the engine's order.
+struct QBSavedLocks {
+  uint16_t lockscreen = 0;            // the lock-screen count
+  uint16_t errorsuppress = 0;         // the error lock count
+  bool lockmessages = false;
+  bool lockmoves = false;
+  bool lockrecent = false;
+  QBMessageTarget* dynamiccard = nullptr;  // borrowed: the dynamic-path card
+  QBObject* errorobject = nullptr;         // borrowed
+  QBObject* errordialogtarget = nullptr;   // borrowed
+  bool abortall = false;
+};
+
+// The end of an event. With carryOut the updates the locks held back run first: the
+// screen lock ends, and with it the scripted drag; then every lock and flag of the
+// event is cleared.
+void util_reset_locks(bool carryOut);
+// Copies the locks into `saved`.
+void util_save_locks(QBSavedLocks& saved);
+// Copies them back.
+void util_restore_locks(const QBSavedLocks& saved);

@@ -1,0 +1,80 @@
+// The interface locks of one event: the end of an event clears them, and a nested
+// dispatch that saved them gets them back whatever it did meanwhile.
+#include <gtest/gtest.h>
+
+#include "core/base/globals.h"
+#include "core/script/globals.h"
+#include "objects/base/globals.h"
+#include "objects/control/globals.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/interface_locks.h"
+#include "support/test_object.h"
+
+namespace {
+
+class InterfaceLocksTest : public ::testing::Test {
+ protected:
+  // Every lock and flag of an event set.
+  void lock_everything() {
+    QBlockscreen = 3;
+    QBerrorsuppress = 2;
+    QBlockmessages = true;
+    QBlockmoves = true;
+    QBlockrecent = true;
+    QBdynamiccard = &card_;
+    QBerrorobject = &object_;
+    QBerrordialogtarget = &object_;
+    QBabortall = true;
+    QBscripteddrag = true;
+  }
+
+  QBTestObject object_{QB_TYPE_BUTTON, "button", nullptr, 1, "b"};
+  QBTestObject card_{QB_TYPE_CARD, "card", nullptr, 2, "c"};
+};
+
+TEST_F(InterfaceLocksTest, TheEndOfAnEventClearsTheLocksAndCarriesOutTheScreenLock) {
+  lock_everything();
+  util_reset_locks(true);
+  EXPECT_EQ(QBlockscreen, 0);
+  EXPECT_FALSE(QBscripteddrag);
+  EXPECT_EQ(QBerrorsuppress, 0);
+  EXPECT_FALSE(QBlockmessages);
+  EXPECT_FALSE(QBlockmoves);
+  EXPECT_FALSE(QBlockrecent);
+  EXPECT_EQ(QBdynamiccard, nullptr);
+  EXPECT_EQ(QBerrordialogtarget, nullptr);
+  EXPECT_FALSE(QBabortall);
+  // The object of the pending error stays for its report.
+  EXPECT_EQ(QBerrorobject, &object_);
+}
+
+TEST_F(InterfaceLocksTest, WithoutCarryingOutTheScreenStaysLocked) {
+  lock_everything();
+  util_reset_locks(false);
+  EXPECT_EQ(QBlockscreen, 3);
+  EXPECT_TRUE(QBscripteddrag);
+  EXPECT_FALSE(QBlockmessages);
+}
+
+TEST_F(InterfaceLocksTest, ANestedDispatchLeavesTheOuterLocksAsTheyWere) {
+  lock_everything();
+  QBSavedLocks saved;
+  util_save_locks(saved);
+  util_reset_locks(true);
+  QBlockmessages = true;  // what the nested event did
+  QBerrorobject = nullptr;
+  util_restore_locks(saved);
+  EXPECT_EQ(QBlockscreen, 3);
+  EXPECT_EQ(QBerrorsuppress, 2);
+  EXPECT_TRUE(QBlockmessages);
+  EXPECT_TRUE(QBlockmoves);
+  EXPECT_TRUE(QBlockrecent);
+  EXPECT_EQ(QBdynamiccard, &card_);
+  EXPECT_EQ(QBerrorobject, &object_);
+  EXPECT_EQ(QBerrordialogtarget, &object_);
+  EXPECT_TRUE(QBabortall);
+  QBabortall = false;
+  QBerrorsuppress = 0;
+}
+
+}  // namespace
