@@ -43,8 +43,6 @@ bool QBblindtyping = true;
 bool QBpowerkeys = true;
 bool QBnavigationarrows = true;
 bool QBtextarrows = true;
-bool QBnopixmaps = false;
-bool QBpointerfocus = true;
 bool QBraisemenus = true;
 bool QBactivatepalettes = true;
 bool QBproportionalthumbs = true;
@@ -128,8 +126,6 @@ void reset_expression_globals() {
   QBpowerkeys = true;
   QBnavigationarrows = true;
   QBtextarrows = true;
-  QBnopixmaps = false;
-  QBpointerfocus = true;
   QBraisemenus = true;
   QBactivatepalettes = true;
   QBproportionalthumbs = true;

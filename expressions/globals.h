@@ -8,6 +8,7 @@
 
 #include "core/graphics/color.h"
 #include "core/graphics/geometry.h"
+#include "core/engine/globals.h"  // QBnopixmaps, QBpointerfocus: set by the command line too
 
 // Interface timings and switches.
 extern uint16_t QBdragspeed;          // dragSpeed: pixels per second of the drag command, 0 at once
@@ -35,8 +36,6 @@ extern bool QBblindtyping;
 extern bool QBpowerkeys;
 extern bool QBnavigationarrows;
 extern bool QBtextarrows;
-extern bool QBnopixmaps;              // screenNoPixmaps
-extern bool QBpointerfocus;
 extern bool QBraisemenus;
 extern bool QBactivatepalettes;
 extern bool QBproportionalthumbs;

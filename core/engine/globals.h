@@ -19,8 +19,8 @@ extern int32_t QBexitcode;        // the exit status of the process (quit sets i
 extern const char* QBdisplayname;     // borrowed from the command line: -display, or null
 extern const char* QBgeometry;        // borrowed from the command line: -geometry, or null
 extern int32_t QBinputfd;             // -input: the descriptor commands are read from, or -1
-extern bool QBnopixmaps;              // -nopixmaps: draw directly to the screen
-extern bool QBpointerfocus;           // -pointerfocus
+extern bool QBnopixmaps;              // -nopixmaps, screenNoPixmaps: draw directly to the screen
+extern bool QBpointerfocus;           // -pointerfocus, pointerFocus
 extern bool QBsharedoff;              // -sharedoff
 extern bool QBsharedon;               // +sharedon
 extern uint32_t QBvisualid;           // -visualid
