@@ -149,7 +149,11 @@ bool QBControl::del() {
     case QB_TYPE_PLAYER:
     case QB_TYPE_IMAGE:
     case QB_TYPE_GRAPHIC:
+      sendMessage(typed_message(buffer, "delete", getTypeName()), nullptr, true, false);
+      break;
     case QB_TYPE_FIELD:
+      // Text of the field held in the clipboard would outlive it.
+      if (QBcontrolservices != nullptr) QBcontrolservices->forgetInClipboard(this);
       sendMessage(typed_message(buffer, "delete", getTypeName()), nullptr, true, false);
       break;
     case QB_TYPE_EPS:
@@ -178,6 +182,52 @@ bool QBControl::del() {
       break;
   }
   return true;
+}
+
+bool QBControl::cut(bool clearFirst) {
+  if (!del()) return false;
+  if (QBcontrolservices == nullptr) return true;
+  if (clearFirst) QBcontrolservices->clearClipboard();
+  if (!QBcontrolservices->putInClipboard(this)) {
+    // Nowhere to keep it: the cut control goes.
+    delete this;
+    return false;
+  }
+  return true;
+}
+
+void QBControl::copy(bool clearFirst) {
+  if (QBcontrolservices == nullptr) return;
+  if (clearFirst) QBcontrolservices->clearClipboard();
+  QBControl* made = clone(false, 0);
+  if (made != nullptr && !QBcontrolservices->putInClipboard(made)) delete made;
+}
+
+QBObject* QBControl::paste() {
+  QBObject* stack = QBdefaultstack;
+  if (QBcontrolservices == nullptr || QBcontrolservices->getMode(stack) != 1) return nullptr;
+  QBObject* card = QBcontrolservices->getCurrentCard(stack);
+  if (card == nullptr) return nullptr;
+  QBObject* own_stack = getStack();
+  QBObject* held_owner = owner_;
+  owner_ = card;
+  QBControl* made = clone(false, 0);
+  owner_ = held_owner;
+  if (made == nullptr) return nullptr;
+  if (id_ != 0 && own_stack == stack && !QBcontrolservices->isHcStack(stack)) {
+    // The held control hands its id over, so that no id is used twice.
+    made->setId(id_);
+    id_ = 0;
+  }
+  made->changeStack(own_stack);
+  const QBRectangle& area = card->getRect();
+  const int32_t cx = made->rect_.x + made->rect_.width / 2;
+  const int32_t cy = made->rect_.y + made->rect_.height / 2;
+  if (cx < area.x || cy < area.y || cx >= area.x + area.width || cy >= area.y + area.height) {
+    made->rect_ = util_center_rect(area, made->rect_);
+  }
+  made->attach(0);
+  return made;
 }
 
 void QBControl::logRefusal(const char* what) const { fprintf(stderr, "Control: ERROR tried to %s control id %u\n", what, id_); }

@@ -139,6 +139,14 @@ class QBControl : public QBObject {
   // cantModify stack; else "delete" plus the type name and the control leaves its
   // card, group or stack (the caller keeps it).
   bool del() override;
+  // cut: del, then the clipboard holds the control itself. copy: the clipboard holds
+  // a clone. paste (of a clipboard control): a clone on the current card of the
+  // default stack, only while that stack is open top-level and editable; in the same
+  // stack the clone takes the held control's id over. Centred on the card when its
+  // centre lies outside it.
+  bool cut(bool clearFirst) override;
+  void copy(bool clearFirst) override;
+  QBObject* paste() override;
 
   // The operations of every control class, with the base's behaviour.
 

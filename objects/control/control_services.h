@@ -51,4 +51,14 @@ class QBControlServices {
   // area. A stack without a window draws nothing.
   virtual void updateRect(QBObject* stack, const QBRectangle& rect) = 0;
   virtual void redrawControl(QBObject* stack, QBControl* control) = 0;
+  // The window mode the stack is open in (0 closed, 1 top-level editable) and
+  // whether it was imported from HyperCard.
+  virtual uint16_t getMode(QBObject* stack) = 0;
+  virtual bool isHcStack(QBObject* stack) = 0;
+  // The internal clipboard: emptied, given an object to own (false when it could
+  // not take it: the caller still owns the object), or told that an object goes, so
+  // that it holds nothing of it.
+  virtual void clearClipboard() = 0;
+  virtual bool putInClipboard(QBObject* object) = 0;
+  virtual void forgetInClipboard(QBObject* object) = 0;
 };

@@ -8,6 +8,7 @@ bool QBscripteddrag = false;
 QBGroup* QBmenubar = nullptr;
 QBGroup* QBdefaultmenubar = nullptr;
 bool QBselectgroupedcontrols = false;
+bool QBrelayergroupedcontrols = false;
 QBControlServices* QBcontrolservices = nullptr;
 
 void reset_control_globals() {
@@ -19,5 +20,6 @@ void reset_control_globals() {
   QBmenubar = nullptr;
   QBdefaultmenubar = nullptr;
   QBselectgroupedcontrols = false;
+  QBrelayergroupedcontrols = false;
   QBcontrolservices = nullptr;
 }

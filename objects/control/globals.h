@@ -21,6 +21,7 @@ extern bool QBscripteddrag;  // the drag command runs: no selection handles are 
 extern QBGroup* QBmenubar;         // borrowed: the group shown as the menu bar of the active stack
 extern QBGroup* QBdefaultmenubar;  // borrowed: the defaultMenubar group
 extern bool QBselectgroupedcontrols;  // selectGroupedControls: the pointer tool reaches into groups
+extern bool QBrelayergroupedcontrols;  // relayerGroupedControls: relayering moves controls into and out of groups
 
 // What controls ask of the stacks and cards above them.
 extern QBControlServices* QBcontrolservices;  // borrowed from the stack layer; null until installed

@@ -125,6 +125,7 @@ bool QBGroup::del() {
     QBexecerrors.addExec(QB_ERROR_CANNOT_DELETE, 0, 0);
     return false;
   }
+  forgetFieldsInClipboard();
   // The whole card is redrawn; the group keeps its own rectangle, so that undoing or
   // pasting it puts it back as it was.
   const QBRectangle own = rect_;
@@ -132,6 +133,14 @@ bool QBGroup::del() {
   const bool deleted = QBControl::del();
   rect_ = own;
   return deleted;
+}
+
+void QBGroup::forgetFieldsInClipboard() {
+  if (QBcontrolservices == nullptr) return;
+  each_child(children_, [](QBControl* child) {
+    if (child->getType() == QB_TYPE_FIELD) QBcontrolservices->forgetInClipboard(child);
+    if (child->getType() == QB_TYPE_GROUP) static_cast<QBGroup*>(child)->forgetFieldsInClipboard();
+  });
 }
 
 bool QBGroup::isUnobscured(const QBRectangle& rect, QBObject* child) {
@@ -263,10 +272,16 @@ void QBGroup::changeStack(QBObject* old_stack) {
   QBControl::changeStack(old_stack);
 }
 
-void QBGroup::addControl(QBControl* control) {
-  QBListNode* head = children_;
-  control->appendTo(head);
-  children_ = static_cast<QBControl*>(head);
+void QBGroup::addControl(QBControl* control) { insertControl(control, children_ != nullptr ? qb_prev(children_) : nullptr); }
+
+void QBGroup::insertControl(QBControl* control, QBControl* after) {
+  if (after == nullptr) {
+    QBListNode* head = children_;
+    control->prependTo(head);
+    children_ = static_cast<QBControl*>(head);
+  } else {
+    after->insertAfter(control);
+  }
   control->setOwner(this);
   computeMinRect(false);
   if (isOpen()) {

@@ -133,6 +133,8 @@ class QBGroup : public QBControl {
   // Appends the control on top (the group becomes its owner) and recomputes the
   // contents rectangle; an open group opens it and redraws.
   void addControl(QBControl* control);
+  // The same, just above `after` (one of the children), or first when it is null.
+  void insertControl(QBControl* control, QBControl* after);
   // Unlinks the control (the caller owns it then; its owner becomes the group's
   // stack); an open group closes it. The group always lets go of it: a focus or
   // mouse pointer left at a control that is no child would dangle.
@@ -165,6 +167,8 @@ class QBGroup : public QBControl {
   // Moves every child and the contents rectangle, without drawing or messages.
   void shiftContents(int32_t dx, int32_t dy);
   bool isRunning() const;
+  // The clipboard lets go of what it holds of the fields inside the group.
+  void forgetFieldsInClipboard();
   int scrollBy(int32_t delta, bool horizontal, bool redraw);
   // Focus and mouse steps (group_input.cpp).
   bool mayTakeFocus() const;

@@ -246,6 +246,9 @@ class QBCard : public QBObject {
                       bool same_stack);
   // Deletes every reference (a copy that starts afresh).
   void dropReferences();
+  // A new reference to the control just after (or before) `beside`; without it at
+  // the top (after) or the bottom. Null when memory ran out.
+  QBObjref* placeReference(QBObject* control, QBObjref* beside, bool after);
 
   QBObjref* children_ = nullptr;         // owned ring, layer order
   QBObjref* focused_child_ = nullptr;    // borrowed from children_: has the keyboard focus

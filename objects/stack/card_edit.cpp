@@ -388,3 +388,118 @@ void QBCard::forgetControl(const QBObject* control) {
     ref = next;
   }
 }
+
+QBObjref* QBCard::placeReference(QBObject* control, QBObjref* beside, bool after) {
+  auto* ref = new QBObjref;
+  if (ref == nullptr) return nullptr;
+  ref->setParent(this);
+  ref->setControl(control);
+  if (beside == nullptr) {
+    // Without a neighbour: after means the top, else the bottom.
+    QBListNode* ring = children_;
+    if (after) {
+      ref->appendTo(ring);
+    } else {
+      ref->prependTo(ring);
+    }
+    children_ = static_cast<QBObjref*>(ring);
+  } else if (after) {
+    beside->insertAfter(ref);
+  } else if (beside == children_) {
+    QBListNode* ring = children_;
+    ref->prependTo(ring);
+    children_ = static_cast<QBObjref*>(ring);
+  } else {
+    beside->insertBefore(ref);
+  }
+  ++changes_;
+  if (isOpen()) {
+    control->setOwner(this);
+    control->open();
+  }
+  return ref;
+}
+
+bool QBCard::relayer(QBControl* control, uint16_t layer) {
+  QBObject* owner = control->getOwner();
+  auto* old_group = owner != nullptr && owner->getType() == QB_TYPE_GROUP ? static_cast<QBGroup*>(owner) : nullptr;
+  if (!isOpen() || (!QBrelayergroupedcontrols && old_group != nullptr)) return false;
+  QBStack* stack = as_stack(owner_);
+  if (stack == nullptr) return false;
+  QBObjref* old_ref = old_group == nullptr ? findReference(control) : nullptr;
+  if (old_group == nullptr && old_ref == nullptr) return false;
+  const bool was_focused = old_ref != nullptr && focused_child_ == old_ref;
+  const bool was_previous = old_ref != nullptr && previous_focus_ == old_ref;
+  const bool was_mouse = old_ref != nullptr && mouse_child_ == old_ref;
+  const bool was_grabbed = mouse_grabbed_;
+
+  ++QBlockscreen;
+  // Opened once more, so that it stays open while it is between owners.
+  control->open();
+  if (old_group != nullptr) {
+    old_group->removeControl(control);
+  } else {
+    removeControl(control);
+    if (in_ring(stack->getControls(), control)) stack->removeControl(control);
+  }
+
+  // The control that will lie just below the moved one.
+  QBControl* below = nullptr;
+  if (layer >= 2 && children_ != nullptr) {
+    uint16_t index = static_cast<uint16_t>(layer - 2);
+    QBObjref* ref = children_;
+    do {
+      if (auto* child = dynamic_cast<QBControl*>(childControl(ref))) below = child->findNum(QB_TYPE_ANY_CONTROL, index);
+      ref = qb_next(ref);
+    } while (below == nullptr && ref != children_);
+  }
+  QBObject* below_owner = below != nullptr ? below->getOwner() : nullptr;
+  const bool below_grouped = below_owner != nullptr && below_owner->getType() == QB_TYPE_GROUP;
+
+  bool placed = true;
+  QBObjref* new_ref = nullptr;
+  if (QBrelayergroupedcontrols && below != nullptr && (below->getType() == QB_TYPE_GROUP || below_grouped)) {
+    if (below->getType() == QB_TYPE_GROUP) {
+      static_cast<QBGroup*>(below)->insertControl(control, nullptr);
+    } else {
+      static_cast<QBGroup*>(below_owner)->insertControl(control, below);
+    }
+  } else {
+    stack->addControl(control);
+    if (below != nullptr && below_grouped) {
+      // The group on the card stands for the grouped control.
+      QBObject* top = below;
+      while (top->getOwner() != nullptr && top->getOwner() != this) top = top->getOwner();
+      QBObjref* group_ref = findReference(top);
+      bool after = true;
+      if (group_ref == nullptr || group_ref == qb_prev(children_)) {
+        after = false;
+      } else {
+        uint16_t above_layer = 0;
+        countChildren(QB_TYPE_ANY_CONTROL, 0, childControl(qb_next(group_ref)), above_layer, false);
+        after = layer >= above_layer;
+      }
+      new_ref = placeReference(control, group_ref, after);
+    } else if (below != nullptr) {
+      new_ref = placeReference(control, findReference(below), true);
+    } else {
+      new_ref = placeReference(control, nullptr, layer >= 2);
+    }
+    placed = new_ref != nullptr;
+    if (!placed) {
+      // Out of memory: the control goes back on top where a reference can be made.
+      placed = addControl(control) != nullptr;
+    }
+  }
+  if (new_ref != nullptr) {
+    if (was_focused) focused_child_ = new_ref;
+    if (was_previous) previous_focus_ = new_ref;
+    if (was_mouse) {
+      mouse_child_ = new_ref;
+      mouse_grabbed_ = was_grabbed;
+    }
+  }
+  control->close();
+  --QBlockscreen;
+  return placed;
+}

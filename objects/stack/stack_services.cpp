@@ -6,6 +6,7 @@
 #include "objects/control/control_services.h"
 #include "objects/control/globals.h"
 #include "objects/stack/card.h"
+#include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 
@@ -122,6 +123,17 @@ class QBStackControlServices final : public QBControlServices {
     (void)stack;
     (void)control;
   }
+  uint16_t getMode(QBObject* stack) override {
+    QBStack* s = stack_of(stack);
+    return s != nullptr ? s->getMode() : 0;
+  }
+  bool isHcStack(QBObject* stack) override {
+    QBStack* s = stack_of(stack);
+    return s != nullptr && s->isHcStack();
+  }
+  void clearClipboard() override { QBclipboard.clear(); }
+  bool putInClipboard(QBObject* object) override { return QBclipboard.putObject(object); }
+  void forgetInClipboard(QBObject* object) override { QBclipboard.forget(object); }
 };
 
 QBStackServices stack_services;

@@ -194,3 +194,31 @@ void QBRecordingControlServices::redrawControl(QBObject* stack, QBControl* contr
   (void)stack;
   log.push_back(line("redrawControl", control));
 }
+
+uint16_t QBRecordingControlServices::getMode(QBObject* stack) {
+  (void)stack;
+  return mode;
+}
+
+bool QBRecordingControlServices::isHcStack(QBObject* stack) {
+  (void)stack;
+  return false;
+}
+
+void QBRecordingControlServices::clearClipboard() {
+  log.push_back("clearClipboard");
+  for (QBObject* object : clipboard) delete object;
+  clipboard.clear();
+}
+
+bool QBRecordingControlServices::putInClipboard(QBObject* object) {
+  log.push_back(line("putInClipboard", object));
+  clipboard.push_back(object);
+  return true;
+}
+
+void QBRecordingControlServices::forgetInClipboard(QBObject* object) { log.push_back(line("forgetInClipboard", object)); }
+
+QBRecordingControlServices::~QBRecordingControlServices() {
+  for (QBObject* object : clipboard) delete object;
+}

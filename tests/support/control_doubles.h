@@ -69,8 +69,17 @@ class QBRecordingControlServices : public QBControlServices {
   bool addFont(QBObject* stack, const char* name, uint16_t size, uint16_t style, uint16_t& index) override;
   void updateRect(QBObject* stack, const QBRectangle& rect) override;
   void redrawControl(QBObject* stack, QBControl* control) override;
+  uint16_t getMode(QBObject* stack) override;
+  bool isHcStack(QBObject* stack) override;
+  // The clipboard: the objects put in are owned here and logged.
+  void clearClipboard() override;
+  bool putInClipboard(QBObject* object) override;
+  void forgetInClipboard(QBObject* object) override;
+  ~QBRecordingControlServices() override;
 
   uint16_t tool = 1;
+  uint16_t mode = 1;
+  std::vector<QBObject*> clipboard;  // owned
   bool cantModify = false;
   uint32_t nextId = 1001;
   QBObject* cards = nullptr;        // borrowed ring

@@ -10,6 +10,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "objects/base/globals.h"
+#include "objects/control/globals.h"
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
 #include "objects/stack/clipboard.h"
@@ -351,6 +352,98 @@ TEST_F(CardEditTest, StacksAreCutCopiedAndPastedAsSubstacks) {
   QBStack::addMainStack(stack_.get());
   EXPECT_FALSE(stack_->cut(true));
   QBStack::removeMainStack(stack_.get());
+}
+
+TEST_F(CardEditTest, ControlsAreCutCopiedAndPastedOntoTheCurrentCard) {
+  first_->setRect(400, 300);
+  QBObject* pasted = nullptr;
+  // Pasting needs the default stack open top-level and editable.
+  button_->copy(true);
+  ASSERT_EQ(QBclipboard.getCount(), 1);
+  EXPECT_TRUE(QBclipboard.paste(pasted));
+  EXPECT_EQ(pasted, nullptr);
+  stack_->open();
+  stack_->setMode(1);
+  ASSERT_TRUE(QBclipboard.paste(pasted));
+  auto* copy = dynamic_cast<QBTestControl*>(pasted);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy->getId(), 0u);
+  EXPECT_NE(copy->getId(), button_->getId());
+  EXPECT_EQ(child_ids(*first_).back(), copy->getId());
+  EXPECT_TRUE(in_controls(*stack_, copy));
+
+  // A cut control comes back with its own id once; a control lying off the card is
+  // centred on it.
+  const uint32_t id = button_->getId();
+  button_->setRect(QBRectangle{1000, 1000, 40, 20});
+  root_.calls.clear();
+  ASSERT_TRUE(button_->cut(true));
+  EXPECT_EQ(heard(), (std::vector<std::string>{"deleteButton"}));
+  EXPECT_FALSE(in_controls(*stack_, button_));
+  EXPECT_EQ(QBclipboard.getObject(0), button_);
+  root_.calls.clear();
+  ASSERT_TRUE(QBclipboard.paste(pasted));
+  EXPECT_EQ(heard(), (std::vector<std::string>{"newButton"}));
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(pasted->getId(), id);
+  EXPECT_EQ(pasted->getRect().x, 180);
+  EXPECT_EQ(pasted->getRect().y, 140);
+  EXPECT_EQ(stack_->findControlById(QB_TYPE_BUTTON, id), pasted);
+  ASSERT_TRUE(QBclipboard.paste(pasted));
+  EXPECT_NE(pasted->getId(), id);
+  stack_->close();
+}
+
+TEST_F(CardEditTest, RelayeringMovesAChildAmongTheLayersOfAnOpenCard) {
+  QBTestControl* top = newButton(*stack_, "top");
+  ASSERT_NE(first_->addControl(top), nullptr);
+  EXPECT_FALSE(first_->relayer(top, 1));  // a closed card changes nothing
+  first_->open();
+  const uint32_t b = button_->getId();
+  const uint32_t cg = cardGroup_->getId();
+  const uint32_t bg = background_->getId();
+  const uint32_t t = top->getId();
+  struct Case {
+    QBControl* control;
+    uint16_t layer;
+    std::vector<uint32_t> order;
+  };
+  const Case cases[] = {
+      {top, 1, {t, b, cg, bg}},
+      {top, 3, {b, cg, top->getId(), bg}},
+      {button_, 32767, {cg, t, bg, b}},
+      {button_, 0, {b, cg, t, bg}},
+      {background_, 2, {b, bg, cg, t}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layer);
+    EXPECT_TRUE(first_->relayer(c.control, c.layer));
+    EXPECT_EQ(child_ids(*first_), c.order);
+    EXPECT_TRUE(c.control->isOpen());
+    EXPECT_EQ(c.control->getOwner(), first_);
+  }
+  EXPECT_EQ(top->getOpenCount(), 1);
+
+  // Into a group only with relayerGroupedControls; without it a grouped control
+  // stays where it is.
+  EXPECT_TRUE(first_->relayer(top, 3));  // just above the background, below the card group
+  EXPECT_EQ(child_ids(*first_), (std::vector<uint32_t>{b, bg, t, cg}));
+  QBrelayergroupedcontrols = true;
+  EXPECT_TRUE(first_->relayer(top, 4));  // just above the card group: its first child
+  EXPECT_EQ(child_ids(*first_), (std::vector<uint32_t>{b, bg, cg}));
+  EXPECT_EQ(top->getOwner(), cardGroup_);
+  EXPECT_EQ(cardGroup_->getChildren(), top);
+  EXPECT_FALSE(in_controls(*stack_, top));
+  QBrelayergroupedcontrols = false;
+  EXPECT_FALSE(first_->relayer(top, 1));
+  EXPECT_EQ(top->getOwner(), cardGroup_);
+  QBrelayergroupedcontrols = true;
+  EXPECT_TRUE(first_->relayer(top, 1));
+  EXPECT_EQ(child_ids(*first_), (std::vector<uint32_t>{t, b, bg, cg}));
+  EXPECT_EQ(cardGroup_->getChildren(), nullptr);
+  EXPECT_TRUE(in_controls(*stack_, top));
+  QBrelayergroupedcontrols = false;
+  first_->close();
 }
 
 }  // namespace
