@@ -137,6 +137,22 @@ class QBStack : public QBObject {
   bool cut(bool clearFirst) override;
   void copy(bool clearFirst) override;
   QBObject* paste() override;
+  // The substacks property set: one name a line (empty lines skipped). A substack
+  // of that exact name stays (the very object), another stack of that name is
+  // copied in; each is sent "mainStackChanged". The substacks no line names are
+  // deleted. A name that gives no stack leaves execution error 558 with the last
+  // such name, and the answer is false; the other lines still apply.
+  bool setSubstacks(const char* text);
+  // After a close: the main stack that is closed, not the home stack, has
+  // destroyStack and no open substack is queued for deletion by the main loop.
+  void checkDestroy();
+
+  // Idle ticks (stack_idle.cpp). setIdleCallback: a native callback that runs before
+  // each "idle" of the stack; the stack then counts as having an idle handler and
+  // its first tick is queued. timer: "idle" reaches an open stack with the focus
+  // under the browse tool; other messages go to the object base.
+  void setIdleCallback(void (*callback)());
+  void timer(const char* name, QBParameter* params) override;
 
   // The stored record (stack_record.cpp). The tag (3 or 22) has been read before
   // readRecord; a read that fails leaves a stack that can only be destroyed.
@@ -379,4 +395,5 @@ class QBStack : public QBObject {
   char* externals_ = nullptr;           // owned: one external library file name per line
   char* file_name_ = nullptr;           // owned
   char* menubar_ = nullptr;             // owned: name of the menu bar group
+  void (*idle_callback_)() = nullptr;   // borrowed from an external library
 };
