@@ -53,7 +53,6 @@ bool QBallowinterrupts = true;
 bool QBsystemfs = true;
 bool QBsystemcs = true;
 bool QBhideconsole = false;
-bool QBrelayergroupedcontrols = false;
 bool QBselectionintersect = true;
 double QBscreengamma = 2.2;
 char* QBscripttextfont = nullptr;
@@ -136,7 +135,6 @@ void reset_expression_globals() {
   QBsystemfs = true;
   QBsystemcs = true;
   QBhideconsole = false;
-  QBrelayergroupedcontrols = false;
   QBselectionintersect = true;
   QBscreengamma = 2.2;
   reset_text(QBscripttextfont, nullptr);
