@@ -266,10 +266,10 @@ int QBHandler::lookupVar(const QBString& name, QBVarLocation& found) {
 }
 
 bool QBHandler::addLiveLocal(const QBString& name, const QBString& value) {
-  if (!util_make_room(locals_, live_locals_capacity_, locals_count_)) return false;
+  if (!util_make_room(call_.locals, call_.liveLocalsCapacity, locals_count_)) return false;
   std::unique_ptr<QBVariable> variable = QBVariable::withText(name, value);
   if (variable == nullptr) return false;
-  locals_[locals_count_] = variable.release();
+  call_.locals[locals_count_] = variable.release();
   return true;
 }
 
@@ -348,11 +348,11 @@ int QBHandler::getParam(uint16_t index, QBExecPoint& ep) const {
     ep.kind = QB_VALUE_STRING;
     return 1;
   }
-  if (index > param_var_count_) {
+  if (index > call_.paramVarCount) {
     QBexecerrors.addExec(242, 0, 0);
     return 0;
   }
-  QBVariable* variable = params_[index - 1];
+  QBVariable* variable = call_.params[index - 1];
   if (variable == nullptr) {
     QBexecerrors.addExec(241, 0, 0);
     return 0;
@@ -384,6 +384,17 @@ bool QBHandler::getVarNames(QBExecPoint& ep, bool globals) const {
 
 QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QBParameter* params)
     : handler_(handler) {
+  if (!bind(ep, params)) {
+    const int first = handler.first_line_ > 0 ? handler.first_line_ - 1 : 0;
+    QBexecerrors.add(241, static_cast<uint16_t>(first), 1, handler.name_);
+    return;
+  }
+  if (QBresult != nullptr) QBresult->clear(false);
+  installed_ = true;
+}
+
+bool QBHandlerActivation::bind(QBExecPoint& ep, QBParameter* params) {
+  QBHandler& handler = handler_;
   uint64_t actual = 0;
   for (QBParameter* p = params; p != nullptr; p = p->next) ++actual;
   QBParameter* bind = params;
@@ -395,34 +406,46 @@ QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QB
     --bind_count;
   }
   const uint64_t n = handler.formal_count_ > bind_count ? handler.formal_count_ : bind_count;
-  bool ok = actual <= UINT16_MAX && n <= UINT16_MAX;
+  if (actual > UINT16_MAX || n > UINT16_MAX) return false;
   // The frame this depth already has serves again when it has room.
   const uint32_t depth = static_cast<uint16_t>(handler.running_);
-  QBHandler::Frame* frame = ok && depth < handler.frames_capacity_ ? handler.frames_[depth] : nullptr;
-  if (ok && (frame == nullptr || n > frame->slots || handler.locals_count_ > frame->localsCapacity)) {
+  QBHandler::Frame* frame = depth < handler.frames_capacity_ ? handler.frames_[depth] : nullptr;
+  if (frame == nullptr || n > frame->slots || handler.locals_count_ > frame->localsCapacity) {
     frame = handler.frameFor(n);
+    if (frame == nullptr) return false;
   }
-  ok = frame != nullptr;
   // The depth is this call's from here on: a call that binding a parameter made of
   // the same handler would take the next frame.
-  if (ok) ++handler.running_;
+  ++handler.running_;
+  bool ok = true;
   uint64_t bound = 0;
   for (; ok && bound < n; ++bound) {
-    const bool formal = bound < handler.formal_count_;
     frame->made[bound] = 0;
     frame->vars[bound] = nullptr;
-    if (formal && by_reference(handler.param_names_[bound])) {
+    if (bound < handler.formal_count_ && by_reference(handler.param_names_[bound])) {
       // The caller's very variable is bound; a value or a missing argument cannot be.
       frame->vars[bound] = bind != nullptr ? bind->getVariable() : nullptr;
       ok = frame->vars[bound] != nullptr;
     } else {
       QBVariable*& variable = frame->values[bound];
-      if (variable == nullptr) variable = new QBVariable(formal ? handler.param_names_[bound] : QBString(" param", 6));
+      if (variable == nullptr) {
+        variable = new QBVariable(bound < handler.formal_count_ ? handler.param_names_[bound]
+                                                                : QBString(" param", 6));
+      }
       ok = variable != nullptr;
       if (ok) {
         frame->vars[bound] = variable;
         frame->made[bound] = 1;
-        if (bind != nullptr) ok = bind->eval(ep) != 0 && variable->store(ep, QBString(), false, false);
+        if (bind != nullptr) {
+          if (bind->kind == QB_PARAM_NUMBER) {
+            // What evaluating the stored number would give, without the call.
+            ep.number = bind->number;
+            ep.kind = QB_VALUE_NUMBER;
+          } else {
+            ok = bind->eval(ep) != 0;
+          }
+          ok = ok && variable->store(ep, QBString(), false, false);
+        }
       }
     }
     if (bind != nullptr) bind = bind->next;
@@ -446,32 +469,24 @@ QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QB
   }
   ok = ok && made_locals == handler.locals_count_;
   if (!ok) {
-    for (uint64_t i = 0; frame != nullptr && i < bound && i < n; ++i) {
+    for (uint64_t i = 0; i < bound && i < n; ++i) {
       if (frame->made[i] != 0) frame->vars[i]->reset(kKeptBuffer);
     }
     for (uint16_t i = 0; i < made_locals && i < frame->ownLocals; ++i) frame->locals[i]->reset(kKeptBuffer);
-    if (frame != nullptr) --handler.running_;
-    const int first = handler.first_line_ > 0 ? handler.first_line_ - 1 : 0;
-    QBexecerrors.add(241, static_cast<uint16_t>(first), 1, handler.name_);
-    return;
+    --handler.running_;
+    return false;
   }
   frame_ = frame;
-  saved_params_ = handler.params_;
-  saved_params_made_ = handler.params_made_;
-  saved_param_var_count_ = handler.param_var_count_;
-  saved_actual_count_ = handler.actual_count_;
-  saved_locals_ = handler.locals_;
-  saved_live_capacity_ = handler.live_locals_capacity_;
+  saved_ = handler.call_;
   saved_locals_count_ = handler.locals_count_;
   saved_constants_count_ = handler.constants_count_;
-  handler.params_ = frame->vars;
-  handler.params_made_ = frame->made;
-  handler.param_var_count_ = static_cast<uint16_t>(n);
-  handler.actual_count_ = static_cast<uint16_t>(actual);
-  handler.locals_ = frame->locals;
-  handler.live_locals_capacity_ = frame->localsCapacity;
-  if (QBresult != nullptr) QBresult->clear(false);
-  installed_ = true;
+  handler.call_.params = frame->vars;
+  handler.call_.paramsMade = frame->made;
+  handler.call_.paramVarCount = static_cast<uint16_t>(n);
+  handler.call_.actualCount = static_cast<uint16_t>(actual);
+  handler.call_.locals = frame->locals;
+  handler.call_.liveLocalsCapacity = frame->localsCapacity;
+  return true;
 }
 
 QBHandlerActivation::~QBHandlerActivation() {
@@ -480,27 +495,24 @@ QBHandlerActivation::~QBHandlerActivation() {
   QBHandler::Frame& frame = *frame_;
   // The frame's own variables are emptied for the next call; locals declared while
   // this call ran go with their declarations.
-  for (uint16_t i = 0; i < h.param_var_count_; ++i) {
-    if (h.params_made_[i] != 0) h.params_[i]->reset(kKeptBuffer);
+  for (uint16_t i = 0; i < h.call_.paramVarCount; ++i) {
+    if (h.call_.paramsMade[i] != 0) h.call_.params[i]->reset(kKeptBuffer);
   }
   for (uint16_t i = 0; i < h.locals_count_; ++i) {
     if (i < frame.ownLocals) {
-      h.locals_[i]->reset(kKeptBuffer);
+      h.call_.locals[i]->reset(kKeptBuffer);
     } else {
-      delete h.locals_[i];
+      delete h.call_.locals[i];
     }
   }
   // A local declared while running may have moved the locals to a larger array.
-  frame.locals = h.locals_;
-  frame.localsCapacity = h.live_locals_capacity_;
-  h.dropDeclaredSince(saved_locals_count_, saved_constants_count_);
+  frame.locals = h.call_.locals;
+  frame.localsCapacity = h.call_.liveLocalsCapacity;
+  if (h.locals_count_ != saved_locals_count_ || h.constants_count_ != saved_constants_count_) {
+    h.dropDeclaredSince(saved_locals_count_, saved_constants_count_);
+  }
   --h.running_;
-  h.params_ = saved_params_;
-  h.params_made_ = saved_params_made_;
-  h.param_var_count_ = saved_param_var_count_;
-  h.actual_count_ = saved_actual_count_;
-  h.locals_ = saved_locals_;
-  h.live_locals_capacity_ = saved_live_capacity_;
+  h.call_ = saved_;
 }
 
 int QBHandler::exec(QBExecPoint& ep, QBParameter* params) {

@@ -90,10 +90,10 @@ class QBHandler : public QBAllocated {
   // The variable in slot index of the running call, null outside a call or past the
   // slots.
   QBVariable* getSlot(uint16_t index, bool parameter) const {
-    if (parameter) return index < param_var_count_ ? params_[index] : nullptr;
-    return locals_ != nullptr && index < locals_count_ ? locals_[index] : nullptr;
+    if (parameter) return index < call_.paramVarCount ? call_.params[index] : nullptr;
+    return call_.locals != nullptr && index < locals_count_ ? call_.locals[index] : nullptr;
   }
-  uint16_t getParamCount() const { return actual_count_; }
+  uint16_t getParamCount() const { return call_.actualCount; }
   // Index 0 is the handler's name; n is the value of parameter n.
   int getParam(uint16_t index, QBExecPoint& ep) const;
   // Lines of comma-separated names: the formal parameters as written, the locals, the
@@ -137,25 +137,31 @@ class QBHandler : public QBAllocated {
   // slots and the locals; null when memory ran out.
   Frame* frameFor(uint64_t n);
 
+  // What the running call installs, and a call of the same handler that it makes
+  // keeps aside while it runs.
+  struct CallState {
+    QBVariable** params = nullptr;    // owned by the running call: its parameter variables
+    uint8_t* paramsMade = nullptr;    // owned by the running call: 1 where the call made the variable
+    QBVariable** locals = nullptr;    // owned by the running call: its locals, null outside a call
+    uint32_t liveLocalsCapacity = 0;  // entries of locals
+    uint16_t paramVarCount = 0;
+    uint16_t actualCount = 0;
+  };
+
+  CallState call_;
   QBHandlerlist* handlers_ = nullptr;   // back-pointer: the script that owns this handler
   QBStatement* statements_ = nullptr;   // owned: the first statement, linked through next
-  QBVariable** locals_ = nullptr;       // owned by the running call: its locals, null outside a call
   QBVariable** globals_ = nullptr;      // owned array; the variables belong to QBglobals
-  QBVariable** params_ = nullptr;       // owned by the running call: its parameter variables
-  uint8_t* params_made_ = nullptr;      // owned by the running call: 1 where the call made the variable
   QBLocalDecl* local_decls_ = nullptr;  // owned array of the declared locals
   QBString* param_names_ = nullptr;     // owned array; texts borrowed from the script
   QBNamedConstant* constants_ = nullptr;  // owned array
   Frame** frames_ = nullptr;            // owned, with the frames: one per depth that ran
   uint32_t frames_capacity_ = 0;
   uint32_t locals_capacity_ = 0;        // entries of local_decls_
-  uint32_t live_locals_capacity_ = 0;   // entries of locals_
   uint32_t globals_capacity_ = 0;
   uint32_t formal_capacity_ = 0;
   uint32_t constants_capacity_ = 0;
   uint16_t globals_count_ = 0;
-  uint16_t actual_count_ = 0;
-  uint16_t param_var_count_ = 0;
   uint16_t locals_count_ = 0;
   uint16_t formal_count_ = 0;
   uint16_t constants_count_ = 0;
@@ -183,14 +189,12 @@ class QBHandlerActivation {
   bool installed() const { return installed_; }
 
  private:
+  // Binds the parameters and locals into the frame; false after execution error 241.
+  bool bind(QBExecPoint& ep, QBParameter* params);
+
   QBHandler& handler_;
   QBHandler::Frame* frame_ = nullptr;  // borrowed from the handler: this call's storage
-  QBVariable** saved_params_ = nullptr;
-  uint8_t* saved_params_made_ = nullptr;
-  QBVariable** saved_locals_ = nullptr;
-  uint32_t saved_live_capacity_ = 0;
-  uint16_t saved_param_var_count_ = 0;
-  uint16_t saved_actual_count_ = 0;
+  QBHandler::CallState saved_;         // the caller's state of the same handler
   uint16_t saved_locals_count_ = 0;
   uint16_t saved_constants_count_ = 0;
   bool installed_ = false;
