@@ -190,6 +190,12 @@ class QBCard : public QBObject {
   // A detached card lets go of references to a control destroyed elsewhere.
   void forgetControl(const QBObject* control);
 
+  // Finding text (card_find.cpp): the card's fields, counted at all levels, are
+  // searched in turn for the word until one finds it (fields of groups that are not
+  // searched are skipped); continuing starts at the field showing the found text,
+  // after that text. False at once for a card with dontSearch.
+  bool findInFields(QBExecPoint& ep, const QBString& word, uint16_t mode, bool continuing);
+
   // The card itself when it is what the type and name or id ask for.
   QBCard* matchName(uint16_t type, const QBString& name);
   QBCard* matchId(uint16_t type, uint32_t id, bool alsoAltId);

@@ -304,12 +304,14 @@ void QBStack::setRect(const QBRectangle& rect) {
 }
 
 void QBStack::appendCard(QBCard* card) {
+  ++card_changes_;
   append_to_ring(cards_, card);
   card->setOwner(this);
   if (current_card_ == nullptr) current_card_ = card;
 }
 
 void QBStack::removeCard(QBCard* card) {
+  ++card_changes_;
   if (current_card_ == card) {
     QBCard* next = qb_next(card);
     current_card_ = next != card ? next : nullptr;

@@ -14,6 +14,8 @@
 
 class QBCard;
 class QBControl;
+class QBExpression;
+class QBFieldReference;
 class QBGroup;
 class QBFontMetrics;
 struct QBStream;
@@ -196,6 +198,8 @@ class QBStack : public QBObject {
   // empty stack), becomes current and is sent "newCard" (stack_edit.cpp).
   void addCard(QBCard* card);
   QBCard* findCardById(uint32_t id) const;
+  // Whether the card is one of the ring's.
+  bool holdsCard(const QBCard* card) const;
   // The first card as an object, for callers that only send it messages.
   QBObject* getFirstCard() const;
 
@@ -270,6 +274,17 @@ class QBStack : public QBObject {
   void moveCard(QBCard* card, uint32_t number);
   // Whether the card of that id (the current card when none has it) holds the control.
   bool controlOnCard(uint32_t cardId, uint32_t controlId) const;
+  // Marking (stack_find.cpp). Both walks go around the ring with the current card
+  // moved to each card without messages, and put it back on every way out.
+  // Every card on which each word of the text (split by the find mode) is found, in
+  // its fields or in the field the reference names there, gets the mark. The found
+  // box is cleared after each card and at the end.
+  void markByFind(QBExecPoint& ep, uint16_t mode, const QBString& text, QBFieldReference* field, bool mark);
+  // Without a condition every card gets the mark. With one, each card from the first
+  // on whose condition evaluates to "true" (errors suppressed) gets it; a condition
+  // that fails leaves the card alone.
+  void markWhere(QBExecPoint& ep, QBExpression* condition, bool mark);
+
   // The file of the stackFiles pair with that name (any case), a relative path taken
   // in the folder of this stack's file; an owned copy, or null when none is listed.
   char* stackFilePath(const QBString& name) const;
@@ -352,6 +367,9 @@ class QBStack : public QBObject {
   int setDecorationsProperty(const QBString& text);
   int setMainStackProperty(const QBString& text);
 
+  // Find (stack_find.cpp): whether every word is found on the card.
+  bool findOnCard(QBExecPoint& ep, QBCard* card, uint16_t mode, const QBString* words, uint32_t count,
+                  QBFieldReference* field, bool continuing);
   // Frees the font table, the stackFiles pairs and the link colours.
   void freeFonts();
   void freeStackFiles();
@@ -374,6 +392,9 @@ class QBStack : public QBObject {
   QBStack* substacks_ = nullptr;        // owned ring
   QBCard* cards_ = nullptr;             // owned ring
   QBCard* current_card_ = nullptr;      // borrowed from cards_
+  // Moves on with every card added, removed or moved, so that a walk over the cards
+  // that runs scripts notices a change made by them.
+  uint32_t card_changes_ = 0;
   QBObject* controls_ = nullptr;        // owned ring of controls and groups
   uint32_t mode_ = 0;                   // window mode while open
   uint32_t background_filter_ = 0;      // id of the background navigation keeps to, 0 none

@@ -33,6 +33,7 @@ QBStack* take_first(QBStack*& ring) {
 }  // namespace
 
 void QBStack::addCard(QBCard* card) {
+  ++card_changes_;
   card->setOwner(this);
   if (cards_ == nullptr || current_card_ == nullptr) {
     QBListNode* ring = cards_;

@@ -304,6 +304,7 @@ bool QBStack::count(uint16_t type, uint16_t subtype, const QBObject* object, uin
 }
 
 void QBStack::moveCard(QBCard* card, uint32_t number) {
+  ++card_changes_;
   QBListNode* ring = cards_;
   card->removeFrom(ring);
   cards_ = static_cast<QBCard*>(ring);

@@ -1,0 +1,156 @@
+// Finding text on the cards of a stack, and marking cards by a search or a condition.
+#include <memory>
+
+#include "core/base/chartable.h"
+#include "core/base/error.h"
+#include "core/base/memory.h"
+#include "core/base/qbstring.h"
+#include "core/script/expression.h"
+#include "core/values/execpoint.h"
+#include "objects/control/control.h"
+#include "objects/stack/card.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "objects/stack/stack_find.h"
+
+namespace {
+
+constexpr QBString kTrue{"true", 4};
+
+// The words a find looks for: with the normal, words and characters modes, the
+// text's words (each ends at a space; the white space around them is skipped); with
+// the others, and for a text without words, the whole text.
+class FindWords {
+ public:
+  bool split(const QBString& text, uint16_t mode) {
+    const bool by_words =
+        mode == QB_FIND_MODE_NORMAL || mode == QB_FIND_MODE_WORDS || mode == QB_FIND_MODE_CHARACTERS;
+    count_ = 0;
+    if (by_words) {
+      // At most one word for every two characters, rounded up.
+      words_.reset(engine_alloc_array<QBString>(text.length / 2 + 1));
+      if (words_ == nullptr) return false;
+      uint32_t at = 0;
+      while (at < text.length) {
+        while (at < text.length && qb_isspace(static_cast<unsigned char>(text.sptr[at]))) ++at;
+        if (at == text.length) break;
+        const uint32_t start = at;
+        while (at < text.length && text.sptr[at] != ' ') ++at;
+        words_.get()[count_++] = QBString(text.sptr + start, at - start);
+      }
+    }
+    if (count_ == 0) {
+      words_.reset(engine_alloc_array<QBString>(1));
+      if (words_ == nullptr) return false;
+      words_.get()[0] = text;
+      count_ = 1;
+    }
+    return true;
+  }
+  const QBString* words() const { return words_.get(); }
+  uint32_t count() const { return count_; }
+
+ private:
+  std::unique_ptr<QBString, void (*)(void*)> words_{nullptr, engine_delete};
+  uint32_t count_ = 0;
+};
+
+// Puts the current card back when a walk over the cards ends, however it ends; a
+// card that a script removed meanwhile is not put back.
+class CardWalk {
+ public:
+  explicit CardWalk(QBStack& stack) : stack_(stack), saved_(stack.getCurrentCard()) {}
+  ~CardWalk() { restore(); }
+  CardWalk(const CardWalk&) = delete;
+  CardWalk& operator=(const CardWalk&) = delete;
+  void restore() {
+    if (stack_.holdsCard(saved_)) stack_.setCurrentCard(saved_);
+  }
+  QBCard* saved() const { return saved_; }
+
+ private:
+  QBStack& stack_;
+  QBCard* saved_;  // borrowed from the stack's ring
+};
+
+// The found box goes (the field forgets itself as QBfoundfield).
+void clear_found() {
+  if (auto* finder = dynamic_cast<QBTextFinder*>(QBfoundfield)) finder->clearFound();
+}
+
+}  // namespace
+
+bool QBStack::holdsCard(const QBCard* card) const {
+  if (card == nullptr || cards_ == nullptr) return false;
+  const QBCard* each = cards_;
+  do {
+    if (each == card) return true;
+    each = qb_next(each);
+  } while (each != cards_);
+  return false;
+}
+
+bool QBStack::findOnCard(QBExecPoint& ep, QBCard* card, uint16_t mode, const QBString* words, uint32_t count,
+                         QBFieldReference* field, bool continuing) {
+  if (field == nullptr) {
+    // Only the first word goes on from the text found last.
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!card->findInFields(ep, words[i], mode, continuing && i == 0)) return false;
+    }
+    return true;
+  }
+  QBObject* named = nullptr;
+  {
+    QBErrorSuppressor quiet;
+    named = field->resolveField(ep);
+  }
+  auto* finder = named != nullptr && named->getType() == QB_TYPE_FIELD ? dynamic_cast<QBTextFinder*>(named) : nullptr;
+  if (finder == nullptr) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!finder->findText(ep, card->getId(), mode, words[i], continuing && i == 0)) return false;
+  }
+  return true;
+}
+
+void QBStack::markByFind(QBExecPoint& ep, uint16_t mode, const QBString& text, QBFieldReference* field, bool mark) {
+  clear_found();
+  FindWords words;
+  if (cards_ == nullptr || current_card_ == nullptr || !words.split(text, mode)) return;
+  CardWalk walk(*this);
+  const uint32_t changes = card_changes_;
+  QBCard* card = current_card_;
+  do {
+    current_card_ = card;
+    if (findOnCard(ep, card, mode, words.words(), words.count(), field, false)) {
+      card->setMarked(mark);
+      clear_found();
+    }
+    // A script that changed the cards ends the walk.
+    if (card_changes_ != changes) break;
+    card = qb_next(card);
+  } while (card != walk.saved());
+  clear_found();
+}
+
+void QBStack::markWhere(QBExecPoint& ep, QBExpression* condition, bool mark) {
+  if (cards_ == nullptr) return;
+  QBCard* card = cards_;
+  if (condition == nullptr) {
+    do {
+      card->setMarked(mark);
+      card = qb_next(card);
+    } while (card != cards_);
+    return;
+  }
+  QBErrorSuppressor quiet;
+  CardWalk walk(*this);
+  const uint32_t changes = card_changes_;
+  do {
+    current_card_ = card;
+    if (condition->eval(ep) && ep.kind != QB_VALUE_NUMBER && util_equal_nocase(ep.getString(), kTrue)) {
+      card->setMarked(mark);
+    }
+    if (card_changes_ != changes) break;
+    card = qb_next(card);
+  } while (card != cards_);
+}
