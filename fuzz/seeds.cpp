@@ -431,6 +431,26 @@ void stackfile_seeds(const fs::path& root) {
       auto* sub = new QBStack;
       sub->setName("Sub");
       stack.addSubstack(sub);
+      // Cards sharing a background, and a card group holding a group of its own.
+      auto group = [&stack](const char* name, bool background) {
+        auto* g = new QBGroup;
+        g->setName(name);
+        g->setId(stack.newObjectId());
+        g->setFlag(!background, QB_GROUP_CARD_GROUP);
+        return g;
+      };
+      QBGroup* shared = group("bg", true);
+      QBGroup* own = group("cg", false);
+      own->addControl(group("inner", false));
+      stack.addControl(shared);
+      stack.addControl(own);
+      for (int c = 0; c < 2; ++c) {
+        auto* card = new QBCard;
+        card->setId(stack.newObjectId());
+        stack.appendCard(card);
+        if (card->addControl(shared) == nullptr || (c == 1 && card->addControl(own) == nullptr)) failed = true;
+        card->clearReferences();
+      }
     }
     if (i == 2) {
       char* digest = scramble_password_digest(QBString::fromCString("secret"), "ninechars");

@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/stream.h"
 #include "support/allocation_sweep.h"
+#include "support/stack_document.h"
 #include "support/temp_folder.h"
 #include "support/test_object.h"
 #include "support/values.h"
@@ -128,6 +129,49 @@ TEST_F(StackFileTest, TheFileBeginsWithTheShellScriptHeaderAndReadsBackByteForBy
   ASSERT_EQ(dispatch_.saveStack(back, second.c_str()), 0) << result();
   EXPECT_EQ(read_file(second), bytes);
   EXPECT_STREQ(back->getFileName(), second.c_str());  // the stack now lives there
+}
+
+TEST_F(StackFileTest, ADocumentFileRoundTripsByteForBytePlainAndProtected) {
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "protected" : "plain");
+    auto* stack = new QBStack;
+    Document::build(*stack);
+    if (locked) {
+      char* digest = scramble_password_digest(QBString::fromCString("secret"), "ninechars");
+      ASSERT_NE(digest, nullptr);
+      ASSERT_TRUE(stack->setPassword(digest, "ninechars"));
+      engine_delete(digest);
+    }
+    const std::string first = path(locked ? "locked-document.qb" : "document.qb");
+    const std::string bytes = save_loose(stack, first);
+    ASSERT_GT(bytes.size(), 260u);
+    EXPECT_EQ(bytes.substr(0, 31), "#!/bin/sh\n# Quillbox 2.4 stack\n");
+    EXPECT_EQ(bytes.substr(130, 125), std::string(125, '\0'));
+    EXPECT_EQ(bytes[259], locked ? QB_TAG_PROTECTED_STACK : QB_TAG_STACK);
+    EXPECT_EQ(bytes.find("shared background") == std::string::npos, locked);
+
+    QBStack* back = load(first);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->getName(), "Main");
+    EXPECT_EQ(back->isUnlocked(), !locked);
+    // Two cards share one background object; the substack has its own card.
+    QBCard* one = back->getCards();
+    ASSERT_NE(one, nullptr);
+    QBCard* two = qb_next(one);
+    ASSERT_NE(one->getChildren(), nullptr);
+    ASSERT_NE(two->getChildren(), nullptr);
+    EXPECT_EQ(one->getChildren()->resolve(), two->getChildren()->resolve());
+    EXPECT_STREQ(one->getChildren()->resolve()->getName(), "shared background");
+    ASSERT_NE(back->getSubstacks(), nullptr);
+    EXPECT_STREQ(back->getSubstacks()->getCards()->getName(), "sub card");
+    one->clearReferences();
+    two->clearReferences();
+
+    const std::string second = path(locked ? "locked-again.qb" : "again.qb");
+    ASSERT_EQ(dispatch_.saveStack(back, second.c_str()), 0) << result();
+    EXPECT_EQ(read_file(second), bytes);
+    dispatch_.deleteStack(back, true);
+  }
 }
 
 TEST_F(StackFileTest, AProtectedStackRoundTrips) {
