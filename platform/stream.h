@@ -91,3 +91,7 @@ void stream_fail_writes_after(uint64_t bytes);
 void stream_fail_next_flush();
 void stream_fail_next_close();
 void stream_end_failures();
+
+// A stream over the process's standard input (0), output (1) or error (2); null for
+// another number or when memory ran out. Closing it closes that standard stream.
+QBStream* os_open_standard_stream(int which);

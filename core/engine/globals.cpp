@@ -1,6 +1,7 @@
 #include "core/engine/globals.h"
 
 #include "core/base/memory.h"
+#include "core/engine/openfiles.h"
 #include "core/engine/pending.h"
 
 namespace {
@@ -53,4 +54,5 @@ void reset_engine_globals() {
   QBnarguments = 0;
   QBidlecallback = nullptr;
   QBengineservices = nullptr;
+  io_close_all_open_files();
 }

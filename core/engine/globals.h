@@ -37,6 +37,6 @@ extern QBIdleCallback QBidlecallback;
 // it, null until it is installed.
 extern QBEngineServices* QBengineservices;
 
-// Empties the queue (freeing its entries), gives it the system clock back and resets
-// the rest.
+// Empties the queue (freeing its entries), gives it the system clock back, closes the
+// open files and resets the rest (the standard streams stay).
 void reset_engine_globals();

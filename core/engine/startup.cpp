@@ -12,6 +12,7 @@
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/engine/engine_services.h"
+#include "core/engine/openfiles.h"
 #include "core/engine/pending.h"
 #include "core/script/globals.h"
 #include "core/values/numbers.h"
@@ -211,6 +212,7 @@ bool engine_startup(int count, char** args, char** environment, const QBExternal
   if (!make_result_variables()) return false;
   os_startup();
   util_init();
+  if (!io_open_standard_streams()) return false;
   QBmsg = make_global(QBString::fromCString("msg"), QBString());
   QBeach = make_global(QBString::fromCString("each"), QBString());
   if (QBmsg == nullptr || QBeach == nullptr) return false;
@@ -253,5 +255,6 @@ int engine_main_loop() {
 int32_t engine_shutdown(int loopResult) {
   (void)loopResult;
   if (QBengineservices != nullptr) QBengineservices->shutdown();
+  io_close_all_open_files();
   return QBexitcode;
 }

@@ -277,3 +277,11 @@ int os_flush_file(QBStream* stream) {
   }
   return QB_IO_NORMAL;
 }
+
+QBStream* os_open_standard_stream(int which) {
+  if (which < 0 || which > 2) return nullptr;
+  QBStream* stream = new QBStream;
+  if (stream == nullptr) return nullptr;
+  stream->handle = which;
+  return stream;
+}

@@ -296,3 +296,14 @@ int os_flush_file(QBStream* stream) {
   }
   return QB_IO_NORMAL;
 }
+
+QBStream* os_open_standard_stream(int which) {
+  static const DWORD kStandard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  if (which < 0 || which > 2) return nullptr;
+  HANDLE handle = GetStdHandle(kStandard[which]);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+  QBStream* stream = new QBStream;
+  if (stream == nullptr) return nullptr;
+  stream->handle = reinterpret_cast<intptr_t>(handle);
+  return stream;
+}

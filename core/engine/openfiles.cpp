@@ -1,0 +1,83 @@
+#include "core/engine/openfiles.h"
+
+#include <cstring>
+
+#include "core/base/memory.h"
+#include "platform/stream.h"
+
+QBOpenFile* QBopenfiles = nullptr;
+uint16_t QBnopenfiles = 0;
+QBStream* QBstdin = nullptr;
+QBStream* QBstdout = nullptr;
+QBStream* QBstderr = nullptr;
+
+namespace {
+
+// A write-only file is cut after what was written unless it was repositioned.
+void close_record(QBOpenFile& record) {
+  if (record.read == nullptr) {
+    QBStream* out = record.write;
+    if (out != nullptr && (out->flags & QB_STREAM_WRITTEN) != 0 && (out->flags & QB_STREAM_REPOSITIONED) == 0) {
+      os_truncate_file(out);
+    }
+    os_close_file(record.write);
+  } else {
+    if (record.write == record.read) record.write = nullptr;
+    os_close_file(record.read);
+    os_close_file(record.write);
+  }
+  engine_delete(record.name);
+  record.name = nullptr;
+}
+
+}  // namespace
+
+bool io_find_in_table(const QBOpenFile* table, uint16_t count, const char* name, uint16_t& index) {
+  if (name == nullptr) return false;
+  for (uint16_t i = count; i-- > 0;) {
+    const char* own = table[i].name;
+    if (own == name || (own != nullptr && strcmp(own, name) == 0)) {
+      index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool io_find_open_file(const char* name, uint16_t& index) {
+  return io_find_in_table(QBopenfiles, QBnopenfiles, name, index);
+}
+
+bool io_add_open_file(const QBOpenFile& record) {
+  if (QBnopenfiles == UINT16_MAX) return false;
+  const size_t bytes = (static_cast<size_t>(QBnopenfiles) + 1) * sizeof(QBOpenFile);
+  auto* grown = static_cast<QBOpenFile*>(engine_realloc(QBopenfiles, bytes));
+  if (grown == nullptr) return false;
+  QBopenfiles = grown;
+  QBopenfiles[QBnopenfiles++] = record;
+  return true;
+}
+
+bool io_close_open_file(const char* name) {
+  uint16_t index = 0;
+  if (!io_find_open_file(name, index)) return false;
+  close_record(QBopenfiles[index]);
+  memmove(QBopenfiles + index, QBopenfiles + index + 1,
+          (static_cast<size_t>(QBnopenfiles) - index - 1) * sizeof(QBOpenFile));
+  --QBnopenfiles;
+  return true;
+}
+
+void io_close_all_open_files() {
+  for (uint16_t i = 0; i < QBnopenfiles; ++i) close_record(QBopenfiles[i]);
+  engine_delete(QBopenfiles);
+  QBopenfiles = nullptr;
+  QBnopenfiles = 0;
+}
+
+bool io_open_standard_streams() {
+  if (QBstdin == nullptr) QBstdin = os_open_standard_stream(0);
+  if (QBstdout == nullptr) QBstdout = os_open_standard_stream(1);
+  if (QBstderr == nullptr) QBstderr = os_open_standard_stream(2);
+  return QBstdin != nullptr && QBstdout != nullptr && QBstderr != nullptr;
+}

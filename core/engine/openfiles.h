@@ -1,0 +1,54 @@
+// The tables of open files and child processes that scripts name: records in the
+// order they were opened, found from the newest, and the engine's standard streams.
+#pragma once
+
+#include <cstdint>
+
+struct QBStream;
+
+// One open file or child process. The open commands and the platform's process
+// start fill it.
+struct QBOpenFile {
+  char* name = nullptr;          // owned: the path or command as the script gave it
+  uint32_t mode = 0;             // files: 0 append, 3 read, 4 write, 5 update
+  QBStream* read = nullptr;      // owned: reading or update; a process's output
+  QBStream* write = nullptr;     // owned: writing, appending or update (then the read
+                                 // stream itself); a process's input
+  uint32_t processid = 0;        // non-zero while a process runs
+  intptr_t process = 0;          // platform handle of a process
+  intptr_t thread = 0;           // platform handle of a process's reader thread
+  int32_t exitcode = 0;          // recorded when a process ends
+  bool textmode = false;         // the open command's text or binary choice
+};
+using QBProcess = QBOpenFile;
+
+inline constexpr uint32_t QB_OPEN_APPEND = 0;
+inline constexpr uint32_t QB_OPEN_READ = 3;
+inline constexpr uint32_t QB_OPEN_WRITE = 4;
+inline constexpr uint32_t QB_OPEN_UPDATE = 5;
+
+extern QBOpenFile* QBopenfiles;  // owned array of QBnopenfiles records
+extern uint16_t QBnopenfiles;
+// The engine's standard streams, made at start-up; owned.
+extern QBStream* QBstdin;
+extern QBStream* QBstdout;
+extern QBStream* QBstderr;
+
+// Searches from the last record to the first for `name`, the same pointer or the same
+// text (exact, case-sensitive); true with its index when found.
+bool io_find_in_table(const QBOpenFile* table, uint16_t count, const char* name, uint16_t& index);
+bool io_find_open_file(const char* name, uint16_t& index);
+// Appends the record, which then owns its name and streams. False when the table is
+// full or memory ran out; the record stays the caller's then.
+bool io_add_open_file(const QBOpenFile& record);
+// Closes the newest file of that name: a file without a read stream closes its write
+// stream, first cutting the file at its position when it was written and not
+// repositioned; otherwise the read stream (for update also the write stream) closes.
+// The record leaves the table, the later ones keeping their order. False when no
+// file has that name.
+bool io_close_open_file(const char* name);
+// Closes every open file (the end of the run, and engine resets).
+void io_close_all_open_files();
+
+// Makes the standard streams (start-up); false when memory ran out.
+bool io_open_standard_streams();
