@@ -1,6 +1,5 @@
 #include "commands/put.h"
 
-#include "commands/destination.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/debug.h"
@@ -53,10 +52,12 @@ int QBPut::parse(QBScriptPoint& sp) {
     message_box = true;
   }
   if (message_box) return 1;
-  if (parse_destination(sp, destination_) == 0) {
+  container_.reset(new QBChunk(true));
+  if (container_ == nullptr || !container_->parse(sp, false)) {
     QBparseerrors.addParse(299, sp);
     return 0;
   }
+  destination_ = container_->wholeVariable();
   return 1;
 }
 
@@ -65,9 +66,13 @@ QBExecStatus QBPut::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(464, line_, column_);
     return QB_EXEC_ERROR;
   }
-  if (destination_ == nullptr) return putMessageBox(ep);
-  const int stored =
-      preposition_ == kBefore ? storeBefore(ep) : destination_->store(ep, preposition_ == kAfter);
+  if (container_ == nullptr) return putMessageBox(ep);
+  int stored;
+  if (destination_ == nullptr) {
+    stored = container_->setText(ep, preposition_);
+  } else {
+    stored = preposition_ == kBefore ? storeBefore(ep) : destination_->store(ep, preposition_ == kAfter);
+  }
   if (stored == 0) {
     QBexecerrors.addExec(465, line_, column_);
     return QB_EXEC_ERROR;

@@ -1,5 +1,6 @@
-// "put": puts a value into, before or after a container, or without one into the
-// message box (the variable "msg", shown as the message box shows it).
+// "put": puts a value into, before or after a container (a variable, a chunk of one,
+// an object's text or a chunk of it), or without one into the message box (the
+// variable "msg", shown as the message box shows it).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 #include "core/script/statement.h"
 #include "core/script/varref.h"
+#include "expressions/chunks/chunk.h"
 
 class QBExecPoint;
 class QBScriptPoint;
@@ -30,6 +32,7 @@ class QBPut : public QBStatement {
   QBExecStatus putMessageBox(QBExecPoint& ep);
 
   std::unique_ptr<QBExpression> value_;
-  std::unique_ptr<QBVarRef> destination_;  // null: the message box
+  std::unique_ptr<QBChunk> container_;  // null: the message box
+  QBVarRef* destination_ = nullptr;     // borrowed from container_: a whole variable, or null
   uint16_t preposition_ = kInto;
 };

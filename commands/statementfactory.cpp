@@ -2,6 +2,7 @@
 
 #include "commands/do.h"
 #include "commands/domenu.h"
+#include "commands/edit.h"
 #include "commands/get.h"
 #include "commands/put.h"
 #include "commands/quit.h"
@@ -27,6 +28,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBDo;
     case QB_CMD_DOMENU:
       return new QBDoMenu;
+    case QB_CMD_EDIT:
+      return new QBEdit;
     case QB_CMD_EXIT:
       return new QBExit;
     case QB_CMD_GET:

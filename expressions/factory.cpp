@@ -5,6 +5,8 @@
 #include "core/script/expression.h"
 #include "expressions/chunks/chunk.h"
 #include "expressions/chunks/chunkcount.h"
+#include "expressions/functions/exists.h"
+#include "expressions/functions/function.h"
 #include "expressions/operators/arithmetic.h"
 #include "expressions/operators/bitwise.h"
 #include "expressions/operators/comparison.h"
@@ -65,9 +67,12 @@ static_assert(operators_of_rank(QB_RANK_POWER) == 1 && kRanks.of[QB_OP_POW] == Q
 }  // namespace
 
 QBExpression* new_function(uint16_t id) {
-  // A function id without a node class of its own makes the plain node.
-  (void)id;
-  return new QBExpression;
+  switch (id) {
+    case QB_FN_EXISTENCE: return new QBExists;
+    default:
+      // A function id without a node class of its own makes the plain node.
+      return new QBExpression;
+  }
 }
 
 QBExpression* new_item_list() { return new QBItemList; }

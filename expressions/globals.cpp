@@ -60,6 +60,7 @@ uint16_t QBscripttextsize = 0;
 uint16_t QBsoundchannel = 0;
 double QBsockettimeout = 10.0;
 QBRectangle QBwindowbounds = {};
+QBObject* QBtracestack = nullptr;
 bool QBtraceabort = false;
 uint16_t QBtracedelay = 500;
 bool QBtracereturn = false;
@@ -142,6 +143,7 @@ void reset_expression_globals() {
   QBsoundchannel = 0;
   QBsockettimeout = 10.0;
   QBwindowbounds = QBRectangle{};
+  QBtracestack = nullptr;
   QBtraceabort = false;
   QBtracedelay = 500;
   QBtracereturn = false;

@@ -54,7 +54,10 @@ extern uint16_t QBsoundchannel;
 extern double QBsockettimeout;        // socketTimeoutInterval, in seconds
 extern QBRectangle QBwindowbounds;    // windowBoundingRect
 
+class QBObject;
+
 // The debugger's trace settings.
+extern QBObject* QBtracestack;        // borrowed: traceStack, the stack traced, null when none
 extern bool QBtraceabort;
 extern uint16_t QBtracedelay;
 extern bool QBtracereturn;

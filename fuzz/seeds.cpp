@@ -470,6 +470,15 @@ void stackfile_seeds(const fs::path& root) {
   corpus.add(std::string(1, '\0') + "on startUp\n  get 1\nend startUp\n");
 }
 
+void chunk_reference_seeds(const fs::path& root) {
+  Corpus corpus(root, "chunk_reference");
+  for (const char* text : {"card 2", "card id 1003 of stack \"s\"", "group \"inner\" of background 1",
+                           "the last card", "background \"bg\" of this stack", "char 2 to 4 of group 1",
+                           "button -1 of group id 1011", "foo", "card (1)"}) {
+    corpus.add(text);
+  }
+}
+
 void encoding_seeds(const fs::path& root) {
   Corpus corpus(root, "encoding");
   // What the encoders write, and a few texts that read as paths.
@@ -556,6 +565,7 @@ int main(int argc, char** argv) {
   script_seeds(root);
   script_dictionary(root);
   encoding_seeds(root);
+  chunk_reference_seeds(root);
   stackfile_seeds(root);
   return failed ? 1 : 0;
 }

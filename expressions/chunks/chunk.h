@@ -16,7 +16,11 @@
 
 class QBExecPoint;
 class QBMessageTarget;
+class QBCard;
+class QBFieldText;
+class QBGroup;
 class QBObject;
+class QBStack;
 class QBScriptPoint;
 class QBVariable;
 
@@ -120,6 +124,10 @@ class QBChunk : public QBExpression {
   }
   int32_t getSourceKind() const { return source_kind_; }
   bool isDestinationVariable() const { return source_kind_ == QB_CHUNK_SOURCE_VARIABLE; }
+  // The variable of a destination chunk that names it whole (no text terms); else null.
+  QBVarRef* wholeVariable() const {
+    return source_kind_ == QB_CHUNK_SOURCE_VARIABLE && !hasTextTerms() ? destination_.get() : nullptr;
+  }
 
  private:
   // Parse steps (chunk_parse.cpp), each 1 or 0 after a parse error.
@@ -162,11 +170,28 @@ class QBChunk : public QBExpression {
   int resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, uint32_t& part);
   bool resolveIndirect(QBExecPoint& ep, QBObject*& object, uint32_t& part, std::unique_ptr<QBChunk>& reference);
   bool selectorText(const QBChunkTerm& term, QBExecPoint& ep);
+  bool termText(const QBChunkTerm& term, QBExecPoint& work, QBString& text);
+  // The stack of the stack terms (the first from the default stack, a second its
+  // substack); null after error 72 or 91.
+  QBStack* resolveStacks(QBExecPoint& ep, QBStack* stack);
+  // The card of the card term, through the background and marked filters (null when
+  // none is found); false after error 63.
+  bool findCard(QBExecPoint& ep, QBStack& stack, QBGroup* background, QBCard*& card);
   void swapTextTerms(QBChunk& other);
   // Places the value into, before or after the range of the text terms in work
   // (missing lines and items made first); false after error 83 or 85.
   bool placeInto(QBExecPoint& work, QBExecPoint& value, uint16_t preposition);
   bool storeObjectText(QBObject& object, uint32_t part, QBExecPoint& text);
+  // A function that names a range of a field (the selectedChunk, the clickLine ...).
+  bool namesRange() const;
+  // The range in the field that the chunk's function names ([0, 0) when the field
+  // reports none).
+  void functionRange(QBFieldText& field, uint32_t& start, uint32_t& end);
+  // The range of the text terms in the field's text for that card (inside the
+  // function's range for a function chunk); lines and items missing are made in the
+  // field first. False after error 73.
+  bool fieldRange(QBExecPoint& work, QBFieldText& field, uint32_t part, uint32_t& start, uint32_t& end,
+                  bool forDeletion);
 
   // The variable whose text ep holds as fetched, for keeping positions; else null.
   const QBVariable* sourceVariable(const QBExecPoint& ep);
@@ -196,6 +221,11 @@ class QBChunk : public QBExpression {
   std::unique_ptr<QBChunk> indirect_;
   uint8_t swapped_ = 0;
 };
+
+// The number of objects of a chunk kind (43 cards, 44 marked cards, 47 buttons ...;
+// writtenKind 42 or 43 for "background" or "card" controls) that a stack, card or
+// group holds; false for any other object.
+bool chunk_count_objects(QBObject* object, int32_t kind, uint32_t writtenKind, uint16_t& count);
 
 // Puts a chunk's own text terms back on every way out of an operation.
 class QBTextTermsGuard {

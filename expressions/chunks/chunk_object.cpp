@@ -12,9 +12,12 @@
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/control/control.h"
+#include "objects/control/fieldtext.h"
 #include "objects/control/globals.h"
 #include "objects/control/group.h"
+#include "core/values/numbers.h"
 #include "objects/stack/card.h"
+#include "objects/stack/cardlists.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 
@@ -146,8 +149,112 @@ int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, b
   return resolveFrom(ep, start, object, part);
 }
 
+namespace {
+
+// Puts the stack's card filters back on every way out of a card lookup.
+class FilterScope {
+ public:
+  explicit FilterScope(QBStack& stack)
+      : stack_(stack), marked_(stack.isMarkedOnly()), background_(stack.getBackgroundFilter()) {}
+  ~FilterScope() {
+    stack_.setMarkedOnly(marked_);
+    stack_.setBackgroundFilter(background_);
+  }
+  FilterScope(const FilterScope&) = delete;
+  FilterScope& operator=(const FilterScope&) = delete;
+
+ private:
+  QBStack& stack_;
+  bool marked_;
+  uint32_t background_;
+};
+
+bool is_selector(int32_t mode) { return mode == QB_CHUNK_BY_ID || mode == QB_CHUNK_BY_EXPRESSION; }
+
+// The level a "card" or "background" written before a control word chooses.
+uint16_t level_of(uint32_t writtenKind) {
+  if (writtenKind == QB_CHUNK_BACKGROUND) return QB_TYPE_BACKGROUND;
+  if (writtenKind == QB_CHUNK_CARD) return QB_TYPE_CARD;
+  return 0;
+}
+
+// A number rounded half away from zero, from a text; false when it is none.
+bool rounded_number(const QBString& text, double& value) {
+  if (!util_strtonum(text, value, false)) return false;
+  value = value < 0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5);
+  return true;
+}
+
+}  // namespace
+
+// The selector text of a term: empty for an ordinal, the evaluated start expression
+// for a selector; false for any other mode or a selector that cannot be evaluated.
+bool QBChunk::termText(const QBChunkTerm& term, QBExecPoint& work, QBString& text) {
+  text = QBString("", 0);
+  if (qb_chunk_is_ordinal(term.mode)) return true;
+  if (!is_selector(term.mode) || !selectorText(term, work)) return false;
+  text = work.getString();
+  return true;
+}
+
+QBStack* QBChunk::resolveStacks(QBExecPoint& ep, QBStack* stack) {
+  QBStack* base = as_stack(QBdefaultstack);
+  int n = 0;
+  for (const QBChunkTerm* term = stacks_.get(); term != nullptr && n < 2; term = term->next.get(), ++n) {
+    if (term->mode == QB_CHUNK_THIS) continue;
+    QBScratchLease lease(scratch_, ep);
+    QBString text;
+    if (!is_selector(term->mode) || !termText(*term, lease.point(), text)) {
+      QBexecerrors.addExec(72, line_, column_);
+      return nullptr;
+    }
+    const QBString token = text;
+    if (term->mode == QB_CHUNK_BY_ID) {
+      double number = 0;
+      if (!rounded_number(text, number) || number < 0 || number > UINT16_MAX) {
+        QBexecerrors.add(91, line_, column_, text);
+        return nullptr;
+      }
+      const uint16_t alt_id = static_cast<uint16_t>(number);
+      if (n == 0) {
+        stack = base != nullptr ? base->findStackByAltId(alt_id) : QBStack::findMainStackByAltId(alt_id);
+      } else {
+        stack = stack != nullptr ? stack->findSubstackByAltId(alt_id) : nullptr;
+      }
+    } else if (n == 0) {
+      stack = base != nullptr ? base->findStackByName(text) : QBStack::findMainStackByName(text);
+    } else {
+      stack = stack != nullptr ? stack->findSubstackByName(text) : nullptr;
+    }
+    if (stack == nullptr) {
+      QBexecerrors.add(91, line_, column_, token);
+      return nullptr;
+    }
+  }
+  if (stack == nullptr) QBexecerrors.addExec(91, line_, column_);
+  return stack;
+}
+
+bool QBChunk::findCard(QBExecPoint& ep, QBStack& stack, QBGroup* background, QBCard*& card) {
+  FilterScope scope(stack);
+  if (background != nullptr) stack.setBackgroundFilter(background->getId());
+  if (card_->mode == QB_CHUNK_RECENT) {
+    card = QBrecentcards.getCard(-1);
+    return true;
+  }
+  QBScratchLease lease(scratch_, ep);
+  QBString text;
+  if (!termText(*card_, lease.point(), text)) {
+    QBexecerrors.addExec(63, line_, column_);
+    return false;
+  }
+  if (marked_) stack.setMarkedOnly(true);
+  // Cards by ordinal, number, name and id come with the card lookup of navigation.
+  card = card_->mode == QB_CHUNK_THIS ? stack.getCurrentCard() : nullptr;
+  return true;
+}
+
 int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, uint32_t& part) {
-  (void)ep;
   QBStack* stack = nullptr;
   QBCard* card = nullptr;
   QBGroup* group = nullptr;
@@ -168,18 +275,143 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     part = on != nullptr ? on->getId() : 0;
     return 1;
   }
-  if (!hasObjectTerms() && start != nullptr) {
-    object = start;
-    part = card != nullptr ? card->getId() : 0;
+  if (stacks_ != nullptr) {
+    stack = resolveStacks(ep, stack != nullptr ? stack : as_stack(QBdefaultstack));
+    if (stack == nullptr) return 0;
+  }
+  if (background_ == nullptr && card_ == nullptr && groups_ == nullptr && object_ == nullptr) {
+    object = start != nullptr ? start : stack;
+    if (object == nullptr) {
+      QBexecerrors.addExec(91, line_, column_);
+      return 0;
+    }
+    if (card != nullptr) part = card->getId();
     return 1;
   }
-  if (stack == nullptr) {
+  if (stack == nullptr && start == nullptr) {
     QBexecerrors.addExec(91, line_, column_);
     return 0;
   }
-  (void)group;
-  QBexecerrors.addExec(88, line_, column_);
-  return 0;
+  if (object_ != nullptr && (object_->kind == QB_CHUNK_AUDIOCLIP || object_->kind == QB_CHUNK_VIDEOCLIP)) {
+    // No stack holds clips yet, and none is playing.
+    QBScratchLease lease(scratch_, ep);
+    QBString text;
+    if (!termText(*object_, lease.point(), text)) {
+      QBexecerrors.addExec(69, line_, column_);
+      return 0;
+    }
+    QBexecerrors.add(89, line_, column_, text);
+    return 0;
+  }
+
+  QBGroup* background = nullptr;
+  if (background_ != nullptr) {
+    QBScratchLease lease(scratch_, ep);
+    QBString text;
+    if (stack == nullptr || !termText(*background_, lease.point(), text)) {
+      QBexecerrors.addExec(62, line_, column_);
+      return 0;
+    }
+    background = stack->backgroundByOrdinal(static_cast<uint16_t>(background_->mode), text, QB_TYPE_GROUP);
+    if (background == nullptr) {
+      QBexecerrors.addExec(87, line_, column_);
+      return 0;
+    }
+    if (card_ == nullptr && groups_ == nullptr && object_ == nullptr) {
+      object = background;
+      return 1;
+    }
+  }
+
+  bool default_card = false;
+  if (card_ != nullptr) {
+    if (stack == nullptr) {
+      QBexecerrors.addExec(63, line_, column_);
+      return 0;
+    }
+    if (!findCard(ep, *stack, background, card)) return 0;
+  } else if (card == nullptr && background == nullptr && group == nullptr && stack != nullptr) {
+    card = stack->getCurrentCard();
+    default_card = true;
+  }
+  if (card != nullptr) {
+    part = card->getId();
+  } else if (group == nullptr && (background == nullptr || (groups_ == nullptr && object_ == nullptr))) {
+    QBexecerrors.addExec(88, line_, column_);
+    return 0;
+  }
+
+  // Groups, outermost first: once one is known, lookups happen inside it.
+  for (const QBChunkTerm* term = groups_.get(); term != nullptr; term = term->next.get()) {
+    QBScratchLease lease(scratch_, ep);
+    QBString text;
+    if (!termText(*term, lease.point(), text)) {
+      QBexecerrors.addExec(62, line_, column_);
+      return 0;
+    }
+    const uint16_t how = static_cast<uint16_t>(term->mode);
+    QBControl* found = nullptr;
+    if (group != nullptr) {
+      found = group->findChild(how, text, QB_TYPE_GROUP);
+    } else if (card != nullptr) {
+      found = card->findChild(how, text, QB_TYPE_GROUP, level_of(term->writtenKind));
+    } else if (background != nullptr) {
+      found = background->findChild(how, text, QB_TYPE_GROUP);
+    }
+    group = as_group(found);
+    if (group == nullptr) {
+      QBexecerrors.addExec(87, line_, column_);
+      return 0;
+    }
+    card = nullptr;
+  }
+  if (object_ == nullptr) {
+    object = group;
+    return 1;
+  }
+
+  QBScratchLease lease(scratch_, ep);
+  QBString text;
+  if (!termText(*object_, lease.point(), text)) {
+    QBexecerrors.addExec(69, line_, column_);
+    return 0;
+  }
+  const uint16_t how = static_cast<uint16_t>(object_->mode);
+  uint16_t type = static_cast<uint16_t>(object_->kind);
+  QBControl* found = nullptr;
+  if (object_->kind == QB_CHUNK_MENU) {
+    // Menus are the buttons of the menu bar.
+    QBGroup* bar = QBmenubar != nullptr ? QBmenubar : QBdefaultmenubar;
+    if (bar == nullptr) {
+      QBexecerrors.add(89, line_, column_, text);
+      return 0;
+    }
+    type = QB_TYPE_BUTTON;
+    found = bar->findChild(how, text, type);
+  } else if (group != nullptr) {
+    found = group->findChild(how, text, type);
+  } else if (card != nullptr) {
+    found = card->findChild(how, text, type, level_of(object_->writtenKind));
+  } else if (background != nullptr) {
+    found = background->findChild(how, text, type);
+  }
+  if (found == nullptr && default_card && how == QB_CHUNK_BY_ID && stack != nullptr) {
+    // A control of the stack that is not on the current card, by its id.
+    double number = 0;
+    if (rounded_number(text, number) && number >= 0 && number <= UINT32_MAX) {
+      QBObject* any = stack->findControlById(type, static_cast<uint32_t>(number));
+      if (any != nullptr) {
+        object = any;
+        return 1;
+      }
+    }
+  }
+  if (found == nullptr) {
+    QBexecerrors.add(89, line_, column_, text);
+    return 0;
+  }
+  object = found;
+  return 1;
 }
 
 void QBChunk::swapTextTerms(QBChunk& other) {
@@ -224,10 +456,102 @@ int QBChunk::objectText(QBExecPoint& ep) {
         return 0;
       }
       return 1;
+    case QB_TYPE_FIELD: {
+      QBFieldText* field = dynamic_cast<QBFieldText*>(object);
+      if (field == nullptr) break;
+      ep.clear();
+      if (namesRange()) {
+        uint32_t start, end;
+        functionRange(*field, start, end);
+        field->getRangeText(ep, start, end);
+      } else {
+        field->getText(part, ep);
+      }
+      return 1;
+    }
     default:
-      QBexecerrors.addExec(94, line_, column_);
-      return 0;
+      break;
   }
+  QBexecerrors.addExec(94, line_, column_);
+  return 0;
+}
+
+bool QBChunk::namesRange() const {
+  if (source_kind_ != QB_CHUNK_SOURCE_FUNCTION) return false;
+  switch (function_id_) {
+    case 23: case 58: case 64: case 121: case 167: case 168:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void QBChunk::functionRange(QBFieldText& field, uint32_t& start, uint32_t& end) {
+  start = end = 0;
+  bool found = false;
+  switch (function_id_) {
+    case 21: found = field.findRangeAtLoc(false, false, true, start, end); break;   // clickCharChunk
+    case 22: case 28: found = field.findRangeAtLoc(false, true, true, start, end); break;  // clickChunk, clickText
+    case 25: found = field.findRangeAtLoc(true, false, true, start, end); break;   // clickLine
+    case 117: found = field.findRangeAtLoc(false, false, false, start, end); break;  // mouseCharChunk
+    case 118: case 126: found = field.findRangeAtLoc(false, true, false, start, end); break;
+    case 63: case 67: found = field.getFoundRange(false, start, end); break;
+    case 65: found = field.getFoundRange(true, start, end); break;
+    case 166: case 171: found = field.getSelectionRange(false, start, end); break;
+    case 169: found = field.getSelectionRange(true, start, end); break;
+    default:
+      start = 0;
+      end = field.countChars();
+      return;
+  }
+  if (!found) start = end = 0;
+}
+
+bool QBChunk::fieldRange(QBExecPoint& work, QBFieldText& field, uint32_t part, uint32_t& start, uint32_t& end,
+                         bool forDeletion) {
+  if (namesRange()) {
+    uint32_t from, to;
+    functionRange(field, from, to);
+    start = from;
+    end = to;
+    if (!hasTextTerms()) return true;
+    work.clear();
+    field.getRangeText(work, from, to);
+    if (!prepareText(work) || !textExtents(work, start, end, false, forDeletion)) {
+      QBexecerrors.addExec(73, line_, column_);
+      return false;
+    }
+    start += from;
+    end += from;
+    return true;
+  }
+  work.clear();
+  field.getText(part, work);
+  if (!prepareText(work) || !work.grabString()) {
+    QBexecerrors.addExec(73, line_, column_);
+    return false;
+  }
+  const uint32_t before = work.length;
+  if (!textExtents(work, start, end, true, forDeletion)) {
+    QBexecerrors.addExec(73, line_, column_);
+    return false;
+  }
+  if (work.length > before) {
+    // Filling added delimiters: the run that differs goes into the field too.
+    QBExecPoint original;
+    original.copyFrom(work);
+    original.clear();
+    field.getText(part, original);
+    if (!prepareText(original)) {
+      QBexecerrors.addExec(73, line_, column_);
+      return false;
+    }
+    uint32_t prefix = 0;
+    while (prefix < original.length && work.text[prefix] == original.text[prefix]) ++prefix;
+    const uint32_t added = work.length - original.length;
+    field.setTextRange(part, prefix, prefix, QBString(work.text + prefix, added));
+  }
+  return true;
 }
 
 int QBChunk::setObjectText(QBExecPoint& value, uint16_t preposition) {
@@ -239,12 +563,13 @@ int QBChunk::setObjectText(QBExecPoint& value, uint16_t preposition) {
     return 0;
   }
   const uint16_t type = object->getType();
+  QBFieldText* field = type == QB_TYPE_FIELD ? dynamic_cast<QBFieldText*>(object) : nullptr;
   if (type != QB_TYPE_AUDIOCLIP && type != QB_TYPE_VIDEOCLIP && type != QB_TYPE_BUTTON &&
-      type != QB_TYPE_IMAGE) {
+      type != QB_TYPE_IMAGE && field == nullptr) {
     QBexecerrors.addExec(97, line_, column_);
     return 0;
   }
-  if (!hasTextTerms() && preposition == QB_PREP_INTO) {
+  if (!hasTextTerms() && preposition == QB_PREP_INTO && !namesRange()) {
     if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) {
       QBexecerrors.addExec(85, line_, column_);
       return 0;
@@ -257,6 +582,20 @@ int QBChunk::setObjectText(QBExecPoint& value, uint16_t preposition) {
   }
   QBScratchLease lease(work_, value);
   QBExecPoint& work = lease.point();
+  if (field != nullptr) {
+    if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) {
+      QBexecerrors.addExec(85, line_, column_);
+      return 0;
+    }
+    uint32_t start, end;
+    if (!fieldRange(work, *field, part, start, end, false)) return 0;
+    if (preposition == QB_PREP_BEFORE) end = start;
+    if (preposition == QB_PREP_AFTER) start = end;
+    const QBString text = value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH ? value.getString()
+                                                                                      : QBString("", 0);
+    field->setTextRange(part, start, end, text);
+    return 1;
+  }
   work.clear();
   if (!object->getProperty(part, kTextProperty, work, QBString(), false)) {
     QBexecerrors.addExec(85, line_, column_);
@@ -280,12 +619,18 @@ int QBChunk::deleteObject(QBExecPoint& ep) {
     }
     return 1;
   }
+  QBScratchLease lease(work_, ep);
+  QBExecPoint& work = lease.point();
+  if (QBFieldText* field = object->getType() == QB_TYPE_FIELD ? dynamic_cast<QBFieldText*>(object) : nullptr) {
+    uint32_t start, end;
+    if (!fieldRange(work, *field, part, start, end, true)) return 0;
+    field->setTextRange(part, start, end, QBString("", 0));
+    return 1;
+  }
   if (object->getType() != QB_TYPE_BUTTON) {
     QBexecerrors.addExec(65, line_, column_);
     return 0;
   }
-  QBScratchLease lease(work_, ep);
-  QBExecPoint& work = lease.point();
   work.clear();
   if (!object->getProperty(part, kTextProperty, work, QBString(), false) || !prepareText(work)) {
     QBexecerrors.addExec(83, line_, column_);
@@ -312,11 +657,58 @@ bool QBChunk::storeObjectText(QBObject& object, uint32_t part, QBExecPoint& text
 }
 
 int QBChunk::countObjects(int32_t kind, uint32_t writtenKind, QBExecPoint& ep) {
-  (void)kind;
-  (void)writtenKind;
-  (void)ep;
-  QBexecerrors.addExec(77, line_, column_);
-  return 0;
+  QBObject* object = nullptr;
+  uint32_t part;
+  int resolved;
+  if (stacks_ != nullptr) {
+    resolved = resolveObject(ep, object, part, true);
+  } else {
+    // Without stack terms a chunk that does not resolve counts the default stack.
+    QBErrorSuppressor quiet;
+    resolved = resolveObject(ep, object, part, true);
+  }
+  if (!resolved) {
+    if (stacks_ != nullptr) return 0;
+    object = QBdefaultstack;
+  }
+  uint16_t count = 0;
+  if (!chunk_count_objects(object, kind, writtenKind, count)) {
+    QBexecerrors.addExec(77, line_, column_);
+    return 0;
+  }
+  ep.clear();
+  ep.number = count;
+  ep.kind = QB_VALUE_NUMBER;
+  return 1;
+}
+
+bool chunk_count_objects(QBObject* object, int32_t kind, uint32_t writtenKind, uint16_t& count) {
+  count = 0;
+  const uint16_t type = static_cast<uint16_t>(kind);
+  const uint16_t level = level_of(writtenKind);
+  if (kind == QB_CHUNK_MARKED) {
+    QBStack* stack = stack_of(object);
+    if (stack == nullptr) return false;
+    FilterScope scope(*stack);
+    stack->setMarkedOnly(true);
+    if (QBGroup* group = as_group(object)) {
+      group->count(QB_TYPE_CARD, nullptr, count);
+      return true;
+    }
+    return stack->count(QB_TYPE_CARD, 0, nullptr, count);
+  }
+  if (QBStack* stack = as_stack(object)) return stack->count(type, level, nullptr, count);
+  if (QBCard* card = as_card(object)) {
+    card->countChildren(type, level, nullptr, count, true);
+    return true;
+  }
+  if (QBGroup* group = as_group(object)) {
+    group->count(type, nullptr, count);
+    // The group counts itself as a group and as a control.
+    if ((type == QB_TYPE_ANY_CONTROL || type == QB_TYPE_GROUP) && count > 0) --count;
+    return true;
+  }
+  return false;
 }
 
 int QBChunk::getProperty(uint16_t property, QBExecPoint& ep, const QBString& index, bool effective) {
@@ -338,8 +730,20 @@ int QBChunk::getProperty(uint16_t property, QBExecPoint& ep, const QBString& ind
     }
     return 1;
   }
-  QBexecerrors.addExec(65, line_, column_);
-  return 0;
+  QBFieldText* field = object->getType() == QB_TYPE_FIELD ? dynamic_cast<QBFieldText*>(object) : nullptr;
+  if (field == nullptr) {
+    QBexecerrors.addExec(65, line_, column_);
+    return 0;
+  }
+  QBScratchLease lease(work_, ep);
+  uint32_t start, end;
+  if (!fieldRange(lease.point(), *field, part, start, end, false)) return 0;
+  ep.clear();
+  if (!field->getTextAttribute(part, property, ep, effective, start, end)) {
+    QBexecerrors.addExec(78, line_, column_);
+    return 0;
+  }
+  return 1;
 }
 
 int QBChunk::setProperty(uint16_t property, QBExecPoint& value, const QBString& name, const QBString& index,
@@ -362,18 +766,22 @@ int QBChunk::setProperty(uint16_t property, QBExecPoint& value, const QBString& 
     }
     return 1;
   }
-  QBexecerrors.addExec(65, line_, column_);
-  return 0;
+  QBFieldText* field = object->getType() == QB_TYPE_FIELD ? dynamic_cast<QBFieldText*>(object) : nullptr;
+  if (field == nullptr) {
+    QBexecerrors.addExec(65, line_, column_);
+    return 0;
+  }
+  QBScratchLease lease(work_, value);
+  uint32_t start, end;
+  if (!fieldRange(lease.point(), *field, part, start, end, false)) return 0;
+  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+  const QBString text = value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH ? value.getString()
+                                                                                    : QBString("", 0);
+  if (!field->setTextAttribute(part, property, text, start, end)) {
+    QBexecerrors.addExec(84, line_, column_);
+    return 0;
+  }
+  return 1;
 }
 
-bool QBChunk::actsOnWholeObject() const {
-  if (hasTextTerms()) return false;
-  if (source_kind_ != QB_CHUNK_SOURCE_FUNCTION) return true;
-  // The functions that name an object rather than a range of a field.
-  switch (function_id_) {
-    case 23: case 58: case 64: case 121: case 167: case 168:
-      return true;
-    default:
-      return false;
-  }
-}
+bool QBChunk::actsOnWholeObject() const { return !hasTextTerms() && !namesRange(); }

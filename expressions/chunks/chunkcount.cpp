@@ -5,6 +5,7 @@
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
+#include "objects/base/globals.h"
 
 namespace {
 
@@ -89,7 +90,19 @@ int QBChunkCount::parse(QBScriptPoint& sp, bool the) {
 }
 
 int QBChunkCount::eval(QBExecPoint& ep) {
-  if (target_ == nullptr || !target_->countChunks(kind_, written_kind_, ep)) {
+  if (target_ == nullptr) {
+    // "the number of cards": the default stack's.
+    uint16_t count = 0;
+    if (!qb_chunk_is_text_kind(kind_) && chunk_count_objects(QBdefaultstack, kind_, written_kind_, count)) {
+      ep.clear();
+      ep.number = count;
+      ep.kind = QB_VALUE_NUMBER;
+      return 1;
+    }
+    QBexecerrors.addExec(417, line_, column_);
+    return 0;
+  }
+  if (!target_->countChunks(kind_, written_kind_, ep)) {
     QBexecerrors.addExec(417, line_, column_);
     return 0;
   }

@@ -56,8 +56,16 @@ int QBThere::parse(QBScriptPoint& sp, bool) {
     return QB_PARSE_FAILED;
   }
   if (sp.lookup(QB_TABLE_THERE, row) != QB_SCAN_OK) {
-    QBparseerrors.addParse(kNoKind, sp);
-    return QB_PARSE_FAILED;
+    // An object: 'there is a field "x"'.
+    sp.backup();
+    object_.reset(new QBChunk(false));
+    if (object_ == nullptr || !object_->parse(sp, false) ||
+        (!object_->hasObjectTerms() && object_->getSourceKind() == QB_CHUNK_SOURCE_PLAIN)) {
+      QBparseerrors.addParse(kNoKind, sp);
+      return QB_PARSE_FAILED;
+    }
+    rank_ = QB_RANK_OPERAND;
+    return QB_PARSE_NO_OPERAND;
   }
   kind_ = row->code;
   // The table of open processes is not kept yet, so no process can be named.
@@ -75,6 +83,19 @@ int QBThere::parse(QBScriptPoint& sp, bool) {
 }
 
 int QBThere::eval(QBExecPoint& ep) {
+  if (object_ != nullptr) {
+    QBObject* object;
+    uint32_t part;
+    bool found;
+    {
+      // Not finding the object is the answer, not an error.
+      QBErrorSuppressor quiet;
+      QBTextTermsGuard guard(*object_);
+      found = object_->resolveObject(ep, object, part, true) != 0;
+    }
+    set_boolean_result(ep, form_ == QB_THERE_IS_NOT ? !found : found);
+    return 1;
+  }
   if (name_ == nullptr || name_->eval(ep) == 0 || !operand_text(ep)) {
     QBexecerrors.addExec(kNameFailed, line_, column_);
     return 0;

@@ -1,11 +1,13 @@
-// QBThere: 'there is a file x', 'there is not a folder x', 'there is a url x':
-// whether a file, folder or local URL exists.
+// QBThere: 'there is a file x', 'there is not a folder x', 'there is a url x',
+// 'there is a button "ok" of card 2': whether a file, folder, local URL or object
+// exists.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "core/script/expression.h"
+#include "expressions/chunks/chunk.h"
 
 class QBExecPoint;
 class QBScriptPoint;
@@ -22,9 +24,9 @@ enum QBThereKind : int32_t {
 class QBThere final : public QBExpression {
  public:
   QBThere() { rank_ = QB_RANK_RELATION; }
-  // Reads 'is [not] [a|an] <kind> <name expression>'. QB_PARSE_NO_OPERAND, or
-  // QB_PARSE_FAILED after parse error 416 (no "is"), 417 (nothing or no kind word
-  // after it) or 415 (the name).
+  // Reads 'is [not] [a|an] <kind> <name expression>' or 'is [not] [a|an] <object
+  // chunk>'. QB_PARSE_NO_OPERAND, or QB_PARSE_FAILED after parse error 416 (no "is"),
+  // 417 (nothing after it, or neither a kind word nor a chunk) or 415 (the name).
   int parse(QBScriptPoint& sp, bool the) override;
   // "true" or "false"; 0 after execution error 590 (the name).
   int eval(QBExecPoint& ep) override;
@@ -37,6 +39,7 @@ class QBThere final : public QBExpression {
   bool exists(QBExecPoint& ep) const;
 
   std::unique_ptr<QBExpression> name_;
+  std::unique_ptr<QBChunk> object_;  // the object form: the chunk that must resolve
   int32_t form_ = QB_THERE_IS;
   int32_t kind_ = 0;
 };

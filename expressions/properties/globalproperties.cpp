@@ -269,6 +269,12 @@ bool put_object_name(QBExecPoint& ep, const QBObject* object, uint16_t property)
   return object->names(property, ep);
 }
 
+// The stack of that name, seen from the default stack.
+QBStack* find_stack(const QBString& name) {
+  auto* from = dynamic_cast<QBStack*>(QBdefaultstack);
+  return from != nullptr ? from->findStackByName(name) : QBStack::findMainStackByName(name);
+}
+
 // Dash lengths: each part between commas a 16-bit number. Error 232 with the text.
 int set_dashes(QBExecPoint& ep, uint16_t line, uint16_t column) {
   QBString text;
@@ -382,6 +388,7 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
         return QBdefaultstack->getProperty(0, static_cast<uint16_t>(id), ep, QBString(), false);
       case 22: ok = put_object_name(ep, QBdefaultstack, QB_NAME); break;
       case 26: ok = put_bool(ep, QBlockerrors); break;
+      case 75: ok = put_object_name(ep, QBtracestack, QB_NAME); break;
       case 31: ok = put_bool(ep, QBlockscreen != 0); break;
       case 32: case 33: case 34:
         ep.clear();
@@ -525,6 +532,38 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
         return 0;
       }
       return QBdefaultstack->setProperty(0, static_cast<uint16_t>(id), ep, QBString(), QBString(), false);
+    case 22: case 75: {
+      QBString text;
+      if (!value_text(ep, text)) return 0;
+      if (id == 75 && text.length == 0) {
+        QBtracestack = nullptr;
+        return 1;
+      }
+      QBStack* found = find_stack(text);
+      if (found == nullptr) {
+        QBexecerrors.add(id == 22 ? 453 : 436, line, column, text);
+        return 0;
+      }
+      if (id == 75) {
+        QBtracestack = found;
+      } else {
+        QBdefaultstack = found;
+        QBstaticdefaultstack = found;
+      }
+      return 1;
+    }
+    case 127: {
+      QBString text;
+      if (!value_text(ep, text)) return 0;
+      auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
+      QBGroup* group = stack != nullptr ? dynamic_cast<QBGroup*>(stack->getObjectByName(QB_TYPE_GROUP, text)) : nullptr;
+      if (group == nullptr) {
+        QBexecerrors.add(454, line, column, text);
+        return 0;
+      }
+      QBdefaultmenubar = group;
+      return 1;
+    }
     case 26: {
       bool value;
       if (!ep.getBoolean(value, line, column, kNotABoolean)) return 0;

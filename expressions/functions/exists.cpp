@@ -1,0 +1,38 @@
+#include "expressions/functions/exists.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/globals.h"
+
+int QBExists::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) return parseFailed(sp, 124);
+  const QBKeyword* row = nullptr;
+  const bool paren = cls == QB_TOKEN_OPEN_PAREN;
+  const bool of = the && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK && row->type == QB_KT_OF;
+  if (!paren && !of) return parseFailed(sp, 124);
+  object_.reset(new QBChunk(false));
+  if (object_ == nullptr || !object_->parse(sp, false)) return parseFailed(sp, 141);
+  if (paren && (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN)) return parseFailed(sp, 125);
+  return QB_PARSE_OK;
+}
+
+int QBExists::eval(QBExecPoint& ep) {
+  QBObject* object;
+  uint32_t part;
+  bool found;
+  {
+    QBErrorSuppressor quiet;
+    QBTextTermsGuard guard(*object_);
+    found = object_->resolveObject(ep, object, part, true) != 0;
+  }
+  const QBString& text = found ? QBtruestring : QBfalsestring;
+  ep.clear();
+  ep.text = text.sptr;
+  ep.length = text.length;
+  return 1;
+}
