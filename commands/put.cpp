@@ -62,6 +62,16 @@ int QBPut::parse(QBScriptPoint& sp) {
 }
 
 QBExecStatus QBPut::exec(QBExecPoint& ep) {
+  // 'put v & x into v' appends to v in place.
+  if (value_ != nullptr && preposition_ == kInto && destination_ != nullptr && value_->mayAppend()) {
+    QBVariable* variable = destination_->getVariable();
+    const int appended = variable != nullptr ? value_->appendTo(ep, *variable) : -1;
+    if (appended == 1) return QB_EXEC_NORMAL;
+    if (appended == 0) {
+      QBexecerrors.addExec(464, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+  }
   if (value_ == nullptr || value_->eval(ep) == 0) {
     QBexecerrors.addExec(464, line_, column_);
     return QB_EXEC_ERROR;

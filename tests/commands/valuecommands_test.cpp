@@ -115,6 +115,16 @@ TEST_F(ValueCommandsTest, PutIntoBeforeAndAfterAVariable) {
       {"  put 1,2,3 into x\n  return x\n", "1,2,3"},
       // A one-line if ends the statement before "else".
       {"  if 1 = 2 then put 1 into x else put 2 into x\n  return x\n", "2"},
+      // A join onto the destination itself, appended in place or joined as usual,
+      // leaves what joining would.
+      {"  put 1/4 into x\n  put x & \"x\" into x\n  return x\n", "0.25x"},
+      {"  put \"a\" into x\n  repeat 3\n    put x && \"b\", 1 into x\n  end repeat\n  return x\n",
+       "a b,1 b,1 b,1"},
+      // A name not yet a variable reads as itself.
+      {"  put x & \"e\" into x\n  return x\n", "xe"},
+      {"  put \"ab\" into x\n  put x & \"c\" & x into x\n  return x\n", "abcab"},
+      {"  put \"ab\" into x\n  put (x) & x into x\n  return x\n", "abab"},
+      {"  put \"k\" into a[1]\n  put a[1] & \"v\" into a[1]\n  return a[1]\n", "kv"},
   };
   for (const Case& c : cases) {
     reset();
