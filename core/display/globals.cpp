@@ -12,6 +12,9 @@ QBDisplay* QBprinter = nullptr;
 uint8_t QBmodifierstate = 0;
 bool QBnoui = false;
 uint16_t QBlookandfeel = kStartLookAndFeel;
+int16_t QBmousex = 0;
+int16_t QBmousey = 0;
+uint8_t QBbuttonstate = 0;
 
 void reset_display_globals() {
   QBscreen = nullptr;
@@ -19,4 +22,7 @@ void reset_display_globals() {
   QBmodifierstate = 0;
   QBnoui = false;
   QBlookandfeel = kStartLookAndFeel;
+  QBmousex = 0;
+  QBmousey = 0;
+  QBbuttonstate = 0;
 }

@@ -12,6 +12,11 @@ extern uint8_t QBmodifierstate;  // modifier keys of the last event: shift 1, co
 extern bool QBnoui;              // no graphical user interface: the message box and errors go
                                  // to the standard streams
 extern uint16_t QBlookandfeel;   // the look: 1 Appearance Manager, 2 Motif, 4 Macintosh, 5 Windows 95
+// The pointer as the platform last reported it: the position in the window it is
+// over, and the mouse buttons held (bit n - 1 for button n).
+extern int16_t QBmousex;
+extern int16_t QBmousey;
+extern uint8_t QBbuttonstate;
 
 // Forgets the displays (start-up owns them) and resets the rest.
 void reset_display_globals();

@@ -15,6 +15,7 @@
 class QBCardData;
 class QBControl;
 class QBStack;
+class QBDrawContext;
 struct QBStream;
 
 // Card flags (the object flags word).
@@ -80,6 +81,11 @@ class QBCard : public QBObject {
                   bool effective) override;
   int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                   const QBString& index, bool effective) override;
+  // Drawing (card_draw.cpp): the background fill of the dirty rectangle, every child
+  // from the bottom layer up clipped to it, then the border.
+  void draw(QBDrawContext& dc, const QBRectangle& dirty);
+  void drawBorder(QBDrawContext& dc, const QBRectangle& dirty);
+
   // The rectangle the visible children cover; a card without any gives an empty one
   // at its centre.
   QBRectangle formattedRect();

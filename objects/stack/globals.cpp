@@ -5,6 +5,13 @@
 #include "objects/stack/clipboard.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
+#include "objects/stack/tooltip.h"
+
+namespace {
+
+constexpr uint16_t kStartTooltipDelay = 500;
+
+}  // namespace
 
 QBStack* QBmainstacks = nullptr;
 QBStack** QBlibrarystacks = nullptr;
@@ -39,9 +46,21 @@ const bool link_colors_set = (reset_link_colors(), true);
 
 }  // namespace
 
+QBStack* QBmousestack = nullptr;
+QBStack* QBfocusedstack = nullptr;
+bool QBnopixmaps = false;
+QBTooltip* QBtooltip = nullptr;
+uint16_t QBtooltipdelay = kStartTooltipDelay;
+
 void reset_stack_globals() {
   QBclipboard.clear();
   QBstacks.clear();
+  delete QBtooltip;
+  QBtooltip = nullptr;
+  QBtooltipdelay = kStartTooltipDelay;
+  QBmousestack = nullptr;
+  QBfocusedstack = nullptr;
+  QBnopixmaps = false;
   QBdestroylist.clear();
   QBrecentcards.clear();
   QBpushedcards.clear();

@@ -8,6 +8,7 @@ class QBControl;
 class QBStack;
 struct QBLinkColors;
 class QBStackLoader;
+class QBTooltip;
 
 // The main stacks: the home stack is the first once one is loaded.
 extern QBStack* QBmainstacks;  // owned ring
@@ -19,6 +20,17 @@ extern uint16_t QBlibrarystackcount;
 // Stacks that commands address.
 extern QBStack* QBstaticdefaultstack;  // borrowed: the default stack between messages
 extern QBStack* QBtopstack;            // borrowed: the frontmost open stack
+
+// Stacks the window events name.
+extern QBStack* QBmousestack;    // borrowed: the stack whose window the pointer is over
+extern QBStack* QBfocusedstack;  // borrowed: the stack whose window has the keyboard focus
+
+// Windows: pixmaps can be turned off (every stack then draws straight to its window).
+extern bool QBnopixmaps;
+
+// The one tool tip, and the toolTipDelay in milliseconds (0: no tips).
+extern QBTooltip* QBtooltip;     // owned by start-up, or null
+extern uint16_t QBtooltipdelay;
 
 // The screen lock and the palettes (stack list).
 extern uint16_t QBlockscreen;    // lockScreen count: while non-zero redraws only collect dirty areas

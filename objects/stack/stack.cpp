@@ -230,6 +230,9 @@ QBStack::~QBStack() {
   setFlag(false, QB_STACK_DESTROY_STACK);
   setState(true, QB_STACK_BEING_DESTROYED);
   while (isOpen()) close();
+  freePixmap();
+  if ((state_ & QB_STACK_FOREIGN_WINDOW) == 0) destroyWindow();
+  engine_delete(window_title_);
   deleteChildren();
   engine_delete(key_text_);
   engine_delete(password_digest_);

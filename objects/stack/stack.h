@@ -2,9 +2,10 @@
 // group placed in it (cards refer to them by id), its font table and, as a main
 // stack, its substacks. On the message path it comes after the card: its own
 // handlers, then the main stack for a substack, the library stacks, the home stack
-// and the dispatcher. The window half (opening, closing, window events and drawing)
-// is not part of this class yet: a stack here never has a window and is never open
-// on the screen. The stored record lives in stack_record.cpp.
+// and the dispatcher. While open it has a window of the display, and it draws its
+// current card into an off-screen pixmap (or straight into the window). The stored
+// record lives in stack_record.cpp; opening, closing and going from card to card in
+// stack_open.cpp; drawing and the window events in stack_window.cpp.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@ class QBExpression;
 class QBFieldReference;
 class QBGroup;
 class QBFontMetrics;
+struct QBDrawable;
 struct QBStream;
 
 // Stack flags (the object flags word).
@@ -47,17 +49,60 @@ inline constexpr uint32_t QB_STACK_DEFAULT_FLAGS = uint32_t{QB_FLAG_VISIBLE} | Q
 
 // Stack run-time state bits.
 enum QBStackState : uint32_t {
+  QB_STACK_FOCUSED = 0x10,                // the window has the keyboard focus
   QB_STACK_PLACED = 0x2000,               // the window position was set
+  QB_STACK_NO_REDRAW = 0x4000,            // redraws are recorded, not drawn (opening, resizing)
+  QB_STACK_OPENING = 0x8000,
+  QB_STACK_SUSPENDED = 0x10000,           // "suspendStack" was sent, "resumeStack" is due
   QB_STACK_MARKED_ONLY = 0x20000,         // card navigation visits marked cards only
   QB_STACK_ICONIC = 0x40000,
+  QB_STACK_DIRTY = 0x80000,               // the dirty rectangle holds a pending redraw
   QB_STACK_UNLOCKED = 0x100000,           // no password, or the passkey was given
+  QB_STACK_FOREIGN_WINDOW = 0x200000,     // the window belongs to another program
+  QB_STACK_CLOSING = 0x400000,
+  QB_STACK_WINDOW_UPDATE = 0x800000,      // the window geometry is applied again at unlock
   QB_STACK_BEING_DESTROYED = 0x1000000,
+  QB_STACK_PLATFORM_MOVING = 0x2000000,   // the window is moved by the engine: its reports are ignored
+  QB_STACK_TITLE_PENDING = 0x4000000,     // the window title is refreshed when drawing is possible
   QB_STACK_MAC_CHARSET = 0x10000000,      // read from a Macintosh stack file
 };
 
 // Decorations bit 15: the low bits are a number for the platform.
 inline constexpr uint16_t QB_DECORATIONS_NUMERIC = 0x8000;
 inline constexpr uint16_t QB_DECORATIONS_SHAPE = 0x20;
+
+// Window modes.
+enum QBStackMode : uint16_t {
+  QB_MODE_TOPLEVEL = 1,
+  QB_MODE_LOCKED = 2,  // toplevel, cantModify
+  QB_MODE_MODELESS = 3,
+  QB_MODE_PALETTE = 4,
+  QB_MODE_MODAL = 5,
+  QB_MODE_PULLDOWN = 6,
+  QB_MODE_POPUP = 7,
+  QB_MODE_OPTION = 8,
+  QB_MODE_CASCADE = 9,
+  QB_MODE_COMBOBOX = 10,
+  QB_MODE_TOOLTIP = 11,
+  QB_MODE_SPLASH = 12,
+  QB_MODE_ICONIC = 13,    // reported only
+  QB_MODE_AS_STYLE = 14,  // asked for: the mode it is open in, else the one its style gives
+};
+
+// Ordinals that choose a card: this, first to tenth, last, next, previous, middle,
+// any, by id, by number or name.
+enum QBOrdinal : uint16_t {
+  QB_ORDINAL_THIS = 9,
+  QB_ORDINAL_FIRST = 10,
+  QB_ORDINAL_TENTH = 19,
+  QB_ORDINAL_LAST = 20,
+  QB_ORDINAL_NEXT = 21,
+  QB_ORDINAL_PREVIOUS = 22,
+  QB_ORDINAL_MIDDLE = 23,
+  QB_ORDINAL_ANY = 24,
+  QB_ORDINAL_ID = 26,
+  QB_ORDINAL_EXPRESSION = 27,
+};
 
 // The dispatcher's flag: a home-kind stack file has been read.
 inline constexpr uint32_t QB_DISPATCH_HOME_LOADED = 0x8000;
@@ -123,6 +168,11 @@ class QBStack : public QBObject {
     (void)rect;
     (void)force;
   }
+  // Opening is openWindow at the stack's own rectangle in the mode of its style.
+  void open() override;
+  // Sends "closeCard", "closeBackground" and "closeStack", closes the current card,
+  // leaves the open stacks and hides the window (destroyed with destroyWindow).
+  void close() override;
   // Own handlers (skipped while a dynamic path runs through this stack), then the
   // main stack for a substack, the library stacks newest first, the home stack and
   // the dispatcher.
@@ -182,6 +232,76 @@ class QBStack : public QBObject {
   // global tool and browse (1) otherwise.
   uint16_t getTool() const;
 
+  // Opening, closing and card navigation (stack_open.cpp).
+
+  // Opens the window in the mode (QB_MODE_AS_STYLE: as open, else by the style)
+  // placed against the reference rectangle, with "preOpenStack", "preOpenBackground",
+  // "preOpenCard", "openStack", "openBackground" and "openCard" to the current card.
+  // An open stack in that mode is only raised. 0 when a handler failed (the window is
+  // then shown as far as it got and the stack stays open), else 1. A modal window
+  // returns once it is closed, or at once where no window event can come.
+  int openWindow(const QBRectangle& reference, uint16_t mode);
+  // Makes the card current: "closeCard" and "closeBackground" (for the backgrounds
+  // the new card does not share) to the old one, "preOpenBackground", "preOpenCard",
+  // the redraw, "openBackground" and "openCard" to the new one. 0 when a handler
+  // failed, 1 when done, nothing to do, or a handler went elsewhere meanwhile.
+  // addToRecent enters the card in the history; dynamic makes it the dynamic-path
+  // card of a stack with dynamicPaths.
+  int goCard(QBCard* card, bool addToRecent, bool dynamic);
+  // Takes the card out of the stack (the caller owns it then): the stack first goes
+  // away from it, and a stack left without cards gets a fresh one.
+  void deleteCard(QBCard* card);
+  // The card an ordinal chooses among those that pass the navigation filters (type
+  // must be card); null when none.
+  QBCard* cardByOrdinal(uint16_t ordinal, const QBString& text, uint16_t type);
+  // Goes n times to the next card; 0 shows the current card now.
+  void showCards(uint32_t n);
+  void raiseWindow();
+  // The pointer entered the window.
+  void enterWindow();
+
+  // Windows and drawing (stack_window.cpp).
+
+  // The window: none while the stack is not open or is iconified.
+  QBDrawable* getWindow() const;
+  // The pixmap, else the window, else the display's root window.
+  QBDrawable* getDrawable() const;
+  bool hasPixmap() const { return pixmap_ != nullptr && pixmap_ != window_; }
+  // The stack has a window and there is a display to ask about it.
+  bool hasDisplay() const;
+  // The card area: 0, 0, width, height.
+  QBRectangle cardRect() const;
+  void addDirtyRect(const QBRectangle& rect);
+  void clearDirtyRect() { setState(false, QB_STACK_DIRTY); }
+  // Whether a redraw is due, and of what: the whole card when the window is to be
+  // updated, else the dirty rectangle.
+  bool getDirtyRect(QBRectangle& rect);
+  // Draws the card for the rectangle into the pixmap (or the window).
+  void drawRect(const QBRectangle& rect);
+  // Copies a part of the pixmap to the window.
+  void copyToWindow(const QBRectangle& rect);
+  // Redraws the part now, or records it while the screen is locked.
+  void updateRect(const QBRectangle& rect);
+  // Makes the off-screen pixmap (drawn with `draw`); false when pixmaps are off, one
+  // exists or the display could not make one (drawing then goes to the window).
+  bool createPixmap(bool draw);
+  void freePixmap();
+  // The title bar: the label or the name, with the card number in a stack of several
+  // cards and a star in an editable one.
+  void updateTitle();
+  // The platform resized the window (the rectangle has the new size): a new pixmap,
+  // "resizeStack" with the new and old sizes, and the card redrawn.
+  void windowResized(uint16_t old_width, uint16_t old_height);
+  // The platform moved or sized the window: the rectangle follows it ("moveStack").
+  void windowMoved();
+  // The window was iconified or restored ("iconifyStack", "uniconifyStack").
+  void iconify();
+  void uniconify();
+  // The window takes the stack's rectangle; clears the pending window update.
+  void setWindowGeometry();
+  // Gives the window the input focus (not while it opens, closes or is iconified).
+  void takeFocus();
+
   // Ids: the id field is the counter of the stack's objects.
   uint32_t newObjectId() { return ++id_; }
 
@@ -195,7 +315,7 @@ class QBStack : public QBObject {
   void appendCard(QBCard* card);
   void removeCard(QBCard* card);
   // A new card of the stack: it goes in after the current card (the only card of an
-  // empty stack), becomes current and is sent "newCard" (stack_edit.cpp).
+  // empty stack), the stack goes to it, and it is sent "newCard" (stack_edit.cpp).
   void addCard(QBCard* card);
   QBCard* findCardById(uint32_t id) const;
   // Whether the card is one of the ring's.
@@ -381,6 +501,20 @@ class QBStack : public QBObject {
   static bool copyCardData(QBCard& copy, QBCard& source);
   // Deletes every card, control and substack.
   void deleteChildren();
+  // Makes the window for the mode and forgets it again (with the pixmap when that is
+  // the window, and the title).
+  void createWindow();
+  void destroyWindow();
+  // A card that passes the filters, walking from `from` (not included) forward or
+  // backward; null when the walk comes back to `from` without one (from itself is
+  // tried last).
+  QBCard* nextPassing(QBCard* from, bool forward) const;
+  // The nth card (1 based) that passes the filters, or null.
+  QBCard* nthPassing(uint32_t n) const;
+  // A fresh card made current when the stack has none.
+  bool ensureCard();
+  // The rest of openWindow once the window exists and the locks are saved.
+  int openMessages(QBCard* opened, bool visible);
   // Lets go of the default stacks and the library list that name this stack.
   void forgetGlobals();
   // Record parts (stack_record.cpp).
@@ -417,4 +551,9 @@ class QBStack : public QBObject {
   char* file_name_ = nullptr;           // owned
   char* menubar_ = nullptr;             // owned: name of the menu bar group
   void (*idle_callback_)() = nullptr;   // borrowed from an external library
+  QBDrawable* window_ = nullptr;        // made by the display while the stack has a window
+  QBDrawable* pixmap_ = nullptr;        // made by the display: the off-screen image of the
+                                        // card area, or window_ when drawing goes to the window
+  char* window_title_ = nullptr;        // owned: the title last given to the window
+  QBRectangle dirty_rect_{};            // still to be drawn while QB_STACK_DIRTY is set
 };

@@ -39,10 +39,11 @@ void QBStack::addCard(QBCard* card) {
     QBListNode* ring = cards_;
     card->appendTo(ring);
     cards_ = static_cast<QBCard*>(ring);
+    current_card_ = card;
   } else {
     current_card_->insertAfter(card);
+    goCard(card, true, false);
   }
-  current_card_ = card;
   card->sendMessage(kNewCard, nullptr, true, false);
 }
 

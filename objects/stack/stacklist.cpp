@@ -4,6 +4,7 @@
 
 #include "core/base/chartable.h"
 #include "core/base/memory.h"
+#include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
@@ -116,7 +117,7 @@ void QBStackList::remove(const QBStack* stack) {
 }
 
 void QBStackList::top(QBStack* stack) {
-  if (nodes_ == nullptr) return;
+  if (nodes_ == nullptr || restacking_) return;
   if (stack != nullptr) {
     Node* node = find(stack);
     if (node != nullptr) {
@@ -281,4 +282,62 @@ void QBStackList::restartIdle() {
     }
     node = qb_next(node);
   } while (node != nodes_);
+}
+
+void QBStackList::redrawAll(bool whole) {
+  bool again = true;
+  while (again && nodes_ != nullptr) {
+    again = false;
+    Node* node = qb_prev(nodes_);
+    for (;;) {
+      QBStack* stack = node->stack;
+      QBRectangle due;
+      const bool pending = stack->getDirtyRect(due);
+      if (pending || whole) {
+        if ((stack->getState() & QB_STACK_WINDOW_UPDATE) != 0) {
+          // The geometry clears the update bit, so the walk that starts again ends.
+          stack->setWindowGeometry();
+          stack->setState(false, QB_STACK_NO_REDRAW);
+          QBSavedGlobal<uint16_t> unlocked(QBlockscreen, 0);
+          stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE);
+          stack->updateRect(stack->cardRect());
+          again = true;
+          break;
+        }
+        stack->updateRect(whole ? stack->cardRect() : due);
+      }
+      if (node == nodes_) break;
+      node = qb_prev(node);
+    }
+  }
+}
+
+QBDrawable* QBStackList::restack() {
+  if (nodes_ == nullptr || QBscreen == nullptr) return nullptr;
+  restacking_ = true;
+  QBDrawable* first = nullptr;
+  Node* node = qb_prev(nodes_);
+  for (;;) {
+    QBStack* stack = node->stack;
+    QBDrawable* window = stack->getWindow();
+    if (window != nullptr) {
+      QBscreen->raiseWindow(window);
+      if (first == nullptr) first = window;
+    }
+    if (node == nodes_) break;
+    node = qb_prev(node);
+  }
+  restacking_ = false;
+  return first;
+}
+
+uint32_t QBStackList::iconifiedCount() const {
+  uint32_t count = 0;
+  const Node* node = nodes_;
+  if (node == nullptr) return 0;
+  do {
+    if (node->stack->isIconic()) ++count;
+    node = qb_next(node);
+  } while (node != nodes_);
+  return count;
 }

@@ -11,6 +11,7 @@
 class QBExecPoint;
 class QBObject;
 class QBStack;
+struct QBDrawable;
 
 // What the list needs of a control with a keyboard shortcut (the button implements
 // it). The list borrows it: a control takes its entries out before it goes.
@@ -80,6 +81,16 @@ class QBStackList {
   QBShortcutTarget* findMnemonic(uint8_t key) const;
   uint16_t getMnemonicCount() const { return mnemonic_count_; }
 
+  // Draws what is due in every stack, back to front (with `whole` every card in
+  // full). A window moved or sized while the screen was locked takes its geometry
+  // again first.
+  void redrawAll(bool whole);
+  // Raises every window that is not iconified, back to front, so that the front
+  // stack ends on top; the window of the rearmost one raised, or none.
+  QBDrawable* restack();
+  // The stacks of the list that are iconified (an iconified stack is always open).
+  uint32_t iconifiedCount() const;
+
   // Every stack and its current card get a fresh "idle" after the idle interval.
   void restartIdle();
 
@@ -111,6 +122,7 @@ class QBStackList {
   Accelerator* accelerators_ = nullptr;    // owned array of accelerator_count_
   uint16_t accelerator_count_ = 0;
   bool open_stacks_;
+  bool restacking_ = false;  // windows are being raised in order: top does nothing meanwhile
 };
 
 extern QBStackList QBstacks;       // the open stacks, front first

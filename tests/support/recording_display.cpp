@@ -127,7 +127,57 @@ void QBRecordingDisplay::copyArea(QBDrawable* source, QBDrawable* destination, i
 
 QBRecordingDisplay::~QBRecordingDisplay() {
   for (QBDrawable* pixmap : pixmaps_) delete pixmap;
+  for (Window& window : windows_) delete window.drawable;
 }
+
+QBDrawable* QBRecordingDisplay::createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style,
+                                             uint16_t decorations) {
+  QBDrawable* window = new QBDrawable(QB_DRAWABLE_WINDOW, next_window_++);
+  if (window == nullptr) return nullptr;
+  windows_.push_back(Window{window, rect});
+  record("createWindow " + rect_text(rect) + " mode " + num(mode) + " style " + num(style) + " decorations " +
+         num(decorations) + " " + drawable_text(window));
+  return window;
+}
+
+void QBRecordingDisplay::destroyWindow(QBDrawable*& window) {
+  record("destroyWindow " + drawable_text(window));
+  auto found = std::find_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.drawable == window; });
+  if (found != windows_.end()) {
+    delete found->drawable;
+    windows_.erase(found);
+  }
+  window = nullptr;
+}
+
+void QBRecordingDisplay::moveWindow(QBDrawable* window, const QBRectangle& rect) {
+  for (Window& w : windows_) {
+    if (w.drawable == window) w.rect = rect;
+  }
+}
+
+void QBRecordingDisplay::setWindowGeometry(QBDrawable* window, const QBRectangle& rect) {
+  record("setWindowGeometry " + drawable_text(window) + " " + rect_text(rect));
+  moveWindow(window, rect);
+}
+
+bool QBRecordingDisplay::getWindowGeometry(QBDrawable* window, QBRectangle& rect) {
+  for (const Window& w : windows_) {
+    if (w.drawable == window) {
+      rect = w.rect;
+      return true;
+    }
+  }
+  return false;
+}
+
+void QBRecordingDisplay::iconifyWindow(QBDrawable* window) { record("iconifyWindow " + drawable_text(window)); }
+
+void QBRecordingDisplay::uniconifyWindow(QBDrawable* window) { record("uniconifyWindow " + drawable_text(window)); }
+
+void QBRecordingDisplay::setInputFocus(QBDrawable* window) { record("setInputFocus " + drawable_text(window)); }
+
+void QBRecordingDisplay::flush() { record("flush"); }
 
 void QBRecordingDisplay::setStandardColors(const QBColor& black, const QBColor& white, const QBColor& gray,
                                            const QBColor& background) {

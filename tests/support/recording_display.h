@@ -21,14 +21,19 @@ class QBRecordingDisplay : public QBDisplay {
   bool abort = false;
   uint8_t modifiers = 0;
   const QBColor* theme = nullptr;  // getThemeColors; null asks the headless display
+  bool user_interface = false;     // hasUserInterface
 
   ~QBRecordingDisplay() override;
 
   // The standard colours a platform fills in when it opens.
   void setStandardColors(const QBColor& black, const QBColor& white, const QBColor& gray,
                          const QBColor& background);
-  // Pixmaps made and not freed yet.
+  // Pixmaps and windows made and not freed yet.
   size_t livePixmaps() const { return pixmaps_.size(); }
+  size_t liveWindows() const { return windows_.size(); }
+  // Where the platform would have put a window: its geometry reports this from now on
+  // (as if the user moved or sized it).
+  void moveWindow(QBDrawable* window, const QBRectangle& rect);
 
   // The recorded lines joined by line feeds, then forgotten.
   std::string take();
@@ -65,6 +70,16 @@ class QBRecordingDisplay : public QBDisplay {
   bool setDrawable(QBDrawable* drawable, bool flag) override;
   uint16_t getWidth() override { return screen_width; }
   uint16_t getHeight() override { return screen_height; }
+  // Every window is new ("w1", "w2" ...) and reports the rectangle it was last given.
+  QBDrawable* createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style, uint16_t decorations) override;
+  void destroyWindow(QBDrawable*& window) override;
+  void setWindowGeometry(QBDrawable* window, const QBRectangle& rect) override;
+  bool getWindowGeometry(QBDrawable* window, QBRectangle& rect) override;
+  bool hasUserInterface() override { return user_interface; }
+  void iconifyWindow(QBDrawable* window) override;
+  void uniconifyWindow(QBDrawable* window) override;
+  void setInputFocus(QBDrawable* window) override;
+  void flush() override;
   void showWindow(QBDrawable* window, bool no_activate) override;
   void hideWindow(QBDrawable* window) override;
   void raiseWindow(QBDrawable* window) override;
@@ -84,6 +99,12 @@ class QBRecordingDisplay : public QBDisplay {
 
   std::vector<QBDrawable*> pixmaps_;  // owned: made and not freed yet
   uintptr_t next_pixmap_ = 1;
+  struct Window {
+    QBDrawable* drawable;  // owned
+    QBRectangle rect;
+  };
+  std::vector<Window> windows_;  // made and not destroyed yet
+  uintptr_t next_window_ = 1;
 };
 
 // "x,y,width,height".

@@ -23,8 +23,9 @@ std::unique_ptr<QBStack> open_stack(const char* name, uint16_t mode) {
   auto stack = std::make_unique<QBStack>();
   stack->setName(name);
   if (mode != 0) {
-    stack->open();
-    stack->setMode(mode);
+    // Opened without a display (no window), then left for the test to list.
+    stack->openWindow(stack->getRect(), mode);
+    QBstacks.remove(stack.get());
   }
   return stack;
 }
@@ -267,9 +268,10 @@ TEST(StackListTest, DestroyAllDeletesEveryStackWithMessagesLocked) {
 }
 
 TEST(StackListTest, RestartIdleQueuesTheStackAndItsCard) {
+  // Opening gave the stack a card.
   auto stack = open_stack("s", 1);
-  auto* card = new QBCard;
-  stack->appendCard(card);
+  QBCard* card = stack->getCurrentCard();
+  ASSERT_NE(card, nullptr);
   QBstacks.add(stack.get());
   QBidleinterval = 200;
   QBpending.addMessage(stack.get(), QB_MESSAGE_IDLE, 5);
