@@ -27,7 +27,6 @@ uint16_t QBeffectrate = 2000;
 uint16_t QBdoubletime = 250;
 uint16_t QBdoubledelta = 4;
 uint16_t QBextendkey = 5;
-uint16_t QBtooltipdelay = 500;
 uint16_t QBuserlevel = 8;
 bool QBlockcolormap = false;
 bool QBlockcursor = false;
@@ -110,7 +109,6 @@ void reset_expression_globals() {
   QBdoubletime = 250;
   QBdoubledelta = 4;
   QBextendkey = 5;
-  QBtooltipdelay = 500;
   QBuserlevel = 8;
   QBlockcolormap = false;
   QBlockcursor = false;

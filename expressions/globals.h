@@ -20,7 +20,6 @@ extern uint16_t QBeffectrate;         // effectRate: milliseconds of a visual ef
 extern uint16_t QBdoubletime;         // doubleClickInterval: milliseconds
 extern uint16_t QBdoubledelta;        // doubleClickDelta: pixels
 extern uint16_t QBextendkey;          // extendKey
-extern uint16_t QBtooltipdelay;       // toolTipDelay: milliseconds
 extern uint16_t QBuserlevel;          // userLevel
 extern bool QBlockcolormap;
 extern bool QBlockcursor;
