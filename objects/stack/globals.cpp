@@ -48,7 +48,6 @@ const bool link_colors_set = (reset_link_colors(), true);
 
 QBStack* QBmousestack = nullptr;
 QBStack* QBfocusedstack = nullptr;
-bool QBnopixmaps = false;
 QBTooltip* QBtooltip = nullptr;
 uint16_t QBtooltipdelay = kStartTooltipDelay;
 
@@ -60,7 +59,6 @@ void reset_stack_globals() {
   QBtooltipdelay = kStartTooltipDelay;
   QBmousestack = nullptr;
   QBfocusedstack = nullptr;
-  QBnopixmaps = false;
   QBdestroylist.clear();
   QBrecentcards.clear();
   QBpushedcards.clear();

@@ -25,9 +25,6 @@ extern QBStack* QBtopstack;            // borrowed: the frontmost open stack
 extern QBStack* QBmousestack;    // borrowed: the stack whose window the pointer is over
 extern QBStack* QBfocusedstack;  // borrowed: the stack whose window has the keyboard focus
 
-// Windows: pixmaps can be turned off (every stack then draws straight to its window).
-extern bool QBnopixmaps;
-
 // The one tool tip, and the toolTipDelay in milliseconds (0: no tips).
 extern QBTooltip* QBtooltip;     // owned by start-up, or null
 extern uint16_t QBtooltipdelay;

@@ -9,6 +9,7 @@
 #include "core/base/memory.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/engine/globals.h"
 #include "core/graphics/geometry.h"
 #include "core/values/textutil.h"
 #include "objects/base/globals.h"

@@ -362,6 +362,8 @@ TEST_F(CardEditTest, ControlsAreCutCopiedAndPastedOntoTheCurrentCard) {
   ASSERT_EQ(QBclipboard.getCount(), 1);
   EXPECT_TRUE(QBclipboard.paste(pasted));
   EXPECT_EQ(pasted, nullptr);
+  // Opening gives the card the stack's size.
+  stack_->setRect(QBRectangle{0, 0, 400, 300});
   stack_->open();
   stack_->setMode(1);
   ASSERT_TRUE(QBclipboard.paste(pasted));
