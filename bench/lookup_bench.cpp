@@ -1,0 +1,125 @@
+// The benchmark of object lookups by id: a stack of n cards with ten controls each
+// (card groups), looked up by id from the first card.
+//   qb_lookup_bench [cards...]     (1000 10000 when not given)
+// Workloads: "card" looks up the current card's own controls, 100,000 times; the
+// card's references answer them, so the time per lookup must not grow with the
+// stack (the program fails when it grows more than threefold from the smallest size
+// to the largest) and no lookup may allocate. "stack" looks up controls of the last
+// card, which only a walk over the stack's controls finds, 100 times; it grows
+// with the stack, for comparison.
+// Columns: workload, cards, lookups, seconds, nanoseconds per lookup, allocations.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "allocation_count.h"
+#include "core/engine/connect.h"
+#include "objects/control/group.h"
+#include "objects/stack/card.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "objects/stack/stack_services.h"
+
+namespace {
+
+constexpr int kControlsPerCard = 10;
+constexpr int kCardLookups = 100000;
+constexpr int kStackLookups = 100;
+constexpr double kMostGrowth = 3.0;
+
+struct Built {
+  QBStack* stack = nullptr;
+  std::vector<uint32_t> first_ids;  // the controls of the first (current) card
+  std::vector<uint32_t> last_ids;   // the controls of the last card
+};
+
+Built build(int cards) {
+  Built built;
+  built.stack = new QBStack;
+  QBStack& stack = *built.stack;
+  QBCard* card = nullptr;
+  for (int c = 0; c < cards; ++c) {
+    card = new QBCard;
+    card->setId(stack.newObjectId());
+    stack.appendCard(card);
+    std::vector<uint32_t>& ids = c == 0 ? built.first_ids : built.last_ids;
+    if (c != 0) ids.clear();
+    for (int g = 0; g < kControlsPerCard; ++g) {
+      auto* group = new QBGroup;
+      group->setId(stack.newObjectId());
+      group->setFlag(true, QB_GROUP_CARD_GROUP);
+      stack.addControl(group);
+      card->addControl(group);
+      ids.push_back(group->getId());
+    }
+  }
+  stack.setCurrentCard(stack.getCards());
+  return built;
+}
+
+struct Timing {
+  double seconds = 0;
+  uint64_t allocations = 0;
+  bool ok = true;
+};
+
+Timing time_lookups(QBStack& stack, const std::vector<uint32_t>& ids, int lookups) {
+  Timing timing;
+  const uint64_t before = bench_allocations();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < lookups; ++i) {
+    const uint32_t id = ids[static_cast<size_t>(i) % ids.size()];
+    QBObject* found = stack.getObjectById(QB_TYPE_GROUP, id);
+    if (found == nullptr || found->getId() != id) timing.ok = false;
+  }
+  timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  timing.allocations = bench_allocations() - before;
+  return timing;
+}
+
+void print(const char* workload, int cards, int lookups, const Timing& timing) {
+  printf("%-8s %8d %9d %9.4f %12.1f %12llu\n", workload, cards, lookups, timing.seconds,
+         timing.seconds * 1e9 / lookups, static_cast<unsigned long long>(timing.allocations));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) {
+    const int cards = atoi(argv[i]);
+    if (cards > 0) sizes.push_back(cards);
+  }
+  if (sizes.empty()) sizes = {1000, 10000};
+  engine_connect_layers();
+  stack_connect_services();
+  printf("%-8s %8s %9s %9s %12s %12s\n", "workload", "cards", "lookups", "seconds", "ns/lookup", "allocations");
+  int status = 0;
+  std::vector<double> per_card_lookup;
+  for (int cards : sizes) {
+    Built built = build(cards);
+    const Timing card = time_lookups(*built.stack, built.first_ids, kCardLookups);
+    print("card", cards, kCardLookups, card);
+    const Timing walk = time_lookups(*built.stack, built.last_ids, kStackLookups);
+    print("stack", cards, kStackLookups, walk);
+    if (!card.ok || !walk.ok) {
+      fprintf(stderr, "a lookup found the wrong object\n");
+      status = 1;
+    }
+    if (card.allocations != 0) {
+      fprintf(stderr, "lookups answered by the card allocated\n");
+      status = 1;
+    }
+    per_card_lookup.push_back(card.seconds / kCardLookups);
+    delete built.stack;
+  }
+  if (per_card_lookup.size() >= 2 && per_card_lookup.back() > per_card_lookup.front() * kMostGrowth) {
+    fprintf(stderr, "lookups answered by the card grow with the stack: %.1f times\n",
+            per_card_lookup.back() / per_card_lookup.front());
+    status = 1;
+  }
+  reset_stack_globals();
+  return status;
+}
