@@ -19,6 +19,7 @@
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/base/object_properties.h"
+#include "objects/base/object_services.h"
 #include "objects/base/textstyle.h"
 #include "core/display/display.h"
 
@@ -296,6 +297,12 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
     case QB_P_PROPERTIES:
       propertyArray(ep);
       return 1;
+    case QB_P_LAYER: {
+      uint16_t layer = 0;
+      if (owner_ == nullptr || QBobjectservices == nullptr || !QBobjectservices->getLayer(this, layer)) layer = 0;
+      ep.setNumberFormatted(static_cast<double>(layer), 0, 0, 0);
+      return 1;
+    }
     case QB_P_TRAVERSAL_ON:
       return set_boolean(ep, (flags_ & QB_FLAG_TRAVERSAL_ON) != 0) ? 1 : 0;
     case QB_P_SHOW_FOCUS_BORDER:
@@ -512,6 +519,21 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         return 1;
       }
       break;
+    }
+    case QB_P_LAYER: {
+      int32_t layer = 0;
+      if (util_equal_nocase(text, QBString("top", 3))) {
+        layer = INT16_MAX;
+      } else if (util_equal_nocase(text, QBString("bottom", 6))) {
+        layer = 1;
+      } else if (!parse_number16(text, layer)) {
+        return fail_with(QB_ERROR_NOT_A_LAYER, text);
+      }
+      if (owner_ == nullptr || QBobjectservices == nullptr ||
+          !QBobjectservices->relayer(this, static_cast<uint16_t>(layer < 0 ? 0 : layer))) {
+        return fail(QB_ERROR_LAYER_REFUSED);
+      }
+      return 1;
     }
     case QB_P_SHADOW: {
       bool flag_changed = false;

@@ -37,4 +37,10 @@ class QBObjectServices {
   virtual QBFontMetrics* getDefaultFont() = 0;
   // QBdefaultstack: where the font of an object without owner comes from.
   virtual QBObject* getDefaultStack() = 0;
+  // The object's layer on its card (controls inside groups counted too); false
+  // when it lies on no card.
+  virtual bool getLayer(QBObject* object, uint16_t& layer) = 0;
+  // Its card moves the object to that layer; false when the card refused or there
+  // is none.
+  virtual bool relayer(QBObject* object, uint16_t layer) = 0;
 };

@@ -50,6 +50,28 @@ class QBStackServices final : public QBObjectServices {
   // The platform fonts are the dispatcher's font list, which resolves them on first use.
   QBFontMetrics* getDefaultFont() override { return nullptr; }
   QBObject* getDefaultStack() override { return QBdefaultstack; }
+  bool getLayer(QBObject* object, uint16_t& layer) override {
+    layer = 0;
+    QBCard* card = card_holding(object);
+    return card != nullptr && card->countChildren(QB_TYPE_ANY_CONTROL, 0, object, layer, false);
+  }
+  bool relayer(QBObject* object, uint16_t layer) override {
+    QBCard* card = card_holding(object);
+    auto* control = dynamic_cast<QBControl*>(object);
+    return card != nullptr && control != nullptr && card->relayer(control, layer);
+  }
+
+ private:
+  // The card the control lies on: up through its groups to the card, or, for a
+  // control its stack holds while the card is closed, the stack's current card.
+  static QBCard* card_holding(QBObject* object) {
+    QBObject* at = object != nullptr ? object->getOwner() : nullptr;
+    while (at != nullptr && at->getType() == QB_TYPE_GROUP) at = at->getOwner();
+    if (at == nullptr) return nullptr;
+    if (at->getType() == QB_TYPE_CARD) return dynamic_cast<QBCard*>(at);
+    QBStack* stack = dynamic_cast<QBStack*>(at);
+    return stack != nullptr ? stack->getCurrentCard() : nullptr;
+  }
 };
 
 QBCard* card_of(QBObject* object) { return dynamic_cast<QBCard*>(object); }

@@ -42,6 +42,17 @@ class QBStandInServices : public QBObjectServices {
                     uint16_t& style, QBFontMetrics*& font) override;
   QBFontMetrics* getDefaultFont() override { return default_font; }
   QBObject* getDefaultStack() override { return default_stack; }
+  // No cards here.
+  bool getLayer(QBObject* object, uint16_t& layer) override {
+    (void)object;
+    layer = 0;
+    return false;
+  }
+  bool relayer(QBObject* object, uint16_t layer) override {
+    (void)object;
+    (void)layer;
+    return false;
+  }
 
  private:
   QBObjectServices* previous_;

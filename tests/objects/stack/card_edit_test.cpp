@@ -9,7 +9,9 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/values/execpoint.h"
 #include "objects/base/globals.h"
+#include "objects/base/object_properties.h"
 #include "objects/control/globals.h"
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
@@ -19,6 +21,7 @@
 #include "support/control_doubles.h"
 #include "support/object_tree.h"
 #include "support/test_object.h"
+#include "support/values.h"
 
 namespace {
 
@@ -445,6 +448,40 @@ TEST_F(CardEditTest, RelayeringMovesAChildAmongTheLayersOfAnOpenCard) {
   EXPECT_EQ(cardGroup_->getChildren(), nullptr);
   EXPECT_TRUE(in_controls(*stack_, top));
   QBrelayergroupedcontrols = false;
+  first_->close();
+}
+
+TEST_F(CardEditTest, TheLayerPropertyCountsAndMovesThroughTheCard) {
+  auto layer_of = [](QBObject& object) {
+    QBExecPoint ep;
+    EXPECT_EQ(object.getProperty(0, QB_P_LAYER, ep, QBString(), false), 1);
+    return text_of(ep);
+  };
+  EXPECT_EQ(layer_of(*background_), "3");
+  // Relayering needs the card open.
+  EXPECT_EQ(button_->setPropertyText(QB_P_LAYER, QBString::fromCString("top")), 0);
+  EXPECT_EQ(execLines(), (std::vector<std::string>{"344,0,0"}));
+  first_->open();
+  QBexecerrors.clear();
+  struct Case {
+    const char* value;
+    int answer;
+    const char* layer;  // the button's afterwards
+    const char* error;
+  };
+  const Case cases[] = {
+      {"top", 1, "3", nullptr},
+      {"Bottom", 1, "1", nullptr},
+      {"2", 1, "2", nullptr},
+      {"2x", 0, "2", "348,0,0,2x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    QBexecerrors.clear();
+    EXPECT_EQ(button_->setPropertyText(QB_P_LAYER, QBString::fromCString(c.value)), c.answer);
+    EXPECT_EQ(layer_of(*button_), c.layer);
+    EXPECT_EQ(execLines(), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+  }
   first_->close();
 }
 
