@@ -49,12 +49,15 @@ bool operand_bits(QBExecPoint& ep, uint32_t& value, uint16_t line, uint16_t colu
   double number;
   if (!operand_number(ep, number, line, column, code)) return false;
   const double rounded = std::trunc(number < 0 ? number - 0.5 : number + 0.5);
-  // The negated test also refuses NaN.
-  if (!(rounded >= static_cast<double>(INT32_MIN) && rounded <= static_cast<double>(UINT32_MAX))) {
+  // A number beyond 32 bits wraps modulo 2^32; infinity and NaN have no bits.
+  if (!std::isfinite(rounded)) {
     QBexecerrors.addExec(code, line, column);
     return false;
   }
-  value = static_cast<uint32_t>(static_cast<int64_t>(rounded));
+  constexpr double kWord = 4294967296.0;
+  double wrapped = std::fmod(rounded, kWord);
+  if (wrapped < 0) wrapped += kWord;
+  value = static_cast<uint32_t>(wrapped);
   return true;
 }
 

@@ -21,9 +21,8 @@ inline bool operand_number(QBExecPoint& ep, double& value, uint16_t line, uint16
   }
   return operand_convert_number(ep, value, line, column, code);
 }
-// As operand_number, then rounded half away from zero to 32 bits (a negative number
-// is taken as its unsigned 32-bit pattern); a number outside -2147483648 to
-// 4294967295 adds code.
+// As operand_number, then rounded half away from zero and taken modulo 2^32 (a
+// negative number as its unsigned 32-bit pattern); infinity and NaN add code.
 bool operand_bits(QBExecPoint& ep, uint32_t& value, uint16_t line, uint16_t column,
                   uint16_t code);
 // The value as a text of its own: a number is formatted, an undefined value or an

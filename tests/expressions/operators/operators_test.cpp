@@ -261,6 +261,10 @@ TEST_F(OperatorsTest, BitOperators) {
       {"5 bitxor 3", "6"},
       {"2.5 bitor 0", "3"},                // halves round away from zero
       {"-2.5 bitand -1", "4294967293"},    // -3
+      // Beyond 32 bits the operands wrap.
+      {"4294967296 bitor 0", "0"},
+      {"0 bitor -2147483649", "2147483647"},
+      {"4294967299 bitand 7", "3"},
       {"\"12\" bitor 3", "15"},
       {"bitnot bitnot 7", "7"},
   };
@@ -270,7 +274,6 @@ TEST_F(OperatorsTest, BitOperators) {
   }
   const ErrorCase errors[] = {
       {"\"x\" bitand 1", {618, 16}},  {"1 bitand \"x\"", {618, 17}},
-      {"4294967296 bitor 0", {371}},  {"0 bitor -2147483649", {372}},
       {"\"x\" bitxor 1", {618, 626}}, {"1 bitxor \"x\"", {618, 627}},
       {"bitnot \"x\"", {618, 339}},
   };
