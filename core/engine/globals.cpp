@@ -36,6 +36,7 @@ void reset_engine_globals() {
   QBpending.setClock(nullptr);
   QBpending.setStepper(nullptr);
   QBpending.setWaker(nullptr);
+  QBpending.setDeliverer(nullptr);
   QBidleinterval = kStartIdleInterval;
   QBquit = false;
   QBexitcode = 0;

@@ -232,7 +232,11 @@ bool QBPendingQueue::dispatchPending(double& now_time, double& next, bool dispat
       }
       taken = takeLocked(best);
     }
-    taken.object->pendingDue(taken.name, taken.params);
+    if (deliverer_ != nullptr) {
+      deliverer_(taken.object, taken.name, taken.params);
+    } else {
+      taken.object->pendingDue(taken.name, taken.params);
+    }
     freeEntry(taken);
     delivered = true;
     now_time = now();

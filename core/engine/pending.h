@@ -55,6 +55,10 @@ class QBPendingQueue : public QBAllocated {
   using Stepper = void (*)(double& now, double& next);
   // Wakes the event loop after an append from any thread.
   using Waker = void (*)();
+  // Delivers one due message to its receiver: the layer that keeps the interface
+  // locks gives each delivery fresh locks and puts the interrupted event's back.
+  // Null: the receiver's pendingDue is called directly.
+  using Deliverer = void (*)(QBPendingTarget* object, const char* name, QBParameter* params);
 
   QBPendingQueue() = default;
   QBPendingQueue(const QBPendingQueue&) = delete;
@@ -104,6 +108,7 @@ class QBPendingQueue : public QBAllocated {
   void setClock(Clock clock) { clock_ = clock; }
   void setStepper(Stepper stepper) { stepper_ = stepper; }
   void setWaker(Waker waker) { waker_ = waker; }
+  void setDeliverer(Deliverer deliverer) { deliverer_ = deliverer; }
 
  private:
   // Appends under the lock already held; takes name and params on failure too.
@@ -125,4 +130,5 @@ class QBPendingQueue : public QBAllocated {
   Clock clock_ = nullptr;  // null: os_seconds
   Stepper stepper_ = nullptr;
   Waker waker_ = nullptr;
+  Deliverer deliverer_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "core/display/globals.h"
 #include "core/engine/engine_services.h"
 #include "core/engine/globals.h"
+#include "core/engine/pending.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/dispatch/dispatch.h"
@@ -64,9 +65,19 @@ class QBDispatchEngineServices final : public QBEngineServices {
   }
 };
 
+// A pending message is an event of its own inside the one it interrupted.
+void deliver_with_own_locks(QBPendingTarget* object, const char* name, QBParameter* params) {
+  QBSavedLocks saved;
+  util_save_locks(saved);
+  util_reset_locks(false);
+  object->pendingDue(name, params);
+  util_restore_locks(saved);
+}
+
 }  // namespace
 
 void dispatch_connect_engine() {
   static QBDispatchEngineServices services;
   QBengineservices = &services;
+  QBpending.setDeliverer(deliver_with_own_locks);
 }
