@@ -590,36 +590,39 @@ int QBRepeat::nextPass(QBExecPoint& ep, Pass& pass) {
     }
     case QB_REPEAT_WHILE:
       return testCondition(ep, 491);
-    case QB_REPEAT_WITH: {
-      QBVariable* variable = loopVariable();
-      if (variable == nullptr) {
-        QBexecerrors.addExec(495, line_, column_);
-        return -1;
-      }
-      double next;
-      if (pass.first) {
-        // The start value itself, not start - step + step, which may round.
-        next = pass.start;
-        pass.first = false;
-      } else {
-        // The loop's own value is a number: read it without an exec point.
-        const QBElement& held = variable->getValue();
-        double current = held.number;
-        if (held.kind != QB_VALUE_NUMBER && held.kind != QB_VALUE_BOTH) {
-          QBExecPoint value;
-          variable->fetch(value, false);
-          if (!value.getReal(current, line_, column_, 495)) return -1;
-        }
-        next = current + pass.step;
-      }
-      // The loop ends when the stepped value passes the end value.
-      if (pass.step >= 0 ? next > pass.end : next < pass.end) return 0;
-      variable->setNumber(next);
-      return 1;
-    }
+    case QB_REPEAT_WITH:
+      return nextWith(pass);
     default:
       return 1;
   }
+}
+
+inline int QBRepeat::nextWith(Pass& pass) {
+  QBVariable* variable = loopVariable();
+  if (variable == nullptr) {
+    QBexecerrors.addExec(495, line_, column_);
+    return -1;
+  }
+  double next;
+  if (pass.first) {
+    // The start value itself, not start - step + step, which may round.
+    next = pass.start;
+    pass.first = false;
+  } else {
+    // The loop's own value is a number: read it without an exec point.
+    const QBElement& held = variable->getValue();
+    double current = held.number;
+    if (held.kind != QB_VALUE_NUMBER && held.kind != QB_VALUE_BOTH) {
+      QBExecPoint value;
+      variable->fetch(value, false);
+      if (!value.getReal(current, line_, column_, 495)) return -1;
+    }
+    next = current + pass.step;
+  }
+  // The loop ends when the stepped value passes the end value.
+  if (pass.step >= 0 ? next > pass.end : next < pass.end) return 0;
+  variable->setNumber(next);
+  return 1;
 }
 
 QBExecStatus QBRepeat::exec(QBExecPoint& ep) {
@@ -635,7 +638,8 @@ QBExecStatus QBRepeat::exec(QBExecPoint& ep) {
 QBExecStatus QBRepeat::run(QBExecPoint& ep, Pass& pass) {
   if (setUp(ep, pass) == QB_EXEC_ERROR) return QB_EXEC_ERROR;
   for (;;) {
-    int more = nextPass(ep, pass);
+    // The counted loop with a variable, the common form, steps without the switch.
+    const int more = form_ == QB_REPEAT_WITH ? nextWith(pass) : nextPass(ep, pass);
     if (more < 0) return QB_EXEC_ERROR;
     if (more == 0) return QB_EXEC_NORMAL;
     for (QBStatement* statement = statements_.first(); statement != nullptr;

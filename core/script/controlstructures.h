@@ -83,6 +83,8 @@ class QBRepeat : public QBStatement {
   QBExecStatus setUp(QBExecPoint& ep, Pass& pass);
   // 1 to run another pass, 0 at the loop's end, -1 after an execution error.
   int nextPass(QBExecPoint& ep, Pass& pass);
+  // nextPass of the "with" form.
+  int nextWith(Pass& pass);
   int nextChunk(QBExecPoint& ep, Pass& pass);
   // The passes of one run, from set-up to the loop's end.
   QBExecStatus run(QBExecPoint& ep, Pass& pass);

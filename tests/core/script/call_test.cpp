@@ -345,6 +345,7 @@ TEST_F(CallTest, FunctionValuesAndResults) {
       "global it\n"
       "on va\n get f(1 + 1)\nend va\non vb\n get noArgs()\nend vb\non vc\n get fact(10)\nend vc\n"
       "on vd\n get same(1.50)\nend vd\non ve\n get same(3 * 0.5)\nend ve\n"
+      "on vf\n put 1.50 into v\n get same(v)\nend vf\non vg\n put 3 * 0.5 into v\n get same(v)\nend vg\n"
       "function f p\n return p * 2\nend f\n"
       "function same p\n return p\nend same\n"
       "function noArgs\n return \"nothing\"\nend noArgs\n"
@@ -355,7 +356,8 @@ TEST_F(CallTest, FunctionValuesAndResults) {
   };
   // fact shares its call node's parameters across the recursion.
   // A number written in the script arrives as written; a computed one as a number.
-  const Case cases[] = {{"va", "4"}, {"vb", "nothing"}, {"vc", "3628800"}, {"vd", "1.50"}, {"ve", "1.5"}};
+  const Case cases[] = {{"va", "4"}, {"vb", "nothing"}, {"vc", "3628800"}, {"vd", "1.50"}, {"ve", "1.5"},
+                        {"vf", "1.50"}, {"vg", "1.5"}};
   for (const Case& c : cases) {
     EXPECT_EQ(send(tree_.button, c.message), QB_MESSAGE_HANDLED) << errors() << parseErrors();
     EXPECT_EQ(globalValue("it"), c.value) << c.message;
