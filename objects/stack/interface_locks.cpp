@@ -5,11 +5,16 @@
 #include "objects/base/globals.h"
 #include "objects/control/globals.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "objects/stack/stacklist.h"
 
 void util_reset_locks(bool carryOut) {
   if (carryOut) {
-    // The redraw of what the screen lock collected comes with the stack windows.
-    QBlockscreen = 0;
+    if (QBlockscreen != 0) {
+      QBlockscreen = 0;
+      if (auto* stack = dynamic_cast<QBStack*>(QBdefaultstack)) stack->showCards(0);
+      QBstacks.redrawAll(true);
+    }
     QBscripteddrag = false;
   }
   QBerrorsuppress = 0;
@@ -34,6 +39,7 @@ void util_save_locks(QBSavedLocks& saved) {
 }
 
 void util_restore_locks(const QBSavedLocks& saved) {
+  const bool was_locked = QBlockscreen != 0;
   QBlockscreen = saved.lockscreen;
   QBerrorsuppress = saved.errorsuppress;
   QBlockmessages = saved.lockmessages;
@@ -43,4 +49,5 @@ void util_restore_locks(const QBSavedLocks& saved) {
   QBerrorobject = saved.errorobject;
   QBerrordialogtarget = saved.errordialogtarget;
   QBabortall = saved.abortall;
+  if (was_locked && QBlockscreen == 0) QBstacks.redrawAll(false);
 }

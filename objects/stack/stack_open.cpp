@@ -17,6 +17,7 @@
 #include "objects/stack/card.h"
 #include "objects/stack/cardlists.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/interface_locks.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
 
@@ -41,55 +42,16 @@ bool is_document_mode(uint16_t mode) { return mode == QB_MODE_TOPLEVEL || mode =
 // scripts start with fresh ones, and the opener's come back afterwards.
 class OpenLocks {
  public:
-  OpenLocks()
-      : lock_screen_(QBlockscreen),
-        lock_messages_(QBlockmessages),
-        lock_moves_(QBlockmoves),
-        lock_recent_(QBlockrecent),
-        abort_all_(QBabortall),
-        dynamic_card_(QBdynamiccard),
-        error_object_(QBerrorobject),
-        error_dialog_target_(QBerrordialogtarget) {
-    reset();
+  OpenLocks() {
+    util_save_locks(saved_);
+    util_reset_locks(true);
   }
-  ~OpenLocks() {
-    const bool was_locked = QBlockscreen != 0;
-    QBlockscreen = lock_screen_;
-    QBlockmessages = lock_messages_;
-    QBlockmoves = lock_moves_;
-    QBlockrecent = lock_recent_;
-    QBabortall = abort_all_;
-    QBdynamiccard = dynamic_card_;
-    QBerrorobject = error_object_;
-    QBerrordialogtarget = error_dialog_target_;
-    if (was_locked && QBlockscreen == 0) QBstacks.redrawAll(false);
-  }
+  ~OpenLocks() { util_restore_locks(saved_); }
   OpenLocks(const OpenLocks&) = delete;
   OpenLocks& operator=(const OpenLocks&) = delete;
 
-  // The end of one event inside the window: what it held back is drawn, its locks go.
-  static void reset() {
-    if (QBlockscreen != 0) {
-      QBlockscreen = 0;
-      QBstacks.redrawAll(true);
-    }
-    QBlockmessages = false;
-    QBlockmoves = false;
-    QBlockrecent = false;
-    QBabortall = false;
-    QBdynamiccard = nullptr;
-    QBerrordialogtarget = nullptr;
-  }
-
  private:
-  uint16_t lock_screen_;
-  bool lock_messages_;
-  bool lock_moves_;
-  bool lock_recent_;
-  bool abort_all_;
-  QBMessageTarget* dynamic_card_;
-  QBObject* error_object_;
-  QBObject* error_dialog_target_;
+  QBSavedLocks saved_;
 };
 
 }  // namespace
@@ -207,7 +169,7 @@ int QBStack::openWindow(const QBRectangle& reference, uint16_t wanted) {
   // ever come (no user interface) nothing could close it, so the opener goes on.
   if (answer == 1 && isVisible()) {
     while (isOpen() && getMode() == QB_MODE_MODAL && !QBquit && hasDisplay() && QBscreen->hasUserInterface()) {
-      OpenLocks::reset();
+      util_reset_locks(true);
       QBpending.wait(kModalWaitSeconds, true, true);
     }
     if (QBquit) QBlowmemory = false;

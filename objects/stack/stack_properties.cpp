@@ -21,6 +21,7 @@
 #include "objects/base/object_properties.h"
 #include "objects/control/control.h"
 #include "objects/stack/card.h"
+#include "objects/base/globals.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stack_properties.h"
@@ -372,8 +373,10 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       if (!util_parse_boolean(text, lock)) return fail_with(kErrorNotABoolean, text);
       if (lock) {
         if (QBlockscreen != UINT16_MAX) ++QBlockscreen;
-      } else if (QBlockscreen != 0) {
-        --QBlockscreen;
+      } else if (QBlockscreen != 0 && --QBlockscreen == 0) {
+        // What the lock held back is drawn now.
+        if (auto* stack = dynamic_cast<QBStack*>(QBdefaultstack)) stack->showCards(0);
+        QBstacks.redrawAll(false);
       }
       return 1;
     }
@@ -488,7 +491,17 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     }
     case QB_P_ICONIC: {
       if (!text_of(value, text)) return 0;
-      return set_flag(text, state_, QB_STACK_ICONIC, changed);
+      // The bit is set before the window changes, so the window event that follows
+      // finds it set and sends nothing; the iconified stacks are counted from the bit.
+      if (set_flag(text, state_, QB_STACK_ICONIC, changed) == 0) return 0;
+      if (changed && isOpen() && hasDisplay()) {
+        if (isIconic()) {
+          QBscreen->iconifyWindow(window_);
+        } else {
+          QBscreen->uniconifyWindow(window_);
+        }
+      }
+      return 1;
     }
     case QB_P_MAIN_STACK:
       if (!text_of(value, text)) return 0;

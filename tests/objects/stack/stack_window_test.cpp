@@ -1,0 +1,264 @@
+// A stack's window: the rectangle kept by a display without windows, the title bar,
+// iconifying, and the tool tip's timing under a virtual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "objects/base/globals.h"
+#include "objects/dispatch/dispatch.h"
+#include "objects/stack/card.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "objects/stack/stack_properties.h"
+#include "objects/stack/stacklist.h"
+#include "objects/stack/tooltip.h"
+#include "platform/files.h"
+#include "platform/os.h"
+#include "platform/stream.h"
+#include "support/object_tree.h"
+#include "support/recording_display.h"
+#include "support/test_object.h"
+
+namespace {
+
+double virtual_now = 0;
+double virtual_clock() { return virtual_now; }
+
+class StackWindowTest : public ObjectTreeFixture {
+ protected:
+  void SetUp() override {
+    ObjectTreeFixture::SetUp();
+    QBscreen = &display_;
+    QBdispatcher = &dispatcher_;
+    QBnoui = true;
+    virtual_now = 1000;
+    QBpending.setClock(virtual_clock);
+    stack_ = newStack("stk", 1);
+  }
+  void TearDown() override {
+    reset_stack_globals();
+    QBpending.clear();
+    QBpending.setClock(nullptr);
+    QBscreen = nullptr;
+    QBdispatcher = nullptr;
+    QBnoui = false;
+    ObjectTreeFixture::TearDown();
+  }
+
+  QBStack* newStack(const char* name, int cards) {
+    auto* stack = new QBStack;
+    stack->setName(name);
+    stack->setOwner(&dispatcher_);
+    QBStack::addMainStack(stack);
+    for (int i = 0; i < cards; ++i) {
+      auto* card = new QBCard;
+      card->setId(stack->newObjectId());
+      stack->appendCard(card);
+    }
+    return stack;
+  }
+  bool drew(const std::string& line) const {
+    return std::find(display_.calls.begin(), display_.calls.end(), line) != display_.calls.end();
+  }
+  // Moves the virtual clock on and delivers what fell due.
+  void advance(double seconds) {
+    virtual_now += seconds;
+    double now = virtual_now;
+    double next = now + 3600;
+    QBpending.dispatchPending(now, next, true);
+  }
+
+  QBRecordingDisplay display_;
+  QBDispatch dispatcher_;
+  QBStack* stack_ = nullptr;  // owned by the list of main stacks
+};
+
+TEST(StackWindowHeadless, OpeningAndSavingKeepsTheRectangle) {
+  QBDisplay headless;
+  QBscreen = &headless;
+  QBStack stack;
+  stack.setName("kept");
+  stack.setRect(QBRectangle{120, 80, 640, 480});
+  ASSERT_EQ(stack.openWindow(stack.getRect(), QB_MODE_AS_STYLE), 1);
+  stack.windowMoved();
+  EXPECT_EQ(rect_text(stack.getRect()), "120,80,640,480");
+  // The record written while open holds that rectangle, and reads back with it.
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("qb_window_rect_" + std::to_string(os_process_id()))).generic_string();
+  QBStream* out = os_open_file(path.c_str(), "wb", false, false, 0);
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(stack.writeRecord(out), QB_IO_NORMAL);
+  ASSERT_EQ(os_close_file(out), QB_IO_NORMAL);
+  stack.close();
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  bytes.push_back('\0');  // the tag that ends the stack's children in a file
+  std::filesystem::remove(path);
+  ASSERT_FALSE(bytes.empty());
+  QBStack copy;
+  QBStream* in = os_open_memory_stream(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  os_seek_set(in, 1);
+  ASSERT_EQ(copy.readRecord(in, "2.4", static_cast<uint8_t>(bytes[0])), QB_IO_NORMAL);
+  os_close_file(in);
+  EXPECT_EQ(rect_text(copy.getRect()), "120,80,640,480");
+  QBscreen = nullptr;
+}
+
+TEST_F(StackWindowTest, AWindowMovedByTheUserMovesTheStack) {
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  display_.moveWindow(stack_->getWindow(), QBRectangle{30, 40, 256, 256});
+  stack_->windowMoved();
+  EXPECT_EQ(rect_text(stack_->getRect()), "30,40,256,256");
+  EXPECT_TRUE((stack_->getState() & QB_STACK_PLACED) != 0);
+  // A new size makes a "resizeStack" and gives the card the size.
+  display_.moveWindow(stack_->getWindow(), QBRectangle{30, 40, 300, 200});
+  stack_->windowMoved();
+  EXPECT_EQ(rect_text(stack_->getCurrentCard()->getRect()), "0,0,300,200");
+}
+
+TEST_F(StackWindowTest, TitleByModeCardsAndLabel) {
+  struct Case {
+    const char* what;
+    int cards;
+    int current;  // 1 based
+    bool cant_modify;
+    const char* label;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"one card, editable", 1, 1, false, nullptr, "setTitle w1 s *"},
+      {"three cards on the second", 3, 2, false, nullptr, "setTitle w1 s (2) *"},
+      {"locked, three cards", 3, 3, true, nullptr, "setTitle w1 s (3)"},
+      {"locked, one card", 1, 1, true, nullptr, "setTitle w1 s"},
+      {"a label", 3, 2, false, "Label", "setTitle w1 Label"},
+  };
+  for (const Case& c : cases) {
+    reset_stack_globals();
+    QBRecordingDisplay display;
+    QBscreen = &display;
+    QBStack* stack = newStack("s", c.cards);
+    stack->setFlag(c.cant_modify, QB_STACK_CANT_MODIFY);
+    if (c.label != nullptr) stack->setTitle(c.label);
+    QBCard* card = stack->getCards();
+    for (int i = 1; i < c.current; ++i) card = qb_next(card);
+    stack->setCurrentCard(card);
+    ASSERT_EQ(stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE), 1);
+    EXPECT_NE(std::find(display.calls.begin(), display.calls.end(), c.title), display.calls.end()) << c.what;
+    reset_stack_globals();
+    QBscreen = &display_;
+  }
+}
+
+TEST_F(StackWindowTest, IconifiedStacksAreCountedFromTheStacksThemselves) {
+  QBStack* other = newStack("other", 1);
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_EQ(other->openWindow(other->getRect(), QB_MODE_AS_STYLE), 1);
+  stack_->iconify();
+  stack_->iconify();  // already iconified: nothing more
+  EXPECT_EQ(QBstacks.iconifiedCount(), 1u);
+  EXPECT_EQ(stack_->getMode(), QB_MODE_ICONIC);
+  EXPECT_EQ(stack_->getWindow(), nullptr);
+  // The iconic property sets the bit first: the window event after it changes nothing.
+  ASSERT_EQ(other->setPropertyText(QB_P_ICONIC, QBString("true", 4)), 1);
+  EXPECT_TRUE(drew("iconifyWindow w2"));
+  other->iconify();
+  EXPECT_EQ(QBstacks.iconifiedCount(), 2u);
+  // Closing an iconified stack takes it out of the count; it never goes below zero.
+  other->close();
+  EXPECT_EQ(QBstacks.iconifiedCount(), 1u);
+  stack_->uniconify();
+  stack_->uniconify();
+  EXPECT_EQ(QBstacks.iconifiedCount(), 0u);
+  EXPECT_EQ(stack_->getMode(), QB_MODE_TOPLEVEL);
+}
+
+class TooltipTest : public StackWindowTest {
+ protected:
+  void SetUp() override {
+    StackWindowTest::SetUp();
+    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    QBtooltip = new QBTooltip;
+  }
+
+  // A control on the stack's card that the pointer rests on.
+  QBTestObject button_{QB_TYPE_BUTTON, "button", nullptr, 5, "btn"};
+};
+
+TEST_F(TooltipTest, ShowsAfterTheDelayAndClosesAfterTheDisplayTime) {
+  button_.setOwner(stack_->getCurrentCard());
+  QBtooltip->setText("Hello");
+  QBtooltip->arm(10, 20, &button_);
+  advance(0.4);
+  EXPECT_FALSE(QBtooltip->isOpen());
+  display_.calls.clear();
+  advance(0.1);
+  ASSERT_TRUE(QBtooltip->isOpen());
+  EXPECT_EQ(QBtooltip->getMode(), QB_MODE_TOOLTIP);
+  EXPECT_TRUE(drew("drawString 4,16 Hello"));
+  // Below the pointer's 16-pixel square, as wide as the text and its margins.
+  EXPECT_EQ(rect_text(QBtooltip->getRect()), "10,36,48,19");
+  advance(4.9);
+  EXPECT_TRUE(QBtooltip->isOpen());
+  advance(0.1);
+  EXPECT_FALSE(QBtooltip->isOpen());
+  // Resting again on the same text shows nothing until the text changes.
+  QBtooltip->arm(10, 20, &button_);
+  advance(1);
+  EXPECT_FALSE(QBtooltip->isOpen());
+  QBtooltip->setText("Other");
+  advance(0.5);
+  EXPECT_TRUE(QBtooltip->isOpen());
+}
+
+TEST_F(TooltipTest, ADelayOfZeroShowsNone) {
+  button_.setOwner(stack_->getCurrentCard());
+  QBtooltipdelay = 0;
+  QBtooltip->setText("Hello");
+  QBtooltip->arm(10, 20, &button_);
+  advance(10);
+  EXPECT_FALSE(QBtooltip->isOpen());
+  EXPECT_EQ(QBpending.count(), 0u);
+}
+
+TEST_F(TooltipTest, KeepsItsOwnCopyOfTheText) {
+  button_.setOwner(stack_->getCurrentCard());
+  std::string text = "Shown";
+  QBtooltip->setText(text.c_str());
+  text.assign(64, 'x');
+  text.clear();
+  text.shrink_to_fit();
+  QBtooltip->arm(0, 0, &button_);
+  advance(0.5);
+  ASSERT_TRUE(QBtooltip->isOpen());
+  EXPECT_STREQ(QBtooltip->getText(), "Shown");
+  // A new text while shown redraws it at once, with its own size.
+  display_.calls.clear();
+  QBtooltip->setText("Longer text");
+  EXPECT_TRUE(QBtooltip->isOpen());
+  EXPECT_TRUE(drew("drawString 4,16 Longer text"));
+  EXPECT_EQ(QBtooltip->getRect().width, 11 * 8 + 8);
+  // No text closes it and cancels its timers.
+  QBtooltip->setText(nullptr);
+  EXPECT_FALSE(QBtooltip->isOpen());
+  EXPECT_EQ(QBpending.count(), 0u);
+}
+
+TEST_F(TooltipTest, AControlThatGoesLeavesNoOwner) {
+  button_.setOwner(stack_->getCurrentCard());
+  QBtooltip->setText("Hello");
+  QBtooltip->arm(0, 0, &button_);
+  QBtooltip->forgetOwner(&button_);
+  advance(1);
+  EXPECT_FALSE(QBtooltip->isOpen());
+}
+
+}  // namespace
