@@ -121,7 +121,7 @@ bool QBCard::del() {
   // A detached card never looks its controls up again: they are cached first.
   if (!isOpen()) resolveReferences();
   setState(true, uint32_t{QB_CARD_DETACHED} | uint32_t{QB_STATE_NO_MESSAGES});
-  stack->removeCard(this);
+  stack->deleteCard(this);
   while (isOpen()) close();
   setState(false, QB_STATE_NO_MESSAGES);
   QBListNode* saved = saved_card_data_;

@@ -9,6 +9,9 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/display/globals.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
 #include "objects/base/object_properties.h"
@@ -19,6 +22,7 @@
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "support/control_doubles.h"
+#include "support/recording_display.h"
 #include "support/object_tree.h"
 #include "support/test_object.h"
 #include "support/values.h"
@@ -483,6 +487,34 @@ TEST_F(CardEditTest, TheLayerPropertyCountsAndMovesThroughTheCard) {
     EXPECT_EQ(execLines(), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{});
   }
   first_->close();
+}
+
+TEST_F(CardEditTest, AnOpenStackGoesToTheNextCardOnADeleteAndToAPastedCard) {
+  QBRecordingDisplay display;
+  QBscreen = &display;
+  QBnoui = true;
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(first_->isOpen());
+  root_.calls.clear();
+  ASSERT_TRUE(first_->cut(true));
+  // The deleted card hears nothing once it is detached; the next card opens.
+  EXPECT_EQ(heard(), (std::vector<std::string>{"closeCard", "deleteCard", "preOpenCard", "openCard"}));
+  EXPECT_EQ(stack_->getCurrentCard(), second_);
+  EXPECT_TRUE(second_->isOpen());
+  EXPECT_FALSE(first_->isOpen());
+
+  root_.calls.clear();
+  QBObject* pasted = nullptr;
+  ASSERT_TRUE(QBclipboard.paste(pasted));
+  EXPECT_EQ(heard(), (std::vector<std::string>{"closeCard", "preOpenCard", "openCard", "newCard"}));
+  EXPECT_EQ(stack_->getCurrentCard(), pasted);
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_TRUE(pasted->isOpen());
+  EXPECT_FALSE(second_->isOpen());
+  stack_->close();
+  QBpending.clear();
+  QBscreen = nullptr;
+  QBnoui = false;
 }
 
 }  // namespace
