@@ -394,8 +394,15 @@ class QBStack : public QBObject {
   void moveCard(QBCard* card, uint32_t number);
   // Whether the card of that id (the current card when none has it) holds the control.
   bool controlOnCard(uint32_t cardId, uint32_t controlId) const;
-  // Marking (stack_find.cpp). Both walks go around the ring with the current card
-  // moved to each card without messages, and put it back on every way out.
+  // Find, mark and sort (stack_find.cpp, stack_sort.cpp). The walks go around the
+  // ring with the current card moved to each card without messages, put it back on
+  // every way out, and stop when a script changes the cards.
+  // The find command: from the current card on (after the text found last while a
+  // found box shows), the first card on which every word of the text is found, in
+  // its fields or in the field the reference names there. The stack goes to it and
+  // the result is emptied; when no card has the text the current card stays and the
+  // result is "not found".
+  void findText(QBExecPoint& ep, uint16_t mode, const QBString& text, QBFieldReference* field);
   // Every card on which each word of the text (split by the find mode) is found, in
   // its fields or in the field the reference names there, gets the mark. The found
   // box is cleared after each card and at the end.
@@ -404,6 +411,12 @@ class QBStack : public QBObject {
   // on whose condition evaluates to "true" (errors suppressed) gets it; a condition
   // that fails leaves the card alone.
   void markWhere(QBExecPoint& ep, QBExpression* condition, bool mark);
+  // Sorts the cards by the key evaluated on each (errors suppressed, QBdefaultstack
+  // this stack meanwhile), stable from the current card on: direction ascending or
+  // descending, kind text, numeric, international or dateTime (a number of seconds).
+  // A key that fails, and with markedOnly an unmarked card, sorts lowest. The stack
+  // then goes to the new first card. 1, or 0 without a key.
+  int sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBExpression* key, bool markedOnly);
 
   // The file of the stackFiles pair with that name (any case), a relative path taken
   // in the folder of this stack's file; an owned copy, or null when none is listed.

@@ -1,21 +1,26 @@
-// Finding text on the cards of a stack, and marking cards by a search or a condition.
+// Finding text on the cards of a stack (the find command), and marking cards by a
+// search or a condition.
 #include <memory>
 
 #include "core/base/chartable.h"
 #include "core/base/error.h"
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
+#include "core/script/globals.h"
 #include "core/script/expression.h"
 #include "core/values/execpoint.h"
+#include "core/values/variable.h"
 #include "objects/control/control.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stack_find.h"
+#include "objects/stack/stack_find_walk.h"
 
 namespace {
 
 constexpr QBString kTrue{"true", 4};
+constexpr QBString kNotFound{"not found", 9};
 
 // The words a find looks for: with the normal, words and characters modes, the
 // text's words (each ends at a space; the white space around them is skipped); with
@@ -53,24 +58,6 @@ class FindWords {
  private:
   std::unique_ptr<QBString, void (*)(void*)> words_{nullptr, engine_delete};
   uint32_t count_ = 0;
-};
-
-// Puts the current card back when a walk over the cards ends, however it ends; a
-// card that a script removed meanwhile is not put back.
-class CardWalk {
- public:
-  explicit CardWalk(QBStack& stack) : stack_(stack), saved_(stack.getCurrentCard()) {}
-  ~CardWalk() { restore(); }
-  CardWalk(const CardWalk&) = delete;
-  CardWalk& operator=(const CardWalk&) = delete;
-  void restore() {
-    if (stack_.holdsCard(saved_)) stack_.setCurrentCard(saved_);
-  }
-  QBCard* saved() const { return saved_; }
-
- private:
-  QBStack& stack_;
-  QBCard* saved_;  // borrowed from the stack's ring
 };
 
 // The found box goes (the field forgets itself as QBfoundfield).
@@ -112,11 +99,55 @@ bool QBStack::findOnCard(QBExecPoint& ep, QBCard* card, uint16_t mode, const QBS
   return true;
 }
 
+void QBStack::findText(QBExecPoint& ep, uint16_t mode, const QBString& text, QBFieldReference* field) {
+  FindWords words;
+  QBCard* const start = current_card_;
+  QBCard* found = nullptr;
+  if (start != nullptr && words.split(text, mode)) {
+    QBCardWalk walk(*this);
+    const uint32_t changes = card_changes_;
+    // Going on after the text found last while a found box shows.
+    bool continuing = QBfoundfield != nullptr;
+    QBCard* card = start;
+    do {
+      current_card_ = card;
+      if (findOnCard(ep, card, mode, words.words(), words.count(), field, continuing)) {
+        found = card;
+        break;
+      }
+      clear_found();
+      continuing = false;
+      if (card_changes_ != changes) break;
+      card = qb_next(card);
+    } while (card != start);
+  }
+  if (found == nullptr || !holdsCard(found)) {
+    if (isOpen()) updateRect(cardRect());
+    if (QBresult != nullptr) QBresult->setString(kNotFound);
+    return;
+  }
+  if (found != current_card_) {
+    // Going to the card would clear the found box: the field is held aside, and
+    // shown again unless a script deleted it meanwhile.
+    QBControl* const shown = QBfoundfield;
+    const uint32_t shown_id = shown != nullptr ? shown->getId() : 0;
+    QBfoundfield = nullptr;
+    goCard(found, true, false);
+    if (shown != nullptr && QBfoundfield == nullptr && getObjectById(QB_TYPE_FIELD, shown_id) == shown) {
+      QBfoundfield = shown;
+    }
+  }
+  if (isOpen()) {
+    if (auto* finder = dynamic_cast<QBTextFinder*>(QBfoundfield)) finder->centerFound();
+  }
+  if (QBresult != nullptr) QBresult->setString(QBString());
+}
+
 void QBStack::markByFind(QBExecPoint& ep, uint16_t mode, const QBString& text, QBFieldReference* field, bool mark) {
   clear_found();
   FindWords words;
   if (cards_ == nullptr || current_card_ == nullptr || !words.split(text, mode)) return;
-  CardWalk walk(*this);
+  QBCardWalk walk(*this);
   const uint32_t changes = card_changes_;
   QBCard* card = current_card_;
   do {
@@ -143,7 +174,7 @@ void QBStack::markWhere(QBExecPoint& ep, QBExpression* condition, bool mark) {
     return;
   }
   QBErrorSuppressor quiet;
-  CardWalk walk(*this);
+  QBCardWalk walk(*this);
   const uint32_t changes = card_changes_;
   do {
     current_card_ = card;

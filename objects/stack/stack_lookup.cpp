@@ -311,12 +311,14 @@ void QBStack::moveCard(QBCard* card, uint32_t number) {
   if (cards_ == nullptr || number <= 1) {
     card->prependTo(ring);
     cards_ = static_cast<QBCard*>(ring);
+    updateTitle();
     return;
   }
   // After the (number - 1)th card, or last when the ring is shorter.
   QBCard* after = cards_;
   for (uint32_t i = 2; i < number && qb_next(after) != cards_; ++i) after = qb_next(after);
   after->insertAfter(card);
+  updateTitle();
 }
 
 bool QBStack::controlOnCard(uint32_t cardId, uint32_t controlId) const {

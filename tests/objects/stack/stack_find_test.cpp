@@ -8,10 +8,12 @@
 
 #include "core/base/chartable.h"
 #include "core/base/globals.h"
+#include "core/base/sort.h"
 #include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
+#include "objects/base/globals.h"
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
@@ -272,6 +274,139 @@ TEST_F(StackFind, AWalkEndsWhenAScriptTakesCardsAway) {
   delete taken;
   delete current;
   cards_.erase(cards_.begin() + 1, cards_.begin() + 3);
+}
+
+TEST_F(StackFind, FindGoesToTheNextCardWithTheText) {
+  a_->texts = {{id(3), "one x"}, {id(4), "x"}};
+  c_->texts = {{id(2), "two words here"}};
+  struct Step {
+    const char* text;
+    uint16_t mode;
+    const char* card;    // current afterwards
+    const char* result;
+  };
+  const std::vector<Step> steps = {
+      {"x", QB_FIND_MODE_NORMAL, "c3", ""},
+      {"x", QB_FIND_MODE_NORMAL, "c4", ""},  // on after the text found last
+      {"x", QB_FIND_MODE_NORMAL, "c3", ""},  // around the ring
+      {"missing", QB_FIND_MODE_NORMAL, "c3", "not found"},
+      {"here two", QB_FIND_MODE_NORMAL, "c2", ""},
+      {"here two", QB_FIND_MODE_STRING, "c2", "not found"},
+  };
+  for (const Step& step : steps) {
+    stack_.findText(ep_, step.mode, text(step.text), nullptr);
+    EXPECT_STREQ(stack_.getCurrentCard()->getName(), step.card) << step.text;
+    EXPECT_EQ(value_of(QBresult), step.result) << step.text;
+    if (*step.result == '\0') {
+      EXPECT_NE(QBfoundfield, nullptr) << step.text;
+    } else {
+      EXPECT_EQ(QBfoundfield, nullptr) << step.text;
+    }
+  }
+}
+
+TEST_F(StackFind, FindInOneField) {
+  a_->texts = {{id(2), "x"}};
+  b_->texts = {{id(3), "x"}};
+  FieldByCard in_b([&]() -> QBObject* { return b_; });
+  stack_.findText(ep_, QB_FIND_MODE_NORMAL, text("x"), &in_b);
+  EXPECT_EQ(stack_.getCurrentCard(), cards_[2]);
+  EXPECT_EQ(QBfoundfield, b_);
+  EXPECT_EQ(b_->found_card, id(3));
+}
+
+// The key of each card, by name; a null key is an evaluation that fails.
+class StackSort : public StackFind {
+ protected:
+  int sort(uint16_t direction, uint16_t kind, const std::vector<const char*>& keys, bool markedOnly = false) {
+    CardCondition key([&]() -> const char* {
+      defaults.push_back(QBdefaultstack == &stack_);
+      const std::string name = stack_.getCurrentCard()->getName();
+      return keys[static_cast<size_t>(name[1] - '1')];
+    });
+    return stack_.sortCards(ep_, direction, kind, &key, markedOnly);
+  }
+  std::string order() {
+    std::string names;
+    QBCard* card = stack_.getCards();
+    do {
+      names += (names.empty() ? "" : " ") + std::string(card->getName());
+      card = qb_next(card);
+    } while (card != stack_.getCards());
+    return names;
+  }
+  // Back to c1 to c4, with that card current.
+  void reset(int current) {
+    for (QBCard* card : cards_) stack_.moveCard(card, 99);
+    stack_.setCurrentCard(cards_[static_cast<size_t>(current - 1)]);
+  }
+  std::vector<bool> defaults;
+};
+
+TEST_F(StackSort, SortsStablyFromTheCurrentCard) {
+  struct Case {
+    const char* what;
+    int current;
+    uint16_t direction;
+    uint16_t kind;
+    std::vector<const char*> keys;  // of c1 to c4
+    bool caseSensitive;
+    const char* order;
+  };
+  const std::vector<Case> cases = {
+      {"text", 1, QB_SORT_ASCENDING, QB_SORT_TEXT, {"b", "a", "C", "a"}, false, "c2 c4 c1 c3"},
+      {"equal keys in the order met", 3, QB_SORT_ASCENDING, QB_SORT_TEXT, {"b", "a", "C", "a"}, false,
+       "c4 c2 c1 c3"},
+      {"descending", 1, QB_SORT_DESCENDING, QB_SORT_TEXT, {"b", "a", "C", "a"}, false, "c3 c1 c2 c4"},
+      {"case sensitive", 1, QB_SORT_ASCENDING, QB_SORT_TEXT, {"b", "a", "C", "a"}, true, "c3 c2 c4 c1"},
+      {"a failing key sorts lowest", 1, QB_SORT_ASCENDING, QB_SORT_TEXT, {"b", nullptr, "a", ""}, false,
+       "c2 c4 c3 c1"},
+      {"numeric", 1, QB_SORT_ASCENDING, QB_SORT_NUMERIC, {"10", "9", "-1e3", "2.5"}, false, "c3 c4 c2 c1"},
+      {"numeric, keys that are no number lowest", 2, QB_SORT_ASCENDING, QB_SORT_NUMERIC, {"10", "x", nullptr, "-5"},
+       false, "c2 c3 c4 c1"},
+      {"numeric descending", 1, QB_SORT_DESCENDING, QB_SORT_NUMERIC, {"10", "x", "9", "11"}, false, "c4 c1 c3 c2"},
+      {"international", 1, QB_SORT_ASCENDING, QB_SORT_INTERNATIONAL, {"f", "\xe9", "e", "g"}, false, "c3 c2 c1 c4"},
+      {"bytes", 1, QB_SORT_ASCENDING, QB_SORT_TEXT, {"f", "\xe9", "e", "g"}, false, "c3 c1 c4 c2"},
+      {"dateTime in seconds", 1, QB_SORT_ASCENDING, QB_SORT_DATETIME, {"300", "100", "200", "x"}, false,
+       "c4 c2 c3 c1"},
+  };
+  for (const Case& c : cases) {
+    reset(c.current);
+    ep_.caseSensitive = c.caseSensitive;
+    defaults.clear();
+    EXPECT_EQ(sort(c.direction, c.kind, c.keys), 1) << c.what;
+    EXPECT_EQ(order(), c.order) << c.what;
+    // The stack goes to the new first card.
+    EXPECT_EQ(stack_.getCurrentCard(), stack_.getCards()) << c.what;
+    EXPECT_EQ(defaults, std::vector<bool>(4, true)) << c.what;
+  }
+  EXPECT_EQ(QBdefaultstack, nullptr);
+  EXPECT_EQ(QBerrorsuppress, 0);
+  EXPECT_EQ(stack_.sortCards(ep_, QB_SORT_ASCENDING, QB_SORT_TEXT, nullptr, false), 0);
+}
+
+TEST_F(StackSort, MarkedOnlyPutsUnmarkedCardsFirst) {
+  cards_[1]->setMarked(true);
+  cards_[3]->setMarked(true);
+  reset(1);
+  EXPECT_EQ(sort(QB_SORT_ASCENDING, QB_SORT_NUMERIC, {"4", "3", "2", "1"}, true), 1);
+  EXPECT_EQ(order(), "c1 c3 c4 c2");
+  reset(1);
+  EXPECT_EQ(sort(QB_SORT_ASCENDING, QB_SORT_TEXT, {"d", "c", "b", "a"}, true), 1);
+  EXPECT_EQ(order(), "c1 c3 c4 c2");
+}
+
+TEST_F(StackSort, AScriptThatChangesTheCardsStopsTheSort) {
+  QBCard* taken = cards_[3];
+  CardCondition key([&]() -> const char* {
+    if (stack_.holdsCard(taken)) stack_.removeCard(taken);
+    return "a";
+  });
+  EXPECT_EQ(stack_.sortCards(ep_, QB_SORT_ASCENDING, QB_SORT_TEXT, &key, false), 1);
+  EXPECT_EQ(order(), "c1 c2 c3");
+  EXPECT_EQ(stack_.getCurrentCard(), cards_[0]);
+  delete taken;
+  cards_.pop_back();
 }
 
 }  // namespace
