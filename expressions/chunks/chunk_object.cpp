@@ -249,8 +249,7 @@ bool QBChunk::findCard(QBExecPoint& ep, QBStack& stack, QBGroup* background, QBC
     return false;
   }
   if (marked_) stack.setMarkedOnly(true);
-  // Cards by ordinal, number, name and id come with the card lookup of navigation.
-  card = card_->mode == QB_CHUNK_THIS ? stack.getCurrentCard() : nullptr;
+  card = stack.cardByOrdinal(static_cast<uint16_t>(card_->mode), text, QB_TYPE_CARD);
   return true;
 }
 
@@ -339,6 +338,11 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
   } else if (group == nullptr && (background == nullptr || (groups_ == nullptr && object_ == nullptr))) {
     QBexecerrors.addExec(88, line_, column_);
     return 0;
+  }
+  if (groups_ == nullptr && object_ == nullptr) {
+    // The card is what the chunk names.
+    object = card != nullptr ? static_cast<QBObject*>(card) : group;
+    return 1;
   }
 
   // Groups, outermost first: once one is known, lookups happen inside it.

@@ -28,6 +28,7 @@
 #include "objects/stack/cardlists.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stacklist.h"
 #include "platform/files.h"
 #include "platform/globals.h"
 
@@ -576,8 +577,10 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       if (!ep.getBoolean(value, line, column, kNotABoolean)) return 0;
       if (value) {
         if (QBlockscreen < UINT16_MAX) ++QBlockscreen;
-      } else if (QBlockscreen > 0) {
-        --QBlockscreen;
+      } else if (QBlockscreen > 0 && --QBlockscreen == 0) {
+        // What the lock held back is drawn now.
+        if (auto* stack = dynamic_cast<QBStack*>(QBdefaultstack)) stack->showCards(0);
+        QBstacks.redrawAll(false);
       }
       return 1;
     }

@@ -230,6 +230,35 @@ TEST_F(ChunkObjectTest, ResolvesObjectTermsFromTheDefaultStack) {
   for (const Case& c : cases) EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
 }
 
+TEST_F(ChunkObjectTest, ResolvesCardTerms) {
+  const Case cases[] = {
+      {"the short id of card 2", "1003"},
+      {"the short id of card \"third\"", "1004"},
+      {"the short id of card id 1004", "1004"},
+      {"the short id of the last card", "1004"},
+      {"the short id of the marked card 1", "1003"},
+      {"the short id of card 2 of background \"bg\"", "1003"},
+      {"the short id of group \"cg\" of card 3", "1012"},
+      {"the short id of button 1 of group \"cg\" of card 3", "1013"},
+      {"the short id of button \"alpha\" of card 1 of stack \"sub\"", "2005"},
+      {"the name of button id 1007 of card 1", "<error 89:1007 77 455>"},
+      {"the name of card 9", "<error 88 77 455>"},
+      {"the name of card 3 of background \"bg\"", "<error 88 77 455>"},
+      {"the number of buttons of card 3", "1"},
+      {"the number of controls of group \"cg\" of card 3", "1"},
+      {"the exists of card 2", "true"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
+  for (const Case& c : {Case{"field \"notes\" of card 2", "1011"}, Case{"card id 1004", "1004"}}) {
+    ASSERT_TRUE(var("v")->setString(text(c.expression)));
+    EXPECT_EQ(eval("the short id of v"), c.expected) << c.expression;
+  }
+  EXPECT_EQ(run("set the foo of card 2 to 7\n"), "ok");
+  EXPECT_EQ(eval("the foo of card \"second\""), "7");
+  EXPECT_EQ(run("set the name of card 9 to \"x\"\n"), "<error 88 77 448 534:x>");
+  EXPECT_EQ(run("put \"x\" into card 1\n"), "<error 97 465>");
+}
+
 TEST_F(ChunkObjectTest, WhatIsNotFoundHasItsError) {
   const Case cases[] = {
       {"the name of button \"zz\"", "<error 89:zz 77 455>"},
