@@ -145,7 +145,11 @@ void QBStack::updateTitle() {
   const char* text = title_ != nullptr ? title_ : name_;
   const size_t length = strlen(text);
   if (length > QB_MAX_ALLOCATION - 32) return;
-  char* title = static_cast<char*>(engine_malloc(length + 32));
+  // Formatted on the machine stack when it fits, so that going from card to card
+  // allocates nothing for the title.
+  const size_t size = length + 32;
+  char local[256];
+  char* title = size <= sizeof local ? local : static_cast<char*>(engine_malloc(size));
   if (title == nullptr) return;
   uint16_t cards = 0;
   count(QB_TYPE_CARD, 0, nullptr, cards);
@@ -154,21 +158,28 @@ void QBStack::updateTitle() {
   if (title_ != nullptr) {
     memcpy(title, text, length + 1);
   } else if (mode_ == QB_MODE_TOPLEVEL && cards <= 1) {
-    snprintf(title, length + 32, "%s *", text);
+    snprintf(title, size, "%s *", text);
   } else if (mode_ == QB_MODE_TOPLEVEL) {
-    snprintf(title, length + 32, "%s (%u) *", text, static_cast<unsigned>(number));
+    snprintf(title, size, "%s (%u) *", text, static_cast<unsigned>(number));
   } else if (mode_ == QB_MODE_LOCKED && cards > 1) {
-    snprintf(title, length + 32, "%s (%u)", text, static_cast<unsigned>(number));
+    snprintf(title, size, "%s (%u)", text, static_cast<unsigned>(number));
   } else {
     memcpy(title, text, length + 1);
   }
-  if (window_title_ != nullptr && strcmp(window_title_, title) == 0) {
-    engine_delete(title);
-    return;
+  const bool changed = window_title_ == nullptr || strcmp(window_title_, title) != 0;
+  const size_t made = strlen(title);
+  if (changed && window_title_ != nullptr && strlen(window_title_) >= made) {
+    memcpy(window_title_, title, made + 1);
+  } else if (changed) {
+    char* kept = title == local ? util_clone_cstring(local) : title;
+    if (kept == title) title = nullptr;
+    if (kept != nullptr) {
+      engine_delete(window_title_);
+      window_title_ = kept;
+    }
   }
-  engine_delete(window_title_);
-  window_title_ = title;
-  QBscreen->setTitle(window_, window_title_);
+  if (title != local) engine_delete(title);
+  if (changed && window_title_ != nullptr) QBscreen->setTitle(window_, window_title_);
 }
 
 void QBStack::setWindowGeometry() {
