@@ -8,6 +8,7 @@
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/dispatch/dispatch.h"
+#include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/interface_locks.h"
 #include "objects/stack/stack.h"
@@ -61,6 +62,8 @@ class QBDispatchEngineServices final : public QBEngineServices {
     if (QBscreen != nullptr) QBscreen->setStatus("done");
     // Closing what is left sends no messages.
     QBlockmessages = true;
+    // What the clipboard holds goes while the stacks it belongs to still exist.
+    QBclipboard.clear();
     if (QBscreen != nullptr) QBscreen->close(true);
   }
 };
