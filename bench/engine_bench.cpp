@@ -70,6 +70,8 @@ std::string branch_sum(uint64_t n) {
   return std::to_string(sum);
 }
 std::string xs(uint64_t n) { return std::string(n, 'x'); }
+std::string sum_to(uint64_t n) { return std::to_string(n * (n + 1) / 2); }
+std::string thrice(uint64_t n) { return std::to_string(3 * n); }
 
 const Workload kWorkloads[] = {
     {"if", 1000000,
@@ -109,6 +111,33 @@ const Workload kWorkloads[] = {
      "on bench\n  get empty\n  repeat %N\n    get it & \"x\"\n  end repeat\n"
      "  return it\nend bench\n",
      same, xs},
+    {"put", 100000,
+     "on bench\n  put empty into v\n  repeat %N\n    put \"x\" after v\n  end repeat\n"
+     "  return the number of chars in v\nend bench\n",
+     same, count},
+    // The chunk walks build their text first, then read chunk 1, 2, ... n of it: each
+    // read goes on from the position the last one left in the unchanged text.
+    {"line", 10000,
+     "on bench\n  put empty into v\n  repeat with i = 1 to %N\n    put i & return after v\n"
+     "  end repeat\n  get 0\n  repeat with i = 1 to %N\n    get it + line i of v\n"
+     "  end repeat\n  return it\nend bench\n",
+     same, sum_to},
+    {"eachline", 100000,
+     "on bench\n  put empty into v\n  repeat with i = 1 to %N\n"
+     "    put \"w\" & i && \"x y\" & return after v\n  end repeat\n  get 0\n"
+     "  repeat for each line l in v\n    get it + the number of words in l\n  end repeat\n"
+     "  return it\nend bench\n",
+     same, thrice},
+    {"item", 10000,
+     "on bench\n  put empty into v\n  repeat with i = 1 to %N\n    put i & comma after v\n"
+     "  end repeat\n  get 0\n  repeat with i = 1 to %N\n    get it + item i of v\n"
+     "  end repeat\n  return it\nend bench\n",
+     same, sum_to},
+    {"word", 10000,
+     "on bench\n  put empty into v\n  repeat with i = 1 to %N\n    put i & space after v\n"
+     "  end repeat\n  get 0\n  repeat with i = 1 to %N\n    get it + word i of v\n"
+     "  end repeat\n  return it\nend bench\n",
+     same, sum_to},
 };
 
 std::string text_of(const QBString& s) { return std::string(s.sptr != nullptr ? s.sptr : "", s.length); }

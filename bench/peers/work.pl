@@ -31,6 +31,39 @@ my %workloads = (
     return $it;
   },
   concat => sub { my $it = ''; for (1 .. $n) { $it = $it . 'x' } return length $it },
+  put => sub { my $v = ''; for (1 .. $n) { $v .= 'x' } return length $v },
+  # The chunk walks build their text, split it once and index the pieces.
+  line => sub {
+    my $v = '';
+    for my $i (1 .. $n) { $v .= "$i\n" }
+    my @lines = split /\n/, $v;
+    my $it = 0;
+    for my $i (1 .. $n) { $it += $lines[$i - 1] }
+    return $it;
+  },
+  eachline => sub {
+    my $v = '';
+    for my $i (1 .. $n) { $v .= "w$i x y\n" }
+    my $it = 0;
+    for my $l (split /\n/, $v) { my @words = split ' ', $l; $it += @words }
+    return $it;
+  },
+  item => sub {
+    my $v = '';
+    for my $i (1 .. $n) { $v .= "$i," }
+    my @items = split /,/, $v;
+    my $it = 0;
+    for my $i (1 .. $n) { $it += $items[$i - 1] }
+    return $it;
+  },
+  word => sub {
+    my $v = '';
+    for my $i (1 .. $n) { $v .= "$i " }
+    my @words = split ' ', $v;
+    my $it = 0;
+    for my $i (1 .. $n) { $it += $words[$i - 1] }
+    return $it;
+  },
 );
 
 my $body = $workloads{$work} or die "perl: no workload $work\n";

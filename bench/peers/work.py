@@ -85,6 +85,57 @@ def w_concat():
     return len(it)
 
 
+def w_put():
+    v = ''
+    for _ in range(n):
+        v += 'x'
+    return len(v)
+
+
+# The chunk walks build their text, split it once and index the pieces.
+def w_line():
+    v = ''
+    for i in range(1, n + 1):
+        v += str(i) + '\n'
+    lines = v.split('\n')
+    it = 0
+    for i in range(1, n + 1):
+        it += int(lines[i - 1])
+    return it
+
+
+def w_eachline():
+    v = ''
+    for i in range(1, n + 1):
+        v += 'w' + str(i) + ' x y\n'
+    it = 0
+    for line in v.splitlines():
+        it += len(line.split())
+    return it
+
+
+def w_item():
+    v = ''
+    for i in range(1, n + 1):
+        v += str(i) + ','
+    items = v.split(',')
+    it = 0
+    for i in range(1, n + 1):
+        it += int(items[i - 1])
+    return it
+
+
+def w_word():
+    v = ''
+    for i in range(1, n + 1):
+        v += str(i) + ' '
+    words = v.split()
+    it = 0
+    for i in range(1, n + 1):
+        it += int(words[i - 1])
+    return it
+
+
 body = globals().get('w_' + work)
 if body is None:
     sys.exit('python3: no workload ' + work)

@@ -26,6 +26,39 @@ proc w_branch {n} {
   return $it
 }
 proc w_concat {n} { set it ""; for {set i 1} {$i <= $n} {incr i} { append it x }; string length $it }
+proc w_put {n} { set v ""; for {set i 1} {$i <= $n} {incr i} { append v x }; string length $v }
+# The chunk walks build their text, split it once and index the pieces.
+proc w_line {n} {
+  set v ""
+  for {set i 1} {$i <= $n} {incr i} { append v $i \n }
+  set lines [split $v \n]
+  set it 0
+  for {set i 1} {$i <= $n} {incr i} { incr it [lindex $lines [expr {$i - 1}]] }
+  return $it
+}
+proc w_eachline {n} {
+  set v ""
+  for {set i 1} {$i <= $n} {incr i} { append v w$i " x y" \n }
+  set it 0
+  foreach l [split $v \n] { incr it [llength $l] }
+  return $it
+}
+proc w_item {n} {
+  set v ""
+  for {set i 1} {$i <= $n} {incr i} { append v $i , }
+  set items [split $v ,]
+  set it 0
+  for {set i 1} {$i <= $n} {incr i} { incr it [lindex $items [expr {$i - 1}]] }
+  return $it
+}
+proc w_word {n} {
+  set v ""
+  for {set i 1} {$i <= $n} {incr i} { append v $i " " }
+  set words [split $v " "]
+  set it 0
+  for {set i 1} {$i <= $n} {incr i} { incr it [lindex $words [expr {$i - 1}]] }
+  return $it
+}
 
 if {[info procs w_$work] eq ""} { puts stderr "tclsh: no workload $work"; exit 1 }
 set t [clock microseconds]
