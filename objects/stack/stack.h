@@ -248,6 +248,11 @@ class QBStack : public QBObject {
   // addToRecent enters the card in the history; dynamic makes it the dynamic-path
   // card of a stack with dynamicPaths.
   int goCard(QBCard* card, bool addToRecent, bool dynamic);
+  // The window was activated: the stack goes to the front, a suspended one gets
+  // "resumeStack", and the card takes the focus and its idle ticks. focusOut: the
+  // window lost it ("suspendStack").
+  void focusIn() override;
+  void focusOut() override;
   // Takes the card out of the stack (the caller owns it then): the stack first goes
   // away from it, and a stack left without cards gets a fresh one.
   void deleteCard(QBCard* card);

@@ -462,3 +462,30 @@ void QBStack::raiseWindow() {
 void QBStack::enterWindow() {
   if (current_card_ != nullptr) send(current_card_, "mouseEnter");
 }
+
+void QBStack::focusIn() {
+  if (!isOpen()) return;
+  QBstacks.top(this);
+  QBfocusedstack = this;
+  if (is_document_mode(static_cast<uint16_t>(mode_)) && current_card_ != nullptr) QBrecentcards.add(current_card_);
+  if ((state_ & QB_STACK_SUSPENDED) != 0) {
+    setState(false, QB_STACK_SUSPENDED);
+    if (current_card_ != nullptr) send(current_card_, "resumeStack");
+  }
+  if ((state_ & QB_STACK_FOCUSED) != 0 || current_card_ == nullptr) return;
+  setState(true, QB_STACK_FOCUSED);
+  if (getTool() == QB_TOOL_BROWSE) current_card_->focusIn();
+  const uint16_t delay = QBidleinterval > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(QBidleinterval);
+  if ((script_flags_ & QB_SCRIPT_IDLE) != 0) QBpending.addMessage(this, QB_MESSAGE_IDLE, delay);
+  if ((current_card_->getScriptFlags() & QB_SCRIPT_IDLE) != 0) QBpending.addMessage(current_card_, QB_MESSAGE_IDLE, delay);
+}
+
+void QBStack::focusOut() {
+  if ((state_ & QB_STACK_FOCUSED) == 0) return;
+  if (QBfocusedstack == this) QBfocusedstack = nullptr;
+  setState(false, QB_STACK_FOCUSED);
+  if (!isOpen() || current_card_ == nullptr) return;
+  send(current_card_, "suspendStack");
+  setState(true, QB_STACK_SUSPENDED);
+  current_card_->focusOut();
+}

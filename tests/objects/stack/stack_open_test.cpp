@@ -358,6 +358,25 @@ TEST_F(StackOpenTest, ModalWindowWaitsUntilClosed) {
   EXPECT_FALSE(stack_->isOpen());
 }
 
+TEST_F(StackOpenTest, FocusSuspendsAndResumes) {
+  opened();
+  stack_->focusIn();
+  EXPECT_EQ(QBfocusedstack, stack_);
+  EXPECT_TRUE(taken().empty());
+  stack_->focusIn();  // focused already: nothing more
+  stack_->focusOut();
+  stack_->focusOut();
+  EXPECT_EQ(QBfocusedstack, nullptr);
+  stack_->focusIn();
+  EXPECT_EQ(taken(), (Lines{"suspendStack c1", "resumeStack c1"}));
+  // A stack with the focus gives it to the new card when it goes there.
+  EXPECT_EQ(stack_->goCard(c2_, true, false), 1);
+  EXPECT_TRUE((stack_->getState() & QB_STACK_FOCUSED) != 0);
+  // Closing forgets the focus.
+  stack_->close();
+  EXPECT_EQ(QBfocusedstack, nullptr);
+}
+
 TEST_F(StackOpenTest, CardsByOrdinalWithFilters) {
   c2_->setMarked(true);
   struct Case {
