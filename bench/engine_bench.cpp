@@ -115,6 +115,9 @@ const Workload kWorkloads[] = {
      "on bench\n  put empty into v\n  repeat %N\n    put \"x\" after v\n  end repeat\n"
      "  return the number of chars in v\nend bench\n",
      same, count},
+    {"add", 1000000,
+     "on bench\n  put 0 into x\n  repeat %N\n    add 1 to x\n  end repeat\n  return x\nend bench\n",
+     same, count},
     // The chunk walks build their text first, then read chunk 1, 2, ... n of it: each
     // read goes on from the position the last one left in the unchanged text.
     {"line", 10000,

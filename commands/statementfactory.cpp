@@ -1,5 +1,6 @@
 #include "core/script/nodefactory.h"
 
+#include "commands/arithmetic.h"
 #include "commands/do.h"
 #include "commands/domenu.h"
 #include "commands/edit.h"
@@ -19,6 +20,8 @@
 
 QBStatement* new_statement(uint16_t id) {
   switch (id) {
+    case QB_CMD_ADD:
+      return new QBArithmeticCommand(QBArithmeticCommand::kAdd);
     case QB_CMD_BREAK:
       return new QBBreak;
     case QB_CMD_CONSTANT:
@@ -26,6 +29,8 @@ QBStatement* new_statement(uint16_t id) {
     case QB_CMD_DEBUGDO:
     case QB_CMD_DO:
       return new QBDo;
+    case QB_CMD_DIVIDE:
+      return new QBArithmeticCommand(QBArithmeticCommand::kDivide);
     case QB_CMD_DOMENU:
       return new QBDoMenu;
     case QB_CMD_EDIT:
@@ -40,6 +45,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBIf;
     case QB_CMD_LOCAL:
       return new QBLocal(false);
+    case QB_CMD_MULTIPLY:
+      return new QBArithmeticCommand(QBArithmeticCommand::kMultiply);
     case QB_CMD_NEXT:
       return new QBNext;
     case QB_CMD_PASS:
@@ -56,6 +63,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBReturn;
     case QB_CMD_SET:
       return new QBSet;
+    case QB_CMD_SUBTRACT:
+      return new QBArithmeticCommand(QBArithmeticCommand::kSubtract);
     case QB_CMD_SWITCH:
       return new QBSwitch;
     case QB_CMD_THROW:

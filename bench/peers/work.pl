@@ -32,6 +32,7 @@ my %workloads = (
   },
   concat => sub { my $it = ''; for (1 .. $n) { $it = $it . 'x' } return length $it },
   put => sub { my $v = ''; for (1 .. $n) { $v .= 'x' } return length $v },
+  add => sub { my $x = 0; for (1 .. $n) { $x += 1 } return $x },
   # The chunk walks build their text, split it once and index the pieces.
   line => sub {
     my $v = '';

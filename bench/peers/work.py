@@ -92,6 +92,13 @@ def w_put():
     return len(v)
 
 
+def w_add():
+    x = 0
+    for _ in range(n):
+        x += 1
+    return x
+
+
 # The chunk walks build their text, split it once and index the pieces.
 def w_line():
     v = ''

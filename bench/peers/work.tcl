@@ -27,6 +27,7 @@ proc w_branch {n} {
 }
 proc w_concat {n} { set it ""; for {set i 1} {$i <= $n} {incr i} { append it x }; string length $it }
 proc w_put {n} { set v ""; for {set i 1} {$i <= $n} {incr i} { append v x }; string length $v }
+proc w_add {n} { set x 0; for {set i 1} {$i <= $n} {incr i} { incr x 1 }; return $x }
 # The chunk walks build their text, split it once and index the pieces.
 proc w_line {n} {
   set v ""
