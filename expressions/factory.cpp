@@ -7,6 +7,9 @@
 #include "expressions/chunks/chunkcount.h"
 #include "expressions/functions/exists.h"
 #include "expressions/functions/function.h"
+#include "expressions/functions/math.h"
+#include "expressions/functions/matrix.h"
+#include "expressions/functions/statistics.h"
 #include "expressions/operators/arithmetic.h"
 #include "expressions/operators/bitwise.h"
 #include "expressions/operators/comparison.h"
@@ -69,6 +72,37 @@ static_assert(operators_of_rank(QB_RANK_POWER) == 1 && kRanks.of[QB_OP_POW] == Q
 QBExpression* new_function(uint16_t id) {
   switch (id) {
     case QB_FN_EXISTENCE: return new QBExists;
+    case QB_FN_ABS: return new QBAbs;
+    case QB_FN_ACOS: return new QBAcos;
+    case QB_FN_ANNUITY: return new QBAnnuity;
+    case QB_FN_ASIN: return new QBAsin;
+    case QB_FN_ATAN: return new QBAtan;
+    case QB_FN_ATAN2: return new QBAtan2;
+    case QB_FN_AVERAGE: return new QBAverage;
+    case QB_FN_COMPOUND: return new QBCompound;
+    case QB_FN_COS: return new QBCos;
+    case QB_FN_EXP: return new QBExp;
+    case QB_FN_EXP1: return new QBExp1;
+    case QB_FN_EXP10: return new QBExp10;
+    case QB_FN_EXP2: return new QBExp2;
+    case QB_FN_LN: return new QBLn;
+    case QB_FN_LN1: return new QBLn1;
+    case QB_FN_LOG10: return new QBLog10;
+    case QB_FN_LOG2: return new QBLog2;
+    case QB_FN_MATRIXMULTIPLY: return new QBMatrixmultiply;
+    case QB_FN_MAX: return new QBMax;
+    case QB_FN_MEDIAN: return new QBMedian;
+    case QB_FN_MIN: return new QBMin;
+    case QB_FN_RANDOM: return new QBRandom;
+    case QB_FN_ROUND: return new QBRound;
+    case QB_FN_SIN: return new QBSin;
+    case QB_FN_SQRT: return new QBSqrt;
+    case QB_FN_STANDARDDEVIATION: return new QBStandarddeviation;
+    case QB_FN_STATROUND: return new QBStatround;
+    case QB_FN_SUM: return new QBSum;
+    case QB_FN_TAN: return new QBTan;
+    case QB_FN_TRANSPOSE: return new QBTranspose;
+    case QB_FN_TRUNC: return new QBTrunc;
     default:
       // A function id without a node class of its own makes the plain node.
       return new QBExpression;

@@ -4,6 +4,7 @@
 #include "core/base/globals.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
 
 int QBFunction::parse(QBScriptPoint& sp, bool the) { return parse_no_params(sp, the); }
 
@@ -25,4 +26,25 @@ int QBFunction::parse_no_params(QBScriptPoint& sp, bool the) {
 int QBFunction::parseFailed(QBScriptPoint& sp, uint16_t code) {
   QBparseerrors.addParse(code, sp);
   return QB_PARSE_FAILED;
+}
+
+bool QBFunction::evalReal(QBExpression& param, QBExecPoint& ep, double& value, uint16_t code) {
+  // A number written in the script or a variable holding one needs no exec point.
+  const int direct = param.evalNumber(value);
+  if (direct == 1) return true;
+  bool ok = direct < 0 && param.eval(ep) != 0;
+  if (ok) {
+    switch (ep.kind) {
+      case QB_VALUE_NUMBER:
+      case QB_VALUE_BOTH: value = ep.number; break;
+      case QB_VALUE_STRING:
+        ok = ep.stringToNumber();
+        value = ep.number;
+        break;
+      case QB_VALUE_UNDEFINED: value = 0; break;
+      case QB_VALUE_ARRAY: ok = false; break;
+    }
+  }
+  if (!ok) QBexecerrors.addExec(code, line_, column_);
+  return ok;
 }

@@ -251,4 +251,8 @@ class QBFunction : public QBExpression {
   // Adds the function's own parse error after a reader's, at the current token, and
   // returns 0, so a failing reader leaves its error followed by the function's code.
   static int parseFailed(QBScriptPoint& sp, uint16_t code);
+  // Evaluates a parameter as a number: a text must read as one (with the exec point's
+  // convertOctals), an empty value is 0. Any failure, an array included, adds code at
+  // the function's word and returns false.
+  bool evalReal(QBExpression& param, QBExecPoint& ep, double& value, uint16_t code);
 };

@@ -1,0 +1,183 @@
+#include "expressions/functions/math.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/random.h"
+#include "core/values/execpoint.h"
+#include "expressions/operators/operands.h"
+
+namespace {
+
+// These work in extended precision; only a result that is no number is an error.
+double abs_of(double x) { return std::fabs(x); }
+double atan_of(double x) { return static_cast<double>(std::atan2(static_cast<long double>(x), 1.0L)); }
+double cos_of(double x) { return static_cast<double>(std::cos(static_cast<long double>(x))); }
+double exp_of(double x) { return static_cast<double>(std::exp(static_cast<long double>(x))); }
+double exp1_of(double x) { return static_cast<double>(std::expm1(static_cast<long double>(x))); }
+double ln_of(double x) { return static_cast<double>(std::log(static_cast<long double>(x))); }
+double ln1_of(double x) { return static_cast<double>(std::log1p(static_cast<long double>(x))); }
+double log10_of(double x) {
+  return static_cast<double>(std::log(static_cast<long double>(x)) / std::log(10.0L));
+}
+double log2_of(double x) {
+  return static_cast<double>(std::log(static_cast<long double>(x)) / std::log(2.0L));
+}
+double sin_of(double x) { return static_cast<double>(std::sin(static_cast<long double>(x))); }
+double sqrt_of(double x) { return static_cast<double>(std::sqrt(static_cast<long double>(x))); }
+double tan_of(double x) { return static_cast<double>(std::tan(static_cast<long double>(x))); }
+double trunc_of(double x) { return x < 0 ? std::ceil(x) : std::floor(x); }
+// These are the C library's own, whose range report counts too.
+double acos_of(double x) { return std::acos(x); }
+double asin_of(double x) { return std::asin(x); }
+double exp10_of(double x) { return std::pow(10.0, x); }
+double exp2_of(double x) { return std::pow(2.0, x); }
+
+double atan2_of(double y, double x) {
+  return static_cast<double>(std::atan2(static_cast<long double>(y), static_cast<long double>(x)));
+}
+double annuity_of(double rate, double periods) {
+  return (1 - std::pow(1 + rate, -periods)) / rate;
+}
+double compound_of(double rate, double periods) { return std::pow(1 + rate, periods); }
+
+// Parse, parameter and domain errors.
+constexpr QBMathRule kAbs{3, 3, 0, false, abs_of};
+constexpr QBMathRule kAcos{5, 6, 7, true, acos_of};
+constexpr QBMathRule kAsin{18, 26, 27, true, asin_of};
+constexpr QBMathRule kAtan{23, 34, 35, false, atan_of};
+constexpr QBMathRule kCos{64, 129, 130, false, cos_of};
+constexpr QBMathRule kExp{120, 195, 196, false, exp_of};
+constexpr QBMathRule kExp1{100, 184, 185, false, exp1_of};
+constexpr QBMathRule kExp10{99, 182, 183, true, exp10_of};
+constexpr QBMathRule kExp2{101, 186, 187, true, exp2_of};
+constexpr QBMathRule kLn{214, 285, 286, false, ln_of};
+constexpr QBMathRule kLn1{213, 283, 284, false, ln1_of};
+constexpr QBMathRule kLog10{223, 290, 291, false, log10_of};
+constexpr QBMathRule kLog2{224, 292, 293, false, log2_of};
+constexpr QBMathRule kSin{381, 547, 548, false, sin_of};
+constexpr QBMathRule kSqrt{386, 553, 554, false, sqrt_of};
+constexpr QBMathRule kTan{414, 587, 588, false, tan_of};
+constexpr QBMathRule kTrunc{423, 601, 0, false, trunc_of};
+
+// Parse error, errors of the first and the second parameter, domain error.
+constexpr QBMath2Rule kAtan2{22, 31, 32, 33, atan2_of};
+constexpr QBMath2Rule kAnnuity{10, 19, 18, 0, annuity_of};
+constexpr QBMath2Rule kCompound{55, 113, 112, 0, compound_of};
+
+}  // namespace
+
+QBAbs::QBAbs() : QBMathFunction(kAbs) {}
+QBAcos::QBAcos() : QBMathFunction(kAcos) {}
+QBAsin::QBAsin() : QBMathFunction(kAsin) {}
+QBAtan::QBAtan() : QBMathFunction(kAtan) {}
+QBCos::QBCos() : QBMathFunction(kCos) {}
+QBExp::QBExp() : QBMathFunction(kExp) {}
+QBExp1::QBExp1() : QBMathFunction(kExp1) {}
+QBExp10::QBExp10() : QBMathFunction(kExp10) {}
+QBExp2::QBExp2() : QBMathFunction(kExp2) {}
+QBLn::QBLn() : QBMathFunction(kLn) {}
+QBLn1::QBLn1() : QBMathFunction(kLn1) {}
+QBLog10::QBLog10() : QBMathFunction(kLog10) {}
+QBLog2::QBLog2() : QBMathFunction(kLog2) {}
+QBSin::QBSin() : QBMathFunction(kSin) {}
+QBSqrt::QBSqrt() : QBMathFunction(kSqrt) {}
+QBTan::QBTan() : QBMathFunction(kTan) {}
+QBTrunc::QBTrunc() : QBMathFunction(kTrunc) {}
+QBAtan2::QBAtan2() : QBMath2Function(kAtan2) {}
+QBAnnuity::QBAnnuity() : QBMath2Function(kAnnuity) {}
+QBCompound::QBCompound() : QBMath2Function(kCompound) {}
+
+int QBMathFunction::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  if (!get1Param(sp, param_, the)) return parseFailed(sp, rule_.parseError);
+  return QB_PARSE_OK;
+}
+
+int QBMathFunction::eval(QBExecPoint& ep) {
+  double x;
+  if (!evalReal(*param_, ep, x, rule_.paramError)) return 0;
+  errno = 0;
+  const double result = rule_.compute(x);
+  const bool range_error = rule_.checksErrno && errno != 0;
+  set_number_result(ep, result);
+  if (rule_.domainError != 0 && (range_error || std::isnan(result))) {
+    QBexecerrors.addExec(rule_.domainError, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+int QBMath2Function::parse(QBScriptPoint& sp, bool the) {
+  (void)the;
+  initPoint(sp);
+  if (!get2Params(sp, first_, second_)) return parseFailed(sp, rule_.parseError);
+  return QB_PARSE_OK;
+}
+
+int QBMath2Function::eval(QBExecPoint& ep) {
+  double a;
+  double b;
+  if (!evalReal(*first_, ep, a, rule_.firstError)) return 0;
+  if (!evalReal(*second_, ep, b, rule_.secondError)) return 0;
+  const double result = rule_.compute(a, b);
+  set_number_result(ep, result);
+  if (rule_.domainError != 0 && std::isnan(result)) {
+    QBexecerrors.addExec(rule_.domainError, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+int QBRounding::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  if (!get1or2Params(sp, value_, places_, the)) return parseFailed(sp, 353);
+  return QB_PARSE_OK;
+}
+
+int QBRounding::eval(QBExecPoint& ep) {
+  double multiplier = 1;
+  if (places_ != nullptr) {
+    double places;
+    if (!evalReal(*places_, ep, places, 515)) return 0;
+    // The double just above 10: with exactly 10, round(1.005, 2) would give 1.
+    multiplier = std::pow(10.000000000000002, places);
+  }
+  double x;
+  if (!evalReal(*value_, ep, x, 515)) return 0;
+  const double c = x * multiplier;
+  double rounded;
+  if (!to_even_) {
+    rounded = c >= 0 ? std::floor(c + 0.5) : std::ceil(c - 0.5);
+  } else if (c >= 0) {
+    const double e = c + 0.5;
+    rounded = std::fmod(e, 2) == 1 ? e - 1 : std::floor(e);
+  } else {
+    const double e = c - 0.5;
+    rounded = std::fmod(e, 2) == -1 ? e + 1 : std::ceil(e);
+  }
+  set_number_result(ep, rounded / multiplier);
+  return 1;
+}
+
+int QBRandom::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  if (!get1Param(sp, limit_, the)) return parseFailed(sp, 303);
+  return QB_PARSE_OK;
+}
+
+int QBRandom::eval(QBExecPoint& ep) {
+  double n;
+  if (!evalReal(*limit_, ep, n, 468)) return 0;
+  const double k = n < 0 ? std::ceil(n - 0.5) : std::floor(n + 0.5);
+  // No whole number lies between 1 and a limit below 1 (nor one past 32 bits).
+  if (!(k >= 1 && k <= INT32_MAX)) {
+    QBexecerrors.addExec(468, line_, column_);
+    return 0;
+  }
+  set_number_result(ep, util_random(static_cast<int32_t>(k)) + 1.0);
+  return 1;
+}

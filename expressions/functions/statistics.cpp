@@ -1,0 +1,219 @@
+#include "expressions/functions/statistics.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/base/chartable.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/base/sort.h"
+#include "core/script/parameter.h"
+#include "core/values/arrayops.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "core/values/variable.h"
+#include "expressions/operators/operands.h"
+
+namespace {
+
+// The values of the parameters as they come: counted, and either fed straight to
+// the running statistic or, for median and stdDev (which need them all before they
+// can finish), kept so that the parameters are evaluated only once.
+class ValueSink {
+ public:
+  explicit ValueSink(uint16_t statistic)
+      : statistic_(statistic),
+        keeps_(statistic == QB_STATISTIC_MEDIAN || statistic == QB_STATISTIC_STDDEV) {}
+  ValueSink(const ValueSink&) = delete;
+  ValueSink& operator=(const ValueSink&) = delete;
+  ~ValueSink() { engine_delete(records_); }
+
+  // False when memory ran out.
+  bool add(double value) {
+    if (keeps_) {
+      if (kept_ == capacity_ && !grow(1)) return false;
+      records_[kept_++].number = value;
+    } else {
+      util_accumulate(statistic_, state_, value);
+    }
+    ++count_;
+    return true;
+  }
+
+  // Every element of an array: 1, 0 when an element is no number, -1 when memory
+  // ran out.
+  int addArray(QBVariable& array) {
+    if (!keeps_) {
+      QBStatistic counter;
+      if (!array.accumulate(QB_STATISTIC_COUNT, counter)) return 0;
+      if (!array.accumulate(statistic_, state_)) return 0;
+      count_ += counter.count;
+      return 1;
+    }
+    QBStatistic counter;
+    if (!array.accumulate(QB_STATISTIC_COUNT, counter)) return 0;
+    if (counter.count > capacity_ - kept_ && !grow(counter.count)) return -1;
+    // The median step records each value into the records given to it.
+    QBStatistic recorder;
+    recorder.records = records_ + kept_;
+    recorder.capacity = counter.count;
+    if (!array.accumulate(QB_STATISTIC_MEDIAN, recorder)) return 0;
+    kept_ += recorder.count;
+    count_ += recorder.count;
+    return 1;
+  }
+
+  // The statistic: 1, or 0 when memory ran out.
+  int finish(double& result) {
+    result = 0;
+    if (count_ == 0) return 1;
+    switch (statistic_) {
+      case QB_STATISTIC_AVERAGE: result = state_.accumulator / count_; break;
+      case QB_STATISTIC_MEDIAN: {
+        if (!util_merge_sort(records_, kept_, QB_SORT_ASCENDING, QB_SORT_NUMERIC)) return 0;
+        const uint32_t h = (kept_ + 1) / 2 - 1;
+        result = kept_ % 2 == 1 ? records_[h].number
+                                : (records_[h].number + records_[h + 1].number) / 2;
+        break;
+      }
+      case QB_STATISTIC_STDDEV: {
+        double total = 0;
+        for (uint32_t i = 0; i < kept_; ++i) total += records_[i].number;
+        state_.mean = total / kept_;
+        for (uint32_t i = 0; i < kept_; ++i) util_accumulate(statistic_, state_, records_[i].number);
+        result = std::sqrt(state_.accumulator / (kept_ - 1.0));
+        break;
+      }
+      default: result = state_.accumulator; break;
+    }
+    return 1;
+  }
+
+ private:
+  bool grow(uint64_t more) {
+    uint64_t wanted = static_cast<uint64_t>(kept_) + more;
+    uint64_t size = capacity_ < 16 ? 16 : static_cast<uint64_t>(capacity_) * 2;
+    if (size < wanted) size = wanted;
+    if (size > UINT32_MAX || size > QB_MAX_ALLOCATION / sizeof(QBSortRecord)) return false;
+    void* grown = engine_realloc(records_, static_cast<size_t>(size * sizeof(QBSortRecord)));
+    if (grown == nullptr) return false;
+    records_ = static_cast<QBSortRecord*>(grown);
+    for (uint64_t i = capacity_; i < size; ++i) new (&records_[i]) QBSortRecord;
+    capacity_ = static_cast<uint32_t>(size);
+    return true;
+  }
+
+  uint16_t statistic_;
+  bool keeps_;
+  QBStatistic state_;
+  uint64_t count_ = 0;
+  QBSortRecord* records_ = nullptr;  // owned: the kept values
+  uint32_t kept_ = 0;
+  uint32_t capacity_ = 0;
+};
+
+// One of several parameters as a number: a text must read as one, an empty value
+// is 0, an array is none.
+bool list_number(QBExecPoint& ep, double& value) {
+  switch (ep.kind) {
+    case QB_VALUE_NUMBER:
+    case QB_VALUE_BOTH: value = ep.number; return true;
+    case QB_VALUE_STRING:
+      if (!ep.stringToNumber()) return false;
+      value = ep.number;
+      return true;
+    case QB_VALUE_UNDEFINED: value = 0; return true;
+    case QB_VALUE_ARRAY: return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+QBAverage::QBAverage() : QBListStatistic(QB_STATISTIC_AVERAGE, 24, 36) {}
+QBMax::QBMax() : QBListStatistic(QB_STATISTIC_MAX, 238, 305) {}
+QBMedian::QBMedian() : QBListStatistic(QB_STATISTIC_MEDIAN, 242, 308) {}
+QBMin::QBMin() : QBListStatistic(QB_STATISTIC_MIN, 244, 315) {}
+QBStandarddeviation::QBStandarddeviation() : QBListStatistic(QB_STATISTIC_STDDEV, 399, 573) {}
+QBSum::QBSum() : QBListStatistic(QB_STATISTIC_SUM, 407, 583) {}
+
+QBListStatistic::~QBListStatistic() { QBParameter::deleteList(params_); }
+
+int QBListStatistic::parse(QBScriptPoint& sp, bool the) {
+  (void)the;
+  initPoint(sp);
+  if (!getParamList(sp, params_)) return parseFailed(sp, parse_error_);
+  return QB_PARSE_OK;
+}
+
+int QBListStatistic::eval(QBExecPoint& ep) {
+  if (evalNumberList(ep)) return 1;
+  QBexecerrors.addExec(error_, line_, column_);
+  return 0;
+}
+
+int QBListStatistic::evalNumberList(QBExecPoint& ep) {
+  ValueSink sink(statistic_);
+  if (params_ != nullptr && params_->next == nullptr) {
+    if (!params_->eval(ep)) {
+      QBexecerrors.addExec(219, line_, column_);
+      return 0;
+    }
+    if (ep.kind == QB_VALUE_ARRAY) {
+      const int added = ep.array != nullptr ? sink.addArray(*ep.array) : 1;
+      if (added != 1) {
+        QBexecerrors.addExec(added == 0 ? 219 : 1, line_, column_);
+        return 0;
+      }
+    } else if (ep.kind == QB_VALUE_NUMBER) {
+      if (!sink.add(ep.number)) {
+        QBexecerrors.addExec(1, line_, column_);
+        return 0;
+      }
+    } else {
+      // A comma-separated list: an empty item between two commas is an item, a comma
+      // at the end adds none.
+      const char* p = ep.text;
+      const char* end = ep.text + ep.length;
+      while (p < end && qb_isspace(static_cast<unsigned char>(*p))) ++p;
+      while (p < end) {
+        const char* comma = static_cast<const char*>(memchr(p, ',', static_cast<size_t>(end - p)));
+        const char* item_end = comma != nullptr ? comma : end;
+        const QBString item(p, static_cast<uint32_t>(item_end - p));
+        double value;
+        if (!util_strtonum(item, value, false)) {
+          QBexecerrors.add(221, line_, column_, item);
+          return 0;
+        }
+        if (!sink.add(value)) {
+          QBexecerrors.addExec(1, line_, column_);
+          return 0;
+        }
+        if (comma == nullptr) break;
+        p = comma + 1;
+        while (p < end && qb_isspace(static_cast<unsigned char>(*p))) ++p;
+      }
+    }
+  } else {
+    for (QBParameter* param = params_; param != nullptr; param = param->next) {
+      double value;
+      if (!param->eval(ep) || !list_number(ep, value)) {
+        QBexecerrors.addExec(219, line_, column_);
+        return 0;
+      }
+      if (!sink.add(value)) {
+        QBexecerrors.addExec(1, line_, column_);
+        return 0;
+      }
+    }
+  }
+  double result;
+  if (!sink.finish(result)) {
+    QBexecerrors.addExec(1, line_, column_);
+    return 0;
+  }
+  set_number_result(ep, result);
+  return 1;
+}

@@ -1,0 +1,39 @@
+// The statistics over lists of numbers: average, max, median, min, stdDev and sum.
+// Each takes any number of parameters; a single one may be an array or a
+// comma-separated list of numbers.
+#pragma once
+
+#include <cstdint>
+
+#include "expressions/functions/function.h"
+
+class QBParameter;
+
+class QBListStatistic : public QBFunction {
+ public:
+  ~QBListStatistic() override;
+  int parse(QBScriptPoint& sp, bool the) override;
+  int eval(QBExecPoint& ep) override;
+
+ protected:
+  // The statistic id, and the function's parse and execution errors.
+  QBListStatistic(uint16_t statistic, uint16_t parseError, uint16_t error)
+      : statistic_(statistic), parse_error_(parseError), error_(error) {}
+
+ private:
+  // The statistic of every value of the parameters as the exec point's number: 1, or
+  // 0 after the list's errors (the caller adds its own code after them).
+  int evalNumberList(QBExecPoint& ep);
+
+  uint16_t statistic_;
+  uint16_t parse_error_;
+  uint16_t error_;
+  QBParameter* params_ = nullptr;  // owned: the list, null when empty
+};
+
+class QBAverage final : public QBListStatistic { public: QBAverage(); };
+class QBMax final : public QBListStatistic { public: QBMax(); };
+class QBMedian final : public QBListStatistic { public: QBMedian(); };
+class QBMin final : public QBListStatistic { public: QBMin(); };
+class QBStandarddeviation final : public QBListStatistic { public: QBStandarddeviation(); };
+class QBSum final : public QBListStatistic { public: QBSum(); };
