@@ -10,6 +10,7 @@
 #include "expressions/functions/math.h"
 #include "expressions/functions/matrix.h"
 #include "expressions/functions/statistics.h"
+#include "expressions/functions/textconversion.h"
 #include "expressions/operators/arithmetic.h"
 #include "expressions/operators/bitwise.h"
 #include "expressions/operators/comparison.h"
@@ -103,6 +104,22 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_TAN: return new QBTan;
     case QB_FN_TRANSPOSE: return new QBTranspose;
     case QB_FN_TRUNC: return new QBTrunc;
+    case QB_FN_BASECONVERT: return new QBBaseconvert;
+    case QB_FN_BASE64DECODE: return new QBBase64decode;
+    case QB_FN_BASE64ENCODE: return new QBBase64encode;
+    case QB_FN_CHARTONUM: return new QBChartonum;
+    case QB_FN_QBENCRYPT: return new QBQbencrypt;
+    case QB_FN_ISNUMBER: return new QBIsnumber;
+    case QB_FN_ISOTOMAC: return new QBIsotomac;
+    case QB_FN_LEN: return new QBLen;
+    case QB_FN_MACTOISO: return new QBMactoiso;
+    case QB_FN_NUMTOCHAR: return new QBNumtochar;
+    case QB_FN_LOWER: return new QBLower;
+    case QB_FN_TOUPPER: return new QBToupper;
+    case QB_FN_UNIDECODE: return new QBUnidecode;
+    case QB_FN_UNIENCODE: return new QBUniencode;
+    case QB_FN_URLDECODE: return new QBUrldecode;
+    case QB_FN_URLENCODE: return new QBUrlencode;
     default:
       // A function id without a node class of its own makes the plain node.
       return new QBExpression;

@@ -14,24 +14,9 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "expressions/functions/function.h"
-#include "support/values.h"
+#include "support/expression_eval.h"
 
 namespace {
-
-// The codes of an error list's lines, comma separated.
-std::string error_codes(QBError& errors) {
-  const std::string all = error_text(errors);
-  std::string codes;
-  size_t start = 0;
-  while (start < all.size()) {
-    size_t end = all.find('\n', start);
-    if (end == std::string::npos) end = all.size();
-    if (!codes.empty()) codes += ',';
-    codes += all.substr(start, all.find(',', start) - start);
-    start = end + 1;
-  }
-  return codes;
-}
 
 class MathFunctionsTest : public ::testing::Test {
  protected:
@@ -41,37 +26,11 @@ class MathFunctionsTest : public ::testing::Test {
     QBexecerrors.clear();
     QBparseerrors.clear();
   }
-
-  // The value of the expression text as a script would show it, or "parse error
-  // <codes>" / "error <codes>".
-  static std::string evaluate(const char* text) {
-    clearErrors();
-    QBScriptPoint sp(QBString::fromCString(text));
-    std::unique_ptr<QBExpression> root;
-    if (!sp.parseExpression(false, true, root) || root == nullptr) {
-      return "parse error " + error_codes(QBparseerrors);
-    }
-    QBExecPoint ep;
-    if (!root->eval(ep)) return "error " + error_codes(QBexecerrors);
-    if (ep.kind == QB_VALUE_NUMBER) {
-      EXPECT_TRUE(ep.numberToString());
-    }
-    return text_of(ep);
-  }
+  static std::string evaluate(const char* text) { return evaluate_expression(text); }
 };
-
-struct Case {
-  const char* expression;
-  const char* value;
-};
-
-void expect_cases(std::initializer_list<Case> cases,
-                  std::string (*evaluate)(const char*)) {
-  for (const Case& c : cases) EXPECT_EQ(evaluate(c.expression), c.value) << c.expression;
-}
 
 TEST_F(MathFunctionsTest, OneNumberFunctions) {
-  expect_cases({
+  expect_values({
       {"abs(-3.5)", "3.5"},
       {"abs(\"  4 \")", "4"},
       {"the abs of -2 + 10", "12"},
@@ -96,11 +55,11 @@ TEST_F(MathFunctionsTest, OneNumberFunctions) {
       // The logarithm of 0 is minus infinity, not an error.
       {"ln(0) < -1e300", "true"},
       {"log10(0) < -1e300", "true"},
-  }, evaluate);
+  });
 }
 
 TEST_F(MathFunctionsTest, DomainAndParameterErrors) {
-  expect_cases({
+  expect_values({
       {"sqrt(-1)", "error 554"},
       {"ln(-1)", "error 286"},
       {"ln1(-2)", "error 284"},
@@ -122,17 +81,17 @@ TEST_F(MathFunctionsTest, DomainAndParameterErrors) {
       {"compound(0.1, \"n\")", "error 112"},
       // A failing parameter expression comes first.
       {"abs(1 / 0)", "error 378,3"},
-  }, evaluate);
+  });
 }
 
 TEST_F(MathFunctionsTest, TwoNumberFunctions) {
-  expect_cases({
+  expect_values({
       {"atan2(1, 1) * 4", "3.141593"},
       {"atan2(0, -1)", "3.141593"},
       {"annuity(0.1, 10)", "6.144567"},
       {"compound(0.1, 10)", "2.593742"},
       {"compound(0, 5)", "1"},
-  }, evaluate);
+  });
 }
 
 // Parsed by the function's own node: without "the", a call that does not parse as
@@ -172,7 +131,7 @@ TEST_F(MathFunctionsTest, ParseErrors) {
 }
 
 TEST_F(MathFunctionsTest, Rounding) {
-  expect_cases({
+  expect_values({
       {"round(2.5)", "3"},
       {"round(-2.5)", "-3"},
       {"round(3.5)", "4"},
@@ -193,7 +152,7 @@ TEST_F(MathFunctionsTest, Rounding) {
       {"the round of 2.5", "3"},
       {"round(\"x\")", "error 515"},
       {"round(1, \"x\")", "error 515"},
-  }, evaluate);
+  });
 }
 
 TEST_F(MathFunctionsTest, RandomStaysInItsRange) {
@@ -205,17 +164,17 @@ TEST_F(MathFunctionsTest, RandomStaysInItsRange) {
     EXPECT_GE(value[0], '1');
     EXPECT_LE(value[0], '6');
   }
-  expect_cases({
+  expect_values({
       {"random(0)", "error 468"},
       {"random(0.4)", "error 468"},
       {"random(-3)", "error 468"},
       {"random(1e12)", "error 468"},
       {"random(\"x\")", "error 468"},
-  }, evaluate);
+  });
 }
 
 TEST_F(MathFunctionsTest, Statistics) {
-  expect_cases({
+  expect_values({
       {"average(1, 2, 3)", "2"},
       {"average(\"1, 2, 3\")", "2"},
       {"avg(\" 1,2 , 6\")", "3"},
@@ -236,11 +195,11 @@ TEST_F(MathFunctionsTest, Statistics) {
       {"median(5)", "5"},
       {"stddev(2, 4, 4, 4, 5, 5, 7, 9)", "2.13809"},
       {"standarddeviation(\"2,4,4,4,5,5,7,9\")", "2.13809"},
-  }, evaluate);
+  });
 }
 
 TEST_F(MathFunctionsTest, StatisticErrors) {
-  expect_cases({
+  expect_values({
       {"max(\"1,,2\")", "error 221,305"},
       {"sum(\"1, x\")", "error 221,583"},
       {"sum(1, \"x\")", "error 219,583"},
@@ -248,7 +207,7 @@ TEST_F(MathFunctionsTest, StatisticErrors) {
       {"median(\"a\")", "error 221,308"},
       {"min(\"2,-\")", "error 221,315"},
       {"stddev(1, \"\", \"q\")", "error 219,573"},
-  }, evaluate);
+  });
 }
 
 }  // namespace

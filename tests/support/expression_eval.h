@@ -1,0 +1,60 @@
+// Expression text parsed and evaluated the way a script statement would, for tests of
+// the built-in functions.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/expression.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "support/values.h"
+
+// The codes of an error list's lines, comma separated.
+inline std::string error_codes(QBError& errors) {
+  const std::string all = error_text(errors);
+  std::string codes;
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    if (!codes.empty()) codes += ',';
+    codes += all.substr(start, all.find(',', start) - start);
+    start = end + 1;
+  }
+  return codes;
+}
+
+// The value of the expression text as a script would show it, or "parse error
+// <codes>" / "error <codes>". The error lists are cleared first.
+inline std::string evaluate_expression(const char* text) {
+  QBexecerrors.clear();
+  QBparseerrors.clear();
+  QBScriptPoint sp(QBString::fromCString(text));
+  std::unique_ptr<QBExpression> root;
+  if (!sp.parseExpression(false, true, root) || root == nullptr) {
+    return "parse error " + error_codes(QBparseerrors);
+  }
+  QBExecPoint ep;
+  if (!root->eval(ep)) return "error " + error_codes(QBexecerrors);
+  if (ep.kind == QB_VALUE_NUMBER) {
+    EXPECT_TRUE(ep.numberToString());
+  }
+  return text_of(ep);
+}
+
+struct ExpressionCase {
+  const char* expression;
+  const char* value;  // as evaluate_expression gives it
+};
+
+inline void expect_values(std::initializer_list<ExpressionCase> cases) {
+  for (const ExpressionCase& c : cases) {
+    EXPECT_EQ(evaluate_expression(c.expression), c.value) << c.expression;
+  }
+}
