@@ -53,13 +53,8 @@ extern uint16_t QBsoundchannel;
 extern double QBsockettimeout;        // socketTimeoutInterval, in seconds
 extern QBRectangle QBwindowbounds;    // windowBoundingRect
 
-class QBObject;
-
-// The debugger's trace settings.
-extern QBObject* QBtracestack;        // borrowed: traceStack, the stack traced, null when none
-extern bool QBtraceabort;
+// The debugger's trace delay (the message path keeps the rest of its settings).
 extern uint16_t QBtracedelay;
-extern bool QBtracereturn;
 
 // Texts; null until a script sets one (fileType then reads "ttxtTEXT", the serial
 // control string its default).

@@ -26,7 +26,7 @@ QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(239, 0, 0);
     return QB_EXEC_ERROR;
   }
-  if (QBHandlerCall::evalParameters(parameters_, ep) == 0) {
+  if (QBHandlerCall::evalParameters(parameters_, ep, 571, getLine(), getColumn()) == 0) {
     QBexecerrors.addExec(571, getLine(), getColumn());
     return QB_EXEC_ERROR;
   }

@@ -9,6 +9,7 @@
 #include "core/values/execpoint.h"
 #include "core/script/expression.h"
 #include "core/base/globals.h"
+#include "core/script/debug.h"
 #include "core/script/globals.h"
 #include "core/script/handler.h"
 #include "core/script/keywords.h"
@@ -167,7 +168,9 @@ QBExecStatus QBIf::exec(QBExecPoint& ep) {
   bool holds;
   const int plain = condition_ != nullptr ? condition_->evalCondition(holds) : -1;
   if (plain < 0) {
-    if (condition_ == nullptr || condition_->eval(ep) == 0) {
+    while (condition_ == nullptr || condition_->eval(ep) == 0) {
+      // A debugger that takes the failure lets the condition be evaluated again.
+      if (condition_ != nullptr && debug_trace_error(ep, line_, column_, 251)) continue;
       QBexecerrors.addExec(251, line_, column_);
       return QB_EXEC_ERROR;
     }
@@ -178,7 +181,11 @@ QBExecStatus QBIf::exec(QBExecPoint& ep) {
   }
   QBStatement* statement = holds ? then_.first() : else_.first();
   for (; statement != nullptr; statement = statement->getNext()) {
+    debug_trace(ep, statement->getLine(), statement->getColumn());
     QBExecStatus status = statement->exec(ep);
+    while (status == QB_EXEC_ERROR && debug_trace_error(ep, statement->getLine(), statement->getColumn(), 252)) {
+      status = statement->exec(ep);
+    }
     if (status == QB_EXEC_ERROR) {
       QBexecerrors.addExec(252, line_, column_);
       return QB_EXEC_ERROR;
@@ -644,7 +651,11 @@ QBExecStatus QBRepeat::run(QBExecPoint& ep, Pass& pass) {
     if (more == 0) return QB_EXEC_NORMAL;
     for (QBStatement* statement = statements_.first(); statement != nullptr;
          statement = statement->getNext()) {
+      debug_trace(ep, statement->getLine(), statement->getColumn());
       QBExecStatus status = statement->exec(ep);
+      while (status == QB_EXEC_ERROR && debug_trace_error(ep, statement->getLine(), statement->getColumn(), 489)) {
+        status = statement->exec(ep);
+      }
       if (status == QB_EXEC_NORMAL) {
         if (QBabortall) return QB_EXEC_NORMAL;
         continue;
@@ -661,6 +672,7 @@ QBExecStatus QBRepeat::run(QBExecPoint& ep, Pass& pass) {
       QBexecerrors.addExec(487, line_, column_);
       return QB_EXEC_ERROR;
     }
+    debug_trace(ep, line_, column_);
   }
 }
 

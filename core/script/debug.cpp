@@ -1,8 +1,14 @@
 #include "core/script/debug.h"
 
 #include <cstdio>
+#include <memory>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
 
 #include "core/display/globals.h"
+#include "core/script/handler.h"
+#include "core/script/parameter.h"
 #include "core/values/execpoint.h"
 
 bool debug_put_message_box(QBExecPoint& ep) {
@@ -16,4 +22,48 @@ bool debug_put_message_box(QBExecPoint& ep) {
   if (fwrite(ep.text, 1, length, stdout) != length) return false;
   if (ep.text[length - 1] != '\n' && fputc('\n', stdout) == EOF) return false;
   return true;
+}
+
+namespace {
+
+// A parameter holding its own copy of the text, which may change while the debugger
+// runs (the error list's text does).
+bool append_copied_text(QBParameterList& list, const QBString& text) {
+  std::unique_ptr<QBParameter> param(new QBParameter);
+  QBExecPoint copy;
+  if (!copy.copyString(text.sptr, text.length) || !param->setValue(copy)) return false;
+  list.append(std::move(param));
+  return true;
+}
+
+void append_number(QBParameterList& list, uint16_t value) {
+  std::unique_ptr<QBParameter> param(new QBParameter);
+  param->setNumber(value);
+  list.append(std::move(param));
+}
+
+}  // namespace
+
+bool debug_send_trace(QBExecPoint& ep, const char* message, uint16_t line, uint16_t column, uint16_t code) {
+  if (!debug_ready(ep)) return false;
+  QBParameterList list;
+  const QBString handler_name = ep.handler != nullptr ? ep.handler->getName() : QBString();
+  if (!append_copied_text(list, QBString::fromCString(ep.tracedName)) || !append_copied_text(list, handler_name)) {
+    return false;
+  }
+  append_number(list, line);
+  append_number(list, column);
+  if (code != 0) {
+    QBexecerrors.addExec(code, line, column);
+    if (!append_copied_text(list, QBexecerrors.getText())) return false;
+  }
+  QBParameter* params = list.release();
+  const bool taken = debug_enter(ep, message, params);
+  QBParameter::deleteList(params);
+  if (code != 0) QBexecerrors.clear();
+  return taken;
+}
+
+void debug_trace_done(QBExecPoint& ep) {
+  if (debug_ready(ep)) debug_enter(ep, "traceDone", nullptr);
 }

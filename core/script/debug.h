@@ -1,9 +1,44 @@
 // The engine's side of the message box and the script debugger.
 #pragma once
 
+#include <cstdint>
+
+#include "core/script/globals.h"
+
 class QBExecPoint;
+class QBParameter;
 
 // Shows the exec point's value in the message box. Without a user interface it goes
 // to standard output (a number as its text), with a line feed added unless it is
 // empty or already ends with one. False when the value could not be written.
 bool debug_put_message_box(QBExecPoint& ep);
+
+// The debugger's half, built by the layer that reaches the debugger's stack.
+// Whether a debugger is there to take a message from this exec point's handler.
+bool debug_ready(QBExecPoint& ep);
+// Sends the message with its parameters to the debugger and holds the script until
+// the debugger lets it go on. True when a debugger took the message and let the
+// script go on; false when there is none, its handler failed or the engine quits.
+bool debug_enter(QBExecPoint& ep, const char* message, QBParameter* params);
+
+// Sends the trace message for a position of the running handler: the object's traced
+// name, the handler's name, line and column, and with a non-zero code the text of the
+// execution errors with that error added (cleared again afterwards). True when the
+// debugger took it.
+bool debug_send_trace(QBExecPoint& ep, const char* message, uint16_t line, uint16_t column, uint16_t code);
+
+// The trace hooks: nothing but a test of QBtracing while the debugger is off.
+inline void debug_trace(QBExecPoint& ep, uint16_t line, uint16_t column) {
+  if (QBtracing) debug_send_trace(ep, "trace", line, column, 0);
+}
+inline void debug_trace_break(QBExecPoint& ep, uint16_t line, uint16_t column) {
+  if (QBtracing) debug_send_trace(ep, "traceBreak", line, column, 0);
+}
+// Hands a failure to the debugger. True when the failing step is to be tried again:
+// a debugger took the failure and is still tracing, and nobody asked to stop.
+inline bool debug_trace_error(QBExecPoint& ep, uint16_t line, uint16_t column, uint16_t code) {
+  return QBtracing && debug_send_trace(ep, "traceError", line, column, code) && QBtracing && !QBabortall &&
+         !script_interrupted();
+}
+// Tells the debugger that a traced message has finished.
+void debug_trace_done(QBExecPoint& ep);

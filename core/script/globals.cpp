@@ -19,6 +19,7 @@ bool QBdynamicpath = false;
 QBInterruptCheck QBinterruptcheck = nullptr;
 bool QBabortall = false;
 bool QBmessagepassed = false;
+bool QBtracing = false;
 
 void reset_script_globals() {
   QBexplicitvariables = false;
@@ -39,4 +40,5 @@ void reset_script_globals() {
   QBinterruptcheck = nullptr;
   QBabortall = false;
   QBmessagepassed = false;
+  QBtracing = false;
 }

@@ -37,6 +37,8 @@ using QBInterruptCheck = bool (*)();
 extern QBInterruptCheck QBinterruptcheck;
 extern bool QBabortall;       // "exit to top": every running statement list ends
 extern bool QBmessagepassed;  // a handler passed the message it was running
+// The debugger traces the running handler: its statements and failures are reported.
+extern bool QBtracing;
 
 // The script layer's interrupt check: true when the user asked to stop the running script.
 inline bool script_interrupted() { return QBinterruptcheck != nullptr && QBinterruptcheck(); }

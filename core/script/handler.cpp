@@ -7,6 +7,7 @@
 #include "core/script/expression.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/script/debug.h"
 #include "core/script/globals.h"
 #include "core/base/growarray.h"
 #include "core/script/handlerlist.h"
@@ -526,8 +527,13 @@ int QBHandler::exec(QBExecPoint& ep, QBParameter* params) {
   QBHandlerActivation call(*this, ep, params);
   if (!call.installed()) return QB_EXEC_ERROR;
   int status = QB_EXEC_NORMAL;
+  if (QBtracing && statements_ != nullptr) debug_trace(ep, static_cast<uint16_t>(statements_->getLine() - 1), 0);
   for (QBStatement* statement = statements_; statement != nullptr; statement = statement->getNext()) {
-    const int done = statement->exec(ep);
+    debug_trace(ep, statement->getLine(), statement->getColumn());
+    int done = statement->exec(ep);
+    while (done == QB_EXEC_ERROR && debug_trace_error(ep, statement->getLine(), statement->getColumn(), 240)) {
+      done = statement->exec(ep);
+    }
     if (done == QB_EXEC_NORMAL) {
       if (QBabortall) break;
       continue;
@@ -544,6 +550,7 @@ int QBHandler::exec(QBExecPoint& ep, QBParameter* params) {
     }
     break;
   }
+  debug_trace(ep, static_cast<uint16_t>(end_line_), 0);
   if (status == QB_EXEC_PASS) QBmessagepassed = true;
   return status;
 }

@@ -6,6 +6,7 @@
 #include "core/values/execpoint.h"
 #include "core/script/expression.h"
 #include "core/base/globals.h"
+#include "core/script/debug.h"
 #include "core/script/globals.h"
 #include "core/script/keywords.h"
 #include "core/base/memory.h"
@@ -164,7 +165,11 @@ QBExecStatus QBSwitch::exec(QBExecPoint& ep) {
   QBStatement* statement = statements_.first();
   for (int32_t i = 0; i < start && statement != nullptr; ++i) statement = statement->getNext();
   for (; statement != nullptr; statement = statement->getNext()) {
+    debug_trace(ep, statement->getLine(), statement->getColumn());
     QBExecStatus status = statement->exec(ep);
+    while (status == QB_EXEC_ERROR && debug_trace_error(ep, statement->getLine(), statement->getColumn(), 586)) {
+      status = statement->exec(ep);
+    }
     if (status == QB_EXEC_NORMAL) {
       if (QBabortall) return QB_EXEC_NORMAL;
       continue;

@@ -4,6 +4,7 @@
 #include "core/values/execpoint.h"
 #include "core/script/expression.h"
 #include "core/base/globals.h"
+#include "core/script/debug.h"
 #include "core/script/globals.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
@@ -112,9 +113,14 @@ int QBTry::parse(QBScriptPoint& sp) {
   }
 }
 
-QBTry::PartEnd QBTry::runPart(const QBStatementList& part, QBExecPoint& ep, QBExecStatus& status) {
+QBTry::PartEnd QBTry::runPart(const QBStatementList& part, QBExecPoint& ep, QBExecStatus& status, bool retry) {
   for (QBStatement* statement = part.first(); statement != nullptr; statement = statement->getNext()) {
+    debug_trace(ep, statement->getLine(), statement->getColumn());
     status = statement->exec(ep);
+    while (retry && status == QB_EXEC_ERROR &&
+           debug_trace_error(ep, statement->getLine(), statement->getColumn(), 602)) {
+      status = statement->exec(ep);
+    }
     if (status == QB_EXEC_ERROR) return PART_FAILED;
     if (status != QB_EXEC_NORMAL) return PART_STATUS;
     if (QBabortall) return PART_ABORTED;
@@ -126,7 +132,7 @@ QBTry::PartEnd QBTry::runPart(const QBStatementList& part, QBExecPoint& ep, QBEx
 QBExecStatus QBTry::exec(QBExecPoint& ep) {
   QBExecStatus status;
   QBExecStatus ended = QB_EXEC_NORMAL;
-  PartEnd end = runPart(try_, ep, status);
+  PartEnd end = runPart(try_, ep, status, true);
   if (end == PART_STATUS) ended = status;
   if (end == PART_FAILED) {
     QBVariable* variable = has_catch_variable_ ? resolveVariable(catch_variable_) : nullptr;

@@ -35,7 +35,8 @@ class QBTry : public QBStatement {
  private:
   // How a part ended.
   enum PartEnd { PART_NORMAL, PART_ABORTED, PART_FAILED, PART_STATUS };
-  static PartEnd runPart(const QBStatementList& part, QBExecPoint& ep, QBExecStatus& status);
+  // With retry, a failing statement that the debugger takes is run again.
+  static PartEnd runPart(const QBStatementList& part, QBExecPoint& ep, QBExecStatus& status, bool retry = false);
   int parseCatch(QBScriptPoint& sp);
 
   QBStatementList try_;

@@ -53,6 +53,10 @@ QBObject* QBdefaultstack = nullptr;
 QBObjectWatcher* QBobjectwatchers = nullptr;
 bool QBshowinvisibles = false;
 bool QBemacskeybindings = false;
+QBObject* QBtracestack = nullptr;
+bool QBtraceabort = false;
+bool QBtracereturn = false;
+int16_t QBdebugdepth = 0;
 
 void reset_object_globals() {
   delete_ring(QBfrontscripts);
@@ -78,4 +82,8 @@ void reset_object_globals() {
   QBdefaultstack = nullptr;
   QBshowinvisibles = false;
   QBemacskeybindings = false;
+  QBtracestack = nullptr;
+  QBtraceabort = false;
+  QBtracereturn = false;
+  QBdebugdepth = 0;
 }

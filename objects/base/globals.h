@@ -26,6 +26,12 @@ extern QBObjectWatcher* QBobjectwatchers;  // borrowed ring: the lists told of e
 extern bool QBshowinvisibles;              // showInvisibles: invisible objects count as shown
 extern bool QBemacskeybindings;            // emacsKeyBindings: control letters are not edit keys
 
+// The script debugger: the stack it traces and how it lets a held script go on.
+extern QBObject* QBtracestack;  // borrowed: traceStack, the stack traced, null when none
+extern bool QBtraceabort;       // traceAbort: the held script goes on untraced
+extern bool QBtracereturn;      // traceReturn: the held script goes on
+extern int16_t QBdebugdepth;    // how many scripts the debugger holds, one inside another
+
 // The end of the message path.
 extern QBDispatch* QBdispatcher;               // owned by start-up: the top of the object tree
 extern const QBExternalEntry* QBexternaltable;  // borrowed from the embedding program: its external

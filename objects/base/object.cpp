@@ -9,6 +9,7 @@
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
 #include "core/display/globals.h"
+#include "core/script/debug.h"
 #include "core/script/globals.h"
 #include "core/values/globals.h"
 #include "core/script/handler.h"
@@ -509,6 +510,28 @@ bool QBObject::compileScript(bool report) {
   return true;
 }
 
+namespace {
+
+// Runs a handler while the debugger traces a stack: the exec point carries the
+// object's long id for the trace messages, and a handler of the traced stack starts
+// the tracing, which ends with it. The debugger's own scripts, run while it holds a
+// script, are not traced.
+int run_traced(QBObject& object, QBHandler& handler, QBExecPoint& ep, QBParameter* params) {
+  if (QBdebugdepth != 0 && !QBtracereturn) return handler.exec(ep, params);
+  QBExecPoint id;
+  if (object.names(QB_LONG_ID, id)) ep.tracedName = util_clone_text(id.getString());
+  const bool starts = !QBtracing && object.getStack() == QBtracestack;
+  if (starts) QBtracing = true;
+  const int status = handler.exec(ep, params);
+  if (starts && QBtracing) {
+    debug_trace_done(ep);
+    QBtracing = false;
+  }
+  return status;
+}
+
+}  // namespace
+
 int QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* params) {
   // A script that does not compile has no handler list: the message goes on along
   // the path. The guard still applies, so a runaway recursion through such objects
@@ -532,7 +555,7 @@ int QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* param
     ep.object = this;
     ep.handlerList = handlers_;
     ep.handler = handler;
-    status = handler->exec(ep, params);
+    status = QBtracestack == nullptr ? handler->exec(ep, params) : run_traced(*this, *handler, ep, params);
   }
   if (status == QB_MESSAGE_ERROR) {
     // Each object the failure passes through names itself in the error trail.
