@@ -8,6 +8,7 @@
 #include "expressions/functions/exists.h"
 #include "expressions/functions/function.h"
 #include "expressions/functions/math.h"
+#include "expressions/functions/offset.h"
 #include "expressions/functions/matrix.h"
 #include "expressions/functions/statistics.h"
 #include "expressions/functions/textconversion.h"
@@ -120,6 +121,10 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_UNIENCODE: return new QBUniencode;
     case QB_FN_URLDECODE: return new QBUrldecode;
     case QB_FN_URLENCODE: return new QBUrlencode;
+    case QB_FN_OFFSET: return new QBOffset;
+    case QB_FN_ITEMOFFSET: return new QBItemoffset;
+    case QB_FN_LINEOFFSET: return new QBLineoffset;
+    case QB_FN_WORDOFFSET: return new QBWordoffset;
     default:
       // A function id without a node class of its own makes the plain node.
       return new QBExpression;

@@ -31,8 +31,9 @@ inline std::string error_codes(QBError& errors) {
 }
 
 // The value of the expression text as a script would show it, or "parse error
-// <codes>" / "error <codes>". The error lists are cleared first.
-inline std::string evaluate_expression(const char* text) {
+// <codes>" / "error <codes>". The error lists are cleared first; `settings` gives the
+// exec point's settings (delimiters, caseSensitive, wholeMatches) when not null.
+inline std::string evaluate_expression(const char* text, const QBExecPoint* settings = nullptr) {
   QBexecerrors.clear();
   QBparseerrors.clear();
   QBScriptPoint sp(QBString::fromCString(text));
@@ -41,6 +42,7 @@ inline std::string evaluate_expression(const char* text) {
     return "parse error " + error_codes(QBparseerrors);
   }
   QBExecPoint ep;
+  if (settings != nullptr) ep.settingsFrom(*settings);
   if (!root->eval(ep)) return "error " + error_codes(QBexecerrors);
   if (ep.kind == QB_VALUE_NUMBER) {
     EXPECT_TRUE(ep.numberToString());
