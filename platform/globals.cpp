@@ -1,5 +1,7 @@
 #include "platform/globals.h"
 
+#include "platform/stream.h"
+
 namespace {
 
 // Start-up values.
@@ -11,6 +13,7 @@ bool QBusemmap = kStartUseMmap;
 bool QBlowresolutiontimers = false;
 bool QBnofiles = false;
 uint64_t QBwriteallowance = UINT64_MAX;
+uint64_t QBhandoffallowance = UINT64_MAX;
 bool QBfailnextflush = false;
 bool QBfailnextclose = false;
 
@@ -19,6 +22,8 @@ void reset_platform_globals() {
   QBlowresolutiontimers = false;
   QBnofiles = false;
   QBwriteallowance = UINT64_MAX;
+  QBhandoffallowance = UINT64_MAX;
   QBfailnextflush = false;
   QBfailnextclose = false;
+  stream_release_spare_buffer();
 }

@@ -9,8 +9,9 @@ extern bool QBlowresolutiontimers;  // the lowResolutionTimers property: no 1 ms
 extern bool QBnofiles;              // file and process access is disabled (secureMode)
 
 // The stream layer's test seams (stream.h).
-extern uint64_t QBwriteallowance;  // bytes os_write_file may still write; UINT64_MAX: no limit
-extern bool QBfailnextflush;       // the next flush of a file reports failure
-extern bool QBfailnextclose;       // the next close of a file reports failure
+extern uint64_t QBwriteallowance;    // bytes os_write_file may still write; UINT64_MAX: no limit
+extern uint64_t QBhandoffallowance;  // bytes the system may still take from a stream; the same
+extern bool QBfailnextflush;         // the next flush of a file reports failure
+extern bool QBfailnextclose;         // the next close of a file reports failure
 
 void reset_platform_globals();

@@ -1,5 +1,5 @@
-// The parts of QBStream that do not touch the system: memory streams and the
-// reading of mapped views.
+// The parts of QBStream that do not touch the system: memory streams, the
+// reading of mapped views and the write buffer.
 #include <cstring>
 
 #include "platform/globals.h"
@@ -69,7 +69,65 @@ bool stream_position_opened(QBStream*& stream, bool at_end, uint64_t start) {
   return false;
 }
 
+namespace {
+
+// The buffer of the last closed stream, kept for the next one: freeing it let the C
+// library trim its heap, and reading a stack back after a save then ran several
+// times slower regrowing it.
+char* spare_buffer = nullptr;
+
+}  // namespace
+
+int stream_drain(QBStream* stream) {
+  if (stream->pending == 0) return QB_IO_NORMAL;
+  const uint32_t length = stream->pending;
+  stream->pending = 0;
+  if (stream_hand_over(stream, stream->gathered, length) == QB_IO_NORMAL) return QB_IO_NORMAL;
+  stream->flags |= QB_STREAM_LOST;
+  return QB_IO_ERROR;
+}
+
+int stream_write_buffered(QBStream* stream, const char* bytes, uint64_t length) {
+  if (stream->flags & QB_STREAM_LOST) return QB_IO_ERROR;
+  if (length == 0) return QB_IO_NORMAL;
+  if (!(stream->flags & QB_STREAM_BUFFERED)) return stream_hand_over(stream, bytes, length);
+  if (stream->gathered == nullptr) {
+    stream->gathered = spare_buffer != nullptr ? spare_buffer
+                                               : static_cast<char*>(engine_malloc(kStreamBufferSize));
+    spare_buffer = nullptr;
+    // Without memory for a buffer the bytes go straight to the file.
+    if (stream->gathered == nullptr) return stream_hand_over(stream, bytes, length);
+  }
+  if (length <= kStreamBufferSize - stream->pending) {
+    memcpy(stream->gathered + stream->pending, bytes, static_cast<size_t>(length));
+    stream->pending += static_cast<uint32_t>(length);
+    return QB_IO_NORMAL;
+  }
+  if (stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
+  if (length >= kStreamBufferSize) return stream_hand_over(stream, bytes, length);
+  memcpy(stream->gathered, bytes, static_cast<size_t>(length));
+  stream->pending = static_cast<uint32_t>(length);
+  return QB_IO_NORMAL;
+}
+
+void stream_free_buffer(QBStream* stream) {
+  if (spare_buffer == nullptr) {
+    spare_buffer = stream->gathered;
+  } else {
+    engine_delete(stream->gathered);
+  }
+  stream->gathered = nullptr;
+  stream->pending = 0;
+}
+
+void stream_release_spare_buffer() {
+  engine_delete(spare_buffer);
+  spare_buffer = nullptr;
+}
+
 void stream_fail_writes_after(uint64_t bytes) { QBwriteallowance = bytes; }
+
+void stream_fail_handoff_after(uint64_t bytes) { QBhandoffallowance = bytes; }
 
 void stream_fail_next_flush() { QBfailnextflush = true; }
 
@@ -77,15 +135,26 @@ void stream_fail_next_close() { QBfailnextclose = true; }
 
 void stream_end_failures() {
   QBwriteallowance = UINT64_MAX;
+  QBhandoffallowance = UINT64_MAX;
   QBfailnextflush = false;
   QBfailnextclose = false;
 }
 
-uint64_t stream_write_allowance(uint64_t wanted) {
-  if (QBwriteallowance == UINT64_MAX) return wanted;
-  const uint64_t allowed = wanted < QBwriteallowance ? wanted : QBwriteallowance;
-  QBwriteallowance -= allowed;
+namespace {
+
+uint64_t take_allowance(uint64_t& allowance, uint64_t wanted) {
+  if (allowance == UINT64_MAX) return wanted;
+  const uint64_t allowed = wanted < allowance ? wanted : allowance;
+  allowance -= allowed;
   return allowed;
+}
+
+}  // namespace
+
+uint64_t stream_write_allowance(uint64_t wanted) { return take_allowance(QBwriteallowance, wanted); }
+
+uint64_t stream_handoff_allowance(uint64_t wanted) {
+  return take_allowance(QBhandoffallowance, wanted);
 }
 
 bool stream_flush_fails() {

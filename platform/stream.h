@@ -20,6 +20,11 @@ enum : uint16_t {
   QB_STREAM_MEMORY = 0x8,
   // The data is a read-only view of the whole file.
   QB_STREAM_MAPPED = 0x10,
+  // Writes to a regular file gather in a buffer and reach the file in large blocks.
+  QB_STREAM_BUFFERED = 0x20,
+  // Gathered bytes could not be handed to the file: every later write, flush and
+  // the close fail.
+  QB_STREAM_LOST = 0x40,
 };
 
 // Statuses of stream reads and writes.
@@ -36,22 +41,29 @@ struct QBStream : QBAllocated {
   uint32_t length = 0;           // bytes at data
   const char* pointer = nullptr; // read position within data
   intptr_t mapping = 0;          // owned: the Windows file-mapping object of the view
+  char* gathered = nullptr;      // owned: written bytes not yet handed to the file
+  uint32_t pending = 0;          // bytes at gathered; they go at the handle's position
   uint16_t flags = 0;
 };
+
+// Size of the write buffer of a buffered stream.
+constexpr uint32_t kStreamBufferSize = 64 * 1024;
 
 // Opens `path` with mode "rb", "wb", "r+b" (read and write, created when missing) or
 // "ab" (written from the end; created when missing). A "rb" file is mapped whole
 // when `map_allowed` is set, QBusemmap is set and the file can be mapped. `device`
 // opens a device (port or terminal): never created, truncated or mapped. The stream
 // starts at file offset `start` (positions stay file offsets); a start past the end
-// of the file fails. Returns null on failure.
+// of the file fails. Writes to a regular file are buffered: every other operation
+// hands the buffered bytes over first (positions count them), and closing writes
+// them. Returns null on failure.
 QBStream* os_open_file(const char* path, const char* mode, bool map_allowed, bool device,
                        uint64_t start);
 // A stream over `length` bytes the caller keeps alive until the stream is closed.
 QBStream* os_open_memory_stream(const char* bytes, uint32_t length);
-// Closes the handle or unmaps the view (a memory stream's bytes are left alone), frees
-// the record and clears `stream`. 2 when the system reports a failure (a write that
-// did not reach the file), else 0; a null stream is 0.
+// Writes what is buffered, closes the handle or unmaps the view (a memory stream's
+// bytes are left alone), frees the record and clears `stream`. 2 when the system
+// reports a failure (a write that did not reach the file), else 0; a null stream is 0.
 int os_close_file(QBStream*& stream);
 
 // Reads `count` items of `size` bytes. 0: all read. 3: the data ended first; `count`
@@ -59,7 +71,7 @@ int os_close_file(QBStream*& stream);
 // no stream or buffer, or memory is low (QBlowmemory).
 int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream);
 // Writes `count` items of `size` bytes: 0, or 2 when not all were written (memory
-// and mapped streams cannot be written).
+// and mapped streams cannot be written) or buffered bytes were lost before.
 int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream);
 
 // Positioning. Memory and mapped streams clamp the position into their data; files
@@ -80,17 +92,24 @@ int os_truncate_file(QBStream* stream);
 // the writing stopped: 0 or 2.
 int os_sync_file(QBStream* stream);
 // Hands what was written to the storage device: 0, or 2 when the system reports a
-// failure (or for a stream in memory).
+// failure, buffered bytes were lost (or for a stream in memory).
 int os_flush_file(QBStream* stream);
 
 // Test seams: the failures of a full disk or a failing device. After `bytes` more
 // bytes os_write_file writes only the part that fits and fails, and so does every
 // write after it; the next os_flush_file or os_close_file of a file does its work and
-// reports failure. stream_end_failures (and the platform reset) ends all of them.
+// reports failure. stream_fail_handoff_after is the same failure where the stream
+// hands its bytes to the system, so that it shows where the buffer is written (a
+// later write, a flush, a seek or the close). stream_end_failures (and the platform
+// reset) ends all of them.
 void stream_fail_writes_after(uint64_t bytes);
+void stream_fail_handoff_after(uint64_t bytes);
 void stream_fail_next_flush();
 void stream_fail_next_close();
 void stream_end_failures();
+
+// Frees the write buffer kept for the next buffered stream (the platform reset does).
+void stream_release_spare_buffer();
 
 // A stream over the process's standard input (0), output (1) or error (2); null for
 // another number or when memory ran out. Closing it closes that standard stream.

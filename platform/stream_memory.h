@@ -1,5 +1,6 @@
 // Stream steps shared by the platform implementations of QBStream: reading and
-// positioning of data in memory (memory streams, mapped files), first positions.
+// positioning of data in memory (memory streams, mapped files), first positions,
+// the write buffer.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,24 @@ inline uint64_t stream_memory_tell(const QBStream* stream) {
 // closed and cleared; false.
 bool stream_position_opened(QBStream*& stream, bool at_end, uint64_t start);
 
+// Writes `length` bytes through the stream's buffer: gathered while they fit, else
+// the buffer and then the bytes are handed over. 0, or 2 when a hand-over failed or
+// bytes were lost before.
+int stream_write_buffered(QBStream* stream, const char* bytes, uint64_t length);
+// Hands the buffered bytes to the system: 0, or 2 when that failed (the bytes are
+// lost and the stream is marked QB_STREAM_LOST). Every platform operation on a
+// handle other than a write calls it first.
+int stream_drain(QBStream* stream);
+// Gives up the write buffer (the bytes in it must have been drained).
+void stream_free_buffer(QBStream* stream);
+// Implemented by each platform: hands `length` bytes to the handle at its position,
+// within the hand-over seam. 0, or 2 with the system's error recorded.
+int stream_hand_over(QBStream* stream, const char* bytes, uint64_t length);
+
 // The test seams of stream.h, for the implementations: how many of `wanted` bytes a
-// write may hand to the system, and whether this flush or close is to fail.
+// write may take (or the system may take from a hand-over), and whether this flush
+// or close is to fail.
 uint64_t stream_write_allowance(uint64_t wanted);
+uint64_t stream_handoff_allowance(uint64_t wanted);
 bool stream_flush_fails();
 bool stream_close_fails();

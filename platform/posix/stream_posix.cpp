@@ -104,6 +104,7 @@ QBStream* os_open_file(const char* path, const char* mode, bool map_allowed, boo
     return nullptr;
   }
   stream->handle = fd;
+  if (regular && !read_only && !device) stream->flags |= QB_STREAM_BUFFERED;
   const bool mapped = map_allowed && QBusemmap && read_only && !device && regular &&
                       map_whole_file(stream, size, start);
   if (!mapped && !stream_position_opened(stream, at_end, start)) return nullptr;
@@ -117,6 +118,10 @@ int os_close_file(QBStream*& stream) {
     munmap(const_cast<char*>(stream->data), stream->length);
   }
   if (!(stream->flags & QB_STREAM_MEMORY) && stream->handle >= 0) {
+    if (stream_drain(stream) != QB_IO_NORMAL || (stream->flags & QB_STREAM_LOST)) {
+      status = QB_IO_ERROR;
+    }
+    stream_free_buffer(stream);
     // The descriptor is gone even when close reports an error, so it is not retried.
     if (close(fd_of(stream)) != 0 && errno != EINTR) status = record_errno();
     if (stream_close_fails()) {
@@ -132,7 +137,7 @@ int os_close_file(QBStream*& stream) {
 int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   if (QBlowmemory || buffer == nullptr || stream == nullptr) return QB_IO_ERROR;
   if (stream_in_memory(stream)) return stream_memory_read(buffer, size, count, stream);
-  if (stream->handle < 0) return QB_IO_ERROR;
+  if (stream->handle < 0 || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
   if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
   char* out = static_cast<char*>(buffer);
@@ -162,23 +167,35 @@ int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   return QB_IO_EOF;
 }
 
-int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream) {
-  if (!has_handle(stream) || buffer == nullptr) return QB_IO_ERROR;
-  const uint64_t wanted = static_cast<uint64_t>(size) * count;
-  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
-  const char* in = static_cast<const char*>(buffer);
-  const uint64_t allowed = stream_write_allowance(wanted);
+int stream_hand_over(QBStream* stream, const char* bytes, uint64_t length) {
+  if (length > SIZE_MAX) return QB_IO_ERROR;
+  const uint64_t allowed = stream_handoff_allowance(length);
   uint64_t done = 0;
   while (done < allowed) {
     const uint64_t rest = allowed - done;
     const size_t step = rest > kMaxTransfer ? kMaxTransfer : static_cast<size_t>(rest);
-    const ssize_t n = write(fd_of(stream), in + done, step);
+    const ssize_t n = write(fd_of(stream), bytes + done, step);
     if (n < 0) {
       if (errno == EINTR) continue;
       return record_errno();
     }
     if (n == 0) return QB_IO_ERROR;
     done += static_cast<uint64_t>(n);
+  }
+  if (allowed < length) {
+    os_set_error(ENOSPC);
+    return QB_IO_ERROR;
+  }
+  return QB_IO_NORMAL;
+}
+
+int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream) {
+  if (!has_handle(stream) || buffer == nullptr) return QB_IO_ERROR;
+  const uint64_t wanted = static_cast<uint64_t>(size) * count;
+  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
+  const uint64_t allowed = stream_write_allowance(wanted);
+  if (stream_write_buffered(stream, static_cast<const char*>(buffer), allowed) != QB_IO_NORMAL) {
+    return QB_IO_ERROR;
   }
   if (allowed < wanted) {
     os_set_error(ENOSPC);
@@ -191,6 +208,7 @@ namespace {
 
 int seek_handle(QBStream* stream, int64_t offset, int whence) {
   if (static_cast<int64_t>(static_cast<off_t>(offset)) != offset) return QB_IO_ERROR;
+  if (stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
   if (lseek(fd_of(stream), static_cast<off_t>(offset), whence) < 0) return record_errno();
   stream->flags &= ~QB_STREAM_EOF;
   return QB_IO_NORMAL;
@@ -225,15 +243,19 @@ uint64_t os_tell(QBStream* stream) {
   if (stream == nullptr) return 0;
   if (stream_in_memory(stream)) return stream_memory_tell(stream);
   if (stream->handle < 0) return 0;
+  // Buffered bytes go at the handle's position.
   const off_t position = lseek(fd_of(stream), 0, SEEK_CUR);
-  return position < 0 ? 0 : static_cast<uint64_t>(position);
+  return position < 0 ? 0 : static_cast<uint64_t>(position) + stream->pending;
 }
 
 uint64_t os_file_size(QBStream* stream) {
   if (stream == nullptr) return 0;
   if (stream_in_memory(stream)) return stream->length;
   struct stat info {};
-  if (stream->handle < 0 || fstat(fd_of(stream), &info) != 0 || info.st_size < 0) return 0;
+  if (stream->handle < 0 || stream_drain(stream) != QB_IO_NORMAL ||
+      fstat(fd_of(stream), &info) != 0 || info.st_size < 0) {
+    return 0;
+  }
   return static_cast<uint64_t>(info.st_size);
 }
 
@@ -244,7 +266,7 @@ bool os_is_eof(QBStream* stream) {
 }
 
 int os_truncate_file(QBStream* stream) {
-  if (!has_handle(stream)) return QB_IO_ERROR;
+  if (!has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
   const off_t position = lseek(fd_of(stream), 0, SEEK_CUR);
   if (position < 0) return record_errno();
   int result;
@@ -257,7 +279,7 @@ int os_truncate_file(QBStream* stream) {
 int os_sync_file(QBStream* stream) {
   if (stream == nullptr) return QB_IO_ERROR;
   if (stream_in_memory(stream)) return QB_IO_NORMAL;
-  if (stream->handle < 0) return QB_IO_ERROR;
+  if (stream->handle < 0 || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
   const off_t position = lseek(fd_of(stream), 0, SEEK_CUR);
   if (position < 0) return record_errno();
   return seek_handle(stream, position, SEEK_SET);
@@ -265,6 +287,7 @@ int os_sync_file(QBStream* stream) {
 
 int os_flush_file(QBStream* stream) {
   if (!has_handle(stream)) return QB_IO_ERROR;
+  if (stream_drain(stream) != QB_IO_NORMAL || (stream->flags & QB_STREAM_LOST)) return QB_IO_ERROR;
   int result;
   do {
     result = fsync(fd_of(stream));

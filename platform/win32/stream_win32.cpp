@@ -81,6 +81,7 @@ bool map_whole_file(QBStream* stream, uint64_t size, uint64_t start) {
 }
 
 int seek_handle(QBStream* stream, int64_t distance, DWORD method) {
+  if (stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
   LARGE_INTEGER move;
   move.QuadPart = distance;
   if (!SetFilePointerEx(handle_of(stream), move, nullptr, method)) return record_last_error();
@@ -135,6 +136,7 @@ QBStream* os_open_file(const char* path, const char* mode, bool map_allowed, boo
     return nullptr;
   }
   stream->handle = reinterpret_cast<intptr_t>(file);
+  if (disk && !how.read_only && !device) stream->flags |= QB_STREAM_BUFFERED;
   const bool mapped = map_allowed && QBusemmap && how.read_only && !device && disk &&
                       map_whole_file(stream, size, start);
   if (!mapped && !stream_position_opened(stream, how.at_end, start)) return nullptr;
@@ -151,6 +153,10 @@ int os_close_file(QBStream*& stream) {
   // A mapped file keeps its handle beside the view; a memory stream has none.
   const HANDLE file = handle_of(stream);
   if (!(stream->flags & QB_STREAM_MEMORY) && file != INVALID_HANDLE_VALUE && file != nullptr) {
+    if (stream_drain(stream) != QB_IO_NORMAL || (stream->flags & QB_STREAM_LOST)) {
+      status = QB_IO_ERROR;
+    }
+    stream_free_buffer(stream);
     if (!CloseHandle(file)) status = record_last_error();
     if (stream_close_fails()) {
       os_set_error(ERROR_WRITE_FAULT);
@@ -165,7 +171,7 @@ int os_close_file(QBStream*& stream) {
 int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   if (QBlowmemory || buffer == nullptr || stream == nullptr) return QB_IO_ERROR;
   if (stream_in_memory(stream)) return stream_memory_read(buffer, size, count, stream);
-  if (!has_handle(stream)) return QB_IO_ERROR;
+  if (!has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
   if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
   char* out = static_cast<char*>(buffer);
@@ -202,20 +208,31 @@ int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   return QB_IO_EOF;
 }
 
-int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream) {
-  if (!has_handle(stream) || buffer == nullptr) return QB_IO_ERROR;
-  const uint64_t wanted = static_cast<uint64_t>(size) * count;
-  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
-  const char* in = static_cast<const char*>(buffer);
-  const uint64_t allowed = stream_write_allowance(wanted);
+int stream_hand_over(QBStream* stream, const char* bytes, uint64_t length) {
+  const uint64_t allowed = stream_handoff_allowance(length);
   uint64_t done = 0;
   while (done < allowed) {
     const uint64_t rest = allowed - done;
     const DWORD step = rest > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(rest);
     DWORD n = 0;
-    if (!WriteFile(handle_of(stream), in + done, step, &n, nullptr)) return record_last_error();
+    if (!WriteFile(handle_of(stream), bytes + done, step, &n, nullptr)) return record_last_error();
     if (n == 0) return QB_IO_ERROR;
     done += n;
+  }
+  if (allowed < length) {
+    os_set_error(ERROR_DISK_FULL);
+    return QB_IO_ERROR;
+  }
+  return QB_IO_NORMAL;
+}
+
+int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream) {
+  if (!has_handle(stream) || buffer == nullptr) return QB_IO_ERROR;
+  const uint64_t wanted = static_cast<uint64_t>(size) * count;
+  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
+  const uint64_t allowed = stream_write_allowance(wanted);
+  if (stream_write_buffered(stream, static_cast<const char*>(buffer), allowed) != QB_IO_NORMAL) {
+    return QB_IO_ERROR;
   }
   if (allowed < wanted) {
     os_set_error(ERROR_DISK_FULL);
@@ -252,14 +269,16 @@ uint64_t os_tell(QBStream* stream) {
   if (stream_in_memory(stream)) return stream_memory_tell(stream);
   int64_t position = 0;
   if (!has_handle(stream) || !handle_position(stream, position) || position < 0) return 0;
-  return static_cast<uint64_t>(position);
+  // Buffered bytes go at the handle's position.
+  return static_cast<uint64_t>(position) + stream->pending;
 }
 
 uint64_t os_file_size(QBStream* stream) {
   if (stream == nullptr) return 0;
   if (stream_in_memory(stream)) return stream->length;
   LARGE_INTEGER size;
-  if (!has_handle(stream) || !GetFileSizeEx(handle_of(stream), &size) || size.QuadPart < 0) {
+  if (!has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL ||
+      !GetFileSizeEx(handle_of(stream), &size) || size.QuadPart < 0) {
     return 0;
   }
   return static_cast<uint64_t>(size.QuadPart);
@@ -272,7 +291,7 @@ bool os_is_eof(QBStream* stream) {
 }
 
 int os_truncate_file(QBStream* stream) {
-  if (!has_handle(stream)) return QB_IO_ERROR;
+  if (!has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
   return SetEndOfFile(handle_of(stream)) ? QB_IO_NORMAL : record_last_error();
 }
 
@@ -280,12 +299,16 @@ int os_sync_file(QBStream* stream) {
   if (stream == nullptr) return QB_IO_ERROR;
   if (stream_in_memory(stream)) return QB_IO_NORMAL;
   int64_t position = 0;
-  if (!has_handle(stream) || !handle_position(stream, position)) return QB_IO_ERROR;
+  if (!has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL ||
+      !handle_position(stream, position)) {
+    return QB_IO_ERROR;
+  }
   return seek_handle(stream, position, FILE_BEGIN);
 }
 
 int os_flush_file(QBStream* stream) {
   if (!has_handle(stream) || stream_in_memory(stream)) return QB_IO_ERROR;
+  if (stream_drain(stream) != QB_IO_NORMAL || (stream->flags & QB_STREAM_LOST)) return QB_IO_ERROR;
   // A pipe or console has nothing to hand on.
   if (GetFileType(handle_of(stream)) == FILE_TYPE_DISK && !FlushFileBuffers(handle_of(stream))) {
     return record_last_error();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -270,6 +271,108 @@ TEST_F(StreamFiles, HandleSeekBeforeTheStartFails) {
   EXPECT_EQ(os_seek_end(s, -5), QB_IO_ERROR);
   EXPECT_EQ(os_tell(s), 0u);
   os_close_file(s);
+}
+
+// Bytes 0, 1, 2, ... of a file being written, so that a misplaced block shows.
+std::string pattern(size_t n) {
+  std::string bytes(n, '\0');
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  return bytes;
+}
+
+TEST_F(StreamFiles, BufferedWritesKeepPositionsExactAndAllReachTheFile) {
+  // Small writes, one that crosses the buffer's end, and one larger than the buffer.
+  const size_t sizes[] = {1, 5, 300, kStreamBufferSize - 100, 250, 3 * kStreamBufferSize + 17, 9};
+  const std::string p = path("w");
+  QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
+  ASSERT_NE(s, nullptr);
+  size_t total = 0;
+  for (size_t size : sizes) total += size;
+  const std::string bytes = pattern(total);
+  size_t at = 0;
+  for (size_t size : sizes) {
+    ASSERT_EQ(os_write_file(bytes.data() + at, 1, static_cast<uint32_t>(size), s), QB_IO_NORMAL) << size;
+    at += size;
+    EXPECT_EQ(os_tell(s), at) << size;
+  }
+  EXPECT_EQ(os_file_size(s), total);
+  EXPECT_EQ(os_tell(s), total);
+  // No flush: closing writes what is buffered.
+  EXPECT_EQ(os_write_file("end", 1, 3, s), QB_IO_NORMAL);
+  EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+  const std::string written = contents(p);
+  EXPECT_EQ(written.size(), total + 3);
+  EXPECT_TRUE(written == bytes + "end");
+}
+
+TEST_F(StreamFiles, BufferedBytesAreInPlaceForSeeksReadsAndCuts) {
+  const std::string p = make_file("u", "0123456789");
+  QBStream* s = os_open_file(p.c_str(), "r+b", false, false, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(os_write_file("ab", 1, 2, s), QB_IO_NORMAL);
+  int status = -1;
+  EXPECT_EQ(read_bytes(s, 2, status), "23");  // reading goes on after the written bytes
+  EXPECT_EQ(os_write_file("cd", 1, 2, s), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_cur(s, -3), QB_IO_NORMAL);
+  EXPECT_EQ(os_tell(s), 3u);
+  EXPECT_EQ(os_write_file("X", 1, 1, s), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_end(s, 0), QB_IO_NORMAL);
+  EXPECT_EQ(os_tell(s), 10u);
+  EXPECT_EQ(os_write_file("tail", 1, 4, s), QB_IO_NORMAL);
+  EXPECT_EQ(os_file_size(s), 14u);
+  EXPECT_EQ(os_seek_set(s, 12), QB_IO_NORMAL);
+  EXPECT_EQ(os_write_file("!", 1, 1, s), QB_IO_NORMAL);
+  EXPECT_EQ(os_truncate_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(contents(p), "ab2Xcd6789ta!");
+}
+
+TEST_F(StreamFiles, AHandOverFailureAtAnyOffsetIsReportedAndNothingAfterItIsWritten) {
+  const size_t total = 3 * kStreamBufferSize;
+  const std::string bytes = pattern(total);
+  const uint64_t limits[] = {0, 1, 999, kStreamBufferSize - 1, kStreamBufferSize, kStreamBufferSize + 1,
+                             2 * kStreamBufferSize + 5, total - 1};
+  for (uint64_t limit : limits) {
+    SCOPED_TRACE(limit);
+    const std::string p = path("h");
+    QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
+    ASSERT_NE(s, nullptr);
+    stream_fail_handoff_after(limit);
+    bool failed = false;
+    for (size_t at = 0; at < total; at += 1000) {
+      const uint32_t n = static_cast<uint32_t>(std::min<size_t>(1000, total - at));
+      const int written = os_write_file(bytes.data() + at, 1, n, s);
+      // Once bytes are lost, every later write fails too.
+      if (failed) {
+        EXPECT_EQ(written, QB_IO_ERROR) << at;
+      }
+      failed = failed || written != QB_IO_NORMAL;
+    }
+    EXPECT_EQ(os_write_file("x", 1, 1, s), failed ? QB_IO_ERROR : QB_IO_NORMAL);
+    EXPECT_EQ(os_flush_file(s), QB_IO_ERROR);
+    EXPECT_EQ(os_close_file(s), QB_IO_ERROR);
+    stream_end_failures();
+    const std::string written = contents(p);
+    EXPECT_EQ(written.size(), limit);
+    EXPECT_TRUE(written == bytes.substr(0, limit));
+  }
+}
+
+TEST_F(StreamFiles, BufferedBytesThatCannotBeHandedOverFailTheFlushOrTheClose) {
+  for (bool flush : {true, false}) {
+    SCOPED_TRACE(flush);
+    const std::string p = path("f");
+    QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(os_write_file("abc", 1, 3, s), QB_IO_NORMAL);
+    stream_fail_handoff_after(1);
+    if (flush) {
+      EXPECT_EQ(os_flush_file(s), QB_IO_ERROR);
+    }
+    EXPECT_EQ(os_close_file(s), QB_IO_ERROR);
+    stream_end_failures();
+    EXPECT_EQ(contents(p), "a");
+  }
 }
 
 TEST(MemoryStream, ReadsWholeItemsAndClampsSeeks) {

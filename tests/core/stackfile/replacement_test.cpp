@@ -67,6 +67,19 @@ TEST_F(ReplacementTest, AFailedWriteAtEveryOffsetKeepsThePreviousFile) {
   EXPECT_EQ(read_file(target), new_contents);
 }
 
+TEST_F(ReplacementTest, BytesThatNeverReachTheFileAtAnyOffsetKeepThePreviousFile) {
+  const std::string old_contents = "the previous file, whole";
+  const std::string new_contents = "a longer file that replaces the previous one";
+  const std::string target = write_file("s", old_contents);
+  for (uint64_t limit = 0; limit < new_contents.size(); ++limit) {
+    stream_fail_handoff_after(limit);
+    EXPECT_FALSE(replace(target, new_contents)) << limit;
+    stream_end_failures();
+    EXPECT_EQ(read_file(target), old_contents) << limit;
+    EXPECT_FALSE(exists(target + "~")) << limit;
+  }
+}
+
 TEST_F(ReplacementTest, AFailedFlushOrCloseIsAFailure) {
   const std::string target = write_file("s", "old");
   stream_fail_next_flush();

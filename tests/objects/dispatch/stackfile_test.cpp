@@ -400,6 +400,25 @@ TEST_F(StackFileTest, ASaveInterruptedAtEveryWriteKeepsThePreviousFile) {
   delete stack;
 }
 
+TEST_F(StackFileTest, ASaveWhoseBytesNeverReachTheFileKeepsThePreviousFile) {
+  const std::string p = path("main.qb");
+  const std::string previous = save_loose(rich_stack("Previous"), p);
+  QBStack* stack = rich_stack("Replacement");
+  const std::string probe = path("probe.qb");
+  ASSERT_EQ(dispatch_.saveStack(stack, probe.c_str()), 0);
+  const uint64_t size = read_file(probe).size();
+  // The file system takes only the first `limit` bytes the stream hands it.
+  for (uint64_t limit = 0; limit < size; ++limit) {
+    stream_fail_handoff_after(limit);
+    EXPECT_EQ(dispatch_.saveStack(stack, p.c_str()), 2) << limit;
+    stream_end_failures();
+    EXPECT_EQ(result(), "Error writing stack (disk full?)") << limit;
+    EXPECT_EQ(read_file(p), previous) << limit;
+    EXPECT_FALSE(exists(p + "~")) << limit;
+  }
+  delete stack;
+}
+
 TEST_F(StackFileTest, ReadingJoinsTheOutOfMemorySweep) {
   char* digest = scramble_password_digest(QBString::fromCString("pw"), "ninechars");
   QBStack* stack = rich_stack();
