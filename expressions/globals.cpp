@@ -7,8 +7,6 @@
 
 namespace {
 
-// A colour whose pixel is not allocated on the display yet.
-constexpr uint32_t QB_PIXEL_NONE = 0xFFFFFFFF;
 constexpr QBColor kStartSelectionColor{0, 0, 0, 0, QB_COLOR_ALL, 0};
 
 void reset_text(char*& text, std::nullptr_t) {
