@@ -13,6 +13,7 @@
 #include "core/script/expression.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
+#include "support/allocation_sweep.h"
 #include "support/values.h"
 
 // The codes of an error list's lines, comma separated.
@@ -58,5 +59,35 @@ struct ExpressionCase {
 inline void expect_values(std::initializer_list<ExpressionCase> cases) {
   for (const ExpressionCase& c : cases) {
     EXPECT_EQ(evaluate_expression(c.expression), c.value) << c.expression;
+  }
+}
+
+// The out-of-memory sweep over parsing and evaluating each expression: every run
+// fails cleanly or gives the expected value. The nodes go with each run, and with
+// them what they keep between evaluations (scratch buffers).
+inline void sweep_expressions(std::initializer_list<ExpressionCase> cases) {
+  for (const ExpressionCase& c : cases) {
+    std::unique_ptr<QBExpression> root;
+    std::unique_ptr<QBExecPoint> ep;
+    std::string value;
+    QBSweepSteps steps;
+    steps.work = [&] {
+      QBScriptPoint sp(QBString::fromCString(c.expression));
+      if (!sp.parseExpression(false, true, root) || root == nullptr) return false;
+      ep.reset(new QBExecPoint);
+      if (ep == nullptr || !root->eval(*ep)) return false;
+      if (ep->kind == QB_VALUE_NUMBER && !ep->numberToString()) return false;
+      value = text_of(*ep);
+      return true;
+    };
+    steps.checkSuccess = [&](const QBSweepRun&) { EXPECT_EQ(value, c.value) << c.expression; };
+    steps.undo = [&] {
+      ep.reset();
+      root.reset();
+      value.clear();
+      QBexecerrors.clear();
+      QBparseerrors.clear();
+    };
+    qb_allocation_sweep(c.expression, steps);
   }
 }

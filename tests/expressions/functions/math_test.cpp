@@ -210,4 +210,12 @@ TEST_F(MathFunctionsTest, StatisticErrors) {
   });
 }
 
+TEST_F(MathFunctionsTest, StatisticsUnderMemoryShortage) {
+  sweep_expressions({
+      {"median(\"5, 3, 1, 4, 2, 9, 8, 7, 6, 10, 12, 11, 13, 15, 14, 16, 17\")", "9"},
+      {"stddev(2, 4, 4, 4, 5, 5, 7, 9)", "2.13809"},
+      {"sum(\"1, 2, 3\")", "6"},
+  });
+}
+
 }  // namespace

@@ -109,4 +109,12 @@ TEST_F(OffsetTest, Errors) {
   }
 }
 
+TEST_F(OffsetTest, OffsetsUnderMemoryShortage) {
+  sweep_expressions({
+      {"offset(\"c\", \"abc\" & \"d\", 1)", "2"},
+      {"wordOffset(\"c\", \"a b c\", 1)", "2"},
+      {"lineOffset(\"b\", \"a\" & return & \"b\")", "2"},
+  });
+}
+
 }  // namespace

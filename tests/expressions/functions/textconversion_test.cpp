@@ -169,4 +169,13 @@ TEST_F(TextConversionTest, ParseErrors) {
   }
 }
 
+TEST_F(TextConversionTest, ConversionsUnderMemoryShortage) {
+  sweep_expressions({
+      {"uniDecode(uniEncode(\"wide text\"))", "wide text"},
+      {"length(qbencrypt(\"scrambled text\"))", "14"},
+      {"baseConvert(\"ff\", 16, 10) & toUpper(\"x\")", "255X"},
+      {"numToChar(66) & isNumber(\"1\")", "Btrue"},
+  });
+}
+
 }  // namespace
