@@ -99,8 +99,12 @@ TEST(StackWindowHeadless, OpeningAndSavingKeepsTheRectangle) {
   ASSERT_EQ(stack.writeRecord(out), QB_IO_NORMAL);
   ASSERT_EQ(os_close_file(out), QB_IO_NORMAL);
   stack.close();
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  {
+    // Closed before the remove: Windows refuses to delete a file that is open.
+    std::ifstream file(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
   bytes.push_back('\0');  // the tag that ends the stack's children in a file
   std::filesystem::remove(path);
   ASSERT_FALSE(bytes.empty());
