@@ -26,7 +26,8 @@ QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(239, 0, 0);
     return QB_EXEC_ERROR;
   }
-  if (QBHandlerCall::evalParameters(parameters_, ep, 571, getLine(), getColumn()) == 0) {
+  QBParameter* failed = QBHandlerCall::evalParameters(parameters_, ep);
+  if (failed != nullptr && !QBHandlerCall::retryParameters(failed, ep, 571, getLine(), getColumn())) {
     QBexecerrors.addExec(571, getLine(), getColumn());
     return QB_EXEC_ERROR;
   }

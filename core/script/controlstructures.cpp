@@ -164,13 +164,25 @@ int QBIf::parse(QBScriptPoint& sp) {
   }
 }
 
+namespace {
+
+// A condition that failed: while the debugger takes the failure it is evaluated
+// again. True once it evaluated.
+[[gnu::noinline]] bool rerun_condition(QBExpression* condition, QBExecPoint& ep, uint16_t line, uint16_t column) {
+  if (condition == nullptr) return false;
+  while (debug_trace_error(ep, line, column, 251)) {
+    if (condition->eval(ep) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 QBExecStatus QBIf::exec(QBExecPoint& ep) {
   bool holds;
   const int plain = condition_ != nullptr ? condition_->evalCondition(holds) : -1;
   if (plain < 0) {
-    while (condition_ == nullptr || condition_->eval(ep) == 0) {
-      // A debugger that takes the failure lets the condition be evaluated again.
-      if (condition_ != nullptr && debug_trace_error(ep, line_, column_, 251)) continue;
+    if ((condition_ == nullptr || condition_->eval(ep) == 0) && !rerun_condition(condition_.get(), ep, line_, column_)) {
       QBexecerrors.addExec(251, line_, column_);
       return QB_EXEC_ERROR;
     }
@@ -183,12 +195,12 @@ QBExecStatus QBIf::exec(QBExecPoint& ep) {
   for (; statement != nullptr; statement = statement->getNext()) {
     debug_trace(ep, statement->getLine(), statement->getColumn());
     QBExecStatus status = statement->exec(ep);
-    while (status == QB_EXEC_ERROR && debug_trace_error(ep, statement->getLine(), statement->getColumn(), 252)) {
-      status = statement->exec(ep);
-    }
     if (status == QB_EXEC_ERROR) {
-      QBexecerrors.addExec(252, line_, column_);
-      return QB_EXEC_ERROR;
+      status = debug_rerun(*statement, ep, 252);
+      if (status == QB_EXEC_ERROR) {
+        QBexecerrors.addExec(252, line_, column_);
+        return QB_EXEC_ERROR;
+      }
     }
     if (status != QB_EXEC_NORMAL) return status;
     if (QBabortall) return QB_EXEC_NORMAL;
@@ -653,9 +665,11 @@ QBExecStatus QBRepeat::run(QBExecPoint& ep, Pass& pass) {
          statement = statement->getNext()) {
       debug_trace(ep, statement->getLine(), statement->getColumn());
       QBExecStatus status = statement->exec(ep);
-      while (status == QB_EXEC_ERROR && debug_trace_error(ep, statement->getLine(), statement->getColumn(), 489)) {
-        status = statement->exec(ep);
+      if (status == QB_EXEC_NORMAL) {
+        if (QBabortall) return QB_EXEC_NORMAL;
+        continue;
       }
+      if (status == QB_EXEC_ERROR) status = debug_rerun(*statement, ep, 489);
       if (status == QB_EXEC_NORMAL) {
         if (QBabortall) return QB_EXEC_NORMAL;
         continue;
@@ -672,7 +686,6 @@ QBExecStatus QBRepeat::run(QBExecPoint& ep, Pass& pass) {
       QBexecerrors.addExec(487, line_, column_);
       return QB_EXEC_ERROR;
     }
-    debug_trace(ep, line_, column_);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "core/display/globals.h"
 #include "core/script/handler.h"
 #include "core/script/parameter.h"
+#include "core/script/statement.h"
 #include "core/values/execpoint.h"
 
 bool debug_put_message_box(QBExecPoint& ep) {
@@ -64,6 +65,18 @@ bool debug_send_trace(QBExecPoint& ep, const char* message, uint16_t line, uint1
   return taken;
 }
 
+void debug_trace_line(QBExecPoint& ep, uint16_t line, uint16_t column) {
+  debug_send_trace(ep, "trace", line, column, 0);
+}
+
 void debug_trace_done(QBExecPoint& ep) {
   if (debug_ready(ep)) debug_enter(ep, "traceDone", nullptr);
+}
+
+QBExecStatus debug_rerun(QBStatement& statement, QBExecPoint& ep, uint16_t code) {
+  QBExecStatus status = QB_EXEC_ERROR;
+  while (status == QB_EXEC_ERROR && debug_trace_error(ep, statement.getLine(), statement.getColumn(), code)) {
+    status = statement.exec(ep);
+  }
+  return status;
 }

@@ -7,6 +7,8 @@
 
 class QBExecPoint;
 class QBParameter;
+class QBStatement;
+enum QBExecStatus : int;
 
 // Shows the exec point's value in the message box. Without a user interface it goes
 // to standard output (a number as its text), with a line feed added unless it is
@@ -27,12 +29,16 @@ bool debug_enter(QBExecPoint& ep, const char* message, QBParameter* params);
 // debugger took it.
 bool debug_send_trace(QBExecPoint& ep, const char* message, uint16_t line, uint16_t column, uint16_t code);
 
+// debug_send_trace with "trace", kept out of line so that the hook below stays small
+// in the loops that run statements.
+[[gnu::cold]] void debug_trace_line(QBExecPoint& ep, uint16_t line, uint16_t column);
+
 // The trace hooks: nothing but a test of QBtracing while the debugger is off.
 inline void debug_trace(QBExecPoint& ep, uint16_t line, uint16_t column) {
-  if (QBtracing) debug_send_trace(ep, "trace", line, column, 0);
+  if (QBtracing) [[unlikely]] debug_trace_line(ep, line, column);
 }
 inline void debug_trace_break(QBExecPoint& ep, uint16_t line, uint16_t column) {
-  if (QBtracing) debug_send_trace(ep, "traceBreak", line, column, 0);
+  if (QBtracing) [[unlikely]] debug_send_trace(ep, "traceBreak", line, column, 0);
 }
 // Hands a failure to the debugger. True when the failing step is to be tried again:
 // a debugger took the failure and is still tracing, and nobody asked to stop.
@@ -40,5 +46,9 @@ inline bool debug_trace_error(QBExecPoint& ep, uint16_t line, uint16_t column, u
   return QBtracing && debug_send_trace(ep, "traceError", line, column, code) && QBtracing && !QBabortall &&
          !script_interrupted();
 }
+// A statement that failed: while the debugger takes the failure (error `code` at the
+// statement) it runs again. Its last status.
+[[gnu::cold]] QBExecStatus debug_rerun(QBStatement& statement, QBExecPoint& ep, uint16_t code);
+
 // Tells the debugger that a traced message has finished.
 void debug_trace_done(QBExecPoint& ep);

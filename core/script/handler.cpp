@@ -531,9 +531,7 @@ int QBHandler::exec(QBExecPoint& ep, QBParameter* params) {
   for (QBStatement* statement = statements_; statement != nullptr; statement = statement->getNext()) {
     debug_trace(ep, statement->getLine(), statement->getColumn());
     int done = statement->exec(ep);
-    while (done == QB_EXEC_ERROR && debug_trace_error(ep, statement->getLine(), statement->getColumn(), 240)) {
-      done = statement->exec(ep);
-    }
+    if (done == QB_EXEC_ERROR) done = debug_rerun(*statement, ep, 240);
     if (done == QB_EXEC_NORMAL) {
       if (QBabortall) break;
       continue;

@@ -24,37 +24,35 @@ int QBHandlerCall::parse(QBScriptPoint& sp, bool) {
   return 1;
 }
 
-namespace {
-
-// Evaluates one parameter into its stored value. 1/0.
-int eval_parameter(QBParameter* p, QBExecPoint& ep) {
-  // Number operators over plain numbers need no exec point.
-  double number;
-  const int plain = p->expression != nullptr && p->expression->numberIsValue() ? p->expression->evalNumber(number) : -1;
-  if (plain > 0) {
-    p->setNumber(number);
-    return 1;
-  }
-  if (plain == 0) {
-    QBexecerrors.addExec(379, p->line, p->column);
-    return 0;
-  }
-  p->kind = QB_PARAM_EXPRESSION;
-  return p->eval(ep) != 0 && p->setValue(ep) ? 1 : 0;
-}
-
-}  // namespace
-
-int QBHandlerCall::evalParameters(QBParameter* list, QBExecPoint& ep, uint16_t code, uint16_t line,
-                                  uint16_t column) {
+QBParameter* QBHandlerCall::evalParameters(QBParameter* list, QBExecPoint& ep) {
   for (QBParameter* p = list; p != nullptr; p = p->next) {
     if (p->getVariable() != nullptr) continue;
-    // A debugger that takes the failure lets the parameter be evaluated again.
-    while (eval_parameter(p, ep) == 0) {
-      if (!debug_trace_error(ep, line, column, code)) return 0;
+    // Number operators over plain numbers need no exec point.
+    double number;
+    const int plain = p->expression != nullptr && p->expression->numberIsValue()
+                          ? p->expression->evalNumber(number)
+                          : -1;
+    if (plain > 0) {
+      p->setNumber(number);
+      continue;
     }
+    if (plain == 0) {
+      QBexecerrors.addExec(379, p->line, p->column);
+      return p;
+    }
+    p->kind = QB_PARAM_EXPRESSION;
+    if (p->eval(ep) == 0 || !p->setValue(ep)) return p;
   }
-  return 1;
+  return nullptr;
+}
+
+bool QBHandlerCall::retryParameters(QBParameter* failed, QBExecPoint& ep, uint16_t code, uint16_t line,
+                                    uint16_t column) {
+  while (failed != nullptr) {
+    if (!debug_trace_error(ep, line, column, code)) return false;
+    failed = evalParameters(failed, ep);
+  }
+  return true;
 }
 
 int QBHandlerCall::send(QBExecPoint& ep, QBMessageTarget* receiver, uint16_t kind, const QBString& name,
@@ -77,7 +75,8 @@ int QBHandlerCall::eval(QBExecPoint& ep) {
     return 0;
   }
   QBabortall = false;
-  if (evalParameters(parameters_, ep, 219, getLine(), getColumn()) == 0) {
+  QBParameter* failed = evalParameters(parameters_, ep);
+  if (failed != nullptr && !retryParameters(failed, ep, 219, getLine(), getColumn())) {
     QBexecerrors.addExec(219, getLine(), getColumn());
     return 0;
   }

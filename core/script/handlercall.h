@@ -32,11 +32,12 @@ class QBHandlerCall : public QBExpression {
   int eval(QBExecPoint& ep) override;
 
   // Every parameter that does not stand for a variable is evaluated into ep and
-  // keeps its value; the variables are left for the handler to bind. 1, or 0 at the
-  // first parameter that fails (the caller adds its own error). While the debugger
-  // traces, a failure goes to it with error `code` at line and column, and the
-  // parameter is evaluated again when the debugger took it.
-  static int evalParameters(QBParameter* list, QBExecPoint& ep, uint16_t code, uint16_t line, uint16_t column);
+  // keeps its value; the variables are left for the handler to bind. Null, or the
+  // first parameter that failed (the caller adds its own error).
+  static QBParameter* evalParameters(QBParameter* list, QBExecPoint& ep);
+  // After a failed parameter: while the debugger takes the failure (error `code` at
+  // line and column) it and the rest are evaluated again. True once all evaluated.
+  static bool retryParameters(QBParameter* failed, QBExecPoint& ep, uint16_t code, uint16_t line, uint16_t column);
 
   // The journey of a user call of `kind` (message or function) made from ep: the
   // front scripts first, then, unless one of them took it, the receiver and the path

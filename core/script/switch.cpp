@@ -167,9 +167,7 @@ QBExecStatus QBSwitch::exec(QBExecPoint& ep) {
   for (; statement != nullptr; statement = statement->getNext()) {
     debug_trace(ep, statement->getLine(), statement->getColumn());
     QBExecStatus status = statement->exec(ep);
-    while (status == QB_EXEC_ERROR && debug_trace_error(ep, statement->getLine(), statement->getColumn(), 586)) {
-      status = statement->exec(ep);
-    }
+    if (status == QB_EXEC_ERROR) [[unlikely]] status = debug_rerun(*statement, ep, 586);
     if (status == QB_EXEC_NORMAL) {
       if (QBabortall) return QB_EXEC_NORMAL;
       continue;

@@ -117,10 +117,7 @@ QBTry::PartEnd QBTry::runPart(const QBStatementList& part, QBExecPoint& ep, QBEx
   for (QBStatement* statement = part.first(); statement != nullptr; statement = statement->getNext()) {
     debug_trace(ep, statement->getLine(), statement->getColumn());
     status = statement->exec(ep);
-    while (retry && status == QB_EXEC_ERROR &&
-           debug_trace_error(ep, statement->getLine(), statement->getColumn(), 602)) {
-      status = statement->exec(ep);
-    }
+    if (retry && status == QB_EXEC_ERROR) status = debug_rerun(*statement, ep, 602);
     if (status == QB_EXEC_ERROR) return PART_FAILED;
     if (status != QB_EXEC_NORMAL) return PART_STATUS;
     if (QBabortall) return PART_ABORTED;

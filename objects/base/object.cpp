@@ -516,7 +516,7 @@ namespace {
 // object's long id for the trace messages, and a handler of the traced stack starts
 // the tracing, which ends with it. The debugger's own scripts, run while it holds a
 // script, are not traced.
-int run_traced(QBObject& object, QBHandler& handler, QBExecPoint& ep, QBParameter* params) {
+[[gnu::noinline]] int run_traced(QBObject& object, QBHandler& handler, QBExecPoint& ep, QBParameter* params) {
   if (QBdebugdepth != 0 && !QBtracereturn) return handler.exec(ep, params);
   QBExecPoint id;
   if (object.names(QB_LONG_ID, id)) ep.tracedName = util_clone_text(id.getString());

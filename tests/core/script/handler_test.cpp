@@ -608,7 +608,7 @@ TEST_F(HandlerTest, HandlerCallParsesItsParameterList) {
     // The variable is passed as itself, the value as its value.
     EXPECT_EQ(first->next->getVariable(), h->getSlot(0, true));
     QBExecPoint ep;
-    ASSERT_EQ(QBHandlerCall::evalParameters(first, ep, 219, 0, 0), 1);
+    ASSERT_EQ(QBHandlerCall::evalParameters(first, ep), nullptr);
     EXPECT_EQ(first->kind, QB_PARAM_BOTH);
     EXPECT_EQ(text_of(first->text), "1");
     EXPECT_EQ(first->next->kind, QB_PARAM_EXPRESSION);
@@ -680,14 +680,14 @@ TEST(ParameterTest, HandlerCallEvaluatesValuesButLeavesVariables) {
   Params params;
   params.variable(&v).expression(new QBConstantRef(str("t")));
   QBExecPoint ep;
-  ASSERT_EQ(QBHandlerCall::evalParameters(params.list(), ep, 219, 0, 0), 1);
+  ASSERT_EQ(QBHandlerCall::evalParameters(params.list(), ep), nullptr);
   EXPECT_EQ(params.list()->kind, QB_PARAM_EXPRESSION);
   EXPECT_EQ(params.list()->getVariable(), &v);
   EXPECT_EQ(params.list()->next->kind, QB_PARAM_TEXT);
   EXPECT_EQ(text_of(params.list()->next->text), "t");
   Params bad;
   bad.failing();
-  EXPECT_EQ(QBHandlerCall::evalParameters(bad.list(), ep, 219, 0, 0), 0);
+  EXPECT_EQ(QBHandlerCall::evalParameters(bad.list(), ep), bad.list());
   EXPECT_EQ(text_of(QBexecerrors.getText()), "379,0,0");
   QBexecerrors.clear();
 }

@@ -66,6 +66,12 @@ const char kTracedScript[] =
     "  return \"x\"\n"
     "end keep\n";
 
+// An event that asks the engine to quit.
+struct Quitter : QBPendingTarget {
+  void pendingDue(const char*, QBParameter*) override { QBquit = true; }
+  bool appendLongId(QBExecPoint&) const override { return true; }
+};
+
 class DebuggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,6 +88,7 @@ class DebuggerTest : public ::testing::Test {
     QBdispatcher = nullptr;
     QBresult = nullptr;
     QBscreen = nullptr;
+    QBquit = false;
   }
 
   QBStack* stack(const char* name, const char* card_script) {
@@ -206,6 +213,27 @@ TEST_F(DebuggerTest, TraceAbortLetsTheScriptRunOnUntraced) {
   EXPECT_EQ(log(), "trace card work 2 0\n");
   EXPECT_FALSE(QBtraceabort);
   EXPECT_FALSE(QBtracing);
+}
+
+TEST_F(DebuggerTest, QuitEndsTheHoldAndNothingIsTriedAgain) {
+  QBRecordingDisplay display;
+  display.user_interface = true;
+  QBscreen = &display;
+  QBnoui = false;
+  addDebugger();
+  setGlobal("gHold", "true");
+  // The first trace message holds the script until the event comes; once quitting,
+  // no hold waits, and the failure the debugger heard of is not tried again.
+  Quitter quitter;
+  static constexpr char kQuit[] = "quit";
+  QBpending.addMessage(&quitter, kQuit, 0);
+  EXPECT_EQ(send("tryIt"), QB_MESSAGE_ERROR);
+  EXPECT_TRUE(QBquit);
+  EXPECT_EQ(log().find("trace card tryIt 6 0\ntrace card tryIt 7 1\n"), 0u) << log();
+  EXPECT_NE(log().find("traceError fetchIt 11 1 618\n"), std::string::npos) << log();
+  EXPECT_EQ(value("gSeen"), "");
+  EXPECT_EQ(QBdebugdepth, 0);
+  QBpending.clear();
 }
 
 }  // namespace
