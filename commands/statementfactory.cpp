@@ -1,6 +1,7 @@
 #include "core/script/nodefactory.h"
 
 #include "commands/arithmetic.h"
+#include "commands/breakpoint.h"
 #include "commands/do.h"
 #include "commands/domenu.h"
 #include "commands/edit.h"
@@ -24,6 +25,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBArithmeticCommand(QBArithmeticCommand::kAdd);
     case QB_CMD_BREAK:
       return new QBBreak;
+    case QB_CMD_BREAKPOINT:
+      return new QBBreakpoint;
     case QB_CMD_CONSTANT:
       return new QBLocal(true);
     case QB_CMD_DEBUGDO:

@@ -41,6 +41,10 @@ const char kDebuggerScript[] =
     "  if gHold is not true then set the traceReturn to true\n"
     "  return \"debugger's\"\n"
     "end traceError\n"
+    "on traceBreak o, h, l, c\n"
+    "  put \"traceBreak\" && h && l && c & return after gLog\n"
+    "  set the traceReturn to true\n"
+    "end traceBreak\n"
     "on traceDone\n"
     "  put \"traceDone\" & return after gLog\n"
     "  set the traceReturn to true\n"
@@ -64,7 +68,10 @@ const char kTracedScript[] =
     "end fetchIt\n"
     "on keep\n"
     "  return \"x\"\n"
-    "end keep\n";
+    "end keep\n"
+    "on halt\n"
+    "  breakpoint\n"
+    "end halt\n";
 
 // An event that asks the engine to quit.
 struct Quitter : QBPendingTarget {
@@ -148,6 +155,21 @@ TEST_F(DebuggerTest, TracedHandlerReportsEachStatementThenDone) {
             "traceDone\n");
   EXPECT_FALSE(QBtracing);
   EXPECT_EQ(QBdebugdepth, 0);
+}
+
+TEST_F(DebuggerTest, ABreakpointStopsOnlyWhileTraced) {
+  addDebugger();
+  EXPECT_EQ(send("halt"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(log(),
+            "trace card halt 16 0\n"
+            "trace card halt 17 1\n"
+            "traceBreak halt 17 1\n"
+            "trace card halt 18 0\n"
+            "traceDone\n");
+  setGlobal("gLog", "");
+  QBtracestack = nullptr;
+  EXPECT_EQ(send("halt"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(log(), "");
 }
 
 TEST_F(DebuggerTest, NothingIsSentWithoutTraceStackOrOutsideIt) {
