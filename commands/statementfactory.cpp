@@ -6,6 +6,7 @@
 #include "commands/domenu.h"
 #include "commands/edit.h"
 #include "commands/get.h"
+#include "commands/navigation.h"
 #include "commands/put.h"
 #include "commands/quit.h"
 #include "commands/replace.h"
@@ -44,6 +45,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBGet;
     case QB_CMD_GLOBAL:
       return new QBGlobal;
+    case QB_CMD_GO:
+      return new QBGo;
     case QB_CMD_IF:
       return new QBIf;
     case QB_CMD_LOCAL:
@@ -54,6 +57,10 @@ QBStatement* new_statement(uint16_t id) {
       return new QBNext;
     case QB_CMD_PASS:
       return new QBPass;
+    case QB_CMD_POP:
+      return new QBPop;
+    case QB_CMD_PUSH:
+      return new QBPush;
     case QB_CMD_PUT:
       return new QBPut;
     case QB_CMD_QUIT:
@@ -74,6 +81,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBThrow;
     case QB_CMD_TRY:
       return new QBTry;
+    case QB_CMD_VISUAL:
+      return new QBVisualEffect;
     case QB_CMD_WAIT:
       return new QBWait;
     default:

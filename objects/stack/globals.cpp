@@ -3,6 +3,7 @@
 #include "core/base/memory.h"
 #include "objects/stack/cardlists.h"
 #include "objects/stack/clipboard.h"
+#include "objects/stack/effectrequest.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
 #include "objects/stack/tooltip.h"
@@ -49,6 +50,7 @@ const bool link_colors_set = (reset_link_colors(), true);
 QBStack* QBmousestack = nullptr;
 QBStack* QBfocusedstack = nullptr;
 QBTooltip* QBtooltip = nullptr;
+QBEffectRequest* QBeffectqueue = nullptr;
 uint16_t QBtooltipdelay = kStartTooltipDelay;
 
 void reset_stack_globals() {
@@ -77,4 +79,5 @@ void reset_stack_globals() {
   reset_link_colors();
   QBstackloader = nullptr;
   QBfoundfield = nullptr;
+  effect_queue_clear();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class QBControl;
+class QBEffectRequest;
 class QBStack;
 struct QBLinkColors;
 class QBStackLoader;
@@ -46,6 +47,9 @@ extern QBStackLoader* QBstackloader;  // borrowed
 // The field showing the found-text box of the find command; none when no box shows.
 // The field forgets itself here when it clears its box or goes away.
 extern QBControl* QBfoundfield;  // borrowed
+
+// The visual effects waiting for the next card change, in order of arrival.
+extern QBEffectRequest* QBeffectqueue;  // owned list
 
 // The tool of the tools palette (1 browse, 10 help, ...).
 extern uint16_t QBtool;

@@ -1,0 +1,44 @@
+#include "objects/stack/effectrequest.h"
+
+#include <cstring>
+
+#include "objects/stack/globals.h"
+
+namespace {
+
+char* copy_text(const QBString& text) {
+  char* copy = static_cast<char*>(engine_new(static_cast<size_t>(text.length) + 1));
+  if (copy == nullptr) return nullptr;
+  if (text.length != 0) memcpy(copy, text.sptr, text.length);
+  copy[text.length] = '\0';
+  return copy;
+}
+
+}  // namespace
+
+QBEffectRequest::~QBEffectRequest() {
+  engine_delete(effectName);
+  engine_delete(soundName);
+}
+
+bool QBEffectRequest::setNames(const QBString& effect, const QBString* sound) {
+  effectName = copy_text(effect);
+  if (effectName == nullptr) return false;
+  if (sound == nullptr) return true;
+  soundName = copy_text(*sound);
+  return soundName != nullptr;
+}
+
+void effect_queue_append(QBEffectRequest* request) {
+  QBEffectRequest** tail = &QBeffectqueue;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = request;
+}
+
+void effect_queue_clear() {
+  while (QBeffectqueue != nullptr) {
+    QBEffectRequest* request = QBeffectqueue;
+    QBeffectqueue = request->next;
+    delete request;
+  }
+}
