@@ -235,7 +235,11 @@ bool engine_startup(int count, char** args, char** environment, const QBExternal
 
 int engine_main_loop() {
   while (!QBquit) {
-    if (QBwindowid == 0 && (QBengineservices == nullptr || !QBengineservices->hasOpenStacks())) {
+    // Without a user interface no window event can ever come, so open stacks keep the
+    // loop only while messages are queued for them.
+    const bool nothing_to_wait_for = QBengineservices == nullptr || !QBengineservices->hasOpenStacks() ||
+                                     (QBnoui && QBpending.count() == 0);
+    if (QBwindowid == 0 && nothing_to_wait_for) {
       const int status = QBengineservices != nullptr ? QBengineservices->sendShutDown() : 0;
       QBquit = true;
       return status;
