@@ -192,6 +192,9 @@ class QBChunk : public QBExpression {
   // field first. False after error 73.
   bool fieldRange(QBExecPoint& work, QBFieldText& field, uint32_t part, uint32_t& start, uint32_t& end,
                   bool forDeletion);
+  // The field whose text ranges a chunk of text terms names; null after error 65 when
+  // the object is not a field.
+  QBFieldText* textField(QBObject* object);
 
   // The variable whose text ep holds as fetched, for keeping positions; else null.
   const QBVariable* sourceVariable(const QBExecPoint& ep);

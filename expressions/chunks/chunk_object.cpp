@@ -734,11 +734,8 @@ int QBChunk::getProperty(uint16_t property, QBExecPoint& ep, const QBString& ind
     }
     return 1;
   }
-  QBFieldText* field = object->getType() == QB_TYPE_FIELD ? dynamic_cast<QBFieldText*>(object) : nullptr;
-  if (field == nullptr) {
-    QBexecerrors.addExec(65, line_, column_);
-    return 0;
-  }
+  QBFieldText* field = textField(object);
+  if (field == nullptr) return 0;
   QBScratchLease lease(work_, ep);
   uint32_t start, end;
   if (!fieldRange(lease.point(), *field, part, start, end, false)) return 0;
@@ -748,6 +745,12 @@ int QBChunk::getProperty(uint16_t property, QBExecPoint& ep, const QBString& ind
     return 0;
   }
   return 1;
+}
+
+QBFieldText* QBChunk::textField(QBObject* object) {
+  QBFieldText* field = object->getType() == QB_TYPE_FIELD ? dynamic_cast<QBFieldText*>(object) : nullptr;
+  if (field == nullptr) QBexecerrors.addExec(65, line_, column_);
+  return field;
 }
 
 int QBChunk::setProperty(uint16_t property, QBExecPoint& value, const QBString& name, const QBString& index,
@@ -770,11 +773,8 @@ int QBChunk::setProperty(uint16_t property, QBExecPoint& value, const QBString& 
     }
     return 1;
   }
-  QBFieldText* field = object->getType() == QB_TYPE_FIELD ? dynamic_cast<QBFieldText*>(object) : nullptr;
-  if (field == nullptr) {
-    QBexecerrors.addExec(65, line_, column_);
-    return 0;
-  }
+  QBFieldText* field = textField(object);
+  if (field == nullptr) return 0;
   QBScratchLease lease(work_, value);
   uint32_t start, end;
   if (!fieldRange(lease.point(), *field, part, start, end, false)) return 0;
