@@ -1,6 +1,5 @@
 #include "expressions/functions/math.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 
@@ -9,6 +8,7 @@
 #include "core/base/random.h"
 #include "core/values/execpoint.h"
 #include "expressions/operators/operands.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -100,9 +100,12 @@ int QBMathFunction::parse(QBScriptPoint& sp, bool the) {
 int QBMathFunction::eval(QBExecPoint& ep) {
   double x;
   if (!evalReal(*param_, ep, x, rule_.paramError)) return 0;
-  errno = 0;
+  // The platform's error also holds the floating-point flags: not every C library sets
+  // errno when a power overflows.
+  os_set_error(0);
   const double result = rule_.compute(x);
-  const bool range_error = rule_.checksErrno && errno != 0;
+  const bool range_error = rule_.checksErrno && os_get_error() != 0;
+  if (range_error) os_set_error(0);
   set_number_result(ep, result);
   if (rule_.domainError != 0 && (range_error || std::isnan(result))) {
     QBexecerrors.addExec(rule_.domainError, line_, column_);
