@@ -2,6 +2,7 @@
 
 #include "commands/arithmetic.h"
 #include "commands/breakpoint.h"
+#include "commands/choose.h"
 #include "commands/do.h"
 #include "commands/domenu.h"
 #include "commands/edit.h"
@@ -28,6 +29,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBBreak;
     case QB_CMD_BREAKPOINT:
       return new QBBreakpoint;
+    case QB_CMD_CHOOSE:
+      return new QBChoose;
     case QB_CMD_CONSTANT:
       return new QBLocal(true);
     case QB_CMD_DEBUGDO:

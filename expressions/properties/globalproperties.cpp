@@ -29,6 +29,7 @@
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
+#include "objects/stack/tool.h"
 #include "platform/files.h"
 #include "platform/globals.h"
 
@@ -457,6 +458,11 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
         break;
       case 149: ok = put_text(ep, QBrecordinput); break;
       case 151: ok = put_libraries(ep); break;
+      case 112: {
+        const char* name = util_tool_name(QBtool);
+        ok = put_text(ep, name) && ep.appendWithSeparator(QBString(" tool", 5), QB_SEPARATOR_NONE, false);
+        break;
+      }
       case 220: ok = put_number(ep, QBgridsize); break;
       case 228: ok = put_number(ep, QBpolysides); break;
       case 246: ok = put_text(ep, "true"); break;
@@ -675,6 +681,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       QBlinesize = value == 1 ? 0 : value;
       return 1;
     }
+    case 112: return util_set_tool(ep, 0, line, column) ? 1 : 0;
     case 121: return store_proxy(QBftpproxy, QBftpproxyport, ep, false) ? 1 : 0;
     case 123: return store_proxy(QBhttpproxy, QBhttpproxyport, ep, true) ? 1 : 0;
     case 125: {

@@ -23,6 +23,7 @@ uint16_t QBlockscreen = 0;
 bool QBraisepalettes = true;
 bool QBhidepalettes = true;
 uint16_t QBtool = QB_TOOL_BROWSE;
+uint16_t QBprevioustool = QB_TOOL_BROWSE;
 bool QBlockrecent = false;
 QBStackLoader* QBstackloader = nullptr;
 QBControl* QBfoundfield = nullptr;
@@ -76,6 +77,7 @@ void reset_stack_globals() {
   QBraisepalettes = true;
   QBhidepalettes = true;
   QBtool = QB_TOOL_BROWSE;
+  QBprevioustool = QB_TOOL_BROWSE;
   reset_link_colors();
   QBstackloader = nullptr;
   QBfoundfield = nullptr;

@@ -51,8 +51,10 @@ extern QBControl* QBfoundfield;  // borrowed
 // The visual effects waiting for the next card change, in order of arrival.
 extern QBEffectRequest* QBeffectqueue;  // owned list
 
-// The tool of the tools palette (1 browse, 10 help, ...).
+// The tool of the tools palette (1 browse, 10 help, ...; objects/stack/tool.h names
+// them), and the one before the last change, which the help tool returns to.
 extern uint16_t QBtool;
+extern uint16_t QBprevioustool;
 
 inline constexpr uint16_t QB_TOOL_BROWSE = 1;
 inline constexpr uint16_t QB_TOOL_HELP = 10;

@@ -1,0 +1,20 @@
+// The current tool: its names and the change of tool with its "newTool" message.
+#pragma once
+
+#include <cstdint>
+
+class QBExecPoint;
+
+// The tools by number; 0 is "undefined".
+inline constexpr uint16_t QB_TOOL_COUNT = 26;
+
+// The tool's name ("browse", "round rectangle"); "undefined" for a number out of range.
+const char* util_tool_name(uint16_t tool);
+
+// Makes `tool` the current tool and puts its name into ep; with 0 the value of ep
+// chooses it instead: a whole number as the tool's number, otherwise a text whose
+// first three characters (case-sensitive) begin one of the names. False after
+// execution error 61 (with the text) when the value names no tool, or when memory
+// ran out. A change of tool restarts the "idle" messages of every stack when the
+// tool becomes browse, and sends "newTool" with the name to ep's object.
+bool util_set_tool(QBExecPoint& ep, uint16_t tool, uint16_t line, uint16_t column);
