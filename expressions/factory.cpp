@@ -5,6 +5,7 @@
 #include "core/script/expression.h"
 #include "expressions/chunks/chunk.h"
 #include "expressions/chunks/chunkcount.h"
+#include "expressions/functions/compression.h"
 #include "expressions/functions/exists.h"
 #include "expressions/functions/function.h"
 #include "expressions/functions/math.h"
@@ -109,6 +110,8 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_BASE64DECODE: return new QBBase64decode;
     case QB_FN_BASE64ENCODE: return new QBBase64encode;
     case QB_FN_CHARTONUM: return new QBChartonum;
+    case QB_FN_COMPRESS: return new QBCompress;
+    case QB_FN_DECOMPRESS: return new QBDecompress;
     case QB_FN_QBENCRYPT: return new QBQbencrypt;
     case QB_FN_ISNUMBER: return new QBIsnumber;
     case QB_FN_ISOTOMAC: return new QBIsotomac;

@@ -21,6 +21,7 @@
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
+#include "expressions/functions/compression.h"
 #include "objects/base/object.h"
 #include "objects/base/object_properties.h"
 #include "fuzz_support.h"
@@ -494,6 +495,16 @@ void encoding_seeds(const fs::path& root) {
   for (const char* text : {"/a/b/../c/./d//e", "//server/share/x", "a/../../b", "%4", "YQ==YWJj"}) corpus.add(text);
 }
 
+// Members the engine writes, and a header with every optional field.
+void gzip_seeds(const fs::path& root) {
+  Corpus corpus(root, "gzip");
+  for (const std::string& text : {std::string(), std::string("a"), std::string("abcabcabcabcabc\n\0\xFF", 19)}) {
+    QBExecPoint ep;
+    if (gzip_compress(QBString(text.data(), static_cast<uint32_t>(text.size())), ep)) corpus.add(text_of(ep));
+  }
+  corpus.add(std::string("\x1F\x8B\x08\x1E\0\0\0\0\0\x03\x02\0xyn\0c\0\x5B\x2C\x03\0\0\0\0\0\0\0\0\0", 28));
+}
+
 void script_dictionary(const fs::path& root) {
   std::string dictionary;
   for (uint16_t table = 0; table < QB_TABLE_COUNT; ++table) {
@@ -565,6 +576,7 @@ int main(int argc, char** argv) {
   script_seeds(root);
   script_dictionary(root);
   encoding_seeds(root);
+  gzip_seeds(root);
   chunk_reference_seeds(root);
   stackfile_seeds(root);
   return failed ? 1 : 0;
