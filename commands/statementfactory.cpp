@@ -3,17 +3,22 @@
 #include "commands/arithmetic.h"
 #include "commands/breakpoint.h"
 #include "commands/choose.h"
+#include "commands/close.h"
 #include "commands/do.h"
 #include "commands/domenu.h"
 #include "commands/edit.h"
 #include "commands/get.h"
 #include "commands/navigation.h"
+#include "commands/open.h"
 #include "commands/put.h"
 #include "commands/quit.h"
+#include "commands/read.h"
 #include "commands/replace.h"
 #include "commands/return.h"
+#include "commands/seek.h"
 #include "commands/set.h"
 #include "commands/wait.h"
+#include "commands/write.h"
 #include "core/script/controlstructures.h"
 #include "core/script/declarations.h"
 #include "core/script/keywords.h"
@@ -31,6 +36,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBBreakpoint;
     case QB_CMD_CHOOSE:
       return new QBChoose;
+    case QB_CMD_CLOSE:
+      return new QBClose;
     case QB_CMD_CONSTANT:
       return new QBLocal(true);
     case QB_CMD_DEBUGDO:
@@ -58,6 +65,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBArithmeticCommand(QBArithmeticCommand::kMultiply);
     case QB_CMD_NEXT:
       return new QBNext;
+    case QB_CMD_OPEN:
+      return new QBOpen;
     case QB_CMD_PASS:
       return new QBPass;
     case QB_CMD_POP:
@@ -68,12 +77,16 @@ QBStatement* new_statement(uint16_t id) {
       return new QBPut;
     case QB_CMD_QUIT:
       return new QBQuit;
+    case QB_CMD_READ:
+      return new QBRead;
     case QB_CMD_REPEAT:
       return new QBRepeat;
     case QB_CMD_REPLACE:
       return new QBReplace;
     case QB_CMD_RETURN:
       return new QBReturn;
+    case QB_CMD_SEEK:
+      return new QBSeek;
     case QB_CMD_SET:
       return new QBSet;
     case QB_CMD_SUBTRACT:
@@ -88,6 +101,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBVisualEffect;
     case QB_CMD_WAIT:
       return new QBWait;
+    case QB_CMD_WRITE:
+      return new QBWrite;
     default:
       return new QBStatement;
   }

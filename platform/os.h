@@ -22,6 +22,9 @@ void os_sync_time();
 
 uint32_t os_process_id();
 
+// The process's standard input is a terminal.
+bool os_stdin_is_terminal();
+
 // The interrupt key of a terminal (Ctrl-C): once watched, a press asks the running
 // script to stop, and os_take_interrupt answers it once. A second press before the
 // engine took the first ends the program, so that a script that never looks cannot

@@ -32,3 +32,5 @@ double os_seconds() {
 }
 
 uint32_t os_process_id() { return static_cast<uint32_t>(getpid()); }
+
+bool os_stdin_is_terminal() { return isatty(0) == 1; }

@@ -60,6 +60,11 @@ double os_seconds() {
 
 uint32_t os_process_id() { return static_cast<uint32_t>(GetCurrentProcessId()); }
 
+bool os_stdin_is_terminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
 namespace {
 
 // Ctrl-C of a console: the first press is a request the engine takes; a second

@@ -1,0 +1,42 @@
+// "read": reads from an open file or driver, or from the standard input, into "it":
+// a number of lines, items, words, characters or binary values, or up to a delimiter,
+// within an optional time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/script/statement.h"
+#include "core/script/varref.h"
+
+class QBExecPoint;
+class QBScriptPoint;
+
+class QBRead : public QBStatement {
+ public:
+  // The forms: the codes of the repeat table.
+  enum Form : uint32_t { kFor = 2, kUntil = 5 };
+
+  QBRead() = default;
+  // Declares "it". 1, or 0 after parse error 310 (no "from"), 312 (nothing after
+  // it), 308 (no stream word that can be read), 307 (the name), 304 (the position),
+  // 309 (no "for" or "until"), 311 (another word there), 305 (the count or
+  // delimiter) or 448 (the time).
+  int parse(QBScriptPoint& sp) override;
+  // QB_EXEC_NORMAL with the result "eof", "timed out", "error reading file", a
+  // stream that is not open, or empty; QB_EXEC_ERROR after execution error 367 (the
+  // name), 470 (the position), 472 or 474 (the time), 475 (the delimiter), 477 (the
+  // count) or 469 (the wait was interrupted).
+  QBExecStatus exec(QBExecPoint& ep) override;
+
+ private:
+  std::unique_ptr<QBExpression> name_;
+  std::unique_ptr<QBExpression> position_;
+  std::unique_ptr<QBExpression> amount_;  // the count or the delimiter; null: none given
+  std::unique_ptr<QBExpression> time_;
+  std::unique_ptr<QBVarRef> it_;
+  uint32_t kind_ = 0;
+  uint32_t form_ = kFor;
+  uint32_t unit_ = 1;  // characters
+  QBTimeUnit timeUnit_ = QB_UNIT_TICKS;
+};

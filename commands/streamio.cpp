@@ -1,0 +1,95 @@
+#include "commands/streamio.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/base/memory.h"
+#include "core/script/globals.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "core/values/variable.h"
+
+const char kFileNotOpen[] = "file is not open";
+const char kProcessNotOpen[] = "process is not open";
+const char kSeekError[] = "error seeking in file";
+const char kEof[] = "eof";
+
+uint32_t unit_size(uint32_t unit) {
+  switch (unit) {
+    case QB_UNIT_INT2:
+    case QB_UNIT_UINT2:
+      return 2;
+    case QB_UNIT_INT4:
+    case QB_UNIT_UINT4:
+    case QB_UNIT_REAL4:
+      return 4;
+    case QB_UNIT_INT8:
+    case QB_UNIT_UINT8:
+    case QB_UNIT_REAL8:
+      return 8;
+    default:
+      return 1;
+  }
+}
+
+bool unit_is_number(uint32_t unit) {
+  switch (unit) {
+    case QB_UNIT_INT1:
+    case QB_UNIT_INT2:
+    case QB_UNIT_INT4:
+    case QB_UNIT_INT8:
+    case QB_UNIT_UINT1:
+    case QB_UNIT_UINT2:
+    case QB_UNIT_UINT4:
+    case QB_UNIT_UINT8:
+    case QB_UNIT_REAL4:
+    case QB_UNIT_REAL8:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void set_io_result(const char* text) {
+  if (QBresult == nullptr) return;
+  if (text == nullptr) {
+    QBresult->clear(false);
+  } else {
+    QBresult->setString(QBString::fromCString(text));
+  }
+}
+
+bool token_is(const QBScriptPoint& sp, const char* word) {
+  const QBString& token = sp.getToken();
+  const uint32_t n = static_cast<uint32_t>(strlen(word));
+  return token.length == n && util_compare_nocase(token.sptr, word, n) == 0;
+}
+
+bool position_is_end(const QBString& text) {
+  if (text.length > 0 && text.sptr[0] == kEofChar) return true;
+  return text.length == 3 && util_compare_nocase(text.sptr, "eof", 3) == 0;
+}
+
+bool position_number(QBExecPoint& ep, int64_t& value) {
+  double number = ep.number;
+  if (ep.kind != QB_VALUE_NUMBER && ep.kind != QB_VALUE_BOTH) {
+    if (ep.kind == QB_VALUE_ARRAY) return false;
+    if (!util_strtonum(ep.getString(), number, ep.convertOctals)) return false;
+  }
+  // Whole numbers that a double holds exactly.
+  constexpr double kLimit = 9007199254740992.0;
+  if (!std::isfinite(number) || number != std::trunc(number) || std::fabs(number) > kLimit) return false;
+  value = static_cast<int64_t>(number);
+  return true;
+}
+
+char* name_copy(QBExecPoint& ep) {
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return nullptr;
+  const uint32_t n = ep.kind == QB_VALUE_ARRAY ? 0 : ep.length;
+  char* copy = static_cast<char*>(engine_malloc(static_cast<size_t>(n) + 1));
+  if (copy == nullptr) return nullptr;
+  if (n != 0) memcpy(copy, ep.text, n);
+  copy[n] = '\0';
+  return copy;
+}

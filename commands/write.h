@@ -1,0 +1,31 @@
+// "write": writes text or binary numbers to an open file or driver, or to the
+// standard output or error.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/script/statement.h"
+
+class QBExecPoint;
+class QBScriptPoint;
+
+class QBWrite : public QBStatement {
+ public:
+  QBWrite() = default;
+  // 1, or 0 after parse error 453 (the data), 456 (no "to"), 457 (nothing after it),
+  // 455 (no stream word that can be written), 454 (the name) or 452 (the position).
+  int parse(QBScriptPoint& sp) override;
+  // QB_EXEC_NORMAL with the result "error writing file", "error seeking in file", a
+  // file that is not open for writing, or empty; QB_EXEC_ERROR after execution error
+  // 625 (an expression) or 221 (a piece of a binary write that is no number; the
+  // pieces before it are written and the result is "error writing file").
+  QBExecStatus exec(QBExecPoint& ep) override;
+
+ private:
+  std::unique_ptr<QBExpression> data_;
+  std::unique_ptr<QBExpression> name_;
+  std::unique_ptr<QBExpression> position_;
+  uint32_t kind_ = 0;
+  uint32_t unit_ = 1;  // characters
+};
