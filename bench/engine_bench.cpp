@@ -72,6 +72,13 @@ std::string branch_sum(uint64_t n) {
 std::string xs(uint64_t n) { return std::string(n, 'x'); }
 std::string sum_to(uint64_t n) { return std::to_string(n * (n + 1) / 2); }
 std::string thrice(uint64_t n) { return std::to_string(3 * n); }
+std::string five_times(uint64_t n) { return std::to_string(5 * n); }
+// "abcdefgh" doubled until it has n characters, each "cde" replaced by "x".
+std::string replaced_length(uint64_t n) {
+  uint64_t length = 8;
+  while (length < n) length *= 2;
+  return std::to_string(length / 8 * 6);
+}
 
 const Workload kWorkloads[] = {
     {"if", 1000000,
@@ -141,6 +148,18 @@ const Workload kWorkloads[] = {
      "  end repeat\n  get 0\n  repeat with i = 1 to %N\n    get it + word i of v\n"
      "  end repeat\n  return it\nend bench\n",
      same, sum_to},
+    // The pattern functions: one replaceText over a text of n characters doubled up
+    // from "abcdefgh", and n matchText calls that store two groups.
+    {"replace", 1000000,
+     "on bench\n  put \"abcdefgh\" into v\n  repeat while the number of chars in v < %N\n"
+     "    put v after v\n  end repeat\n"
+     "  return the number of chars in replaceText(v, \"c(d)e\", \"x\")\nend bench\n",
+     same, replaced_length},
+    {"match", 100000,
+     "on bench\n  put 0 into c\n  repeat with i = 1 to %N\n"
+     "    if matchText(\"key\" & i & \"=value\", \"^(\\w+)=(\\w+)$\", k, v) then\n"
+     "      add the number of chars in v to c\n    end if\n  end repeat\n  return c\nend bench\n",
+     same, five_times},
 };
 
 std::string text_of(const QBString& s) { return std::string(s.sptr != nullptr ? s.sptr : "", s.length); }

@@ -8,6 +8,7 @@
 #include "expressions/functions/compression.h"
 #include "expressions/functions/exists.h"
 #include "expressions/functions/function.h"
+#include "expressions/functions/match.h"
 #include "expressions/functions/math.h"
 #include "expressions/functions/offset.h"
 #include "expressions/functions/matrix.h"
@@ -128,6 +129,9 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_ITEMOFFSET: return new QBItemoffset;
     case QB_FN_LINEOFFSET: return new QBLineoffset;
     case QB_FN_WORDOFFSET: return new QBWordoffset;
+    case QB_FN_MATCHCHUNK: return new QBMatchchunk;
+    case QB_FN_MATCHTEXT: return new QBMatchtext;
+    case QB_FN_REPLACETEXT: return new QBReplacetext;
     default:
       // A function id without a node class of its own makes the plain node.
       return new QBExpression;

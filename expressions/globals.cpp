@@ -94,7 +94,10 @@ char QBrecordcompression[5] = "raw ";
 uint16_t QBrecordformat = 13;
 char QBrecordinput[5] = "dflt";
 
+QBRegexCache QBregexcache;
+
 void reset_expression_globals() {
+  QBregexcache.clear();
   QBdragspeed = 0;
   QBblinkrate = 600;
   QBrepeatrate = 50;

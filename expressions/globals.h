@@ -9,6 +9,7 @@
 #include "core/graphics/color.h"
 #include "core/graphics/geometry.h"
 #include "core/engine/globals.h"  // QBnopixmaps, QBpointerfocus: set by the command line too
+#include "expressions/functions/regexcache.h"
 
 // Interface timings and switches.
 extern uint16_t QBdragspeed;          // dragSpeed: pixels per second of the drag command, 0 at once
@@ -99,6 +100,9 @@ extern uint16_t QBrecordsamplesize;
 extern char QBrecordcompression[5];
 extern uint16_t QBrecordformat;       // 13 aiff, 14 wave, 15 ulaw, 16 movie
 extern char QBrecordinput[5];
+
+// The compiled patterns of the pattern-matching functions; empty at start-up.
+extern QBRegexCache QBregexcache;
 
 // Puts every setting back to its start-up value and frees the owned texts.
 void reset_expression_globals();

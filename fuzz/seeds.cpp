@@ -167,6 +167,17 @@ void regex_seeds(const fs::path& root) {
   corpus.add(std::string("a.b\nxa\0bya\nb", 13));
 }
 
+// Pattern, replacement and subject, one a line (the subject may run on).
+void pattern_seeds(const fs::path& root) {
+  Corpus corpus(root, "pattern");
+  for (const char* text : {"a\nb\naaa", "^a\nb\naaa", "x*\n-\nabc", "(o) (w)\n\\1\nhello world",
+                           "\\bA\nx\naa Aa", "(?m)^.\n.\nab\ncd", "[[:upper:]]+\n_\nMiXeD CaSe",
+                           "(a)|(b)(c)?\nz\nxbcab"}) {
+    corpus.add(text);
+  }
+  corpus.add(std::string("a\0b\nx\nya\0bz", 13));
+}
+
 // The first byte tells the target whether the key text is set (bit 0).
 void array_record_seeds(const fs::path& root) {
   Corpus corpus(root, "array_record");
@@ -566,6 +577,7 @@ int main(int argc, char** argv) {
   geometry_seeds(root);
   points_seeds(root);
   regex_seeds(root);
+  pattern_seeds(root);
   array_record_seeds(root);
   objref_seeds(root);
   textattr_seeds(root);

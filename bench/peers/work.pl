@@ -65,6 +65,19 @@ my %workloads = (
     for my $i (1 .. $n) { $it += $words[$i - 1] }
     return $it;
   },
+  replace => sub {
+    my $v = 'abcdefgh';
+    $v .= $v while length $v < $n;
+    (my $r = $v) =~ s/c(d)e/x/g;
+    return length $r;
+  },
+  match => sub {
+    my $c = 0;
+    for my $i (1 .. $n) {
+      if ("key$i=value" =~ /^(\w+)=(\w+)$/) { my ($k, $v) = ($1, $2); $c += length $v }
+    }
+    return $c;
+  },
 );
 
 my $body = $workloads{$work} or die "perl: no workload $work\n";

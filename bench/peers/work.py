@@ -1,5 +1,6 @@
 # The benchmark's workloads in python3: python3 work.py WORKLOAD N prints the seconds
 # the work took (start-up not counted) and its result.
+import re
 import sys
 import time
 
@@ -141,6 +142,23 @@ def w_word():
     for i in range(1, n + 1):
         it += int(words[i - 1])
     return it
+
+
+def w_replace():
+    v = 'abcdefgh'
+    while len(v) < n:
+        v += v
+    return len(re.sub(r'c(d)e', 'x', v))
+
+
+def w_match():
+    c = 0
+    for i in range(1, n + 1):
+        m = re.match(r'^(\w+)=(\w+)$', 'key' + str(i) + '=value')
+        if m:
+            k, v = m.group(1), m.group(2)
+            c += len(v)
+    return c
 
 
 body = globals().get('w_' + work)

@@ -61,6 +61,19 @@ proc w_word {n} {
   return $it
 }
 
+proc w_replace {n} {
+  set v abcdefgh
+  while {[string length $v] < $n} { append v $v }
+  string length [regsub -all {c(d)e} $v x]
+}
+proc w_match {n} {
+  set c 0
+  for {set i 1} {$i <= $n} {incr i} {
+    if {[regexp {^(\w+)=(\w+)$} key$i=value -> k v]} { incr c [string length $v] }
+  }
+  return $c
+}
+
 if {[info procs w_$work] eq ""} { puts stderr "tclsh: no workload $work"; exit 1 }
 set t [clock microseconds]
 set result [w_$work $n]

@@ -29,14 +29,22 @@ struct QBRegex;
 // Compiles a NUL-terminated pattern: case-sensitive, "." does not match a line end.
 // Null after a compile error or when memory ran out, with the message in `error`.
 QBRegex* regex_compile(const char* pattern, QBRegexError& error);
+// As regex_compile for the pattern's `length` bytes (NUL bytes included); with
+// `caseless` letters match either case.
+QBRegex* regex_compile(const char* pattern, uint32_t length, bool caseless, QBRegexError& error);
 
-// Searches the subject's `length` bytes. 1 when the pattern matches (the slots hold
-// the match), 0 otherwise. No match is not an error and leaves the pattern's error
-// text as it was; any other failure writes its message there.
-int regex_exec(QBRegex* regex, const char* subject, uint32_t length);
+// Searches the subject's `length` bytes from byte `start` on. 1 when the pattern
+// matches (the slots hold the match, as offsets from the subject's start), 0
+// otherwise. The bytes before `start` are still the subject's, so "^", "\b" and
+// look-behinds see them. No match is not an error and leaves the pattern's error text
+// as it was; any other failure writes its message there.
+int regex_exec(QBRegex* regex, const char* subject, uint32_t length, uint32_t start = 0);
 
 // A slot of the last successful match; -1, -1 for an index past the last slot.
 QBRegexSlot regex_slot(const QBRegex* regex, uint32_t index);
+
+// The last search ended in an error of the matcher (not a plain no-match).
+bool regex_failed(const QBRegex* regex);
 
 // The message of the pattern's last failed match; empty while none has failed.
 const char* regex_error_text(const QBRegex* regex);

@@ -132,6 +132,62 @@ TEST(Regex, FailedMatchSetsThePatternsMessageAndNoMatchKeepsIt) {
   EXPECT_EQ(exec(runaway.regex, "words"), 1);
 }
 
+TEST(Regex, SearchesFromAStartSeeTheBytesBefore) {
+  struct Case {
+    const char* pattern;
+    const char* subject;
+    uint32_t start;
+    int matched;
+    int32_t from, to;
+  };
+  const Case cases[] = {
+      {"a", "abca", 1, 1, 3, 4},
+      {"^a", "aa", 1, 0, -1, -1},
+      {"\\ba", "aa aa", 1, 1, 3, 4},
+      {"(?<=b)c", "bc", 1, 1, 1, 2},
+      {"$", "ab", 2, 1, 2, 2},
+      {"a", "ab", 3, 0, -1, -1},  // past the end
+  };
+  for (const Case& c : cases) {
+    Compiled compiled(c.pattern);
+    ASSERT_NE(compiled.regex, nullptr) << c.pattern;
+    EXPECT_EQ(regex_exec(compiled.regex, c.subject, static_cast<uint32_t>(strlen(c.subject)), c.start), c.matched)
+        << c.pattern << " from " << c.start;
+    expect_slot(compiled.regex, 0, c.from, c.to);
+  }
+}
+
+TEST(Regex, PatternsWithTheirLengthAndEitherCase) {
+  QBRegexError error;
+  const std::string with_nul("a\0b", 3);
+  QBRegex* nul = regex_compile(with_nul.data(), 3, false, error);
+  ASSERT_NE(nul, nullptr) << error.text;
+  EXPECT_EQ(exec(nul, std::string("xa\0b", 4)), 1);
+  EXPECT_EQ(exec(nul, "xa"), 0);
+  regex_free(nul);
+
+  QBRegex* caseless = regex_compile("b\\D", 3, true, error);
+  ASSERT_NE(caseless, nullptr) << error.text;
+  EXPECT_EQ(exec(caseless, "AB1BC"), 1);
+  expect_slot(caseless, 0, 3, 5);  // \D keeps its sense: "B1" is passed over
+  regex_free(caseless);
+
+  // Only the given bytes are the pattern.
+  QBRegex* cut = regex_compile("ab(", 2, false, error);
+  ASSERT_NE(cut, nullptr) << error.text;
+  EXPECT_EQ(exec(cut, "xab"), 1);
+  regex_free(cut);
+}
+
+TEST(Regex, DeepPatternsOnLongSubjectsStillMatch) {
+  // Far more repeats of a group than a small machine stack holds.
+  Compiled compiled("^(a|b)*$");
+  ASSERT_NE(compiled.regex, nullptr);
+  EXPECT_EQ(exec(compiled.regex, std::string(10000, 'a')), 1);
+  expect_slot(compiled.regex, 0, 0, 10000);
+  EXPECT_FALSE(regex_failed(compiled.regex));
+}
+
 TEST(Regex, SlotsAreClearedByAFailedMatch) {
   Compiled compiled("(b)");
   ASSERT_NE(compiled.regex, nullptr);
