@@ -5,6 +5,7 @@
 #include "core/script/expression.h"
 #include "expressions/chunks/chunk.h"
 #include "expressions/chunks/chunkcount.h"
+#include "expressions/functions/binary.h"
 #include "expressions/functions/compression.h"
 #include "expressions/functions/exists.h"
 #include "expressions/functions/function.h"
@@ -111,6 +112,8 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_BASE64DECODE: return new QBBase64decode;
     case QB_FN_BASE64ENCODE: return new QBBase64encode;
     case QB_FN_CHARTONUM: return new QBChartonum;
+    case QB_FN_BINARYDECODE: return new QBBinarydecode;
+    case QB_FN_BINARYENCODE: return new QBBinaryencode;
     case QB_FN_COMPRESS: return new QBCompress;
     case QB_FN_DECOMPRESS: return new QBDecompress;
     case QB_FN_QBENCRYPT: return new QBQbencrypt;

@@ -516,6 +516,14 @@ void gzip_seeds(const fs::path& root) {
   corpus.add(std::string("\x1F\x8B\x08\x1E\0\0\0\0\0\x03\x02\0xyn\0c\0\x5B\x2C\x03\0\0\0\0\0\0\0\0\0", 28));
 }
 
+// A format length, the format, then data for it.
+void binary_seeds(const fs::path& root) {
+  Corpus corpus(root, "binary");
+  corpus.add(std::string("\x0B" "a3nNb8H4x1d" "abc\x01\x02\0\0\0\x07\xA0\xC0\xFE\0\0\0\0\0\0\0\xF8\x3F", 33));
+  corpus.add(std::string("\x06" "A*C2h*" "text  \0", 14));
+  corpus.add(std::string("\x04" "x2n*" "\xFF\xFF\x01\x02", 9));
+}
+
 void script_dictionary(const fs::path& root) {
   std::string dictionary;
   for (uint16_t table = 0; table < QB_TABLE_COUNT; ++table) {
@@ -589,6 +597,7 @@ int main(int argc, char** argv) {
   script_dictionary(root);
   encoding_seeds(root);
   gzip_seeds(root);
+  binary_seeds(root);
   chunk_reference_seeds(root);
   stackfile_seeds(root);
   return failed ? 1 : 0;

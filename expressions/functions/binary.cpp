@@ -1,0 +1,405 @@
+#include "expressions/functions/binary.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/script/parameter.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "core/values/variable.h"
+#include "expressions/operators/operands.h"
+
+namespace {
+
+constexpr uint16_t kNoMemory = 1;
+
+// Bytes written so far, in a block that grows by doubling so that many small items
+// cost linear time.
+class Output {
+ public:
+  Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { engine_delete(bytes_); }
+
+  // `count` zero bytes appended; null when the text would pass the 32-bit limit
+  // (tooLong) or memory ran out.
+  unsigned char* append(uint64_t count, bool& too_long) {
+    too_long = length_ + count > QB_MAX_ALLOCATION;
+    if (too_long) return nullptr;
+    if (length_ + count > capacity_) {
+      uint64_t size = capacity_ < 256 ? 256 : capacity_ * 2;
+      if (size < length_ + count) size = length_ + count;
+      if (size > QB_MAX_ALLOCATION) size = QB_MAX_ALLOCATION;
+      void* grown = engine_realloc(bytes_, static_cast<size_t>(size));
+      if (grown == nullptr) return nullptr;
+      bytes_ = static_cast<unsigned char*>(grown);
+      capacity_ = size;
+    }
+    unsigned char* first = bytes_ + length_;
+    if (count > 0) memset(first, 0, static_cast<size_t>(count));
+    length_ += count;
+    return first;
+  }
+  const char* text() const { return reinterpret_cast<const char*>(bytes_); }
+  uint32_t length() const { return static_cast<uint32_t>(length_); }
+
+ private:
+  unsigned char* bytes_ = nullptr;  // owned
+  uint64_t length_ = 0;
+  uint64_t capacity_ = 0;
+};
+
+int hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Bytes of a number field: 0 for letters that are no number.
+uint32_t number_width(char letter) {
+  switch (letter) {
+    case 'c': case 'C': return 1;
+    case 's': case 'S': case 'n': return 2;
+    case 'i': case 'I': case 'N': case 'f': return 4;
+    case 'd': return 8;
+    default: return 0;
+  }
+}
+
+// The value as a number for a number item; an empty value is 0.
+bool value_number(QBExecPoint& value, double& number) {
+  switch (value.kind) {
+    case QB_VALUE_NUMBER:
+    case QB_VALUE_BOTH: number = value.number; return true;
+    case QB_VALUE_UNDEFINED: number = 0; return true;
+    case QB_VALUE_STRING:
+      if (value.length == 0) {
+        number = 0;
+        return true;
+      }
+      return util_strtonum(value.getString(), number, value.convertOctals);
+    case QB_VALUE_ARRAY: return false;
+  }
+  return false;
+}
+
+// The number rounded half away from zero, as its low 32 bits.
+uint32_t integer_bits(double number) {
+  const double rounded = number < 0 ? std::ceil(number - 0.5) : std::floor(number + 0.5);
+  double low = std::fmod(rounded, 4294967296.0);
+  if (low < 0) low += 4294967296.0;
+  return static_cast<uint32_t>(low);
+}
+
+void put_number(unsigned char* at, char letter, double number) {
+  uint64_t bits;
+  uint32_t width = number_width(letter);
+  bool big_endian = letter == 'n' || letter == 'N';
+  if (letter == 'f') {
+    // Beyond the float range the field holds an infinity of the sign.
+    const float single = number > FLT_MAX ? INFINITY : number < -FLT_MAX ? -INFINITY : static_cast<float>(number);
+    uint32_t b;
+    memcpy(&b, &single, sizeof b);
+    bits = b;
+  } else if (letter == 'd') {
+    memcpy(&bits, &number, sizeof bits);
+  } else {
+    bits = integer_bits(number);
+  }
+  for (uint32_t i = 0; i < width; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(bits >> (8 * i));
+    at[big_endian ? width - 1 - i : i] = byte;
+  }
+}
+
+double get_number(const unsigned char* at, char letter) {
+  const uint32_t width = number_width(letter);
+  const bool big_endian = letter == 'n' || letter == 'N';
+  uint64_t bits = 0;
+  for (uint32_t i = 0; i < width; ++i) {
+    bits |= static_cast<uint64_t>(at[big_endian ? width - 1 - i : i]) << (8 * i);
+  }
+  switch (letter) {
+    case 'c': return static_cast<int8_t>(bits);
+    case 's': return static_cast<int16_t>(bits);
+    case 'i': return static_cast<int32_t>(bits);
+    case 'f': {
+      float single;
+      const uint32_t b = static_cast<uint32_t>(bits);
+      memcpy(&single, &b, sizeof single);
+      return single;
+    }
+    case 'd': {
+      double value;
+      memcpy(&value, &bits, sizeof value);
+      return value;
+    }
+    default: return static_cast<double>(bits);
+  }
+}
+
+// The format's text up to its first zero byte.
+QBString format_text(const QBExecPoint& format) {
+  const void* zero = format.length > 0 ? memchr(format.text, 0, format.length) : nullptr;
+  const uint32_t n = zero != nullptr ? static_cast<uint32_t>(static_cast<const char*>(zero) - format.text)
+                                     : format.length;
+  return QBString(format.text, n);
+}
+
+}  // namespace
+
+bool binary_format_item(const char*& at, const char* end, QBBinaryItem& item, bool& overflow) {
+  overflow = false;
+  if (at >= end) return false;
+  item = QBBinaryItem();
+  item.letter = *at++;
+  if (at < end && *at == '*') {
+    item.all = true;
+    ++at;
+  } else if (at < end && *at >= '0' && *at <= '9') {
+    item.count = 0;
+    while (at < end && *at >= '0' && *at <= '9') {
+      item.count = item.count * 10 + static_cast<uint64_t>(*at++ - '0');
+      if (item.count > UINT32_MAX) overflow = true;
+      if (overflow) item.count = UINT32_MAX;  // stays bounded while the digits are read
+    }
+  }
+  return true;
+}
+
+QBBinaryencode::~QBBinaryencode() { QBParameter::deleteList(params_); }
+
+int QBBinaryencode::parse(QBScriptPoint& sp, bool the) {
+  (void)the;
+  initPoint(sp);
+  if (!getParamList(sp, params_) || params_ == nullptr) return parseFailed(sp, 29);
+  return QB_PARSE_OK;
+}
+
+int QBBinaryencode::eval(QBExecPoint& ep) { return encode(ep) ? 1 : 0; }
+
+bool QBBinaryencode::encode(QBExecPoint& ep) {
+  QBExecPoint format;
+  format.settingsFrom(ep);
+  if (!params_->eval(format) || !operand_own_text(format)) {
+    QBexecerrors.addExec(51, line_, column_);
+    return false;
+  }
+  const QBString text = format_text(format);
+  const char* at = text.sptr;
+  const char* end = text.sptr + text.length;
+  Output out;
+  QBExecPoint value;
+  value.settingsFrom(ep);
+  QBParameter* next = params_->next;
+  // The error of an item, with the value's text where the value is at fault.
+  auto fail = [&](uint16_t code, bool with_text) {
+    QBexecerrors.add(code, line_, column_, with_text ? value.getString() : QBString());
+    return false;
+  };
+  QBBinaryItem item;
+  bool overflow;
+  while (binary_format_item(at, end, item, overflow)) {
+    if (overflow) return fail(49, false);
+    if (!item.all && item.count == 0 && item.letter != '@') {
+      if (next != nullptr) next = next->next;
+      continue;
+    }
+    if (next == nullptr || !next->eval(value)) return fail(50, false);
+    next = next->next;
+    const char letter = item.letter;
+    bool too_long = false;
+    unsigned char* field = nullptr;
+    switch (letter) {
+      case 'a':
+      case 'A':
+      case 'b':
+      case 'B':
+      case 'h':
+      case 'H':
+      case 'x': {
+        if (!operand_text(value)) return fail(kNoMemory, false);
+        const uint64_t n = item.all ? value.length : item.count;
+        const uint64_t bytes = letter == 'b' || letter == 'B' ? (n + 7) / 8
+                               : letter == 'h' || letter == 'H' ? (n + 1) / 2
+                                                                : n;
+        field = out.append(bytes, too_long);
+        if (field == nullptr) return fail(too_long ? 49 : kNoMemory, false);
+        const uint64_t used = n < value.length ? n : value.length;
+        const unsigned char* source = reinterpret_cast<const unsigned char*>(value.text);
+        if (letter == 'a' || letter == 'A') {
+          if (used > 0) memcpy(field, source, static_cast<size_t>(used));
+          if (letter == 'A') memset(field + used, ' ', static_cast<size_t>(n - used));
+        } else if (letter == 'b' || letter == 'B') {
+          for (uint64_t i = 0; i < used; ++i) {
+            if (source[i] != '0' && source[i] != '1') return fail(49, true);
+            if (source[i] == '1') {
+              field[i / 8] |= static_cast<unsigned char>(letter == 'b' ? 1u << (i % 8) : 0x80u >> (i % 8));
+            }
+          }
+        } else if (letter == 'h' || letter == 'H') {
+          for (uint64_t i = 0; i < used; ++i) {
+            const int digit = hex_value(source[i]);
+            if (digit < 0) return fail(49, true);
+            const bool high = (i % 2 == 0) == (letter == 'H');
+            field[i / 2] |= static_cast<unsigned char>(high ? digit << 4 : digit);
+          }
+        }
+        break;
+      }
+      default: {
+        const uint32_t width = number_width(letter);
+        if (width == 0) return fail(49, false);
+        const uint64_t total = item.all ? 1 : item.count;
+        for (uint64_t k = 0; k < total; ++k) {
+          if (k > 0) {
+            if (next == nullptr || !next->eval(value)) return fail(50, false);
+            next = next->next;
+          }
+          double number;
+          // An integer field has no room for an infinity.
+          const bool floating = letter == 'f' || letter == 'd';
+          if (!value_number(value, number) || (!floating && !std::isfinite(number))) {
+            if (value.kind == QB_VALUE_NUMBER) value.numberToString();
+            return fail(49, value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH);
+          }
+          field = out.append(width, too_long);
+          if (field == nullptr) return fail(too_long ? 49 : kNoMemory, false);
+          put_number(field, letter, number);
+        }
+        break;
+      }
+    }
+  }
+  if (ep.ownsArray) ep.clear();
+  if (out.length() == 0) {
+    ep.clear();
+    return true;
+  }
+  if (!ep.copyString(out.text(), out.length())) return fail(kNoMemory, false);
+  return true;
+}
+
+QBBinarydecode::~QBBinarydecode() { QBParameter::deleteList(params_); }
+
+int QBBinarydecode::parse(QBScriptPoint& sp, bool the) {
+  (void)the;
+  initPoint(sp);
+  if (!getParamList(sp, params_) || params_ == nullptr) return parseFailed(sp, 28);
+  return QB_PARSE_OK;
+}
+
+int QBBinarydecode::eval(QBExecPoint& ep) {
+  auto fail = [&](uint16_t code) {
+    QBexecerrors.addExec(code, line_, column_);
+    return 0;
+  };
+  // The format and the data are copies of their own: storing into a variable may
+  // change the text either came from.
+  QBExecPoint format;
+  format.settingsFrom(ep);
+  if (!params_->eval(format) || !operand_own_text(format)) return fail(48);
+  QBExecPoint data;
+  data.settingsFrom(ep);
+  QBParameter* source = params_->next;
+  if (source == nullptr || !source->eval(data) || !operand_own_text(data)) return fail(47);
+  const QBString text = format_text(format);
+  const char* at = text.sptr;
+  const char* end = text.sptr + text.length;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.text);
+  const uint64_t size = data.length;
+  uint64_t pos = 0;
+  uint32_t stored = 0;
+  QBParameter* next = source->next;
+  QBBinaryItem item;
+  bool overflow;
+  while (pos < size && binary_format_item(at, end, item, overflow)) {
+    if (overflow) return fail(46);
+    const char letter = item.letter;
+    if (!item.all && item.count == 0 && letter != '@') continue;
+    QBVariable* variable = nullptr;
+    if (letter != 'x' && (next == nullptr || (variable = next->getVariable()) == nullptr)) return fail(45);
+    const uint64_t remaining = size - pos;
+    switch (letter) {
+      case 'a':
+      case 'A': {
+        const uint64_t n = item.all ? remaining : item.count;
+        if (n > remaining) break;
+        uint64_t kept = n;
+        if (letter == 'A') {
+          while (kept > 0 && (bytes[pos + kept - 1] == ' ' || bytes[pos + kept - 1] == 0)) --kept;
+        }
+        if (!variable->setString(QBString(data.text + pos, static_cast<uint32_t>(kept)))) return fail(kNoMemory);
+        pos += n;
+        ++stored;
+        break;
+      }
+      case 'b':
+      case 'B':
+      case 'h':
+      case 'H': {
+        const bool bits = letter == 'b' || letter == 'B';
+        const uint64_t per_byte = bits ? 8 : 2;
+        const uint64_t n = item.all ? remaining * per_byte : item.count;
+        if (n > remaining * per_byte) break;
+        if (n > QB_MAX_ALLOCATION) return fail(46);
+        Output digits;
+        bool too_long;
+        char* out = reinterpret_cast<char*>(digits.append(n, too_long));
+        if (n > 0 && out == nullptr) return fail(too_long ? 46 : kNoMemory);
+        for (uint64_t i = 0; i < n; ++i) {
+          if (bits) {
+            const unsigned char byte = bytes[pos + i / 8];
+            const unsigned shift = letter == 'b' ? i % 8 : 7 - i % 8;
+            out[i] = static_cast<char>('0' + ((byte >> shift) & 1));
+          } else {
+            const unsigned char byte = bytes[pos + i / 2];
+            const bool high = (i % 2 == 0) == (letter == 'H');
+            out[i] = "0123456789abcdef"[high ? byte >> 4 : byte & 0xF];
+          }
+        }
+        if (!variable->setString(QBString(digits.text(), digits.length()))) return fail(kNoMemory);
+        pos += bits ? (n + 7) / 8 : (n + 1) / 2;
+        ++stored;
+        break;
+      }
+      case 'x':
+        pos += item.all || item.count > remaining ? remaining : item.count;
+        break;
+      default: {
+        const uint32_t width = number_width(letter);
+        if (width == 0) return fail(46);
+        const uint64_t total = item.all ? 1 : item.count;
+        for (uint64_t k = 0; k < total; ++k) {
+          if (size - pos < width) {
+            variable->clear(false);
+            pos = size;
+            break;
+          }
+          variable->setNumber(get_number(bytes + pos, letter));
+          ++stored;
+          pos += width;
+          if (k + 1 < total) {
+            next = next->next;
+            if (next == nullptr || (variable = next->getVariable()) == nullptr) return fail(47);
+          }
+        }
+        break;
+      }
+    }
+    if (next != nullptr) next = next->next;
+  }
+  for (; next != nullptr; next = next->next) {
+    QBVariable* variable = next->getVariable();
+    if (variable == nullptr) return fail(47);
+    variable->clear(false);
+  }
+  set_number_result(ep, stored);
+  return 1;
+}
