@@ -57,6 +57,7 @@ QBVariable* QBExpression::getVariable() { return nullptr; }
 int QBExpression::evalNumber(double&) { return -1; }
 
 int QBExpression::evalCondition(bool&) { return -1; }
+bool QBExpression::constantText(QBString&) const { return false; }
 
 int QBExpression::appendTo(QBExecPoint&, QBVariable&) { return -1; }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/base/memory.h"
+#include "core/base/qbstring.h"
 
 class QBExecPoint;
 class QBParameter;
@@ -82,6 +83,9 @@ class QBExpression : public QBAllocated {
   // Evaluating the node changes no variable and calls no handler (a literal, a
   // constant, a variable read without an index).
   virtual bool hasNoEffects() const;
+  // The text the node always gives, written in the script (a literal or a constant):
+  // true with it, or false for any other node.
+  virtual bool constantText(QBString& text) const;
   // Whenever evalNumber gives a number, eval would leave that number alone, with no
   // text (the arithmetic operators), so the number may stand for the whole value.
   bool numberIsValue() const { return number_is_value_; }

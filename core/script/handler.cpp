@@ -437,15 +437,16 @@ bool QBHandlerActivation::bind(QBExecPoint& ep, QBParameter* params) {
       if (ok) {
         frame->vars[bound] = variable;
         frame->made[bound] = 1;
-        if (bind != nullptr) {
+        if (bind != nullptr && bind->kind == QB_PARAM_NUMBER) {
+          // What evaluating the stored number would give, without the call.
+          ep.number = bind->number;
+          ep.kind = QB_VALUE_NUMBER;
+          ok = variable->store(ep, QBString(), false, false);
+        } else if (bind != nullptr) {
           const QBVariable* source =
               bind->kind == QB_PARAM_EXPRESSION && bind->expression != nullptr ? bind->expression->getVariable()
                                                                               : nullptr;
-          if (bind->kind == QB_PARAM_NUMBER) {
-            // What evaluating the stored number would give, without the call.
-            ep.number = bind->number;
-            ep.kind = QB_VALUE_NUMBER;
-          } else if (source != nullptr && source->getKind() == QB_VALUE_NUMBER) {
+          if (source != nullptr && source->getKind() == QB_VALUE_NUMBER) {
             // As reading the variable would, for a variable holding a number alone.
             ep.number = source->getValue().number;
             ep.kind = QB_VALUE_NUMBER;

@@ -17,6 +17,10 @@ class QBLiteral : public QBExpression {
   int eval(QBExecPoint& ep) override;
   int evalNumber(double& value) override;
   bool hasNoEffects() const override { return true; }
+  bool constantText(QBString& text) const override {
+    text = text_;
+    return true;
+  }
 
   const QBString& getText() const { return text_; }
   double getNumber() const { return number_; }
@@ -33,6 +37,10 @@ class QBConstantRef : public QBExpression {
   // The text, kind string.
   int eval(QBExecPoint& ep) override;
   bool hasNoEffects() const override { return true; }
+  bool constantText(QBString& text) const override {
+    text = text_;
+    return true;
+  }
 
   const QBString& getText() const { return text_; }
 

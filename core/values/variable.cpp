@@ -559,7 +559,12 @@ bool QBVariable::appendText(const QBString& text, char separator, bool withSepar
     // written.
     at = buffer + kept;
     if (withSeparator) *at++ = separator;
-    util_copy_bytes(at, text.sptr, text.length);
+    // Texts built a character at a time are common enough to spare the copy call.
+    if (text.length == 1) {
+      *at = text.sptr[0];
+    } else {
+      util_copy_bytes(at, text.sptr, text.length);
+    }
   }
   target.text = target.buffer;
   target.textLength = static_cast<uint32_t>(newLength);

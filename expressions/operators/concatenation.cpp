@@ -13,16 +13,21 @@ int QBConcatenation::eval(QBExecPoint& ep) {
     QBexecerrors.addExec(left_error_, line_, column_);
     return 0;
   }
-  QBScratchLease right(scratch_, ep);
-  QBExecPoint& rightValue = right.point();
   QBString piece = QBemptystring;
-  if (right_ != nullptr) {
+  // A text written in the script is joined as it stands, without an exec point.
+  if (right_ != nullptr && !right_->constantText(piece)) {
+    QBScratchLease right(scratch_, ep);
+    QBExecPoint& rightValue = right.point();
     if (!right_->eval(rightValue) || !operand_text(rightValue)) {
       QBexecerrors.addExec(right_error_, line_, column_);
       return 0;
     }
-    piece = rightValue.getString();
+    return joinTo(ep, rightValue.getString());
   }
+  return joinTo(ep, piece);
+}
+
+int QBConcatenation::joinTo(QBExecPoint& ep, const QBString& piece) const {
   if (!ep.appendWithSeparator(piece, separator_, false)) {
     QBexecerrors.addExec(right_error_, line_, column_);
     return 0;
@@ -48,18 +53,25 @@ int QBConcatenation::appendTo(QBExecPoint& ep, QBVariable& variable) {
       return inner;
     }
   }
-  QBScratchLease right(scratch_, ep);
-  QBExecPoint& rightValue = right.point();
   QBString piece = QBemptystring;
-  if (right_ != nullptr) {
+  // A text written in the script is appended as it stands, without an exec point;
+  // ep then gives the number format, as the scratch point made from it would.
+  if (right_ != nullptr && !right_->constantText(piece)) {
+    QBScratchLease right(scratch_, ep);
+    QBExecPoint& rightValue = right.point();
     if (!right_->eval(rightValue) || !operand_text(rightValue)) {
       QBexecerrors.addExec(right_error_, line_, column_);
       return 0;
     }
-    piece = rightValue.getString();
+    return appendPiece(variable, rightValue.getString(), rightValue, innermost);
   }
+  return appendPiece(variable, piece, ep, innermost);
+}
+
+int QBConcatenation::appendPiece(QBVariable& variable, const QBString& piece, const QBExecPoint& format,
+                                 bool innermost) const {
   const char separator = separator_ == QB_SEPARATOR_SPACE ? ' ' : ',';
-  if (!variable.appendText(piece, separator, separator_ != QB_SEPARATOR_NONE, rightValue)) {
+  if (!variable.appendText(piece, separator, separator_ != QB_SEPARATOR_NONE, format)) {
     // Nothing changed yet when the variable stood right on the left: the usual way
     // then gives the usual error.
     if (innermost) return -1;

@@ -22,6 +22,14 @@ class QBConcatenation : public QBExpression {
   int appendTo(QBExecPoint& ep, QBVariable& variable) override;
 
  private:
+  // Joins piece after the text in ep: 1, or 0 after the right operand's error.
+  int joinTo(QBExecPoint& ep, const QBString& piece) const;
+  // Appends piece to the variable, numbers formatted as `format` says: 1, 0 after the
+  // right operand's error, or -1 when the variable stood right on the left (nothing
+  // changed: the usual way gives the usual error).
+  int appendPiece(QBVariable& variable, const QBString& piece, const QBExecPoint& format,
+                  bool innermost) const;
+
   QBSeparator separator_;
   uint16_t left_error_;
   uint16_t right_error_;

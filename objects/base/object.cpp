@@ -658,6 +658,7 @@ int QBInsertedScript::offer(QBInsertedScript*& ring, uint16_t kind, const QBStri
 }
 
 int offer_front_scripts(uint16_t kind, const QBString& name, QBParameter* params) {
+  if (QBfrontscripts == nullptr) return QB_MESSAGE_NOT_HANDLED;
   return QBInsertedScript::offer(QBfrontscripts, kind, name, params);
 }
 
