@@ -7,6 +7,7 @@
 #include "commands/do.h"
 #include "commands/domenu.h"
 #include "commands/edit.h"
+#include "commands/filter.h"
 #include "commands/get.h"
 #include "commands/navigation.h"
 #include "commands/open.h"
@@ -51,6 +52,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBEdit;
     case QB_CMD_EXIT:
       return new QBExit;
+    case QB_CMD_FILTER:
+      return new QBFilter;
     case QB_CMD_GET:
       return new QBGet;
     case QB_CMD_GLOBAL:

@@ -1,9 +1,11 @@
 // The pattern-matching functions: the first line of the input is a pattern, the
 // second a replacement, the rest a subject (any bytes, NULs included); matchChunk,
 // matchText and replaceText run on them, either case and case-sensitive, from a
-// compiled handler, and every position they report lies inside the subject.
+// compiled handler, and every position they report lies inside the subject. The
+// pattern is also tried as a wildcard pattern of filter on the subject.
 #include <string>
 
+#include "commands/filter.h"
 #include "core/base/qbstring.h"
 
 #include "core/script/globals.h"
@@ -55,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t second_end = input.find('\n', first_end + 1);
     with = input.substr(first_end + 1, second_end == std::string::npos ? std::string::npos : second_end - first_end - 1);
     if (second_end != std::string::npos) subject = input.substr(second_end + 1);
+  }
+  for (const bool caseSensitive : {false, true}) {
+    (void)util_wildcard_match(fuzz_string(subject), fuzz_string(pattern), caseSensitive);
   }
   QBObject owner;
   QBObject object;

@@ -6,6 +6,12 @@ on startUp
   set the caseSensitive to true
   put matchChunk(t, "SIZE=(\d+)", s, e) && "[" & s & "]"
   put replaceText("one two  three", " +", ",")
+  put "apple" & return & "Avocado" & return & return & "pear" into f
+  filter f with "[!p]*"
+  put f
+  set the caseSensitive to false
+  filter f with "a*"
+  put f
   put matchText(t, "(", x)
   put "not reached"
 end startUp
