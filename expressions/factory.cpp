@@ -8,6 +8,7 @@
 #include "expressions/functions/binary.h"
 #include "expressions/functions/compression.h"
 #include "expressions/functions/exists.h"
+#include "expressions/functions/format.h"
 #include "expressions/functions/function.h"
 #include "expressions/functions/match.h"
 #include "expressions/functions/math.h"
@@ -115,6 +116,7 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_BINARYDECODE: return new QBBinarydecode;
     case QB_FN_BINARYENCODE: return new QBBinaryencode;
     case QB_FN_COMPRESS: return new QBCompress;
+    case QB_FN_FORMAT: return new QBFormat;
     case QB_FN_DECOMPRESS: return new QBDecompress;
     case QB_FN_QBENCRYPT: return new QBQbencrypt;
     case QB_FN_ISNUMBER: return new QBIsnumber;

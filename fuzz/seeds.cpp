@@ -175,7 +175,7 @@ void pattern_seeds(const fs::path& root) {
                            "(a)|(b)(c)?\nz\nxbcab"}) {
     corpus.add(text);
   }
-  corpus.add(std::string("a\0b\nx\nya\0bz", 13));
+  corpus.add(std::string("a\0b\nx\nya\0bz", 12));
 }
 
 // The first byte tells the target whether the key text is set (bit 0).
@@ -524,6 +524,14 @@ void binary_seeds(const fs::path& root) {
   corpus.add(std::string("\x04" "x2n*" "\xFF\xFF\x01\x02", 9));
 }
 
+void format_seeds(const fs::path& root) {
+  Corpus corpus(root, "format");
+  for (const char* text : {"%d|%5.2f|%s|%-8.3e|%x", "%#o %+g %05c %.2s", "\\t\\101\\x4g\\q%%", "%*.*f %hd %ld",
+                           "%.300f%.40d%500s"}) {
+    corpus.add(text);
+  }
+}
+
 void script_dictionary(const fs::path& root) {
   std::string dictionary;
   for (uint16_t table = 0; table < QB_TABLE_COUNT; ++table) {
@@ -598,6 +606,7 @@ int main(int argc, char** argv) {
   encoding_seeds(root);
   gzip_seeds(root);
   binary_seeds(root);
+  format_seeds(root);
   chunk_reference_seeds(root);
   stackfile_seeds(root);
   return failed ? 1 : 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/bytebuilder.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
@@ -16,43 +17,6 @@
 namespace {
 
 constexpr uint16_t kNoMemory = 1;
-
-// Bytes written so far, in a block that grows by doubling so that many small items
-// cost linear time.
-class Output {
- public:
-  Output() = default;
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-  ~Output() { engine_delete(bytes_); }
-
-  // `count` zero bytes appended; null when the text would pass the 32-bit limit
-  // (tooLong) or memory ran out.
-  unsigned char* append(uint64_t count, bool& too_long) {
-    too_long = length_ + count > QB_MAX_ALLOCATION;
-    if (too_long) return nullptr;
-    if (length_ + count > capacity_) {
-      uint64_t size = capacity_ < 256 ? 256 : capacity_ * 2;
-      if (size < length_ + count) size = length_ + count;
-      if (size > QB_MAX_ALLOCATION) size = QB_MAX_ALLOCATION;
-      void* grown = engine_realloc(bytes_, static_cast<size_t>(size));
-      if (grown == nullptr) return nullptr;
-      bytes_ = static_cast<unsigned char*>(grown);
-      capacity_ = size;
-    }
-    unsigned char* first = bytes_ + length_;
-    if (count > 0) memset(first, 0, static_cast<size_t>(count));
-    length_ += count;
-    return first;
-  }
-  const char* text() const { return reinterpret_cast<const char*>(bytes_); }
-  uint32_t length() const { return static_cast<uint32_t>(length_); }
-
- private:
-  unsigned char* bytes_ = nullptr;  // owned
-  uint64_t length_ = 0;
-  uint64_t capacity_ = 0;
-};
 
 int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -194,7 +158,7 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
   const QBString text = format_text(format);
   const char* at = text.sptr;
   const char* end = text.sptr + text.length;
-  Output out;
+  QBByteBuilder out;
   QBExecPoint value;
   value.settingsFrom(ep);
   QBParameter* next = params_->next;
@@ -229,7 +193,7 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
         const uint64_t bytes = letter == 'b' || letter == 'B' ? (n + 7) / 8
                                : letter == 'h' || letter == 'H' ? (n + 1) / 2
                                                                 : n;
-        field = out.append(bytes, too_long);
+        field = reinterpret_cast<unsigned char*>(out.append(bytes, 0, too_long));
         if (field == nullptr) return fail(too_long ? 49 : kNoMemory, false);
         const uint64_t used = n < value.length ? n : value.length;
         const unsigned char* source = reinterpret_cast<const unsigned char*>(value.text);
@@ -269,7 +233,7 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
             if (value.kind == QB_VALUE_NUMBER) value.numberToString();
             return fail(49, value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH);
           }
-          field = out.append(width, too_long);
+          field = reinterpret_cast<unsigned char*>(out.append(width, 0, too_long));
           if (field == nullptr) return fail(too_long ? 49 : kNoMemory, false);
           put_number(field, letter, number);
         }
@@ -349,9 +313,9 @@ int QBBinarydecode::eval(QBExecPoint& ep) {
         const uint64_t n = item.all ? remaining * per_byte : item.count;
         if (n > remaining * per_byte) break;
         if (n > QB_MAX_ALLOCATION) return fail(46);
-        Output digits;
+        QBByteBuilder digits;
         bool too_long;
-        char* out = reinterpret_cast<char*>(digits.append(n, too_long));
+        char* out = digits.append(n, 0, too_long);
         if (n > 0 && out == nullptr) return fail(too_long ? 46 : kNoMemory);
         for (uint64_t i = 0; i < n; ++i) {
           if (bits) {
