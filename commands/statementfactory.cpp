@@ -1,6 +1,7 @@
 #include "core/script/nodefactory.h"
 
 #include "commands/arithmetic.h"
+#include "commands/array.h"
 #include "commands/breakpoint.h"
 #include "commands/choose.h"
 #include "commands/close.h"
@@ -8,6 +9,7 @@
 #include "commands/domenu.h"
 #include "commands/edit.h"
 #include "commands/filter.h"
+#include "commands/find.h"
 #include "commands/get.h"
 #include "commands/navigation.h"
 #include "commands/open.h"
@@ -18,6 +20,7 @@
 #include "commands/return.h"
 #include "commands/seek.h"
 #include "commands/set.h"
+#include "commands/sort.h"
 #include "commands/wait.h"
 #include "commands/write.h"
 #include "core/script/controlstructures.h"
@@ -39,6 +42,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBChoose;
     case QB_CMD_CLOSE:
       return new QBClose;
+    case QB_CMD_COMBINE:
+      return new QBSplit(true);
     case QB_CMD_CONSTANT:
       return new QBLocal(true);
     case QB_CMD_DEBUGDO:
@@ -54,6 +59,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBExit;
     case QB_CMD_FILTER:
       return new QBFilter;
+    case QB_CMD_FIND:
+      return new QBFind;
     case QB_CMD_GET:
       return new QBGet;
     case QB_CMD_GLOBAL:
@@ -62,8 +69,12 @@ QBStatement* new_statement(uint16_t id) {
       return new QBGo;
     case QB_CMD_IF:
       return new QBIf;
+    case QB_CMD_INTERSECT:
+      return new QBSetOp(true);
     case QB_CMD_LOCAL:
       return new QBLocal(false);
+    case QB_CMD_MARK:
+      return new QBMark;
     case QB_CMD_MULTIPLY:
       return new QBArithmeticCommand(QBArithmeticCommand::kMultiply);
     case QB_CMD_NEXT:
@@ -92,6 +103,10 @@ QBStatement* new_statement(uint16_t id) {
       return new QBSeek;
     case QB_CMD_SET:
       return new QBSet;
+    case QB_CMD_SORT:
+      return new QBSort;
+    case QB_CMD_SPLIT:
+      return new QBSplit(false);
     case QB_CMD_SUBTRACT:
       return new QBArithmeticCommand(QBArithmeticCommand::kSubtract);
     case QB_CMD_SWITCH:
@@ -100,6 +115,10 @@ QBStatement* new_statement(uint16_t id) {
       return new QBThrow;
     case QB_CMD_TRY:
       return new QBTry;
+    case QB_CMD_UNION:
+      return new QBSetOp(false);
+    case QB_CMD_UNMARK:
+      return new QBUnmark;
     case QB_CMD_VISUAL:
       return new QBVisualEffect;
     case QB_CMD_WAIT:
