@@ -738,23 +738,8 @@ int QBPop::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(280, sp);
     return 0;
   }
-  QBTokenClass cls;
-  const int read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) {
-    QBparseerrors.addParse(278, sp);
-    return 0;
-  }
-  if (read != QB_SCAN_OK) return 1;
-  const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PREPOSITION) {
-    sp.backup();
-    return 1;
-  }
-  if (row->code != QBPut::kAfter && row->code != QBPut::kBefore && row->code != QBPut::kInto) {
-    QBparseerrors.addParse(279, sp);
-    return 0;
-  }
-  preposition_ = row->code;
+  const int preposition = QBPut::parsePreposition(sp, 278, 279, preposition_);
+  if (preposition <= 0) return preposition < 0 ? 1 : 0;
   container_.reset(new QBChunk(true));
   if (container_ == nullptr || container_->parse(sp, false) == 0) {
     QBparseerrors.addParse(278, sp);

@@ -16,30 +16,36 @@ constexpr uint16_t kMessageBoxWord = 9;
 
 }  // namespace
 
+int QBPut::parsePreposition(QBScriptPoint& sp, uint16_t readError, uint16_t wordError,
+                            uint16_t& preposition) {
+  QBTokenClass cls;
+  const int read = sp.next(cls);
+  if (read == QB_SCAN_ERROR) {
+    QBparseerrors.addParse(readError, sp);
+    return 0;
+  }
+  if (read != QB_SCAN_OK) return -1;
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PREPOSITION) {
+    sp.backup();
+    return -1;
+  }
+  if (row->code != kAfter && row->code != kBefore && row->code != kInto) {
+    QBparseerrors.addParse(wordError, sp);
+    return 0;
+  }
+  preposition = row->code;
+  return 1;
+}
+
 int QBPut::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, value_) == 0) {
     QBparseerrors.addParse(300, sp);
     return 0;
   }
-  QBTokenClass cls;
-  const int read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) {
-    QBparseerrors.addParse(300, sp);
-    return 0;
-  }
-  if (read != QB_SCAN_OK) return 1;
-  const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PREPOSITION) {
-    // Not ours ("else" of a one-line if): the statement ends before it.
-    sp.backup();
-    return 1;
-  }
-  if (row->code != kAfter && row->code != kBefore && row->code != kInto) {
-    QBparseerrors.addParse(301, sp);
-    return 0;
-  }
-  preposition_ = row->code;
+  const int preposition = parsePreposition(sp, 300, 301, preposition_);
+  if (preposition <= 0) return preposition < 0 ? 1 : 0;
   // "message box", "msg box", "message", "msg" or "box" alone: the message box.
   bool message_box = false;
   for (int word = 0; word < 2; ++word) {

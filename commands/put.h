@@ -26,6 +26,13 @@ class QBPut : public QBStatement {
   // container refused it) or 466 (the message box).
   QBExecStatus exec(QBExecPoint& ep) override;
 
+  // Reads an optional "into", "after" or "before" that a container follows: 1 with
+  // its code, -1 when the statement ends before it (nothing, or a word that is no
+  // preposition, "else" of a one-line if, left unread), or 0 after parse error
+  // readError (the scanner failed) or wordError (another preposition).
+  static int parsePreposition(QBScriptPoint& sp, uint16_t readError, uint16_t wordError,
+                              uint16_t& preposition);
+
  private:
   // Puts ep's value before the destination's text.
   int storeBefore(QBExecPoint& ep);
