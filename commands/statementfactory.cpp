@@ -5,6 +5,7 @@
 #include "commands/breakpoint.h"
 #include "commands/choose.h"
 #include "commands/close.h"
+#include "commands/convert.h"
 #include "commands/do.h"
 #include "commands/domenu.h"
 #include "commands/edit.h"
@@ -46,6 +47,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBSplit(true);
     case QB_CMD_CONSTANT:
       return new QBLocal(true);
+    case QB_CMD_CONVERT:
+      return new QBConvert;
     case QB_CMD_DEBUGDO:
     case QB_CMD_DO:
       return new QBDo;

@@ -7,6 +7,7 @@
 #include "expressions/chunks/chunkcount.h"
 #include "expressions/functions/binary.h"
 #include "expressions/functions/compression.h"
+#include "expressions/functions/datetime.h"
 #include "expressions/functions/exists.h"
 #include "expressions/functions/format.h"
 #include "expressions/functions/function.h"
@@ -78,6 +79,8 @@ static_assert(operators_of_rank(QB_RANK_POWER) == 1 && kRanks.of[QB_OP_POW] == Q
 QBExpression* new_function(uint16_t id) {
   switch (id) {
     case QB_FN_EXISTENCE: return new QBExists;
+    case QB_FN_DATE: case QB_FN_TIME: case QB_FN_DATEFORMAT: case QB_FN_MONTHNAMES: case QB_FN_WEEKDAYNAMES:
+      return new QBDateFunction(static_cast<uint16_t>(id));
     case QB_FN_ABS: return new QBAbs;
     case QB_FN_ACOS: return new QBAcos;
     case QB_FN_ANNUITY: return new QBAnnuity;

@@ -30,7 +30,6 @@ bool QBlockcolormap = false;
 bool QBlockcursor = false;
 bool QBlockerrors = false;
 bool QBlockmenus = false;
-bool QBtwelvetime = true;
 bool QBprivatecolors = false;
 bool QBdontusens = false;
 bool QBdontuseqt = false;
@@ -112,7 +111,6 @@ void reset_expression_globals() {
   QBlockcursor = false;
   QBlockerrors = false;
   QBlockmenus = false;
-  QBtwelvetime = true;
   QBprivatecolors = false;
   QBdontusens = false;
   QBdontuseqt = false;

@@ -26,7 +26,6 @@ extern bool QBlockcolormap;
 extern bool QBlockcursor;
 extern bool QBlockerrors;             // lockErrorDialogs
 extern bool QBlockmenus;
-extern bool QBtwelvetime;             // twelveHourTime
 extern bool QBprivatecolors;
 extern bool QBdontusens;
 extern bool QBdontuseqt;

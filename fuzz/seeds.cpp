@@ -17,6 +17,7 @@
 #include "core/graphics/geometry.h"
 #include "core/script/keywords.h"
 #include "core/stackfile/globals.h"
+#include "core/values/date.h"
 #include "core/values/encoding.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
@@ -129,6 +130,22 @@ void color_seeds(const fs::path& root) {
     }
   }
   for (char* name : cell_names) engine_delete(name);
+}
+
+void date_seeds(const fs::path& root) {
+  Corpus corpus(root, "date");
+  // The forms the engine writes, each after a settings byte.
+  for (int32_t form : {QB_DATE_SECONDS, QB_DATE_ITEMS, QB_DATE_LONG_TIME, QB_DATE_SHORT_DATE,
+                       QB_DATE_ABBREVIATED_DATE, QB_DATE_LONG_DATE, QB_DATE_INTERNET_DATE}) {
+    for (int64_t moment : {int64_t{1040808615}, int64_t{-1000000000}, int64_t{4102444800}}) {
+      QBExecPoint ep;
+      if (QBDate::format(ep, form, moment)) corpus.add(std::string(1, '#') + text_of(ep));
+    }
+  }
+  for (const char* text : {"#12/25/2002 10:30 PM", "#25 Dec 2002 10:00:00 -0030", "#2002,13,0,25,61,-1,1",
+                           "#10:30 AX", "\xa3" "05.01.2002"}) {
+    corpus.add(text);
+  }
 }
 
 void geometry_seeds(const fs::path& root) {
@@ -590,6 +607,7 @@ int main(int argc, char** argv) {
   const fs::path root = argv[1];
   number_seeds(root);
   color_seeds(root);
+  date_seeds(root);
   geometry_seeds(root);
   points_seeds(root);
   regex_seeds(root);

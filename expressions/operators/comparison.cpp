@@ -2,6 +2,7 @@
 
 #include "core/graphics/color.h"
 #include "core/base/error.h"
+#include "core/values/date.h"
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
 #include "core/script/keywords.h"
@@ -156,7 +157,7 @@ int QBIs::parse(QBScriptPoint& sp, bool) {
   }
   // Dates are not read yet, so "is a date" has no test to run.
   if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK || row->code == kIsAArticle ||
-      row->code == QB_IS_TYPE_AMONG || row->code == QB_IS_TYPE_DATE) {
+      row->code == QB_IS_TYPE_AMONG) {
     QBparseerrors.addParse(kIsBadType, sp);
     return QB_PARSE_FAILED;
   }
@@ -197,6 +198,10 @@ bool QBIs::testType(QBExecPoint& ep) const {
       const bool parsed = color_parse(text, color, name);
       engine_delete(name);
       return parsed;
+    }
+    case QB_IS_TYPE_DATE: {
+      int64_t moment;
+      return QBDate::toMoment(ep, text, moment);
     }
     default:
       return false;

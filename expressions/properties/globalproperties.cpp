@@ -16,6 +16,7 @@
 #include "core/engine/globals.h"
 #include "core/graphics/globals.h"
 #include "core/script/globals.h"
+#include "core/values/date.h"
 #include "core/values/execpoint.h"
 #include "core/values/globals.h"
 #include "core/values/numbers.h"
@@ -510,6 +511,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       bool& flag = id == 8 ? ep.caseSensitive : id == 10 ? ep.convertOctals : id == 15 ? ep.wholeMatches
                                                                                  : ep.useSystemDate;
       flag = value;
+      if (id == 16 && value) QBDate::loadSystemFormats();
       return 1;
     }
     case 9: {

@@ -59,7 +59,9 @@ class QBProperty : public QBExpression {
   int parseCustomName(QBScriptPoint& sp, bool the);
   int parseIndex(QBScriptPoint& sp);
   int declareVariable(QBScriptPoint& sp, const QBString& word);
+  // The modifier forms: the date unit's dates, times and names, or the clock.
   int evalClock(QBExecPoint& ep);
+  int evalSeconds(QBExecPoint& ep);
   // The custom property's name into ep and its index text into `index` (held in the
   // work point); false after execution error 421.
   bool customName(QBExecPoint& ep, QBScratchLease& work, QBString& index);

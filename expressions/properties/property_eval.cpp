@@ -2,6 +2,7 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/values/date.h"
 #include "core/values/execpoint.h"
 #include "expressions/chunks/chunkcount.h"
 #include "expressions/properties/globalproperties.h"
@@ -14,6 +15,11 @@ namespace {
 
 constexpr uint32_t kMilliseconds = 112;
 constexpr uint32_t kTicks = 205;
+constexpr uint32_t kDate = 40;
+constexpr uint32_t kDateFormat = 41;
+constexpr uint32_t kMonthNames = 114;
+constexpr uint32_t kTime = 206;
+constexpr uint32_t kWeekdayNames = 221;
 
 bool is_custom(int32_t id) {
   return id == QB_CUSTOM_PROPERTY || id == QB_CUSTOM_PROPERTY_EXPRESSION || id == QB_P_CUSTOM_KEYS ||
@@ -26,6 +32,20 @@ bool has_global_form(int32_t id) { return id >= 8 && id <= 470; }
 }  // namespace
 
 int QBProperty::evalClock(QBExecPoint& ep) {
+  bool done = true;
+  switch (modifier_function_) {
+    case kDate: done = QBDate::currentDate(id_, ep); break;
+    case kDateFormat: done = QBDate::dateFormat(id_, ep); break;
+    case kMonthNames: done = QBDate::monthNames(id_, ep); break;
+    case kTime: done = QBDate::currentTime(id_, ep); break;
+    case kWeekdayNames: done = QBDate::weekdayNames(id_, ep); break;
+    default: return evalSeconds(ep);
+  }
+  if (!done) QBexecerrors.addExec(455, line_, column_);
+  return done ? 1 : 0;
+}
+
+int QBProperty::evalSeconds(QBExecPoint& ep) {
   double value = os_seconds();
   if (modifier_function_ == kMilliseconds) {
     value *= 1000.0;

@@ -16,11 +16,10 @@ namespace {
 constexpr uint32_t kMilliseconds = 112;
 constexpr uint32_t kSeconds = 164;
 constexpr uint32_t kTicks = 205;
-// The date, time and folder-list functions, whose modifier forms come with the date
-// unit and the folder listing.
-bool is_dated_function(uint32_t id) {
+// The date and time functions that take a modifier ("the long date").
+bool is_date_function(uint32_t id) {
   switch (id) {
-    case 40: case 41: case 44: case 56: case 114: case 206: case 221:
+    case 40: case 41: case 114: case 206: case 221:
       return true;
     default:
       return false;
@@ -143,10 +142,7 @@ int QBProperty::parseModifier(QBScriptPoint& sp) {
   if (row == nullptr) return fail(sp, 144);
   if (row->type == QB_KT_FUNCTION) {
     const uint32_t function = row->code;
-    if (function != kMilliseconds && function != kSeconds && function != kTicks) {
-      // Also the date and folder forms: they come with the date unit and the
-      // folder listing.
-      (void)is_dated_function(function);
+    if (function != kMilliseconds && function != kSeconds && function != kTicks && !is_date_function(function)) {
       return fail(sp, 143);
     }
     modifier_function_ = function;

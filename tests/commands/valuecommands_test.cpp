@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/convert.h"
 #include "commands/do.h"
 #include "commands/domenu.h"
 #include "commands/put.h"
@@ -25,6 +26,7 @@
 #include "objects/base/globals.h"
 #include "support/script_fixture.h"
 #include "support/test_object.h"
+#include "support/time_zone.h"
 
 namespace {
 
@@ -94,6 +96,7 @@ TEST_F(ValueCommandsTest, FactoryMakesTheValueCommands) {
   EXPECT_NE(dynamic_cast<QBDoMenu*>(made(QB_CMD_DOMENU).get()), nullptr);
   EXPECT_NE(dynamic_cast<QBWait*>(made(QB_CMD_WAIT).get()), nullptr);
   EXPECT_NE(dynamic_cast<QBQuit*>(made(QB_CMD_QUIT).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBConvert*>(made(QB_CMD_CONVERT).get()), nullptr);
 }
 
 TEST_F(ValueCommandsTest, PutIntoBeforeAndAfterAVariable) {
@@ -287,6 +290,53 @@ TEST_F(ValueCommandsTest, ReplaceErrors) {
       {"replace \"a\" with \"b\"\n", "339"},
       {"replace \"a\" with \"b\" in\n", "339"},
       {"replace \"a\" with \"b\" in 5\n", "339"},
+  });
+}
+
+TEST_F(ValueCommandsTest, ConvertWritesTheContainerOrIt) {
+  ScopedTimeZone tz("UTC0");
+  const Case cases[] = {
+      {"  put \"12/25/2002\" into t\n  convert t to seconds\n  return t\n", "1040781600"},
+      {"  put \"12/25/2002 10:30 PM\" into t\n  convert t to long date and short time\n  return t\n",
+       "Wednesday, December 25, 2002 10:30 PM"},
+      {"  put 1040808615 into t\n  convert t to date\n  return t\n", "Wed, Dec 25, 2002"},
+      {"  put 1040808615 into t\n  convert t to internet date\n  return t\n", "Wed, 25 Dec 2002 09:30:15 +0000"},
+      {"  put 1040808615 into t\n  convert t to dateItems\n  return t\n", "2002,12,25,9,30,15,4"},
+      {"  put 1040808615 into t\n  convert t to english short date and long time\n  return t\n",
+       "12/25/02 9:30:15 AM"},
+      {"  put 1040808615 into t[1]\n  convert t[1] to short time\n  return t[1]\n", "9:30 AM"},
+      // A source form and an expression, whose value goes to "it".
+      {"  convert \"2002,12,25,0,0,0,4\" from dateItems to short date\n  return it\n", "12/25/02"},
+      {"  convert \"10:30 PM 12/25/2002\" from short time and short date to seconds\n  return it\n",
+       "1040855400"},
+      {"  convert the long date & \" 12:00 PM\" to long time\n  return it\n", "12:00:00 PM"},
+  };
+  for (const Case& c : cases) {
+    reset();
+    EXPECT_EQ(call(c.body), c.result) << c.body;
+  }
+}
+
+TEST_F(ValueCommandsTest, ConvertOfNoDateSetsTheResult) {
+  // Without a return the result is what convert left.
+  EXPECT_EQ(call("  put \"soon\" into t\n  convert t to seconds\n"), "invalid date");
+  EXPECT_EQ(call("  put \"soon\" into t\n  convert t to seconds\n  return t\n"), "soon");
+  // The next convert clears it.
+  EXPECT_EQ(call("  convert \"soon\" to seconds\n  convert 5 to seconds\n"), "");
+}
+
+TEST_F(ValueCommandsTest, ConvertParseErrors) {
+  ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));
+  expectParseErrors({
+      {"convert\n", "59"},
+      {"convert t\n", "62"},
+      {"convert t seconds\n", "62"},
+      {"convert t to\n", "60"},
+      {"convert t to long\n", "60"},
+      {"convert t to long width\n", "61"},
+      {"convert t to and date\n", "58"},
+      {"convert t to date and\n", "60"},
+      {"convert t from long to date\n", "61"},
   });
 }
 

@@ -7,6 +7,7 @@
 #include "core/graphics/globals.h"
 #include "core/script/globals.h"
 #include "core/stackfile/globals.h"
+#include "core/values/globals.h"
 #include "expressions/globals.h"
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"
@@ -26,6 +27,7 @@ void reset_engine_state() {
   reset_graphics_globals();
   reset_stackfile_globals();
   reset_platform_globals();
+  reset_value_globals();
   reset_base_globals();
   // What start-up connects.
   engine_connect_layers();

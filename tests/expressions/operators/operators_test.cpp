@@ -365,6 +365,14 @@ TEST_F(OperatorsTest, TypeTests) {
       {"\"#ff0000\" is a color", "true"},
       {"\"nosuchcolour\" is a color", "false"},
       {"\"nosuchcolour\" is not a color", "true"},
+      {"\"12/25/2002\" is a date", "true"},
+      {"\"10:30 PM\" is a date", "true"},
+      {"\"Wed, 25 Dec 2002 09:30:00 +0100\" is a date", "true"},
+      {"86400 is a date", "true"},
+      {"\"2/30/2002\" is a date", "false"},
+      {"\"soon\" is a date", "false"},
+      {"\"\" is a date", "false"},
+      {"\"soon\" is not a date", "true"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(evaluate(c.expression), c.value) << c.expression;
@@ -425,8 +433,6 @@ TEST_F(OperatorsTest, IsParseErrors) {
       {"1 is a foo", {203}},
       {"1 is an an", {203}},
       {"1 is boolean", {205}},
-      // Dates are not read yet.
-      {"1 is a date", {203}},
       {"1 is a among", {203}},
       {"1 is among", {205}},
       {"1 is among the", {205}},
