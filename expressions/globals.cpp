@@ -54,7 +54,6 @@ double QBscreengamma = 2.2;
 char* QBscripttextfont = nullptr;
 uint16_t QBscripttextsize = 0;
 uint16_t QBsoundchannel = 0;
-double QBsockettimeout = 10.0;
 QBRectangle QBwindowbounds = {};
 uint16_t QBtracedelay = 500;
 char* QBvcplayer = nullptr;
@@ -135,7 +134,6 @@ void reset_expression_globals() {
   reset_text(QBscripttextfont, nullptr);
   QBscripttextsize = 0;
   QBsoundchannel = 0;
-  QBsockettimeout = 10.0;
   QBwindowbounds = QBRectangle{};
   QBtracedelay = 500;
   reset_text(QBvcplayer, nullptr);

@@ -50,7 +50,6 @@ extern double QBscreengamma;
 extern char* QBscripttextfont;        // owned: scriptTextFont, null when none
 extern uint16_t QBscripttextsize;     // scriptTextSize, 0 when none
 extern uint16_t QBsoundchannel;
-extern double QBsockettimeout;        // socketTimeoutInterval, in seconds
 extern QBRectangle QBwindowbounds;    // windowBoundingRect
 
 // The debugger's trace delay (the message path keeps the rest of its settings).

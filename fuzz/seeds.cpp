@@ -549,6 +549,23 @@ void format_seeds(const fs::path& root) {
   }
 }
 
+// A seed of literal bytes, NULs included.
+template <size_t N>
+void add_bytes(Corpus& corpus, const char (&bytes)[N]) {
+  corpus.add(std::string(bytes, N - 1));
+}
+
+// Flags (open, failed, kind), count, delimiter length, delimiter, received bytes.
+void socket_read_seeds(const fs::path& root) {
+  Corpus corpus(root, "socket_read");
+  add_bytes(corpus, "\x05\x00\x01\nline one\nline two\n");
+  add_bytes(corpus, "\x05\x00\x02\r\nGET / HTTP/1.0\r\n\r\n");
+  add_bytes(corpus, "\x01\x04\x00" "abcdefghij");
+  add_bytes(corpus, "\x00\x04\x00" "ab");
+  add_bytes(corpus, "\x08\x00\x00to the end");
+  add_bytes(corpus, "\x0d\x00\x00what is there");
+}
+
 void script_dictionary(const fs::path& root) {
   std::string dictionary;
   for (uint16_t table = 0; table < QB_TABLE_COUNT; ++table) {
@@ -626,6 +643,7 @@ int main(int argc, char** argv) {
   binary_seeds(root);
   format_seeds(root);
   chunk_reference_seeds(root);
+  socket_read_seeds(root);
   stackfile_seeds(root);
   return failed ? 1 : 0;
 }

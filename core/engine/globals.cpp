@@ -3,17 +3,22 @@
 #include "core/base/memory.h"
 #include "core/engine/openfiles.h"
 #include "core/engine/pending.h"
+#include "core/engine/sockettable.h"
 
 namespace {
 
 // Start-up values.
 constexpr uint32_t kStartIdleInterval = 200;
+constexpr double kStartSocketTimeout = 10.0;
 
 }  // namespace
 
 QBPendingQueue QBpending;
 uint32_t QBidleinterval = kStartIdleInterval;
 bool QBquit = false;
+QBSocket** QBsockets = nullptr;
+uint16_t QBnsockets = 0;
+double QBsockettimeout = kStartSocketTimeout;
 int32_t QBexitcode = 0;
 
 const char* QBdisplayname = nullptr;
@@ -56,4 +61,6 @@ void reset_engine_globals() {
   QBidlecallback = nullptr;
   QBengineservices = nullptr;
   io_close_all_open_files();
+  io_close_all_sockets();
+  QBsockettimeout = kStartSocketTimeout;
 }

@@ -9,11 +9,18 @@
 
 class QBPendingQueue;
 class QBEngineServices;
+class QBSocket;
 
 extern QBPendingQueue QBpending;  // the queue of pending messages and timers
 extern uint32_t QBidleinterval;   // idleRate: milliseconds between "idle" messages
 extern bool QBquit;               // the engine is to quit: ends the main loop and every wait
 extern int32_t QBexitcode;        // the exit status of the process (quit sets it)
+
+// The open sockets (core/engine/sockettable.h): an owned array of QBnsockets owned
+// sockets, in the order they were opened.
+extern QBSocket** QBsockets;
+extern uint16_t QBnsockets;
+extern double QBsockettimeout;  // socketTimeoutInterval, in seconds
 
 // The command line.
 extern const char* QBdisplayname;     // borrowed from the command line: -display, or null
@@ -38,5 +45,5 @@ extern QBIdleCallback QBidlecallback;
 extern QBEngineServices* QBengineservices;
 
 // Empties the queue (freeing its entries), gives it the system clock back, closes the
-// open files and resets the rest (the standard streams stay).
+// open files and sockets and resets the rest (the standard streams stay).
 void reset_engine_globals();

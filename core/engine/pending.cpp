@@ -6,6 +6,8 @@
 
 #include "core/base/qbstring.h"
 #include "core/engine/globals.h"
+#include "core/engine/socket.h"
+#include "core/engine/sockettable.h"
 #include "core/script/parameter.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
@@ -17,6 +19,9 @@ namespace {
 constexpr uint32_t kMaxEntries = 65535;
 // How long an append from any thread waits for the queue's lock.
 constexpr std::chrono::milliseconds kAppendWait{1000};
+// The longest a wait sits in the sockets' poll, which an append from another thread
+// does not end.
+constexpr double kSocketPollSlice = 1.0;
 
 // A text parameter owning a copy of `text`; null when memory ran out.
 QBParameter* owned_text_parameter(const char* text) {
@@ -252,7 +257,17 @@ bool QBPendingQueue::wait(double seconds, bool dispatch, bool returnOnEvent) {
   for (;;) {
     const bool delivered = dispatchPending(now_time, next, dispatch);
     if (QBquit) return true;
-    if (now_time < next) {
+    if (QBnsockets != 0) {
+      const double deadline = io_check_socket_timeouts(now_time);
+      if (deadline < next) next = deadline;
+    }
+    if (QBnsockets != 0) {
+      double slice = next - now_time < kSocketPollSlice ? next - now_time : kSocketPollSlice;
+      if (slice < 0) slice = 0;
+      const bool handled = socket_poll(slice, -1);
+      if (returnOnEvent && (delivered || handled)) return false;
+      now_time = now();
+    } else if (now_time < next) {
       if (returnOnEvent && delivered) return false;
       std::unique_lock<std::mutex> sleeping(wake_lock_);
       wake_.wait_for(sleeping, std::chrono::duration<double>(next - now_time), [this] { return woken_; });

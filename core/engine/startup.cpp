@@ -14,6 +14,7 @@
 #include "core/engine/engine_services.h"
 #include "core/engine/openfiles.h"
 #include "core/engine/pending.h"
+#include "core/engine/sockettable.h"
 #include "core/script/globals.h"
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
@@ -237,8 +238,10 @@ int engine_main_loop() {
   while (!QBquit) {
     // Without a user interface no window event can ever come, so open stacks keep the
     // loop only while messages are queued for them.
-    const bool nothing_to_wait_for = QBengineservices == nullptr || !QBengineservices->hasOpenStacks() ||
-                                     (QBnoui && QBpending.count() == 0);
+    // An open socket keeps it as long as it is open.
+    const bool nothing_to_wait_for =
+        QBnsockets == 0 && (QBengineservices == nullptr || !QBengineservices->hasOpenStacks() ||
+                            (QBnoui && QBpending.count() == 0));
     if (QBwindowid == 0 && nothing_to_wait_for) {
       const int status = QBengineservices != nullptr ? QBengineservices->sendShutDown() : 0;
       QBquit = true;
@@ -260,5 +263,6 @@ int32_t engine_shutdown(int loopResult) {
   (void)loopResult;
   if (QBengineservices != nullptr) QBengineservices->shutdown();
   io_close_all_open_files();
+  io_close_all_sockets();
   return QBexitcode;
 }

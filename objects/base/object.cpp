@@ -14,6 +14,7 @@
 #include "core/values/globals.h"
 #include "core/script/handler.h"
 #include "core/engine/globals.h"
+#include "core/engine/sockettable.h"
 #include "core/script/handlerlist.h"
 #include "core/script/parameter.h"
 #include "core/display/display.h"
@@ -165,6 +166,8 @@ QBObject::~QBObject() {
   }
   if (QBerrorobject == this) QBerrorobject = nullptr;
   if (QBtargetobject == this) QBtargetobject = nullptr;
+  // Its sockets go first: their time-out round may still queue messages for it.
+  io_close_object_sockets(this);
   QBpending.cancelMessage(this, nullptr);
   QBmoves.stopMove(this, false);
   remove_all_entries(QBfrontscripts, this);

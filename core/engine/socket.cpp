@@ -1,0 +1,678 @@
+#include "core/engine/socket.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "core/engine/sockettable.h"
+#include "core/script/globals.h"
+#include "core/script/parameter.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+#include "platform/os.h"
+
+namespace {
+
+// The most one handler pass takes from a socket, so that a fast peer cannot hold the
+// engine in one read.
+constexpr size_t kMaxChunk = 65536;
+// Room added beyond what a read needs when the buffer grows.
+constexpr size_t kGrowSlack = 4096;
+// The longest host name a name may hold (longer ones are no host).
+constexpr size_t kMaxHostName = 255;
+// How long a waiting read or write sleeps between two looks.
+constexpr double kWaitStep = 0.25;
+
+void set_result(const char* text) {
+  if (QBresult != nullptr) QBresult->setString(QBString::fromCString(text));
+}
+
+void set_error_result(const char* format, int code) {
+  char text[64];
+  snprintf(text, sizeof text, format, code);
+  set_result(text);
+}
+
+// An owned copy of `length` bytes with a terminating zero; null when memory ran out.
+char* copy_bytes(const char* bytes, size_t length) {
+  if (length >= QB_MAX_ALLOCATION) return nullptr;
+  char* copy = static_cast<char*>(engine_malloc(length + 1));
+  if (copy == nullptr) return nullptr;
+  if (length != 0) memcpy(copy, bytes, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+char* copy_text(const char* text) { return text == nullptr ? nullptr : copy_bytes(text, strlen(text)); }
+
+// A text parameter owning a copy of the bytes.
+QBParameter* bytes_parameter(const QBString& text) {
+  QBParameter* param = new QBParameter;
+  if (param == nullptr) return nullptr;
+  char* copy = copy_bytes(text.sptr, text.length);
+  if (copy == nullptr) {
+    delete param;
+    return nullptr;
+  }
+  param->buffer = copy;
+  param->bufferSize = text.length + 1;
+  param->setText(QBString(copy, text.length));
+  return param;
+}
+
+double now() { return QBpending.now(); }
+
+// The part of `text` before the first of the stop characters.
+size_t span_until(const char* text, const char* stops) { return strcspn(text, stops); }
+
+}  // namespace
+
+QBSocketRead::~QBSocketRead() {
+  engine_delete(until);
+  engine_delete(message);
+  // A long queue is unlinked one by one rather than by recursion.
+  while (next != nullptr) next = std::move(next->next);
+}
+
+QBSocketWrite::~QBSocketWrite() {
+  engine_delete(message);
+  engine_delete(data);
+  while (next != nullptr) next = std::move(next->next);
+}
+
+QBSocketReadCheck socket_read_check(const char* buffer, size_t held, uint32_t count, const char* until,
+                                    uint32_t untilLength, bool open, bool failed) {
+  QBSocketReadCheck check;
+  const bool waits = open || failed;
+  if (until != nullptr) {
+    const bool to_end = untilLength == 1 && until[0] == '\x04';
+    if (untilLength == 0) {
+      check.complete = true;
+      check.bytes = held;
+      check.eof = !open;
+      return check;
+    }
+    if (!to_end && held >= untilLength) {
+      const char* at = buffer;
+      const char* end = buffer + held;
+      while (static_cast<size_t>(end - at) >= untilLength) {
+        const char* hit = static_cast<const char*>(memchr(at, until[0], static_cast<size_t>(end - at) - untilLength + 1));
+        if (hit == nullptr) break;
+        if (memcmp(hit, until, untilLength) == 0) {
+          check.complete = true;
+          check.bytes = static_cast<size_t>(hit - buffer) + untilLength;
+          return check;
+        }
+        at = hit + 1;
+      }
+    }
+    if (!waits) {
+      check.complete = true;
+      check.bytes = held;
+      check.eof = true;
+    }
+    return check;
+  }
+  if (count > 0) {
+    if (held >= count) {
+      check.complete = true;
+      check.bytes = count;
+    } else if (!waits) {
+      check.complete = true;
+      check.bytes = held;
+      check.eof = true;
+    }
+    return check;
+  }
+  if (held > 0) {
+    check.complete = true;
+    check.bytes = held;
+    check.eof = !open;
+  }
+  return check;
+}
+
+QBSocket::~QBSocket() {
+  engine_delete(name);
+  engine_delete(message);
+  engine_delete(error);
+  reads.reset();
+  writes.reset();
+  closeSystemSocket();
+  engine_delete(buffer);
+}
+
+bool QBSocket::hasPendingWork() const { return reads != nullptr || writes != nullptr || held != 0 || waiting; }
+
+bool QBSocket::setError(const char* text) {
+  char* copy = copy_text(text);
+  if (copy == nullptr) return false;
+  engine_delete(error);
+  error = copy;
+  return true;
+}
+
+bool QBSocket::growBuffer(size_t wanted) {
+  if (wanted <= capacity) return true;
+  if (wanted >= QB_MAX_ALLOCATION) return false;
+  void* grown = engine_realloc(buffer, wanted);
+  if (grown == nullptr) return false;
+  buffer = static_cast<char*>(grown);
+  capacity = wanted;
+  return true;
+}
+
+void QBSocket::takeBytes(size_t n) {
+  if (n > held) n = held;
+  memmove(buffer, buffer + n, held - n);
+  held -= n;
+}
+
+void QBSocket::closeSystemSocket() {
+  socket_sys_close(handle);
+  handle = 0;
+  writes.reset();
+}
+
+void QBSocket::post(QBPendingTarget* to, const char* text, const QBString* params, int count) {
+  if (to == nullptr || text == nullptr) return;
+  QBParameterList list;
+  for (int i = 0; i < count; ++i) {
+    QBParameter* param = bytes_parameter(params[i]);
+    if (param == nullptr) return;
+    list.append(std::unique_ptr<QBParameter>(param));
+  }
+  char* copy = copy_text(text);
+  if (copy == nullptr) return;
+  QBpending.queueMessage(to, copy, now(), list.release());
+  messageSent = true;
+}
+
+void QBSocket::deliverReads() {
+  if (waiting) return;
+  readPending = false;
+  bool took = false;
+  while (reads != nullptr) {
+    QBSocketRead* first = reads.get();
+    const QBSocketReadCheck check =
+        socket_read_check(buffer, held, first->count, first->until, first->untilLength, handle != 0, error != nullptr);
+    if (!check.complete) break;
+    const QBString params[2] = {QBString::fromCString(name), QBString(buffer, static_cast<uint32_t>(check.bytes))};
+    post(first->object, first->message, params, 2);
+    takeBytes(check.bytes);
+    if (check.bytes != 0) took = true;
+    reads = std::move(first->next);
+  }
+  if (took && held == 0 && handle == 0 && error == nullptr) {
+    const QBString params[1] = {QBString::fromCString(name)};
+    post(object, "socketClosed", params, 1);
+  }
+}
+
+void QBSocket::failReading() {
+  char text[64];
+  snprintf(text, sizeof text, "Error %d reading socket", socket_sys_error());
+  setError(text);
+  closeHandler();
+}
+
+void QBSocket::readHandler() {
+  if (handle == 0) {
+    deliverReads();
+    return;
+  }
+  size_t amount = static_cast<size_t>(socket_sys_pending(handle)) + 1;
+  if (amount > kMaxChunk) amount = kMaxChunk;
+  if (listening && !datagram) {
+    acceptHandler();
+    return;
+  }
+  if (held > QB_MAX_ALLOCATION - amount - kGrowSlack) {
+    setError("Out of memory");
+    closeHandler();
+    return;
+  }
+  if (held + amount > capacity && !growBuffer(held + amount + kGrowSlack)) {
+    setError("Out of memory");
+    closeHandler();
+    return;
+  }
+  if (datagram) {
+    uint32_t from = 0;
+    uint16_t port = 0;
+    const int64_t n = socket_sys_recvfrom(handle, buffer + held, amount, from, port);
+    if (n == QB_SOCKET_WOULD_BLOCK) return;
+    if (n == QB_SOCKET_FAILED) {
+      failReading();
+      return;
+    }
+    if (listening) {
+      // Each datagram goes to the listener's message with its sender, so that a reply
+      // can name it.
+      char dotted[16];
+      socket_sys_format_address(from, dotted, sizeof dotted);
+      char sender[48];
+      snprintf(sender, sizeof sender, "%s|%lld", dotted, static_cast<long long>(handle));
+      const QBString params[3] = {QBString::fromCString(sender), QBString(buffer + held, static_cast<uint32_t>(n)),
+                                  QBString::fromCString(name)};
+      post(object, message, params, 3);
+      return;
+    }
+    // A datagram of an opened socket waits in the buffer for the script's reads.
+    held += static_cast<size_t>(n);
+  } else {
+    const int64_t n = socket_sys_recv(handle, buffer + held, capacity - held);
+    if (n == QB_SOCKET_FAILED) {
+      failReading();
+      return;
+    }
+    if (n == 0) {
+      closeHandler();
+    } else if (n > 0) {
+      held += static_cast<size_t>(n);
+    }
+  }
+  if (reads != nullptr) reads->deadline = now() + QBsockettimeout;
+  deliverReads();
+}
+
+void QBSocket::writeHandler() {
+  if (!connected && !listening) {
+    connected = true;
+    if (message != nullptr) {
+      char* callback = message;
+      message = nullptr;
+      const QBString params[1] = {QBString::fromCString(name)};
+      post(object, callback, params, 1);
+      engine_delete(callback);
+    }
+  }
+  while (writes != nullptr && handle != 0) {
+    QBSocketWrite* first = writes.get();
+    if (first->sent < first->length) {
+      const int64_t n = socket_sys_send(handle, first->data + first->sent, first->length - first->sent);
+      if (n == QB_SOCKET_WOULD_BLOCK) break;
+      if (n == QB_SOCKET_FAILED) {
+        char text[64];
+        snprintf(text, sizeof text, "Error %d on socket", socket_sys_error());
+        setError(text);
+        closeHandler();
+        return;
+      }
+      first->sent += static_cast<size_t>(n);
+      first->deadline = now() + QBsockettimeout;
+    }
+    // A waiting writer takes its own finished request.
+    if (first->sent < first->length || first->message == nullptr) break;
+    std::unique_ptr<QBSocketWrite> done = std::move(writes);
+    writes = std::move(done->next);
+    const QBString params[1] = {QBString::fromCString(name)};
+    post(done->object, done->message, params, 1);
+  }
+  if (closePending && writes == nullptr && handle != 0) {
+    const bool was = waiting;
+    waiting = true;
+    closeHandler();
+    waiting = was;
+  }
+}
+
+void QBSocket::acceptHandler() {
+  uint32_t peer = 0;
+  const QBSocketHandle taken = socket_sys_accept(handle, peer);
+  if (taken == 0) return;
+  char dotted[16];
+  socket_sys_format_address(peer, dotted, sizeof dotted);
+  char text[48];
+  snprintf(text, sizeof text, "%s|%lld", dotted, static_cast<long long>(taken));
+  std::unique_ptr<QBSocket> accepted(new QBSocket);
+  if (accepted == nullptr) {
+    socket_sys_close(taken);
+    return;
+  }
+  accepted->handle = taken;
+  accepted->name = copy_text(text);
+  accepted->object = object;
+  accepted->connected = true;
+  if (accepted->name == nullptr || !io_add_socket(accepted.get())) return;
+  accepted.release();
+  const QBString params[2] = {QBString::fromCString(text), QBString::fromCString(name)};
+  post(object, message, params, 2);
+}
+
+void QBSocket::closeHandler() {
+  closeSystemSocket();
+  if (waiting) return;
+  if (error != nullptr) {
+    const QBString params[2] = {QBString::fromCString(name), QBString::fromCString(error)};
+    post(object, "socketError", params, 2);
+  } else if (held == 0) {
+    const QBString params[1] = {QBString::fromCString(name)};
+    post(object, "socketClosed", params, 1);
+  }
+  messageSent = true;
+}
+
+QBSocket* socket_open(const char* name, bool datagram, QBPendingTarget* object, const char* message) {
+  if (!socket_sys_startup()) {
+    set_result("can't find a usable winsock.dll");
+    return nullptr;
+  }
+  os_set_error(0);
+  // What follows "|" names the socket only; the host and port come before it.
+  const size_t lookup = span_until(name, "|");
+  size_t host_length = span_until(name, ":");
+  if (host_length > lookup) host_length = lookup;
+  uint16_t port = 80;
+  if (host_length < lookup) {
+    const char* text = name + host_length + 1;
+    const size_t length = lookup - host_length - 1;
+    char word[32];
+    bool digits = length > 0 && length <= 5;
+    for (size_t i = 0; digits && i < length; ++i) digits = text[i] >= '0' && text[i] <= '9';
+    bool valid = false;
+    if (digits) {
+      uint32_t value = 0;
+      for (size_t i = 0; i < length; ++i) value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+      valid = value <= UINT16_MAX;
+      port = static_cast<uint16_t>(value);
+    } else if (length < sizeof word) {
+      memcpy(word, text, length);
+      word[length] = '\0';
+      valid = socket_service_port(word, port);
+    }
+    if (!valid) {
+      set_result("not a valid port");
+      return nullptr;
+    }
+  }
+  char host[kMaxHostName + 1];
+  uint32_t address = 0;
+  bool found = host_length != 0 && host_length <= kMaxHostName;
+  if (found) {
+    memcpy(host, name, host_length);
+    host[host_length] = '\0';
+    found = socket_sys_resolve(host, &address, 1) == 1 || socket_sys_parse_address(host, address);
+  }
+  if (!found) {
+    set_result("can't find host");
+    return nullptr;
+  }
+  const QBSocketHandle handle = socket_sys_create(datagram);
+  if (handle == 0) {
+    set_result("can't create socket");
+    return nullptr;
+  }
+  if (!socket_sys_connect(handle, address, port)) {
+    socket_sys_close(handle);
+    set_result("can't connect to host");
+    return nullptr;
+  }
+  std::unique_ptr<QBSocket> socket(new QBSocket);
+  if (socket == nullptr) {
+    socket_sys_close(handle);
+    return nullptr;
+  }
+  socket->handle = handle;
+  socket->datagram = datagram;
+  socket->object = object;
+  socket->name = copy_text(name);
+  socket->message = copy_text(message);
+  if (socket->name == nullptr || (message != nullptr && socket->message == nullptr)) return nullptr;
+  return socket.release();
+}
+
+QBSocket* socket_accept(uint16_t port, QBPendingTarget* object, const char* message, bool datagram) {
+  if (!socket_sys_startup()) {
+    set_result("can't find a usable winsock.dll");
+    return nullptr;
+  }
+  os_set_error(0);
+  const QBSocketHandle handle = socket_sys_create(datagram);
+  if (handle == 0 || !socket_sys_listen(handle, port, datagram)) {
+    set_error_result("Error %d on socket", socket_sys_error());
+    socket_sys_close(handle);
+    return nullptr;
+  }
+  std::unique_ptr<QBSocket> socket(new QBSocket);
+  if (socket == nullptr) {
+    socket_sys_close(handle);
+    return nullptr;
+  }
+  socket->handle = handle;
+  socket->datagram = datagram;
+  socket->listening = true;
+  socket->object = object;
+  char text[8];
+  snprintf(text, sizeof text, "%u", static_cast<unsigned>(port));
+  socket->name = copy_text(text);
+  socket->message = copy_text(message);
+  if (socket->name == nullptr || (message != nullptr && socket->message == nullptr)) return nullptr;
+  return socket.release();
+}
+
+void socket_close(QBSocket* socket) {
+  socket->reads.reset();
+  // The script is done with the socket: what it did not read goes.
+  socket->held = 0;
+  if (socket->writes != nullptr && socket->handle != 0) {
+    socket->closePending = true;
+  } else {
+    socket->closeSystemSocket();
+  }
+}
+
+namespace {
+
+// Unlinks the request from the queue when it is still there.
+template <class Request>
+void remove_request(std::unique_ptr<Request>& queue, const Request* request) {
+  std::unique_ptr<Request>* at = &queue;
+  while (*at != nullptr && at->get() != request) at = &(*at)->next;
+  if (*at == nullptr) return;
+  std::unique_ptr<Request> taken = std::move(*at);
+  *at = std::move(taken->next);
+}
+
+template <class Request>
+void append_request(std::unique_ptr<Request>& queue, std::unique_ptr<Request> request) {
+  std::unique_ptr<Request>* at = &queue;
+  while (*at != nullptr) at = &(*at)->next;
+  *at = std::move(request);
+}
+
+// One step of a waiting read or write: true when the wait must end, the result then
+// telling why.
+bool wait_step() {
+  if (QBpending.wait(kWaitStep, false, true) || script_interrupted()) {
+    set_result("interrupted");
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void socket_read(QBSocket* socket, QBExecPoint& value, QBPendingTarget* object, uint32_t count,
+                 const QBString* until, const char* message) {
+  value.clear();
+  std::unique_ptr<QBSocketRead> request(new QBSocketRead);
+  if (request == nullptr) return;
+  request->count = count;
+  request->deadline = now() + QBsockettimeout;
+  request->object = object;
+  if (until != nullptr) {
+    request->until = copy_bytes(until->sptr, until->length);
+    if (request->until == nullptr) return;
+    request->untilLength = until->length;
+  }
+  if (message != nullptr) {
+    request->message = copy_text(message);
+    if (request->message == nullptr) return;
+  }
+  QBSocketRead* mine = request.get();
+  append_request(socket->reads, std::move(request));
+  if (message != nullptr) {
+    socket->readPending = true;
+    return;
+  }
+  const bool was = socket->waiting;
+  socket->waiting = true;
+  for (;;) {
+    if (socket->reads.get() == mine) {
+      const QBSocketReadCheck check = socket_read_check(socket->buffer, socket->held, mine->count, mine->until,
+                                                        mine->untilLength, socket->handle != 0, socket->error != nullptr);
+      if (check.complete) {
+        if (!value.copyString(socket->buffer, static_cast<uint32_t>(check.bytes))) {
+          set_result("Out of memory");
+          break;
+        }
+        socket->takeBytes(check.bytes);
+        if (check.eof) set_result("eof");
+        break;
+      }
+    }
+    if (socket->error != nullptr) {
+      set_result(socket->error);
+      break;
+    }
+    if (socket->handle == 0) {
+      set_result("eof");
+      break;
+    }
+    if (now() > mine->deadline) {
+      set_result("timeout");
+      break;
+    }
+    if (wait_step()) break;
+  }
+  remove_request(socket->reads, mine);
+  socket->waiting = was;
+}
+
+void socket_write(const QBString& data, QBSocket* socket, QBPendingTarget* object, const char* message,
+                  const char* target) {
+  if (socket->datagram) {
+    int64_t sent = QB_SOCKET_FAILED;
+    const char* told = socket->name;
+    if (socket->handle != 0 && socket->listening) {
+      // A listener answers the dotted address of the target at its own port.
+      const size_t length = target == nullptr ? 0 : span_until(target, "|");
+      char dotted[16];
+      uint32_t address = 0;
+      if (length != 0 && length < sizeof dotted) {
+        memcpy(dotted, target, length);
+        dotted[length] = '\0';
+        if (socket_sys_parse_address(dotted, address)) {
+          sent = socket_sys_sendto(socket->handle, data.sptr, data.length, address,
+                                   static_cast<uint16_t>(strtoul(socket->name, nullptr, 10)));
+        }
+      }
+      told = target;
+    } else if (socket->handle != 0) {
+      sent = socket_sys_send(socket->handle, data.sptr, data.length);
+    }
+    if (sent < 0) {
+      set_result("error sending datagram");
+      return;
+    }
+    if (message != nullptr) {
+      const QBString params[1] = {QBString::fromCString(told)};
+      socket->post(object, message, params, 1);
+    }
+    return;
+  }
+  if (socket->handle == 0 || socket->closePending) {
+    // Nothing can go out any more; a queued request would only wait for its time-out.
+    set_result("socket closed");
+    return;
+  }
+  std::unique_ptr<QBSocketWrite> request(new QBSocketWrite);
+  if (request == nullptr) return;
+  request->deadline = now() + QBsockettimeout;
+  request->object = object;
+  request->length = data.length;
+  request->data = copy_bytes(data.sptr, data.length);
+  if (request->data == nullptr) return;
+  if (message != nullptr) {
+    request->message = copy_text(message);
+    if (request->message == nullptr) return;
+  }
+  QBSocketWrite* mine = request.get();
+  append_request(socket->writes, std::move(request));
+  if (socket->connected) socket->writeHandler();
+  if (message != nullptr) return;
+  const bool was = socket->waiting;
+  socket->waiting = true;
+  for (;;) {
+    if (socket->writes.get() == mine && mine->sent == mine->length) break;
+    if (socket->error != nullptr) {
+      set_result(socket->error);
+      break;
+    }
+    if (socket->handle == 0) {
+      set_result("socket closed");
+      break;
+    }
+    if (now() > mine->deadline) {
+      set_result("timeout");
+      break;
+    }
+    if (wait_step()) break;
+  }
+  remove_request(socket->writes, mine);
+  socket->waiting = was;
+}
+
+bool socket_poll(double seconds, int descriptor) {
+  bool handled = false;
+  for (uint16_t i = 0; i < QBnsockets; ++i) {
+    if (QBsockets[i]->readPending) QBsockets[i]->readHandler();
+  }
+  const uint16_t count = QBnsockets;
+  QBSocketWatch* watches = count != 0 ? engine_alloc_array<QBSocketWatch>(count) : nullptr;
+  uint16_t* owners = count != 0 ? engine_alloc_array<uint16_t>(count) : nullptr;
+  if (count != 0 && (watches == nullptr || owners == nullptr)) {
+    engine_delete(watches);
+    engine_delete(owners);
+    return handled;
+  }
+  size_t watched = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    QBSocket* s = QBsockets[i];
+    if (s->messageSent) {
+      s->messageSent = false;
+      handled = true;
+      seconds = 0;
+    }
+    if (s->handle == 0) continue;
+    QBSocketWatch& w = watches[watched];
+    w = QBSocketWatch{};
+    w.socket = s->handle;
+    w.read = (s->connected && !s->closePending) || s->listening;
+    w.write = (!s->connected && !s->listening) || s->writes != nullptr;
+    owners[watched++] = i;
+  }
+  const int ready = socket_sys_wait(watches, watched, seconds, descriptor);
+  if (ready > 0) {
+    // Handlers only append to the table (accepted connections), so the indices hold.
+    for (size_t k = 0; k < watched; ++k) {
+      QBSocket* s = QBsockets[owners[k]];
+      const QBSocketWatch& w = watches[k];
+      if (s->handle == 0) continue;
+      if (w.failed && !s->waiting) {
+        s->setError("select error");
+        s->closeHandler();
+        continue;
+      }
+      if (w.writable) s->writeHandler();
+      if (w.readable && s->handle != 0) s->readHandler();
+    }
+    handled = true;
+  }
+  engine_delete(watches);
+  engine_delete(owners);
+  return handled;
+}

@@ -1,0 +1,290 @@
+// The socket seam on Windows: WinSock 1.1 sockets, non-blocking, waited on with
+// select.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// The sets of a wait hold every socket of the engine's table, not WinSock's 64.
+#define FD_SETSIZE 1024
+#define WIN32_LEAN_AND_MEAN
+#include <winsock2.h>
+#include <windows.h>
+
+#include "core/base/memory.h"
+#include "platform/os.h"
+#include "platform/socket.h"
+
+namespace {
+
+bool started = false;
+int last_error = 0;
+
+int fail() {
+  last_error = WSAGetLastError();
+  os_set_error(last_error);
+  return last_error;
+}
+
+sockaddr_in make_address(uint32_t address, uint16_t port) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = address;
+  return to;
+}
+
+SOCKET as_socket(QBSocketHandle socket) { return static_cast<SOCKET>(socket); }
+
+int clamp_size(size_t size) { return size > 0x7fffffff ? 0x7fffffff : static_cast<int>(size); }
+
+int64_t transfer_result(int n) {
+  if (n != SOCKET_ERROR) return n;
+  const int code = WSAGetLastError();
+  if (code == WSAEWOULDBLOCK || code == WSAENOTCONN || code == WSAEINTR) return QB_SOCKET_WOULD_BLOCK;
+  fail();
+  return QB_SOCKET_FAILED;
+}
+
+bool make_nonblocking(SOCKET s) {
+  u_long on = 1;
+  if (ioctlsocket(s, FIONBIO, &on) != 0) {
+    fail();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool socket_sys_startup() {
+  if (started) return true;
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return false;
+  started = true;
+  return true;
+}
+
+int socket_sys_error() { return last_error; }
+
+QBSocketHandle socket_sys_create(bool datagram) {
+  const SOCKET s = socket(AF_INET, datagram ? SOCK_DGRAM : SOCK_STREAM, 0);
+  if (s == INVALID_SOCKET) {
+    fail();
+    return 0;
+  }
+  if (!make_nonblocking(s)) {
+    closesocket(s);
+    return 0;
+  }
+  return static_cast<QBSocketHandle>(s);
+}
+
+bool socket_sys_connect(QBSocketHandle socket, uint32_t address, uint16_t port) {
+  const sockaddr_in to = make_address(address, port);
+  if (connect(as_socket(socket), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return true;
+  if (WSAGetLastError() == WSAEWOULDBLOCK) return true;
+  fail();
+  return false;
+}
+
+bool socket_sys_listen(QBSocketHandle socket, uint16_t port, bool datagram) {
+  const SOCKET s = as_socket(socket);
+  const BOOL on = TRUE;
+  if (setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on) != 0) {
+    fail();
+    return false;
+  }
+  const sockaddr_in at = make_address(htonl(INADDR_ANY), port);
+  if (bind(s, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
+    fail();
+    return false;
+  }
+  if (!datagram && listen(s, 5) != 0) {
+    fail();
+    return false;
+  }
+  return true;
+}
+
+QBSocketHandle socket_sys_accept(QBSocketHandle socket, uint32_t& peer) {
+  sockaddr_in from{};
+  int size = sizeof from;
+  const SOCKET s = accept(as_socket(socket), reinterpret_cast<sockaddr*>(&from), &size);
+  if (s == INVALID_SOCKET) {
+    fail();
+    return 0;
+  }
+  if (!make_nonblocking(s)) {
+    closesocket(s);
+    return 0;
+  }
+  peer = from.sin_addr.s_addr;
+  return static_cast<QBSocketHandle>(s);
+}
+
+void socket_sys_close(QBSocketHandle socket) {
+  if (socket != 0) closesocket(as_socket(socket));
+}
+
+uint32_t socket_sys_pending(QBSocketHandle socket) {
+  u_long count = 0;
+  if (ioctlsocket(as_socket(socket), FIONREAD, &count) != 0) return 0;
+  return static_cast<uint32_t>(count);
+}
+
+int64_t socket_sys_recv(QBSocketHandle socket, char* buffer, size_t size) {
+  return transfer_result(recv(as_socket(socket), buffer, clamp_size(size), 0));
+}
+
+int64_t socket_sys_recvfrom(QBSocketHandle socket, char* buffer, size_t size, uint32_t& address,
+                            uint16_t& port) {
+  sockaddr_in from{};
+  int length = sizeof from;
+  int n = recvfrom(as_socket(socket), buffer, clamp_size(size), 0, reinterpret_cast<sockaddr*>(&from), &length);
+  // A datagram longer than the buffer is cut to it, as on other systems.
+  if (n == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE) n = clamp_size(size);
+  address = from.sin_addr.s_addr;
+  port = ntohs(from.sin_port);
+  return transfer_result(n);
+}
+
+int64_t socket_sys_send(QBSocketHandle socket, const char* data, size_t size) {
+  return transfer_result(send(as_socket(socket), data, clamp_size(size), 0));
+}
+
+int64_t socket_sys_sendto(QBSocketHandle socket, const char* data, size_t size, uint32_t address,
+                          uint16_t port) {
+  const sockaddr_in to = make_address(address, port);
+  return transfer_result(
+      sendto(as_socket(socket), data, clamp_size(size), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to));
+}
+
+bool socket_sys_local_address(QBSocketHandle socket, uint32_t& address) {
+  sockaddr_in at{};
+  int size = sizeof at;
+  if (getsockname(as_socket(socket), reinterpret_cast<sockaddr*>(&at), &size) != 0) return false;
+  address = at.sin_addr.s_addr;
+  return true;
+}
+
+bool socket_sys_peer_address(QBSocketHandle socket, uint32_t& address) {
+  sockaddr_in at{};
+  int size = sizeof at;
+  if (getpeername(as_socket(socket), reinterpret_cast<sockaddr*>(&at), &size) != 0) return false;
+  address = at.sin_addr.s_addr;
+  return true;
+}
+
+bool socket_sys_local_port(QBSocketHandle socket, uint16_t& port) {
+  sockaddr_in at{};
+  int size = sizeof at;
+  if (getsockname(as_socket(socket), reinterpret_cast<sockaddr*>(&at), &size) != 0) return false;
+  port = ntohs(at.sin_port);
+  return true;
+}
+
+int socket_sys_wait(QBSocketWatch* watches, size_t count, double seconds, int descriptor) {
+  // Only sockets can be waited on here; the descriptor of a terminal is not one.
+  (void)descriptor;
+  if (count > FD_SETSIZE) count = FD_SETSIZE;
+  const double wait = seconds > 0 ? seconds : 0.0;
+  if (count == 0) {
+    // select refuses empty sets: the wait is a sleep.
+    const double ms = std::ceil(wait * 1000.0);
+    Sleep(ms > 4000000000.0 ? 4000000000UL : static_cast<DWORD>(ms));
+    return 0;
+  }
+  fd_set* sets = engine_alloc_array<fd_set>(3);
+  if (sets == nullptr) return -1;
+  fd_set& reads = sets[0];
+  fd_set& writes = sets[1];
+  fd_set& errors = sets[2];
+  FD_ZERO(&reads);
+  FD_ZERO(&writes);
+  FD_ZERO(&errors);
+  for (size_t i = 0; i < count; ++i) {
+    const SOCKET s = as_socket(watches[i].socket);
+    if (watches[i].read) FD_SET(s, &reads);
+    if (watches[i].write) FD_SET(s, &writes);
+    FD_SET(s, &errors);
+  }
+  timeval timeout{};
+  const double whole = std::floor(wait);
+  timeout.tv_sec = whole > 2000000000.0 ? 2000000000L : static_cast<long>(whole);
+  timeout.tv_usec = static_cast<long>((wait - whole) * 1000000.0);
+  const int n = select(0, &reads, &writes, &errors, &timeout);
+  if (n == SOCKET_ERROR) {
+    fail();
+    engine_delete(sets);
+    return -1;
+  }
+  int ready = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const SOCKET s = as_socket(watches[i].socket);
+    watches[i].readable = FD_ISSET(s, &reads) != 0;
+    watches[i].writable = FD_ISSET(s, &writes) != 0;
+    watches[i].failed = FD_ISSET(s, &errors) != 0;
+    if (watches[i].readable || watches[i].writable || watches[i].failed) ++ready;
+  }
+  engine_delete(sets);
+  return ready;
+}
+
+size_t socket_sys_resolve(const char* name, uint32_t* addresses, size_t capacity) {
+  if (name == nullptr || *name == '\0' || !socket_sys_startup()) return 0;
+  const hostent* host = gethostbyname(name);
+  if (host == nullptr || host->h_addrtype != AF_INET || host->h_length != 4) return 0;
+  size_t n = 0;
+  for (char** at = host->h_addr_list; at != nullptr && *at != nullptr && n < capacity; ++at) {
+    uint32_t address = 0;
+    memcpy(&address, *at, sizeof address);
+    addresses[n++] = address;
+  }
+  return n;
+}
+
+bool socket_sys_parse_address(const char* text, uint32_t& address) {
+  if (text == nullptr || *text == '\0') return false;
+  const unsigned long parsed = inet_addr(text);
+  // inet_addr's failure value is also the broadcast address.
+  if (parsed == INADDR_NONE && strcmp(text, "255.255.255.255") != 0) return false;
+  address = static_cast<uint32_t>(parsed);
+  return true;
+}
+
+void socket_sys_format_address(uint32_t address, char* out, size_t size) {
+  if (size == 0) return;
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(&address);
+  char text[16];
+  int n = 0;
+  for (int i = 0; i < 4; ++i) {
+    unsigned v = b[i];
+    if (i > 0) text[n++] = '.';
+    if (v >= 100) text[n++] = static_cast<char>('0' + v / 100);
+    if (v >= 10) text[n++] = static_cast<char>('0' + v / 10 % 10);
+    text[n++] = static_cast<char>('0' + v % 10);
+  }
+  text[n] = '\0';
+  const size_t copy = static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size - 1;
+  memcpy(out, text, copy);
+  out[copy] = '\0';
+}
+
+bool socket_sys_address_to_name(uint32_t address, char* out, size_t size) {
+  if (size == 0 || !socket_sys_startup()) return false;
+  const hostent* host = gethostbyaddr(reinterpret_cast<const char*>(&address), sizeof address, AF_INET);
+  if (host == nullptr || host->h_name == nullptr) return false;
+  const size_t n = strlen(host->h_name);
+  const size_t copy = n < size ? n : size - 1;
+  memcpy(out, host->h_name, copy);
+  out[copy] = '\0';
+  return true;
+}
+
+bool socket_sys_host_name(char* out, size_t size) {
+  if (size == 0 || !socket_sys_startup()) return false;
+  const int length = size > 0x7fffffff ? 0x7fffffff : static_cast<int>(size);
+  if (gethostname(out, length) != 0) return false;
+  out[size - 1] = '\0';
+  return true;
+}

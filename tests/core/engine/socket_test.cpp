@@ -1,0 +1,374 @@
+// The engine's sockets over the loopback interface: a listener and a client in the
+// same process, driven through the waits' poll.
+#include "core/engine/socket.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "core/engine/sockettable.h"
+#include "core/script/globals.h"
+#include "core/script/parameter.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+
+namespace {
+
+// Records every message as "name:first|second|...".
+struct Recorder : QBPendingTarget {
+  void pendingDue(const char* name, QBParameter* params) override {
+    std::string line = name;
+    for (QBParameter* p = params; p != nullptr; p = p->next) {
+      line += p == params ? ":" : "|";
+      line.append(p->text.sptr != nullptr ? p->text.sptr : "", p->text.length);
+    }
+    log.push_back(line);
+  }
+  bool appendLongId(QBExecPoint&) const override { return true; }
+  bool has(const std::string& line) const {
+    for (const std::string& l : log) {
+      if (l == line) return true;
+    }
+    return false;
+  }
+  bool hasPrefix(const std::string& prefix) const {
+    for (const std::string& l : log) {
+      if (l.compare(0, prefix.size(), prefix) == 0) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> log;
+};
+
+std::string text_of(QBVariable& v) {
+  QBExecPoint ep;
+  v.fetch(ep, false);
+  const QBString t = ep.getString();
+  return std::string(t.sptr != nullptr ? t.sptr : "", t.length);
+}
+
+class SocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override { QBresult = &result_; }
+  void TearDown() override {
+    io_close_all_sockets();
+    QBpending.clear();
+    QBresult = nullptr;
+  }
+
+  // Serves the queue and the sockets until the condition holds (at most about 5 s).
+  bool pump(const std::function<bool()>& done) {
+    for (int i = 0; i < 250 && !done(); ++i) QBpending.wait(0.02, true, true);
+    return done();
+  }
+  // Serves them a little while.
+  void drain() {
+    for (int i = 0; i < 5; ++i) QBpending.wait(0.02, true, true);
+  }
+  std::string result() { return text_of(result_); }
+
+  // A stream listener at a port of the system's choice; its port into port_.
+  QBSocket* listen(const char* message, bool datagram = false) {
+    QBSocket* s = socket_accept(0, &server_, message, datagram);
+    if (s == nullptr || !socket_sys_local_port(s->handle, port_) || !io_add_socket(s)) return nullptr;
+    return s;
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  QBSocket* open(const std::string& name, const char* message, bool datagram = false) {
+    QBSocket* s = socket_open(name.c_str(), datagram, &client_, message);
+    if (s == nullptr || !io_add_socket(s)) return nullptr;
+    return s;
+  }
+  // A connected pair: the client's socket and the accepted one.
+  bool connectPair(QBSocket*& client, QBSocket*& accepted) {
+    if (listen("newConnection") == nullptr) return false;
+    client = open(address(), "connected");
+    if (client == nullptr || !pump([&] { return client_.has("connected:" + address()) && QBnsockets == 3; })) {
+      return false;
+    }
+    accepted = QBsockets[2];
+    return true;
+  }
+
+  QBVariable result_{QBString::fromCString("result")};
+  Recorder server_;
+  Recorder client_;
+  uint16_t port_ = 0;
+};
+
+}  // namespace
+
+TEST_F(SocketTest, AcceptedConnectionIsNamedByPeerAndHandle) {
+  QBSocket* client = nullptr;
+  QBSocket* accepted = nullptr;
+  ASSERT_TRUE(connectPair(client, accepted));
+  const std::string name = "127.0.0.1|" + std::to_string(accepted->handle);
+  EXPECT_EQ(accepted->name, name);
+  EXPECT_TRUE(server_.has("newConnection:" + name + "|0"));
+  EXPECT_EQ(io_find_socket(name.c_str()), accepted);
+  // Any name whose number after "|" is the handle finds it too.
+  EXPECT_EQ(io_find_socket(("elsewhere|" + std::to_string(accepted->handle)).c_str()), accepted);
+  EXPECT_EQ(io_find_socket(address().c_str()), client);
+  EXPECT_EQ(io_find_socket("elsewhere|x"), nullptr);
+  EXPECT_EQ(io_find_socket("nothing"), nullptr);
+}
+
+TEST_F(SocketTest, ReadUntilLineFeedWaitsForTheWholeLine) {
+  QBSocket* client = nullptr;
+  QBSocket* accepted = nullptr;
+  ASSERT_TRUE(connectPair(client, accepted));
+  QBExecPoint value;
+  const QBString lf("\n", 1);
+  socket_read(accepted, value, &server_, 0, &lf, "gotLine");
+  socket_write(QBString("ab", 2), client, &client_, nullptr, nullptr);
+  EXPECT_EQ(result(), "");
+  pump([&] { return accepted->held == 2; });
+  EXPECT_FALSE(server_.hasPrefix("gotLine"));
+  socket_write(QBString("c\r\nd", 4), client, &client_, nullptr, nullptr);
+  const std::string line = std::string("gotLine:") + accepted->name + "|abc\r\n";
+  ASSERT_TRUE(pump([&] { return server_.has(line); }));
+  EXPECT_EQ(accepted->held, 1u);
+  EXPECT_EQ(accepted->reads, nullptr);
+}
+
+TEST_F(SocketTest, WaitingReadsByCountAndUntilText) {
+  QBSocket* client = nullptr;
+  QBSocket* accepted = nullptr;
+  ASSERT_TRUE(connectPair(client, accepted));
+  socket_write(QBString("one|two|three", 13), client, &client_, nullptr, nullptr);
+  QBExecPoint value;
+  socket_read(accepted, value, &server_, 4, nullptr, nullptr);
+  EXPECT_EQ(std::string(value.getString().sptr, value.getString().length), "one|");
+  const QBString bar("|", 1);
+  socket_read(accepted, value, &server_, 0, &bar, nullptr);
+  EXPECT_EQ(std::string(value.getString().sptr, value.getString().length), "two|");
+  EXPECT_EQ(result(), "");
+}
+
+TEST_F(SocketTest, WaitingReadOfAPeerThatClosesGivesWhatCameAndEof) {
+  QBSocket* client = nullptr;
+  QBSocket* accepted = nullptr;
+  ASSERT_TRUE(connectPair(client, accepted));
+  socket_write(QBString("12345", 5), client, &client_, nullptr, nullptr);
+  socket_close(client);
+  QBExecPoint value;
+  const QBString lf("\n", 1);
+  socket_read(accepted, value, &server_, 0, &lf, nullptr);
+  EXPECT_EQ(std::string(value.getString().sptr, value.getString().length), "12345");
+  EXPECT_EQ(result(), "eof");
+  // The waiting read took the close: no message for it.
+  drain();
+  EXPECT_FALSE(server_.hasPrefix("socketClosed"));
+}
+
+TEST_F(SocketTest, PeerCloseIsReported) {
+  QBSocket* client = nullptr;
+  QBSocket* accepted = nullptr;
+  ASSERT_TRUE(connectPair(client, accepted));
+  const std::string name = accepted->name;
+  socket_close(client);
+  ASSERT_TRUE(pump([&] { return server_.has("socketClosed:" + name); }));
+  // Closed and idle: the next round takes both out of the table.
+  io_check_socket_timeouts(QBpending.now());
+  EXPECT_EQ(QBnsockets, 1);
+}
+
+TEST_F(SocketTest, ClosingWithAQueuedWriteSendsItFirstAndSaysNothing) {
+  ASSERT_NE(listen("newConnection"), nullptr);
+  QBSocket* client = open(address(), nullptr);
+  ASSERT_NE(client, nullptr);
+  // Not connected yet: the write waits in the queue.
+  socket_write(QBString("bye", 3), client, &client_, "written", nullptr);
+  socket_close(client);
+  EXPECT_TRUE(client->closePending);
+  // The client leaves the table once closed; the accepted socket holds the bytes.
+  QBSocket* accepted = nullptr;
+  ASSERT_TRUE(pump([&] {
+    for (uint16_t i = 0; i < QBnsockets; ++i) {
+      if (QBsockets[i]->name[0] == '1' && strchr(QBsockets[i]->name, '|') != nullptr && QBsockets[i]->held == 3) {
+        accepted = QBsockets[i];
+      }
+    }
+    return accepted != nullptr && accepted->handle == 0;
+  }));
+  EXPECT_EQ(std::string(accepted->buffer, 3), "bye");
+  EXPECT_TRUE(client_.has("written:" + address()));
+  drain();
+  EXPECT_FALSE(client_.hasPrefix("socketClosed"));
+  EXPECT_EQ(io_find_socket(address().c_str()), nullptr);
+}
+
+TEST_F(SocketTest, ReadTimeoutsPostSocketTimeoutAndMoveTheDeadline) {
+  QBSocket* client = nullptr;
+  QBSocket* accepted = nullptr;
+  ASSERT_TRUE(connectPair(client, accepted));
+  QBsockettimeout = 0.05;
+  QBExecPoint value;
+  socket_read(accepted, value, &server_, 10, nullptr, "gotData");
+  const std::string timeout = std::string("socketTimeout:") + accepted->name;
+  ASSERT_TRUE(pump([&] { return server_.has(timeout); }));
+  EXPECT_GT(accepted->reads->deadline, QBpending.now() - 0.05);
+  // A waiting read reports its own time-out.
+  server_.log.clear();
+  socket_read(client, value, &client_, 10, nullptr, nullptr);
+  EXPECT_EQ(result(), "timeout");
+  EXPECT_FALSE(client_.hasPrefix("socketTimeout"));
+}
+
+TEST_F(SocketTest, DatagramsReachTheListenersMessage) {
+  QBSocket* listener = listen("gotDatagram", true);
+  ASSERT_NE(listener, nullptr);
+  QBSocket* client = open(address(), "ready", true);
+  ASSERT_NE(client, nullptr);
+  ASSERT_TRUE(pump([&] { return client_.has("ready:" + address()); }));
+  socket_write(QBString("ping", 4), client, &client_, "sent", nullptr);
+  EXPECT_TRUE(pump([&] { return client_.has("sent:" + address()); }));
+  const std::string tail = "|ping|0";
+  ASSERT_TRUE(pump([&] {
+    for (const std::string& l : server_.log) {
+      if (l.compare(0, 22, "gotDatagram:127.0.0.1|") == 0 && l.size() > tail.size() &&
+          l.compare(l.size() - tail.size(), tail.size(), tail) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }));
+}
+
+TEST_F(SocketTest, BadNamesGiveTheirResults) {
+  struct Case {
+    const char* name;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"no-such-host.invalid", "can't find host"},
+      {"no-such-host.invalid:www", "can't find host"},
+      {"127.0.0.1:nosuchservice", "not a valid port"},
+      {"127.0.0.1:99999", "not a valid port"},
+      {"127.0.0.1:", "not a valid port"},
+      {":80", "can't find host"},
+      {"", "can't find host"},
+  };
+  for (const Case& c : cases) {
+    result_.setString(QBString());
+    EXPECT_EQ(socket_open(c.name, false, &client_, nullptr), nullptr) << c.name;
+    EXPECT_EQ(result(), c.result) << c.name;
+  }
+  const std::string long_host(300, 'a');
+  EXPECT_EQ(socket_open(long_host.c_str(), false, &client_, nullptr), nullptr);
+  EXPECT_EQ(result(), "can't find host");
+}
+
+TEST_F(SocketTest, ServiceNamesAndPortsOpenTheirPort) {
+  struct Case {
+    const char* service;
+    bool found;
+    uint16_t port;
+  };
+  // The first entry of a name wins (echo is also listed at 4).
+  const Case cases[] = {{"www", true, 80},  {"http", true, 80},  {"echo", true, 7},
+                        {"swat", true, 901}, {"WWW", false, 0}, {"gopherx", false, 0}};
+  for (const Case& c : cases) {
+    uint16_t port = 0;
+    EXPECT_EQ(socket_service_port(c.service, port), c.found) << c.service;
+    if (c.found) {
+      EXPECT_EQ(port, c.port) << c.service;
+    }
+  }
+  // A host alone and a host with its port both reach the listener.
+  ASSERT_NE(listen("newConnection"), nullptr);
+  QBSocket* client = open("localhost:" + std::to_string(port_) + "|first", "connected");
+  ASSERT_NE(client, nullptr);
+  EXPECT_TRUE(pump([&] { return client_.has("connected:localhost:" + std::to_string(port_) + "|first"); }));
+}
+
+TEST_F(SocketTest, HostNameLookups) {
+  QBExecPoint value;
+  socket_host_name(value);
+  EXPECT_GT(value.getString().length, 0u);
+
+  value.copyString("localhost:80|x", 14);
+  socket_name_to_address(value);
+  EXPECT_EQ(result(), "");
+  EXPECT_NE(std::string(value.getString().sptr, value.getString().length).find("127."), std::string::npos);
+
+  const char* bad[] = {"no-such-host.invalid", "", "|"};
+  for (const char* name : bad) {
+    result_.setString(QBString());
+    value.copyString(name, static_cast<uint32_t>(strlen(name)));
+    socket_name_to_address(value);
+    EXPECT_EQ(result(), "invalid host address") << name;
+    EXPECT_EQ(value.getString().length, 0u);
+  }
+  const char* not_addresses[] = {"not an address", "300.1.2.3", ""};
+  for (const char* text : not_addresses) {
+    result_.setString(QBString());
+    value.copyString(text, static_cast<uint32_t>(strlen(text)));
+    socket_address_to_name(value);
+    EXPECT_EQ(result(), "invalid host address") << text;
+    EXPECT_EQ(value.getString().length, 0u);
+  }
+}
+
+TEST_F(SocketTest, AnObjectsSocketsGoWithIt) {
+  QBSocket* client = nullptr;
+  QBSocket* accepted = nullptr;
+  ASSERT_TRUE(connectPair(client, accepted));
+  io_close_object_sockets(&server_);
+  ASSERT_EQ(QBnsockets, 1);
+  EXPECT_EQ(QBsockets[0], client);
+}
+
+TEST_F(SocketTest, ListeningTwiceAtOnePortFails) {
+  QBSocket* first = listen("newConnection");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(socket_accept(port_, &server_, "again", false), nullptr);
+  EXPECT_EQ(result().compare(0, 6, "Error "), 0) << result();
+}
+
+TEST(SocketReadCheck, Rules) {
+  struct Case {
+    const char* buffer;
+    uint32_t count;
+    const char* until;  // null: a count read
+    bool open;
+    bool failed;
+    bool complete;
+    size_t bytes;
+    bool eof;
+  };
+  const Case cases[] = {
+      {"abc\ndef", 0, "\n", true, false, true, 4, false},
+      {"abc", 0, "\n", true, false, false, 0, false},
+      {"abc", 0, "\n", false, true, false, 0, false},   // an error waits
+      {"abc", 0, "\n", false, false, true, 3, true},    // closed: what is there
+      {"a\r\nb", 0, "\r\n", true, false, true, 3, false},
+      {"aab", 0, "ab", true, false, true, 3, false},    // a false start is stepped over
+      {"ab", 0, "abc", true, false, false, 0, false},   // longer than the data
+      {"abc", 0, "\x04", true, false, false, 0, false},  // to the end of the stream
+      {"abc", 0, "\x04", false, false, true, 3, true},
+      {"abc", 0, "", true, false, true, 3, false},      // what is there
+      {"", 0, "", true, false, true, 0, false},
+      {"", 0, "", false, false, true, 0, true},
+      {"abcdef", 4, nullptr, true, false, true, 4, false},
+      {"ab", 4, nullptr, true, false, false, 0, false},
+      {"ab", 4, nullptr, false, false, true, 2, true},
+      {"", 0, nullptr, true, false, false, 0, false},   // anything at all
+      {"xy", 0, nullptr, true, false, true, 2, false},
+      {"xy", 0, nullptr, false, false, true, 2, true},
+  };
+  for (const Case& c : cases) {
+    const QBSocketReadCheck got = socket_read_check(c.buffer, strlen(c.buffer), c.count, c.until,
+                                                    c.until != nullptr ? static_cast<uint32_t>(strlen(c.until)) : 0,
+                                                    c.open, c.failed);
+    SCOPED_TRACE(std::string(c.buffer) + " / " + (c.until != nullptr ? c.until : "count"));
+    EXPECT_EQ(got.complete, c.complete);
+    EXPECT_EQ(got.bytes, c.bytes);
+    EXPECT_EQ(got.eof, c.eof);
+  }
+}

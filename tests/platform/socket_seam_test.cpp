@@ -1,0 +1,134 @@
+// The socket seam over the loopback interface.
+#include "platform/socket.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+uint32_t loopback() {
+  uint32_t address = 0;
+  EXPECT_TRUE(socket_sys_parse_address("127.0.0.1", address));
+  return address;
+}
+
+// Waits (at most about 5 s) until the socket is ready for the asked direction.
+bool wait_ready(QBSocketHandle socket, bool write) {
+  for (int i = 0; i < 50; ++i) {
+    QBSocketWatch watch;
+    watch.socket = socket;
+    watch.read = !write;
+    watch.write = write;
+    if (socket_sys_wait(&watch, 1, 0.1, -1) > 0 && (write ? watch.writable : watch.readable)) return true;
+  }
+  return false;
+}
+
+// A listener at a port of the system's choice with its port.
+struct Listener {
+  explicit Listener(bool datagram) {
+    handle = socket_sys_create(datagram);
+    ok = handle != 0 && socket_sys_listen(handle, 0, datagram) && socket_sys_local_port(handle, port);
+  }
+  ~Listener() { socket_sys_close(handle); }
+  QBSocketHandle handle = 0;
+  uint16_t port = 0;
+  bool ok = false;
+};
+
+}  // namespace
+
+TEST(SocketSeam, StreamConnectsSendsAndSeesThePeerClose) {
+  ASSERT_TRUE(socket_sys_startup());
+  Listener server(false);
+  ASSERT_TRUE(server.ok);
+  const QBSocketHandle client = socket_sys_create(false);
+  ASSERT_NE(client, 0);
+  ASSERT_TRUE(socket_sys_connect(client, loopback(), server.port));
+  ASSERT_TRUE(wait_ready(server.handle, false));
+  uint32_t peer = 0;
+  const QBSocketHandle accepted = socket_sys_accept(server.handle, peer);
+  ASSERT_NE(accepted, 0);
+  EXPECT_EQ(peer, loopback());
+  ASSERT_TRUE(wait_ready(client, true));
+  EXPECT_EQ(socket_sys_send(client, "hello", 5), 5);
+  ASSERT_TRUE(wait_ready(accepted, false));
+  EXPECT_EQ(socket_sys_pending(accepted), 5u);
+  char got[16];
+  ASSERT_EQ(socket_sys_recv(accepted, got, sizeof got), 5);
+  EXPECT_EQ(std::string(got, 5), "hello");
+  EXPECT_EQ(socket_sys_recv(accepted, got, sizeof got), QB_SOCKET_WOULD_BLOCK);
+  uint32_t address = 0;
+  EXPECT_TRUE(socket_sys_peer_address(accepted, address));
+  EXPECT_EQ(address, loopback());
+  socket_sys_close(client);
+  ASSERT_TRUE(wait_ready(accepted, false));
+  EXPECT_EQ(socket_sys_recv(accepted, got, sizeof got), 0);
+  socket_sys_close(accepted);
+}
+
+TEST(SocketSeam, DatagramsCarryTheirSender) {
+  ASSERT_TRUE(socket_sys_startup());
+  Listener server(true);
+  ASSERT_TRUE(server.ok);
+  const QBSocketHandle client = socket_sys_create(true);
+  ASSERT_NE(client, 0);
+  ASSERT_EQ(socket_sys_sendto(client, "ping", 4, loopback(), server.port), 4);
+  ASSERT_TRUE(wait_ready(server.handle, false));
+  char got[16];
+  uint32_t from = 0;
+  uint16_t port = 0;
+  ASSERT_EQ(socket_sys_recvfrom(server.handle, got, sizeof got, from, port), 4);
+  EXPECT_EQ(std::string(got, 4), "ping");
+  EXPECT_EQ(from, loopback());
+  EXPECT_NE(port, 0);
+  socket_sys_close(client);
+}
+
+TEST(SocketSeam, AcceptWithoutAConnectionTakesNothing) {
+  Listener server(false);
+  ASSERT_TRUE(server.ok);
+  uint32_t peer = 0;
+  EXPECT_EQ(socket_sys_accept(server.handle, peer), 0);
+}
+
+TEST(SocketSeam, DottedAddresses) {
+  struct Case {
+    const char* text;
+    bool valid;
+    const char* formatted;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", true, "127.0.0.1"}, {"10.200.3.45", true, "10.200.3.45"}, {"0.0.0.0", true, "0.0.0.0"},
+      {"255.255.255.255", true, "255.255.255.255"}, {"300.1.1.1", false, ""},  {"localhost", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    uint32_t address = 0;
+    EXPECT_EQ(socket_sys_parse_address(c.text, address), c.valid) << c.text;
+    if (!c.valid) continue;
+    char out[16];
+    socket_sys_format_address(address, out, sizeof out);
+    EXPECT_STREQ(out, c.formatted);
+  }
+}
+
+TEST(SocketSeam, LocalhostResolvesToTheLoopback) {
+  ASSERT_TRUE(socket_sys_startup());
+  uint32_t addresses[8];
+  const size_t n = socket_sys_resolve("localhost", addresses, 8);
+  ASSERT_GE(n, 1u);
+  bool loop = false;
+  for (size_t i = 0; i < n; ++i) loop = loop || (addresses[i] & 0xff) == 127;
+  EXPECT_TRUE(loop);
+  EXPECT_EQ(socket_sys_resolve("", addresses, 8), 0u);
+  EXPECT_EQ(socket_sys_resolve("no-such-host.invalid", addresses, 8), 0u);
+}
+
+TEST(SocketSeam, HostNameIsReadable) {
+  char name[256];
+  ASSERT_TRUE(socket_sys_host_name(name, sizeof name));
+  EXPECT_GT(strlen(name), 0u);
+}
