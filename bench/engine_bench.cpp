@@ -20,6 +20,7 @@
 #include "core/script/handlerlist.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
+#include "expressions/functions/md5digest.h"
 #include "objects/base/object.h"
 
 namespace {
@@ -78,6 +79,31 @@ std::string replaced_length(uint64_t n) {
   uint64_t length = 8;
   while (length < n) length *= 2;
   return std::to_string(length / 8 * 6);
+}
+
+// The text of the codec workloads: the lines "i * i of the text" for i = 1 to 1000,
+// doubled up to n characters and cut to n.
+std::string codec_text(uint64_t n) {
+  std::string block;
+  for (uint64_t i = 1; i <= 1000; ++i) block += std::to_string(i * i) + " of the text\n";
+  std::string text = block;
+  while (text.size() < n) text += text;
+  return text.substr(0, n);
+}
+std::string codec_length(uint64_t n) { return std::to_string(codec_text(n).size()); }
+std::string codec_md5(uint64_t n) {
+  const std::string text = codec_text(n);
+  QBMd5Context context;
+  md5_start(context);
+  md5_update(context, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  unsigned char digest[16];
+  md5_final(context, digest);
+  std::string hex;
+  for (unsigned char c : digest) {
+    hex += "0123456789abcdef"[c >> 4];
+    hex += "0123456789abcdef"[c & 15];
+  }
+  return hex;
 }
 
 const Workload kWorkloads[] = {
@@ -160,6 +186,18 @@ const Workload kWorkloads[] = {
      "    if matchText(\"key\" & i & \"=value\", \"^(\\w+)=(\\w+)$\", k, v) then\n"
      "      add the number of chars in v to c\n    end if\n  end repeat\n  return c\nend bench\n",
      same, five_times},
+    // The codecs over a text of n characters (codec_text): a gzip member made and read
+    // back, and the MD5 digest in hexadecimal.
+    {"gzip", 10000000,
+     "on bench\n  repeat with i = 1 to 1000\n    put i * i && \"of the text\" & return after v\n"
+     "  end repeat\n  repeat while the number of chars in v < %N\n    put v after v\n  end repeat\n"
+     "  put char 1 to %N of v into v\n  return the number of chars in decompress(compress(v))\nend bench\n",
+     same, codec_length},
+    {"md5", 10000000,
+     "on bench\n  repeat with i = 1 to 1000\n    put i * i && \"of the text\" & return after v\n"
+     "  end repeat\n  repeat while the number of chars in v < %N\n    put v after v\n  end repeat\n"
+     "  put char 1 to %N of v into v\n  get binaryDecode(\"H*\", md5Digest(v), h)\n  return h\nend bench\n",
+     same, codec_md5},
 };
 
 std::string text_of(const QBString& s) { return std::string(s.sptr != nullptr ? s.sptr : "", s.length); }

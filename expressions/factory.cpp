@@ -13,6 +13,7 @@
 #include "expressions/functions/function.h"
 #include "expressions/functions/match.h"
 #include "expressions/functions/math.h"
+#include "expressions/functions/md5digest.h"
 #include "expressions/functions/offset.h"
 #include "expressions/functions/matrix.h"
 #include "expressions/functions/statistics.h"
@@ -120,6 +121,7 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_BINARYENCODE: return new QBBinaryencode;
     case QB_FN_COMPRESS: return new QBCompress;
     case QB_FN_FORMAT: return new QBFormat;
+    case QB_FN_MD5DIGEST: return new QBMd5digest;
     case QB_FN_DECOMPRESS: return new QBDecompress;
     case QB_FN_QBENCRYPT: return new QBQbencrypt;
     case QB_FN_ISNUMBER: return new QBIsnumber;

@@ -3,10 +3,18 @@
 use strict;
 use warnings;
 use Time::HiRes qw(time);
+use Compress::Zlib qw(memGzip memGunzip);
+use Digest::MD5 qw(md5_hex);
 
 my ($work, $n) = @ARGV;
 
 sub fib { my $n = shift; return $n if $n < 2; return fib($n - 1) + fib($n - 2) }
+sub codec_text {
+  my $v = '';
+  $v .= ($_ * $_) . " of the text\n" for 1 .. 1000;
+  $v .= $v while length $v < $n;
+  return substr $v, 0, $n;
+}
 sub noop { my $x = shift; }
 sub bump { $_[0]++ }
 
@@ -78,6 +86,8 @@ my %workloads = (
     }
     return $c;
   },
+  gzip => sub { return length memGunzip(memGzip(codec_text())) },
+  md5 => sub { return md5_hex(codec_text()) },
 );
 
 my $body = $workloads{$work} or die "perl: no workload $work\n";

@@ -1,5 +1,7 @@
 # The benchmark's workloads in python3: python3 work.py WORKLOAD N prints the seconds
 # the work took (start-up not counted) and its result.
+import gzip
+import hashlib
 import re
 import sys
 import time
@@ -159,6 +161,21 @@ def w_match():
             k, v = m.group(1), m.group(2)
             c += len(v)
     return c
+
+
+def codec_text():
+    v = ''.join(str(i * i) + ' of the text\n' for i in range(1, 1001))
+    while len(v) < n:
+        v += v
+    return v[:n].encode('latin-1')
+
+
+def w_gzip():
+    return len(gzip.decompress(gzip.compress(codec_text(), 6)))
+
+
+def w_md5():
+    return hashlib.md5(codec_text()).hexdigest()
 
 
 body = globals().get('w_' + work)

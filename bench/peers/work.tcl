@@ -74,6 +74,65 @@ proc w_match {n} {
   return $c
 }
 
+# The codec text: the lines "i * i of the text" for i = 1 to 1000, doubled up to n
+# characters and cut to n.
+proc codec_text {n} {
+  set v ""
+  for {set i 1} {$i <= 1000} {incr i} { append v [expr {$i * $i}] " of the text\n" }
+  while {[string length $v] < $n} { append v $v }
+  string range $v 0 [expr {$n - 1}]
+}
+proc w_gzip {n} { string length [zlib gunzip [zlib gzip [codec_text $n] -level 6]] }
+
+# tclsh has no digest of its own (tcllib is not installed): MD5 written in Tcl.
+proc md5_hex {msg} {
+  set K {
+    0xd76aa478 0xe8c7b756 0x242070db 0xc1bdceee 0xf57c0faf 0x4787c62a 0xa8304613 0xfd469501
+    0x698098d8 0x8b44f7af 0xffff5bb1 0x895cd7be 0x6b901122 0xfd987193 0xa679438e 0x49b40821
+    0xf61e2562 0xc040b340 0x265e5a51 0xe9b6c7aa 0xd62f105d 0x02441453 0xd8a1e681 0xe7d3fbc8
+    0x21e1cde6 0xc33707d6 0xf4d50d87 0x455a14ed 0xa9e3e905 0xfcefa3f8 0x676f02d9 0x8d2a4c8a
+    0xfffa3942 0x8771f681 0x6d9d6122 0xfde5380c 0xa4beea44 0x4bdecfa9 0xf6bb4b60 0xbebfbc70
+    0x289b7ec6 0xeaa127fa 0xd4ef3085 0x04881d05 0xd9d4d039 0xe6db99e5 0x1fa27cf8 0xc4ac5665
+    0xf4292244 0x432aff97 0xab9423a7 0xfc93a039 0x655b59c3 0x8f0ccc92 0xffeff47d 0x85845dd1
+    0x6fa87e4f 0xfe2ce6e0 0xa3014314 0x4e0811a1 0xf7537e82 0xbd3af235 0x2ad7d2bb 0xeb86d391
+  }
+  set S {7 12 17 22 5 9 14 20 4 11 16 23 6 10 15 21}
+  set msg [encoding convertto iso8859-1 $msg]
+  set bits [expr {[string length $msg] * 8}]
+  append msg \x80
+  append msg [string repeat \0 [expr {(56 - [string length $msg] % 64) % 64}]]
+  append msg [binary format ii [expr {$bits & 0xFFFFFFFF}] [expr {$bits >> 32}]]
+  lassign {0x67452301 0xefcdab89 0x98badcfe 0x10325476} a0 b0 c0 d0
+  set size [string length $msg]
+  for {set off 0} {$off < $size} {incr off 64} {
+    binary scan $msg @${off}iu16 M
+    set A $a0; set B $b0; set C $c0; set D $d0
+    for {set i 0} {$i < 64} {incr i} {
+      set r [expr {$i >> 4}]
+      if {$r == 0} {
+        set F [expr {($B & $C) | (~$B & $D)}]; set g $i
+      } elseif {$r == 1} {
+        set F [expr {($D & $B) | (~$D & $C)}]; set g [expr {(5 * $i + 1) & 15}]
+      } elseif {$r == 2} {
+        set F [expr {$B ^ $C ^ $D}]; set g [expr {(3 * $i + 5) & 15}]
+      } else {
+        set F [expr {$C ^ ($B | ~$D)}]; set g [expr {(7 * $i) & 15}]
+      }
+      set F [expr {($F + $A + [lindex $K $i] + [lindex $M $g]) & 0xFFFFFFFF}]
+      set A $D; set D $C; set C $B
+      set s [lindex $S [expr {($r << 2) | ($i & 3)}]]
+      set B [expr {($B + ((($F << $s) | ($F >> (32 - $s))) & 0xFFFFFFFF)) & 0xFFFFFFFF}]
+    }
+    set a0 [expr {($a0 + $A) & 0xFFFFFFFF}]
+    set b0 [expr {($b0 + $B) & 0xFFFFFFFF}]
+    set c0 [expr {($c0 + $C) & 0xFFFFFFFF}]
+    set d0 [expr {($d0 + $D) & 0xFFFFFFFF}]
+  }
+  binary scan [binary format iiii $a0 $b0 $c0 $d0] H* hex
+  return $hex
+}
+proc w_md5 {n} { md5_hex [codec_text $n] }
+
 if {[info procs w_$work] eq ""} { puts stderr "tclsh: no workload $work"; exit 1 }
 set t [clock microseconds]
 set result [w_$work $n]

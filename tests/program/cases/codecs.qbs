@@ -14,4 +14,6 @@ on startUp
   put binaryDecode("nA4x", tBytes, tNumber, tWord, tSkip, tExtra) && tNumber && tWord & "." & tExtra & "."
   put format("%-6s|%5.2f|%03d|%x\t%c", "name", 3.14159, 7, 255, 65)
   put format("%d%%", 50)
+  get binaryDecode("H*", md5Digest("abc"), tDigest)
+  put tDigest
 end startUp
