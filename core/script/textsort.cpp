@@ -7,6 +7,7 @@
 #include "core/base/memory.h"
 #include "core/script/expression.h"
 #include "core/script/globals.h"
+#include "core/values/date.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
@@ -38,6 +39,12 @@ double leading_number(const QBString& text) {
   }
   double number = 0;
   return n != 0 && util_strtonum(QBString(text.sptr, n), number, false) ? number : QB_SORT_NO_NUMBER;
+}
+
+// The moment that a date or time text names.
+double date_number(const QBExecPoint& settings, const QBString& text) {
+  int64_t moment;
+  return QBDate::toMoment(settings, text, moment) ? static_cast<double>(moment) : QB_SORT_NO_NUMBER;
 }
 
 }  // namespace
@@ -97,7 +104,7 @@ bool QBSortKeys::add(QBExecPoint& ep, const QBString& piece, void* item) {
   if (textKeys()) {
     if (!keepText(text, ep.caseSensitive)) return false;
   } else {
-    record.number = leading_number(text);
+    record.number = kind_ == QB_SORT_DATETIME ? date_number(ep, text) : leading_number(text);
   }
   ++made_;
   return true;

@@ -8,6 +8,7 @@
 #include "core/base/sort.h"
 #include "core/script/expression.h"
 #include "core/script/handlercall.h"
+#include "core/values/date.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "objects/base/globals.h"
@@ -66,6 +67,13 @@ double key_number(const QBExecPoint& ep) {
   return util_strtonum(ep.getString(), number, false) ? number : QB_SORT_NO_NUMBER;
 }
 
+// A dateTime key: the moment that the value's date or time text names.
+double key_moment(const QBExecPoint& ep) {
+  if (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH) return ep.number;
+  int64_t moment;
+  return QBDate::toMoment(ep, ep.getString(), moment) ? static_cast<double>(moment) : QB_SORT_NO_NUMBER;
+}
+
 }  // namespace
 
 int QBStack::sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBExpression* key, bool markedOnly) {
@@ -92,8 +100,12 @@ int QBStack::sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBExp
       record.item = card;
       const bool evaluated = (!markedOnly || card->isMarked()) && key->eval(ep) != 0;
       if (is_number_kind(kind)) {
-        // Date texts are not converted: a key that is no number of seconds sorts lowest.
-        record.number = evaluated ? key_number(ep) : QB_SORT_NO_NUMBER;
+        // A key that is no number (no date) sorts lowest.
+        if (!evaluated) {
+          record.number = QB_SORT_NO_NUMBER;
+        } else {
+          record.number = kind == QB_SORT_DATETIME ? key_moment(ep) : key_number(ep);
+        }
         record.text = nullptr;
       } else {
         QBString text;

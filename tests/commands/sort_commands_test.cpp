@@ -244,6 +244,12 @@ TEST_F(SortCommandTest, SortsTheTextOfAContainer) {
       {"3 c\n1 a\n2 b", "sort v by word 2 of each", "1 a\n2 b\n3 c"},
       {"3 c\n1 a\n2 b", "sort v numeric by word 1 of each", "1 a\n2 b\n3 c"},
       {"x,y\np,q\nm,n", "sort items of line 2 of v descending", "x,y\nq,p\nm,n"},
+      // dateTime: the moments the texts name; a text that is no date sorts lowest.
+      {"12/25/2002\n1/5/2002\nsoon\n2:00 AM 6/1/1999", "sort lines of v dateTime",
+       "soon\n2:00 AM 6/1/1999\n1/5/2002\n12/25/2002"},
+      {"Wed, 25 Dec 2002 09:30:00 +0100\nDecember 24, 2002\n1040808600", "sort v descending dateTime",
+       "1040808600\nWed, 25 Dec 2002 09:30:00 +0100\nDecember 24, 2002"},
+      {"a 2/1/2003\nb 12/1/2002\nc 2/1/2002", "sort v dateTime by word 2 of each", "c 2/1/2002\nb 12/1/2002\na 2/1/2003"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(v_set(c.value), "ok");
@@ -281,6 +287,11 @@ TEST_F(SortCommandTest, SortsCardsByAKey) {
   // A key alone sorts the cards of a stack that is named.
   EXPECT_EQ(run("sort stack \"main\" by the short name of this card"), "ok");
   EXPECT_EQ(cardOrder(), "abc");
+  // By the moments of dates, not the numbers they begin with.
+  const char* by_date = "sort cards dateTime by word offset(the short name of this card, \"bca\") of "
+                        "\"1/1/2003 12/1/2001 6/1/2002\"";
+  EXPECT_EQ(run(by_date), "ok");
+  EXPECT_EQ(cardOrder(), "cab");
 }
 
 TEST_F(SortCommandTest, ExecutionErrors) {
