@@ -15,6 +15,7 @@
 #include "expressions/functions/math.h"
 #include "expressions/functions/md5digest.h"
 #include "expressions/functions/offset.h"
+#include "expressions/functions/scriptinfo.h"
 #include "expressions/functions/matrix.h"
 #include "expressions/functions/statistics.h"
 #include "expressions/functions/textconversion.h"
@@ -142,6 +143,21 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_MATCHCHUNK: return new QBMatchchunk;
     case QB_FN_MATCHTEXT: return new QBMatchtext;
     case QB_FN_REPLACETEXT: return new QBReplacetext;
+    case QB_FN_PARAM: return new QBParam;
+    case QB_FN_PARAMS: return new QBParams;
+    case QB_FN_PARAMCOUNT: return new QBParamcount;
+    case QB_FN_LOCALNAMES: return new QBLocalnames;
+    case QB_FN_VARIABLENAMES: return new QBVariablenames;
+    case QB_FN_GLOBALNAMES: return new QBGlobalnames;
+    case QB_FN_RESULT: return new QBResult;
+    case QB_FN_COMMANDNAMES: return new QBCommandnames;
+    case QB_FN_CONSTANTNAMES: return new QBConstantnames;
+    case QB_FN_FUNCTIONNAMES: return new QBFunctionnames;
+    case QB_FN_PROPERTYNAMES: return new QBPropertynames;
+    case QB_FN_KEYS: return new QBKeys;
+    case QB_FN_EXTENTS: return new QBExtents;
+    case QB_FN_VALUE: return new QBValue;
+    case QB_FN_MERGE: return new QBMerge;
     default:
       // A function id without a node class of its own makes the plain node.
       return new QBExpression;

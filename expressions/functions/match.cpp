@@ -7,9 +7,11 @@
 #include "core/base/globals.h"
 #include "core/base/regex.h"
 #include "core/script/parameter.h"
+#include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "expressions/functions/regexcache.h"
+#include "expressions/functions/textbuilder.h"
 #include "expressions/globals.h"
 #include "expressions/operators/operands.h"
 
@@ -54,38 +56,6 @@ bool search_failed(const QBRegex* regex, uint16_t code, uint16_t line, uint16_t 
   return true;
 }
 
-// The replaced text as it is built: the block doubles as it grows, so that a long
-// text with many matches is copied a few times only.
-class TextBuilder {
- public:
-  TextBuilder() = default;
-  TextBuilder(const TextBuilder&) = delete;
-  TextBuilder& operator=(const TextBuilder&) = delete;
-  ~TextBuilder() { engine_delete(data_); }
-
-  bool append(const char* bytes, uint64_t n) {
-    if (used_ + n > size_) {
-      if (used_ + n > QB_MAX_ALLOCATION) return false;
-      const uint64_t size = std::min<uint64_t>(std::max<uint64_t>(2 * size_, std::max<uint64_t>(used_ + n, 256)),
-                                               QB_MAX_ALLOCATION);
-      void* grown = engine_realloc(data_, static_cast<size_t>(size));
-      if (grown == nullptr) return false;
-      data_ = static_cast<char*>(grown);
-      size_ = size;
-    }
-    util_copy_bytes(data_ + used_, bytes, n);
-    used_ += n;
-    return true;
-  }
-  const char* data() const { return data_; }
-  uint32_t length() const { return static_cast<uint32_t>(used_); }
-
- private:
-  char* data_ = nullptr;  // owned
-  uint64_t size_ = 0;
-  uint64_t used_ = 0;
-};
-
 }  // namespace
 
 QBMatch::~QBMatch() { QBParameter::deleteList(params_); }
@@ -93,6 +63,13 @@ QBMatch::~QBMatch() { QBParameter::deleteList(params_); }
 int QBMatch::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
+  // A backslash in a quoted pattern escapes the quote after it.
+  struct Escapes {
+    QBScriptPoint& sp;
+    bool saved;
+    ~Escapes() { sp.setEscapes(saved); }
+  } escapes{sp, sp.getEscapes()};
+  sp.setEscapes(true);
   if (!getParamList(sp, params_) || params_ == nullptr || params_->next == nullptr) {
     return parseFailed(sp, 236);
   }
@@ -197,7 +174,7 @@ int QBReplacetext::eval(QBExecPoint& ep) {
   ep.kind = QB_VALUE_STRING;
   const QBString text = ep.getString();
   const QBString with = replacement.getString();
-  TextBuilder result;
+  QBTextBuilder result;
   // Each search runs on the whole text from where the last match ended, so "^" and
   // word boundaries keep their meaning past a replacement.
   uint32_t next = 0;

@@ -1,0 +1,381 @@
+#include "expressions/functions/scriptinfo.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/script/globals.h"
+#include "core/script/handler.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+#include "expressions/chunks/chunk.h"
+#include "expressions/functions/textbuilder.h"
+#include "expressions/operators/operands.h"
+#include "objects/base/object.h"
+
+namespace {
+
+// The builder's text becomes the exec point's value.
+bool take_text(QBExecPoint& ep, const QBTextBuilder& text) {
+  if (!ep.copyString(text.data(), text.length())) return false;
+  ep.kind = QB_VALUE_STRING;
+  return true;
+}
+
+// The value as text in the exec point's own buffer: a number formatted, an array or
+// nothing empty.
+bool value_as_text(QBExecPoint& ep) {
+  if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED) {
+    ep.clear();
+    return true;
+  }
+  return operand_text(ep);
+}
+
+// Evaluates the exec point's text as one expression: in the handler's scope, or
+// with no handler in none (the script level of nothing). 1/0.
+int eval_text(QBHandler* handler, QBExecPoint& ep) {
+  if (handler != nullptr) return handler->eval(ep);
+  QBScriptPoint sp(ep);
+  if (!sp.valid()) return 0;
+  std::unique_ptr<QBExpression> root;
+  if (sp.parseExpression(false, true, root) == 0) return 0;
+  QBTokenClass cls;
+  const bool ok = sp.next(cls) == QB_SCAN_EOF && root->eval(ep) != 0 &&
+                  (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_NUMBER || ep.grabString());
+  return ok ? 1 : 0;
+}
+
+// An exec point for a piece of text evaluated beside ep: its settings and its own
+// copy of the text.
+bool load_text(QBExecPoint& piece, const QBExecPoint& ep, const QBString& text) {
+  piece.settingsFrom(ep);
+  if (!piece.copyString(text.sptr, text.length)) return false;
+  piece.kind = QB_VALUE_STRING;
+  return true;
+}
+
+const char* find_pair(const char* from, const char* end, char a, char b) {
+  for (const char* p = from; p + 1 < end; ++p) {
+    p = static_cast<const char*>(memchr(p, a, static_cast<size_t>(end - 1 - p)));
+    if (p == nullptr) return nullptr;
+    if (p[1] == b) return p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void QBHandlerFunction::keepHandler(const QBScriptPoint& sp) { handler_ = sp.getHandler(); }
+
+QBHandler* QBHandlerFunction::handlerFor(const QBExecPoint& ep) const {
+  return handler_ != nullptr ? handler_ : ep.handler;
+}
+
+int QBParam::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  keepHandler(sp);
+  if (!get1Param(sp, index_, the)) return parseFailed(sp, 265);
+  return QB_PARSE_OK;
+}
+
+int QBParam::eval(QBExecPoint& ep) {
+  double value;
+  if (!evalReal(*index_, ep, value, 381)) return 0;
+  const double rounded = value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5);
+  QBHandler* handler = handlerFor(ep);
+  if (rounded == 0 && handler != nullptr) return handler->getParam(0, ep);
+  QBVariable* slot = handler != nullptr && rounded >= 1 && rounded <= UINT16_MAX
+                         ? handler->getSlot(static_cast<uint16_t>(rounded - 1), true)
+                         : nullptr;
+  if (slot == nullptr) {
+    QBExecPoint shown;
+    shown.settingsFrom(ep);
+    shown.number = value;
+    shown.kind = QB_VALUE_NUMBER;
+    QBexecerrors.add(380, line_, column_, shown.numberToString() ? shown.getString() : QBString());
+    return 0;
+  }
+  slot->fetch(ep, false);
+  return 1;
+}
+
+int QBParams::parse(QBScriptPoint& sp, bool the) {
+  keepHandler(sp);
+  return parse_no_params(sp, the);
+}
+
+int QBParams::eval(QBExecPoint& ep) {
+  QBHandler* handler = handlerFor(ep);
+  if (handler == nullptr) {
+    ep.clear();
+    return 1;
+  }
+  QBTextBuilder text;
+  bool ok = text.append(handler->getName());
+  const uint16_t count = handler->getParamCount();
+  if (count > 0) ok = ok && text.append(" ", 1);
+  QBExecPoint value;
+  for (uint16_t i = 0; ok && i < count; ++i) {
+    value.settingsFrom(ep);
+    QBVariable* slot = handler->getSlot(i, true);
+    if (slot != nullptr) {
+      slot->fetch(value, false);
+    } else {
+      value.clear();
+    }
+    ok = value_as_text(value) && (i == 0 || text.append(",", 1)) && text.append("\"", 1) &&
+         text.append(value.getString()) && text.append("\"", 1);
+  }
+  if (!ok || !take_text(ep, text)) {
+    QBexecerrors.addExec(140, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+int QBParamcount::parse(QBScriptPoint& sp, bool the) {
+  keepHandler(sp);
+  return parse_no_params(sp, the);
+}
+
+int QBParamcount::eval(QBExecPoint& ep) {
+  QBHandler* handler = handlerFor(ep);
+  set_number_result(ep, handler != nullptr ? handler->getParamCount() : 0);
+  return 1;
+}
+
+int QBLocalnames::parse(QBScriptPoint& sp, bool the) {
+  keepHandler(sp);
+  return parse_no_params(sp, the);
+}
+
+int QBLocalnames::eval(QBExecPoint& ep) {
+  QBHandler* handler = handlerFor(ep);
+  if (handler == nullptr) {
+    ep.clear();
+    return 1;
+  }
+  if (!handler->getVarNames(ep, globals_)) {
+    QBexecerrors.addExec(140, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+int QBGlobalnames::eval(QBExecPoint& ep) {
+  QBTextBuilder text;
+  bool ok = true;
+  for (const QBVariable* v = QBglobals; ok && v != nullptr; v = v->getNext()) {
+    ok = (v == QBglobals || text.append(",", 1)) && text.append(v->getName());
+  }
+  if (!ok || !take_text(ep, text)) {
+    QBexecerrors.addExec(140, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+int QBResult::eval(QBExecPoint& ep) {
+  if (QBresult == nullptr) {
+    ep.clear();
+    return 1;
+  }
+  if (ep.ownsArray) ep.clear();
+  QBresult->fetch(ep, false);
+  if (ep.kind == QB_VALUE_UNDEFINED) ep.clear();
+  return 1;
+}
+
+namespace {
+
+int names_result(int made, uint16_t line, uint16_t column) {
+  if (made) return 1;
+  QBexecerrors.addExec(140, line, column);
+  return 0;
+}
+
+}  // namespace
+
+int QBCommandnames::eval(QBExecPoint& ep) {
+  return names_result(QBScriptPoint::commandNames(ep), line_, column_);
+}
+int QBConstantnames::eval(QBExecPoint& ep) {
+  return names_result(QBScriptPoint::constantNames(ep), line_, column_);
+}
+int QBFunctionnames::eval(QBExecPoint& ep) {
+  return names_result(QBScriptPoint::keywordNames(ep, QB_KT_FUNCTION), line_, column_);
+}
+int QBPropertynames::eval(QBExecPoint& ep) {
+  return names_result(QBScriptPoint::keywordNames(ep, QB_KT_PROPERTY), line_, column_);
+}
+
+int QBKeys::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  if (!get1Param(sp, variable_, the)) return parseFailed(sp, extents_ ? 121 : 208);
+  return QB_PARSE_OK;
+}
+
+int QBKeys::eval(QBExecPoint& ep) {
+  QBVariable* variable = variable_->getVariable();
+  if (variable == nullptr) {
+    QBexecerrors.addExec(extents_ ? 197 : 276, line_, column_);
+    return 0;
+  }
+  if (ep.ownsArray) ep.clear();
+  const bool ok = extents_ ? variable->extentsAsLines(ep) : variable->keysAsLines(ep);
+  if (!ok) {
+    QBexecerrors.addExec(extents_ ? 197 : 276, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+QBValue::QBValue() = default;
+QBValue::~QBValue() = default;
+
+int QBValue::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  keepHandler(sp);
+  if (the) {
+    if (!get1Param(sp, text_, true)) return parseFailed(sp, 439);
+    return QB_PARSE_OK;
+  }
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_OPEN_PAREN) return parseFailed(sp, 124);
+  if (!sp.parseExpression(false, false, text_)) return parseFailed(sp, 439);
+  if (sp.next(cls) != QB_SCAN_OK || (cls != QB_TOKEN_CLOSE_PAREN && cls != QB_TOKEN_COMMA)) {
+    return parseFailed(sp, 125);
+  }
+  if (cls == QB_TOKEN_CLOSE_PAREN) return QB_PARSE_OK;
+  object_.reset(new QBChunk(false));
+  if (object_ == nullptr || !object_->parse(sp, false)) return parseFailed(sp, 440);
+  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, 125);
+  return QB_PARSE_OK;
+}
+
+int QBValue::eval(QBExecPoint& ep) {
+  if (!text_->eval(ep) || !operand_own_text(ep)) {
+    QBexecerrors.addExec(614, line_, column_);
+    return 0;
+  }
+  if (ep.length == 0) {
+    ep.clear();
+    return 1;
+  }
+  // The text is the token of the error: a copy, as evaluating it may change where
+  // it came from.
+  std::unique_ptr<char, void (*)(void*)> source(util_clone_text(ep.getString()), engine_delete);
+  if (source == nullptr) {
+    QBexecerrors.addExec(614, line_, column_);
+    return 0;
+  }
+  const QBString text(source.get(), ep.length);
+  bool ok;
+  if (object_ != nullptr) {
+    QBObject* object = nullptr;
+    uint32_t part = 0;
+    QBExecPoint where;
+    where.settingsFrom(ep);
+    int resolved;
+    {
+      QBTextTermsGuard guard(*object_);
+      resolved = object_->resolveObject(where, object, part, true);
+    }
+    if (resolved == 0 || object == nullptr) {
+      QBexecerrors.addExec(616, line_, column_);
+      return 0;
+    }
+    ok = object->evalText(source.get(), ep);
+  } else {
+    ok = eval_text(handlerFor(ep), ep) != 0;
+  }
+  if (!ok) {
+    QBexecerrors.add(615, line_, column_, text);
+    return 0;
+  }
+  return 1;
+}
+
+int QBMerge::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  keepHandler(sp);
+  if (!get1Param(sp, text_, the)) return parseFailed(sp, 243);
+  return QB_PARSE_OK;
+}
+
+int QBMerge::eval(QBExecPoint& ep) {
+  if (!text_->eval(ep) || !operand_own_text(ep)) {
+    QBexecerrors.addExec(309, line_, column_);
+    return 0;
+  }
+  if (ep.length == 0) {
+    ep.clear();
+    return 1;
+  }
+  // The scan walks a copy: the embedded scripts may change what the text came from.
+  std::unique_ptr<char, void (*)(void*)> copy(util_clone_text(ep.getString()), engine_delete);
+  if (copy == nullptr) {
+    QBexecerrors.addExec(309, line_, column_);
+    return 0;
+  }
+  const char* p = copy.get();
+  const char* const end = p + ep.length;
+  const char* copied = p;  // the text before this is in the result
+  QBHandler* handler = handlerFor(ep);
+  QBTextBuilder result;
+  QBExecPoint piece;
+  while (p + 1 < end) {
+    const bool expression = p[0] == '[' && p[1] == '[';
+    const bool script = p[0] == '<' && p[1] == '?';
+    if (!expression && !script) {
+      ++p;
+      continue;
+    }
+    const char* close = find_pair(p + 2, end, expression ? ']' : '?', expression ? ']' : '>');
+    if (close == nullptr) {
+      // An opening without its closing stays as it is.
+      p += 2;
+      continue;
+    }
+    const QBString inner(p + 2, static_cast<uint32_t>(close - p - 2));
+    if (!load_text(piece, ep, inner)) {
+      QBexecerrors.addExec(309, line_, column_);
+      return 0;
+    }
+    if (expression) {
+      if (eval_text(handler, piece) == 0) {
+        QBexecerrors.add(615, line_, column_, inner);
+        return 0;
+      }
+    } else {
+      if (QBHandler::doScript(piece, line_, column_) == 0) return 0;
+      piece.clear();
+      if (QBresult != nullptr) {
+        QBresult->fetch(piece, false);
+        if (!value_as_text(piece) || !piece.grabString()) {
+          QBexecerrors.addExec(309, line_, column_);
+          return 0;
+        }
+        QBresult->clear(false);
+      }
+    }
+    if (!value_as_text(piece) || !result.append(copied, static_cast<uint64_t>(p - copied)) ||
+        !result.append(piece.getString())) {
+      QBexecerrors.addExec(309, line_, column_);
+      return 0;
+    }
+    p = close + 2;
+    copied = p;
+  }
+  if (!result.append(copied, static_cast<uint64_t>(end - copied)) || !take_text(ep, result)) {
+    QBexecerrors.addExec(309, line_, column_);
+    return 0;
+  }
+  return 1;
+}
