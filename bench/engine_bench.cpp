@@ -5,11 +5,13 @@
 //   qb_engine_bench WORKLOAD [N]     one run; prints: seconds allocations-per-unit
 //   qb_engine_bench --list           the workloads with their default N
 // bench/run calls it once per measured run, interleaved with the other languages.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "allocation_count.h"
 #include "core/base/error.h"
@@ -105,6 +107,22 @@ std::string codec_md5(uint64_t n) {
   }
   return hex;
 }
+// The sort workloads build n lines of (i * 7919) mod n, every number below n once.
+std::string sorted_text(uint64_t n) {
+  std::vector<std::string> lines;
+  for (uint64_t i = 1; i <= n; ++i) lines.push_back("w" + std::to_string(i * 7919 % n));
+  std::sort(lines.begin(), lines.end());
+  return n < 3 ? std::string() : lines[2] + "," + lines[n - 1];
+}
+std::string sorted_numbers(uint64_t n) {
+  return n < 3 ? std::string() : "2," + std::to_string(n - 1);
+}
+// The numbers 1 to n joined by commas.
+std::string joined_length(uint64_t n) {
+  uint64_t chars = n - 1;
+  for (uint64_t i = 1; i <= n; ++i) chars += std::to_string(i).size();
+  return std::to_string(chars);
+}
 
 const Workload kWorkloads[] = {
     {"if", 1000000,
@@ -198,6 +216,25 @@ const Workload kWorkloads[] = {
      "  end repeat\n  repeat while the number of chars in v < %N\n    put v after v\n  end repeat\n"
      "  put char 1 to %N of v into v\n  get binaryDecode(\"H*\", md5Digest(v), h)\n  return h\nend bench\n",
      same, codec_md5},
+    // The sorts build n lines of numbers in a scrambled order, sort them and read
+    // two of them back.
+    {"sortlines", 100000,
+     "on bench\n  put empty into v\n  repeat with i = 1 to %N\n"
+     "    put \"w\" & (i * 7919) mod %N & return after v\n  end repeat\n"
+     "  sort lines of v\n  return line 3 of v & comma & line %N of v\nend bench\n",
+     same, sorted_text},
+    {"sortnumeric", 100000,
+     "on bench\n  put empty into v\n  repeat with i = 1 to %N\n"
+     "    put (i * 7919) mod %N & return after v\n  end repeat\n"
+     "  sort lines of v numeric\n  return line 3 of v & comma & line %N of v\nend bench\n",
+     same, sorted_numbers},
+    // Splits "1,2,...,n" into an array of n elements and combines it again (keys in
+    // text order).
+    {"splitcombine", 100000,
+     "on bench\n  put empty into v\n  repeat with i = 1 to %N\n    put i & comma after v\n"
+     "  end repeat\n  split v by comma\n  combine v with comma\n"
+     "  return the number of chars in v\nend bench\n",
+     same, joined_length},
 };
 
 std::string text_of(const QBString& s) { return std::string(s.sptr != nullptr ? s.sptr : "", s.length); }

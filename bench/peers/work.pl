@@ -88,6 +88,29 @@ my %workloads = (
   },
   gzip => sub { return length memGunzip(memGzip(codec_text())) },
   md5 => sub { return md5_hex(codec_text()) },
+  # The sorts build n lines of (i * 7919) mod n, sort them and read two back.
+  sortlines => sub {
+    my $v = '';
+    for my $i (1 .. $n) { $v .= 'w' . ($i * 7919 % $n) . "\n" }
+    my @lines = sort split /\n/, $v;
+    return "$lines[2],$lines[$n - 1]";
+  },
+  sortnumeric => sub {
+    my $v = '';
+    for my $i (1 .. $n) { $v .= ($i * 7919 % $n) . "\n" }
+    my @lines = sort { $a <=> $b } split /\n/, $v;
+    return "$lines[2],$lines[$n - 1]";
+  },
+  # Splits "1,2,...,n," into a hash keyed 1 to n and joins it again by the keys as texts.
+  splitcombine => sub {
+    my $v = '';
+    for my $i (1 .. $n) { $v .= "$i," }
+    my %a;
+    my $k = 0;
+    $a{++$k} = $_ for split /,/, $v;
+    $v = join ',', map { $a{$_} } sort keys %a;
+    return length $v;
+  },
 );
 
 my $body = $workloads{$work} or die "perl: no workload $work\n";

@@ -178,6 +178,37 @@ def w_md5():
     return hashlib.md5(codec_text()).hexdigest()
 
 
+# The sorts build n lines of (i * 7919) mod n, sort them and read two back.
+def w_sortlines():
+    v = ''
+    for i in range(1, n + 1):
+        v += 'w' + str(i * 7919 % n) + '\n'
+    lines = v.split('\n')[:-1]
+    lines.sort()
+    return lines[2] + ',' + lines[n - 1]
+
+
+def w_sortnumeric():
+    v = ''
+    for i in range(1, n + 1):
+        v += str(i * 7919 % n) + '\n'
+    lines = v.split('\n')[:-1]
+    lines.sort(key=float)
+    return lines[2] + ',' + lines[n - 1]
+
+
+# Splits "1,2,...,n," into a table keyed 1 to n and joins it again by the keys as texts.
+def w_splitcombine():
+    v = ''
+    for i in range(1, n + 1):
+        v += str(i) + ','
+    a = {}
+    for k, item in enumerate(v.split(',')[:-1], 1):
+        a[str(k)] = item
+    v = ','.join(a[k] for k in sorted(a))
+    return len(v)
+
+
 body = globals().get('w_' + work)
 if body is None:
     sys.exit('python3: no workload ' + work)

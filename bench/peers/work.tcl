@@ -132,6 +132,29 @@ proc md5_hex {msg} {
   return $hex
 }
 proc w_md5 {n} { md5_hex [codec_text $n] }
+# The sorts build n lines of (i * 7919) mod n, sort them and read two back.
+proc w_sortlines {n} {
+  set v ""
+  for {set i 1} {$i <= $n} {incr i} { append v w[expr {$i * 7919 % $n}] \n }
+  set lines [lsort [lrange [split $v \n] 0 end-1]]
+  return "[lindex $lines 2],[lindex $lines [expr {$n - 1}]]"
+}
+proc w_sortnumeric {n} {
+  set v ""
+  for {set i 1} {$i <= $n} {incr i} { append v [expr {$i * 7919 % $n}] \n }
+  set lines [lsort -real [lrange [split $v \n] 0 end-1]]
+  return "[lindex $lines 2],[lindex $lines [expr {$n - 1}]]"
+}
+# Splits "1,2,...,n," into an array keyed 1 to n and joins it again by the keys as texts.
+proc w_splitcombine {n} {
+  set v ""
+  for {set i 1} {$i <= $n} {incr i} { append v $i , }
+  set k 0
+  foreach item [lrange [split $v ,] 0 end-1] { incr k; set a($k) $item }
+  set out {}
+  foreach key [lsort [array names a]] { lappend out $a($key) }
+  return [string length [join $out ,]]
+}
 
 if {[info procs w_$work] eq ""} { puts stderr "tclsh: no workload $work"; exit 1 }
 set t [clock microseconds]
