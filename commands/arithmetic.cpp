@@ -90,6 +90,10 @@ QBExecStatus QBArithmeticCommand::fail(uint16_t code) {
 }
 
 bool QBArithmeticCommand::destinationNumber(QBExecPoint& ep, double& value) {
+  if (variable_ != nullptr) {
+    const int plain = variable_->evalNumber(value);
+    if (plain >= 0) return plain > 0;
+  }
   QBExecPoint old;
   old.settingsFrom(ep);
   const int read = variable_ != nullptr ? variable_->eval(old) : container_->eval(old);
@@ -99,9 +103,15 @@ bool QBArithmeticCommand::destinationNumber(QBExecPoint& ep, double& value) {
 QBExecStatus QBArithmeticCommand::exec(QBExecPoint& ep) {
   const ModeRule& rule = kRules[mode_];
   double amount = 0;
-  if (amount_->eval(ep) == 0) return fail(rule.amount);
-  const bool array_amount = ep.kind == QB_VALUE_ARRAY;
-  if (!array_amount && !as_number(ep, amount)) return fail(rule.amount);
+  // A number written in the script or a variable holding one needs no exec point.
+  const int plain = amount_->evalNumber(amount);
+  if (plain == 0) return fail(rule.amount);
+  bool array_amount = false;
+  if (plain < 0) {
+    if (amount_->eval(ep) == 0) return fail(rule.amount);
+    array_amount = ep.kind == QB_VALUE_ARRAY;
+    if (!array_amount && !as_number(ep, amount)) return fail(rule.amount);
+  }
 
   QBVariable* whole = variable_ != nullptr ? variable_->getVariable() : nullptr;
   if (whole != nullptr && whole->isArray()) {
