@@ -1,5 +1,6 @@
 #include "commands/close.h"
 
+#include "commands/socket.h"
 #include "commands/streamio.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -18,6 +19,10 @@ int QBClose::parse(QBScriptPoint& sp) {
     return 0;
   }
   kind_ = row->code;
+  if (kind_ == QB_KIND_SOCKET) {
+    socket_.reset(new QBCloseSocket);
+    return socket_ != nullptr ? socket_->parse(sp) : 0;
+  }
   if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER) {
     QBparseerrors.addParse(52, sp);
     return 0;
@@ -30,6 +35,7 @@ int QBClose::parse(QBScriptPoint& sp) {
 }
 
 QBExecStatus QBClose::exec(QBExecPoint& ep) {
+  if (socket_ != nullptr) return socket_->exec(ep);
   if (name_->eval(ep) == 0) {
     QBexecerrors.addExec(107, line_, column_);
     return QB_EXEC_ERROR;

@@ -21,5 +21,6 @@ class QBClose : public QBStatement {
 
  private:
   std::unique_ptr<QBExpression> name_;
+  std::unique_ptr<QBStatement> socket_;  // the socket form (commands/socket.h)
   uint32_t kind_ = 0;
 };

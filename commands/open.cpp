@@ -1,6 +1,7 @@
 #include "commands/open.h"
 
 #include "commands/navigation.h"
+#include "commands/socket.h"
 #include "commands/streamio.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -29,6 +30,12 @@ int QBOpen::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(263, sp);
     return 0;
   }
+  // "datagram" asks for a datagram socket.
+  const bool datagram = token_is(sp, "datagram");
+  if (datagram && sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(263, sp);
+    return 0;
+  }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK) {
     // Any other target is a place to go to.
@@ -42,8 +49,12 @@ int QBOpen::parse(QBScriptPoint& sp) {
     return 1;
   }
   kind_ = row->code;
-  // Sockets and printing belong to layers of their own that are not there.
-  if (kind_ == QB_KIND_SOCKET || kind_ == QB_KIND_PRINTING || kind_ == QB_KIND_PROCESS) {
+  if (kind_ == QB_KIND_SOCKET) {
+    socket_.reset(new QBOpenSocket(datagram));
+    return socket_ != nullptr ? socket_->parse(sp) : 0;
+  }
+  // Printing and processes belong to layers of their own that are not there.
+  if (kind_ == QB_KIND_PRINTING || kind_ == QB_KIND_PROCESS) {
     QBparseerrors.addParse(263, sp);
     return 0;
   }
@@ -74,6 +85,7 @@ int QBOpen::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBOpen::exec(QBExecPoint& ep) {
   if (go_ != nullptr) return go_->exec(ep);
+  if (socket_ != nullptr) return socket_->exec(ep);
   set_io_result(nullptr);
   if (QBnofiles) {
     QBexecerrors.addExec(368, line_, column_);

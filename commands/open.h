@@ -25,6 +25,7 @@ class QBOpen : public QBStatement {
  private:
   std::unique_ptr<QBExpression> name_;
   std::unique_ptr<QBStatement> go_;  // the go statement of a target that is no stream word
+  std::unique_ptr<QBStatement> socket_;  // the socket form (commands/socket.h)
   uint32_t kind_ = 0;
   uint32_t mode_ = 5;  // update
   bool text_ = true;

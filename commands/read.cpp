@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/socket.h"
 #include "commands/streamio.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -276,11 +277,16 @@ int QBRead::parse(QBScriptPoint& sp) {
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK ||
-      (row->code != QB_KIND_FILE && row->code != QB_KIND_DRIVER && row->code != QB_KIND_STDIN)) {
+      (row->code != QB_KIND_FILE && row->code != QB_KIND_DRIVER && row->code != QB_KIND_STDIN &&
+       row->code != QB_KIND_SOCKET)) {
     QBparseerrors.addParse(308, sp);
     return 0;
   }
   kind_ = row->code;
+  if (kind_ == QB_KIND_SOCKET) {
+    socket_.reset(new QBReadSocket);
+    return socket_ != nullptr ? socket_->parse(sp) : 0;
+  }
   if (kind_ != QB_KIND_STDIN && sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(307, sp);
     return 0;
@@ -339,6 +345,7 @@ int QBRead::parse(QBScriptPoint& sp) {
 }
 
 QBExecStatus QBRead::exec(QBExecPoint& ep) {
+  if (socket_ != nullptr) return socket_->exec(ep);
   double timeout = kNoTimeOut;
   if (time_ != nullptr) {
     if (time_->eval(ep) == 0) {

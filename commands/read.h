@@ -35,6 +35,7 @@ class QBRead : public QBStatement {
   std::unique_ptr<QBExpression> amount_;  // the count or the delimiter; null: none given
   std::unique_ptr<QBExpression> time_;
   std::unique_ptr<QBVarRef> it_;
+  std::unique_ptr<QBStatement> socket_;  // the socket form (commands/socket.h)
   uint32_t kind_ = 0;
   uint32_t form_ = kFor;
   uint32_t unit_ = 1;  // characters

@@ -20,6 +20,7 @@
 #include "commands/replace.h"
 #include "commands/return.h"
 #include "commands/seek.h"
+#include "commands/socket.h"
 #include "commands/set.h"
 #include "commands/sort.h"
 #include "commands/wait.h"
@@ -33,6 +34,8 @@
 
 QBStatement* new_statement(uint16_t id) {
   switch (id) {
+    case QB_CMD_ACCEPT:
+      return new QBAccept;
     case QB_CMD_ADD:
       return new QBArithmeticCommand(QBArithmeticCommand::kAdd);
     case QB_CMD_BREAK:

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "commands/socket.h"
 #include "commands/streamio.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -87,11 +88,15 @@ int QBWrite::parse(QBScriptPoint& sp) {
   }
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK ||
       (row->code != QB_KIND_FILE && row->code != QB_KIND_DRIVER && row->code != QB_KIND_STDOUT &&
-       row->code != QB_KIND_STDERR)) {
+       row->code != QB_KIND_STDERR && row->code != QB_KIND_SOCKET)) {
     QBparseerrors.addParse(455, sp);
     return 0;
   }
   kind_ = row->code;
+  if (kind_ == QB_KIND_SOCKET) {
+    socket_.reset(new QBWriteSocket(std::move(data_)));
+    return socket_ != nullptr ? socket_->parse(sp) : 0;
+  }
   if (kind_ == QB_KIND_FILE || kind_ == QB_KIND_DRIVER) {
     if (sp.parseExpression(false, false, name_) == 0) {
       QBparseerrors.addParse(454, sp);
@@ -117,6 +122,7 @@ int QBWrite::parse(QBScriptPoint& sp) {
 }
 
 QBExecStatus QBWrite::exec(QBExecPoint& ep) {
+  if (socket_ != nullptr) return socket_->exec(ep);
   QBStream* stream = nullptr;
   bool text = true;
   bool file = false;

@@ -26,6 +26,7 @@ class QBWrite : public QBStatement {
   std::unique_ptr<QBExpression> data_;
   std::unique_ptr<QBExpression> name_;
   std::unique_ptr<QBExpression> position_;
+  std::unique_ptr<QBStatement> socket_;  // the socket form (commands/socket.h)
   uint32_t kind_ = 0;
   uint32_t unit_ = 1;  // characters
 };
