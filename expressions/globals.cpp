@@ -4,14 +4,23 @@
 #include <cstring>
 
 #include "core/base/memory.h"
+#include "objects/base/patterns.h"
 
 namespace {
 
+// Black: the selection handles, the brush and the pen.
 constexpr QBColor kStartSelectionColor{0, 0, 0, 0, QB_COLOR_ALL, 0};
 
 void reset_text(char*& text, std::nullptr_t) {
   engine_delete(text);
   text = nullptr;
+}
+
+void reset_ink(QBPaintInk& ink) {
+  QBPatternlist::release(ink.pixmap);
+  reset_text(ink.colorname, nullptr);
+  ink.color = kStartSelectionColor;
+  ink.pattern = QB_START_PAINT_PATTERN;
 }
 
 }  // namespace
@@ -56,6 +65,9 @@ uint16_t QBscripttextsize = 0;
 uint16_t QBsoundchannel = 0;
 QBRectangle QBwindowbounds = {};
 uint16_t QBtracedelay = 500;
+char* QBdialogdata = nullptr;
+char* QBbackdrop = nullptr;
+QBDrawable* QBbackdroppattern = nullptr;
 char* QBvcplayer = nullptr;
 char* QBshellcommand = nullptr;
 char* QBhcstat = nullptr;
@@ -83,6 +95,8 @@ uint16_t QBarcangle = 360;
 uint16_t QBroundradius = 15;
 uint8_t* QBdashes = nullptr;
 uint16_t QBndashes = 0;
+QBPaintInk QBbrushink{kStartSelectionColor, nullptr, QB_START_PAINT_PATTERN, nullptr};
+QBPaintInk QBpenink{kStartSelectionColor, nullptr, QB_START_PAINT_PATTERN, nullptr};
 uint16_t QBjpegquality = 100;
 uint16_t QBpaintcompression = 6;
 double QBrecordrate = 22.05;
@@ -136,6 +150,9 @@ void reset_expression_globals() {
   QBsoundchannel = 0;
   QBwindowbounds = QBRectangle{};
   QBtracedelay = 500;
+  reset_text(QBdialogdata, nullptr);
+  reset_text(QBbackdrop, nullptr);
+  QBPatternlist::release(QBbackdroppattern);
   reset_text(QBvcplayer, nullptr);
   reset_text(QBshellcommand, nullptr);
   reset_text(QBhcstat, nullptr);
@@ -164,6 +181,8 @@ void reset_expression_globals() {
   engine_delete(QBdashes);
   QBdashes = nullptr;
   QBndashes = 0;
+  reset_ink(QBbrushink);
+  reset_ink(QBpenink);
   QBjpegquality = 100;
   QBpaintcompression = 6;
   QBrecordrate = 22.05;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct QBDrawable;
+
 #include "core/graphics/color.h"
 #include "core/graphics/geometry.h"
 #include "core/engine/globals.h"  // QBnopixmaps, QBpointerfocus: set by the command line too
@@ -55,6 +57,14 @@ extern QBRectangle QBwindowbounds;    // windowBoundingRect
 // The debugger's trace delay (the message path keeps the rest of its settings).
 extern uint16_t QBtracedelay;
 
+// dialogData: what a script hands to a dialog and gets back; null when empty.
+extern char* QBdialogdata;            // owned
+
+// The backdrop behind the stack windows: its text (a colour or a pattern number),
+// null when none, and the pattern's pixmap while a pattern shows.
+extern char* QBbackdrop;                // owned
+extern QBDrawable* QBbackdroppattern;   // held from the pattern cache, or null
+
 // Texts; null until a script sets one (fileType then reads "ttxtTEXT", the serial
 // control string its default).
 extern char* QBvcplayer;              // owned: videoClipPlayer, null when none
@@ -88,6 +98,17 @@ extern uint16_t QBarcangle;
 extern uint16_t QBroundradius;
 extern uint8_t* QBdashes;             // owned: the dash lengths, null when none
 extern uint16_t QBndashes;
+// The brush and the pen paint with a colour or with a pattern image, whichever was
+// set last.
+struct QBPaintInk {
+  QBColor color{};                 // the colour, allocated on the display once set
+  char* colorname = nullptr;       // owned: the name the colour was set by, or null
+  uint32_t pattern = 0;            // the pattern image's id; 0 while the colour paints
+  QBDrawable* pixmap = nullptr;    // held from the pattern cache, or null
+};
+extern QBPaintInk QBbrushink;       // brushColor, brushPattern
+extern QBPaintInk QBpenink;         // penColor, penPattern
+inline constexpr uint32_t QB_START_PAINT_PATTERN = 136;
 extern uint16_t QBjpegquality;
 extern uint16_t QBpaintcompression;   // 4 gif, 5 jpeg, 6 rle, 7 png
 

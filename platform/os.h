@@ -25,6 +25,10 @@ uint32_t os_process_id();
 // The process's standard input is a terminal.
 bool os_stdin_is_terminal();
 
+// The name of this host, owned by the caller (engine_delete); null when the system
+// cannot tell it or memory ran out.
+char* os_host_name();
+
 // The interrupt key of a terminal (Ctrl-C): once watched, a press asks the running
 // script to stop, and os_take_interrupt answers it once. A second press before the
 // engine took the first ends the program, so that a script that never looks cannot

@@ -24,6 +24,7 @@
 #include "expressions/globals.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
+#include "objects/base/patterns.h"
 #include "objects/control/globals.h"
 #include "objects/control/group.h"
 #include "objects/stack/cardlists.h"
@@ -32,6 +33,7 @@
 #include "objects/stack/stacklist.h"
 #include "objects/stack/tool.h"
 #include "platform/files.h"
+#include "platform/os.h"
 #include "platform/globals.h"
 
 namespace {
@@ -209,6 +211,7 @@ char** text_slot(int32_t id) {
     case 108: return &QBfiletype;
     case 109: return &QBstackfiletype;
     case 111: return &QBserialcontrolstring;
+    case 92: return &QBdialogdata;
     case 122: return &QBhttpheaders;
     default: return nullptr;
   }
@@ -338,6 +341,73 @@ bool put_libraries(QBExecPoint& ep) {
   return true;
 }
 
+// The host and the program: "unknown" when the host has no name to give.
+bool put_address(QBExecPoint& ep) {
+  EngineText host(os_host_name(), engine_delete);
+  if (host == nullptr) return put_text(ep, "unknown");
+  const char* program = QBcmdname != nullptr ? QBcmdname : "";
+  return put_text(ep, host.get()) && ep.appendWithSeparator(QBString(":", 1), QB_SEPARATOR_NONE, false) &&
+         ep.appendWithSeparator(QBString::fromCString(program), QB_SEPARATOR_NONE, false);
+}
+
+// A pattern number below 300 names one of the engine's own patterns, from 136 on.
+uint32_t pattern_id(uint32_t number) { return number < 300 ? number + QB_START_PAINT_PATTERN : number; }
+
+// The backdrop: "none" or "0" takes it away; a number shows that pattern; any other
+// text is handed to the display as it is.
+int set_backdrop(QBExecPoint& ep, QBMessageTarget* me) {
+  QBString text;
+  if (!value_text(ep, text)) return 0;
+  const QBString current = QBString::fromCString(QBbackdrop != nullptr ? QBbackdrop : "none");
+  if (util_equal_nocase(text, current)) return 1;
+  QBPatternlist::release(QBbackdroppattern);
+  if (equal_nocase(text, "none") || equal_nocase(text, "0")) {
+    if (QBscreen != nullptr) QBscreen->destroyBackdrop();
+    engine_delete(QBbackdrop);
+    QBbackdrop = nullptr;
+    return 1;
+  }
+  char* copy = util_clone_text(text);
+  if (copy == nullptr) return 0;
+  engine_delete(QBbackdrop);
+  QBbackdrop = copy;
+  double number = 0;
+  if (memchr(text.sptr, ',', text.length) == nullptr && util_strtonum(text, number, false) && number >= 0 &&
+      number <= UINT32_MAX) {
+    QBbackdroppattern = QBPatternlist::get(pattern_id(static_cast<uint32_t>(std::floor(number + 0.5))),
+                                           object_of(me));
+  }
+  if (QBscreen != nullptr) QBscreen->createBackdrop(QBbackdrop);
+  return 1;
+}
+
+// brushColor, penColor: the colour replaces the ink's pattern.
+int set_ink_color(QBPaintInk& ink, QBExecPoint& ep, uint16_t line, uint16_t column) {
+  if (!util_set_color(ink.color, ink.colorname, ep, line, column)) return 0;
+  QBPatternlist::release(ink.pixmap);
+  ink.pattern = 0;
+  return 1;
+}
+
+// brushPattern, penPattern: the pattern image replaces the ink's colour or pattern.
+int set_ink_pattern(QBPaintInk& ink, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column,
+                    uint16_t notANumber, uint16_t noPattern) {
+  uint32_t number;
+  if (!ep.getUInt32(number, line, column, notANumber)) return 0;
+  const uint32_t id = pattern_id(number);
+  QBDrawable* pixmap = QBPatternlist::get(id, object_of(me));
+  if (pixmap == nullptr) {
+    QBString text;
+    if (!value_text(ep, text)) return 0;
+    QBexecerrors.add(noPattern, line, column, text);
+    return 0;
+  }
+  QBPatternlist::release(ink.pixmap);
+  ink.pixmap = pixmap;
+  ink.pattern = id;
+  return 1;
+}
+
 // The value (with error 618 for a text that is no number) as a 16-bit number.
 bool read_u16(QBExecPoint& ep, uint16_t& value, uint16_t line, uint16_t column, uint16_t code) {
   return ep.getUInt16(value, line, column, code);
@@ -459,6 +529,26 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
         break;
       case 149: ok = put_text(ep, QBrecordinput); break;
       case 151: ok = put_libraries(ep); break;
+      case 60:
+        if (QBscreen == nullptr) {
+          ok = put_text(ep, "");
+          break;
+        }
+        ok = QBscreen->getColormap(ep);
+        break;
+      case 102: ok = put_text(ep, QBbackdrop != nullptr ? QBbackdrop : "none"); break;
+      case 150: ok = put_address(ep); break;
+      case 213: case 224: {
+        const QBPaintInk& ink = id == 213 ? QBbrushink : QBpenink;
+        ep.clear();
+        ok = util_format_color(ep, ink.colorname, ink.color);
+        break;
+      }
+      case 214: case 225: {
+        const QBPaintInk& ink = id == 214 ? QBbrushink : QBpenink;
+        ok = ink.pattern == 0 ? put_text(ep, "") : put_number(ep, ink.pattern);
+        break;
+      }
       case 112: {
         const char* name = util_tool_name(QBtool);
         ok = put_text(ep, name) && ep.appendWithSeparator(QBString(" tool", 5), QB_SEPARATOR_NONE, false);
@@ -683,7 +773,21 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       QBlinesize = value == 1 ? 0 : value;
       return 1;
     }
+    case 60: {
+      QBString text;
+      if (!value_text(ep, text)) return 0;
+      if (QBscreen == nullptr || !QBscreen->setColormap(text)) {
+        QBexecerrors.addExec(415, line, column);
+        return 0;
+      }
+      return 1;
+    }
+    case 102: return set_backdrop(ep, me);
     case 112: return util_set_tool(ep, 0, line, column) ? 1 : 0;
+    case 213: return set_ink_color(QBbrushink, ep, line, column);
+    case 224: return set_ink_color(QBpenink, ep, line, column);
+    case 214: return set_ink_pattern(QBbrushink, ep, me, line, column, 445, 446);
+    case 225: return set_ink_pattern(QBpenink, ep, me, line, column, 457, 458);
     case 121: return store_proxy(QBftpproxy, QBftpproxyport, ep, false) ? 1 : 0;
     case 123: return store_proxy(QBhttpproxy, QBhttpproxyport, ep, true) ? 1 : 0;
     case 125: {

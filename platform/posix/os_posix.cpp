@@ -1,7 +1,9 @@
 // The platform seam on Linux: time and the process id.
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
+#include "core/base/memory.h"
 #include "platform/os.h"
 
 namespace {
@@ -34,3 +36,14 @@ double os_seconds() {
 uint32_t os_process_id() { return static_cast<uint32_t>(getpid()); }
 
 bool os_stdin_is_terminal() { return isatty(0) == 1; }
+
+char* os_host_name() {
+  // A name that fills the buffer may have been cut without its NUL.
+  char name[256];
+  if (gethostname(name, sizeof name) != 0) return nullptr;
+  name[sizeof name - 1] = '\0';
+  const size_t length = strlen(name);
+  char* copy = static_cast<char*>(engine_malloc(length + 1));
+  if (copy != nullptr) memcpy(copy, name, length + 1);
+  return copy;
+}

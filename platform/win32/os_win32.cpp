@@ -1,10 +1,12 @@
 // The platform seam on Windows: time and the process id.
 #include <cstdint>
+#include <cstring>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "core/base/memory.h"
 #include "platform/globals.h"
 #include "platform/os.h"
 
@@ -63,6 +65,18 @@ uint32_t os_process_id() { return static_cast<uint32_t>(GetCurrentProcessId()); 
 bool os_stdin_is_terminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+char* os_host_name() {
+  // The DNS host name, as the sockets' host name query reports it, without needing
+  // the socket library started.
+  char name[256];
+  DWORD length = sizeof name;
+  if (!GetComputerNameExA(ComputerNameDnsHostname, name, &length) || length >= sizeof name) return nullptr;
+  name[length] = '\0';
+  char* copy = static_cast<char*>(engine_malloc(length + 1));
+  if (copy != nullptr) memcpy(copy, name, length + 1);
+  return copy;
 }
 
 namespace {

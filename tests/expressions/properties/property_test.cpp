@@ -8,6 +8,8 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
 #include "core/script/globals.h"
 #include "core/script/handler.h"
 #include "core/script/handlerlist.h"
@@ -279,6 +281,80 @@ TEST_F(PropertyTest, ClockForms) {
   EXPECT_EQ(call("  return the short seconds mod 1\n"), "0");
   EXPECT_EQ(call("  return the abbr ticks mod 1\n"), "0");
   EXPECT_EQ(call("  put the long milliseconds into a\n  return a > the long seconds\n"), "true");
+}
+
+// A headless display that notes what it is asked to show behind the windows.
+class BackdropDisplay : public QBDisplay {
+ public:
+  void createBackdrop(const char* color) override { shown += std::string("show ") + color + ";"; }
+  void destroyBackdrop() override { shown += "hide;"; }
+  std::string shown;
+};
+
+class DisplayPropertyTest : public PropertyTest {
+ protected:
+  void SetUp() override {
+    PropertyTest::SetUp();
+    QBscreen = &display_;
+  }
+  void TearDown() override {
+    QBscreen = nullptr;
+    PropertyTest::TearDown();
+  }
+  BackdropDisplay display_;
+};
+
+TEST_F(DisplayPropertyTest, TheBrushAndPenPaintWithAColourOrAPattern) {
+  const Case cases[] = {
+      {"  return the brushColor && the brushPattern && the penColor && the penPattern\n", "0,0,0 136 0,0,0 136"},
+      {"  set the brushColor to \"red\"\n  return the fillFore & \"/\" & the brushPattern & \"/\" & the penPattern\n",
+       "red//136"},
+      {"  set the penColor to \"10,20,30\"\n  return the penFore && the brushColor && the penPattern\n", "10,20,30 red "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(call(c.body), c.result) << c.body;
+  struct ErrorCase {
+    const char* body;
+    const char* codes;
+  };
+  // No image of the stack has the pattern's id; what failed keeps the old value.
+  const ErrorCase errors[] = {
+      {"  set the brushColor to \"1,2\"\n", "414,534"},
+      {"  set the brushPattern to 3\n", "446,534"},
+      {"  set the penPattern to \"x\"\n", "618,457,534"},
+      {"  set the penPattern to 1200\n", "458,534"},
+  };
+  for (const ErrorCase& c : errors) {
+    call(c.body);
+    EXPECT_EQ(execCodes().rfind(std::string(c.codes) + ",", 0), 0u) << c.body << error_text(QBexecerrors);
+  }
+  EXPECT_EQ(call("  return the brushColor & \"/\" & the brushPattern & \"/\" & the penColor\n"), "red//10,20,30");
+}
+
+TEST_F(DisplayPropertyTest, TheBackdrop) {
+  EXPECT_EQ(call("  return the backdrop\n"), "none");
+  EXPECT_EQ(call("  set the backdrop to \"gray\"\n  set the backdrop to \"GRAY\"\n  return the backdrop\n"), "gray");
+  EXPECT_EQ(call("  set the backdrop to 5\n  return the backdrop\n"), "5");
+  EXPECT_EQ(call("  set the backdrop to \"none\"\n  set the backdrop to 0\n  return the backdrop\n"), "none");
+  // The same text again changes nothing.
+  EXPECT_EQ(display_.shown, "show gray;show 5;hide;hide;");
+}
+
+TEST_F(DisplayPropertyTest, TheColormapOfADisplayWithoutPalette) {
+  EXPECT_EQ(call("  return the colormap\n"), "fixed");
+  call("  set the colormap to \"red\"\n");
+  EXPECT_EQ(execCodes().rfind("415,534,", 0), 0u) << error_text(QBexecerrors);
+}
+
+TEST_F(PropertyTest, DialogDataAndAddress) {
+  EXPECT_EQ(call("  return the dialogData\n"), "");
+  EXPECT_EQ(call("  set the dialogData to \"a\" & return & \"b\"\n  return line 2 of the dialogData\n"), "b");
+  QBcmdname = "/usr/bin/qb";
+  const std::string address = call("  return the address\n");
+  QBcmdname = nullptr;
+  const size_t colon = address.find(':');
+  ASSERT_NE(colon, std::string::npos) << address;
+  EXPECT_GT(colon, 0u);
+  EXPECT_EQ(address.substr(colon), ":/usr/bin/qb");
 }
 
 }  // namespace
