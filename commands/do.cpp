@@ -58,8 +58,24 @@ QBExecStatus QBDo::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(163, line_, column_);
     return QB_EXEC_ERROR;
   }
+  if (debug_ && QBdebugcontext != nullptr && QBdebugcontext != &ep) return execHeld(ep);
   // The text runs in the scope of the handler that holds the command.
   QBSavedGlobal<QBHandler*> scope(ep.handler, handler_ != nullptr ? handler_ : ep.handler);
   const int status = QBHandler::doScript(ep, line_, column_);
+  return status == 0 ? QB_EXEC_ERROR : QB_EXEC_NORMAL;
+}
+
+QBExecStatus QBDo::execHeld(QBExecPoint& ep) {
+  QBExecPoint run;
+  run.settingsFrom(*QBdebugcontext);
+  if ((ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) ||
+      !run.copyString(ep.text, ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH ? ep.length : 0)) {
+    QBexecerrors.addExec(163, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  // Parsing the text clears the debug point.
+  QBdebugpoint = &ep;
+  const int status = QBHandler::doScript(run, line_, column_);
+  QBdebugpoint = nullptr;
   return status == 0 ? QB_EXEC_ERROR : QB_EXEC_NORMAL;
 }

@@ -53,6 +53,7 @@ QBStatement* new_statement(uint16_t id) {
     case QB_CMD_CONVERT:
       return new QBConvert;
     case QB_CMD_DEBUGDO:
+      return new QBDo(true);
     case QB_CMD_DO:
       return new QBDo;
     case QB_CMD_DIVIDE:

@@ -25,7 +25,6 @@ void reset_ink(QBPaintInk& ink) {
 
 }  // namespace
 
-uint16_t QBdragspeed = 0;
 uint16_t QBblinkrate = 600;
 uint16_t QBrepeatrate = 50;
 uint16_t QBrepeatdelay = 250;
@@ -37,8 +36,6 @@ uint16_t QBextendkey = 5;
 uint16_t QBuserlevel = 8;
 bool QBlockcolormap = false;
 bool QBlockcursor = false;
-bool QBlockerrors = false;
-bool QBlockmenus = false;
 bool QBprivatecolors = false;
 bool QBdontusens = false;
 bool QBdontuseqt = false;
@@ -110,7 +107,6 @@ QBRegexCache QBregexcache;
 
 void reset_expression_globals() {
   QBregexcache.clear();
-  QBdragspeed = 0;
   QBblinkrate = 600;
   QBrepeatrate = 50;
   QBrepeatdelay = 250;
@@ -122,8 +118,6 @@ void reset_expression_globals() {
   QBuserlevel = 8;
   QBlockcolormap = false;
   QBlockcursor = false;
-  QBlockerrors = false;
-  QBlockmenus = false;
   QBprivatecolors = false;
   QBdontusens = false;
   QBdontuseqt = false;

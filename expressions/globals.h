@@ -14,7 +14,6 @@ struct QBDrawable;
 #include "expressions/functions/regexcache.h"
 
 // Interface timings and switches.
-extern uint16_t QBdragspeed;          // dragSpeed: pixels per second of the drag command, 0 at once
 extern uint16_t QBblinkrate;          // blinkRate: milliseconds between caret blinks
 extern uint16_t QBrepeatrate;         // repeatRate: milliseconds between auto-repeats
 extern uint16_t QBrepeatdelay;        // repeatDelay: milliseconds before the first repeat
@@ -26,8 +25,6 @@ extern uint16_t QBextendkey;          // extendKey
 extern uint16_t QBuserlevel;          // userLevel
 extern bool QBlockcolormap;
 extern bool QBlockcursor;
-extern bool QBlockerrors;             // lockErrorDialogs
-extern bool QBlockmenus;
 extern bool QBprivatecolors;
 extern bool QBdontusens;
 extern bool QBdontuseqt;

@@ -11,6 +11,7 @@
 #include "core/script/parameter.h"
 #include "core/script/statement.h"
 #include "core/values/execpoint.h"
+#include "core/values/variable.h"
 
 bool debug_put_message_box(QBExecPoint& ep) {
   // The message box of a user interface is a stack, which has no fields to show
@@ -67,6 +68,26 @@ bool debug_send_trace(QBExecPoint& ep, const char* message, uint16_t line, uint1
 
 void debug_trace_line(QBExecPoint& ep, uint16_t line, uint16_t column) {
   debug_send_trace(ep, "trace", line, column, 0);
+}
+
+void debug_update_variable(const QBExecPoint& value, const QBVariable& variable) {
+  // The debugger's card is found from the stored value's object, which is the running
+  // handler's.
+  QBExecPoint ep;
+  ep.settingsFrom(value);
+  if (!debug_ready(ep)) return;
+  QBParameterList list;
+  if (!append_copied_text(list, variable.getName())) return;
+  std::unique_ptr<QBParameter> param(new QBParameter);
+  if (value.kind == QB_VALUE_ARRAY) {
+    if (!ep.copyString("", 0) || !param->setValue(ep)) return;
+  } else if (!param->setValue(value)) {
+    return;
+  }
+  list.append(std::move(param));
+  QBParameter* params = list.release();
+  debug_enter(ep, "updateVariable", params);
+  QBParameter::deleteList(params);
 }
 
 void debug_trace_done(QBExecPoint& ep) {

@@ -8,6 +8,7 @@
 class QBExecPoint;
 class QBParameter;
 class QBStatement;
+class QBVariable;
 enum QBExecStatus : int;
 
 // Shows the exec point's value in the message box. Without a user interface it goes
@@ -49,6 +50,13 @@ inline bool debug_trace_error(QBExecPoint& ep, uint16_t line, uint16_t column, u
 // A statement that failed: while the debugger takes the failure (error `code` at the
 // statement) it runs again. Its last status.
 [[gnu::cold]] QBExecStatus debug_rerun(QBStatement& statement, QBExecPoint& ep, uint16_t code);
+
+// Tells the debugger that a traced handler stored `value` into the variable: its
+// name and the value's text (an array's is empty).
+[[gnu::cold]] void debug_update_variable(const QBExecPoint& value, const QBVariable& variable);
+inline void debug_trace_store(const QBExecPoint& value, const QBVariable& variable) {
+  if (QBtracing) [[unlikely]] debug_update_variable(value, variable);
+}
 
 // Tells the debugger that a traced message has finished.
 void debug_trace_done(QBExecPoint& ep);

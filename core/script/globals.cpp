@@ -10,6 +10,7 @@ QBVariable* QBurlresult = nullptr;
 QBVariable* QBmsg = nullptr;
 QBVariable* QBeach = nullptr;
 QBExecPoint* QBdebugpoint = nullptr;
+QBExecPoint* QBdebugcontext = nullptr;
 QBExecPoint* QBcallpoint = nullptr;
 QBHandlerCache* QBcallcache = nullptr;
 uint64_t QBhandlerliststamp = 1;
@@ -33,6 +34,7 @@ void reset_script_globals() {
   QBmsg = nullptr;
   QBeach = nullptr;
   QBdebugpoint = nullptr;
+  QBdebugcontext = nullptr;
   QBcallpoint = nullptr;
   QBcallcache = nullptr;
   QBdynamiccard = nullptr;

@@ -20,6 +20,7 @@ extern QBVariable* QBurlresult;  // owned by start-up: the URL result, which "re
 extern QBVariable* QBmsg;      // owned by start-up: "msg", the message-box variable
 extern QBVariable* QBeach;     // owned by start-up: "each", the element of array operations
 extern QBExecPoint* QBdebugpoint;  // borrowed from the running debugdo: its exec point, or null
+extern QBExecPoint* QBdebugcontext;  // borrowed: the exec point of the handler the debugger holds, or null
 extern QBExecPoint* QBcallpoint;   // borrowed: the exec point of the innermost running handler call
 // Borrowed from the call node being sent: where the receivers look first for the
 // handler of that call's name, until one of them runs a handler; null otherwise.

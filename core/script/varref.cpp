@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/script/debug.h"
 #include "core/values/execpoint.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -56,7 +57,11 @@ int QBVarRef::evalNumber(double& value) {
 int QBVarRef::store(QBExecPoint& ep, bool append) {
   QBVariable* variable = target();
   if (variable == nullptr) return 0;
-  if (index_ == nullptr) return variable->store(ep, QBString(), false, append) ? 1 : 0;
+  if (index_ == nullptr) {
+    if (!variable->store(ep, QBString(), false, append)) return 0;
+    debug_trace_store(ep, *variable);
+    return 1;
+  }
   // The key is evaluated beside the value, in a scratch exec point with the same
   // settings and a buffer of its own.
   QBScratchLease lease(*key_, ep);
@@ -70,7 +75,9 @@ int QBVarRef::store(QBExecPoint& ep, bool append) {
   if (key.kind == QB_VALUE_NUMBER && !key.numberToString()) return 0;
   QBString text =
       key.kind == QB_VALUE_STRING || key.kind == QB_VALUE_BOTH ? key.getString() : QBString();
-  return variable->store(ep, text, true, append) ? 1 : 0;
+  if (!variable->store(ep, text, true, append)) return 0;
+  debug_trace_store(ep, *variable);
+  return 1;
 }
 
 int QBVarRef::remove(QBExecPoint& ep) {

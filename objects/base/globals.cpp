@@ -57,6 +57,7 @@ QBObject* QBtracestack = nullptr;
 bool QBtraceabort = false;
 bool QBtracereturn = false;
 int16_t QBdebugdepth = 0;
+QBDrawable* QBdebugwindow = nullptr;
 
 void reset_object_globals() {
   delete_ring(QBfrontscripts);
@@ -86,4 +87,5 @@ void reset_object_globals() {
   QBtraceabort = false;
   QBtracereturn = false;
   QBdebugdepth = 0;
+  QBdebugwindow = nullptr;
 }

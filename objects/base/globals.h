@@ -31,6 +31,7 @@ extern QBObject* QBtracestack;  // borrowed: traceStack, the stack traced, null 
 extern bool QBtraceabort;       // traceAbort: the held script goes on untraced
 extern bool QBtracereturn;      // traceReturn: the held script goes on
 extern int16_t QBdebugdepth;    // how many scripts the debugger holds, one inside another
+extern QBDrawable* QBdebugwindow;  // borrowed: the traced stack's window while a script is held, or null
 
 // The end of the message path.
 extern QBDispatch* QBdispatcher;               // owned by start-up: the top of the object tree

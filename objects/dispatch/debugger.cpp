@@ -10,6 +10,7 @@
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/script/globals.h"
+#include "core/script/handlercall.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
@@ -54,6 +55,11 @@ bool debug_enter(QBExecPoint& ep, const char* message, QBParameter* params) {
   QBVariable* held_result = QBresult;
   QBVariable debug_result(kDebugResultName);
   QBresult = &debug_result;
+  // debugdo runs its text in the held handler; the traced stack's window takes no
+  // input while its script is held.
+  QBSavedGlobal<QBExecPoint*> context(QBdebugcontext, &ep);
+  auto* traced = dynamic_cast<QBStack*>(QBtracestack);
+  QBSavedGlobal<QBDrawable*> window(QBdebugwindow, traced != nullptr ? traced->getWindow() : nullptr);
   QBtracereturn = false;
   QBabortall = false;
   // Counted before the debugger's scripts run, so that they are not traced themselves.

@@ -25,6 +25,9 @@ bool QBhidepalettes = true;
 uint16_t QBtool = QB_TOOL_BROWSE;
 uint16_t QBprevioustool = QB_TOOL_BROWSE;
 bool QBlockrecent = false;
+bool QBlockerrors = false;
+bool QBlockmenus = false;
+uint16_t QBdragspeed = 0;
 QBStackLoader* QBstackloader = nullptr;
 QBControl* QBfoundfield = nullptr;
 QBLinkColors QBdefaultlinkcolors;
@@ -66,6 +69,9 @@ void reset_stack_globals() {
   QBrecentcards.clear();
   QBpushedcards.clear();
   QBlockrecent = false;
+  QBlockerrors = false;
+  QBlockmenus = false;
+  QBdragspeed = 0;
   // A stack's destructor takes it out of the list and the library array.
   while (QBmainstacks != nullptr) delete QBmainstacks;
   engine_delete(QBlibrarystacks);

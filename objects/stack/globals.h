@@ -38,6 +38,11 @@ extern bool QBhidepalettes;      // hidePalettes: palettes hide while the engine
 // Card lists: lockRecent keeps visited cards out of the history.
 extern bool QBlockrecent;
 
+// Locks of one event that the main loop ends (interface_locks.h).
+extern bool QBlockerrors;      // lockErrorDialogs: errors go to QBerrordialogtarget
+extern bool QBlockmenus;       // lockMenus: the menu bar is rebuilt when the lock ends
+extern uint16_t QBdragspeed;   // dragSpeed: pixels per second of the drag command, 0 at once
+
 // The link colours of stacks that have none of their own: the global linkColor,
 // linkHiliteColor, linkVisitedColor and underlineLinks properties.
 extern QBLinkColors QBdefaultlinkcolors;

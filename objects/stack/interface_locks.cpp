@@ -15,9 +15,13 @@ void util_reset_locks(bool carryOut) {
       if (auto* stack = dynamic_cast<QBStack*>(QBdefaultstack)) stack->showCards(0);
       QBstacks.redrawAll(true);
     }
+    // The lock on the menu bar ends with the event.
+    QBlockmenus = false;
     QBscripteddrag = false;
   }
   QBerrorsuppress = 0;
+  QBlockerrors = false;
+  QBdragspeed = 0;
   QBlockrecent = false;
   QBlockmoves = false;
   QBlockmessages = false;
@@ -29,6 +33,8 @@ void util_reset_locks(bool carryOut) {
 void util_save_locks(QBSavedLocks& saved) {
   saved.lockscreen = QBlockscreen;
   saved.errorsuppress = QBerrorsuppress;
+  saved.lockerrors = QBlockerrors;
+  saved.dragspeed = QBdragspeed;
   saved.lockmessages = QBlockmessages;
   saved.lockmoves = QBlockmoves;
   saved.lockrecent = QBlockrecent;
@@ -42,6 +48,8 @@ void util_restore_locks(const QBSavedLocks& saved) {
   const bool was_locked = QBlockscreen != 0;
   QBlockscreen = saved.lockscreen;
   QBerrorsuppress = saved.errorsuppress;
+  QBlockerrors = saved.lockerrors;
+  QBdragspeed = saved.dragspeed;
   QBlockmessages = saved.lockmessages;
   QBlockmoves = saved.lockmoves;
   QBlockrecent = saved.lockrecent;

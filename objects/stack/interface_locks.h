@@ -12,9 +12,11 @@ class QBObject;
 struct QBSavedLocks {
   uint16_t lockscreen = 0;            // the lock-screen count
   uint16_t errorsuppress = 0;         // the error lock count
+  bool lockerrors = false;            // lockErrorDialogs
   bool lockmessages = false;
   bool lockmoves = false;
   bool lockrecent = false;
+  uint16_t dragspeed = 0;
   QBMessageTarget* dynamiccard = nullptr;  // borrowed: the dynamic-path card
   QBObject* errorobject = nullptr;         // borrowed
   QBObject* errordialogtarget = nullptr;   // borrowed
@@ -22,8 +24,8 @@ struct QBSavedLocks {
 };
 
 // The end of an event. With carryOut the updates the locks held back run first: the
-// screen lock ends, and with it the scripted drag; then every lock and flag of the
-// event is cleared.
+// screen lock ends, the menu lock and the scripted drag; then every lock and flag of
+// the event is cleared (lockCursor and lockMenus outlive an event without carryOut).
 void util_reset_locks(bool carryOut);
 // Copies the locks into `saved`.
 void util_save_locks(QBSavedLocks& saved);

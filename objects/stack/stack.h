@@ -253,6 +253,9 @@ class QBStack : public QBObject {
   // window lost it ("suspendStack").
   void focusIn() override;
   void focusOut() override;
+  // While the debugger holds a script of this stack, its window takes no focus or
+  // pointer input.
+  bool heldByDebugger() const;
   // Takes the card out of the stack (the caller owns it then): the stack first goes
   // away from it, and a stack left without cards gets a fresh one.
   void deleteCard(QBCard* card);

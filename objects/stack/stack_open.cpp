@@ -459,12 +459,15 @@ void QBStack::raiseWindow() {
   QBscreen->settleWindow(window_);
 }
 
+bool QBStack::heldByDebugger() const { return window_ != nullptr && window_ == QBdebugwindow; }
+
 void QBStack::enterWindow() {
+  if (heldByDebugger()) return;
   if (current_card_ != nullptr) send(current_card_, "mouseEnter");
 }
 
 void QBStack::focusIn() {
-  if (!isOpen()) return;
+  if (!isOpen() || heldByDebugger()) return;
   QBstacks.top(this);
   QBfocusedstack = this;
   if (is_document_mode(static_cast<uint16_t>(mode_)) && current_card_ != nullptr) QBrecentcards.add(current_card_);

@@ -108,7 +108,7 @@ class DebuggerTest : public ::testing::Test {
     card->setScript(card_script);
     return made;
   }
-  void addDebugger() { debugger_ = stack("Script Debugger", kDebuggerScript); }
+  void addDebugger(const char* script = kDebuggerScript) { debugger_ = stack("Script Debugger", script); }
 
   static QBVariable* global(const char* name) {
     for (QBVariable* v = QBglobals; v != nullptr; v = v->getNext()) {
@@ -141,6 +141,7 @@ class DebuggerTest : public ::testing::Test {
   QBStack* traced_ = nullptr;
   QBStack* debugger_ = nullptr;
   QBCard* card_ = nullptr;
+  QBRecordingDisplay window_display_;
 };
 
 TEST_F(DebuggerTest, TracedHandlerReportsEachStatementThenDone) {
@@ -256,6 +257,63 @@ TEST_F(DebuggerTest, QuitEndsTheHoldAndNothingIsTriedAgain) {
   EXPECT_EQ(value("gSeen"), "");
   EXPECT_EQ(QBdebugdepth, 0);
   QBpending.clear();
+}
+
+// A debugger that also hears of variable stores, and that looks into the held
+// handler with debugdo before its line 4.
+const char kWatchingDebuggerScript[] =
+    "global gLog\n"
+    "on trace o, h, l, c\n"
+    "  put \"trace\" && l & return after gLog\n"
+    "  if l is 4 then\n"
+    "    put empty into tPeek\n"
+    "    debugdo \"put x + 10 into tPeek\"\n"
+    "    put \"peek\" && tPeek & return after gLog\n"
+    "  end if\n"
+    "  set the traceReturn to true\n"
+    "end trace\n"
+    "on updateVariable n, v\n"
+    "  put \"update\" && n && v & return after gLog\n"
+    "  set the traceReturn to true\n"
+    "end updateVariable\n"
+    "on traceDone\n"
+    "  set the traceReturn to true\n"
+    "end traceDone\n";
+
+TEST_F(DebuggerTest, StoresAreReportedAndDebugDoRunsInTheHeldHandler) {
+  addDebugger(kWatchingDebuggerScript);
+  EXPECT_EQ(send("work"), QB_MESSAGE_HANDLED) << error_text(QBexecerrors);
+  EXPECT_EQ(log(),
+            "trace 2\n"
+            "trace 3\n"
+            "update x 1\n"
+            "trace 4\n"
+            "peek 11\n"
+            "update y 2\n"
+            "trace 5\n");
+  EXPECT_EQ(QBdebugcontext, nullptr);
+  EXPECT_EQ(QBdebugpoint, nullptr);
+  // Untraced, stores report nothing.
+  setGlobal("gLog", "");
+  QBtracestack = nullptr;
+  EXPECT_EQ(send("work"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(DebuggerTest, TheHeldStacksWindowTakesNoFocus) {
+  // Outlives the stacks, which close their windows at the end of the test.
+  QBscreen = &window_display_;
+  ASSERT_EQ(traced_->openWindow(QBRectangle{}, 1), 1);
+  QBStack* other = stack("other", "");
+  ASSERT_EQ(other->openWindow(QBRectangle{}, 1), 1);
+  other->focusIn();
+  ASSERT_EQ(QBfocusedstack, other);
+  QBdebugwindow = traced_->getWindow();
+  traced_->focusIn();
+  EXPECT_EQ(QBfocusedstack, other);
+  QBdebugwindow = nullptr;
+  traced_->focusIn();
+  EXPECT_EQ(QBfocusedstack, traced_);
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ class InterfaceLocksTest : public ::testing::Test {
     QBerrordialogtarget = &object_;
     QBabortall = true;
     QBscripteddrag = true;
+    QBlockerrors = true;
+    QBlockmenus = true;
+    QBdragspeed = 40;
   }
 
   QBTestObject object_{QB_TYPE_BUTTON, "button", nullptr, 1, "b"};
@@ -44,6 +47,9 @@ TEST_F(InterfaceLocksTest, TheEndOfAnEventClearsTheLocksAndCarriesOutTheScreenLo
   EXPECT_EQ(QBdynamiccard, nullptr);
   EXPECT_EQ(QBerrordialogtarget, nullptr);
   EXPECT_FALSE(QBabortall);
+  EXPECT_FALSE(QBlockerrors);
+  EXPECT_FALSE(QBlockmenus);
+  EXPECT_EQ(QBdragspeed, 0);
   // The object of the pending error stays for its report.
   EXPECT_EQ(QBerrorobject, &object_);
 }
@@ -54,6 +60,10 @@ TEST_F(InterfaceLocksTest, WithoutCarryingOutTheScreenStaysLocked) {
   EXPECT_EQ(QBlockscreen, 3);
   EXPECT_TRUE(QBscripteddrag);
   EXPECT_FALSE(QBlockmessages);
+  EXPECT_FALSE(QBlockerrors);
+  EXPECT_EQ(QBdragspeed, 0);
+  // The menu lock ends only when the held-back updates run.
+  EXPECT_TRUE(QBlockmenus);
 }
 
 TEST_F(InterfaceLocksTest, ANestedDispatchLeavesTheOuterLocksAsTheyWere) {
@@ -73,6 +83,8 @@ TEST_F(InterfaceLocksTest, ANestedDispatchLeavesTheOuterLocksAsTheyWere) {
   EXPECT_EQ(QBerrorobject, &object_);
   EXPECT_EQ(QBerrordialogtarget, &object_);
   EXPECT_TRUE(QBabortall);
+  EXPECT_TRUE(QBlockerrors);
+  EXPECT_EQ(QBdragspeed, 40);
   QBabortall = false;
   QBerrorsuppress = 0;
 }
