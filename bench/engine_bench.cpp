@@ -1,5 +1,6 @@
 // The engine's side of the benchmark: compiles one workload's script into an object
-// (owned by a root object, as a control on a card would be), sends it the message
+// (owned by a root object, as a control on a card would be; or the first card of a
+// stack whose second card holds the workload's target script), sends it the message
 // "bench", and prints the time the handler took and the allocations each unit of
 // work (a loop pass or a handler call) added (bench/allocation_count.h).
 //   qb_engine_bench WORKLOAD [N]     one run; prints: seconds allocations-per-unit
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,10 @@
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "expressions/functions/md5digest.h"
+#include "objects/base/globals.h"
 #include "objects/base/object.h"
+#include "objects/stack/card.h"
+#include "objects/stack/stack.h"
 
 namespace {
 
@@ -36,6 +41,8 @@ struct Workload {
   const char* script;
   uint64_t (*units)(uint64_t n);
   std::string (*expected)(uint64_t n);
+  // The script of the second card the workload sends to, or null.
+  const char* target = nullptr;
 };
 
 uint64_t same(uint64_t n) { return n; }
@@ -149,6 +156,11 @@ const Workload kWorkloads[] = {
      "on bump @x\n  put x + 1 into x\nend bump\n"
      "on bench\n  get 0\n  repeat %N\n    bump it\n  end repeat\n  return it\nend bench\n",
      same, count},
+    // A message with one parameter to another object, each resolved and sent anew.
+    {"send", 100000,
+     "on bench\n  repeat with i = 1 to %N\n    send \"noop\" && i to card 2\n  end repeat\n"
+     "  return i\nend bench\n",
+     same, count, "on noop x\nend noop\n"},
     {"branch", 1000000,
      "on bench\n  get 0\n  repeat with i = 1 to %N\n"
      "    if i mod 3 = 0 then\n      get it + 1\n    else\n"
@@ -265,8 +277,26 @@ struct Run {
 bool run_once(const Workload& work, uint64_t n, Run& out) {
   const std::string script = script_for(work, n);
   QBObject root;
-  QBObject holder;
-  holder.setOwner(&root);
+  QBObject plain;
+  QBObject* object = &plain;
+  QBStack* stack = nullptr;  // owned here: the stack of a workload with a target
+  if (work.target != nullptr) {
+    stack = new QBStack;
+    stack->setOwner(&root);
+    auto* first = new QBCard;
+    auto* second = new QBCard;
+    first->setId(stack->newObjectId());
+    second->setId(stack->newObjectId());
+    stack->appendCard(first);
+    stack->appendCard(second);
+    if (!second->setScript(work.target)) return false;
+    QBdefaultstack = stack;
+    object = first;
+  } else {
+    plain.setOwner(&root);
+  }
+  std::unique_ptr<QBStack> stack_holder(stack);
+  QBObject& holder = *object;
   if (!holder.setScript(script.c_str()) || !holder.compileScript(true)) {
     fprintf(stderr, "%s: the script does not compile: %s\n", work.name,
             text_of(QBparseerrors.getText()).c_str());
@@ -291,6 +321,7 @@ bool run_once(const Workload& work, uint64_t n, Run& out) {
   out.seconds = std::chrono::duration<double>(end - start).count();
   const std::string got = value_text(result);
   QBresult = nullptr;
+  QBdefaultstack = nullptr;
   if (status != QB_MESSAGE_HANDLED) {
     fprintf(stderr, "%s: the handler failed (%d): %s\n", work.name, status,
             text_of(QBexecerrors.getText()).c_str());

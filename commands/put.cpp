@@ -109,13 +109,23 @@ int QBPut::storeBefore(QBExecPoint& ep) {
   return destination_->store(ep, false);
 }
 
+bool QBPut::prependMessageBox(QBExecPoint& ep) {
+  if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED) ep.clear();
+  QBExecPoint old;
+  old.settingsFrom(ep);
+  QBmsg->fetch(old, false);
+  if (old.kind == QB_VALUE_NUMBER && !old.numberToString()) return false;
+  const QBString tail = old.kind == QB_VALUE_STRING || old.kind == QB_VALUE_BOTH ? old.getString() : QBString();
+  return ep.appendWithSeparator(tail, QB_SEPARATOR_NONE, true);
+}
+
 QBExecStatus QBPut::putMessageBox(QBExecPoint& ep) {
-  // Into and before both replace what the message box holds.
-  if (QBmsg == nullptr || !QBmsg->store(ep, QBString(), false, preposition_ == kAfter)) {
+  if (QBmsg == nullptr || (preposition_ == kBefore && !prependMessageBox(ep)) ||
+      !QBmsg->store(ep, QBString(), false, preposition_ == kAfter)) {
     QBexecerrors.addExec(466, line_, column_);
     return QB_EXEC_ERROR;
   }
-  // After an append the box shows the whole text.
+  // After an append the box shows the whole text (before made it whole already).
   if (preposition_ == kAfter) QBmsg->fetch(ep, false);
   if (!debug_put_message_box(ep)) {
     QBexecerrors.addExec(466, line_, column_);

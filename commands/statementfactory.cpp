@@ -2,6 +2,7 @@
 
 #include "commands/arithmetic.h"
 #include "commands/array.h"
+#include "commands/beep.h"
 #include "commands/breakpoint.h"
 #include "commands/choose.h"
 #include "commands/close.h"
@@ -12,11 +13,15 @@
 #include "commands/filter.h"
 #include "commands/find.h"
 #include "commands/get.h"
+#include "commands/insert.h"
+#include "commands/library.h"
+#include "commands/message.h"
 #include "commands/navigation.h"
 #include "commands/open.h"
 #include "commands/put.h"
 #include "commands/quit.h"
 #include "commands/read.h"
+#include "commands/remove.h"
 #include "commands/replace.h"
 #include "commands/return.h"
 #include "commands/seek.h"
@@ -38,10 +43,16 @@ QBStatement* new_statement(uint16_t id) {
       return new QBAccept;
     case QB_CMD_ADD:
       return new QBArithmeticCommand(QBArithmeticCommand::kAdd);
+    case QB_CMD_BEEP:
+      return new QBBeep;
     case QB_CMD_BREAK:
       return new QBBreak;
     case QB_CMD_BREAKPOINT:
       return new QBBreakpoint;
+    case QB_CMD_CALL:
+      return new QBMessage(false);
+    case QB_CMD_CANCEL:
+      return new QBCancel;
     case QB_CMD_CHOOSE:
       return new QBChoose;
     case QB_CMD_CLOSE:
@@ -76,8 +87,12 @@ QBStatement* new_statement(uint16_t id) {
       return new QBGo;
     case QB_CMD_IF:
       return new QBIf;
+    case QB_CMD_INSERT:
+      return new QBInsert;
     case QB_CMD_INTERSECT:
       return new QBSetOp(true);
+    case QB_CMD_LIBRARY:
+      return new QBStart(true);
     case QB_CMD_LOCAL:
       return new QBLocal(false);
     case QB_CMD_MARK:
@@ -100,6 +115,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBQuit;
     case QB_CMD_READ:
       return new QBRead;
+    case QB_CMD_REMOVE:
+      return new QBRemove;
     case QB_CMD_REPEAT:
       return new QBRepeat;
     case QB_CMD_REPLACE:
@@ -108,12 +125,18 @@ QBStatement* new_statement(uint16_t id) {
       return new QBReturn;
     case QB_CMD_SEEK:
       return new QBSeek;
+    case QB_CMD_SEND:
+      return new QBMessage(true);
     case QB_CMD_SET:
       return new QBSet;
     case QB_CMD_SORT:
       return new QBSort;
     case QB_CMD_SPLIT:
       return new QBSplit(false);
+    case QB_CMD_START:
+      return new QBStart(false);
+    case QB_CMD_STOP:
+      return new QBStop;
     case QB_CMD_SUBTRACT:
       return new QBArithmeticCommand(QBArithmeticCommand::kSubtract);
     case QB_CMD_SWITCH:

@@ -26,7 +26,7 @@ namespace {
 
 // A receiver that is never delivered to: the reset drops its entries first.
 struct SilentTarget : QBPendingTarget {
-  void pendingDue(const char*, QBParameter*) override {}
+  void pendingDue(const char*, QBParameter*, const char*) override {}
   bool appendLongId(QBExecPoint&) const override { return true; }
 } silent_target;
 

@@ -17,6 +17,7 @@ sub codec_text {
 }
 sub noop { my $x = shift; }
 sub bump { $_[0]++ }
+package Target { sub new { return bless {}, shift } sub noop { my ($self, $x) = @_; } }
 
 my %workloads = (
   if => sub { for my $i (1 .. $n) { last if $i * 2 + 1 < 0 } return '' },
@@ -24,6 +25,7 @@ my %workloads = (
   sum => sub { my $it = 0; for my $i (1 .. $n) { $it = $it + $i * 2 + 1 } return $it },
   fib => sub { return fib($n) },
   call => sub { my $i; for $i (1 .. $n) { noop($i) } return $n },
+  send => sub { my $t = Target->new; for my $i (1 .. $n) { $t->noop($i) } return $n },
   callref => sub { my $it = 0; for (1 .. $n) { bump($it) } return $it },
   branch => sub {
     my $it = 0;

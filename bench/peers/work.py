@@ -19,6 +19,11 @@ def noop(x):
     pass
 
 
+class Target:
+    def noop(self, x):
+        pass
+
+
 def bump(cell):
     cell[0] += 1
 
@@ -51,6 +56,13 @@ def w_fib():
 def w_call():
     for i in range(1, n + 1):
         noop(i)
+    return n
+
+
+def w_send():
+    target = Target()
+    for i in range(1, n + 1):
+        target.noop(i)
     return n
 
 

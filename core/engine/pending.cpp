@@ -61,8 +61,10 @@ double QBPendingQueue::now() const { return clock_ != nullptr ? clock_() : os_se
 void QBPendingQueue::freeEntry(QBPendingMessage& message) {
   QBParameter::deleteList(message.params);
   engine_delete(message.owned);
+  engine_delete(message.source);
   message.params = nullptr;
   message.owned = nullptr;
+  message.source = nullptr;
 }
 
 bool QBPendingQueue::growLocked() {
@@ -78,10 +80,11 @@ bool QBPendingQueue::growLocked() {
 }
 
 uint32_t QBPendingQueue::appendLocked(QBPendingTarget* object, const char* name, char* owned, double time,
-                                      QBParameter* params, bool numbered) {
+                                      QBParameter* params, bool numbered, char* source) {
   if (!growLocked()) {
     QBParameter::deleteList(params);
     engine_delete(owned);
+    engine_delete(source);
     return 0;
   }
   uint32_t id = 0;
@@ -89,7 +92,7 @@ uint32_t QBPendingQueue::appendLocked(QBPendingTarget* object, const char* name,
     if (++last_id_ == 0) ++last_id_;
     id = last_id_;
   }
-  entries_[count_++] = QBPendingMessage{object, name, time, params, id, owned};
+  entries_[count_++] = QBPendingMessage{object, name, time, params, id, owned, source};
   return id;
 }
 
@@ -111,18 +114,20 @@ bool QBPendingQueue::addMessage(QBPendingTarget* object, const char* name, uint1
   }
   // An engine timer appends on the engine thread, where its id would mean nothing.
   if (!growLocked()) return false;
-  entries_[count_++] = QBPendingMessage{object, name, due, nullptr, 0, nullptr};
+  entries_[count_++] = QBPendingMessage{object, name, due, nullptr, 0, nullptr, nullptr};
   return true;
 }
 
-uint32_t QBPendingQueue::queueMessage(QBPendingTarget* object, char* name, double time, QBParameter* params) {
+uint32_t QBPendingQueue::queueMessage(QBPendingTarget* object, char* name, double time, QBParameter* params,
+                                     char* source) {
   std::unique_lock<std::timed_mutex> hold(lock_, kAppendWait);
   if (!hold.owns_lock() || name == nullptr) {
     QBParameter::deleteList(params);
     engine_delete(name);
+    engine_delete(source);
     return 0;
   }
-  const uint32_t id = appendLocked(object, name, name, time, params, true);
+  const uint32_t id = appendLocked(object, name, name, time, params, true, source);
   hold.unlock();
   if (id != 0) {
     {
@@ -238,9 +243,9 @@ bool QBPendingQueue::dispatchPending(double& now_time, double& next, bool dispat
       taken = takeLocked(best);
     }
     if (deliverer_ != nullptr) {
-      deliverer_(taken.object, taken.name, taken.params);
+      deliverer_(taken.object, taken.name, taken.params, taken.source);
     } else {
-      taken.object->pendingDue(taken.name, taken.params);
+      taken.object->pendingDue(taken.name, taken.params, taken.source);
     }
     freeEntry(taken);
     delivered = true;

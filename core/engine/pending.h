@@ -26,8 +26,10 @@ class QBPendingTarget {
  public:
   // A queued message for the receiver fell due: the engine's own timers by their
   // static name text, script and posted messages through the message path. The
-  // parameters stay the queue's.
-  virtual void pendingDue(const char* name, QBParameter* params) = 0;
+  // parameters stay the queue's. `source` is the whole message text a script sent
+  // ("beep 2"), which runs as a statement when no handler takes the message; null
+  // for the engine's own and posted messages.
+  virtual void pendingDue(const char* name, QBParameter* params, const char* source) = 0;
   // Appends the receiver's long id (the pendingMessages list names it); false when
   // memory ran out.
   virtual bool appendLongId(QBExecPoint& ep) const = 0;
@@ -44,6 +46,7 @@ struct QBPendingMessage {
   QBParameter* params;      // owned list, or null
   uint32_t id;              // 0 for the engine's own timers
   char* owned;              // owned: the name text of a script or posted message, or null
+  char* source;             // owned: the message text as the script sent it, or null
 };
 
 class QBPendingQueue : public QBAllocated {
@@ -58,7 +61,7 @@ class QBPendingQueue : public QBAllocated {
   // Delivers one due message to its receiver: the layer that keeps the interface
   // locks gives each delivery fresh locks and puts the interrupted event's back.
   // Null: the receiver's pendingDue is called directly.
-  using Deliverer = void (*)(QBPendingTarget* object, const char* name, QBParameter* params);
+  using Deliverer = void (*)(QBPendingTarget* object, const char* name, QBParameter* params, const char* source);
 
   QBPendingQueue() = default;
   QBPendingQueue(const QBPendingQueue&) = delete;
@@ -69,10 +72,12 @@ class QBPendingQueue : public QBAllocated {
   // only its time becomes now + delay; otherwise a new entry (id 0) is appended.
   // False when memory ran out or the queue is full.
   bool addMessage(QBPendingTarget* object, const char* name, uint16_t delay_ms);
-  // Appends a script message due at `time`; the entry takes `name` (engine-allocated)
-  // and the parameters in every case. The new entry's id, or 0 when it could not be
-  // queued (the lock stayed busy for a second, memory ran out, the queue is full).
-  uint32_t queueMessage(QBPendingTarget* object, char* name, double time, QBParameter* params);
+  // Appends a script message due at `time`; the entry takes `name` (engine-allocated),
+  // the parameters and `source` (engine-allocated or null: the message text as sent)
+  // in every case. The new entry's id, or 0 when it could not be queued (the lock
+  // stayed busy for a second, memory ran out, the queue is full).
+  uint32_t queueMessage(QBPendingTarget* object, char* name, double time, QBParameter* params,
+                        char* source = nullptr);
   // Appends a message due now that takes `name` and copies the texts into text
   // parameters (the second only with the first). The id, or 0 when it could not be
   // queued.
@@ -113,7 +118,7 @@ class QBPendingQueue : public QBAllocated {
  private:
   // Appends under the lock already held; takes name and params on failure too.
   uint32_t appendLocked(QBPendingTarget* object, const char* name, char* owned, double time,
-                        QBParameter* params, bool numbered);
+                        QBParameter* params, bool numbered, char* source);
   // Takes entry i out of the array (shifting the later ones down) and returns it.
   QBPendingMessage takeLocked(uint32_t index);
   static void freeEntry(QBPendingMessage& message);

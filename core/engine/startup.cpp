@@ -236,12 +236,12 @@ bool engine_startup(int count, char** args, char** environment, const QBExternal
 
 int engine_main_loop() {
   while (!QBquit) {
-    // Without a user interface no window event can ever come, so open stacks keep the
-    // loop only while messages are queued for them.
-    // An open socket keeps it as long as it is open.
+    // Without a user interface no window event can ever come, so only queued
+    // messages (a script's "send ... in") keep the loop, open stacks or not. An open
+    // socket keeps it as long as it is open.
     const bool nothing_to_wait_for =
-        QBnsockets == 0 && (QBengineservices == nullptr || !QBengineservices->hasOpenStacks() ||
-                            (QBnoui && QBpending.count() == 0));
+        QBnsockets == 0 &&
+        (QBengineservices == nullptr || (QBnoui ? QBpending.count() == 0 : !QBengineservices->hasOpenStacks()));
     if (QBwindowid == 0 && nothing_to_wait_for) {
       const int status = QBengineservices != nullptr ? QBengineservices->sendShutDown() : 0;
       QBquit = true;

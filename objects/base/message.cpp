@@ -364,7 +364,22 @@ bool QBObject::evalText(const char* text, QBExecPoint& ep) {
   return ok;
 }
 
-void QBObject::pendingDue(const char* name, QBParameter* params) {
+void QBObject::pendingDue(const char* name, QBParameter* params, const char* source) {
   EventLocks locks;
-  timer(name, params);
+  if (source == nullptr) {
+    timer(name, params);
+    return;
+  }
+  QBmessagepassed = false;
+  const QBString message = QBString::fromCString(name);
+  const int status = sendMessage(message, params, true, true);
+  if (status == QB_MESSAGE_NOT_HANDLED && !QBmessagepassed) {
+    // As the script wrote it: the parameters are its expressions, never their values.
+    if (doText(source)) return;
+    QBexecerrors.add(572, 0, 0, message);
+    QBerrorobject = this;
+    reportError();
+    return;
+  }
+  if (status == QB_MESSAGE_ERROR) reportError();
 }

@@ -266,8 +266,9 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   bool evalText(const char* text, QBExecPoint& ep);
 
   // The queue's side: due messages arrive with the interface locks of the event
-  // that was interrupted saved and reset.
-  void pendingDue(const char* name, QBParameter* params) override;
+  // that was interrupted saved and reset. A message a script sent (with its source
+  // text) goes to the object's path; nobody handling it runs the text as a statement.
+  void pendingDue(const char* name, QBParameter* params, const char* source) override;
   bool appendLongId(QBExecPoint& ep) const override { return appendNames(QB_LONG_ID, ep); }
 
   // Compiles the script when it is not compiled yet. False when it failed to compile

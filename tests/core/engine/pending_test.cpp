@@ -21,7 +21,7 @@ double virtual_clock() { return virtual_now; }
 // Records every delivery as "name" or "name:first|second".
 struct RecordingTarget : QBPendingTarget {
   explicit RecordingTarget(const char* id_text, std::vector<std::string>* log) : id(id_text), log(log) {}
-  void pendingDue(const char* name, QBParameter* params) override {
+  void pendingDue(const char* name, QBParameter* params, const char*) override {
     std::string line = name;
     for (QBParameter* p = params; p != nullptr; p = p->next) {
       line += p == params ? ":" : "|";

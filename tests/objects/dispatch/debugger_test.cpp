@@ -75,7 +75,7 @@ const char kTracedScript[] =
 
 // An event that asks the engine to quit.
 struct Quitter : QBPendingTarget {
-  void pendingDue(const char*, QBParameter*) override { QBquit = true; }
+  void pendingDue(const char*, QBParameter*, const char*) override { QBquit = true; }
   bool appendLongId(QBExecPoint&) const override { return true; }
 };
 

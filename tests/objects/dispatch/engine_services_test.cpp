@@ -18,7 +18,7 @@ double fixed_clock() { return 50.0; }
 
 // Records the locks it saw and locks messages, as a handler might.
 struct LockingTarget : QBPendingTarget {
-  void pendingDue(const char*, QBParameter*) override {
+  void pendingDue(const char*, QBParameter*, const char*) override {
     saw_moves_locked = QBlockmoves;
     QBlockmessages = true;
   }

@@ -1,0 +1,62 @@
+// "send" and "call": a message to an object now or, with "in", later through the
+// pending-message queue; "send ... to program" (not supported on this platform).
+// "cancel": removes a message queued by "send ... in".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/script/statement.h"
+#include "expressions/chunks/chunk.h"
+
+class QBExecPoint;
+class QBObject;
+class QBParameter;
+class QBScriptPoint;
+
+class QBMessage : public QBStatement {
+ public:
+  // changeDefault: "send" makes the target's stack the default stack and the target
+  // the target while the message runs; "call" leaves both.
+  explicit QBMessage(bool changeDefault) : change_default_(changeDefault) {}
+  // 1, or 0 after parse error 368 (the message), 369 (the event), 370 (the target or
+  // program) or 391 (the time).
+  int parse(QBScriptPoint& sp) override;
+  // QB_EXEC_NORMAL (also when the receiving handler passed the message), or
+  // QB_EXEC_ERROR after execution error 528 (the message or event, or a handler
+  // failed), 529 (the time), 530 (the program), 531 (the target), 532 (file access
+  // is disabled) or 572 (nobody handled the message and it is no command that runs).
+  QBExecStatus exec(QBExecPoint& ep) override;
+
+  // Cuts the parameter text of a message ("1,"a,b",x") at the commas outside double
+  // quotes; each piece is evaluated as an expression in ep's handler, or kept as its
+  // own text when it is no expression there. Null with ok false when memory ran out.
+  static QBParameter* makeParameters(QBExecPoint& ep, const QBString& text, bool& ok);
+
+ private:
+  // The clauses after the program: "with" reply or an event, "without" reply or waiting.
+  int parseProgramClauses(QBScriptPoint& sp);
+  QBExecStatus execProgram(QBExecPoint& ep);
+
+  std::unique_ptr<QBExpression> message_;
+  std::unique_ptr<QBExpression> event_;   // program form: the 8-character event
+  std::unique_ptr<QBChunk> target_;       // null: the object running the handler
+  std::unique_ptr<QBExpression> time_;    // "in": the delay, null for none
+  std::unique_ptr<QBExpression> program_;  // program form: the program, else null
+  QBTimeUnit unit_ = QB_UNIT_TICKS;
+  bool reply_ = true;  // program form: wait for a reply ("without reply" clears it)
+  bool change_default_;
+};
+
+class QBCancel : public QBStatement {
+ public:
+  QBCancel() = default;
+  // 1, or 0 after parse error 30 (the id).
+  int parse(QBScriptPoint& sp) override;
+  // QB_EXEC_NORMAL; an id of no queued message (or 0) removes nothing. QB_EXEC_ERROR
+  // after execution error 58 (the id is no number).
+  QBExecStatus exec(QBExecPoint& ep) override;
+
+ private:
+  std::unique_ptr<QBExpression> id_;
+};
