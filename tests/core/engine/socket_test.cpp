@@ -21,7 +21,7 @@ namespace {
 
 // Records every message as "name:first|second|...".
 struct Recorder : QBPendingTarget {
-  void pendingDue(const char* name, QBParameter* params) override {
+  void pendingDue(const char* name, QBParameter* params, const char*) override {
     std::string line = name;
     for (QBParameter* p = params; p != nullptr; p = p->next) {
       line += p == params ? ":" : "|";
