@@ -8,6 +8,7 @@
 #include "expressions/functions/binary.h"
 #include "expressions/functions/compression.h"
 #include "expressions/functions/datetime.h"
+#include "expressions/functions/engineinfo.h"
 #include "expressions/functions/exists.h"
 #include "expressions/functions/format.h"
 #include "expressions/functions/function.h"
@@ -16,6 +17,7 @@
 #include "expressions/functions/md5digest.h"
 #include "expressions/functions/offset.h"
 #include "expressions/functions/scriptinfo.h"
+#include "expressions/functions/scriptobjects.h"
 #include "expressions/functions/matrix.h"
 #include "expressions/functions/statistics.h"
 #include "expressions/functions/textconversion.h"
@@ -158,6 +160,23 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_EXTENTS: return new QBExtents;
     case QB_FN_VALUE: return new QBValue;
     case QB_FN_MERGE: return new QBMerge;
+    case QB_FN_ENVIRONMENT: return new QBEnvironment;
+    case QB_FN_VERSION: return new QBVersion;
+    case QB_FN_BUILDNUMBER: return new QBBuildnumber;
+    case QB_FN_PROCESSID: return new QBProcessid;
+    case QB_FN_SYSERROR: return new QBSyserror;
+    case QB_FN_HEAPSPACE:
+    case QB_FN_STACKSPACE: return new QBHeapspace;
+    case QB_FN_PENDINGMESSAGES: return new QBPendingmessages;
+    case QB_FN_MOVINGCONTROLS: return new QBMovingcontrols;
+    case QB_FN_SEC: return new QBSec;
+    case QB_FN_TICK: return new QBTick;
+    case QB_FN_MILLISEC: return new QBMillisec;
+    case QB_FN_FLUSHEVENTS: return new QBFlushevents;
+    case QB_FN_ME: return new QBMe;
+    case QB_FN_TARGET: return new QBTarget;
+    case QB_FN_FRONTSCRIPTS: return new QBFrontscripts;
+    case QB_FN_BACKSCRIPTS: return new QBBackscripts;
     default:
       // A function id without a node class of its own makes the plain node.
       return new QBExpression;

@@ -1,0 +1,109 @@
+#include "expressions/functions/engineinfo.h"
+
+#include <cmath>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "expressions/operators/operands.h"
+#include "objects/base/globals.h"
+#include "objects/base/moves.h"
+#include "platform/globals.h"
+#include "platform/os.h"
+
+namespace {
+
+void static_text(QBExecPoint& ep, const char* text) {
+  ep.clear();
+  const QBString s = QBString::fromCString(text);
+  ep.text = s.sptr;
+  ep.length = s.length;
+}
+
+// The event classes of the display, by their index.
+constexpr const char* kEventNames[] = {"all",    "mousedown", "mouseup",  "keydown",   "keyup",
+                                       "autokey", "disk",     "activate", "highlevel", "system"};
+
+}  // namespace
+
+int QBEnvironment::eval(QBExecPoint& ep) {
+  static_text(ep, QBnoui ? "command line" : QBnofiles ? "helper application" : "development");
+  return 1;
+}
+
+int QBVersion::eval(QBExecPoint& ep) {
+  static_text(ep, "2.4.2");
+  ep.number = 2.4;
+  ep.kind = QB_VALUE_BOTH;
+  return 1;
+}
+
+int QBBuildnumber::eval(QBExecPoint& ep) {
+  set_number_result(ep, 1);
+  return 1;
+}
+
+int QBProcessid::eval(QBExecPoint& ep) {
+  set_number_result(ep, os_process_id());
+  return 1;
+}
+
+int QBSyserror::eval(QBExecPoint& ep) {
+  set_number_result(ep, os_get_error());
+  return 1;
+}
+
+int QBHeapspace::eval(QBExecPoint& ep) {
+  static_text(ep, "1000000");
+  return 1;
+}
+
+int QBPendingmessages::eval(QBExecPoint& ep) {
+  if (ep.ownsArray) ep.clear();
+  if (!QBpending.listMessages(ep)) {
+    QBexecerrors.addExec(140, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+int QBMovingcontrols::eval(QBExecPoint& ep) {
+  if (ep.ownsArray) ep.clear();
+  if (!QBmoves.listMoves(ep)) {
+    QBexecerrors.addExec(140, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+int QBSec::eval(QBExecPoint& ep) {
+  set_number_result(ep, std::floor(os_seconds() * per_second_));
+  return 1;
+}
+
+int QBFlushevents::parse(QBScriptPoint& sp, bool the) {
+  (void)the;
+  initPoint(sp);
+  if (!sp.parseExpression(false, true, name_)) return parseFailed(sp, 135);
+  return QB_PARSE_OK;
+}
+
+int QBFlushevents::eval(QBExecPoint& ep) {
+  if (!name_->eval(ep) || !operand_text(ep)) {
+    QBexecerrors.addExec(212, line_, column_);
+    return 0;
+  }
+  const QBString name = ep.getString();
+  for (uint16_t kind = 0; kind < sizeof kEventNames / sizeof kEventNames[0]; ++kind) {
+    if (util_equal_nocase(name, QBString::fromCString(kEventNames[kind])) && QBscreen != nullptr) {
+      QBscreen->flushEvents(kind);
+    }
+  }
+  ep.clear();
+  return 1;
+}

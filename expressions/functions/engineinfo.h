@@ -1,0 +1,43 @@
+// The functions that report on the engine and its host: the environment it runs in,
+// its version, the process, the clock, the last system error, memory figures, the
+// pending messages and moves, and flushEvents, which discards waiting events.
+#pragma once
+
+#include <cstdint>
+
+#include "expressions/functions/function.h"
+
+// "command line", "helper application" or "development".
+class QBEnvironment final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+// The text "2.4.2", which is also the number 2.4.
+class QBVersion final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBBuildnumber final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBProcessid final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBSyserror final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+// heapSpace and stackSpace: a fixed figure, as memory is not counted out to scripts.
+class QBHeapspace final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBPendingmessages final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBMovingcontrols final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+
+// seconds, ticks and milliseconds: the clock in whole units of 1, 1/60 and 1/1000 of
+// a second since 1970.
+class QBSec : public QBFunction {
+ public:
+  explicit QBSec(double perSecond = 1) : per_second_(perSecond) {}
+  int eval(QBExecPoint& ep) override;
+
+ private:
+  double per_second_;
+};
+class QBTick final : public QBSec { public: QBTick() : QBSec(60) {} };
+class QBMillisec final : public QBSec { public: QBMillisec() : QBSec(1000) {} };
+
+// flushEvents(name): the waiting events of the class named ("all", "mouseDown", ...).
+class QBFlushevents final : public QBFunction {
+ public:
+  int parse(QBScriptPoint& sp, bool the) override;
+  int eval(QBExecPoint& ep) override;
+
+ private:
+  Param name_;
+};

@@ -1,0 +1,94 @@
+#include "expressions/functions/scriptobjects.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "expressions/functions/textbuilder.h"
+#include "expressions/operators/operands.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+
+namespace {
+
+constexpr uint16_t kTextProperty = 461;
+constexpr uint16_t kNameProperty = QB_NAME;
+
+// Property `id` of the object into ep (1, or 0 after the getter's error).
+int object_property(QBObject* object, uint16_t id, QBExecPoint& ep) {
+  if (ep.ownsArray) ep.clear();
+  return object->getProperty(0, id, ep, QBString(), false) != 0 ? 1 : 0;
+}
+
+bool shows_text(const QBObject* object) {
+  return object->getType() == QB_TYPE_FIELD || object->getType() == QB_TYPE_BUTTON;
+}
+
+}  // namespace
+
+int QBMe::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  if (the) return parseFailed(sp, 241);
+  return QB_PARSE_OK;
+}
+
+int QBMe::eval(QBExecPoint& ep) {
+  QBObject* object = dynamic_cast<QBObject*>(ep.object);
+  if (object == nullptr) {
+    ep.clear();
+    return 1;
+  }
+  return object_property(object, shows_text(object) ? kTextProperty : kNameProperty, ep);
+}
+
+int QBTarget::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  if (the) return QB_PARSE_OK;
+  QBTokenClass cls;
+  const int read = sp.next(cls);
+  if (read == QB_SCAN_ERROR) return parseFailed(sp, 125);
+  if (read != QB_SCAN_OK || cls != QB_TOKEN_OPEN_PAREN) {
+    if (read == QB_SCAN_OK) sp.backup();
+    bare_ = true;
+    return QB_PARSE_OK;
+  }
+  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, 125);
+  return QB_PARSE_OK;
+}
+
+int QBTarget::eval(QBExecPoint& ep) {
+  QBObject* target = QBtargetobject;
+  if (target == nullptr) {
+    ep.clear();
+    return 1;
+  }
+  return object_property(target, bare_ && target->getType() == QB_TYPE_FIELD ? kTextProperty : kNameProperty, ep);
+}
+
+int QBFrontBackScripts::eval(QBExecPoint& ep) {
+  QBInsertedScript* const ring = front_ ? QBfrontscripts : QBbackscripts;
+  QBTextBuilder text;
+  QBExecPoint id;
+  bool ok = true;
+  bool first = true;
+  if (ring != nullptr) {
+    const QBInsertedScript* entry = ring;
+    do {
+      if (!entry->removed && entry->object != nullptr) {
+        id.settingsFrom(ep);
+        ok = entry->object->getProperty(0, QB_LONG_ID, id, QBString(), false) != 0 &&
+             operand_text(id) && (first || text.append("\n", 1)) &&
+             text.append(id.getString());
+        first = false;
+      }
+      entry = qb_next(entry);
+    } while (ok && entry != ring);
+  }
+  if (!ok || !ep.copyString(text.data(), text.length())) {
+    QBexecerrors.addExec(140, line_, column_);
+    return 0;
+  }
+  ep.kind = QB_VALUE_STRING;
+  return 1;
+}

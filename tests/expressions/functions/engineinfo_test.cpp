@@ -1,0 +1,133 @@
+// The engine and host information functions, flushEvents, and me, target and the
+// front and back scripts read from handlers of test objects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/qbstring.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/script/globals.h"
+#include "core/script/handlerlist.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+#include "objects/base/globals.h"
+#include "platform/globals.h"
+#include "support/expression_eval.h"
+#include "support/object_tree.h"
+#include "support/test_object.h"
+#include "support/values.h"
+
+namespace {
+
+QBString str(const char* text) { return QBString::fromCString(text); }
+
+TEST(EngineInfo, EnvironmentAndVersion) {
+  const struct {
+    bool noui;
+    bool nofiles;
+    const char* environment;
+  } cases[] = {
+      {true, true, "command line"},  // without a user interface, whatever file access is
+      {true, false, "command line"},
+      {false, true, "helper application"},
+      {false, false, "development"},
+  };
+  const bool noui = QBnoui;
+  const bool nofiles = QBnofiles;
+  for (const auto& c : cases) {
+    QBnoui = c.noui;
+    QBnofiles = c.nofiles;
+    EXPECT_EQ(evaluate_expression("the environment"), c.environment) << c.noui << c.nofiles;
+  }
+  QBnoui = noui;
+  QBnofiles = nofiles;
+  expect_values({
+      {"the version", "2.4.2"},
+      {"the version = 2.4", "true"},
+      {"the version + 0.1", "2.5"},
+      {"the buildNumber", "1"},
+      {"the heapSpace && the stackSpace", "1000000 1000000"},
+      {"the processId > 0", "true"},
+      {"the seconds > 1700000000", "true"},
+      // The three clocks read one time, in their units.
+      {"abs(the ticks / 60 - the seconds) < 2 and abs(the milliseconds / 1000 - the seconds) < 2", "true"},
+      {"the pendingMessages & the movingControls", ""},
+      {"the frontScripts & the backScripts", ""},
+  });
+}
+
+class FlushRecorder : public QBDisplay {
+ public:
+  void flushEvents(uint16_t kind) override { flushed.push_back(kind); }
+  std::vector<uint16_t> flushed;
+};
+
+TEST(EngineInfo, FlushEventsByName) {
+  FlushRecorder display;
+  QBDisplay* saved = QBscreen;
+  QBscreen = &display;
+  const struct {
+    const char* expression;
+    std::vector<uint16_t> flushed;
+  } cases[] = {
+      {"flushEvents(\"MouseDown\")", {1}},
+      {"flushEvents(\"all\")", {0}},
+      {"flushEvents(\"system\")", {9}},
+      {"flushEvents(\"mousedown,keydown\")", {}},  // the whole text is one name
+      {"flushEvents(\"mouse\")", {}},
+  };
+  for (const auto& c : cases) {
+    display.flushed.clear();
+    EXPECT_EQ(evaluate_expression(c.expression), "") << c.expression;
+    EXPECT_EQ(display.flushed, c.flushed) << c.expression;
+  }
+  EXPECT_EQ(evaluate_expression("flushEvents(1 / 0)"), "error 378,238,212");
+  QBscreen = saved;
+}
+
+class ScriptObjectsTest : public ObjectTreeFixture {
+ protected:
+  std::string call(QBObject& object, const std::string& script) {
+    script_ = script;
+    object.setScript(script_.c_str());
+    QBresult->clear(true);
+    const int status = object.handleMessage(QB_HANDLER_FUNCTION, str("f"), nullptr, false, false);
+    return status == QB_MESSAGE_HANDLED ? value_of(QBresult) : "<error " + error_codes(QBexecerrors) + ">";
+  }
+  static std::string nameOf(QBObject& object, uint16_t property) {
+    QBExecPoint ep;
+    EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), 1);
+    return text_of(ep);
+  }
+
+  std::string script_;
+  QBTestObject root_{QB_TYPE_CONTROL, "control", nullptr, 100, "root"};
+  QBTestObject stack_{QB_TYPE_STACK, "stack", &root_, 1, "s"};
+  QBTestObject card_{QB_TYPE_CARD, "card", &stack_, 2, "c"};
+};
+
+TEST_F(ScriptObjectsTest, MeTargetAndTheInsertedScripts) {
+  EXPECT_EQ(call(card_, "function f\n  return me\nend f\n"), nameOf(card_, QB_NAME));
+  QBtargetobject = &stack_;
+  EXPECT_EQ(call(card_, "function f\n  return the target & \"|\" & target() & \"|\" & target\nend f\n"),
+            nameOf(stack_, QB_NAME) + "|" + nameOf(stack_, QB_NAME) + "|" + nameOf(stack_, QB_NAME));
+  QBtargetobject = nullptr;
+  EXPECT_EQ(call(card_, "function f\n  return \"[\" & the target & \"]\"\nend f\n"), "[]");
+
+  insertFront(stack_);
+  QBInsertedScript* removed = insertFront(root_);
+  insertFront(card_);
+  removed->removed = true;
+  EXPECT_EQ(call(card_, "function f\n  return the frontScripts\nend f\n"),
+            nameOf(stack_, QB_LONG_ID) + "\n" + nameOf(card_, QB_LONG_ID));
+}
+
+TEST(ScriptObjectsParse, Errors) {
+  EXPECT_EQ(evaluate_expression("the me").substr(0, 15), "parse error 241");
+}
+
+}  // namespace
