@@ -515,8 +515,8 @@ class QBInsertedScript : public QBListNode {
   // Offers the message to every entry of the ring that is not removed, with pass and
   // visitBackgrounds off; the first answer other than passed or not handled ends the
   // walk. The ring's head is re-read after every call. 9 for an empty ring.
-  static int offer(QBInsertedScript*& ring, uint16_t kind, const QBString& name,
-                   QBParameter* params);
+  [[gnu::noinline]] static int offer(QBInsertedScript*& ring, uint16_t kind, const QBString& name,
+                                              QBParameter* params);
   // Deletes the removed entries.
   static void purge(QBInsertedScript*& ring);
 
