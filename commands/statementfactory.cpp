@@ -23,6 +23,7 @@
 #include "commands/read.h"
 #include "commands/remove.h"
 #include "commands/replace.h"
+#include "commands/reply.h"
 #include "commands/return.h"
 #include "commands/seek.h"
 #include "commands/socket.h"
@@ -121,6 +122,10 @@ QBStatement* new_statement(uint16_t id) {
       return new QBRepeat;
     case QB_CMD_REPLACE:
       return new QBReplace;
+    case QB_CMD_REPLY:
+      return new QBReply;
+    case QB_CMD_REQUEST:
+      return new QBRequest;
     case QB_CMD_RETURN:
       return new QBReturn;
     case QB_CMD_SEEK:

@@ -13,6 +13,7 @@
 #include "commands/library.h"
 #include "commands/message.h"
 #include "commands/remove.h"
+#include "commands/reply.h"
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
@@ -211,6 +212,8 @@ TEST_F(MessageCommandsTest, FactoryMakesTheMessageCommands) {
   EXPECT_NE(dynamic_cast<QBStart*>(made(QB_CMD_START).get()), nullptr);
   EXPECT_NE(dynamic_cast<QBStart*>(made(QB_CMD_LIBRARY).get()), nullptr);
   EXPECT_NE(dynamic_cast<QBStop*>(made(QB_CMD_STOP).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBReply*>(made(QB_CMD_REPLY).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBRequest*>(made(QB_CMD_REQUEST).get()), nullptr);
 }
 
 TEST_F(MessageCommandsTest, SendCutsTheParametersAtCommasOutsideQuotes) {
@@ -301,6 +304,32 @@ TEST_F(MessageCommandsTest, ParseErrors) {
   expectParseError("stop", "402");
   expectParseError("stop walking", "401");
   expectParseError("stop moving", "400");
+  expectParseError("reply", "342");
+  expectParseError("reply 1 with", "343");
+  expectParseError("request ae", "346");
+  expectParseError("request ae thing", "347");
+  expectParseError("request ae data with keyword", "344");
+  expectParseError("request", "344");
+  expectParseError("request \"x\" from program", "345");
+}
+
+TEST_F(MessageCommandsTest, ReplyAndRequestReachNoProgram) {
+  const char* const bodies[] = {
+      "  reply \"v\"\n",
+      "  reply error \"v\" with keyword \"k\"\n",
+      "  put \"x\" into it\n  request ae data with keyword \"k\"\n  put it into gOut\n",
+      "  put \"x\" into it\n  request appleevent sender\n  put it into gOut\n",
+      "  put \"x\" into it\n  request \"q\" from program \"editor\"\n  put it into gOut\n",
+      "  put \"x\" into it\n  request \"q\" of application \"editor\"\n  put it into gOut\n",
+  };
+  for (const char* body : bodies) {
+    EXPECT_EQ(out(body), "") << body;
+    EXPECT_EQ(result(), "not supported") << body;
+  }
+  QBnofiles = true;
+  EXPECT_EQ(run("  request ae data\n"), QB_MESSAGE_ERROR);
+  QBnofiles = false;
+  EXPECT_EQ(errorCode(), "507");
 }
 
 TEST_F(MessageCommandsTest, ProgramMessagesAreNotSupported) {
