@@ -15,6 +15,7 @@
 #include "expressions/functions/match.h"
 #include "expressions/functions/math.h"
 #include "expressions/functions/md5digest.h"
+#include "expressions/functions/sockets.h"
 #include "expressions/functions/offset.h"
 #include "expressions/functions/scriptinfo.h"
 #include "expressions/functions/scriptobjects.h"
@@ -125,6 +126,12 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_COMPRESS: return new QBCompress;
     case QB_FN_FORMAT: return new QBFormat;
     case QB_FN_MD5DIGEST: return new QBMd5digest;
+    case QB_FN_HOSTNAME: return new QBHostname;
+    case QB_FN_HOSTADDRESS: return new QBHostaddress(false);
+    case QB_FN_PEERADDRESS: return new QBHostaddress(true);
+    case QB_FN_HOSTADDRESSTONAME: return new QBHostlookup(true);
+    case QB_FN_HOSTNAMETOADDRESS: return new QBHostlookup(false);
+    case QB_FN_OPENSOCKETS: return new QBOpensockets;
     case QB_FN_DECOMPRESS: return new QBDecompress;
     case QB_FN_QBENCRYPT: return new QBQbencrypt;
     case QB_FN_ISNUMBER: return new QBIsnumber;

@@ -100,12 +100,14 @@ bool socket_service_port(const char* service, uint16_t& port) {
 
 void socket_local_address(QBExecPoint& value, const QBSocket* socket) {
   uint32_t address = 0;
-  put_address(value, socket->handle != 0 && socket_sys_local_address(socket->handle, address), address);
+  const bool found = socket->handle != 0 && socket_sys_local_address(socket->handle, address);
+  put_address(value, found, address);
 }
 
 void socket_peer_address(QBExecPoint& value, const QBSocket* socket) {
   uint32_t address = 0;
-  put_address(value, socket->handle != 0 && socket_sys_peer_address(socket->handle, address), address);
+  const bool found = socket->handle != 0 && socket_sys_peer_address(socket->handle, address);
+  put_address(value, found, address);
 }
 
 void socket_host_name(QBExecPoint& value) {

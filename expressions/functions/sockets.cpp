@@ -1,0 +1,91 @@
+#include "expressions/functions/sockets.h"
+
+#include <cstring>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "core/engine/socket.h"
+#include "core/engine/sockettable.h"
+#include "core/values/execpoint.h"
+#include "expressions/operators/operands.h"
+
+int QBHostname::eval(QBExecPoint& ep) {
+  socket_host_name(ep);
+  return 1;
+}
+
+int QBHostaddress::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  if (!get1Param(sp, socket_, the)) return parseFailed(sp, peer_ ? 270 : 179);
+  return QB_PARSE_OK;
+}
+
+int QBHostaddress::eval(QBExecPoint& ep) {
+  const uint16_t code = peer_ ? 384 : 246;
+  if (socket_->eval(ep) == 0 || !operand_text(ep)) {
+    QBexecerrors.addExec(code, line_, column_);
+    return 0;
+  }
+  // The lookup wants a text of its own: the name ends at its first zero byte.
+  const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
+  char* name = static_cast<char*>(engine_malloc(n + 1));
+  if (name == nullptr) {
+    QBexecerrors.addExec(code, line_, column_);
+    return 0;
+  }
+  if (n != 0) memcpy(name, ep.text, n);
+  name[n] = '\0';
+  const QBSocket* socket = io_find_socket(name);
+  engine_delete(name);
+  if (socket == nullptr) {
+    const char kNotOpen[] = "not an open socket";
+    if (!ep.copyString(kNotOpen, sizeof kNotOpen - 1)) {
+      QBexecerrors.addExec(code, line_, column_);
+      return 0;
+    }
+    return 1;
+  }
+  if (peer_) {
+    socket_peer_address(ep, socket);
+  } else {
+    socket_local_address(ep, socket);
+  }
+  return 1;
+}
+
+int QBHostlookup::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  if (!get1Param(sp, value_, the)) return parseFailed(sp, toName_ ? 180 : 182);
+  return QB_PARSE_OK;
+}
+
+int QBHostlookup::eval(QBExecPoint& ep) {
+  if (value_->eval(ep) == 0 || !operand_text(ep)) {
+    QBexecerrors.addExec(toName_ ? 247 : 249, line_, column_);
+    return 0;
+  }
+  if (toName_) {
+    socket_address_to_name(ep);
+  } else {
+    socket_name_to_address(ep);
+  }
+  return 1;
+}
+
+int QBOpensockets::eval(QBExecPoint& ep) {
+  io_check_socket_timeouts(QBpending.now());
+  ep.clear();
+  bool first = true;
+  for (uint16_t i = 0; i < QBnsockets; ++i) {
+    if (QBsockets[i]->handle == 0) continue;
+    if (!ep.appendWithSeparator(QBString::fromCString(QBsockets[i]->name), QB_SEPARATOR_LF, first)) {
+      QBexecerrors.addExec(1, line_, column_);
+      return 0;
+    }
+    first = false;
+  }
+  return 1;
+}
