@@ -17,7 +17,7 @@ namespace {
 
 // A receiver that keeps nothing: the functions only read the sockets.
 struct Quiet : QBPendingTarget {
-  void pendingDue(const char*, QBParameter*) override {}
+  void pendingDue(const char*, QBParameter*, const char*) override {}
   bool appendLongId(QBExecPoint&) const override { return true; }
 };
 
