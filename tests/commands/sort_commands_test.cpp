@@ -33,8 +33,9 @@ namespace {
 
 QBString text(const char* t) { return QBString::fromCString(t); }
 
-// A control of the field's type that notes how it was asked to sort itself.
-class SortableField : public QBTestControl, public QBFieldSorter {
+// A control of the field's type that notes how it was asked to sort itself and
+// what it was asked to find (it finds nothing).
+class SortableField : public QBTestControl, public QBFieldSorter, public QBTextFinder {
  public:
   SortableField() : QBTestControl(QB_TYPE_FIELD, "field", 10) {}
   bool sortText(QBExecPoint&, uint32_t cardId, uint16_t chunk, uint16_t direction, uint16_t kind,
@@ -43,7 +44,14 @@ class SortableField : public QBTestControl, public QBFieldSorter {
                     std::to_string(kind) + (key != nullptr ? " key" : ""));
     return true;
   }
+  bool findText(QBExecPoint&, uint32_t cardId, uint16_t mode, const QBString& word, bool) override {
+    sought.push_back(std::to_string(cardId) + " " + std::to_string(mode) + " " + text_of(word));
+    return false;
+  }
+  void clearFound() override {}
+  void centerFound() override {}
   std::vector<std::string> asked;
+  std::vector<std::string> sought;
 };
 
 // The stack "main", default stack of the tests, with the cards "c" (1002, holding
@@ -348,6 +356,27 @@ TEST_F(SortCommandTest, MarksCards) {
   EXPECT_EQ(marks(), "000");
   EXPECT_EQ(run("mark stack \"main\""), "<error 296>");
   EXPECT_EQ(run("mark card 7"), "<error 296>");
+}
+
+TEST_F(SortCommandTest, FindAsksTheFieldsByTheMode) {
+  const struct {
+    const char* find;
+    std::vector<std::string> sought;
+  } cases[] = {
+      {"find \"ab\"", {"1002 1 ab"}},
+      {"find whole \"a b\"", {"1002 2 a b"}},
+      {"find words \"a b\" in field \"f\"", {"1002 3 a"}},
+      {"find chars \"ab\" in field 1", {"1002 4 ab"}},
+      {"find string \"a b\"", {"1002 5 a b"}},
+      // The field is named anew on each card; the others have no field 1.
+      {"find normal \"ab\" in field 2", {}},
+  };
+  for (const auto& c : cases) {
+    field_->sought.clear();
+    ASSERT_EQ(run(c.find), "ok") << c.find;
+    EXPECT_EQ(field_->sought, c.sought) << c.find;
+    EXPECT_EQ(value_of(&result_), "not found") << c.find;
+  }
 }
 
 TEST_F(SortCommandTest, FindingNothingSetsTheResult) {
