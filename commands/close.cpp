@@ -23,7 +23,7 @@ int QBClose::parse(QBScriptPoint& sp) {
     socket_.reset(new QBCloseSocket);
     return socket_ != nullptr ? socket_->parse(sp) : 0;
   }
-  if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER) {
+  if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER && kind_ != QB_KIND_PROCESS) {
     QBparseerrors.addParse(52, sp);
     return 0;
   }
@@ -45,7 +45,14 @@ QBExecStatus QBClose::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(107, line_, column_);
     return QB_EXEC_ERROR;
   }
-  set_io_result(io_close_open_file(name) ? nullptr : kFileNotOpen);
+  if (kind_ == QB_KIND_PROCESS) {
+    uint16_t index = 0;
+    const bool found = io_find_process(name, index);
+    if (found) io_close_process(index);
+    set_io_result(found ? nullptr : kProcessNotOpen);
+  } else {
+    set_io_result(io_close_open_file(name) ? nullptr : kFileNotOpen);
+  }
   engine_delete(name);
   return QB_EXEC_NORMAL;
 }

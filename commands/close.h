@@ -1,4 +1,4 @@
-// "close": closes an open file or driver by its name.
+// "close": closes an open file or driver, or the pipes of a child process, by name.
 #pragma once
 
 #include <cstdint>

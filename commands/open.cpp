@@ -20,6 +20,8 @@ constexpr uint32_t kModeText = 6;
 constexpr uint32_t kModeBinary = 7;
 
 const char kCantOpen[] = "can't open that file";
+const char kProcessAlreadyOpen[] = "process is already open";
+const char kNotOpened[] = "not opened";
 
 }  // namespace
 
@@ -53,12 +55,12 @@ int QBOpen::parse(QBScriptPoint& sp) {
     socket_.reset(new QBOpenSocket(datagram));
     return socket_ != nullptr ? socket_->parse(sp) : 0;
   }
-  // Printing and processes belong to layers of their own that are not there.
-  if (kind_ == QB_KIND_PRINTING || kind_ == QB_KIND_PROCESS) {
+  // Printing belongs to a layer of its own that is not there.
+  if (kind_ == QB_KIND_PRINTING) {
     QBparseerrors.addParse(263, sp);
     return 0;
   }
-  if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER) return 1;
+  if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER && kind_ != QB_KIND_PROCESS) return 1;
   sp.skip(QB_TABLE_MAIN, QB_KT_TO, kTo);
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(260, sp);
@@ -100,6 +102,16 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
   if (name == nullptr) {
     QBexecerrors.addExec(367, line_, column_);
     return QB_EXEC_ERROR;
+  }
+  if (kind_ == QB_KIND_PROCESS) {
+    uint16_t index = 0;
+    if (io_find_process(name, index)) {
+      set_io_result(kProcessAlreadyOpen);
+    } else if (mode_ == QB_OPEN_NEITHER || !io_open_process(name, mode_, text_)) {
+      set_io_result(kNotOpened);
+    }
+    engine_delete(name);
+    return QB_EXEC_NORMAL;
   }
   // A second open of a name closes the first.
   io_close_open_file(name);

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "commands/socket.h"
 #include "commands/streamio.h"
@@ -19,6 +20,7 @@
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "platform/os.h"
+#include "platform/process.h"
 #include "platform/stream.h"
 
 namespace {
@@ -32,16 +34,35 @@ constexpr uint32_t kStep = 512;
 constexpr uint64_t kMaxRead = UINT32_MAX - 1;
 
 const char kNotOpenForRead[] = "file is not open for read";
+const char kProcessNotOpenForRead[] = "process is not open for read";
 const char kReadError[] = "error reading file";
 const char kTimedOut[] = "timed out";
+
+struct EngineFree {
+  void operator()(char* block) const { engine_delete(block); }
+};
 
 enum class Outcome { kDone, kEof, kTimedOut, kError, kInterrupted, kNoMemory };
 
 // Where the bytes come from.
 struct Source {
-  QBStream* stream = nullptr;  // borrowed from the open-file table or the engine
+  QBStream* stream = nullptr;  // borrowed from the open-file or process table, or the engine
+  const char* process = nullptr;  // borrowed: the name of a process being read
   bool text = true;
 };
+
+// A process has ended once it is gone from the system and all of its output was
+// gathered and read; a file has no more to come.
+bool source_ended(const Source& source) {
+  if (source.process == nullptr) return true;
+  uint16_t index = 0;
+  if (!io_find_in_table(QBprocesses, QBnprocesses, source.process, index)) return true;
+  QBProcess& record = QBprocesses[index];
+  if (record.processid != 0 && os_process_ended(record.processid, record.process, record.exitcode)) {
+    record.processid = 0;
+  }
+  return record.processid == 0 && os_is_eof(source.stream);
+}
 
 // The bytes read so far, in a block that grows by whole steps.
 class ReadBuffer {
@@ -89,9 +110,10 @@ bool wait_for_more(const Source& source, int status, double& timeout, Outcome& o
     outcome = Outcome::kError;
     return false;
   }
-  (void)source;
-  outcome = Outcome::kEof;
-  if (status == QB_IO_EOF) return false;
+  if (status == QB_IO_EOF && source_ended(source)) {
+    outcome = Outcome::kEof;
+    return false;
+  }
   if (timeout <= kPoll) {
     outcome = Outcome::kTimedOut;
     return false;
@@ -278,7 +300,7 @@ int QBRead::parse(QBScriptPoint& sp) {
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK ||
       (row->code != QB_KIND_FILE && row->code != QB_KIND_DRIVER && row->code != QB_KIND_STDIN &&
-       row->code != QB_KIND_SOCKET)) {
+       row->code != QB_KIND_SOCKET && row->code != QB_KIND_PROCESS)) {
     QBparseerrors.addParse(308, sp);
     return 0;
   }
@@ -358,6 +380,8 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
   }
   set_io_result(nullptr);
   Source source;
+  // The process's name, looked up again while its output is waited for.
+  std::unique_ptr<char, EngineFree> processName;
   if (kind_ == QB_KIND_STDIN) {
     // A terminal of a program with windows has no one typing into it.
     if (!QBnoui && os_stdin_is_terminal()) {
@@ -377,16 +401,29 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
       QBexecerrors.addExec(367, line_, column_);
       return QB_EXEC_ERROR;
     }
-    uint16_t index = 0;
-    const bool found = io_find_open_file(name, index);
-    engine_delete(name);
-    if (!found || QBopenfiles[index].read == nullptr) {
-      set_io_result(kNotOpenForRead);
-      return QB_EXEC_NORMAL;
+    if (kind_ == QB_KIND_PROCESS) {
+      uint16_t index = 0;
+      if (!io_find_process(name, index) || QBprocesses[index].read == nullptr) {
+        engine_delete(name);
+        set_io_result(kProcessNotOpenForRead);
+        return QB_EXEC_NORMAL;
+      }
+      processName.reset(name);
+      source.stream = QBprocesses[index].read;
+      source.process = name;
+      source.text = QBprocesses[index].textmode;
+    } else {
+      uint16_t index = 0;
+      const bool found = io_find_open_file(name, index);
+      engine_delete(name);
+      if (!found || QBopenfiles[index].read == nullptr) {
+        set_io_result(kNotOpenForRead);
+        return QB_EXEC_NORMAL;
+      }
+      source.stream = QBopenfiles[index].read;
+      source.text = QBopenfiles[index].textmode;
     }
-    source.stream = QBopenfiles[index].read;
-    source.text = QBopenfiles[index].textmode;
-    if (position_ != nullptr) {
+    if (position_ != nullptr && kind_ != QB_KIND_PROCESS) {
       if (position_->eval(ep) == 0) {
         QBexecerrors.addExec(470, line_, column_);
         return QB_EXEC_ERROR;

@@ -16,6 +16,7 @@
 #include "commands/insert.h"
 #include "commands/library.h"
 #include "commands/message.h"
+#include "commands/kill.h"
 #include "commands/navigation.h"
 #include "commands/open.h"
 #include "commands/put.h"
@@ -94,6 +95,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBSetOp(true);
     case QB_CMD_LIBRARY:
       return new QBStart(true);
+    case QB_CMD_KILL:
+      return new QBKill;
     case QB_CMD_LOCAL:
       return new QBLocal(false);
     case QB_CMD_MARK:

@@ -21,6 +21,7 @@ constexpr uint16_t kAt = 3;  // "at" of the main table
 
 const char kNotOpenForWrite[] = "file is not open for write";
 const char kWriteError[] = "error writing file";
+const char kProcessNotOpenForWrite[] = "process is not open for write";
 
 // A number truncated toward zero into 64 bits, saturated at the ends.
 int64_t truncated(double value) {
@@ -88,7 +89,8 @@ int QBWrite::parse(QBScriptPoint& sp) {
   }
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK ||
       (row->code != QB_KIND_FILE && row->code != QB_KIND_DRIVER && row->code != QB_KIND_STDOUT &&
-       row->code != QB_KIND_STDERR && row->code != QB_KIND_SOCKET)) {
+       row->code != QB_KIND_STDERR && row->code != QB_KIND_SOCKET &&
+       row->code != QB_KIND_PROCESS)) {
     QBparseerrors.addParse(455, sp);
     return 0;
   }
@@ -97,7 +99,7 @@ int QBWrite::parse(QBScriptPoint& sp) {
     socket_.reset(new QBWriteSocket(std::move(data_)));
     return socket_ != nullptr ? socket_->parse(sp) : 0;
   }
-  if (kind_ == QB_KIND_FILE || kind_ == QB_KIND_DRIVER) {
+  if (kind_ == QB_KIND_FILE || kind_ == QB_KIND_DRIVER || kind_ == QB_KIND_PROCESS) {
     if (sp.parseExpression(false, false, name_) == 0) {
       QBparseerrors.addParse(454, sp);
       return 0;
@@ -123,6 +125,7 @@ int QBWrite::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBWrite::exec(QBExecPoint& ep) {
   if (socket_ != nullptr) return socket_->exec(ep);
+  written_ = false;
   QBStream* stream = nullptr;
   bool text = true;
   bool file = false;
@@ -139,6 +142,15 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
       return QB_EXEC_ERROR;
     }
     uint16_t index = 0;
+    if (kind_ == QB_KIND_PROCESS) {
+      const bool found = io_find_process(name, index);
+      engine_delete(name);
+      if (!found || QBprocesses[index].write == nullptr) {
+        set_io_result(kProcessNotOpenForWrite);
+        return QB_EXEC_NORMAL;
+      }
+      return writeProcess(ep, index);
+    }
     const bool found = io_find_open_file(name, index);
     engine_delete(name);
     if (!found || QBopenfiles[index].write == nullptr) {
@@ -170,6 +182,25 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
       stream->flags |= QB_STREAM_REPOSITIONED;
     }
   }
+  const QBExecStatus status = writeData(ep, stream, text, false);
+  if (status == QB_EXEC_NORMAL && file && written_) {
+    stream->flags |= QB_STREAM_WRITTEN;
+  }
+  return status;
+}
+
+QBExecStatus QBWrite::writeProcess(QBExecPoint& ep, uint16_t index) {
+  const QBExecStatus status = writeData(ep, QBprocesses[index].write, QBprocesses[index].textmode, true);
+  // The end-of-file character closes the process's input.
+  if (ep.kind != QB_VALUE_ARRAY && ep.text != nullptr && memchr(ep.text, kEofChar, ep.length) != nullptr) {
+    QBProcess& record = QBprocesses[index];
+    os_close_file(record.write);
+    record.mode = record.mode == QB_OPEN_UPDATE ? QB_OPEN_READ : QB_OPEN_NEITHER;
+  }
+  return status;
+}
+
+QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bool toEof) {
   if (data_->eval(ep) == 0 || ep.kind == QB_VALUE_ARRAY || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
     QBexecerrors.addExec(625, line_, column_);
     return QB_EXEC_ERROR;
@@ -179,7 +210,11 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(1, line_, column_);
     return QB_EXEC_ERROR;
   }
-  const QBString data = ep.getString();
+  QBString data = ep.getString();
+  if (toEof) {
+    const void* end = memchr(data.sptr, kEofChar, data.length);
+    if (end != nullptr) data.length = static_cast<uint32_t>(static_cast<const char*>(end) - data.sptr);
+  }
   int status = QB_IO_NORMAL;
   bool bad_piece = false;
   if (!unit_is_number(unit_)) {
@@ -216,8 +251,9 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
   }
   if (status != QB_IO_NORMAL || bad_piece) {
     set_io_result(kWriteError);
+    written_ = false;
     return bad_piece ? QB_EXEC_ERROR : QB_EXEC_NORMAL;
   }
-  if (file) stream->flags |= QB_STREAM_WRITTEN;
+  written_ = true;
   return QB_EXEC_NORMAL;
 }

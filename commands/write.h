@@ -1,5 +1,5 @@
-// "write": writes text or binary numbers to an open file or driver, or to the
-// standard output or error.
+// "write": writes text or binary numbers to an open file or driver, to the input of
+// a child process, or to the standard output or error.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 class QBExecPoint;
 class QBScriptPoint;
+struct QBStream;
 
 class QBWrite : public QBStatement {
  public:
@@ -23,10 +24,16 @@ class QBWrite : public QBStatement {
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
+  // Writes the evaluated data to the stream; a process's data ends before the
+  // end-of-file character, which then closes its input.
+  QBExecStatus writeData(QBExecPoint& ep, QBStream* stream, bool text, bool toEof);
+  QBExecStatus writeProcess(QBExecPoint& ep, uint16_t index);
+
   std::unique_ptr<QBExpression> data_;
   std::unique_ptr<QBExpression> name_;
   std::unique_ptr<QBExpression> position_;
   std::unique_ptr<QBStatement> socket_;  // the socket form (commands/socket.h)
   uint32_t kind_ = 0;
   uint32_t unit_ = 1;  // characters
+  bool written_ = false;  // the last writeData reached the stream
 };

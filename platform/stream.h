@@ -8,6 +8,8 @@
 
 #include "core/base/memory.h"
 
+struct QBPipeBuffer;
+
 enum : uint16_t {
   // Kept for the file commands: a write happened since the last read, and a seek
   // happened since opening; a write-only file is cut at its position on closing
@@ -25,6 +27,8 @@ enum : uint16_t {
   // Gathered bytes could not be handed to the file: every later write, flush and
   // the close fail.
   QB_STREAM_LOST = 0x40,
+  // The output of a child process, gathered by a reader thread (`pipe`).
+  QB_STREAM_PIPE = 0x80,
 };
 
 // Statuses of stream reads and writes.
@@ -43,6 +47,7 @@ struct QBStream : QBAllocated {
   intptr_t mapping = 0;          // owned: the Windows file-mapping object of the view
   char* gathered = nullptr;      // owned: written bytes not yet handed to the file
   uint32_t pending = 0;          // bytes at gathered; they go at the handle's position
+  QBPipeBuffer* pipe = nullptr;  // owned: a process's output (QB_STREAM_PIPE)
   uint16_t flags = 0;
 };
 

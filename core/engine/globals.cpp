@@ -63,4 +63,5 @@ void reset_engine_globals() {
   io_close_all_open_files();
   io_close_all_sockets();
   QBsockettimeout = kStartSocketTimeout;
+  io_close_all_processes();
 }

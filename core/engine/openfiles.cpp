@@ -3,10 +3,13 @@
 #include <cstring>
 
 #include "core/base/memory.h"
+#include "platform/process.h"
 #include "platform/stream.h"
 
 QBOpenFile* QBopenfiles = nullptr;
 uint16_t QBnopenfiles = 0;
+QBProcess* QBprocesses = nullptr;
+uint16_t QBnprocesses = 0;
 QBStream* QBstdin = nullptr;
 QBStream* QBstdout = nullptr;
 QBStream* QBstderr = nullptr;
@@ -73,6 +76,91 @@ void io_close_all_open_files() {
   engine_delete(QBopenfiles);
   QBopenfiles = nullptr;
   QBnopenfiles = 0;
+}
+
+namespace {
+
+void close_process_streams(QBProcess& record) {
+  os_close_file(record.read);
+  os_close_file(record.write);
+  record.mode = QB_OPEN_NEITHER;
+}
+
+void remove_process(uint16_t index) {
+  close_process_streams(QBprocesses[index]);
+  engine_delete(QBprocesses[index].name);
+  memmove(QBprocesses + index, QBprocesses + index + 1,
+          (static_cast<size_t>(QBnprocesses) - index - 1) * sizeof(QBProcess));
+  --QBnprocesses;
+}
+
+}  // namespace
+
+bool io_open_process(const char* name, uint32_t mode, bool text) {
+  if (QBnprocesses == UINT16_MAX || name == nullptr) return false;
+  const bool reads = mode == QB_OPEN_READ || mode == QB_OPEN_UPDATE;
+  const bool writes = mode == QB_OPEN_APPEND || mode == QB_OPEN_WRITE || mode == QB_OPEN_UPDATE;
+  const size_t n = strlen(name);
+  char* own = static_cast<char*>(engine_malloc(n + 1));
+  const size_t bytes = (static_cast<size_t>(QBnprocesses) + 1) * sizeof(QBProcess);
+  auto* grown = own != nullptr ? static_cast<QBProcess*>(engine_realloc(QBprocesses, bytes)) : nullptr;
+  if (grown == nullptr) {
+    engine_delete(own);
+    return false;
+  }
+  QBprocesses = grown;
+  memcpy(own, name, n + 1);
+  QBProcess record;
+  if (!os_start_process(name, nullptr, reads, writes, record.read, record.write, record.processid,
+                        record.process)) {
+    engine_delete(own);
+    return false;
+  }
+  record.name = own;
+  record.mode = mode;
+  record.textmode = text;
+  QBprocesses[QBnprocesses++] = record;
+  return true;
+}
+
+bool io_find_process(const char* name, uint16_t& index) {
+  io_check_processes();
+  return io_find_in_table(QBprocesses, QBnprocesses, name, index);
+}
+
+void io_check_processes() {
+  for (uint16_t i = 0; i < QBnprocesses; ++i) {
+    QBProcess& record = QBprocesses[i];
+    if (record.processid != 0 && os_process_ended(record.processid, record.process, record.exitcode)) {
+      record.processid = 0;
+    }
+  }
+  for (uint16_t i = QBnprocesses; i-- > 0;) {
+    QBProcess& record = QBprocesses[i];
+    if (record.processid == 0 && (record.read == nullptr || os_is_eof(record.read))) remove_process(i);
+  }
+}
+
+void io_close_process(uint16_t index) {
+  if (index < QBnprocesses) close_process_streams(QBprocesses[index]);
+}
+
+void io_close_all_processes() {
+  for (uint16_t i = 0; i < QBnprocesses; ++i) {
+    QBProcess& record = QBprocesses[i];
+    close_process_streams(record);
+    if (record.processid != 0) {
+      int32_t code = 0;
+      if (!os_process_ended(record.processid, record.process, code)) {
+        os_kill_process(record.processid, record.process, 9);
+        os_reap_process(record.processid, record.process);
+      }
+    }
+    engine_delete(record.name);
+  }
+  engine_delete(QBprocesses);
+  QBprocesses = nullptr;
+  QBnprocesses = 0;
 }
 
 bool io_open_standard_streams() {

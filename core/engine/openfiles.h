@@ -23,12 +23,15 @@ struct QBOpenFile {
 using QBProcess = QBOpenFile;
 
 inline constexpr uint32_t QB_OPEN_APPEND = 0;
+inline constexpr uint32_t QB_OPEN_NEITHER = 1;
 inline constexpr uint32_t QB_OPEN_READ = 3;
 inline constexpr uint32_t QB_OPEN_WRITE = 4;
 inline constexpr uint32_t QB_OPEN_UPDATE = 5;
 
 extern QBOpenFile* QBopenfiles;  // owned array of QBnopenfiles records
 extern uint16_t QBnopenfiles;
+extern QBProcess* QBprocesses;  // owned array of QBnprocesses records
+extern uint16_t QBnprocesses;
 // The engine's standard streams, made at start-up; owned.
 extern QBStream* QBstdin;
 extern QBStream* QBstdout;
@@ -49,6 +52,22 @@ bool io_add_open_file(const QBOpenFile& record);
 bool io_close_open_file(const char* name);
 // Closes every open file (the end of the run, and engine resets).
 void io_close_all_open_files();
+
+// Starts the program `name` (no shell, no arguments) and appends its record: the
+// engine reads its output for mode read or update and writes its input for append,
+// write or update. False when it cannot start or the table is full.
+bool io_open_process(const char* name, uint32_t mode, bool text);
+// Purges ended processes (io_check_processes), then finds the newest of that name.
+bool io_find_process(const char* name, uint16_t& index);
+// Notes the processes that ended, and removes those that ended and whose output was
+// read (or that have none), closing their streams.
+void io_check_processes();
+// Closes the streams of process `index` (it no longer reads or writes); its record
+// goes once the process has ended.
+void io_close_process(uint16_t index);
+// Closes every process's streams and ends the processes still running (the end of
+// the run, and engine resets).
+void io_close_all_processes();
 
 // Makes the standard streams (start-up); false when memory ran out.
 bool io_open_standard_streams();

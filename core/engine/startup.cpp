@@ -264,5 +264,6 @@ int32_t engine_shutdown(int loopResult) {
   if (QBengineservices != nullptr) QBengineservices->shutdown();
   io_close_all_open_files();
   io_close_all_sockets();
+  io_close_all_processes();
   return QBexitcode;
 }

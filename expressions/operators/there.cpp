@@ -10,6 +10,7 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "expressions/operators/operands.h"
+#include "core/engine/openfiles.h"
 #include "platform/files.h"
 #include "platform/globals.h"
 
@@ -68,11 +69,6 @@ int QBThere::parse(QBScriptPoint& sp, bool) {
     return QB_PARSE_NO_OPERAND;
   }
   kind_ = row->code;
-  // The table of open processes is not kept yet, so no process can be named.
-  if (kind_ == QB_THERE_PROCESS) {
-    QBparseerrors.addParse(kNoKind, sp);
-    return QB_PARSE_FAILED;
-  }
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(kNoName, sp);
     return QB_PARSE_FAILED;
@@ -119,6 +115,16 @@ bool QBThere::exists(QBExecPoint& ep) const {
       if (starts_nocase(name, "file:", 5)) return path_exists(QBString(name.sptr + 5, name.length - 5), true);
       if (starts_nocase(name, "binfile:", 8)) return path_exists(QBString(name.sptr + 8, name.length - 8), true);
       return false;
+    case QB_THERE_PROCESS: {
+      char* copy = static_cast<char*>(engine_malloc(static_cast<size_t>(name.length) + 1));
+      if (copy == nullptr) return false;
+      if (name.length != 0) memcpy(copy, name.sptr, name.length);
+      copy[name.length] = '\0';
+      uint16_t index = 0;
+      const bool found = io_find_process(copy, index);
+      engine_delete(copy);
+      return found;
+    }
     default:
       return false;
   }

@@ -10,6 +10,7 @@
 #include "platform/globals.h"
 #include "platform/os.h"
 #include "platform/stream.h"
+#include "platform/pipe_buffer.h"
 #include "platform/stream_memory.h"
 
 namespace {
@@ -113,6 +114,12 @@ QBStream* os_open_file(const char* path, const char* mode, bool map_allowed, boo
 
 int os_close_file(QBStream*& stream) {
   if (stream == nullptr) return QB_IO_NORMAL;
+  if (stream->flags & QB_STREAM_PIPE) {
+    pipe_close(stream->pipe);
+    delete stream;
+    stream = nullptr;
+    return QB_IO_NORMAL;
+  }
   int status = QB_IO_NORMAL;
   if (stream->flags & QB_STREAM_MAPPED) {
     munmap(const_cast<char*>(stream->data), stream->length);
@@ -136,6 +143,7 @@ int os_close_file(QBStream*& stream) {
 
 int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   if (QBlowmemory || buffer == nullptr || stream == nullptr) return QB_IO_ERROR;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_read(stream->pipe, buffer, size, count);
   if (stream_in_memory(stream)) return stream_memory_read(buffer, size, count, stream);
   if (stream->handle < 0 || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
@@ -218,6 +226,7 @@ int seek_handle(QBStream* stream, int64_t offset, int whence) {
 
 int os_seek_set(QBStream* stream, int64_t offset) {
   if (stream == nullptr) return QB_IO_ERROR;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_seek(stream->pipe, 0, offset);
   if (stream_in_memory(stream)) return stream_memory_seek(stream, 0, offset);
   if (stream->handle < 0 || offset < 0) return QB_IO_ERROR;
   return seek_handle(stream, offset, SEEK_SET);
@@ -225,6 +234,7 @@ int os_seek_set(QBStream* stream, int64_t offset) {
 
 int os_seek_cur(QBStream* stream, int64_t distance) {
   if (stream == nullptr) return QB_IO_ERROR;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_seek(stream->pipe, 1, distance);
   if (stream_in_memory(stream)) {
     return stream_memory_seek(stream, stream_memory_tell(stream), distance);
   }
@@ -234,6 +244,7 @@ int os_seek_cur(QBStream* stream, int64_t distance) {
 
 int os_seek_end(QBStream* stream, int64_t distance) {
   if (stream == nullptr) return QB_IO_ERROR;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_seek(stream->pipe, 2, distance);
   if (stream_in_memory(stream)) return stream_memory_seek(stream, stream->length, distance);
   if (stream->handle < 0) return QB_IO_ERROR;
   return seek_handle(stream, distance, SEEK_END);
@@ -241,6 +252,7 @@ int os_seek_end(QBStream* stream, int64_t distance) {
 
 uint64_t os_tell(QBStream* stream) {
   if (stream == nullptr) return 0;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_tell(stream->pipe);
   if (stream_in_memory(stream)) return stream_memory_tell(stream);
   if (stream->handle < 0) return 0;
   // Buffered bytes go at the handle's position.
@@ -250,6 +262,7 @@ uint64_t os_tell(QBStream* stream) {
 
 uint64_t os_file_size(QBStream* stream) {
   if (stream == nullptr) return 0;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_size(stream->pipe);
   if (stream_in_memory(stream)) return stream->length;
   struct stat info {};
   if (stream->handle < 0 || stream_drain(stream) != QB_IO_NORMAL ||
@@ -261,6 +274,7 @@ uint64_t os_file_size(QBStream* stream) {
 
 bool os_is_eof(QBStream* stream) {
   if (stream == nullptr) return true;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_at_end(stream->pipe);
   if (stream_in_memory(stream)) return stream->pointer >= stream->data + stream->length;
   return (stream->flags & QB_STREAM_EOF) != 0;
 }

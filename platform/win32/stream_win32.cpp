@@ -10,6 +10,7 @@
 #include "core/base/memory.h"
 #include "platform/os.h"
 #include "platform/stream.h"
+#include "platform/pipe_buffer.h"
 #include "platform/stream_memory.h"
 
 namespace {
@@ -145,6 +146,12 @@ QBStream* os_open_file(const char* path, const char* mode, bool map_allowed, boo
 
 int os_close_file(QBStream*& stream) {
   if (stream == nullptr) return QB_IO_NORMAL;
+  if (stream->flags & QB_STREAM_PIPE) {
+    pipe_close(stream->pipe);
+    delete stream;
+    stream = nullptr;
+    return QB_IO_NORMAL;
+  }
   int status = QB_IO_NORMAL;
   if (stream->flags & QB_STREAM_MAPPED) {
     UnmapViewOfFile(stream->data);
@@ -170,6 +177,7 @@ int os_close_file(QBStream*& stream) {
 
 int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   if (QBlowmemory || buffer == nullptr || stream == nullptr) return QB_IO_ERROR;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_read(stream->pipe, buffer, size, count);
   if (stream_in_memory(stream)) return stream_memory_read(buffer, size, count, stream);
   if (!has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
@@ -243,6 +251,7 @@ int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* str
 
 int os_seek_set(QBStream* stream, int64_t offset) {
   if (stream == nullptr) return QB_IO_ERROR;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_seek(stream->pipe, 0, offset);
   if (stream_in_memory(stream)) return stream_memory_seek(stream, 0, offset);
   if (!has_handle(stream) || offset < 0) return QB_IO_ERROR;
   return seek_handle(stream, offset, FILE_BEGIN);
@@ -250,6 +259,7 @@ int os_seek_set(QBStream* stream, int64_t offset) {
 
 int os_seek_cur(QBStream* stream, int64_t distance) {
   if (stream == nullptr) return QB_IO_ERROR;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_seek(stream->pipe, 1, distance);
   if (stream_in_memory(stream)) {
     return stream_memory_seek(stream, stream_memory_tell(stream), distance);
   }
@@ -259,6 +269,7 @@ int os_seek_cur(QBStream* stream, int64_t distance) {
 
 int os_seek_end(QBStream* stream, int64_t distance) {
   if (stream == nullptr) return QB_IO_ERROR;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_seek(stream->pipe, 2, distance);
   if (stream_in_memory(stream)) return stream_memory_seek(stream, stream->length, distance);
   if (!has_handle(stream)) return QB_IO_ERROR;
   return seek_handle(stream, distance, FILE_END);
@@ -266,6 +277,7 @@ int os_seek_end(QBStream* stream, int64_t distance) {
 
 uint64_t os_tell(QBStream* stream) {
   if (stream == nullptr) return 0;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_tell(stream->pipe);
   if (stream_in_memory(stream)) return stream_memory_tell(stream);
   int64_t position = 0;
   if (!has_handle(stream) || !handle_position(stream, position) || position < 0) return 0;
@@ -275,6 +287,7 @@ uint64_t os_tell(QBStream* stream) {
 
 uint64_t os_file_size(QBStream* stream) {
   if (stream == nullptr) return 0;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_size(stream->pipe);
   if (stream_in_memory(stream)) return stream->length;
   LARGE_INTEGER size;
   if (!has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL ||
@@ -286,6 +299,7 @@ uint64_t os_file_size(QBStream* stream) {
 
 bool os_is_eof(QBStream* stream) {
   if (stream == nullptr) return true;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_at_end(stream->pipe);
   if (stream_in_memory(stream)) return stream->pointer >= stream->data + stream->length;
   return (stream->flags & QB_STREAM_EOF) != 0;
 }

@@ -1,11 +1,12 @@
-// The file commands run from compiled handlers: open, close, read, write and seek of
-// files in a temporary folder, and the standard streams.
+// The file and process commands run from compiled handlers: open, close, read, write
+// and seek of files in a temporary folder, child processes, and kill.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "commands/close.h"
+#include "commands/kill.h"
 #include "commands/open.h"
 #include "commands/read.h"
 #include "commands/seek.h"
@@ -37,6 +38,7 @@ class FileCommandsTest : public TempFolderTest {
   }
   void TearDown() override {
     io_close_all_open_files();
+    io_close_all_processes();
     QBresult = nullptr;
     QBnofiles = false;
     QBparseerrors.clear();
@@ -83,6 +85,7 @@ TEST_F(FileCommandsTest, FactoryMakesTheFileCommands) {
   EXPECT_NE(dynamic_cast<QBRead*>(made(QB_CMD_READ).get()), nullptr);
   EXPECT_NE(dynamic_cast<QBWrite*>(made(QB_CMD_WRITE).get()), nullptr);
   EXPECT_NE(dynamic_cast<QBSeek*>(made(QB_CMD_SEEK).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBKill*>(made(QB_CMD_KILL).get()), nullptr);
 }
 
 TEST_F(FileCommandsTest, TextReads) {
@@ -207,6 +210,76 @@ TEST_F(FileCommandsTest, DisabledFileAccessRefusesOpenButNotOpenedFiles) {
   EXPECT_FALSE(exists(path("g")));
 }
 
+#ifndef _WIN32
+
+TEST_F(FileCommandsTest, ProcessesReadAndWrite) {
+  const Case cases[] = {
+      {"open process \"/bin/cat\" for update\nwrite \"hello\" & return & \"world\" & return to process \"/bin/cat\"\n"
+       "read from process \"/bin/cat\" for 2 lines in 5 seconds\nput it into out",
+       "hello\nworld\n|"},
+      {"open process \"/bin/cat\" for update\nput there is a process \"/bin/cat\" into out", "true|"},
+      {"open process \"/bin/cat\" for update\nopen process \"/bin/cat\" for read", "|process is already open"},
+      // Nothing comes from a cat that was given nothing.
+      {"open process \"/bin/cat\" for update\nread from process \"/bin/cat\" for 1 line in 10 ticks\n"
+       "put it into out",
+       "|timed out"},
+      // The end-of-file character closes the child's input: cat then ends.
+      {"open process \"/bin/cat\" for binary update\nwrite \"ab\" & numToChar(4) & \"cd\" to process \"/bin/cat\"\n"
+       "read from process \"/bin/cat\" until empty in 5 seconds\nread from process \"/bin/cat\" until numToChar(4) in 5 seconds\n"
+       "put it into out",
+       "ab|eof"},
+      {"open process \"/bin/echo\" for read\nread from process \"/bin/echo\" until numToChar(4) in 5 seconds\n"
+       "put it into out",
+       "\n|eof"},
+      {"open process \"/nonexistent/program\" for read", "|not opened"},
+      {"open process \"/bin/cat\" for neither", "|not opened"},
+      {"read from process \"/bin/cat\" for 1 line", "|process is not open for read"},
+      {"write \"a\" to process \"/bin/cat\"", "|process is not open for write"},
+      {"close process \"/bin/cat\"", "|process is not open"},
+      {"open process \"/bin/cat\" for write\nread from process \"/bin/cat\" for 1 line", "|process is not open for read"},
+  };
+  for (const Case& c : cases) {
+    io_close_all_processes();
+    EXPECT_EQ(run(c.body), c.expected) << c.body;
+  }
+}
+
+TEST_F(FileCommandsTest, EndedProcessesLeaveTheTableOnceRead) {
+  EXPECT_EQ(run("open process \"/bin/echo\" for read\nwait 20 ticks\nput there is a process \"/bin/echo\" into out"),
+            "true|");
+  EXPECT_EQ(run("read from process \"/bin/echo\" for 1 line\nput there is a process \"/bin/echo\" into out"),
+            "false|");
+  EXPECT_EQ(run("open process \"/bin/true\" for neither\nopen process \"/bin/true\" for write\nwait 20 ticks\n"
+                "put there is a process \"/bin/true\" into out"),
+            "false|");
+}
+
+TEST_F(FileCommandsTest, KillEndsAChild) {
+  const Case cases[] = {
+      {"open process \"/bin/cat\" for update\nkill process \"/bin/cat\"\nput there is a process \"/bin/cat\" into out",
+       "false|"},
+      {"open process \"/bin/cat\" for update\nkill 9 process \"/bin/cat\"\nwait 20 ticks\n"
+       "put there is a process \"/bin/cat\" into out",
+       "false|"},
+      {"open process \"/bin/cat\" for update\nclose process \"/bin/cat\"\nkill \"/bin/cat\"\n"
+       "put there is a process \"/bin/cat\" into out",
+       "false|"},
+      // Neither the engine's process group nor every process is signalled.
+      {"kill 0\nkill 4294967295\nkill -1\nput 1 into out", "1|"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.body), c.expected) << c.body;
+}
+
+#endif
+
+TEST_F(FileCommandsTest, DisabledAccessRefusesProcesses) {
+  QBnofiles = true;
+  EXPECT_NE(run("open process \"/bin/cat\" for read").find("368"), std::string::npos);
+  EXPECT_NE(run("kill process \"/bin/cat\"").find("277"), std::string::npos);
+  EXPECT_EQ(run("put there is a process \"/bin/cat\" into out"), "false|");
+  EXPECT_EQ(QBnprocesses, 0);
+}
+
 class FileParseTest : public ScriptFixture {
  protected:
   std::unique_ptr<QBStatement> parse(const char* text) override {
@@ -238,6 +311,8 @@ TEST_F(FileParseTest, ParseErrors) {
       {"seek to 1 of file f", "360"},
       {"seek to 1 in", "362"},
       {"seek to 1 in socket f", "358"},
+      {"kill", "209"},
+      {"kill 9 file f", "210"},
   });
 }
 

@@ -1,0 +1,177 @@
+// Child processes on POSIX: posix_spawn without a shell, pipes, and a reader thread
+// per process that gathers its output.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/os.h"
+#include "platform/pipe_buffer.h"
+#include "platform/process.h"
+#include "platform/stream.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t kChunk = 65536;
+
+void close_fd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+void* reader_main(void* argument) {
+  auto* pipe = static_cast<QBPipeBuffer*>(argument);
+  static thread_local char chunk[kChunk];
+  const int fd = static_cast<int>(pipe->handle);
+  const int wake = static_cast<int>(pipe->wakeRead);
+  for (;;) {
+    pollfd watched[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    if (poll(watched, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (watched[1].revents != 0 || pipe->stop.load()) break;
+    if (watched[0].revents == 0) continue;
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !pipe_append(pipe, chunk, static_cast<size_t>(n))) break;
+  }
+  pipe_mark_ended(pipe);
+  return nullptr;
+}
+
+}  // namespace
+
+bool pipe_start_reader(QBPipeBuffer* pipe) {
+  int wake[2];
+  if (pipe2(wake, O_CLOEXEC) != 0) return false;
+  pipe->wakeRead = wake[0];
+  pipe->wake = wake[1];
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, reader_main, pipe) != 0) return false;
+  pipe->thread = static_cast<intptr_t>(thread);
+  pipe->running = true;
+  return true;
+}
+
+void pipe_stop_reader(QBPipeBuffer* pipe) {
+  if (pipe->running) {
+    pipe->stop.store(true);
+    const char byte = 0;
+    while (write(static_cast<int>(pipe->wake), &byte, 1) < 0 && errno == EINTR) {
+    }
+    pthread_join(static_cast<pthread_t>(pipe->thread), nullptr);
+    pipe->running = false;
+  }
+  int fds[3] = {static_cast<int>(pipe->handle), static_cast<int>(pipe->wake),
+                static_cast<int>(pipe->wakeRead)};
+  for (int& fd : fds) close_fd(fd);
+  pipe->handle = pipe->wake = pipe->wakeRead = -1;
+}
+
+bool os_start_process(const char* program, const char* argument, bool engine_reads,
+                      bool engine_writes, QBStream*& read, QBStream*& write, uint32_t& pid,
+                      intptr_t& handle) {
+  read = nullptr;
+  write = nullptr;
+  pid = 0;
+  handle = 0;
+  if (program == nullptr || *program == '\0') return false;
+  // A child that stops reading must not end the engine with SIGPIPE on a write.
+  signal(SIGPIPE, SIG_IGN);
+  int out[2] = {-1, -1};
+  int in[2] = {-1, -1};
+  if ((engine_reads && pipe2(out, O_CLOEXEC) != 0) || (engine_writes && pipe2(in, O_CLOEXEC) != 0)) {
+    os_set_error(errno);
+    close_fd(out[0]);
+    close_fd(out[1]);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (engine_writes) {
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  if (engine_reads) {
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  }
+  char* argv[3] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close_fd(out[1]);
+  close_fd(in[0]);
+  if (failed != 0) {
+    os_set_error(failed);
+    close_fd(out[0]);
+    close_fd(in[1]);
+    return false;
+  }
+  bool ok = true;
+  if (engine_reads) {
+    read = pipe_open_stream(out[0]);
+    if (read == nullptr) {
+      close_fd(out[0]);
+      ok = false;
+    } else if (!pipe_start_reader(read->pipe)) {
+      ok = false;
+    }
+  }
+  if (ok && engine_writes) {
+    write = new QBStream;
+    if (write == nullptr) {
+      ok = false;
+    } else {
+      write->handle = in[1];
+      in[1] = -1;
+    }
+  }
+  close_fd(in[1]);
+  pid = static_cast<uint32_t>(child);
+  handle = static_cast<intptr_t>(child);
+  if (!ok) {
+    os_close_file(read);
+    os_close_file(write);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    pid = 0;
+    handle = 0;
+  }
+  return ok;
+}
+
+bool os_process_ended(uint32_t pid, intptr_t& handle, int32_t& exitcode) {
+  if (pid == 0) return true;
+  int status = 0;
+  const pid_t done = waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+  if (done == 0) return false;
+  if (done < 0 && errno != ECHILD) return false;
+  exitcode = done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : done > 0 && WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 0;
+  handle = 0;
+  return true;
+}
+
+bool os_kill_process(uint32_t pid, intptr_t, int signal) {
+  // Never a process group or every process.
+  if (pid == 0 || pid > static_cast<uint32_t>(INT32_MAX)) return false;
+  return kill(static_cast<pid_t>(pid), signal) == 0;
+}
+
+void os_reap_process(uint32_t pid, intptr_t& handle) {
+  if (pid != 0 && pid <= static_cast<uint32_t>(INT32_MAX)) {
+    while (waitpid(static_cast<pid_t>(pid), nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  handle = 0;
+}

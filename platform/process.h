@@ -1,0 +1,23 @@
+// Child processes. A process starts without a shell: the program and its argument
+// reach it as they are, so no character of a name can add arguments or commands.
+#pragma once
+
+#include <cstdint>
+
+struct QBStream;
+
+// Starts `program` (with `argument` as its one argument when not null). With
+// `engine_reads` its standard output and error come back through `read`, a pipe
+// stream that a reader thread fills; with `engine_writes` its standard input is
+// `write`. False when it cannot start; the streams are then null.
+bool os_start_process(const char* program, const char* argument, bool engine_reads,
+                      bool engine_writes, QBStream*& read, QBStream*& write, uint32_t& pid,
+                      intptr_t& handle);
+// True when the process has ended, with its exit code; its handle is released then
+// and cleared.
+bool os_process_ended(uint32_t pid, intptr_t& handle, int32_t& exitcode);
+// Sends `signal` to the process (on Windows any signal but 0 ends it). False when the
+// system refuses.
+bool os_kill_process(uint32_t pid, intptr_t handle, int signal);
+// Waits for a process that was sent its end and releases its handle.
+void os_reap_process(uint32_t pid, intptr_t& handle);

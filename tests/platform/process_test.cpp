@@ -1,0 +1,129 @@
+// Child processes through the platform seam: pipes both ways, the reader thread that
+// gathers output, exit codes, and programs that cannot start.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/os.h"
+#include "platform/process.h"
+#include "platform/stream.h"
+
+namespace {
+
+#ifndef _WIN32
+
+// Reads the child's output until `n` bytes came or the child ended with all of it
+// read; waits in small steps (bounded, so that a broken reader fails the test).
+std::string collect(QBStream* out, size_t n, uint32_t pid, intptr_t& handle, int32_t& code) {
+  std::string got;
+  bool ended = false;
+  for (int step = 0; step < 2000 && got.size() < n; ++step) {
+    char buffer[4096];
+    uint32_t count = sizeof buffer;
+    os_read_file(buffer, 1, count, out);
+    got.append(buffer, count);
+    if (count != 0) continue;
+    if (ended && os_is_eof(out)) break;
+    if (!ended) ended = os_process_ended(pid, handle, code);
+    const double until = os_seconds() + 0.005;
+    while (os_seconds() < until) {
+    }
+  }
+  return got;
+}
+
+struct Child {
+  QBStream* read = nullptr;
+  QBStream* write = nullptr;
+  uint32_t pid = 0;
+  intptr_t handle = 0;
+  int32_t code = -1;
+  ~Child() {
+    os_close_file(read);
+    os_close_file(write);
+    if (pid != 0 && !os_process_ended(pid, handle, code)) {
+      os_kill_process(pid, handle, 9);
+      os_reap_process(pid, handle);
+    }
+  }
+};
+
+TEST(Process, CatEchoesWhatItIsGivenInOrderAcrossBufferGrowth) {
+  Child child;
+  ASSERT_TRUE(os_start_process("/bin/cat", nullptr, true, true, child.read, child.write, child.pid, child.handle));
+  ASSERT_NE(child.read, nullptr);
+  ASSERT_NE(child.write, nullptr);
+  std::string sent;
+  for (int i = 0; sent.size() < 200000; ++i) sent += std::to_string(i) + "\n";
+  ASSERT_EQ(os_write_file(sent.data(), 1, static_cast<uint32_t>(sent.size()), child.write), QB_IO_NORMAL);
+  os_close_file(child.write);  // cat sees the end of its input and ends
+  EXPECT_EQ(collect(child.read, sent.size() + 1, child.pid, child.handle, child.code), sent);
+  EXPECT_TRUE(os_is_eof(child.read));
+  EXPECT_EQ(child.code, 0);
+  child.pid = 0;
+}
+
+TEST(Process, ExitCodesAreRecorded) {
+  const struct {
+    const char* program;
+    int32_t code;
+  } cases[] = {{"/bin/true", 0}, {"/bin/false", 1}};
+  for (const auto& c : cases) {
+    Child child;
+    ASSERT_TRUE(os_start_process(c.program, nullptr, true, false, child.read, child.write, child.pid, child.handle));
+    EXPECT_EQ(child.write, nullptr);
+    collect(child.read, 1, child.pid, child.handle, child.code);
+    EXPECT_EQ(child.code, c.code) << c.program;
+    child.pid = 0;
+  }
+}
+
+TEST(Process, TheArgumentReachesTheProgramAsItIs) {
+  Child child;
+  // No shell reads it: the quote and the semicolon are just characters.
+  const char* argument = "a\" ; echo b";
+  ASSERT_TRUE(os_start_process("/bin/echo", argument, true, false, child.read, child.write, child.pid, child.handle));
+  EXPECT_EQ(collect(child.read, 100, child.pid, child.handle, child.code), std::string(argument) + "\n");
+  child.pid = 0;
+}
+
+TEST(Process, ProgramsThatCannotStart) {
+  for (const char* program : {"", "/nonexistent/program", "/bin/echo hi"}) {
+    Child child;
+    EXPECT_FALSE(os_start_process(program, nullptr, true, true, child.read, child.write, child.pid, child.handle))
+        << program;
+    EXPECT_EQ(child.read, nullptr);
+    EXPECT_EQ(child.write, nullptr);
+    EXPECT_EQ(child.pid, 0u);
+  }
+}
+
+TEST(Process, ClosingTheOutputOfARunningChildStopsItsReader) {
+  Child child;
+  ASSERT_TRUE(os_start_process("/bin/cat", nullptr, true, true, child.read, child.write, child.pid, child.handle));
+  // cat still runs with its output open: the close must not wait for it.
+  os_close_file(child.read);
+  EXPECT_EQ(child.read, nullptr);
+  EXPECT_FALSE(os_kill_process(0, 0, 15));
+  EXPECT_FALSE(os_kill_process(0x80000000u, 0, 15));
+}
+
+TEST(Process, PipeStreamsReadSeekAndStepBack) {
+  Child child;
+  ASSERT_TRUE(os_start_process("/bin/echo", "abc", true, false, child.read, child.write, child.pid, child.handle));
+  EXPECT_EQ(collect(child.read, 4, child.pid, child.handle, child.code), "abc\n");
+  EXPECT_EQ(os_tell(child.read), 4u);
+  EXPECT_EQ(os_seek_cur(child.read, -1), QB_IO_NORMAL);
+  char byte = 0;
+  uint32_t count = 1;
+  EXPECT_EQ(os_read_file(&byte, 1, count, child.read), QB_IO_NORMAL);
+  EXPECT_EQ(byte, '\n');
+  count = 1;
+  EXPECT_EQ(os_read_file(&byte, 1, count, child.read), QB_IO_EOF);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(os_write_file("x", 1, 1, child.read), QB_IO_ERROR);
+}
+
+#endif
+
+}  // namespace
