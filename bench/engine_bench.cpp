@@ -29,6 +29,7 @@
 #include "objects/base/object.h"
 #include "objects/stack/card.h"
 #include "objects/stack/stack.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ struct Workload {
 };
 
 uint64_t same(uint64_t n) { return n; }
+uint64_t lines_of(uint64_t n) { return n * 10000; }
 
 // Calls of fib for fib(n): 2 fib(n + 1) - 1.
 uint64_t fib_calls(uint64_t n) {
@@ -62,6 +64,8 @@ std::string none(uint64_t) { return std::string(); }
 std::string twice_sum(uint64_t n) { return std::to_string(n * (n + 1)); }
 std::string odd_sum(uint64_t n) { return std::to_string(n * (n + 1) + n); }
 std::string count(uint64_t n) { return std::to_string(n); }
+std::string line_count(uint64_t n) { return std::to_string(n * 10000); }
+std::string byte_count(uint64_t n) { return std::to_string(n * 1000000); }
 std::string fib_value(uint64_t n) {
   uint64_t a = 0, b = 1;
   for (uint64_t i = 0; i < n; ++i) {
@@ -199,6 +203,22 @@ const Workload kWorkloads[] = {
      "  end repeat\n  get 0\n  repeat with i = 1 to %N\n    get it + item i of v\n"
      "  end repeat\n  return it\nend bench\n",
      same, sum_to},
+    // Files of n MB (lines of 99 bytes and a line feed) in the temporary folder ("%F"):
+    // written in 1 MB writes, read back by lines and in one read.
+    {"writefile", 100,
+     "on bench\n  put empty into b\n  repeat with i = 1 to 10000\n    put \"%L\" & numToChar(10) after b\n  end repeat\n"
+     "  open file \"%F\" for binary write\n  repeat %N\n    write b to file \"%F\"\n  end repeat\n"
+     "  close file \"%F\"\n  return %N\nend bench\n",
+     same, count},
+    {"readlines", 100,
+     "on bench\n  open file \"%F\" for binary read\n  put 0 into c\n  repeat forever\n"
+     "    read from file \"%F\" for 1 line\n    if it is empty then exit repeat\n    add 1 to c\n"
+     "  end repeat\n  close file \"%F\"\n  return c\nend bench\n",
+     lines_of, line_count},
+    {"readall", 100,
+     "on bench\n  open file \"%F\" for binary read\n  read from file \"%F\" until empty\n"
+     "  close file \"%F\"\n  return the number of chars in it\nend bench\n",
+     same, byte_count},
     {"word", 10000,
      "on bench\n  put empty into v\n  repeat with i = 1 to %N\n    put i & space after v\n"
      "  end repeat\n  get 0\n  repeat with i = 1 to %N\n    get it + word i of v\n"
@@ -249,6 +269,10 @@ const Workload kWorkloads[] = {
      same, joined_length},
 };
 
+// The file workloads: n MB of 10,000 lines each.
+constexpr uint64_t kLinesPerMb = 10000;
+constexpr size_t kLineBytes = 99;
+
 std::string text_of(const QBString& s) { return std::string(s.sptr != nullptr ? s.sptr : "", s.length); }
 
 std::string value_text(QBVariable& variable) {
@@ -258,13 +282,40 @@ std::string value_text(QBVariable& variable) {
   return std::string(ep.text != nullptr ? ep.text : "", ep.length);
 }
 
+// The file of the file workloads, one per run.
+std::string bench_file() {
+  static const std::string path = [] {
+    const char* dir = getenv("TMPDIR");
+    return std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/qb_bench_" +
+           std::to_string(os_process_id()) + ".txt";
+  }();
+  return path;
+}
+
+void replace_all(std::string& text, const char* mark, const std::string& by) {
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size())) {
+    text.replace(at, strlen(mark), by);
+  }
+}
+
 std::string script_for(const Workload& work, uint64_t n) {
   std::string script = work.script;
-  const std::string size = std::to_string(n);
-  for (size_t at = script.find("%N"); at != std::string::npos; at = script.find("%N", at)) {
-    script.replace(at, 2, size);
-  }
+  replace_all(script, "%N", std::to_string(n));
+  replace_all(script, "%F", bench_file());
+  replace_all(script, "%L", std::string(kLineBytes, 'x'));
   return script;
+}
+
+// The reading workloads read a file of n MB, written before the timing.
+bool prepare_file(const Workload& work, uint64_t n) {
+  if (strcmp(work.name, "readlines") != 0 && strcmp(work.name, "readall") != 0) return true;
+  FILE* out = fopen(bench_file().c_str(), "wb");
+  if (out == nullptr) return false;
+  std::string block;
+  for (uint64_t i = 0; i < kLinesPerMb; ++i) block += std::string(kLineBytes, 'x') + "\n";
+  bool ok = true;
+  for (uint64_t i = 0; i < n && ok; ++i) ok = fwrite(block.data(), 1, block.size(), out) == block.size();
+  return fclose(out) == 0 && ok;
 }
 
 struct Run {
@@ -368,7 +419,10 @@ int main(int argc, char** argv) {
   // is what the loop pass or handler call itself costs.
   Run small, full;
   const uint64_t base = 2;
-  if (!run_once(*work, base, small) || !run_once(*work, n, full)) return 1;
+  const bool ran = prepare_file(*work, base) && run_once(*work, base, small) && prepare_file(*work, n) &&
+                   run_once(*work, n, full);
+  remove(bench_file().c_str());
+  if (!ran) return 1;
   const uint64_t units = work->units(n) - work->units(base);
   const uint64_t added = full.allocations > small.allocations ? full.allocations - small.allocations : 0;
   printf("%.4f %.6f\n", full.seconds, static_cast<double>(added) / static_cast<double>(units));

@@ -93,6 +93,14 @@ class ReadBuffer {
   void grow(uint64_t n) { length_ += n; }
   void drop(uint64_t n) { length_ -= n; }
   const char* data() const { return data_ != nullptr ? data_ : ""; }
+  // Hands the bytes to the exec point as its text.
+  bool giveTo(QBExecPoint& ep) {
+    if (data_ == nullptr) return ep.copyString("", 0);
+    ep.adoptBuffer(data_, static_cast<uint32_t>(capacity_), static_cast<uint32_t>(length_));
+    data_ = nullptr;
+    length_ = capacity_ = 0;
+    return true;
+  }
   uint64_t length() const { return length_; }
 
  private:
@@ -148,16 +156,68 @@ bool ends_with(const ReadBuffer& buffer, const QBString& delimiter) {
   return true;
 }
 
+// The first byte of `bytes` that ends a piece: the delimiter byte, or also a carriage
+// return when the delimiter is a line feed.
+const char* find_end(const char* bytes, uint32_t n, char delimiter) {
+  const char* hit = static_cast<const char*>(memchr(bytes, delimiter, n));
+  if (delimiter != '\n') return hit;
+  const uint32_t before = hit != nullptr ? static_cast<uint32_t>(hit - bytes) : n;
+  const char* cr = static_cast<const char*>(memchr(bytes, '\r', before));
+  return cr != nullptr ? cr : hit;
+}
+
+// A delimiter of one byte over data in memory: each piece is found with memchr and
+// copied whole; the outcome is the byte loop's.
+Outcome delimited_read_in_memory(const Source& source, ReadBuffer& buffer, int64_t count,
+                                 char delimiter, const char* data, uint32_t available) {
+  int64_t matches = 0;
+  while (matches < count) {
+    const char* end = find_end(data, available, delimiter);
+    const uint32_t n = end != nullptr ? static_cast<uint32_t>(end - data) + 1 : available;
+    if (!buffer.reserve(n)) return Outcome::kNoMemory;
+    memcpy(buffer.end(), data, n);
+    buffer.grow(n);
+    os_seek_cur(source.stream, n);
+    data += n;
+    available -= n;
+    if (end == nullptr) return Outcome::kEof;
+    ++matches;
+    // CR LF ends one line: the LF is taken and dropped.
+    if (delimiter == '\n' && *end == '\r' && available != 0 && *data == '\n') {
+      os_seek_cur(source.stream, 1);
+      ++data;
+      --available;
+    }
+  }
+  return Outcome::kDone;
+}
+
 // `count` delimiters read (the delimiter stays in the data). A delimiter that begins
 // with the end-of-file character, or an empty one, reads to the end.
 Outcome delimited_read(const Source& source, ReadBuffer& buffer, int64_t count,
                        const QBString& delimiter, double timeout, uint16_t line, uint16_t column) {
   const bool to_end = delimiter.length == 0 || delimiter.sptr[0] == kEofChar;
   const bool line_end = delimiter.length == 1 && delimiter.sptr[0] == '\n';
+  uint32_t available = 0;
+  const char* data = os_peek_file(source.stream, available);
+  if (data != nullptr && !to_end && delimiter.length == 1) {
+    return delimited_read_in_memory(source, buffer, count, delimiter.sptr[0], data, available);
+  }
   int64_t matches = 0;
   Outcome outcome = Outcome::kDone;
+  // Reading to the end asks at once for what the stream holds beyond its position.
+  uint64_t rest = 0;
+  if (to_end) {
+    const uint64_t size = os_file_size(source.stream);
+    const uint64_t at = os_tell(source.stream);
+    if (size > at && size - at < kMaxRead) rest = size - at;
+  }
   while (to_end || matches < count) {
-    const uint32_t ask = to_end ? kStep : 1;
+    uint32_t ask = to_end ? kStep : 1;
+    if (rest > ask) {
+      ask = static_cast<uint32_t>(rest);
+      rest = 0;
+    }
     if (!buffer.reserve(ask)) return Outcome::kNoMemory;
     uint32_t got = ask;
     const int status = os_read_file(buffer.end(), 1, got, source.stream);
@@ -526,7 +586,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
       return QB_EXEC_ERROR;
     }
   } else {
-    if (!ep.copyString(buffer.data(), static_cast<uint32_t>(buffer.length())) ||
+    if (!buffer.giveTo(ep) ||
         (source.text && !ep.normalizeNewlines())) {
       QBexecerrors.addExec(1, line_, column_);
       return QB_EXEC_ERROR;

@@ -1,6 +1,7 @@
 #include "commands/write.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "commands/socket.h"
@@ -131,6 +132,8 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
   bool file = false;
   if (kind_ == QB_KIND_STDOUT || kind_ == QB_KIND_STDERR) {
     stream = kind_ == QB_KIND_STDOUT ? QBstdout : QBstderr;
+    // What the message box printed through the C library goes first.
+    fflush(stdout);
   } else {
     if (name_->eval(ep) == 0) {
       QBexecerrors.addExec(625, line_, column_);

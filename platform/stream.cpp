@@ -18,6 +18,12 @@ QBStream* os_open_memory_stream(const char* bytes, uint32_t length) {
   return stream;
 }
 
+const char* os_peek_file(QBStream* stream, uint32_t& length) {
+  if (stream == nullptr || !stream_in_memory(stream)) return nullptr;
+  length = static_cast<uint32_t>(stream->length - stream_memory_tell(stream));
+  return stream->pointer;
+}
+
 int stream_memory_read(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
   const uint64_t remaining = stream->length - stream_memory_tell(stream);

@@ -79,6 +79,10 @@ int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream);
 // and mapped streams cannot be written) or buffered bytes were lost before.
 int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream);
 
+// Memory and mapped streams: the bytes from the position to the end, where a reader
+// may look without copying (`length` of them); null for other streams.
+const char* os_peek_file(QBStream* stream, uint32_t& length);
+
 // Positioning. Memory and mapped streams clamp the position into their data; files
 // fail (2) for a position before the start.
 int os_seek_set(QBStream* stream, int64_t offset);

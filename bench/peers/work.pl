@@ -8,6 +8,15 @@ use Digest::MD5 qw(md5_hex);
 
 my ($work, $n) = @ARGV;
 
+# The file workloads: n MB of lines of 99 bytes and a line feed.
+my $path = ($ENV{TMPDIR} || '/tmp') . "/qb_bench_pl_$$.txt";
+my $block = ('x' x 99 . "\n") x 10000;
+sub write_file {
+  open(my $f, '>:raw', $path) or die "perl: $path: $!\n";
+  print $f $block for 1 .. $n;
+  close($f) or die "perl: $path: $!\n";
+}
+
 sub fib { my $n = shift; return $n if $n < 2; return fib($n - 1) + fib($n - 2) }
 sub codec_text {
   my $v = '';
@@ -67,6 +76,21 @@ my %workloads = (
     for my $i (1 .. $n) { $it += $items[$i - 1] }
     return $it;
   },
+  writefile => sub { write_file(); return $n },
+  readlines => sub {
+    open(my $f, '<:raw', $path) or die "perl: $path: $!\n";
+    my $c = 0;
+    $c++ while <$f>;
+    close($f);
+    return $c;
+  },
+  readall => sub {
+    open(my $f, '<:raw', $path) or die "perl: $path: $!\n";
+    local $/;
+    my $all = <$f>;
+    close($f);
+    return length $all;
+  },
   word => sub {
     my $v = '';
     for my $i (1 .. $n) { $v .= "$i " }
@@ -116,6 +140,9 @@ my %workloads = (
 );
 
 my $body = $workloads{$work} or die "perl: no workload $work\n";
+write_file() if $work eq 'readlines' || $work eq 'readall';
 my $t = time;
 my $result = $body->();
-printf "%.4f %s\n", time - $t, $result;
+my $elapsed = time - $t;
+unlink $path;
+printf "%.4f %s\n", $elapsed, $result;

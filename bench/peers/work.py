@@ -3,6 +3,7 @@
 import gzip
 import hashlib
 import re
+import os
 import sys
 import time
 
@@ -219,11 +220,43 @@ def w_splitcombine():
         a[str(k)] = item
     v = ','.join(a[k] for k in sorted(a))
     return len(v)
+# The file workloads: n MB of lines of 99 bytes and a line feed.
+path = os.path.join(os.environ.get('TMPDIR') or '/tmp', 'qb_bench_py_%d.txt' % os.getpid())
+block = (b'x' * 99 + b'\n') * 10000
+
+
+def write_file():
+    with open(path, 'wb') as f:
+        for _ in range(n):
+            f.write(block)
+
+
+def w_writefile():
+    write_file()
+    return n
+
+
+def w_readlines():
+    c = 0
+    with open(path, 'rb') as f:
+        for _ in f:
+            c += 1
+    return c
+
+
+def w_readall():
+    with open(path, 'rb') as f:
+        return len(f.read())
 
 
 body = globals().get('w_' + work)
 if body is None:
     sys.exit('python3: no workload ' + work)
+if work in ('readlines', 'readall'):
+    write_file()
 t = time.perf_counter()
 result = body()
-print('%.4f %s' % (time.perf_counter() - t, result))
+elapsed = time.perf_counter() - t
+if os.path.exists(path):
+    os.remove(path)
+print('%.4f %s' % (elapsed, result))

@@ -158,7 +158,35 @@ proc w_splitcombine {n} {
   return [string length [join $out ,]]
 }
 
+# The file workloads: n MB of lines of 99 bytes and a line feed.
+set dir /tmp
+if {[info exists env(TMPDIR)] && $env(TMPDIR) ne ""} { set dir $env(TMPDIR) }
+set path [file join $dir qb_bench_tcl_[pid].txt]
+proc write_file {path n} {
+  set block [string repeat "[string repeat x 99]\n" 10000]
+  set f [open $path wb]
+  for {set i 0} {$i < $n} {incr i} { puts -nonewline $f $block }
+  close $f
+}
+proc w_writefile {n} { write_file $::path $n; return $n }
+proc w_readlines {n} {
+  set f [open $::path rb]
+  set c 0
+  while {[gets $f line] >= 0} { incr c }
+  close $f
+  return $c
+}
+proc w_readall {n} {
+  set f [open $::path rb]
+  set all [read $f]
+  close $f
+  string length $all
+}
+
 if {[info procs w_$work] eq ""} { puts stderr "tclsh: no workload $work"; exit 1 }
+if {$work eq "readlines" || $work eq "readall"} { write_file $path $n }
 set t [clock microseconds]
 set result [w_$work $n]
-puts [format "%.4f %s" [expr {([clock microseconds] - $t) / 1e6}] $result]
+set elapsed [expr {([clock microseconds] - $t) / 1e6}]
+file delete $path
+puts [format "%.4f %s" $elapsed $result]

@@ -93,6 +93,16 @@ char* QBExecPoint::getBuffer(uint64_t n) {
   return buffer;
 }
 
+void QBExecPoint::adoptBuffer(char* block, uint32_t size, uint32_t count) {
+  if (ownsArray) deleteOwnedArray();
+  engine_delete(buffer);
+  buffer = block;
+  bufferSize = size;
+  text = buffer;
+  length = count;
+  kind = QB_VALUE_STRING;
+}
+
 bool QBExecPoint::copyString(const char* source, uint32_t count) {
   if (count > bufferSize) {
     uint64_t size = grown_size(count);

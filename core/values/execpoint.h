@@ -88,6 +88,9 @@ class QBExecPoint : public QBAllocated {
   // is no buffer yet.
   char* getBuffer(uint64_t n);
   bool copyString(const char* source, uint32_t count);
+  // Takes `block` (engine allocator, `size` bytes) as the buffer, its first `count`
+  // bytes as the text; the old buffer is freed.
+  void adoptBuffer(char* block, uint32_t size, uint32_t count);
   // Makes the text start at the buffer start (a number is written first).
   bool grabString();
   void setInt(int32_t value);

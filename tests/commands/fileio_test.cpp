@@ -106,10 +106,15 @@ TEST_F(FileCommandsTest, TextReads) {
       {"read from file F until \"zz\" in 1 second\nput it into out", "a\rb\nc,d e\r\nf|eof"},
   };
   write_file("f", "a\rb\nc,d e\r\nf");
-  for (const Case& c : cases) {
-    const std::string body = std::string("open file F for binary read\n") + c.body;
-    EXPECT_EQ(run(body), c.expected) << c.body;
+  // A mapped file is scanned in memory, an unmapped one byte by byte: the same reads.
+  for (const bool mapped : {true, false}) {
+    QBusemmap = mapped;
+    for (const Case& c : cases) {
+      const std::string body = std::string("open file F for binary read\n") + c.body;
+      EXPECT_EQ(run(body), c.expected) << c.body << (mapped ? " (mapped)" : "");
+    }
   }
+  QBusemmap = true;
 }
 
 TEST_F(FileCommandsTest, TextModeTurnsLineEndsIntoLineFeeds) {

@@ -2,7 +2,9 @@
 // gathers output, exit codes, and programs that cannot start.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/os.h"
 #include "platform/process.h"
@@ -10,7 +12,11 @@
 
 namespace {
 
-#ifndef _WIN32
+// The test program itself plays the child (tests/support/test_main.cpp).
+const char* self() {
+  static const std::string path = ::testing::internal::GetArgvs()[0];
+  return path.c_str();
+}
 
 // Reads the child's output until `n` bytes came or the child ended with all of it
 // read; waits in small steps (bounded, so that a broken reader fails the test).
@@ -25,9 +31,7 @@ std::string collect(QBStream* out, size_t n, uint32_t pid, intptr_t& handle, int
     if (count != 0) continue;
     if (ended && os_is_eof(out)) break;
     if (!ended) ended = os_process_ended(pid, handle, code);
-    const double until = os_seconds() + 0.005;
-    while (os_seconds() < until) {
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return got;
 }
@@ -50,7 +54,7 @@ struct Child {
 
 TEST(Process, CatEchoesWhatItIsGivenInOrderAcrossBufferGrowth) {
   Child child;
-  ASSERT_TRUE(os_start_process("/bin/cat", nullptr, true, true, child.read, child.write, child.pid, child.handle));
+  ASSERT_TRUE(os_start_process(self(), "--child-cat", true, true, child.read, child.write, child.pid, child.handle));
   ASSERT_NE(child.read, nullptr);
   ASSERT_NE(child.write, nullptr);
   std::string sent;
@@ -65,18 +69,20 @@ TEST(Process, CatEchoesWhatItIsGivenInOrderAcrossBufferGrowth) {
 
 TEST(Process, ExitCodesAreRecorded) {
   const struct {
-    const char* program;
+    const char* argument;
     int32_t code;
-  } cases[] = {{"/bin/true", 0}, {"/bin/false", 1}};
+  } cases[] = {{"--child-exit-0", 0}, {"--child-exit-1", 1}, {"--child-exit-42", 42}};
   for (const auto& c : cases) {
     Child child;
-    ASSERT_TRUE(os_start_process(c.program, nullptr, true, false, child.read, child.write, child.pid, child.handle));
+    ASSERT_TRUE(os_start_process(self(), c.argument, true, false, child.read, child.write, child.pid, child.handle));
     EXPECT_EQ(child.write, nullptr);
     collect(child.read, 1, child.pid, child.handle, child.code);
-    EXPECT_EQ(child.code, c.code) << c.program;
+    EXPECT_EQ(child.code, c.code) << c.argument;
     child.pid = 0;
   }
 }
+
+#ifndef _WIN32
 
 TEST(Process, TheArgumentReachesTheProgramAsItIs) {
   Child child;
@@ -87,8 +93,10 @@ TEST(Process, TheArgumentReachesTheProgramAsItIs) {
   child.pid = 0;
 }
 
+#endif
+
 TEST(Process, ProgramsThatCannotStart) {
-  for (const char* program : {"", "/nonexistent/program", "/bin/echo hi"}) {
+  for (const char* program : {"", "/nonexistent/program", "/nonexistent/program with words"}) {
     Child child;
     EXPECT_FALSE(os_start_process(program, nullptr, true, true, child.read, child.write, child.pid, child.handle))
         << program;
@@ -100,7 +108,7 @@ TEST(Process, ProgramsThatCannotStart) {
 
 TEST(Process, ClosingTheOutputOfARunningChildStopsItsReader) {
   Child child;
-  ASSERT_TRUE(os_start_process("/bin/cat", nullptr, true, true, child.read, child.write, child.pid, child.handle));
+  ASSERT_TRUE(os_start_process(self(), "--child-cat", true, true, child.read, child.write, child.pid, child.handle));
   // cat still runs with its output open: the close must not wait for it.
   os_close_file(child.read);
   EXPECT_EQ(child.read, nullptr);
@@ -110,8 +118,10 @@ TEST(Process, ClosingTheOutputOfARunningChildStopsItsReader) {
 
 TEST(Process, PipeStreamsReadSeekAndStepBack) {
   Child child;
-  ASSERT_TRUE(os_start_process("/bin/echo", "abc", true, false, child.read, child.write, child.pid, child.handle));
-  EXPECT_EQ(collect(child.read, 4, child.pid, child.handle, child.code), "abc\n");
+  ASSERT_TRUE(os_start_process(self(), "--child-cat", true, true, child.read, child.write, child.pid, child.handle));
+  ASSERT_EQ(os_write_file("abc\n", 1, 4, child.write), QB_IO_NORMAL);
+  os_close_file(child.write);
+  EXPECT_EQ(collect(child.read, 5, child.pid, child.handle, child.code), "abc\n");
   EXPECT_EQ(os_tell(child.read), 4u);
   EXPECT_EQ(os_seek_cur(child.read, -1), QB_IO_NORMAL);
   char byte = 0;
@@ -123,7 +133,5 @@ TEST(Process, PipeStreamsReadSeekAndStepBack) {
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(os_write_file("x", 1, 1, child.read), QB_IO_ERROR);
 }
-
-#endif
 
 }  // namespace

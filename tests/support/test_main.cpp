@@ -1,7 +1,13 @@
 // The main of every test program: GoogleTest with a listener that resets the engine
-// state before each test.
+// state before each test. Started with one of the child words, the program instead
+// plays a child process for the process tests: "--child-cat" copies its input to its
+// output, "--child-exit-N" ends with exit code N.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/stream.h"
 #include "support/engine_state.h"
 
 namespace {
@@ -10,9 +16,26 @@ class EngineStateReset : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override { reset_engine_state(); }
 };
 
+int copy_input_to_output() {
+  QBStream* in = os_open_standard_stream(0);
+  QBStream* out = os_open_standard_stream(1);
+  char buffer[4096];
+  for (;;) {
+    uint32_t count = sizeof buffer;
+    const int status = os_read_file(buffer, 1, count, in);
+    if (count != 0 && os_write_file(buffer, 1, count, out) != QB_IO_NORMAL) break;
+    if (status != QB_IO_NORMAL) break;
+  }
+  os_close_file(out);
+  os_close_file(in);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--child-cat") == 0) return copy_input_to_output();
+  if (argc == 2 && strncmp(argv[1], "--child-exit-", 13) == 0) return atoi(argv[1] + 13);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new EngineStateReset);
   return RUN_ALL_TESTS();
