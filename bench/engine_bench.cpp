@@ -61,6 +61,12 @@ uint64_t fib_calls(uint64_t n) {
 }
 
 std::string none(uint64_t) { return std::string(); }
+// The days 1 to 28 of the convert workload, i mod 28 + 1 for i = 1 to n.
+std::string day_sum(uint64_t n) {
+  uint64_t sum = 0;
+  for (uint64_t i = 1; i <= n; ++i) sum += i % 28 + 1;
+  return std::to_string(sum);
+}
 std::string twice_sum(uint64_t n) { return std::to_string(n * (n + 1)); }
 std::string odd_sum(uint64_t n) { return std::to_string(n * (n + 1) + n); }
 std::string count(uint64_t n) { return std::to_string(n); }
@@ -267,6 +273,12 @@ const Workload kWorkloads[] = {
      "  end repeat\n  split v by comma\n  combine v with comma\n"
      "  return the number of chars in v\nend bench\n",
      same, joined_length},
+    // n dates read and written: a short date to seconds, then to date items.
+    {"convert", 100000,
+     "on bench\n  put 0 into c\n  repeat with i = 1 to %N\n    put \"12/\" & (i mod 28 + 1) & \"/2002\" into t\n"
+     "    convert t to seconds\n    convert t to dateItems\n    add item 3 of t to c\n  end repeat\n"
+     "  return c\nend bench\n",
+     same, day_sum},
 };
 
 // The file workloads: n MB of 10,000 lines each.

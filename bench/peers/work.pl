@@ -5,6 +5,7 @@ use warnings;
 use Time::HiRes qw(time);
 use Compress::Zlib qw(memGzip memGunzip);
 use Digest::MD5 qw(md5_hex);
+use POSIX ();
 
 my ($work, $n) = @ARGV;
 
@@ -136,6 +137,15 @@ my %workloads = (
     $a{++$k} = $_ for split /,/, $v;
     $v = join ',', map { $a{$_} } sort keys %a;
     return length $v;
+  },
+  convert => sub {
+    my $c = 0;
+    for my $i (1 .. $n) {
+      my ($m, $d, $y) = split m{/}, '12/' . ($i % 28 + 1) . '/2002';
+      my $s = POSIX::mktime(0, 0, 2, $d, $m - 1, $y - 1900, 0, 0, -1);
+      $c += (localtime $s)[3];
+    }
+    return $c;
   },
 );
 

@@ -249,6 +249,16 @@ def w_readall():
         return len(f.read())
 
 
+def w_convert():
+    c = 0
+    for i in range(1, n + 1):
+        t = '12/' + str(i % 28 + 1) + '/2002'
+        m, d, y = (int(x) for x in t.split('/'))
+        s = int(time.mktime((y, m, d, 2, 0, 0, 0, 0, -1)))
+        c += time.localtime(s).tm_mday
+    return c
+
+
 body = globals().get('w_' + work)
 if body is None:
     sys.exit('python3: no workload ' + work)

@@ -157,6 +157,14 @@ proc w_splitcombine {n} {
   foreach key [lsort [array names a]] { lappend out $a($key) }
   return [string length [join $out ,]]
 }
+proc w_convert {n} {
+  set c 0
+  for {set i 1} {$i <= $n} {incr i} {
+    set s [clock scan "12/[expr {$i % 28 + 1}]/2002 02:00" -format "%m/%d/%Y %H:%M"]
+    incr c [scan [clock format $s -format %d] %d]
+  }
+  return $c
+}
 
 # The file workloads: n MB of lines of 99 bytes and a line feed.
 set dir /tmp
