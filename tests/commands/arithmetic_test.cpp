@@ -16,49 +16,26 @@
 #include "core/script/keywords.h"
 #include "core/script/nodefactory.h"
 #include "core/values/variable.h"
+#include "support/card_script.h"
 #include "support/script_fixture.h"
-#include "support/test_object.h"
 
 namespace {
-
-QBString str(const char* text) { return QBString::fromCString(text); }
 
 class ArithmeticTest : public ScriptFixture {
  protected:
   void SetUp() override {
     ScriptFixture::SetUp();
-    QBresult = &result_;
+    QBresult = &card_script_.result;
   }
   void TearDown() override {
     QBresult = nullptr;
     ScriptFixture::TearDown();
   }
 
-  std::unique_ptr<QBStatement> parse(const char* text) override {
-    QBScriptPoint sp(nullptr, &handlers_, text);
-    sp.setHandler(handler_);
-    return parse_statement(sp);
-  }
 
-  // Runs the body as function f of the card: the value it returns, or
-  // "<error status parse|exec>".
-  std::string call(const std::string& body) {
-    script_ = "function f\n" + body + "end f\n";
-    card_.setScript(script_.c_str());
-    result_.clear(true);
-    const int status = card_.handleMessage(QB_HANDLER_FUNCTION, str("f"), nullptr, false, false);
-    if (status != QB_MESSAGE_HANDLED) {
-      return "<error " + std::to_string(status) + " " + error_text(QBparseerrors) + "|" +
-             error_text(QBexecerrors) + ">";
-    }
-    return value_of(&result_);
-  }
+  std::string call(const std::string& body) { return card_script_.call(body); }
 
-  QBVariable result_{str("result")};
-  std::string script_;
-  QBTestObject root_{QB_TYPE_CONTROL, "control", nullptr, 100, "root"};
-  QBTestObject stack_{QB_TYPE_STACK, "stack", &root_, 1, "s"};
-  QBTestObject card_{QB_TYPE_CARD, "card", &stack_, 2, "c"};
+  QBCardScript card_script_{QBCardScript::kStatusText};
 };
 
 struct Case {

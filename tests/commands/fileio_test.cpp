@@ -285,14 +285,7 @@ TEST_F(FileCommandsTest, DisabledAccessRefusesProcesses) {
   EXPECT_EQ(QBnprocesses, 0);
 }
 
-class FileParseTest : public ScriptFixture {
- protected:
-  std::unique_ptr<QBStatement> parse(const char* text) override {
-    QBScriptPoint sp(nullptr, &handlers_, text);
-    sp.setHandler(handler_);
-    return parse_statement(sp);
-  }
-};
+class FileParseTest : public ScriptFixture {};
 
 TEST_F(FileParseTest, ParseErrors) {
   ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));

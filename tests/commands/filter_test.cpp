@@ -14,9 +14,9 @@
 #include "core/script/keywords.h"
 #include "core/script/nodefactory.h"
 #include "core/values/variable.h"
+#include "support/card_script.h"
 #include "support/expression_eval.h"
 #include "support/script_fixture.h"
-#include "support/test_object.h"
 #include "support/values.h"
 
 namespace {
@@ -87,7 +87,7 @@ class FilterTest : public ::testing::Test {
   void SetUp() override {
     QBexecerrors.clear();
     QBparseerrors.clear();
-    QBresult = &result_;
+    QBresult = &card_script_.result;
   }
   void TearDown() override {
     QBresult = nullptr;
@@ -95,26 +95,9 @@ class FilterTest : public ::testing::Test {
     QBparseerrors.clear();
   }
 
-  // Runs the body as function f of a card: what it returns, or the codes of the
-  // error lines.
-  std::string call(const std::string& body) {
-    QBexecerrors.clear();
-    QBparseerrors.clear();
-    script_ = "function f\n" + body + "end f\n";
-    card_.setScript(script_.c_str());
-    result_.clear(true);
-    const int status = card_.handleMessage(QB_HANDLER_FUNCTION, str("f"), nullptr, false, false);
-    if (status != QB_MESSAGE_HANDLED) {
-      return "<error " + error_codes(QBparseerrors) + "|" + error_codes(QBexecerrors) + ">";
-    }
-    return value_of(&result_);
-  }
+  std::string call(const std::string& body) { return card_script_.call(body); }
 
-  QBVariable result_{str("result")};
-  std::string script_;
-  QBTestObject root_{QB_TYPE_CONTROL, "control", nullptr, 100, "root"};
-  QBTestObject stack_{QB_TYPE_STACK, "stack", &root_, 1, "s"};
-  QBTestObject card_{QB_TYPE_CARD, "card", &stack_, 2, "c"};
+  QBCardScript card_script_{QBCardScript::kErrorCodes};
 };
 
 TEST_F(FilterTest, KeepsTheMatchingLines) {
@@ -145,14 +128,7 @@ TEST_F(FilterTest, ExecErrors) {
   EXPECT_NE(dynamic_cast<QBFilter*>(made.get()), nullptr);
 }
 
-class FilterParseTest : public ScriptFixture {
- protected:
-  std::unique_ptr<QBStatement> parse(const char* text) override {
-    QBScriptPoint sp(nullptr, &handlers_, text);
-    sp.setHandler(handler_);
-    return parse_statement(sp);
-  }
-};
+class FilterParseTest : public ScriptFixture {};
 
 TEST_F(FilterParseTest, ParseErrors) {
   ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));

@@ -35,11 +35,6 @@ class GetReturnTest : public ScriptFixture {
     ScriptFixture::TearDown();
   }
 
-  std::unique_ptr<QBStatement> parse(const char* text) override {
-    QBScriptPoint sp(nullptr, &handlers_, text);
-    sp.setHandler(handler_);
-    return parse_statement(sp);
-  }
 
   // A variable of the handler's running call (or a script-level one).
   QBVariable* live(const char* name) {

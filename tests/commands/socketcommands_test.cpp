@@ -115,14 +115,7 @@ TEST_F(SocketCommandsTest, SocketsThatAreNotThereOrCannotOpen) {
   }
 }
 
-class SocketParseTest : public ScriptFixture {
- protected:
-  std::unique_ptr<QBStatement> parse(const char* text) override {
-    QBScriptPoint sp(nullptr, &handlers_, text);
-    sp.setHandler(handler_);
-    return parse_statement(sp);
-  }
-};
+class SocketParseTest : public ScriptFixture {};
 
 TEST_F(SocketParseTest, ParseErrors) {
   ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));

@@ -24,6 +24,7 @@
 #include "core/script/nodefactory.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
+#include "support/card_script.h"
 #include "support/script_fixture.h"
 #include "support/test_object.h"
 #include "support/time_zone.h"
@@ -36,7 +37,7 @@ class ValueCommandsTest : public ScriptFixture {
  protected:
   void SetUp() override {
     ScriptFixture::SetUp();
-    QBresult = &result_;
+    QBresult = &card_script_.result;
     QBmsg = &msg_;
   }
   void TearDown() override {
@@ -46,40 +47,20 @@ class ValueCommandsTest : public ScriptFixture {
     ScriptFixture::TearDown();
   }
 
-  std::unique_ptr<QBStatement> parse(const char* text) override {
-    QBScriptPoint sp(nullptr, &handlers_, text);
-    sp.setHandler(handler_);
-    return parse_statement(sp);
-  }
 
-  // Compiles `handlers` and the handler body as function f into the card and calls
-  // f: the value it returns, or "<error status parse|exec>".
   std::string call(const std::string& body, const std::string& handlers = "") {
-    script_ = "function f\n" + body + "end f\n" + handlers;
-    card_.setScript(script_.c_str());
-    result_.clear(true);
-    const int status = card_.handleMessage(QB_HANDLER_FUNCTION, str("f"), nullptr, false, false);
-    if (status != QB_MESSAGE_HANDLED) {
-      return "<error " + std::to_string(status) + " " + error_text(QBparseerrors) + "|" +
-             error_text(QBexecerrors) + ">";
-    }
-    return value_of(&result_);
+    return card_script_.call(body, handlers);
   }
 
   // The names of the messages the stack received, in order.
   std::string stackCalls() const {
     std::string names;
-    for (const QBTestObject::Call& c : stack_.calls) names += c.name + ";";
+    for (const QBTestObject::Call& c : card_script_.stack.calls) names += c.name + ";";
     return names;
   }
 
-  QBVariable result_{str("result")};
   QBVariable msg_{str("msg")};
-  std::string script_;
-  // The stack needs an owner for messages to travel to it.
-  QBTestObject root_{QB_TYPE_CONTROL, "control", nullptr, 100, "root"};
-  QBTestObject stack_{QB_TYPE_STACK, "stack", &root_, 1, "s"};
-  QBTestObject card_{QB_TYPE_CARD, "card", &stack_, 2, "c"};
+  QBCardScript card_script_{QBCardScript::kStatusText};
 };
 
 struct Case {
@@ -341,7 +322,7 @@ TEST_F(ValueCommandsTest, ConvertParseErrors) {
 }
 
 TEST_F(ValueCommandsTest, DoMenuRunsTheItemsScript) {
-  QBdefaultstack = &stack_;
+  QBdefaultstack = &card_script_.stack;
   // Any letter case; the script runs in the context of the running object.
   EXPECT_EQ(call("  doMenu \"QUIT\"\n  return \"after\"\n"), "");
   EXPECT_TRUE(QBquit);
@@ -382,7 +363,7 @@ TEST_F(ValueCommandsTest, WaitDeliversQueuedMessagesWithMessages) {
   const auto queue_ping = [this] {
     char* name = util_clone_text(str("ping"));
     ASSERT_NE(name, nullptr);
-    ASSERT_NE(QBpending.queueMessage(&card_, name, QBpending.now(), nullptr), 0u);
+    ASSERT_NE(QBpending.queueMessage(&card_script_.card, name, QBpending.now(), nullptr), 0u);
   };
   ASSERT_NO_FATAL_FAILURE(queue_ping());
   EXPECT_EQ(call("  wait 20 milliseconds\n" + body, handlers), "");
@@ -442,7 +423,7 @@ TEST_F(ValueCommandsTest, WaitParseErrorsAndForeignForms) {
 }
 
 TEST_F(ValueCommandsTest, QuitWithAStatus) {
-  QBdefaultstack = &stack_;
+  QBdefaultstack = &card_script_.stack;
   struct Status {
     const char* quit;
     int32_t code;
@@ -456,7 +437,7 @@ TEST_F(ValueCommandsTest, QuitWithAStatus) {
     reset();
     QBquit = false;
     QBexitcode = 0;
-    stack_.calls.clear();
+    card_script_.stack.calls.clear();
     // Nothing after quit runs: every handler ends.
     EXPECT_EQ(call(std::string("  ") + s.quit + "\n  return \"after\"\n"), "") << s.quit;
     EXPECT_TRUE(QBquit) << s.quit;
@@ -466,15 +447,15 @@ TEST_F(ValueCommandsTest, QuitWithAStatus) {
 }
 
 TEST_F(ValueCommandsTest, AShutDownRequestHandlerRefusesToQuit) {
-  QBdefaultstack = &stack_;
-  stack_.setScript("on shutDownRequest\nend shutDownRequest\n");
+  QBdefaultstack = &card_script_.stack;
+  card_script_.stack.setScript("on shutDownRequest\nend shutDownRequest\n");
   EXPECT_EQ(call("  quit 4\n  return \"still here\"\n"), "still here");
   EXPECT_FALSE(QBquit);
   EXPECT_EQ(QBexitcode, 0);
   EXPECT_EQ(stackCalls(), "shutDownRequest;");
   // A handler that passes the request lets the engine quit.
-  stack_.setScript("on shutDownRequest\n  pass shutDownRequest\nend shutDownRequest\n");
-  stack_.calls.clear();
+  card_script_.stack.setScript("on shutDownRequest\n  pass shutDownRequest\nend shutDownRequest\n");
+  card_script_.stack.calls.clear();
   EXPECT_EQ(call("  quit 4\n  return \"still here\"\n"), "");
   EXPECT_TRUE(QBquit);
   EXPECT_EQ(QBexitcode, 4);

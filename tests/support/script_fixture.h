@@ -55,8 +55,13 @@ class ScriptFixture : public ::testing::Test {
     ASSERT_EQ(handlers_.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString(name), handler_), 1);
   }
 
-  // Parses the statement at the start of `text` the way the test's scripts need.
-  virtual std::unique_ptr<QBStatement> parse(const char* text) = 0;
+  // Parses the statement at the start of `text` the way the test's scripts need: by
+  // default inside the handler entered, against the fixture's script.
+  virtual std::unique_ptr<QBStatement> parse(const char* text) {
+    QBScriptPoint sp(nullptr, &handlers_, text);
+    sp.setHandler(handler_);
+    return parse_statement(sp);
+  }
 
   struct ParseError {
     const char* text;

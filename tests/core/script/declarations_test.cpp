@@ -30,11 +30,6 @@ class DeclarationsTest : public ScriptFixture {
     ScriptFixture::TearDown();
   }
 
-  std::unique_ptr<QBStatement> parse(const char* text) override {
-    QBScriptPoint sp(nullptr, &handlers_, text);
-    sp.setHandler(handler_);
-    return parse_statement(sp);
-  }
 
   bool declaredVar(const char* name) {
     QBVarLocation found;

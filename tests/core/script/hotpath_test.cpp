@@ -32,14 +32,7 @@ class NoAllocations {
   NoAllocations& operator=(const NoAllocations&) = delete;
 };
 
-class HotPathTest : public ScriptFixture {
- protected:
-  std::unique_ptr<QBStatement> parse(const char* text) override {
-    QBScriptPoint sp(nullptr, &handlers_, text);
-    sp.setHandler(handler_);
-    return parse_statement(sp);
-  }
-};
+class HotPathTest : public ScriptFixture {};
 
 TEST_F(HotPathTest, LoopsRunWithoutAllocatingAfterTheirFirstRun) {
   ASSERT_NO_FATAL_FAILURE(scriptLocals({"i", "t"}));

@@ -22,12 +22,6 @@ namespace {
 
 class RepeatTest : public ScriptFixture {
  protected:
-  // Parses the statement at the start of `text` in the script scope of the fixture.
-  std::unique_ptr<QBStatement> parse(const char* text) override {
-    QBScriptPoint sp(nullptr, &handlers_, text);
-    sp.setHandler(handler_);
-    return parse_statement(sp);
-  }
 
   QBRepeat* repeat(const std::unique_ptr<QBStatement>& s) { return dynamic_cast<QBRepeat*>(s.get()); }
 

@@ -18,19 +18,17 @@
 #include "core/values/variable.h"
 #include "expressions/functions/function.h"
 #include "expressions/globals.h"
+#include "support/card_script.h"
 #include "support/expression_eval.h"
-#include "support/test_object.h"
 #include "support/values.h"
 
 namespace {
-
-QBString str(const char* text) { return QBString::fromCString(text); }
 
 class MatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clearErrors();
-    QBresult = &result_;
+    QBresult = &card_script_.result;
   }
   void TearDown() override {
     QBresult = nullptr;
@@ -41,25 +39,9 @@ class MatchTest : public ::testing::Test {
     QBparseerrors.clear();
   }
 
-  // Runs the body as function f of a card: the value it returns, or
-  // "<error parse|exec>" with the error lines.
-  std::string call(const std::string& body) {
-    clearErrors();
-    script_ = "function f\n" + body + "end f\n";
-    card_.setScript(script_.c_str());
-    result_.clear(true);
-    const int status = card_.handleMessage(QB_HANDLER_FUNCTION, str("f"), nullptr, false, false);
-    if (status != QB_MESSAGE_HANDLED) {
-      return "<error " + error_codes(QBparseerrors) + "|" + error_codes(QBexecerrors) + ">";
-    }
-    return value_of(&result_);
-  }
+  std::string call(const std::string& body) { return card_script_.call(body); }
 
-  QBVariable result_{str("result")};
-  std::string script_;
-  QBTestObject root_{QB_TYPE_CONTROL, "control", nullptr, 100, "root"};
-  QBTestObject stack_{QB_TYPE_STACK, "stack", &root_, 1, "s"};
-  QBTestObject card_{QB_TYPE_CARD, "card", &stack_, 2, "c"};
+  QBCardScript card_script_{QBCardScript::kErrorCodes};
 };
 
 struct Case {

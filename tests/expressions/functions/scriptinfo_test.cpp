@@ -18,8 +18,8 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/variable.h"
 #include "expressions/functions/function.h"
+#include "support/card_script.h"
 #include "support/expression_eval.h"
-#include "support/test_object.h"
 #include "support/values.h"
 
 namespace {
@@ -30,7 +30,7 @@ class ScriptInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clearErrors();
-    QBresult = &result_;
+    QBresult = &card_script_.result;
   }
   void TearDown() override {
     QBresult = nullptr;
@@ -41,19 +41,8 @@ class ScriptInfoTest : public ::testing::Test {
     QBparseerrors.clear();
   }
 
-  // Compiles the script into a card and calls its function f: the value it returns,
-  // or "<error parse|exec>" with the codes of the error lines.
-  std::string call(const std::string& script) {
-    clearErrors();
-    script_ = script;
-    card_.setScript(script_.c_str());
-    result_.clear(true);
-    const int status = card_.handleMessage(QB_HANDLER_FUNCTION, str("f"), nullptr, false, false);
-    if (status != QB_MESSAGE_HANDLED) {
-      return "<error " + error_codes(QBparseerrors) + "|" + error_codes(QBexecerrors) + ">";
-    }
-    return value_of(&result_);
-  }
+  // The whole script given: what its function f returns, or the errors.
+  std::string call(const std::string& script) { return card_script_.callScript(script); }
 
   // The call fails, with `code` as the first execution error (the innermost).
   bool fails_with(const std::string& script, const char* code) {
@@ -62,11 +51,7 @@ class ScriptInfoTest : public ::testing::Test {
     return got.rfind("<error", 0) == 0 && codes.substr(0, codes.find(',')) == code;
   }
 
-  QBVariable result_{str("result")};
-  std::string script_;
-  QBTestObject root_{QB_TYPE_CONTROL, "control", nullptr, 100, "root"};
-  QBTestObject stack_{QB_TYPE_STACK, "stack", &root_, 1, "s"};
-  QBTestObject card_{QB_TYPE_CARD, "card", &stack_, 2, "c"};
+  QBCardScript card_script_{QBCardScript::kErrorCodes};
 };
 
 struct Case {
@@ -132,11 +117,11 @@ TEST_F(ScriptInfoTest, ValueAndMerge) {
 TEST_F(ScriptInfoTest, ValueOfTextFromOutsideNeverCrashes) {
   for (const char* text : {"(((", "\"", "1 + + 2", "[", "]", "the", "of of of", "value(", "x[", "\\"}) {
     const std::string script = std::string("function f t\n  return value(t)\nend f\n");
-    card_.setScript(script.c_str());
+    card_script_.card.setScript(script.c_str());
     clearErrors();
     QBParameter param;
     param.setText(str(text));
-    (void)card_.handleMessage(QB_HANDLER_FUNCTION, str("f"), &param, false, false);
+    (void)card_script_.card.handleMessage(QB_HANDLER_FUNCTION, str("f"), &param, false, false);
   }
 }
 

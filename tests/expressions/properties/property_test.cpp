@@ -20,42 +20,25 @@
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"
 #include "platform/globals.h"
+#include "support/card_script.h"
 #include "support/script_fixture.h"
-#include "support/test_object.h"
 
 namespace {
-
-QBString str(const char* text) { return QBString::fromCString(text); }
 
 class PropertyTest : public ScriptFixture {
  protected:
   void SetUp() override {
     ScriptFixture::SetUp();
-    QBresult = &result_;
+    QBresult = &card_script_.result;
   }
   void TearDown() override {
     QBresult = nullptr;
     ScriptFixture::TearDown();
   }
 
-  std::unique_ptr<QBStatement> parse(const char* text) override {
-    QBScriptPoint sp(nullptr, &handlers_, text);
-    sp.setHandler(handler_);
-    return parse_statement(sp);
-  }
 
-  // Compiles the body as function f of the card and calls it: the value it returns,
-  // or "<error parse-errors|exec-errors>".
   std::string call(const std::string& body, const std::string& handlers = "") {
-    script_ = "function f\n" + body + "end f\n" + handlers;
-    card_.setScript(script_.c_str());
-    result_.clear(true);
-    reset();
-    const int status = card_.handleMessage(QB_HANDLER_FUNCTION, str("f"), nullptr, false, false);
-    if (status != QB_MESSAGE_HANDLED) {
-      return "<error " + error_text(QBparseerrors) + "|" + error_text(QBexecerrors) + ">";
-    }
-    return value_of(&result_);
+    return card_script_.call(body, handlers);
   }
 
   // The codes of the execution errors of the last call, in order, comma-separated.
@@ -81,11 +64,7 @@ class PropertyTest : public ScriptFixture {
     return property;
   }
 
-  QBVariable result_{str("result")};
-  std::string script_;
-  QBTestObject root_{QB_TYPE_CONTROL, "control", nullptr, 100, "root"};
-  QBTestObject stack_{QB_TYPE_STACK, "stack", &root_, 1, "s"};
-  QBTestObject card_{QB_TYPE_CARD, "card", &stack_, 2, "c"};
+  QBCardScript card_script_{QBCardScript::kErrorText};
 };
 
 struct Case {
