@@ -14,7 +14,7 @@ class QBExecPoint;
 class QBScriptPoint;
 
 // The field of a find's "in" clause, named anew on each card the search visits.
-class QBFieldChunkReference : public QBFieldReference {
+class QBFieldChunkReference final : public QBFieldReference {
  public:
   // Parses the reference after "in": 1, or 0 (the command adds its own parse error).
   int parse(QBScriptPoint& sp);
