@@ -36,22 +36,6 @@ uint32_t number_width(char letter) {
   }
 }
 
-// The value as a number for a number item; an empty value is 0.
-bool value_number(QBExecPoint& value, double& number) {
-  switch (value.kind) {
-    case QB_VALUE_NUMBER:
-    case QB_VALUE_BOTH: number = value.number; return true;
-    case QB_VALUE_UNDEFINED: number = 0; return true;
-    case QB_VALUE_STRING:
-      if (value.length == 0) {
-        number = 0;
-        return true;
-      }
-      return util_strtonum(value.getString(), number, value.convertOctals);
-    case QB_VALUE_ARRAY: return false;
-  }
-  return false;
-}
 
 // The number rounded half away from zero, as its low 32 bits.
 uint32_t integer_bits(double number) {
@@ -229,7 +213,7 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
           double number;
           // An integer field has no room for an infinity.
           const bool floating = letter == 'f' || letter == 'd';
-          if (!value_number(value, number) || (!floating && !std::isfinite(number))) {
+          if (!operand_number_or_zero(value, number) || (!floating && !std::isfinite(number))) {
             if (value.kind == QB_VALUE_NUMBER) value.numberToString();
             return fail(49, value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH);
           }

@@ -74,22 +74,6 @@ struct Directive {
   char conversion = 0;
 };
 
-// The value as a number; an empty value is 0.
-bool value_number(QBExecPoint& value, double& number) {
-  switch (value.kind) {
-    case QB_VALUE_NUMBER:
-    case QB_VALUE_BOTH: number = value.number; return true;
-    case QB_VALUE_UNDEFINED: number = 0; return true;
-    case QB_VALUE_STRING:
-      if (value.length == 0) {
-        number = 0;
-        return true;
-      }
-      return util_strtonum(value.getString(), number, value.convertOctals);
-    case QB_VALUE_ARRAY: return false;
-  }
-  return false;
-}
 
 // The number rounded half away from zero, when it lies in [low, high].
 bool rounded_integer(double number, int64_t low, int64_t high, int64_t& result) {
@@ -316,7 +300,7 @@ class DirectiveReader {
 
   bool nextInteger(int64_t low, int64_t high, int64_t& result) {
     double number;
-    return nextValue() && value_number(value_, number) && rounded_integer(number, low, high, result);
+    return nextValue() && operand_number_or_zero(value_, number) && rounded_integer(number, low, high, result);
   }
 
  private:
@@ -413,7 +397,7 @@ int QBFormat::eval(QBExecPoint& ep) {
       case 'g':
       case 'G': {
         double number;
-        done = reader.nextValue() && value_number(value, number) && format_real(out, d, number);
+        done = reader.nextValue() && operand_number_or_zero(value, number) && format_real(out, d, number);
         break;
       }
       case 's': {

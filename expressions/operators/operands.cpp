@@ -5,6 +5,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/globals.h"
+#include "core/values/numbers.h"
 #include "core/values/textutil.h"
 #include "core/values/variable.h"
 
@@ -65,6 +66,27 @@ bool operand_text(QBExecPoint& ep) {
   if (ep.kind == QB_VALUE_NUMBER) return ep.numberToString();
   if (!has_text(ep)) ep.clear();
   return true;
+}
+
+bool operand_number_or_zero(QBExecPoint& ep, double& number) {
+  switch (ep.kind) {
+    case QB_VALUE_NUMBER:
+    case QB_VALUE_BOTH:
+      number = ep.number;
+      return true;
+    case QB_VALUE_UNDEFINED:
+      number = 0;
+      return true;
+    case QB_VALUE_STRING:
+      if (ep.length == 0) {
+        number = 0;
+        return true;
+      }
+      return util_strtonum(ep.getString(), number, ep.convertOctals);
+    case QB_VALUE_ARRAY:
+      return false;
+  }
+  return false;
 }
 
 bool operand_own_text(QBExecPoint& ep) {

@@ -32,6 +32,9 @@ bool operand_bits(QBExecPoint& ep, uint32_t& value, uint16_t line, uint16_t colu
 bool operand_own_text(QBExecPoint& ep);
 // The value as a text that may stay borrowed; false when memory ran out.
 bool operand_text(QBExecPoint& ep);
+// The value as a number, where the empty text and nothing are 0 (the number items of
+// format strings); false for an array or a text that is no number.
+bool operand_number_or_zero(QBExecPoint& ep, double& number);
 // The value is the text "true" in any case.
 bool operand_is_true(const QBExecPoint& ep);
 
