@@ -6,34 +6,14 @@
 #include <langinfo.h>
 
 #include "platform/dates.h"
-
-namespace {
-
-void to_broken(const tm& from, QBBrokenTime& to) {
-  to.second = from.tm_sec;
-  to.minute = from.tm_min;
-  to.hour = from.tm_hour;
-  to.day = from.tm_mday;
-  to.month = from.tm_mon;
-  to.year = from.tm_year;
-  to.weekday = from.tm_wday;
-  to.yearday = from.tm_yday;
-  to.dst = from.tm_isdst > 0;
-}
-
-// Appends text to the picture while it fits (the last byte stays for the NUL).
-void put(char* buffer, uint32_t size, uint32_t& used, const char* text) {
-  for (; *text != '\0' && used + 1 < size; ++text) buffer[used++] = *text;
-}
-
-}  // namespace
+#include "platform/dates_tm.h"
 
 bool os_local_time(int64_t moment, QBBrokenTime& local) {
   const time_t t = static_cast<time_t>(moment);
   if (static_cast<int64_t>(t) != moment) return false;
   tm out{};
   if (localtime_r(&t, &out) == nullptr) return false;
-  to_broken(out, local);
+  dates_to_broken(out, local);
   return true;
 }
 
@@ -65,23 +45,23 @@ bool os_date_format(int type, char* buffer, uint32_t size) {
   for (const char* p = picture; *p != '\0'; ++p) {
     if (*p != '%') {
       const char literal[2] = {*p, '\0'};
-      put(buffer, size, used, literal);
+      dates_put(buffer, size, used, literal);
       continue;
     }
     ++p;
     if (*p == '#' || *p == '-' || *p == '_' || *p == '0' || *p == 'E' || *p == 'O') ++p;
     switch (*p) {
-      case 'm': put(buffer, size, used, p[-1] == '-' || p[-1] == '#' ? "%#m" : "%m"); break;
-      case 'd': put(buffer, size, used, p[-1] == '-' || p[-1] == '#' ? "%#d" : "%d"); break;
-      case 'e': put(buffer, size, used, "%#d"); break;
-      case 'y': put(buffer, size, used, "%y"); break;
-      case 'Y': put(buffer, size, used, "%Y"); break;
-      case 'b': case 'h': put(buffer, size, used, "%b"); break;
-      case 'B': put(buffer, size, used, "%B"); break;
-      case 'a': put(buffer, size, used, "%a"); break;
-      case 'A': put(buffer, size, used, "%A"); break;
-      case 'D': put(buffer, size, used, "%m/%d/%y"); break;
-      case 'F': put(buffer, size, used, "%Y-%m-%d"); break;
+      case 'm': dates_put(buffer, size, used, p[-1] == '-' || p[-1] == '#' ? "%#m" : "%m"); break;
+      case 'd': dates_put(buffer, size, used, p[-1] == '-' || p[-1] == '#' ? "%#d" : "%d"); break;
+      case 'e': dates_put(buffer, size, used, "%#d"); break;
+      case 'y': dates_put(buffer, size, used, "%y"); break;
+      case 'Y': dates_put(buffer, size, used, "%Y"); break;
+      case 'b': case 'h': dates_put(buffer, size, used, "%b"); break;
+      case 'B': dates_put(buffer, size, used, "%B"); break;
+      case 'a': dates_put(buffer, size, used, "%a"); break;
+      case 'A': dates_put(buffer, size, used, "%A"); break;
+      case 'D': dates_put(buffer, size, used, "%m/%d/%y"); break;
+      case 'F': dates_put(buffer, size, used, "%Y-%m-%d"); break;
       case '\0': --p; break;
       default: break;  // time and zone directives have no place in a date
     }

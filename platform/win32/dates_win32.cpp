@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "platform/dates.h"
+#include "platform/dates_tm.h"
 
 namespace {
 
@@ -16,23 +17,6 @@ namespace {
 constexpr int64_t kFourCenturies = 12622780800LL;
 constexpr int64_t kFirstSafe = 31536000LL;       // 1971-01-01 UTC
 constexpr int64_t kLastSafe = 32503593600LL;     // 2999-12-31 UTC
-
-void to_broken(const tm& from, QBBrokenTime& to) {
-  to.second = from.tm_sec;
-  to.minute = from.tm_min;
-  to.hour = from.tm_hour;
-  to.day = from.tm_mday;
-  to.month = from.tm_mon;
-  to.year = from.tm_year;
-  to.weekday = from.tm_wday;
-  to.yearday = from.tm_yday;
-  to.dst = from.tm_isdst > 0;
-}
-
-// Appends text to the picture while it fits (the last byte stays for the NUL).
-void put(char* buffer, uint32_t size, uint32_t& used, const char* text) {
-  for (; *text != '\0' && used + 1 < size; ++text) buffer[used++] = *text;
-}
 
 }  // namespace
 
@@ -47,7 +31,7 @@ bool os_local_time(int64_t moment, QBBrokenTime& local) {
   const __time64_t t = moment + shifts * kFourCenturies;
   tm out{};
   if (_localtime64_s(&out, &t) != 0) return false;
-  to_broken(out, local);
+  dates_to_broken(out, local);
   local.year -= static_cast<int32_t>(shifts * 400);
   return true;
 }
@@ -87,14 +71,14 @@ bool os_date_format(int type, char* buffer, uint32_t size) {
       // Quoted text is copied without its quotes.
       for (++p; *p != '\0' && *p != '\''; ++p) {
         const char literal[2] = {*p, '\0'};
-        put(buffer, size, used, literal);
+        dates_put(buffer, size, used, literal);
       }
       if (*p == '\'') ++p;
       continue;
     }
     if (c != 'M' && c != 'd' && c != 'y') {
       const char literal[2] = {c, '\0'};
-      put(buffer, size, used, literal);
+      dates_put(buffer, size, used, literal);
       ++p;
       continue;
     }
@@ -102,11 +86,11 @@ bool os_date_format(int type, char* buffer, uint32_t size) {
     while (p[run] == c) ++run;
     p += run;
     if (c == 'M') {
-      put(buffer, size, used, run == 1 ? "%#m" : run == 2 ? "%m" : run == 3 ? "%b" : "%B");
+      dates_put(buffer, size, used, run == 1 ? "%#m" : run == 2 ? "%m" : run == 3 ? "%b" : "%B");
     } else if (c == 'd') {
-      put(buffer, size, used, run == 1 ? "%#d" : run == 2 ? "%d" : run == 3 ? "%a" : "%A");
+      dates_put(buffer, size, used, run == 1 ? "%#d" : run == 2 ? "%d" : run == 3 ? "%a" : "%A");
     } else {
-      put(buffer, size, used, run == 1 ? "%#y" : run == 2 ? "%y" : "%Y");
+      dates_put(buffer, size, used, run == 1 ? "%#y" : run == 2 ? "%y" : "%Y");
     }
   }
   buffer[used] = '\0';
