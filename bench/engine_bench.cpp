@@ -124,6 +124,26 @@ std::string codec_md5(uint64_t n) {
   }
   return hex;
 }
+// The base64 workloads over the codec text: the encoding in lines of 72 characters
+// and a line feed, and the text decoded back from it.
+std::string base64_length(uint64_t n) {
+  const uint64_t characters = (n + 2) / 3 * 4;
+  return std::to_string(characters + characters / 72);
+}
+// The format workload adds up the lengths of format("%d %s %5.2f", i, "item", i / 4)
+// for i = 1 to n and returns that sum and the last text.
+std::string formatted(uint64_t n) {
+  uint64_t sum = 0;
+  char last[64] = "";
+  for (uint64_t i = 1; i <= n; ++i) {
+    const int length = snprintf(last, sizeof last, "%llu %s %5.2f", static_cast<unsigned long long>(i),
+                                "item", static_cast<double>(i) / 4);
+    sum += static_cast<uint64_t>(length);
+  }
+  return std::to_string(sum) + "," + last;
+}
+// The offset workload finds "needle" at 999,991 in a text of 1,000,000 characters, n times.
+std::string needle_sum(uint64_t n) { return std::to_string(n * 999991); }
 // The sort workloads build n lines of (i * 7919) mod n, every number below n once.
 std::string sorted_text(uint64_t n) {
   std::vector<std::string> lines;
@@ -254,6 +274,30 @@ const Workload kWorkloads[] = {
      "  end repeat\n  repeat while the number of chars in v < %N\n    put v after v\n  end repeat\n"
      "  put char 1 to %N of v into v\n  get binaryDecode(\"H*\", md5Digest(v), h)\n  return h\nend bench\n",
      same, codec_md5},
+    {"b64enc", 10000000,
+     "on bench\n  repeat with i = 1 to 1000\n    put i * i && \"of the text\" & return after v\n"
+     "  end repeat\n  repeat while the number of chars in v < %N\n    put v after v\n  end repeat\n"
+     "  put char 1 to %N of v into v\n  return the number of chars in base64Encode(v)\nend bench\n",
+     same, base64_length},
+    {"b64dec", 10000000,
+     "on bench\n  repeat with i = 1 to 1000\n    put i * i && \"of the text\" & return after v\n"
+     "  end repeat\n  repeat while the number of chars in v < %N\n    put v after v\n  end repeat\n"
+     "  put char 1 to %N of v into v\n  return the number of chars in base64Decode(base64Encode(v))\n"
+     "end bench\n",
+     same, codec_length},
+    {"format", 100000,
+     "on bench\n  put 0 into c\n  repeat with i = 1 to %N\n"
+     "    put format(\"%d %s %5.2f\", i, \"item\", i / 4) into f\n"
+     "    add the number of chars in f to c\n  end repeat\n  return c & comma & f\nend bench\n",
+     same, formatted},
+    // A text of 1,000,000 characters (the codec text with "needle" and four more at its
+    // end) searched for "needle" n times, matching case as the other languages do.
+    {"offset", 1000,
+     "on bench\n  repeat with i = 1 to 1000\n    put i * i && \"of the text\" & return after v\n"
+     "  end repeat\n  repeat while the number of chars in v < 1000000\n    put v after v\n  end repeat\n"
+     "  put char 1 to 999990 of v & \"needletail\" into v\n  set the caseSensitive to true\n"
+     "  get 0\n  repeat %N\n    get it + offset(\"needle\", v)\n  end repeat\n  return it\nend bench\n",
+     same, needle_sum},
     // The sorts build n lines of numbers in a scrambled order, sort them and read
     // two of them back.
     {"sortlines", 100000,

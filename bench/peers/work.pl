@@ -5,6 +5,7 @@ use warnings;
 use Time::HiRes qw(time);
 use Compress::Zlib qw(memGzip memGunzip);
 use Digest::MD5 qw(md5_hex);
+use MIME::Base64 qw(encode_base64 decode_base64);
 use POSIX ();
 
 my ($work, $n) = @ARGV;
@@ -24,6 +25,13 @@ sub codec_text {
   $v .= ($_ * $_) . " of the text\n" for 1 .. 1000;
   $v .= $v while length $v < $n;
   return substr $v, 0, $n;
+}
+# base64 in lines of 72 characters and a line feed, as the engine writes it.
+sub base64_lines {
+  my $e = encode_base64(shift, '');
+  my $out = join "\n", unpack '(a72)*', $e;
+  $out .= "\n" if length($e) % 72 == 0;
+  return $out;
 }
 sub noop { my $x = shift; }
 sub bump { $_[0]++ }
@@ -115,6 +123,22 @@ my %workloads = (
   },
   gzip => sub { return length memGunzip(memGzip(codec_text())) },
   md5 => sub { return md5_hex(codec_text()) },
+  b64enc => sub { return length base64_lines(codec_text()) },
+  b64dec => sub { return length decode_base64(base64_lines(codec_text())) },
+  format => sub {
+    my ($c, $f) = (0, '');
+    for my $i (1 .. $n) { $f = sprintf '%d %s %5.2f', $i, 'item', $i / 4; $c += length $f }
+    return "$c,$f";
+  },
+  offset => sub {
+    my $v = '';
+    $v .= ($_ * $_) . " of the text\n" for 1 .. 1000;
+    $v .= $v while length $v < 1000000;
+    $v = substr($v, 0, 999990) . 'needletail';
+    my $it = 0;
+    $it += index($v, 'needle') + 1 for 1 .. $n;
+    return $it;
+  },
   # The sorts build n lines of (i * 7919) mod n, sort them and read two back.
   sortlines => sub {
     my $v = '';

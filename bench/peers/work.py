@@ -1,5 +1,6 @@
 # The benchmark's workloads in python3: python3 work.py WORKLOAD N prints the seconds
 # the work took (start-up not counted) and its result.
+import base64
 import gzip
 import hashlib
 import re
@@ -189,6 +190,41 @@ def w_gzip():
 
 def w_md5():
     return hashlib.md5(codec_text()).hexdigest()
+
+
+# base64 in lines of 72 characters and a line feed, as the engine writes it.
+def base64_lines(data):
+    e = base64.b64encode(data)
+    out = b'\n'.join(e[i:i + 72] for i in range(0, len(e), 72))
+    return out + b'\n' if len(e) % 72 == 0 else out
+
+
+def w_b64enc():
+    return len(base64_lines(codec_text()))
+
+
+def w_b64dec():
+    return len(base64.b64decode(base64_lines(codec_text()).replace(b'\n', b'')))
+
+
+def w_format():
+    c = 0
+    f = ''
+    for i in range(1, n + 1):
+        f = '%d %s %5.2f' % (i, 'item', i / 4)
+        c += len(f)
+    return '%d,%s' % (c, f)
+
+
+def w_offset():
+    v = ''.join(str(i * i) + ' of the text\n' for i in range(1, 1001))
+    while len(v) < 1000000:
+        v += v
+    v = v[:999990] + 'needletail'
+    it = 0
+    for _ in range(n):
+        it += v.find('needle') + 1
+    return it
 
 
 # The sorts build n lines of (i * 7919) mod n, sort them and read two back.

@@ -134,6 +134,32 @@ proc md5_hex {msg} {
   return $hex
 }
 proc w_md5 {n} { md5_hex [codec_text $n] }
+# base64 in lines of 72 characters and a line feed, as the engine writes it.
+proc base64_lines {data} {
+  set e [binary encode base64 -maxlen 72 -wrapchar \n $data]
+  if {[string length $data] > 0 && [string length $data] % 54 == 0} { append e \n }
+  return $e
+}
+proc w_b64enc {n} { string length [base64_lines [encoding convertto iso8859-1 [codec_text $n]]] }
+proc w_b64dec {n} { string length [binary decode base64 [base64_lines [encoding convertto iso8859-1 [codec_text $n]]]] }
+proc w_format {n} {
+  set c 0
+  set f ""
+  for {set i 1} {$i <= $n} {incr i} {
+    set f [format "%d %s %5.2f" $i item [expr {$i / 4.0}]]
+    incr c [string length $f]
+  }
+  return $c,$f
+}
+proc w_offset {n} {
+  set v ""
+  for {set i 1} {$i <= 1000} {incr i} { append v [expr {$i * $i}] " of the text\n" }
+  while {[string length $v] < 1000000} { append v $v }
+  set v "[string range $v 0 999989]needletail"
+  set it 0
+  for {set i 1} {$i <= $n} {incr i} { incr it [expr {[string first needle $v] + 1}] }
+  return $it
+}
 # The sorts build n lines of (i * 7919) mod n, sort them and read two back.
 proc w_sortlines {n} {
   set v ""
