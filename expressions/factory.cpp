@@ -30,6 +30,7 @@
 #include "expressions/operators/logic.h"
 #include "expressions/operators/there.h"
 #include "expressions/properties/property.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -171,6 +172,11 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_VERSION: return new QBVersion;
     case QB_FN_BUILDNUMBER: return new QBBuildnumber;
     case QB_FN_PROCESSID: return new QBProcessid;
+    case QB_FN_PLATFORM: return new QBHostText(os_platform);
+    case QB_FN_SYSTEMVERSION: return new QBHostText(os_system_version);
+    case QB_FN_MACHINE: return new QBHostText(os_machine);
+    case QB_FN_PROCESSOR: return new QBHostText(os_processor);
+    case QB_FN_TEMPNAME: return new QBHostText(os_temp_name);
     case QB_FN_SYSERROR: return new QBSyserror;
     case QB_FN_HEAPSPACE:
     case QB_FN_STACKSPACE: return new QBHeapspace;

@@ -1,9 +1,12 @@
 #include "expressions/functions/engineinfo.h"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/base/memory.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
@@ -14,6 +17,7 @@
 #include "objects/base/globals.h"
 #include "objects/base/moves.h"
 #include "platform/globals.h"
+#include "platform/host.h"
 #include "platform/os.h"
 
 namespace {
@@ -78,6 +82,17 @@ int QBMovingcontrols::eval(QBExecPoint& ep) {
     QBexecerrors.addExec(140, line_, column_);
     return 0;
   }
+  return 1;
+}
+
+int QBHostText::eval(QBExecPoint& ep) {
+  if (ep.ownsArray) ep.clear();
+  const std::unique_ptr<char, void (*)(void*)> text(read_(), engine_delete);
+  if (text == nullptr || !ep.copyString(text.get(), static_cast<uint32_t>(strlen(text.get())))) {
+    QBexecerrors.addExec(140, line_, column_);
+    return 0;
+  }
+  ep.kind = QB_VALUE_STRING;
   return 1;
 }
 

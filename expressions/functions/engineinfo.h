@@ -1,5 +1,5 @@
 // The functions that report on the engine and its host: the environment it runs in,
-// its version, the process, the clock, the last system error, memory figures, the
+// its version, the host system, the process, the clock, the last system error, memory figures, the
 // pending messages and moves, and flushEvents, which discards waiting events.
 #pragma once
 
@@ -18,6 +18,18 @@ class QBSyserror final : public QBFunction { public: int eval(QBExecPoint& ep) o
 class QBHeapspace final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
 class QBPendingmessages final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
 class QBMovingcontrols final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+
+// platform, systemVersion, machine, processor and tempName: a text the platform
+// makes for each call.
+class QBHostText final : public QBFunction {
+ public:
+  using Reader = char* (*)();
+  explicit QBHostText(Reader read) : read_(read) {}
+  int eval(QBExecPoint& ep) override;
+
+ private:
+  Reader read_;
+};
 
 // seconds, ticks and milliseconds: the clock in whole units of 1, 1/60 and 1/1000 of
 // a second since 1970.

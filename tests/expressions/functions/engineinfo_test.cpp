@@ -2,6 +2,7 @@
 // front and back scripts read from handlers of test objects.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,42 @@ class FlushRecorder : public QBDisplay {
   void flushEvents(uint16_t kind) override { flushed.push_back(kind); }
   std::vector<uint16_t> flushed;
 };
+
+// The host's answers differ between machines: their shape is what is fixed.
+TEST(EngineInfo, HostDescription) {
+  const std::string platform = evaluate_expression("the platform");
+  const struct {
+    const char* expression;
+    bool (*fits)(const std::string& value, const std::string& platform);
+  } cases[] = {
+      {"the platform",
+       [](const std::string& v, const std::string&) {
+         return !v.empty() && v.find(' ') == std::string::npos && v.find("error") == std::string::npos;
+       }},
+      // The system's name, a space, then its release.
+      {"the systemVersion",
+       [](const std::string& v, const std::string& p) {
+         const std::string name = p == "Win32" ? "NT " : p + " ";
+         return v.size() > name.size() && v.compare(0, name.size(), name) == 0;
+       }},
+      {"the machine",
+       [](const std::string& v, const std::string&) {
+         return !v.empty() && v.find_first_of(" \n") == std::string::npos && v.find("error") == std::string::npos;
+       }},
+      {"the processor = the machine", [](const std::string& v, const std::string&) { return v == "true"; }},
+      // An absolute path with "/" only, of a file that is not there.
+      {"the tempName",
+       [](const std::string& v, const std::string&) {
+         return v.find('/') != std::string::npos && v.find('\\') == std::string::npos &&
+                !std::filesystem::exists(v);
+       }},
+      {"the tempName = the tempName", [](const std::string& v, const std::string&) { return v == "false"; }},
+  };
+  for (const auto& c : cases) {
+    const std::string value = evaluate_expression(c.expression);
+    EXPECT_TRUE(c.fits(value, platform)) << c.expression << ": " << value;
+  }
+}
 
 TEST(EngineInfo, FlushEventsByName) {
   FlushRecorder display;
