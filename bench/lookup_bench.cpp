@@ -100,7 +100,13 @@ int main(int argc, char** argv) {
   std::vector<double> per_card_lookup;
   for (int cards : sizes) {
     Built built = build(cards);
-    const Timing card = time_lookups(*built.stack, built.first_ids, kCardLookups);
+    // The fastest of a few runs: one run that the machine disturbed would otherwise
+    // read as growth.
+    Timing card = time_lookups(*built.stack, built.first_ids, kCardLookups);
+    for (int run = 1; run < 5; ++run) {
+      const Timing again = time_lookups(*built.stack, built.first_ids, kCardLookups);
+      if (!again.ok || again.allocations != 0 || again.seconds < card.seconds) card = again;
+    }
     print("card", cards, kCardLookups, card);
     const Timing walk = time_lookups(*built.stack, built.last_ids, kStackLookups);
     print("stack", cards, kStackLookups, walk);
