@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       QBExecPoint written;
       written.settingsFrom(settings);
       if (!QBDate::format(written, form, moment)) continue;
-      if (form == QB_DATE_SECONDS || form == QB_DATE_INTERNET_DATE) {
+      // The seconds 0 are no date (a zero reads as a text), so the epoch itself, which
+      // a number just above or below 0 rounds to, does not read back as seconds.
+      if (form == QB_DATE_INTERNET_DATE || (form == QB_DATE_SECONDS && moment != 0)) {
         fuzz_check(reads_back(settings, written, moment), "a written date does not read back");
       }
     }

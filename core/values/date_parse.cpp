@@ -48,10 +48,20 @@ bool read_optional(QBDateCursor& c, char delimiter, int32_t& value) {
   return true;
 }
 
+// The digits of the last number between two points of the text: a year written
+// with three or more ("0025") is a full year, however small.
+int digits_between(const char* from, const char* to) {
+  // The last number read: a delimiter or spaces after it do not count.
+  while (to > from && !(to[-1] >= '0' && to[-1] <= '9')) --to;
+  int digits = 0;
+  for (; to > from && to[-1] >= '0' && to[-1] <= '9'; --to) ++digits;
+  return digits;
+}
+
 // Two-digit years fall in the century the cutoff gives; full years lose 1900.
-bool apply_year(int32_t year, uint16_t cutoff, QBBrokenTime& time) {
+bool apply_year(int32_t year, int digits, uint16_t cutoff, QBBrokenTime& time) {
   if (year < 0) return false;
-  if (year > 99) {
+  if (year > 99 || digits > 2) {
     time.year = year - 1900;
   } else {
     time.year = year < cutoff ? 100 + year : year;
@@ -166,7 +176,10 @@ bool QBDate::parseShortDate(QBDateCursor& cursor, QBDateReading& reading, uint16
   QBDateCursor c = cursor;
   int32_t month, day, year;
   if (!read_field(c, '/', month) || !read_field(c, '/', day)) return false;
-  if (read_optional(c, 0, year) && !apply_year(year, cutoff, reading.time)) return false;
+  const char* year_start = c.text;
+  if (read_optional(c, 0, year) && !apply_year(year, digits_between(year_start, c.text), cutoff, reading.time)) {
+    return false;
+  }
   reading.time.month = month - 1;
   reading.time.day = day;
   date_read(reading);
@@ -192,7 +205,10 @@ bool QBDate::parseNamedDate(QBDateCursor& cursor, QBDateReading& reading, uint16
   }
   reading.time.month = index;
   reading.time.day = day;
-  if (read_optional(c, 0, year) && !apply_year(year, cutoff, reading.time)) return false;
+  const char* year_start = c.text;
+  if (read_optional(c, 0, year) && !apply_year(year, digits_between(year_start, c.text), cutoff, reading.time)) {
+    return false;
+  }
   if (internet) {
     if (!parseTime(c, reading)) return false;
     int32_t zone;
@@ -292,7 +308,7 @@ bool QBDate::parseByPicture(QBDateCursor& cursor, QBDateReading& reading, uint16
         }
         break;
       case 'Y': case 'y':
-        if (!read_field(c, delimiter, value, &delimited) || !apply_year(value, cutoff, reading.time)) return false;
+        if (!read_field(c, delimiter, value, &delimited) || !apply_year(value, 0, cutoff, reading.time)) return false;
         break;
       case 'C': case 'H': case 'I': case 'J': case 'M': case 'S': case 'k': case 'l':
         read_field(c, delimiter, value, &delimited);

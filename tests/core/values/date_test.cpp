@@ -134,6 +134,10 @@ TEST_F(DateTest, TextsReadAsMoments) {
       {kUtc, "1/1/34", "2019693600"},
       {kUtc, "1/1/1920", "-1577916000"},
       {kUtc, "1/1/1900", "-2208981600"},
+      // A year written with four digits is that year, however small (the internet date
+      // of the second century writes "0025").
+      {kUtc, "Wed, 25 Dec 0002 09:30:15 +0000", "-62073095385"},
+      {kUtc, "12/25/0025", "-61347276000"},
       {kUtc, "December 25, 2002", "1040781600"},
       {kUtc, "Wednesday, December 25, 2002", "1040781600"},
       {kUtc, "Dec 25, 2002", "1040781600"},
