@@ -387,37 +387,7 @@ int QBRead::parse(QBScriptPoint& sp) {
     return 0;
   }
   form_ = row->code;
-  if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(305, sp);
-    return 0;
-  }
-  if (token_is(sp, "no") || token_is(sp, "not")) {
-    // No count or delimiter; a word of the socket forms may follow.
-    if (sp.next(cls) == QB_SCAN_OK && !token_is(sp, "callback") && !token_is(sp, "empty") &&
-        !token_is(sp, "keyword") && !token_is(sp, "message") && !token_is(sp, "new")) {
-      sp.backup();
-    }
-  } else {
-    sp.backup();
-    if (sp.parseExpression(false, false, amount_) == 0) {
-      QBparseerrors.addParse(305, sp);
-      return 0;
-    }
-  }
-  if (form_ == kFor && sp.next(cls) == QB_SCAN_OK) {
-    if (sp.lookup(QB_TABLE_UNIT, row) == QB_SCAN_OK) {
-      unit_ = row->code;
-    } else {
-      sp.backup();
-    }
-  }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QB_SCAN_OK) {
-    if (sp.parseExpression(false, false, time_) == 0) {
-      QBparseerrors.addParse(448, sp);
-      return 0;
-    }
-    parseTimeUnit(sp, timeUnit_);
-  }
+  if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == 0) return 0;
   itVariable(sp, it_);
   if (it_ == nullptr) {
     QBparseerrors.addParse(305, sp);

@@ -57,6 +57,16 @@ bool eval_text(QBExpression* expression, QBExecPoint& ep, uint16_t code, uint16_
   return true;
 }
 
+// The socket the evaluated name names: false after execution error `code`; true
+// with a null socket (and the result "socket is not open") when none has the name.
+bool named_socket(QBExpression* expression, QBExecPoint& ep, uint16_t code, uint16_t line,
+                  uint16_t column, OwnedText& name, QBSocket*& socket) {
+  if (!eval_text(expression, ep, code, line, column, name)) return false;
+  socket = io_find_socket(name.get());
+  if (socket == nullptr) set_io_result(kSocketNotOpen);
+  return true;
+}
+
 }  // namespace
 
 int QBOpenSocket::parse(QBScriptPoint& sp) {
@@ -103,12 +113,9 @@ int QBCloseSocket::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBCloseSocket::exec(QBExecPoint& ep) {
   OwnedText name = no_text();
-  if (!eval_text(name_.get(), ep, 107, line_, column_, name)) return QB_EXEC_ERROR;
-  QBSocket* socket = io_find_socket(name.get());
-  if (socket == nullptr) {
-    set_io_result(kSocketNotOpen);
-    return QB_EXEC_NORMAL;
-  }
+  QBSocket* socket = nullptr;
+  if (!named_socket(name_.get(), ep, 107, line_, column_, name, socket)) return QB_EXEC_ERROR;
+  if (socket == nullptr) return QB_EXEC_NORMAL;
   socket_close(socket);
   set_io_result(nullptr);
   return QB_EXEC_NORMAL;
@@ -134,37 +141,8 @@ int QBReadSocket::parse(QBScriptPoint& sp) {
   if (form_ == kWith) {
     // "with" "message" MESSAGE: a read of whatever comes.
     sp.backup();
-  } else {
-    if (sp.next(cls) != QB_SCAN_OK) {
-      QBparseerrors.addParse(305, sp);
-      return 0;
-    }
-    if (token_is(sp, "no") || token_is(sp, "not")) {
-      if (sp.next(cls) == QB_SCAN_OK && !token_is(sp, "callback") && !token_is(sp, "empty") &&
-          !token_is(sp, "keyword") && !token_is(sp, "message") && !token_is(sp, "new")) {
-        sp.backup();
-      }
-    } else {
-      sp.backup();
-      if (sp.parseExpression(false, false, amount_) == 0) {
-        QBparseerrors.addParse(305, sp);
-        return 0;
-      }
-    }
-    if (form_ == kFor && sp.next(cls) == QB_SCAN_OK) {
-      if (sp.lookup(QB_TABLE_UNIT, row) == QB_SCAN_OK) {
-        unit_ = row->code;
-      } else {
-        sp.backup();
-      }
-    }
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QB_SCAN_OK) {
-      if (sp.parseExpression(false, false, time_) == 0) {
-        QBparseerrors.addParse(448, sp);
-        return 0;
-      }
-      parseTimeUnit(sp, timeUnit_);
-    }
+  } else if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == 0) {
+    return 0;
   }
   if (parse_message(sp, message_) == 0) {
     QBparseerrors.addParse(306, sp);
@@ -190,12 +168,9 @@ QBExecStatus QBReadSocket::exec(QBExecPoint& ep) {
   }
   set_io_result(nullptr);
   OwnedText name = no_text();
-  if (!eval_text(name_.get(), ep, 367, line_, column_, name)) return QB_EXEC_ERROR;
-  QBSocket* socket = io_find_socket(name.get());
-  if (socket == nullptr) {
-    set_io_result(kSocketNotOpen);
-    return QB_EXEC_NORMAL;
-  }
+  QBSocket* socket = nullptr;
+  if (!named_socket(name_.get(), ep, 367, line_, column_, name, socket)) return QB_EXEC_ERROR;
+  if (socket == nullptr) return QB_EXEC_NORMAL;
   OwnedText message = no_text();
   if (!eval_text(message_.get(), ep, 625, line_, column_, message)) return QB_EXEC_ERROR;
   uint32_t count = 0;
@@ -256,12 +231,9 @@ int QBWriteSocket::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBWriteSocket::exec(QBExecPoint& ep) {
   OwnedText name = no_text();
-  if (!eval_text(name_.get(), ep, 625, line_, column_, name)) return QB_EXEC_ERROR;
-  QBSocket* socket = io_find_socket(name.get());
-  if (socket == nullptr) {
-    set_io_result(kSocketNotOpen);
-    return QB_EXEC_NORMAL;
-  }
+  QBSocket* socket = nullptr;
+  if (!named_socket(name_.get(), ep, 625, line_, column_, name, socket)) return QB_EXEC_ERROR;
+  if (socket == nullptr) return QB_EXEC_NORMAL;
   OwnedText message = no_text();
   if (!eval_text(message_.get(), ep, 625, line_, column_, message)) return QB_EXEC_ERROR;
   if (data_->eval(ep) == 0 || !ep.grabString()) {

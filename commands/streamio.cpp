@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/globals.h"
 #include "core/base/memory.h"
 #include "core/script/globals.h"
+#include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
@@ -92,4 +94,41 @@ char* name_copy(QBExecPoint& ep) {
   if (n != 0) memcpy(copy, ep.text, n);
   copy[n] = '\0';
   return copy;
+}
+
+int parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpression>& amount,
+                      uint32_t& unit, std::unique_ptr<QBExpression>& time, QBTimeUnit& time_unit) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(305, sp);
+    return 0;
+  }
+  if (token_is(sp, "no") || token_is(sp, "not")) {
+    if (sp.next(cls) == QB_SCAN_OK && !token_is(sp, "callback") && !token_is(sp, "empty") &&
+        !token_is(sp, "keyword") && !token_is(sp, "message") && !token_is(sp, "new")) {
+      sp.backup();
+    }
+  } else {
+    sp.backup();
+    if (sp.parseExpression(false, false, amount) == 0) {
+      QBparseerrors.addParse(305, sp);
+      return 0;
+    }
+  }
+  const QBKeyword* row = nullptr;
+  if (counted && sp.next(cls) == QB_SCAN_OK) {
+    if (sp.lookup(QB_TABLE_UNIT, row) == QB_SCAN_OK) {
+      unit = row->code;
+    } else {
+      sp.backup();
+    }
+  }
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QB_SCAN_OK) {
+    if (sp.parseExpression(false, false, time) == 0) {
+      QBparseerrors.addParse(448, sp);
+      return 0;
+    }
+    QBStatement::parseTimeUnit(sp, time_unit);
+  }
+  return 1;
 }

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/base/qbstring.h"
+#include "core/script/statement.h"
 
 class QBExecPoint;
+class QBExpression;
 class QBScriptPoint;
 struct QBStream;
 
@@ -76,3 +79,10 @@ bool position_number(QBExecPoint& ep, int64_t& value);
 // number is formatted first. Null when memory ran out. A name holding a NUL byte
 // ends there for the lookups.
 char* name_copy(QBExecPoint& ep);
+
+// What follows "for" or "until" in a read of a file, process or socket: the count or
+// delimiter ("no" or "not" gives none, and a socket clause word may follow it), for
+// a count its unit, then an optional "in" time and its unit. 1, or 0 after parse error
+// 305 (the count or delimiter) or 448 (the time).
+int parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpression>& amount,
+                      uint32_t& unit, std::unique_ptr<QBExpression>& time, QBTimeUnit& time_unit);
