@@ -180,6 +180,9 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_SYSERROR: return new QBSyserror;
     case QB_FN_HEAPSPACE:
     case QB_FN_STACKSPACE: return new QBHeapspace;
+    case QB_FN_HASMEMORY: return new QBHasmemory;
+    case QB_FN_INTERRUPT: return new QBInterrupt;
+    case QB_FN_WAITDEPTH: return new QBWaitdepth;
     case QB_FN_PENDINGMESSAGES: return new QBPendingmessages;
     case QB_FN_MOVINGCONTROLS: return new QBMovingcontrols;
     case QB_FN_SEC: return new QBSec;

@@ -32,6 +32,7 @@ char* os_host_name();
 // The interrupt key of a terminal (Ctrl-C): once watched, a press asks the running
 // script to stop, and os_take_interrupt answers it once. A second press before the
 // engine took the first ends the program, so that a script that never looks cannot
-// hold it.
+// hold it. os_peek_interrupt tells whether a press waits without taking it.
 void os_watch_interrupt();
 bool os_take_interrupt();
+bool os_peek_interrupt();

@@ -6,4 +6,6 @@
 
 bool engine_interrupted() { return os_take_interrupt() || util_user_interrupted(); }
 
+bool engine_interrupt_pending() { return os_peek_interrupt() || util_user_interrupted(); }
+
 void engine_connect_layers() { QBinterruptcheck = engine_interrupted; }

@@ -8,3 +8,7 @@ void engine_connect_layers();
 // The interrupt check it installs: the terminal's interrupt key or the display's abort
 // key was pressed.
 bool engine_interrupted();
+// Whether an interrupt waits, without taking it: the terminal's interrupt key was
+// pressed and not yet taken, or the display reports its abort key (which the display
+// reports as a state, so asking takes nothing).
+bool engine_interrupt_pending();

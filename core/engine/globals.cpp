@@ -20,6 +20,7 @@ QBSocket** QBsockets = nullptr;
 uint16_t QBnsockets = 0;
 double QBsockettimeout = kStartSocketTimeout;
 int32_t QBexitcode = 0;
+uint16_t QBwaitdepth = 0;
 
 const char* QBdisplayname = nullptr;
 const char* QBgeometry = nullptr;
@@ -45,6 +46,7 @@ void reset_engine_globals() {
   QBidleinterval = kStartIdleInterval;
   QBquit = false;
   QBexitcode = 0;
+  QBwaitdepth = 0;
   QBdisplayname = nullptr;
   QBgeometry = nullptr;
   QBinputfd = -1;

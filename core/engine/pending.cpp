@@ -256,6 +256,13 @@ bool QBPendingQueue::dispatchPending(double& now_time, double& next, bool dispat
 }
 
 bool QBPendingQueue::wait(double seconds, bool dispatch, bool returnOnEvent) {
+  // A message delivered in here may wait again: the depth counts this wait until it
+  // returns, whichever way.
+  struct Depth {
+    const uint16_t outer = QBwaitdepth;
+    Depth() { QBwaitdepth = outer == UINT16_MAX ? outer : static_cast<uint16_t>(outer + 1); }
+    ~Depth() { QBwaitdepth = outer; }
+  } depth;
   double now_time = now();
   const double end = now_time + (seconds > 0 ? seconds : 0);
   double next = end;

@@ -1,6 +1,8 @@
 #include "expressions/functions/engineinfo.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -9,6 +11,7 @@
 #include "core/base/memory.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/engine/connect.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/script/scriptpoint.h"
@@ -32,6 +35,25 @@ void static_text(QBExecPoint& ep, const char* text) {
 // The event classes of the display, by their index.
 constexpr const char* kEventNames[] = {"all",    "mousedown", "mouseup",  "keydown",   "keyup",
                                        "autokey", "disk",     "activate", "highlevel", "system"};
+
+// Asks the C heap itself for a block, not the engine allocator: the question is about
+// the process's memory, and the engine's reserves must not answer it. Called through
+// volatile pointers so that the compiler cannot drop the pair as unused.
+void* (*volatile c_allocate)(size_t) = std::malloc;
+void (*volatile c_free)(void*) = std::free;
+
+// Sizes are rounded half away from zero; a negative or non-finite size, or one no
+// block of the address space can have, is never available.
+bool c_heap_has(double size) {
+  const double bytes = std::round(size);
+  if (!std::isfinite(bytes) || bytes < 0) return false;
+  if (bytes >= static_cast<double>(PTRDIFF_MAX)) return false;
+  if (bytes == 0) return true;
+  void* block = c_allocate(static_cast<size_t>(bytes));
+  if (block == nullptr) return false;
+  c_free(block);
+  return true;
+}
 
 }  // namespace
 
@@ -64,6 +86,29 @@ int QBSyserror::eval(QBExecPoint& ep) {
 
 int QBHeapspace::eval(QBExecPoint& ep) {
   static_text(ep, "1000000");
+  return 1;
+}
+
+int QBHasmemory::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  if (!get1Param(sp, size_, the)) return parseFailed(sp, 176);
+  return QB_PARSE_OK;
+}
+
+int QBHasmemory::eval(QBExecPoint& ep) {
+  double size;
+  if (!evalReal(*size_, ep, size, 243)) return 0;
+  set_boolean_result(ep, c_heap_has(size));
+  return 1;
+}
+
+int QBInterrupt::eval(QBExecPoint& ep) {
+  set_boolean_result(ep, engine_interrupt_pending());
+  return 1;
+}
+
+int QBWaitdepth::eval(QBExecPoint& ep) {
+  set_number_result(ep, QBwaitdepth);
   return 1;
 }
 

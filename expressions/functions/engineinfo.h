@@ -1,6 +1,7 @@
 // The functions that report on the engine and its host: the environment it runs in,
 // its version, the host system, the process, the clock, the last system error, memory figures, the
-// pending messages and moves, and flushEvents, which discards waiting events.
+// pending messages and moves, interruption and waiting, and flushEvents, which discards
+// waiting events.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,19 @@ class QBProcessid final : public QBFunction { public: int eval(QBExecPoint& ep) 
 class QBSyserror final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
 // heapSpace and stackSpace: a fixed figure, as memory is not counted out to scripts.
 class QBHeapspace final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+// hasMemory(n): whether a block of n bytes can be had from the C heap now.
+class QBHasmemory final : public QBFunction {
+ public:
+  int parse(QBScriptPoint& sp, bool the) override;
+  int eval(QBExecPoint& ep) override;
+
+ private:
+  Param size_;
+};
+// Whether an interrupt waits; reading it leaves the interrupt for the script's check.
+class QBInterrupt final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+// The number of waits of the pending queue running now.
+class QBWaitdepth final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
 class QBPendingmessages final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
 class QBMovingcontrols final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
 

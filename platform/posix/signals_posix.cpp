@@ -34,3 +34,5 @@ bool os_take_interrupt() {
   if (watching) arm();
   return true;
 }
+
+bool os_peek_interrupt() { return interrupt_pending != 0; }

@@ -95,3 +95,5 @@ BOOL WINAPI on_console_control(DWORD kind) {
 void os_watch_interrupt() { SetConsoleCtrlHandler(on_console_control, TRUE); }
 
 bool os_take_interrupt() { return InterlockedExchange(&interrupt_pending, 0) != 0; }
+
+bool os_peek_interrupt() { return InterlockedCompareExchange(&interrupt_pending, 0, 0) != 0; }

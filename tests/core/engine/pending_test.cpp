@@ -186,6 +186,30 @@ TEST_F(PendingTest, WaitOfNoTimeDeliversWhatIsDueAndQuitEndsIt) {
   EXPECT_TRUE(QBpending.wait(0, true, false));
 }
 
+// A wait counts itself while it runs, a wait inside a delivery counts once more, and
+// every way out (the time up, an event, quit) gives the outer depth back.
+TEST_F(PendingTest, WaitDepthCountsNestedWaits) {
+  static std::vector<int> depths;
+  depths.clear();
+  a_.on_delivery = [](const char* name) {
+    depths.push_back(QBwaitdepth);
+    if (std::string(name) != "outer") return;
+    QBpending.wait(0, true, false);  // delivers "inner"
+    depths.push_back(QBwaitdepth);
+    QBquit = true;
+    EXPECT_TRUE(QBpending.wait(0, true, false));
+    QBquit = false;
+    depths.push_back(QBwaitdepth);
+  };
+  queue(a_, "outer", 0);
+  queue(a_, "inner", 0);
+  EXPECT_EQ(QBwaitdepth, 0);
+  EXPECT_FALSE(QBpending.wait(5, true, true));  // ends after the pass that delivered
+  EXPECT_EQ(log_, (std::vector<std::string>{"outer", "inner"}));
+  EXPECT_EQ(depths, (std::vector<int>{1, 2, 1, 1}));
+  EXPECT_EQ(QBwaitdepth, 0);
+}
+
 TEST_F(PendingTest, AppendsThatFailTakeTheirTextsAndLeaveNothingQueued) {
   engine_fail_next_allocations(1);
   EXPECT_EQ(QBpending.postMessage(&a_, util_clone_cstring("m"), "text", nullptr), 0u);

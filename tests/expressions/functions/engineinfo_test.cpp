@@ -2,6 +2,7 @@
 // front and back scripts read from handlers of test objects.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,12 +12,16 @@
 #include "core/base/qbstring.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/engine/connect.h"
+#include "core/engine/globals.h"
 #include "core/script/globals.h"
 #include "core/script/handlerlist.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
 #include "platform/globals.h"
+#include "platform/os.h"
+#include "support/recording_display.h"
 #include "support/expression_eval.h"
 #include "support/object_tree.h"
 #include "support/test_object.h"
@@ -59,6 +64,66 @@ TEST(EngineInfo, EnvironmentAndVersion) {
       {"the pendingMessages & the movingControls", ""},
       {"the frontScripts & the backScripts", ""},
   });
+}
+
+// Sizes both builds answer without asking for a block the sanitizer refuses; absurd
+// sizes are answered before the heap is asked.
+TEST(EngineInfo, HasMemory) {
+  expect_values({
+      {"hasMemory(1)", "true"},
+      {"hasMemory(1e6)", "true"},
+      {"the hasMemory of 1000", "true"},
+      {"hasMemory(\"64\")", "true"},
+      {"hasMemory(0)", "true"},
+      {"hasMemory(\"\")", "true"},  // an empty value is 0
+      {"hasMemory(0.4)", "true"},      // rounds to 0
+      {"hasMemory(-0.4)", "true"},
+      {"hasMemory(-0.5)", "false"},    // half away from zero: -1
+      {"hasMemory(-1)", "false"},
+      {"hasMemory(-1e300)", "false"},
+      {"hasMemory(1e300)", "false"},
+      {"hasMemory(9.3e18)", "false"},         // beyond the address space
+      {"hasMemory(\"abc\")", "error 243"},
+      {"hasMemory(1 / 0)", "error 378,243"},
+  });
+  EXPECT_EQ(evaluate_expression("the hasMemory").substr(0, 19), "parse error 123,176");
+#if !defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator aborts on a request this large instead of failing it.
+  EXPECT_EQ(evaluate_expression("hasMemory(1e15)"), "false");
+#endif
+}
+
+TEST(EngineInfo, WaitDepthOutsideAnyWait) {
+  expect_values({{"the waitDepth", "0"}, {"waitDepth()", "0"}});
+  QBwaitdepth = 3;
+  EXPECT_EQ(evaluate_expression("the waitDepth + 1"), "4");
+}
+
+// The display's abort key and the terminal's interrupt key both show; reading the
+// function leaves the interrupt for the script's own check.
+TEST(EngineInfo, InterruptIsReadWithoutTakingIt) {
+  QBRecordingDisplay display;
+  QBDisplay* saved = QBscreen;
+  QBscreen = &display;
+  EXPECT_EQ(evaluate_expression("the interrupt"), "false");
+  display.abort = true;
+  EXPECT_EQ(evaluate_expression("the interrupt"), "true");
+  EXPECT_EQ(evaluate_expression("interrupt()"), "true");
+  EXPECT_TRUE(engine_interrupted());
+  display.abort = false;
+  EXPECT_EQ(evaluate_expression("the interrupt"), "false");
+  QBscreen = saved;
+#ifdef _WIN32
+  GTEST_SKIP() << "a raised SIGINT is no console interrupt on Windows";
+#else
+  os_watch_interrupt();
+  ASSERT_EQ(std::raise(SIGINT), 0);
+  EXPECT_EQ(evaluate_expression("the interrupt"), "true");
+  EXPECT_EQ(evaluate_expression("the interrupt"), "true");
+  EXPECT_TRUE(engine_interrupted());
+  EXPECT_FALSE(engine_interrupted());
+  EXPECT_EQ(evaluate_expression("the interrupt"), "false");
+#endif
 }
 
 class FlushRecorder : public QBDisplay {
