@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "core/values/date.h"
 #include "core/values/execpoint.h"
@@ -15,6 +17,8 @@ namespace {
 
 constexpr const char* kUtc = "UTC";
 constexpr const char* kNewYork = "America/New_York";
+// Daylight saving time in summer, and in the 1940s two hours ahead of winter time.
+constexpr const char* kBerlin = "Europe/Berlin";
 constexpr const char* kKolkata = "Asia/Kolkata";
 constexpr const char* kStJohns = "America/St_Johns";
 // Half an hour west of UTC all year.
@@ -98,6 +102,150 @@ TEST_F(DateTest, MomentsWrittenInZones) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(written(c.zone, c.moment, c.code), c.text) << c.moment << " " << c.zone << " " << c.code;
+  }
+}
+
+// The C library's view of a moment under the zone in force: its local time and
+// offset from UTC in seconds.
+struct LocalView {
+  std::tm time;
+  int64_t offset;
+};
+
+int64_t days_since_1970(int64_t year, int64_t month, int64_t day) {
+  year -= month <= 2 ? 1 : 0;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yoe = year - era * 400;
+  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
+bool library_view(int64_t moment, LocalView& view) {
+  const std::time_t t = static_cast<std::time_t>(moment);
+  const std::tm* local = std::localtime(&t);
+  if (local == nullptr) return false;
+  view.time = *local;
+  const int64_t wall = days_since_1970(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday) * 86400 +
+                       local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec;
+  view.offset = wall - moment;
+  return true;
+}
+
+// The C library's moment of a local wall-clock time, the zone's rules choosing the
+// offset.
+int64_t library_moment(std::tm local) {
+  local.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&local));
+}
+
+// Moments from 1901 to 2100: a step that lets the time of day wander, and a second
+// either side of every change of offset the C library knows of.
+std::vector<int64_t> zone_moments() {
+  const int64_t first = -2177452800;  // 1901-01-01 00:00 UTC
+  const int64_t last = 4133894400;    // 2101-01-01 00:00 UTC
+  std::vector<int64_t> moments;
+  for (int64_t m = first; m < last; m += 37 * 86400 + 3607) moments.push_back(m);
+  LocalView before, after;
+  for (int64_t m = first; m + 86400 < last; m += 86400) {
+    if (!library_view(m, before) || !library_view(m + 86400, after)) continue;
+    if (before.offset == after.offset) continue;
+    int64_t low = m, high = m + 86400;  // the change lies in (low, high]
+    while (high - low > 1) {
+      const int64_t middle = low + (high - low) / 2;
+      LocalView v;
+      library_view(middle, v);
+      (v.offset == before.offset ? low : high) = middle;
+    }
+    for (int64_t m2 : {high - 3601, high - 1, high, high + 1, high + 3599}) moments.push_back(m2);
+  }
+  return moments;
+}
+
+std::string items_of(const std::tm& t) {
+  return std::to_string(t.tm_year + 1900) + "," + std::to_string(t.tm_mon + 1) + "," + std::to_string(t.tm_mday) +
+         "," + std::to_string(t.tm_hour) + "," + std::to_string(t.tm_min) + "," + std::to_string(t.tm_sec) + "," +
+         std::to_string(t.tm_wday + 1);
+}
+
+std::string zone_of(int64_t offset) {
+  const int64_t minutes = (offset < 0 ? -offset : offset) / 60;
+  char text[8];
+  snprintf(text, sizeof text, "%c%02d%02d", offset < 0 ? '-' : '+', static_cast<int>(minutes / 60),
+           static_cast<int>(minutes % 60));
+  return text;
+}
+
+// convert from one form to another under the zone already set; "failed" when it
+// does not convert.
+std::string convert_in_zone(const std::string& value, int32_t to1, int32_t to2 = 0) {
+  QBExecPoint ep;
+  EXPECT_TRUE(ep.copyString(value.data(), static_cast<uint32_t>(value.size())));
+  return QBDate::convert(ep, 0, 0, to1, to2) == QB_CONVERT_DONE ? text_of(ep) : "failed";
+}
+
+// Whether a moment read back shows the wall-clock time under the C library: the
+// moment itself, or in the hour a change of offset repeats the other moment of that
+// time. With only a date, the day at 02:00, or any time of the day when 02:00 is
+// skipped by a change.
+bool shows_wall_time(const std::string& read, int64_t moment, const std::tm& wall, bool date_only) {
+  if (read == "failed") return false;
+  const int64_t got = std::stoll(read);
+  if (!date_only && got == moment) return true;
+  LocalView view;
+  if (!library_view(got, view)) return false;
+  const std::tm& t = view.time;
+  if (t.tm_year != wall.tm_year || t.tm_mon != wall.tm_mon || t.tm_mday != wall.tm_mday) return false;
+  if (!date_only) return t.tm_hour == wall.tm_hour && t.tm_min == wall.tm_min && t.tm_sec == wall.tm_sec;
+  if (t.tm_hour == 2 && t.tm_min == 0 && t.tm_sec == 0) return true;
+  std::tm two = wall;
+  two.tm_hour = 2;
+  two.tm_min = two.tm_sec = 0;
+  LocalView at_two;
+  return library_view(library_moment(two), at_two) && at_two.time.tm_hour != 2;
+}
+
+// Under a zone with daylight saving, every form the engine writes agrees with the C
+// library's local time and reads back to the moment: exactly for the internet date,
+// which names its offset, and by the zone's rules for the forms without one.
+TEST_F(DateTest, ZoneWithDaylightSavingAgreesWithTheCLibrary) {
+  QB_SKIP_WITHOUT_ZONE_NAMES();
+  ScopedTimeZone tz(kBerlin);
+  const std::vector<int64_t> moments = zone_moments();
+  ASSERT_GT(moments.size(), 2000u);
+  int failures = 0;
+  for (int64_t moment : moments) {
+    LocalView view;
+    ASSERT_TRUE(library_view(moment, view)) << moment;
+    const std::string seconds = std::to_string(moment);
+    const std::string items = convert_in_zone(seconds, QB_DATE_ITEMS);
+    const std::string internet = convert_in_zone(seconds, QB_DATE_INTERNET_DATE);
+    const std::string long_form = convert_in_zone(seconds, QB_DATE_LONG_DATE, QB_DATE_LONG_TIME);
+    const std::string short_date = convert_in_zone(seconds, QB_DATE_SHORT_DATE);
+    const std::string abbreviated = convert_in_zone(seconds, QB_DATE_ABBREVIATED_DATE);
+    const std::string expected_items = items_of(view.time);
+    const int year = view.time.tm_year + 1900;
+    const struct {
+      const char* what;
+      bool ok;
+    } checks[] = {
+        {"items", items == expected_items},
+        {"internet zone", internet.size() > 5 && internet.substr(internet.size() - 5) == zone_of(view.offset)},
+        {"internet back", convert_in_zone(internet, QB_DATE_SECONDS) == seconds},
+        {"long to items", convert_in_zone(long_form, QB_DATE_ITEMS) == expected_items},
+        {"items back", shows_wall_time(convert_in_zone(items, QB_DATE_SECONDS), moment, view.time, false)},
+        {"long back", shows_wall_time(convert_in_zone(long_form, QB_DATE_SECONDS), moment, view.time, false)},
+        {"abbreviated back", shows_wall_time(convert_in_zone(abbreviated, QB_DATE_SECONDS), moment, view.time, true)},
+        // Two-digit years read back only in the hundred years the century cutoff gives.
+        {"short back", year < 1935 || year >= 2035 ||
+                           shows_wall_time(convert_in_zone(short_date, QB_DATE_SECONDS), moment, view.time, true)},
+    };
+    for (const auto& c : checks) {
+      if (c.ok) continue;
+      ADD_FAILURE() << moment << " " << c.what << " (" << expected_items << "): " << items << ", " << internet << ", "
+                    << long_form << ", " << short_date;
+      ++failures;
+    }
+    if (failures > 20) break;
   }
 }
 
@@ -286,6 +434,50 @@ TEST_F(DateTest, SystemPicturesWriteAndReadDates) {
   EXPECT_EQ(text_of(ep), "%d.%m.%Y");
   ASSERT_TRUE(QBDate::dateFormat(0, ep));
   EXPECT_EQ(text_of(ep), "%#d. %m %Y");
+}
+
+// A picture's year: above 99 it is that year, so a four-digit picture reads back the
+// years it writes, 1901 and 2100 included; 0 to 99 the century cutoff places, whatever
+// the picture.
+TEST_F(DateTest, SystemPictureYears) {
+  QBsystemdatesloaded = true;
+  strcpy(QBlongdateformat, "%B %#d, %Y");
+  strcpy(QBabbrevdateformat, "%b %#d, %Y");
+  ScopedTimeZone tz("UTC0");
+  struct Case {
+    const char* picture;
+    const char* text;
+    const char* items;  // "none" when it does not read
+  };
+  const Case cases[] = {
+      {"%d.%m.%Y", "25.12.2002", "2002,12,25,2,0,0,4"},
+      {"%d.%m.%Y", "01.01.1901", "1901,1,1,2,0,0,3"},
+      {"%d.%m.%Y", "31.12.2100", "2100,12,31,2,0,0,6"},
+      {"%d.%m.%Y", "01.01.1920", "1920,1,1,2,0,0,5"},
+      {"%d.%m.%Y", "01.01.0150", "150,1,1,2,0,0,5"},
+      {"%d.%m.%Y", "25.12.02", "2002,12,25,2,0,0,4"},
+      {"%d.%m.%Y", "25.12.34", "2034,12,25,2,0,0,2"},
+      {"%d.%m.%Y", "25.12.35", "1935,12,25,2,0,0,4"},
+      {"%d.%m.%y", "25.12.02", "2002,12,25,2,0,0,4"},
+      {"%d.%m.%y", "25.12.1950", "1950,12,25,2,0,0,2"},
+      {"%Y-%m-%d", "2002-12-25", "2002,12,25,2,0,0,4"},
+      {"%Y-%m-%d", "34-01-01", "2034,1,1,2,0,0,1"},
+      {"%#m/%#d/%Y", "2/29/2000", "2000,2,29,2,0,0,3"},
+      {"%#m/%#d/%Y", "2/29/1900", "none"},
+      {"%d.%m.%Y", "xx.12.2002", "none"},
+  };
+  QBExecPoint settings;
+  settings.useSystemDate = true;
+  for (const Case& c : cases) {
+    strcpy(QBshortdateformat, c.picture);
+    int64_t moment;
+    std::string items = "none";
+    if (QBDate::toMoment(settings, QBString::fromCString(c.text), moment)) {
+      QBExecPoint ep;
+      items = QBDate::format(ep, QB_DATE_ITEMS, moment) ? text_of(ep) : "<failed>";
+    }
+    EXPECT_EQ(items, c.items) << c.picture << " " << c.text;
+  }
 }
 
 TEST_F(DateTest, MonthAndWeekdayNames) {
