@@ -31,7 +31,9 @@ QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(571, getLine(), getColumn());
     return QB_EXEC_ERROR;
   }
-  const int status = QBHandlerCall::send(ep, ep.object, QB_HANDLER_MESSAGE, name_, parameters_, &cache_);
+  const int status = ep.object != nullptr
+                         ? ep.object->receiveCall(ep, QB_HANDLER_MESSAGE, name_, parameters_, &cache_)
+                         : QBHandlerCall::send(ep, nullptr, QB_HANDLER_MESSAGE, name_, parameters_, &cache_);
   switch (status) {
     case QB_MESSAGE_ERROR:
     case QB_MESSAGE_NOT_HANDLED:

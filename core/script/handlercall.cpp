@@ -69,6 +69,11 @@ int QBHandlerCall::send(QBExecPoint& ep, QBMessageTarget* receiver, uint16_t kin
   return status;
 }
 
+int QBMessageTarget::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+                                 QBHandlerCache* cache) {
+  return QBHandlerCall::send(ep, this, kind, name, params, cache);
+}
+
 int QBHandlerCall::eval(QBExecPoint& ep) {
   if (script_interrupted()) {
     QBexecerrors.addExec(239, 0, 0);
@@ -80,7 +85,8 @@ int QBHandlerCall::eval(QBExecPoint& ep) {
     QBexecerrors.addExec(219, getLine(), getColumn());
     return 0;
   }
-  const int status = send(ep, object_, QB_HANDLER_FUNCTION, name_, parameters_, &cache_);
+  const int status = object_ != nullptr ? object_->receiveCall(ep, QB_HANDLER_FUNCTION, name_, parameters_, &cache_)
+                                        : send(ep, nullptr, QB_HANDLER_FUNCTION, name_, parameters_, &cache_);
   if (status != QB_MESSAGE_HANDLED && status != QB_EXEC_EXIT_HANDLER && status != QB_MESSAGE_PASSED) {
     QBexecerrors.add(218, getLine(), getColumn(), name_);
     return 0;

@@ -8,7 +8,9 @@
 #include "core/base/listnode.h"
 #include "core/base/qbstring.h"
 
+class QBExecPoint;
 class QBParameter;
+struct QBHandlerCache;
 
 // What sending or handling a message answers.
 enum QBMessageStatus : int {
@@ -27,6 +29,12 @@ class QBMessageTarget : public QBListNode {
   // to offer the message to its background groups. A QBMessageStatus or exec status.
   virtual int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                             bool visitBackgrounds) = 0;
+  // A call a script made from ep of this target's handlers (cache: the calling node's
+  // memory of what it found, or null), on its journey along the whole path: the front
+  // scripts, this target and beyond (QBHandlerCall::send). A target may take a
+  // shorter way where it gives the same outcome. The message status.
+  virtual int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+                          QBHandlerCache* cache);
   // Whether a call made from this target's script lets a card offer it to its
   // background groups.
   virtual bool visitsBackgrounds() const = 0;

@@ -13,6 +13,7 @@
 #include "core/script/globals.h"
 #include "core/values/globals.h"
 #include "core/script/handler.h"
+#include "core/script/handlercall.h"
 #include "core/engine/globals.h"
 #include "core/engine/sockettable.h"
 #include "core/script/handlerlist.h"
@@ -540,25 +541,31 @@ int QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* param
   // the path. The guard still applies, so a runaway recursion through such objects
   // stops too. A compiled script of an object with an owner has nothing to check.
   if (handlers_ == nullptr || owner_ == nullptr) compileScript(true);
-  if (machineStackExhausted()) {
-    QBexecerrors.addExec(2, 0, 0);
-    QBerrorobject = this;
-    return QB_MESSAGE_ERROR;
-  }
+  if (machineStackExhausted()) return stackExhausted();
   QBHandler* handler = nullptr;
   if (handlers_ == nullptr || handlers_->findHandler(kind, name, handler, QBcallcache) != 1) {
     return QB_MESSAGE_NOT_HANDLED;
   }
   // The call's cache has found what it was for; what the handler sends finds its own.
   QBcallcache = nullptr;
+  return runFound(*handler, params);
+}
+
+int QBObject::stackExhausted() {
+  QBexecerrors.addExec(2, 0, 0);
+  QBerrorobject = this;
+  return QB_MESSAGE_ERROR;
+}
+
+int QBObject::runFound(QBHandler& handler, QBParameter* params) {
   if (++handler_depth_ == kDeepHandlerDepth) QBfreescripts = false;
   int status;
   {
     QBExecPoint ep;
     ep.object = this;
     ep.handlerList = handlers_;
-    ep.handler = handler;
-    status = QBtracestack == nullptr ? handler->exec(ep, params) : run_traced(*this, *handler, ep, params);
+    ep.handler = &handler;
+    status = QBtracestack == nullptr ? handler.exec(ep, params) : run_traced(*this, handler, ep, params);
   }
   if (status == QB_MESSAGE_ERROR) {
     // Each object the failure passes through names itself in the error trail.
@@ -566,6 +573,36 @@ int QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* param
     if (names(QB_LONG_ID, id)) QBexecerrors.add(352, 0, 0, id.getString());
   }
   --handler_depth_;
+  return status;
+}
+
+namespace {
+
+// The whole path of a call, kept out of the short way's frame.
+[[gnu::noinline]] int call_on_path(QBObject& object, QBExecPoint& ep, uint16_t kind, const QBString& name,
+                                   QBParameter* params, QBHandlerCache* cache) {
+  return QBHandlerCall::send(ep, &object, kind, name, params, cache);
+}
+
+}  // namespace
+
+int QBObject::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+                          QBHandlerCache* cache) {
+  QBHandler* handler = nullptr;
+  if (QBfrontscripts != nullptr || QBtracestack != nullptr || handlers_ == nullptr || owner_ == nullptr ||
+      (handler = handlers_->cachedHandler(kind, name, cache)) == nullptr) {
+    return call_on_path(*this, ep, kind, name, params, cache);
+  }
+  // What the whole path would do with no front script before this object and the
+  // handler found at once.
+  QBSavedGlobal<QBExecPoint*> call_point(QBcallpoint, &ep);
+  QBSavedGlobal<QBHandlerCache*> call_cache(QBcallcache, nullptr);
+  QBSavedGlobal<bool> dynamic_path(QBdynamicpath, QBdynamiccard != nullptr);
+  int status = machineStackExhausted() ? stackExhausted() : runFound(*handler, params);
+  if (status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) {
+    status = passOn(owner_, status, kind, name, params, true, visitsBackgrounds());
+  }
+  if (status == QB_MESSAGE_ERROR && QBerrorobject == nullptr) QBerrorobject = this;
   return status;
 }
 

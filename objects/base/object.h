@@ -21,11 +21,13 @@
 class QBDrawContext;
 class QBExecPoint;
 class QBFontMetrics;
+class QBHandler;
 class QBHandlerlist;
 class QBInsertedScript;
 class QBObject;
 class QBParameter;
 class QBVariable;
+struct QBHandlerCache;
 struct QBDrawable;
 struct QBStream;
 struct QBUndoRecord;
@@ -229,6 +231,13 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // offer the message to its background groups.
   int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
+  // A call from a script: when the calling node's cache names a handler of this very
+  // script and nothing comes before it (no front scripts, no tracing), the handler
+  // runs at once and a pass goes on to the owner as handleMessage would send it;
+  // otherwise the whole path. A class that changes handleMessage also overrides this
+  // with the whole path (QBMessageTarget::receiveCall).
+  int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+                  QBHandlerCache* cache) override;
   // Closes a popup menu the object has open; nothing when it has none.
   virtual void closeMenu(bool first, bool second);
 
@@ -418,6 +427,11 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // Steps every object takes before its own path: compile, guard the machine stack,
   // and run the handler when the script has one. 9 when it has none.
   int runHandler(uint16_t kind, const QBString& name, QBParameter* params);
+  // Runs a handler of this object's script that was found for a call, naming the
+  // object in the error trail when it fails.
+  int runFound(QBHandler& handler, QBParameter* params);
+  // Execution error 2 with this object as the one that failed: QB_MESSAGE_ERROR.
+  int stackExhausted();
   // Whether the machine stack has grown past recursionLimit since start-up.
   static bool machineStackExhausted();
   // Hands an unhandled or passed message on to `next`: a pass that nobody further

@@ -41,6 +41,11 @@ class QBDispatch : public QBObject, public QBStackLoader {
   // external table (a row of kind "F" answers functions only, "C" everything else).
   int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
+  // Calls take the whole path that handleMessage makes.
+  int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+                  QBHandlerCache* cache) override {
+    return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
+  }
   // An effective property that climbs this far gets the engine default
   // (defaultProperty); the part, index and effective flag do not matter here.
   int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,

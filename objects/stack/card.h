@@ -73,6 +73,11 @@ class QBCard : public QBObject {
   // handler passed and nobody else took comes back as passed.
   int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
+  // Calls take the whole path that handleMessage makes.
+  int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+                  QBHandlerCache* cache) override {
+    return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
+  }
   // The card properties (card_properties.cpp): number and layer, cantDelete, mark,
   // dontSearch, showPict, defaultButton, the group and background lists and the
   // formatted rectangle. Locking, visibility, the tool tip and traversal are refused

@@ -178,6 +178,11 @@ class QBStack : public QBObject {
   // the dispatcher.
   int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
+  // Calls take the whole path that handleMessage makes.
+  int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+                  QBHandlerCache* cache) override {
+    return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
+  }
   // Refused for the home stack, a stack without owner or one whose handler is
   // running; else the stack leaves its main stack's substacks (or the list of main
   // stacks) and the default stacks that name it; the object stays.

@@ -40,6 +40,11 @@ class QBTestControl : public QBControl {
   // Notes each message offered to it in `heard` (when set) before handling it.
   int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
+  // Calls from its own script come through handleMessage too, so that it hears them.
+  int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+                  QBHandlerCache* cache) override {
+    return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
+  }
   void flipHorizontal() override { ++flips; }
   void flipVertical() override { ++flips; }
 
