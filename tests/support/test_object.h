@@ -38,6 +38,11 @@ class QBTestObject : public QBObject {
   QBObject* getStack() override { return type_ == QB_TYPE_STACK ? this : QBObject::getStack(); }
   int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
+  // Calls from scripts come through handleMessage too, so that every one is recorded.
+  int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+                  QBHandlerCache* cache) override {
+    return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
+  }
 
   std::vector<Call> calls;
 

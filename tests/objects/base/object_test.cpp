@@ -391,4 +391,145 @@ TEST_F(ObjectTest, MessagesCanBeRefusedAndFlagsSet) {
   EXPECT_EQ(fresh.getScript(), nullptr);
 }
 
+// A call of an object's own handler runs it at once once the calling node has found
+// it; with a front script on the path (one with no handlers) the call takes the
+// whole path instead. Both ways must give the same outcome.
+class OwnCallTest : public ObjectTreeFixture {
+ protected:
+  struct Outcome {
+    int status;
+    std::string global;  // the global g
+    std::string result;
+    std::string errors;
+    const QBObject* failed;
+  };
+
+  void SetUp() override {
+    ObjectTreeFixture::SetUp();
+    parent_.setOwner(&tree_.root);
+    object_.setOwner(&parent_);
+    front_.setOwner(&tree_.root);
+  }
+
+  Outcome run(const char* message) {
+    QBexecerrors.clear();
+    QBerrorobject = nullptr;
+    QBabortall = false;  // what an exit to top left
+    result_.clear(false);
+    const int status = object_.sendMessage(QBString::fromCString(message), nullptr, true, true);
+    return {status, globalValue("g"), value_of(&result_), text_of(QBexecerrors.getText()), QBerrorobject};
+  }
+  Outcome runOnWholePath(const char* message) {
+    insertFront(front_);
+    Outcome outcome = run(message);
+    front_.removeFromScripts(QBfrontscripts);
+    QBInsertedScript::purge(QBfrontscripts);
+    return outcome;
+  }
+
+  QBObject parent_;
+  QBObject object_;
+  QBObject front_;  // no script: it only sends calls along the whole path
+};
+
+TEST_F(OwnCallTest, ShortAndWholePathGiveTheSameOutcome) {
+  struct Case {
+    const char* script;
+    const char* parent;  // the owner's script, or null
+    int status;
+    const char* global;
+  };
+  const Case cases[] = {
+      // Values, parameters and their count.
+      {"global g\non trial\n put empty into g\n repeat 3\n  put f(1, \"x\") & \",\" after g\n end repeat\nend trial\n"
+       "function f a, b\n return the paramCount & param(2) & a & b\nend f\n",
+       nullptr, QB_MESSAGE_HANDLED, "2x1x,2x1x,2x1x,"},
+      // A variable by reference, and the result a command leaves.
+      {"global g\non trial\n put 0 into x\n repeat 3\n  bump x\n end repeat\n put x & the result into g\nend trial\n"
+       "on bump @v\n add 1 to v\n return \"r\"\nend bump\n",
+       nullptr, QB_MESSAGE_HANDLED, "3r"},
+      // Missing and extra parameters.
+      {"global g\non trial\n put empty into g\n repeat 2\n  put f() & f(1, 2, 3) after g\n end repeat\nend trial\n"
+       "function f a\n return \"[\" & a & the paramCount & param(the paramCount) & \"]\"\nend f\n",
+       nullptr, QB_MESSAGE_HANDLED, "[0f][133][0f][133]"},
+      // A passed command goes on to the owner, which takes it.
+      {"global g\non trial\n put empty into g\n repeat 2\n  cmd\n end repeat\nend trial\n"
+       "on cmd\n put \"o\" after g\n pass cmd\nend cmd\n",
+       "on cmd\n global g\n put \"p\" after g\nend cmd\n", QB_MESSAGE_HANDLED, "opop"},
+      // A pass that nobody further takes still counts as done.
+      {"global g\non trial\n put empty into g\n repeat 2\n  cmd\n end repeat\n put \"e\" after g\nend trial\n"
+       "on cmd\n put \"o\" after g\n pass cmd\nend cmd\n",
+       nullptr, QB_MESSAGE_HANDLED, "ooe"},
+      // A passed function gets the owner's value.
+      {"global g\non trial\n put empty into g\n repeat 2\n  put f() after g\n end repeat\nend trial\n"
+       "function f\n pass f\nend f\n",
+       "function f\n return \"p\"\nend f\n", QB_MESSAGE_HANDLED, "pp"},
+      // The target stays the object the message was sent to.
+      {"global g\non trial\n put empty into g\n repeat 2\n  put (t() = the target) after g\n end repeat\nend trial\n"
+       "function t\n return the target\nend t\n",
+       nullptr, QB_MESSAGE_HANDLED, "truetrue"},
+      // A command and a function that fail after a first call that found them.
+      {"global g\non trial\n put empty into g\n repeat with i = 1 to 3\n  cmd i\n end repeat\nend trial\n"
+       "on cmd n\n put n after g\n if n = 2 then nosuch\nend cmd\n",
+       nullptr, QB_MESSAGE_ERROR, "12"},
+      {"global g\non trial\n put empty into g\n repeat with i = 1 to 3\n  put f(i) after g\n end repeat\nend trial\n"
+       "function f n\n if n = 2 then return 1 + \"a\"\n return n\nend f\n",
+       nullptr, QB_MESSAGE_ERROR, "1"},
+      // Exit to top from a called handler ends the caller too.
+      {"global g\non trial\n put empty into g\n repeat with i = 1 to 3\n  cmd i\n end repeat\n put \"e\" after g\nend trial\n"
+       "on cmd n\n if n = 2 then exit to top\n put n after g\nend cmd\n",
+       nullptr, QB_MESSAGE_HANDLED, "1"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(object_.setScript(c.script)) << c.script;
+    ASSERT_TRUE(parent_.setScript(c.parent)) << c.script;
+    const Outcome fast = run("trial");
+    EXPECT_EQ(fast.status, c.status) << c.script << fast.errors;
+    EXPECT_EQ(fast.global, c.global) << c.script;
+    const Outcome whole = runOnWholePath("trial");
+    EXPECT_EQ(whole.status, fast.status) << c.script;
+    EXPECT_EQ(whole.global, fast.global) << c.script;
+    EXPECT_EQ(whole.result, fast.result) << c.script;
+    EXPECT_EQ(whole.errors, fast.errors) << c.script;
+    EXPECT_EQ(whole.failed, fast.failed) << c.script;
+    EXPECT_EQ(object_.getHandlerDepth(), 0u) << c.script;
+  }
+}
+
+TEST_F(OwnCallTest, FrontScriptAndChangedScriptTakeCallsThatWereFoundBefore) {
+  ASSERT_TRUE(object_.setScript(
+      "global g\non trial\n put empty into g\n repeat 2\n  cmd\n end repeat\nend trial\n"
+      "on cmd\n put \"o\" after g\nend cmd\n"));
+  EXPECT_EQ(run("trial").global, "oo");
+  // A front script with the handler comes before the object's own.
+  ASSERT_TRUE(front_.setScript("on cmd\n global g\n put \"f\" after g\nend cmd\n"));
+  EXPECT_EQ(runOnWholePath("trial").global, "ff");
+  EXPECT_EQ(run("trial").global, "oo");
+  // A new script of the object: its handler runs, and one it lacks goes on to the owner.
+  ASSERT_TRUE(object_.setScript(
+      "global g\non trial\n put empty into g\n repeat 2\n  cmd\n end repeat\nend trial\n"
+      "on cmd\n put \"n\" after g\nend cmd\n"));
+  EXPECT_EQ(run("trial").global, "nn");
+  ASSERT_TRUE(parent_.setScript("on cmd\n global g\n put \"p\" after g\nend cmd\n"));
+  ASSERT_TRUE(object_.setScript("global g\non trial\n put empty into g\n repeat 2\n  cmd\n end repeat\nend trial\n"));
+  EXPECT_EQ(run("trial").global, "pp");
+}
+
+TEST_F(OwnCallTest, RecursionThroughOwnCallsEndsAtTheStackGuard) {
+  char base = 0;
+  QBSavedGlobal<const char*> stack_base(QBstackbase, &base);
+  QBSavedGlobal<uint32_t> limit(QBrecursionlimit, 200000);
+  ASSERT_TRUE(object_.setScript("function r n\n return r(n + 1)\nend r\non trial\n get r(1)\nend trial\n"));
+  const Outcome outcome = run("trial");
+  EXPECT_EQ(outcome.status, QB_MESSAGE_ERROR);
+  EXPECT_EQ(outcome.failed, &object_);
+  EXPECT_EQ(object_.getHandlerDepth(), 0u);
+  std::vector<std::string> lines = execLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "2,0,0");
+  EXPECT_GT(std::count(lines.begin(), lines.end(), "240,2,1,r"), 1);
+  EXPECT_EQ(lines[lines.size() - 2], "240,5,1,trial");
+  EXPECT_EQ(lines.back().rfind("352,0,0,", 0), 0u);
+}
+
 }  // namespace
