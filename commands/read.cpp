@@ -89,6 +89,17 @@ class ReadBuffer {
     capacity_ = grown;
     return true;
   }
+  // An empty buffer takes the exec point's, so that a read after a read allocates
+  // nothing; the exec point is left without a buffer.
+  void takeFrom(QBExecPoint& ep) {
+    if (data_ != nullptr) return;
+    ep.clear();
+    data_ = ep.buffer;
+    capacity_ = ep.bufferSize;
+    ep.buffer = nullptr;
+    ep.text = nullptr;
+    ep.bufferSize = 0;
+  }
   char* end() { return data_ + length_; }
   void grow(uint64_t n) { length_ += n; }
   void drop(uint64_t n) { length_ -= n; }
@@ -211,6 +222,8 @@ Outcome delimited_read(const Source& source, ReadBuffer& buffer, int64_t count,
     const uint64_t size = os_file_size(source.stream);
     const uint64_t at = os_tell(source.stream);
     if (size > at && size - at < kMaxRead) rest = size - at;
+    // Room for the rest and for the read that finds the end.
+    if (rest != 0 && !buffer.reserve(rest + kStep)) return Outcome::kNoMemory;
   }
   while (to_end || matches < count) {
     uint32_t ask = to_end ? kStep : 1;
@@ -426,12 +439,12 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
       QBexecerrors.addExec(367, line_, column_);
       return QB_EXEC_ERROR;
     }
-    char* name = name_copy(ep);
-    if (name == nullptr) {
-      QBexecerrors.addExec(367, line_, column_);
-      return QB_EXEC_ERROR;
-    }
     if (kind_ == QB_KIND_PROCESS) {
+      char* name = name_copy(ep);
+      if (name == nullptr) {
+        QBexecerrors.addExec(367, line_, column_);
+        return QB_EXEC_ERROR;
+      }
       uint16_t index = 0;
       if (!io_find_process(name, index) || QBprocesses[index].read == nullptr) {
         engine_delete(name);
@@ -443,10 +456,13 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
       source.process = name;
       source.text = QBprocesses[index].textmode;
     } else {
+      QBString name;
+      if (!name_text(ep, name)) {
+        QBexecerrors.addExec(367, line_, column_);
+        return QB_EXEC_ERROR;
+      }
       uint16_t index = 0;
-      const bool found = io_find_open_file(name, index);
-      engine_delete(name);
-      if (!found || QBopenfiles[index].read == nullptr) {
+      if (!io_find_open_file(name.sptr, name.length, index) || QBopenfiles[index].read == nullptr) {
         set_io_result(kNotOpenForRead);
         return QB_EXEC_NORMAL;
       }
@@ -479,9 +495,9 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
     }
   }
 
-  ReadBuffer buffer;
   Outcome outcome = Outcome::kDone;
   bool binary = false;
+  ReadBuffer buffer;
   if (form_ == kFor) {
     int64_t count = 0;
     if (amount_ != nullptr) {
@@ -495,6 +511,8 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
       // refused below.
       count = !(number >= 0.5) ? 0 : number >= 9.0e18 ? INT64_MAX : static_cast<int64_t>(number + 0.5);
     }
+    // The count's value is done with: its buffer holds the bytes.
+    buffer.takeFrom(ep);
     if (count > 0) {
       switch (unit_) {
         case QB_UNIT_ITEM:
@@ -562,6 +580,6 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
       return QB_EXEC_ERROR;
     }
   }
-  if (it_->store(ep, false) == 0) return QB_EXEC_ERROR;
+  if (it_->storeTaking(ep) == 0) return QB_EXEC_ERROR;
   return QB_EXEC_NORMAL;
 }

@@ -96,6 +96,15 @@ char* name_copy(QBExecPoint& ep) {
   return copy;
 }
 
+bool name_text(QBExecPoint& ep, QBString& name) {
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
+  const uint32_t n = ep.kind == QB_VALUE_ARRAY ? 0 : ep.length;
+  const void* zero = n != 0 ? memchr(ep.text, '\0', n) : nullptr;
+  const char* text = n != 0 ? ep.text : "";
+  name = QBString(text, zero != nullptr ? static_cast<uint32_t>(static_cast<const char*>(zero) - text) : n);
+  return true;
+}
+
 int parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpression>& amount,
                       uint32_t& unit, std::unique_ptr<QBExpression>& time, QBTimeUnit& time_unit) {
   QBTokenClass cls;

@@ -75,6 +75,10 @@ bool position_is_end(const QBString& text);
 // for a file offset).
 bool position_number(QBExecPoint& ep, int64_t& value);
 
+// The value in `ep` as a name for the lookups without a copy, as name_copy would
+// give it: a number is formatted first, an array is the empty name, and a zero byte
+// ends the name. Valid while ep's value stays; false when memory ran out.
+bool name_text(QBExecPoint& ep, QBString& name);
 // The value in `ep` as a NUL-terminated text copy (engine allocator, caller owns); a
 // number is formatted first. Null when memory ran out. A name holding a NUL byte
 // ends there for the lookups.

@@ -139,13 +139,13 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
       QBexecerrors.addExec(625, line_, column_);
       return QB_EXEC_ERROR;
     }
-    char* name = name_copy(ep);
-    if (name == nullptr) {
-      QBexecerrors.addExec(625, line_, column_);
-      return QB_EXEC_ERROR;
-    }
     uint16_t index = 0;
     if (kind_ == QB_KIND_PROCESS) {
+      char* name = name_copy(ep);
+      if (name == nullptr) {
+        QBexecerrors.addExec(625, line_, column_);
+        return QB_EXEC_ERROR;
+      }
       const bool found = io_find_process(name, index);
       engine_delete(name);
       if (!found || QBprocesses[index].write == nullptr) {
@@ -154,9 +154,12 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
       }
       return writeProcess(ep, index);
     }
-    const bool found = io_find_open_file(name, index);
-    engine_delete(name);
-    if (!found || QBopenfiles[index].write == nullptr) {
+    QBString name;
+    if (!name_text(ep, name)) {
+      QBexecerrors.addExec(625, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    if (!io_find_open_file(name.sptr, name.length, index) || QBopenfiles[index].write == nullptr) {
       set_io_result(kNotOpenForWrite);
       return QB_EXEC_NORMAL;
     }

@@ -51,6 +51,17 @@ bool io_find_open_file(const char* name, uint16_t& index) {
   return io_find_in_table(QBopenfiles, QBnopenfiles, name, index);
 }
 
+bool io_find_open_file(const char* name, uint32_t length, uint16_t& index) {
+  for (uint16_t i = QBnopenfiles; i-- > 0;) {
+    const char* own = QBopenfiles[i].name;
+    if (own != nullptr && strncmp(own, name, length) == 0 && own[length] == '\0') {
+      index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool io_add_open_file(const QBOpenFile& record) {
   if (QBnopenfiles == UINT16_MAX) return false;
   const size_t bytes = (static_cast<size_t>(QBnopenfiles) + 1) * sizeof(QBOpenFile);

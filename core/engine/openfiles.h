@@ -41,6 +41,8 @@ extern QBStream* QBstderr;
 // text (exact, case-sensitive); true with its index when found.
 bool io_find_in_table(const QBOpenFile* table, uint16_t count, const char* name, uint16_t& index);
 bool io_find_open_file(const char* name, uint16_t& index);
+// The same for a name of `length` bytes that holds no zero byte.
+bool io_find_open_file(const char* name, uint32_t length, uint16_t& index);
 // Appends the record, which then owns its name and streams. False when the table is
 // full or memory ran out; the record stays the caller's then.
 bool io_add_open_file(const QBOpenFile& record);

@@ -388,9 +388,10 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
     return 0;
   }
   // A text borrowed from a variable is copied first: evaluating the right operand
-  // (a handler call, say) may change that variable and free the text.
+  // (a handler call, say) may change that variable and free the text. A right
+  // operand without effects (a literal, "empty") leaves it alone.
   if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && ep.length != 0 &&
-      !ep.textInBuffer() && !ep.grabString()) {
+      !ep.textInBuffer() && !(right_ != nullptr && right_->hasNoEffects()) && !ep.grabString()) {
     QBexecerrors.addExec(198, line_, column_);
     return 0;
   }

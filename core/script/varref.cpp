@@ -80,6 +80,14 @@ int QBVarRef::store(QBExecPoint& ep, bool append) {
   return 1;
 }
 
+int QBVarRef::storeTaking(QBExecPoint& ep) {
+  if (index_ != nullptr) return store(ep, false);
+  QBVariable* variable = target();
+  if (variable == nullptr || !variable->storeTakingBuffer(ep)) return 0;
+  debug_trace_store(ep, *variable);
+  return 1;
+}
+
 int QBVarRef::remove(QBExecPoint& ep) {
   QBVariable* variable = keyedTarget(ep);
   if (variable == nullptr) return 0;

@@ -37,6 +37,9 @@ class QBVarRef : public QBExpression {
   // the index (evaluated into the key's scratch point with ep's settings). 1, or 0
   // after an error.
   int store(QBExecPoint& ep, bool append);
+  // Stores as store does without append; a plain variable takes the exec point's
+  // text buffer instead of a copy (QBVariable::storeTakingBuffer).
+  int storeTaking(QBExecPoint& ep);
   // Deletes the element keyed by the index, or without one the whole variable.
   int remove(QBExecPoint& ep);
   // An optional "[expression]" after the name: 1 with or without one, or 0 after

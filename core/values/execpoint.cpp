@@ -416,9 +416,16 @@ bool QBExecPoint::textInBuffer() const {
 bool QBExecPoint::normalizeNewlines() {
   if (!grabString()) return false;
   const uint32_t n = length;
-  uint32_t written = 0;
+  if (n == 0) return true;
+  // Bytes before the first carriage return or zero byte stay as they are.
+  const void* cr = memchr(buffer, '\r', n);
+  const uint32_t before = cr != nullptr ? static_cast<uint32_t>(static_cast<const char*>(cr) - buffer) : n;
+  const void* zero = memchr(buffer, '\0', before);
+  const uint32_t first = zero != nullptr ? static_cast<uint32_t>(static_cast<const char*>(zero) - buffer) : before;
+  if (first == n) return true;
+  uint32_t written = first;
   bool changed = false;
-  for (uint32_t read = 0; read < n; ++read) {
+  for (uint32_t read = first; read < n; ++read) {
     char c = buffer[read];
     if (c == '\r') {
       c = '\n';

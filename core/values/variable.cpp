@@ -521,6 +521,25 @@ bool QBVariable::storeValue(QBExecPoint& value, const QBString& key, bool indexe
   return true;
 }
 
+bool QBVariable::storeTakingBuffer(QBExecPoint& value) {
+  if (value.kind != QB_VALUE_STRING || value.buffer == nullptr || value.text != value.buffer ||
+      value.length > kMaxTextLength || environment_ || buckets_ != nullptr || extents_ != nullptr || dimensions_ != 0) {
+    return storeValue(value, QBString(), false, false);
+  }
+  touch();
+  char* old = value_.buffer;
+  const uint32_t old_size = value_.bufferSize;
+  value_.buffer = value.buffer;
+  value_.bufferSize = value.bufferSize;
+  value_.text = value_.buffer;
+  value_.textLength = value.length;
+  value_.kind = QB_VALUE_STRING;
+  value.buffer = old;
+  value.bufferSize = old_size;
+  value.text = value_.text;
+  return true;
+}
+
 bool QBVariable::appendText(const QBString& text, char separator, bool withSeparator,
                             const QBExecPoint& format) {
   touch();

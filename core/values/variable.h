@@ -142,6 +142,11 @@ class QBVariable : public QBAllocated {
     }
     return storeValue(value, key, indexed, append);
   }
+  // Stores a text as store does into the plain variable, but takes the exec point's
+  // buffer instead of copying when the text starts it: the exec point gets the old
+  // buffer and refers to the stored text (as fetch leaves it). Other values, elements
+  // and "$NAME" variables are stored by copying. False after an error.
+  bool storeTakingBuffer(QBExecPoint& value);
   // Appends the separator byte (with withSeparator) and text to the variable's own
   // text, giving what storing the joined text would: a number is formatted first as
   // format's numberFormat says, an array or nothing counts as the empty text, the

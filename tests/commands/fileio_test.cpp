@@ -104,6 +104,14 @@ TEST_F(FileCommandsTest, TextReads) {
       {"read from file F at 5 for 2 words\nput it into out", "c,d e\r|"},
       {"read from file F for 0 lines\nput it into out", "|"},
       {"read from file F until \"zz\" in 1 second\nput it into out", "a\rb\nc,d e\r\nf|eof"},
+      // Each read's text stays whole beside the next one's, and the file's name may
+      // come from a variable.
+      {"read from file F for 1 line\nput it into a\nread from file F for 2 chars\n"
+       "put a & \"/\" & it into out", "a\r/b\n|"},
+      {"read from file F for 1 line\nget it\nread from file F for 1 line\nput it & it into out",
+       "b\nb\n|"},
+      {"put F into n\nread from file n for 1 word\nread from file n until empty\nput it into out",
+       "b\nc,d e\r\nf|eof"},
   };
   write_file("f", "a\rb\nc,d e\r\nf");
   // A mapped file is scanned in memory, an unmapped one byte by byte: the same reads.

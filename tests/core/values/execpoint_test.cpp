@@ -233,6 +233,24 @@ TEST_F(ExecPointTest, NewlinesFromOutside) {
   EXPECT_EQ(value(trailing), "x\n");
 }
 
+TEST_F(ExecPointTest, NewlinesChangeFromTheFirstByteThatNeedsIt) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"plain text\n", "plain text\n"},
+      {std::string("a\0b\rc", 5), "a b\nc"},
+      {std::string("\0a\r\nb", 5), " a\nb"},
+      {std::string("ab\r\0", 4), "ab\n "},
+      {"\r\r\n\r", "\n\n\n"},
+  };
+  for (const auto& c : cases) {
+    QBExecPoint ep;
+    ASSERT_TRUE(ep.copyString(c.in.data(), static_cast<uint32_t>(c.in.size())));
+    ASSERT_TRUE(ep.normalizeNewlines());
+    EXPECT_EQ(value(ep), c.out);
+  }
+}
+
 TEST_F(ExecPointTest, LineFeedsToCrlf) {
   QBExecPoint ep;
   ep.copyString("a\nb\n", 4);
