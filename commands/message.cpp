@@ -16,6 +16,8 @@
 #include "core/script/parameter.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "core/values/scratchpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
@@ -54,15 +56,56 @@ bool token_is(const QBScriptPoint& sp, const char* word) {
 
 bool set_result(const QBString& text) { return QBresult == nullptr || QBresult->setString(text); }
 
+using ParameterHolder = std::unique_ptr<QBParameter, void (*)(QBParameter*)>;
+
+// The first parameter of `spare`, emptied, or a new one.
+std::unique_ptr<QBParameter> next_parameter(ParameterHolder& spare) {
+  if (spare == nullptr) return std::unique_ptr<QBParameter>(new QBParameter);
+  std::unique_ptr<QBParameter> param(spare.release());
+  spare.reset(param->next);
+  param->next = nullptr;
+  param->expression.reset();
+  param->text = QBString();
+  param->number = 0;
+  param->kind = QB_PARAM_EXPRESSION;
+  param->line = 0;
+  param->column = 0;
+  return param;
+}
+
+// A piece of digits alone reads as a number literal: its text with the number, in
+// the value, as evaluating it would leave them. False for any other piece.
+bool digits_value(const QBString& piece, QBExecPoint& value) {
+  if (piece.length == 0) return false;
+  for (uint32_t i = 0; i < piece.length; ++i) {
+    if (!qb_isdigit(static_cast<unsigned char>(piece.sptr[i]))) return false;
+  }
+  // Up to 15 digits the sum is exact, as the number conversion would give it.
+  double number = 0;
+  if (piece.length <= 15) {
+    for (uint32_t i = 0; i < piece.length; ++i) number = number * 10 + (piece.sptr[i] - '0');
+  } else if (!util_strtonum(piece, number, false)) {
+    return false;
+  }
+  if (!value.copyString(piece.sptr, piece.length)) return false;
+  value.number = number;
+  value.kind = QB_VALUE_BOTH;
+  return true;
+}
+
 // One parameter holding the piece's value, or the piece's own text when the piece is
 // no expression in ep's handler.
-std::unique_ptr<QBParameter> piece_parameter(QBExecPoint& ep, const QBString& piece) {
-  std::unique_ptr<QBParameter> param(new QBParameter);
+std::unique_ptr<QBParameter> piece_parameter(QBExecPoint& ep, const QBString& piece, ParameterHolder& spare,
+                                             QBScratchPoint& scratch) {
+  std::unique_ptr<QBParameter> param = next_parameter(spare);
   if (param == nullptr) return nullptr;
-  QBExecPoint value;
-  value.settingsFrom(ep);
+  QBScratchLease lease(scratch, ep);
+  QBExecPoint& value = lease.point();
+  value.array = nullptr;
+  value.kind = QB_VALUE_UNDEFINED;
   bool evaluated = false;
-  if (ep.handler != nullptr && value.copyString(piece.sptr, piece.length)) {
+  if (ep.handler != nullptr) evaluated = digits_value(piece, value);
+  if (!evaluated && ep.handler != nullptr && value.copyString(piece.sptr, piece.length)) {
     QBErrorSuppressor quiet;
     evaluated = ep.handler->eval(value) == 1;
   }
@@ -77,8 +120,10 @@ std::unique_ptr<QBParameter> piece_parameter(QBExecPoint& ep, const QBString& pi
 
 }  // namespace
 
-QBParameter* QBMessage::makeParameters(QBExecPoint& ep, const QBString& text, bool& ok) {
+QBParameter* QBMessage::makeParameters(QBExecPoint& ep, const QBString& text, bool& ok,
+                                       QBParameter* spare, QBScratchPoint& scratch) {
   ok = true;
+  ParameterHolder unused(spare, QBParameter::deleteList);
   QBParameterList list;
   uint32_t start = 0;
   bool quoted = false;
@@ -87,7 +132,8 @@ QBParameter* QBMessage::makeParameters(QBExecPoint& ep, const QBString& text, bo
       if (text.sptr[i] == '"') quoted = !quoted;
       if (quoted || text.sptr[i] != ',') continue;
     }
-    std::unique_ptr<QBParameter> param = piece_parameter(ep, QBString(text.sptr + start, i - start));
+    std::unique_ptr<QBParameter> param =
+        piece_parameter(ep, QBString(text.sptr + start, i - start), unused, scratch);
     if (param == nullptr) {
       ok = false;
       return nullptr;
@@ -206,8 +252,10 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
     if (unit_ == QB_UNIT_MILLISECONDS) delay *= 0.001;
     if (unit_ == QB_UNIT_TICKS) delay /= 60.0;
   }
-  QBExecPoint text;
-  text.settingsFrom(ep);
+  QBScratchLease text_lease(text_, ep);
+  QBExecPoint& text = text_lease.point();
+  text.array = nullptr;
+  text.kind = QB_VALUE_UNDEFINED;
   if (message_->eval(text) == 0 || !as_text(text)) {
     QBexecerrors.addExec(528, line_, column_);
     return QB_EXEC_ERROR;
@@ -222,9 +270,11 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
   bool ok = true;
   if (name_length < whole.length) {
     const QBString rest(whole.sptr + name_length + 1, whole.length - name_length - 1);
-    params = makeParameters(ep, rest, ok);
+    // A queued message keeps its parameters: only a send that goes out now uses the
+    // kept ones.
+    params = makeParameters(ep, rest, ok, time_ == nullptr ? spare_.release() : nullptr, piece_);
   }
-  std::unique_ptr<QBParameter, void (*)(QBParameter*)> held(params, QBParameter::deleteList);
+  ParameterHolder held(params, QBParameter::deleteList);
   if (!ok) {
     QBexecerrors.add(528, line_, column_, name);
     return QB_EXEC_ERROR;
@@ -258,6 +308,8 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
       return QB_EXEC_ERROR;
     }
   }
+  // The parameters are kept for the next send, unless a send inside this one kept its own.
+  if (spare_ == nullptr) spare_.reset(held.release());
   if (status == QB_MESSAGE_ERROR) {
     QBexecerrors.add(528, line_, column_, name);
     return QB_EXEC_ERROR;

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/script/parameter.h"
 #include "core/script/statement.h"
+#include "core/values/scratchpoint.h"
 #include "expressions/chunks/chunk.h"
 
 class QBExecPoint;
@@ -30,8 +32,11 @@ class QBMessage : public QBStatement {
 
   // Cuts the parameter text of a message ("1,"a,b",x") at the commas outside double
   // quotes; each piece is evaluated as an expression in ep's handler, or kept as its
-  // own text when it is no expression there. Null with ok false when memory ran out.
-  static QBParameter* makeParameters(QBExecPoint& ep, const QBString& text, bool& ok);
+  // own text when it is no expression there. The parameters of `spare` (taken over)
+  // are used again before new ones are made; `scratch` holds each piece's value.
+  // Null with ok false when memory ran out.
+  static QBParameter* makeParameters(QBExecPoint& ep, const QBString& text, bool& ok,
+                                     QBParameter* spare, QBScratchPoint& scratch);
 
  private:
   // The clauses after the program: "with" reply or an event, "without" reply or waiting.
@@ -43,6 +48,11 @@ class QBMessage : public QBStatement {
   std::unique_ptr<QBChunk> target_;       // null: the object running the handler
   std::unique_ptr<QBExpression> time_;    // "in": the delay, null for none
   std::unique_ptr<QBExpression> program_;  // program form: the program, else null
+  // The parameters of the last send that went out at once, kept with their buffers
+  // for the next; null while a send holds them (a send inside it makes its own).
+  std::unique_ptr<QBParameter, void (*)(QBParameter*)> spare_{nullptr, QBParameter::deleteList};
+  QBScratchPoint text_;   // the message text of a send
+  QBScratchPoint piece_;  // the value of one parameter piece
   QBTimeUnit unit_ = QB_UNIT_TICKS;
   bool reply_ = true;  // program form: wait for a reply ("without reply" clears it)
   bool change_default_;

@@ -47,7 +47,8 @@ constexpr char kCardScript[] =
     "on where\n  put the defaultStack & \";\" after gOut\nend where\n"
     "on passes\n  put \"card;\" after gOut\n  pass passes\nend passes\n"
     "on fails\n  put 1 + \"x\" into y\nend fails\n"
-    "on locked\n  put the lockMessages & \";\" after gOut\nend locked\n";
+    "on locked\n  put the lockMessages & \";\" after gOut\nend locked\n"
+    "on again n\n  if n > 0 then send \"again\" && n - 1 to me\n  put n & \";\" after gOut\nend again\n";
 
 // Handlers of the library stack.
 constexpr char kLibraryScript[] =
@@ -234,6 +235,15 @@ TEST_F(MessageCommandsTest, SendCutsTheParametersAtCommasOutsideQuotes) {
       {"  send \"rec \" to card 2\n", "||"},
       // "of" and "on" open the target too.
       {"  send \"rec 1\" of card 2\n", "1||"},
+      // Digits arrive as written, as a number too.
+      {"  send \"rec 007,12, 3\" to card 2\n", "007|12|3"},
+      {"  send \"rec 007+1,0\" to card 2\n", "8|0|"},
+      // One send run again with fewer or more pieces than the last time.
+      {"  repeat with i = 1 to 4\n    send \"rec\" && char 1 to i of \"5,6,7\" to card 2\n"
+       "    put \";\" after gOut\n  end repeat\n",
+       "5||;5||;5|6|;5|6|;"},
+      // A send reached again from the handler it calls keeps each call's parameters.
+      {"  send \"again 2\" to card 2\n", "0;1;2;"},
   };
   for (const Case& c : cases) EXPECT_EQ(out(c.body), c.out) << c.body;
 }
