@@ -5,18 +5,22 @@
 #include "commands/beep.h"
 #include "commands/breakpoint.h"
 #include "commands/choose.h"
+#include "commands/click.h"
 #include "commands/close.h"
 #include "commands/convert.h"
 #include "commands/do.h"
 #include "commands/domenu.h"
+#include "commands/drag.h"
 #include "commands/edit.h"
 #include "commands/filter.h"
 #include "commands/find.h"
+#include "commands/focus.h"
 #include "commands/get.h"
 #include "commands/insert.h"
 #include "commands/library.h"
 #include "commands/message.h"
 #include "commands/kill.h"
+#include "commands/move.h"
 #include "commands/navigation.h"
 #include "commands/open.h"
 #include "commands/put.h"
@@ -30,6 +34,7 @@
 #include "commands/socket.h"
 #include "commands/set.h"
 #include "commands/sort.h"
+#include "commands/type.h"
 #include "commands/wait.h"
 #include "commands/write.h"
 #include "core/script/controlstructures.h"
@@ -57,6 +62,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBCancel;
     case QB_CMD_CHOOSE:
       return new QBChoose;
+    case QB_CMD_CLICK:
+      return new QBClick;
     case QB_CMD_CLOSE:
       return new QBClose;
     case QB_CMD_COMBINE:
@@ -73,6 +80,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBArithmeticCommand(QBArithmeticCommand::kDivide);
     case QB_CMD_DOMENU:
       return new QBDoMenu;
+    case QB_CMD_DRAG:
+      return new QBDrag;
     case QB_CMD_EDIT:
       return new QBEdit;
     case QB_CMD_EXIT:
@@ -81,6 +90,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBFilter;
     case QB_CMD_FIND:
       return new QBFind;
+    case QB_CMD_FOCUS:
+      return new QBFocus;
     case QB_CMD_GET:
       return new QBGet;
     case QB_CMD_GLOBAL:
@@ -101,6 +112,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBLocal(false);
     case QB_CMD_MARK:
       return new QBMark;
+    case QB_CMD_MOVE:
+      return new QBMove;
     case QB_CMD_MULTIPLY:
       return new QBArithmeticCommand(QBArithmeticCommand::kMultiply);
     case QB_CMD_NEXT:
@@ -153,6 +166,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBThrow;
     case QB_CMD_TRY:
       return new QBTry;
+    case QB_CMD_TYPE:
+      return new QBType;
     case QB_CMD_UNION:
       return new QBSetOp(false);
     case QB_CMD_UNMARK:

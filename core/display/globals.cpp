@@ -15,6 +15,8 @@ uint16_t QBlookandfeel = kStartLookAndFeel;
 int16_t QBmousex = 0;
 int16_t QBmousey = 0;
 uint8_t QBbuttonstate = 0;
+int16_t QBclickx = 0;
+int16_t QBclicky = 0;
 
 void reset_display_globals() {
   QBscreen = nullptr;
@@ -25,4 +27,6 @@ void reset_display_globals() {
   QBmousex = 0;
   QBmousey = 0;
   QBbuttonstate = 0;
+  QBclickx = 0;
+  QBclicky = 0;
 }

@@ -17,6 +17,9 @@ extern uint16_t QBlookandfeel;   // the look: 1 Appearance Manager, 2 Motif, 4 M
 extern int16_t QBmousex;
 extern int16_t QBmousey;
 extern uint8_t QBbuttonstate;
+// Where the last click happened, in the same coordinates (the clickLoc functions).
+extern int16_t QBclickx;
+extern int16_t QBclicky;
 
 // Forgets the displays (start-up owns them) and resets the rest.
 void reset_display_globals();

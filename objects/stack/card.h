@@ -144,6 +144,12 @@ class QBCard : public QBObject {
   // False as soon as a send fails.
   bool sendToBackgrounds(const QBString& message, const QBCard* other);
 
+  // The keyboard focus (card_input.cpp): the child that holds the object (the
+  // control itself, or a group containing it) takes the focus; the child that had it
+  // gets focusOut first. Nothing for a card without children; when no child holds
+  // the object, no child has the focus afterwards.
+  void setFocus(QBObject* object);
+
   // Lookups (card_lookup.cpp). The level chooses the children that take part: 0 all,
   // QB_TYPE_BACKGROUND the background groups with their controls, QB_TYPE_CARD the
   // controls on the card and the card groups; for groups every group child. In a

@@ -314,6 +314,10 @@ class QBStack : public QBObject {
   void setWindowGeometry();
   // Gives the window the input focus (not while it opens, closes or is iconified).
   void takeFocus();
+  // Only while open: the window takes the input focus, and with a control (or in a
+  // cantModify stack) the current card gives it the keyboard focus (none: no control
+  // has it).
+  void setFocus(QBObject* control);
 
   // Ids: the id field is the counter of the stack's objects.
   uint32_t newObjectId() { return ++id_; }

@@ -257,3 +257,9 @@ void QBStack::takeFocus() {
     QBscreen->syncFocus();
   }
 }
+
+void QBStack::setFocus(QBObject* control) {
+  if (!isOpen()) return;
+  takeFocus();
+  if ((control != nullptr || isCantModify()) && current_card_ != nullptr) current_card_->setFocus(control);
+}
