@@ -23,6 +23,7 @@
 #include "commands/move.h"
 #include "commands/navigation.h"
 #include "commands/open.h"
+#include "commands/play.h"
 #include "commands/put.h"
 #include "commands/quit.h"
 #include "commands/read.h"
@@ -122,8 +123,12 @@ QBStatement* new_statement(uint16_t id) {
       return new QBOpen;
     case QB_CMD_PASS:
       return new QBPass;
+    case QB_CMD_PLAY:
+      return new QBPlay;
     case QB_CMD_POP:
       return new QBPop;
+    case QB_CMD_PREPARE:
+      return new QBPlay;
     case QB_CMD_PUSH:
       return new QBPush;
     case QB_CMD_PUT:

@@ -431,6 +431,46 @@ TEST_F(EventCommandsTest, MoveFailures) {
   EXPECT_EQ(run("move button \"b\" of card 1 of stack \"stk\" to 1,1 in 1 second\n"), "323");
 }
 
+TEST_F(EventCommandsTest, PlayStatementsThatDoNotParse) {
+  expectParseErrors({
+      {"play", "273"},
+      {"prepare videoclip", "273"},
+      {"play \"x\" of", "277"},
+      {"play videoclip \"x\" at", "274"},
+      {"play player \"x\" at 1,1 options", "275"},
+      {"play \"x\" tempo", "276"},
+  });
+}
+
+TEST_F(EventCommandsTest, PlayAnswersWhatCanBeDoneWithoutSoundOrPlayers) {
+  struct Case {
+    const char* statement;
+    const char* outcome;  // "ok" then the result, or the error code
+  };
+  const Case cases[] = {
+      {"play stop", "ok "},
+      {"play stop videoclip", "ok "},
+      {"play step videoclip", "ok "},
+      {"play \"harpsichord\" tempo 200 \"c d e\"", "ok no sound support"},
+      {"play audioclip \"beep\" of stack \"stk\" looping", "ok no sound support"},
+      {"prepare ac url \"file:x.wav\"", "ok no sound support"},
+      {"play pause videoclip \"movie\"", "ok videoClip is not playing"},
+      {"play step back videoclip \"movie\"", "ok videoClip is not playing"},
+      {"play stop player id 4", "ok videoClip is not playing"},
+      {"play videoclip \"movie\" at 10,10 options \"x\"", "390"},
+      {"prepare background player \"p\" looping", "390"},
+      {"play \"x\" of stack \"none\"", "390"},
+  };
+  for (const Case& c : cases) {
+    result_.setString(QBString::fromCString("old"));
+    std::string outcome = run(std::string(c.statement) + "\n");
+    if (outcome == "ok") outcome += " " + value_of(&result_);
+    EXPECT_EQ(outcome, c.outcome) << c.statement;
+  }
+  EXPECT_EQ(run("play videoclip \"movie\"\n"), "390");
+  EXPECT_EQ(errorToken(), "movie");
+}
+
 TEST(ObjectHandleTest, ForgetsTheObjectWhenItIsDestroyed) {
   auto* object = new QBObject;
   QBObject other;
