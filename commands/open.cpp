@@ -138,7 +138,7 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
   }
   if (record.read == nullptr && record.write == nullptr) {
     engine_delete(name);
-    set_io_result(kCantOpen);
+    set_io_result(QBopenfailure != nullptr ? QBopenfailure : kCantOpen);
     return QB_EXEC_NORMAL;
   }
   record.name = name;

@@ -70,7 +70,6 @@ char* QBshellcommand = nullptr;
 char* QBhcstat = nullptr;
 char* QBfiletype = nullptr;
 char* QBstackfiletype = nullptr;
-char* QBserialcontrolstring = nullptr;
 char* QBhttpheaders = nullptr;
 char* QBhttpproxy = nullptr;
 uint16_t QBhttpproxyport = 80;
@@ -152,7 +151,6 @@ void reset_expression_globals() {
   reset_text(QBhcstat, nullptr);
   reset_text(QBfiletype, nullptr);
   reset_text(QBstackfiletype, nullptr);
-  reset_text(QBserialcontrolstring, nullptr);
   reset_text(QBhttpheaders, nullptr);
   reset_text(QBhttpproxy, nullptr);
   QBhttpproxyport = 80;

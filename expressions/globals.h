@@ -69,7 +69,6 @@ extern char* QBshellcommand;          // owned
 extern char* QBhcstat;                // owned: hcImportStat, the HyperCard import log
 extern char* QBfiletype;              // owned: fileType
 extern char* QBstackfiletype;         // owned: stackFileType
-extern char* QBserialcontrolstring;   // owned
 extern char* QBhttpheaders;           // owned: httpHeaders, null when none
 extern char* QBhttpproxy;             // owned: the proxy host, null when none
 extern uint16_t QBhttpproxyport;

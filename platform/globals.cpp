@@ -12,6 +12,8 @@ constexpr bool kStartUseMmap = true;
 bool QBusemmap = kStartUseMmap;
 bool QBlowresolutiontimers = false;
 bool QBnofiles = false;
+char* QBserialcontrolstring = nullptr;
+const char* QBopenfailure = nullptr;
 uint64_t QBwriteallowance = UINT64_MAX;
 uint64_t QBhandoffallowance = UINT64_MAX;
 bool QBfailnextflush = false;
@@ -21,6 +23,9 @@ void reset_platform_globals() {
   QBusemmap = kStartUseMmap;
   QBlowresolutiontimers = false;
   QBnofiles = false;
+  engine_delete(QBserialcontrolstring);
+  QBserialcontrolstring = nullptr;
+  QBopenfailure = nullptr;
   QBwriteallowance = UINT64_MAX;
   QBhandoffallowance = UINT64_MAX;
   QBfailnextflush = false;

@@ -7,6 +7,13 @@
 extern bool QBusemmap;              // read-only files may be memory-mapped (cleared by -m/-mmap)
 extern bool QBlowresolutiontimers;  // the lowResolutionTimers property: no 1 ms clock re-basing
 extern bool QBnofiles;              // file and process access is disabled (secureMode)
+// The serialControlString: how a serial port is set up when it is opened. Owned; null
+// until set, which reads as kSerialControlDefault.
+extern char* QBserialcontrolstring;
+inline constexpr char kSerialControlDefault[] = "baud=9600 parity=N data=8 stop=1";
+// Why the last os_open_file of a serial port failed in setting the port up ("SetCommState
+// error", "SetCommTimeouts error"); null after any other outcome of an open.
+extern const char* QBopenfailure;
 
 // The stream layer's test seams (stream.h).
 extern uint64_t QBwriteallowance;    // bytes os_write_file may still write; UINT64_MAX: no limit

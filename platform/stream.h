@@ -57,7 +57,9 @@ constexpr uint32_t kStreamBufferSize = 64 * 1024;
 // Opens `path` with mode "rb", "wb", "r+b" (read and write, created when missing) or
 // "ab" (written from the end; created when missing). A "rb" file is mapped whole
 // when `map_allowed` is set, QBusemmap is set and the file can be mapped. `device`
-// opens a device (port or terminal): never created, truncated or mapped. The stream
+// opens a device (port or terminal): never created, truncated or mapped; on Windows a
+// name ending in ":" is a device too, and a serial port is set up from the
+// serialControlString (QBopenfailure tells a set-up that failed). The stream
 // starts at file offset `start` (positions stay file offsets); a start past the end
 // of the file fails. Writes to a regular file are buffered: every other operation
 // hands the buffered bytes over first (positions count them), and closing writes

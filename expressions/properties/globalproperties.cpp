@@ -30,6 +30,7 @@
 #include "objects/stack/cardlists.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "platform/globals.h"
 #include "objects/stack/stacklist.h"
 #include "objects/stack/tool.h"
 #include "platform/files.h"
@@ -220,7 +221,7 @@ char** text_slot(int32_t id) {
 const char* text_default(int32_t id) {
   switch (id) {
     case 108: return "ttxtTEXT";
-    case 111: return "baud=9600 parity=N data=8 stop=1";
+    case 111: return kSerialControlDefault;
     default: return "";
   }
 }

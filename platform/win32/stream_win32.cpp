@@ -99,10 +99,35 @@ bool handle_position(const QBStream* stream, int64_t& position) {
   return true;
 }
 
+// A serial port takes the serialControlString's line settings, and its reads return at
+// once with what has arrived.
+bool set_up_serial_port(HANDLE port) {
+  DCB settings;
+  memset(&settings, 0, sizeof settings);
+  settings.DCBlength = sizeof settings;
+  const char* control = QBserialcontrolstring != nullptr ? QBserialcontrolstring
+                                                         : kSerialControlDefault;
+  if (!GetCommState(port, &settings) || !BuildCommDCBA(control, &settings) ||
+      !SetCommState(port, &settings)) {
+    QBopenfailure = "SetCommState error";
+    return false;
+  }
+  COMMTIMEOUTS timeouts;
+  memset(&timeouts, 0, sizeof timeouts);
+  timeouts.ReadIntervalTimeout = MAXDWORD;
+  timeouts.WriteTotalTimeoutConstant = 2000;
+  if (!SetCommTimeouts(port, &timeouts)) {
+    QBopenfailure = "SetCommTimeouts error";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 QBStream* os_open_file(const char* path, const char* mode, bool map_allowed, bool device,
                        uint64_t start) {
+  QBopenfailure = nullptr;
   if (path == nullptr || mode == nullptr) return nullptr;
   OpenMode how;
   if (!parse_mode(mode, how)) return nullptr;
@@ -118,6 +143,12 @@ QBStream* os_open_file(const char* path, const char* mode, bool map_allowed, boo
   engine_delete(native);
   if (file == INVALID_HANDLE_VALUE) {
     record_last_error();
+    return nullptr;
+  }
+  // Every device but a parallel port ("LPT1:") is a serial port.
+  if (device && path[0] != 'l' && path[0] != 'L' && !set_up_serial_port(file)) {
+    record_last_error();
+    CloseHandle(file);
     return nullptr;
   }
   const bool disk = GetFileType(file) == FILE_TYPE_DISK;

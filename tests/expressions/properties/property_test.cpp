@@ -143,6 +143,7 @@ TEST_F(PropertyTest, GlobalPropertiesReadTheirStartValues) {
       {"  return the selectionMode && the lineSize && the polySides\n", "intersect 1 4"},
       {"  return the editMenus && the multiEffect && (the stackFiles is empty)\n", "true false true"},
       {"  return the httpProxy is empty\n", "true"},
+      {"  return the serialControlString\n", "baud=9600 parity=N data=8 stop=1"},
   };
   for (const Case& c : cases) EXPECT_EQ(call(c.body), c.result) << c.body;
 }
@@ -151,6 +152,8 @@ TEST_F(PropertyTest, SettingGlobalPropertiesValidatesAndAdjusts) {
   const Case cases[] = {
       {"  set the itemDelimiter to \"ab\"\n  return the itemDelimiter & item 2 of \"xaybz\"\n", "aybz"},
       {"  set the lineDel to \";\"\n  return line 2 of \"a;b\"\n", "b"},
+      {"  set the serialControlString to \"baud=19200\"\n  return the serialControlString\n",
+       "baud=19200"},
       {"  set the caseSensitive to true\n  return \"a\" = \"A\"\n", "false"},
       {"  set the numberFormat to \"0.00\"\n  return 1/3 & \"\"\n", "0.33"},
       {"  set the idleTicks to 3\n  return the idleRate\n", "50"},
