@@ -232,6 +232,7 @@ bool QBHandler::addFormal(const QBString& name) {
     return false;
   }
   param_names_[formal_count_++] = name;
+  if (by_reference(name)) by_reference_ = true;
   return true;
 }
 
@@ -394,7 +395,92 @@ QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QB
   installed_ = true;
 }
 
+// The frame's variable of the slot is made at the first call at this depth.
+bool QBHandlerActivation::bindValue(QBExecPoint& ep, QBHandler::Frame& frame, uint32_t i, QBParameter* bind) {
+  QBHandler& handler = handler_;
+  QBVariable*& variable = frame.values[i];
+  if (variable == nullptr) [[unlikely]] {
+    variable = new QBVariable(i < handler.formal_count_ ? handler.param_names_[i] : QBString(" param", 6));
+    if (variable == nullptr) {
+      frame.made[i] = 0;
+      return false;
+    }
+  }
+  frame.vars[i] = variable;
+  frame.made[i] = 1;
+  if (bind == nullptr) return true;
+  if (bind->kind == QB_PARAM_NUMBER) {
+    // What evaluating the stored number would give, without the call.
+    ep.number = bind->number;
+    ep.kind = QB_VALUE_NUMBER;
+    return variable->store(ep, QBString(), false, false);
+  }
+  const QBVariable* source =
+      bind->kind == QB_PARAM_EXPRESSION && bind->expression != nullptr ? bind->expression->getVariable() : nullptr;
+  if (source != nullptr && source->getKind() == QB_VALUE_NUMBER) {
+    // As reading the variable would, for a variable holding a number alone.
+    ep.number = source->getValue().number;
+    ep.kind = QB_VALUE_NUMBER;
+  } else if (bind->eval(ep) == 0) {
+    return false;
+  }
+  return variable->store(ep, QBString(), false, false);
+}
+
+void QBHandlerActivation::install(QBHandler::Frame& frame, uint16_t slots, uint16_t actual) {
+  QBHandler& handler = handler_;
+  frame_ = &frame;
+  saved_ = handler.call_;
+  saved_locals_count_ = handler.locals_count_;
+  saved_constants_count_ = handler.constants_count_;
+  handler.call_.params = frame.vars;
+  handler.call_.paramsMade = frame.made;
+  handler.call_.paramVarCount = slots;
+  handler.call_.actualCount = actual;
+  handler.call_.locals = frame.locals;
+  handler.call_.liveLocalsCapacity = frame.localsCapacity;
+}
+
 bool QBHandlerActivation::bind(QBExecPoint& ep, QBParameter* params) {
+  QBHandler& handler = handler_;
+  uint32_t actual = 0;
+  for (QBParameter* p = params; p != nullptr && actual <= UINT16_MAX; p = p->next) ++actual;
+  const uint32_t depth = static_cast<uint16_t>(handler.running_);
+  QBHandler::Frame* frame = depth < handler.frames_capacity_ ? handler.frames_[depth] : nullptr;
+  // The common call: no key to skip, no locals, and the frame an earlier call at
+  // this depth made has a slot for every parameter.
+  if (frame == nullptr || handler.property_ || handler.locals_count_ != 0 || actual > frame->slots ||
+      handler.formal_count_ > frame->slots) [[unlikely]] {
+    return bindAll(ep, params);
+  }
+  const uint32_t n = handler.formal_count_ > actual ? handler.formal_count_ : actual;
+  ++handler.running_;
+  QBParameter* bind = params;
+  for (uint32_t i = 0; i < n; ++i) {
+    bool ok;
+    if (handler.by_reference_ && i < handler.formal_count_ && by_reference(handler.param_names_[i])) {
+      // The caller's very variable is bound; a value or a missing argument cannot be.
+      QBVariable* variable = bind != nullptr ? bind->getVariable() : nullptr;
+      frame->vars[i] = variable;
+      frame->made[i] = 0;
+      ok = variable != nullptr;
+    } else {
+      ok = bindValue(ep, *frame, i, bind);
+    }
+    if (!ok) [[unlikely]] {
+      for (uint32_t j = 0; j <= i; ++j) {
+        if (frame->made[j] != 0) frame->vars[j]->reset(kKeptBuffer);
+      }
+      --handler.running_;
+      return false;
+    }
+    if (bind != nullptr) bind = bind->next;
+  }
+  install(*frame, static_cast<uint16_t>(n), static_cast<uint16_t>(actual));
+  return true;
+}
+
+bool QBHandlerActivation::bindAll(QBExecPoint& ep, QBParameter* params) {
   QBHandler& handler = handler_;
   uint64_t actual = 0;
   for (QBParameter* p = params; p != nullptr; p = p->next) ++actual;
@@ -428,34 +514,7 @@ bool QBHandlerActivation::bind(QBExecPoint& ep, QBParameter* params) {
       frame->vars[bound] = bind != nullptr ? bind->getVariable() : nullptr;
       ok = frame->vars[bound] != nullptr;
     } else {
-      QBVariable*& variable = frame->values[bound];
-      if (variable == nullptr) {
-        variable = new QBVariable(bound < handler.formal_count_ ? handler.param_names_[bound]
-                                                                : QBString(" param", 6));
-      }
-      ok = variable != nullptr;
-      if (ok) {
-        frame->vars[bound] = variable;
-        frame->made[bound] = 1;
-        if (bind != nullptr && bind->kind == QB_PARAM_NUMBER) {
-          // What evaluating the stored number would give, without the call.
-          ep.number = bind->number;
-          ep.kind = QB_VALUE_NUMBER;
-          ok = variable->store(ep, QBString(), false, false);
-        } else if (bind != nullptr) {
-          const QBVariable* source =
-              bind->kind == QB_PARAM_EXPRESSION && bind->expression != nullptr ? bind->expression->getVariable()
-                                                                              : nullptr;
-          if (source != nullptr && source->getKind() == QB_VALUE_NUMBER) {
-            // As reading the variable would, for a variable holding a number alone.
-            ep.number = source->getValue().number;
-            ep.kind = QB_VALUE_NUMBER;
-          } else {
-            ok = bind->eval(ep) != 0;
-          }
-          ok = ok && variable->store(ep, QBString(), false, false);
-        }
-      }
+      ok = bindValue(ep, *frame, static_cast<uint32_t>(bound), bind);
     }
     if (bind != nullptr) bind = bind->next;
   }
@@ -485,28 +544,26 @@ bool QBHandlerActivation::bind(QBExecPoint& ep, QBParameter* params) {
     --handler.running_;
     return false;
   }
-  frame_ = frame;
-  saved_ = handler.call_;
-  saved_locals_count_ = handler.locals_count_;
-  saved_constants_count_ = handler.constants_count_;
-  handler.call_.params = frame->vars;
-  handler.call_.paramsMade = frame->made;
-  handler.call_.paramVarCount = static_cast<uint16_t>(n);
-  handler.call_.actualCount = static_cast<uint16_t>(actual);
-  handler.call_.locals = frame->locals;
-  handler.call_.liveLocalsCapacity = frame->localsCapacity;
+  install(*frame, static_cast<uint16_t>(n), static_cast<uint16_t>(actual));
   return true;
 }
 
 QBHandlerActivation::~QBHandlerActivation() {
   if (!installed_) return;
   QBHandler& h = handler_;
-  QBHandler::Frame& frame = *frame_;
-  // The frame's own variables are emptied for the next call; locals declared while
-  // this call ran go with their declarations.
+  // The frame's own variables are emptied for the next call.
   for (uint16_t i = 0; i < h.call_.paramVarCount; ++i) {
     if (h.call_.paramsMade[i] != 0) h.call_.params[i]->reset(kKeptBuffer);
   }
+  if (h.locals_count_ != 0 || h.constants_count_ != saved_constants_count_) releaseDeclarations();
+  --h.running_;
+  h.call_ = saved_;
+}
+
+void QBHandlerActivation::releaseDeclarations() {
+  QBHandler& h = handler_;
+  QBHandler::Frame& frame = *frame_;
+  // Locals declared while this call ran go with their declarations.
   for (uint16_t i = 0; i < h.locals_count_; ++i) {
     if (i < frame.ownLocals) {
       h.call_.locals[i]->reset(kKeptBuffer);
@@ -520,11 +577,10 @@ QBHandlerActivation::~QBHandlerActivation() {
   if (h.locals_count_ != saved_locals_count_ || h.constants_count_ != saved_constants_count_) {
     h.dropDeclaredSince(saved_locals_count_, saved_constants_count_);
   }
-  --h.running_;
-  h.call_ = saved_;
 }
 
-int QBHandler::exec(QBExecPoint& ep, QBParameter* params) {
+// Flattened: binding and releasing the frame are most of the cost of a short handler.
+[[gnu::flatten]] int QBHandler::exec(QBExecPoint& ep, QBParameter* params) {
   QBHandlerActivation call(*this, ep, params);
   if (!call.installed()) return QB_EXEC_ERROR;
   int status = QB_EXEC_NORMAL;

@@ -172,6 +172,7 @@ class QBHandler : public QBAllocated {
   QBHandler* next_ = nullptr;           // borrowed: next handler of its kind in the handler list
   bool property_ = false;
   bool has_key_ = false;
+  bool by_reference_ = false;  // a formal parameter is written "@name"
 };
 
 // One call of a handler, from the binding of its parameters to the removal of its
@@ -190,7 +191,17 @@ class QBHandlerActivation {
 
  private:
   // Binds the parameters and locals into the frame; false after execution error 241.
-  bool bind(QBExecPoint& ep, QBParameter* params);
+  // The common call (no property key, no locals, a frame made at this depth before)
+  // is bound here, any other by bindAll.
+  inline bool bind(QBExecPoint& ep, QBParameter* params);
+  [[gnu::noinline]] bool bindAll(QBExecPoint& ep, QBParameter* params);
+  // The by-value parameter slot i gets the actual parameter's value (none: empty).
+  inline bool bindValue(QBExecPoint& ep, QBHandler::Frame& frame, uint32_t i, QBParameter* bind);
+  // Makes the bound frame the handler's running call (slots parameter variables,
+  // actual parameters given).
+  inline void install(QBHandler::Frame& frame, uint16_t slots, uint16_t actual);
+  // The locals of the ending call, and the locals and constants it declared.
+  [[gnu::noinline]] void releaseDeclarations();
 
   QBHandler& handler_;
   QBHandler::Frame* frame_ = nullptr;  // borrowed from the handler: this call's storage

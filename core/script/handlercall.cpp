@@ -74,7 +74,8 @@ int QBMessageTarget::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString&
   return QBHandlerCall::send(ep, this, kind, name, params, cache);
 }
 
-int QBHandlerCall::eval(QBExecPoint& ep) {
+// Flattened: evaluating the parameters belongs to every call of a recursive function.
+[[gnu::flatten]] int QBHandlerCall::eval(QBExecPoint& ep) {
   if (script_interrupted()) {
     QBexecerrors.addExec(239, 0, 0);
     return 0;

@@ -113,11 +113,3 @@ void QBParameter::setText(const QBString& value) {
   kind = QB_PARAM_TEXT;
 }
 
-void QBParameter::setNumber(double value) {
-  number = value;
-  kind = QB_PARAM_NUMBER;
-}
-
-QBVariable* QBParameter::getVariable() const {
-  return expression != nullptr ? expression->getVariable() : nullptr;
-}

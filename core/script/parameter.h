@@ -47,9 +47,12 @@ class QBParameter : public QBAllocated {
   bool setValue(const QBExecPoint& ep);
   // Sets a stored text (referenced) or number, for messages the engine builds.
   void setText(const QBString& text);
-  void setNumber(double number);
+  void setNumber(double value) {
+    number = value;
+    kind = QB_PARAM_NUMBER;
+  }
   // The variable the expression stands for, or null.
-  QBVariable* getVariable() const;
+  QBVariable* getVariable() const { return expression != nullptr ? expression->getVariable() : nullptr; }
 
   uint16_t line = 0;
   uint16_t column = 0;

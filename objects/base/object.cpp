@@ -557,7 +557,7 @@ int QBObject::stackExhausted() {
   return QB_MESSAGE_ERROR;
 }
 
-int QBObject::runFound(QBHandler& handler, QBParameter* params) {
+[[gnu::always_inline]] inline int QBObject::runFound(QBHandler& handler, QBParameter* params) {
   if (++handler_depth_ == kDeepHandlerDepth) QBfreescripts = false;
   int status;
   {

@@ -429,7 +429,7 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   int runHandler(uint16_t kind, const QBString& name, QBParameter* params);
   // Runs a handler of this object's script that was found for a call, naming the
   // object in the error trail when it fails.
-  int runFound(QBHandler& handler, QBParameter* params);
+  inline int runFound(QBHandler& handler, QBParameter* params);
   // Execution error 2 with this object as the one that failed: QB_MESSAGE_ERROR.
   int stackExhausted();
   // Whether the machine stack has grown past recursionLimit since start-up.
