@@ -417,6 +417,8 @@ bool run_once(const Workload& work, uint64_t n, Run& out) {
   // timed and counted, runs in the steady state.
   int status = holder.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("bench"), nullptr,
                                     true, false);
+  // The peers write their file anew: so does the timed run, not over the first run's.
+  if (strcmp(work.name, "writefile") == 0) remove(bench_file().c_str());
   const uint64_t before = bench_allocations();
   const auto start = std::chrono::steady_clock::now();
   if (status == QB_MESSAGE_HANDLED) {
