@@ -10,6 +10,7 @@
 #include "expressions/functions/datetime.h"
 #include "expressions/functions/engineinfo.h"
 #include "expressions/functions/exists.h"
+#include "expressions/functions/filelists.h"
 #include "expressions/functions/format.h"
 #include "expressions/functions/function.h"
 #include "expressions/functions/match.h"
@@ -178,6 +179,8 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_PROCESSOR: return new QBHostText(os_processor);
     case QB_FN_TEMPNAME: return new QBHostText(os_temp_name);
     case QB_FN_SYSERROR: return new QBSyserror;
+    case QB_FN_FILES: return new QBFileList(true);
+    case QB_FN_DIRECTORIES: return new QBFileList(false);
     case QB_FN_HEAPSPACE:
     case QB_FN_STACKSPACE: return new QBHeapspace;
     case QB_FN_HASMEMORY: return new QBHasmemory;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class QBByteBuilder;
+
 // True when the path names a file (`file` set) or a folder (`file` clear).
 bool os_exists(const char* path, bool file);
 // True for a folder and for a file without owner write permission.
@@ -16,6 +18,15 @@ bool os_rename(const char* from, const char* to);
 // null when it cannot be read or memory ran out.
 char* os_get_current_folder();
 bool os_set_current_folder(const char* path);
+
+// Appends the current folder's files (`files` set) or folders to `out`, one line
+// each in the order the folder gives them, lines separated by line feeds. "." is
+// left out; ".." is listed like any folder. The plain form gives the name; the
+// detailed form the line "NAME,SIZE,,CREATED,MODIFIED,ACCESSED,0,0,0,MODE," with
+// the URL-encoded name, the size in bytes, the three times in seconds since 1970
+// and the permission bits in three octal digits. A folder that cannot be read adds
+// nothing. False only when memory ran out or the text grew past the 32-bit limit.
+bool os_list_files(bool files, bool detailed, QBByteBuilder& out);
 
 // Sets the file-creation mask and returns the one before.
 uint32_t os_set_umask(uint32_t mask);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/base/memory.h"
+#include "core/base/urlbytes.h"
 #include "core/values/execpoint.h"
 
 namespace {
@@ -50,19 +51,6 @@ int base64_value(unsigned char c) {
   if (c == '/') return 63;
   return -1;
 }
-
-bool url_plain(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
-         c == '-' || c == '.' || c == '_';
-}
-
-// Bytes of the encoded form of one byte.
-uint32_t url_width(unsigned char c) {
-  if (url_plain(c) || c == ' ') return 1;
-  return c == '\n' ? 6 : 3;
-}
-
-constexpr char kHex[] = "0123456789ABCDEF";
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -182,27 +170,13 @@ bool util_url_encode(QBExecPoint& ep) {
   const auto* in = reinterpret_cast<const unsigned char*>(ep.text);
   const uint32_t n = ep.length;
   uint64_t length = 0;
-  for (uint32_t i = 0; i < n; ++i) length += url_width(in[i]);
+  for (uint32_t i = 0; i < n; ++i) length += qb_url_width(in[i]);
   if (length >= UINT32_MAX) return false;
   const uint32_t size = static_cast<uint32_t>(length) + 1;
   char* out = static_cast<char*>(engine_malloc(size));
   if (out == nullptr) return false;
   uint32_t written = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const unsigned char c = in[i];
-    if (url_plain(c)) {
-      out[written++] = static_cast<char>(c);
-    } else if (c == ' ') {
-      out[written++] = '+';
-    } else if (c == '\n') {
-      memcpy(out + written, "%0D%0A", 6);
-      written += 6;
-    } else {
-      out[written++] = '%';
-      out[written++] = kHex[c >> 4];
-      out[written++] = kHex[c & 0xF];
-    }
-  }
+  for (uint32_t i = 0; i < n; ++i) written += qb_url_put(in[i], out + written);
   out[written] = '\0';
   adopt_buffer(ep, out, size, written);
   return true;

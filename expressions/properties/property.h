@@ -59,7 +59,8 @@ class QBProperty : public QBExpression {
   int parseCustomName(QBScriptPoint& sp, bool the);
   int parseIndex(QBScriptPoint& sp);
   int declareVariable(QBScriptPoint& sp, const QBString& word);
-  // The modifier forms: the date unit's dates, times and names, or the clock.
+  // The modifier forms: the date unit's dates, times and names, the folder listings,
+  // or the clock.
   int evalClock(QBExecPoint& ep);
   int evalSeconds(QBExecPoint& ep);
   // The custom property's name into ep and its index text into `index` (held in the
@@ -69,7 +70,7 @@ class QBProperty : public QBExpression {
   int32_t id_ = 0;
   std::unique_ptr<QBChunk> target_;      // the object or text range; null: global
   std::unique_ptr<QBChunkCount> count_;  // "number of <plural>": the count instead
-  uint32_t modifier_function_ = 0;       // the clock function after a modifier
+  uint32_t modifier_function_ = 0;       // the clock, date or listing function after a modifier
   QBMessageTarget* me_ = nullptr;        // borrowed: the object whose script held the reference
   std::unique_ptr<QBVarRef> variable_;   // 290: names the property; else: the word is a variable
   std::unique_ptr<QBExpression> index_;  // the bracketed part after a custom name

@@ -5,6 +5,7 @@
 #include "core/values/date.h"
 #include "core/values/execpoint.h"
 #include "expressions/chunks/chunkcount.h"
+#include "expressions/functions/filelists.h"
 #include "expressions/properties/globalproperties.h"
 #include "expressions/properties/property.h"
 #include "objects/base/object.h"
@@ -20,6 +21,8 @@ constexpr uint32_t kDateFormat = 41;
 constexpr uint32_t kMonthNames = 114;
 constexpr uint32_t kTime = 206;
 constexpr uint32_t kWeekdayNames = 221;
+constexpr uint32_t kDirectories = 44;
+constexpr uint32_t kFiles = 56;
 
 bool is_custom(int32_t id) {
   return id == QB_CUSTOM_PROPERTY || id == QB_CUSTOM_PROPERTY_EXPRESSION || id == QB_P_CUSTOM_KEYS ||
@@ -39,6 +42,10 @@ int QBProperty::evalClock(QBExecPoint& ep) {
     case kMonthNames: done = QBDate::monthNames(id_, ep); break;
     case kTime: done = QBDate::currentTime(id_, ep); break;
     case kWeekdayNames: done = QBDate::weekdayNames(id_, ep); break;
+    case kFiles:
+    case kDirectories:
+      // Only "long" (or "detailed") itself asks for the detailed lines.
+      return qb_list_folder(ep, modifier_function_ == kFiles, id_ == QB_PROPERTY_LONG, line_, column_, 455);
     default: return evalSeconds(ep);
   }
   if (!done) QBexecerrors.addExec(455, line_, column_);

@@ -16,6 +16,8 @@ namespace {
 constexpr uint32_t kMilliseconds = 112;
 constexpr uint32_t kSeconds = 164;
 constexpr uint32_t kTicks = 205;
+constexpr uint32_t kDirectories = 44;
+constexpr uint32_t kFiles = 56;
 // The date and time functions that take a modifier ("the long date").
 bool is_date_function(uint32_t id) {
   switch (id) {
@@ -142,7 +144,8 @@ int QBProperty::parseModifier(QBScriptPoint& sp) {
   if (row == nullptr) return fail(sp, 144);
   if (row->type == QB_KT_FUNCTION) {
     const uint32_t function = row->code;
-    if (function != kMilliseconds && function != kSeconds && function != kTicks && !is_date_function(function)) {
+    if (function != kMilliseconds && function != kSeconds && function != kTicks && function != kFiles &&
+        function != kDirectories && !is_date_function(function)) {
       return fail(sp, 143);
     }
     modifier_function_ = function;

@@ -2,12 +2,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/base/memory.h"
 #include "platform/files.h"
+#include "platform/list_files.h"
 #include "platform/os.h"
 
 bool os_exists(const char* path, bool file) {
@@ -65,6 +67,35 @@ bool os_set_current_folder(const char* path) {
     return false;
   }
   return true;
+}
+
+bool os_list_files(bool files, bool detailed, QBByteBuilder& out) {
+  DIR* folder = opendir(".");
+  if (folder == nullptr) {
+    os_set_error(errno);
+    return true;
+  }
+  bool ok = true;
+  while (ok) {
+    const dirent* read = readdir(folder);
+    if (read == nullptr) break;
+    const char* name = read->d_name;
+    if (strcmp(name, ".") == 0) continue;
+    // The entry itself gives the fields; a link counts as what it points to when
+    // choosing between files and folders (a broken link is a file).
+    struct stat own {};
+    if (lstat(name, &own) != 0) continue;
+    struct stat target = own;
+    if (S_ISLNK(own.st_mode) && stat(name, &target) != 0) target = own;
+    if (S_ISDIR(target.st_mode) == files) continue;
+    // POSIX keeps no creation time: the status change time stands for it.
+    const QBFolderEntry entry{name, static_cast<int64_t>(own.st_size), static_cast<int64_t>(own.st_ctime),
+                              static_cast<int64_t>(own.st_mtime), static_cast<int64_t>(own.st_atime),
+                              static_cast<uint32_t>(own.st_mode & 0777)};
+    ok = list_append_entry(out, entry, detailed);
+  }
+  closedir(folder);
+  return ok;
 }
 
 uint32_t os_set_umask(uint32_t mask) { return static_cast<uint32_t>(umask(static_cast<mode_t>(mask & 0777))); }

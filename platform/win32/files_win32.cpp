@@ -9,6 +9,7 @@
 
 #include "core/base/memory.h"
 #include "platform/files.h"
+#include "platform/list_files.h"
 #include "platform/os.h"
 
 namespace {
@@ -97,6 +98,33 @@ bool os_set_current_folder(const char* path) {
   const bool changed = SetCurrentDirectoryA(native) != 0;
   engine_delete(native);
   return changed || record_failure();
+}
+
+bool os_list_files(bool files, bool detailed, QBByteBuilder& out) {
+  WIN32_FIND_DATAA found;
+  HANDLE walk = FindFirstFileA("*.*", &found);
+  if (walk == INVALID_HANDLE_VALUE) {
+    record_failure();
+    return true;
+  }
+  bool ok = true;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0 || strcmp(found.cFileName, ".") == 0) continue;
+    const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (folder == files) continue;
+    QBFolderEntry entry{found.cFileName, 0, 0, 0, 0, 0};
+    struct _stat64 info {};
+    if (detailed && _stat64(found.cFileName, &info) == 0) {
+      entry.size = static_cast<int64_t>(info.st_size);
+      entry.created = static_cast<int64_t>(info.st_ctime);
+      entry.modified = static_cast<int64_t>(info.st_mtime);
+      entry.accessed = static_cast<int64_t>(info.st_atime);
+      entry.mode = static_cast<uint32_t>(info.st_mode & 0777);
+    }
+    ok = list_append_entry(out, entry, detailed);
+  } while (ok && FindNextFileA(walk, &found) != 0);
+  FindClose(walk);
+  return ok;
 }
 
 uint32_t os_set_umask(uint32_t mask) { return static_cast<uint32_t>(_umask(static_cast<int>(mask & 0777))); }

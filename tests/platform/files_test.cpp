@@ -2,12 +2,18 @@
 // layer's failure seams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "core/base/bytebuilder.h"
 #include "core/base/memory.h"
 #include "platform/files.h"
 #include "platform/globals.h"
+#include "platform/os.h"
 #include "platform/stream.h"
 #include "support/temp_folder.h"
 
@@ -60,6 +66,83 @@ TEST_F(FilesTest, CurrentFolderRoundTrips) {
   EXPECT_FALSE(os_set_current_folder(path("missing").c_str()));
   engine_delete(now);
   engine_delete(before);
+}
+
+// The listing of the current folder, its lines sorted (the folder's own order is
+// the platform's).
+std::vector<std::string> listing(bool files, bool detailed) {
+  QBByteBuilder out;
+  EXPECT_TRUE(os_list_files(files, detailed, out));
+  std::vector<std::string> lines;
+  std::istringstream in(std::string(out.text() != nullptr ? out.text() : "", out.length()));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1) {
+    fields.push_back(line.substr(start, comma - start));
+  }
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+TEST_F(FilesTest, ListsFilesAndFoldersOfTheCurrentFolder) {
+  write_file("a.txt", "12345");
+  write_file("b c", "");
+  write_file("x,y", "1");
+  fs::create_directory(dir_ / "sub");
+  EnterFolder inside(dir_);
+  EXPECT_EQ(listing(true, false), (std::vector<std::string>{"a.txt", "b c", "x,y"}));
+  // "." is left out; ".." is a folder like any other.
+  EXPECT_EQ(listing(false, false), (std::vector<std::string>{"..", "sub"}));
+}
+
+TEST_F(FilesTest, DetailedLinesCarryEncodedNamesSizesTimesAndPermissions) {
+  write_file("a.txt", "12345");
+  write_file("b c", "");
+  write_file("x,y", "1");
+  const double now = os_seconds();
+  EnterFolder inside(dir_);
+  const std::vector<std::string> lines = listing(true, true);
+  ASSERT_EQ(lines.size(), 3u);
+  struct Expected {
+    const char* encoded;
+    const char* size;
+    const char* file;
+  };
+  const Expected expected[] = {{"a.txt", "5", "a.txt"}, {"b+c", "0", "b c"}, {"x%2Cy", "1", "x,y"}};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<std::string> fields = fields_of(lines[i]);
+    ASSERT_EQ(fields.size(), 11u) << lines[i];
+    EXPECT_EQ(fields[0], expected[i].encoded);
+    EXPECT_EQ(fields[1], expected[i].size);
+    EXPECT_EQ(fields[2], "");  // no resource fork
+    for (size_t t = 3; t <= 5; ++t) {
+      EXPECT_NEAR(std::strtod(fields[t].c_str(), nullptr), now, 600.0) << lines[i];
+    }
+    EXPECT_EQ(fields[6] + fields[7] + fields[8], "000");
+    const auto perms = static_cast<unsigned>(fs::status(expected[i].file).permissions() & fs::perms::mask) & 0777u;
+    char octal[8];
+    snprintf(octal, sizeof octal, "%03o", perms);
+    EXPECT_EQ(fields[9], octal);
+    EXPECT_EQ(fields[10], "");  // no file type
+  }
+}
+
+TEST_F(FilesTest, AFolderThatIsGoneListsNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps the current folder from being removed";
+#else
+  fs::create_directory(dir_ / "gone");
+  EnterFolder inside(dir_ / "gone");
+  fs::remove(dir_ / "gone");
+  EXPECT_TRUE(listing(true, false).empty());
+  EXPECT_TRUE(listing(false, true).empty());
+#endif
 }
 
 TEST_F(FilesTest, UmaskReturnsThePreviousMask) {

@@ -48,5 +48,19 @@ class TempFolderTest : public ::testing::Test {
 
   static bool exists(const std::string& p) { return std::filesystem::exists(p); }
 
+  // Makes the test's folder the current folder until the guard goes.
+  class EnterFolder {
+   public:
+    explicit EnterFolder(const std::filesystem::path& folder) : before_(std::filesystem::current_path()) {
+      std::filesystem::current_path(folder);
+    }
+    ~EnterFolder() { std::filesystem::current_path(before_); }
+    EnterFolder(const EnterFolder&) = delete;
+    EnterFolder& operator=(const EnterFolder&) = delete;
+
+   private:
+    std::filesystem::path before_;
+  };
+
   std::filesystem::path dir_;
 };

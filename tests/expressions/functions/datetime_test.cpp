@@ -78,7 +78,7 @@ TEST_F(DateTimeFunctionsTest, NamesAndPictures) {
 }
 
 TEST_F(DateTimeFunctionsTest, ModifierFormsOfOtherFunctionsStayErrors) {
-  for (const char* expression : {"the long files", "the short directories", "the long abs"}) {
+  for (const char* expression : {"the long abs", "the short sqrt"}) {
     EXPECT_EQ(evaluate_expression(expression), "parse error 143") << expression;
   }
 }

@@ -1,0 +1,33 @@
+#include "expressions/functions/filelists.h"
+
+#include "core/base/bytebuilder.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/values/execpoint.h"
+#include "platform/files.h"
+#include "platform/globals.h"
+
+namespace {
+
+constexpr uint16_t kFilesDisabled = 205;
+constexpr uint16_t kNoMemory = 140;
+
+}  // namespace
+
+int qb_list_folder(QBExecPoint& ep, bool files, bool detailed, uint16_t line, uint16_t column,
+                   uint16_t memoryCode) {
+  if (QBnofiles) {
+    QBexecerrors.addExec(kFilesDisabled, line, column);
+    return 0;
+  }
+  QBByteBuilder text;
+  if (ep.ownsArray) ep.clear();
+  if (!os_list_files(files, detailed, text) || !ep.copyString(text.text(), text.length())) {
+    QBexecerrors.addExec(memoryCode, line, column);
+    return 0;
+  }
+  ep.kind = QB_VALUE_STRING;
+  return 1;
+}
+
+int QBFileList::eval(QBExecPoint& ep) { return qb_list_folder(ep, files_, false, line_, column_, kNoMemory); }

@@ -1,0 +1,25 @@
+// files and folders (also directories): the current folder's files or folders, one
+// per line; the long forms ("the long files") come through the property node and
+// share the listing here.
+#pragma once
+
+#include <cstdint>
+
+#include "expressions/functions/function.h"
+
+class QBExecPoint;
+
+// The listing into ep, in the detailed form with `detailed`. While file access is
+// disabled execution error 205; when memory runs out execution error `memoryCode`;
+// both at line and column. 1, or 0 after an error.
+int qb_list_folder(QBExecPoint& ep, bool files, bool detailed, uint16_t line, uint16_t column,
+                   uint16_t memoryCode);
+
+class QBFileList final : public QBFunction {
+ public:
+  explicit QBFileList(bool files) : files_(files) {}
+  int eval(QBExecPoint& ep) override;
+
+ private:
+  bool files_;  // files, else folders
+};
