@@ -30,6 +30,7 @@
 #include "commands/remove.h"
 #include "commands/replace.h"
 #include "commands/reply.h"
+#include "commands/reset.h"
 #include "commands/return.h"
 #include "commands/seek.h"
 #include "commands/socket.h"
@@ -145,6 +146,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBReplace;
     case QB_CMD_REPLY:
       return new QBReply;
+    case QB_CMD_RESET:
+      return new QBReset;
     case QB_CMD_REQUEST:
       return new QBRequest;
     case QB_CMD_RETURN:

@@ -12,6 +12,9 @@ class QBEngineServices {
   // Records an address on the machine stack (the base of the recursion guard) and the
   // host's table of external commands and functions (may be null).
   virtual void recordHost(const char* stackBase, const QBExternalEntry* externals) = 0;
+  // Makes the template objects that new stacks, cards and groups copy. False when
+  // memory ran out.
+  virtual bool makeTemplates() = 0;
   // Makes the object layer's state (the display when none exists, the dispatcher)
   // and opens the first stack: the stack or script named (null: the home stack).
   // False when that failed; the reason is on standard error.
@@ -25,7 +28,7 @@ class QBEngineServices {
   // The end of a main-loop pass: the interface locks of the event end, queued objects and stacks are deleted, removed front
   // and back scripts purged, and the default stack becomes the static default stack.
   virtual void endPass() = 0;
-  // Closes every open stack and the display.
+  // Closes every open stack and the display, and deletes the templates.
   virtual void shutdown() = 0;
 
  protected:

@@ -218,8 +218,8 @@ bool engine_startup(int count, char** args, char** environment, const QBExternal
   QBeach = make_global(QBString::fromCString("each"), QBString());
   if (QBmsg == nullptr || QBeach == nullptr) return false;
   if (!make_environment_globals(environment)) return false;
+  if (QBengineservices == nullptr || !QBengineservices->makeTemplates()) return false;
 
-  if (QBengineservices == nullptr) return false;
   const char* first = QBnstartupstacks != 0 ? QBstartupstacks[0] : nullptr;
   if (!QBengineservices->startFirstStack(first)) return false;
   for (uint16_t i = 1; i < QBnstartupstacks && !QBquit; ++i) QBengineservices->openStack(QBstartupstacks[i]);

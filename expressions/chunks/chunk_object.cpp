@@ -137,9 +137,18 @@ int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, b
     case QB_CHUNK_SOURCE_TOPSTACK:
       start = QBtopstack;
       break;
+    case QB_CHUNK_SOURCE_TEMPLATE_CARD:
+      start = QBtemplatecard;
+      break;
+    case QB_CHUNK_SOURCE_TEMPLATE_GROUP:
+      start = QBtemplategroup;
+      break;
+    case QB_CHUNK_SOURCE_TEMPLATE_STACK:
+      start = QBtemplatestack;
+      break;
     default:
-      // The templates, the menu, click, mouse and selection objects: none of them
-      // exists yet.
+      // The templates of the controls and clips, the menu, click, mouse and
+      // selection objects: none of them exists yet.
       break;
   }
   if (source_kind_ != QB_CHUNK_SOURCE_PLAIN && source_kind_ != QB_CHUNK_SOURCE_UNBOUND && start == nullptr) {

@@ -414,7 +414,36 @@ bool read_u16(QBExecPoint& ep, uint16_t& value, uint16_t line, uint16_t column, 
   return ep.getUInt16(value, line, column, code);
 }
 
+// The ink paints with the colour of the level in every component, without a pattern.
+void reset_paint_ink(QBPaintInk& ink, uint16_t level) {
+  QBPatternlist::release(ink.pixmap);
+  ink.pattern = 0;
+  engine_delete(ink.colorname);
+  ink.colorname = nullptr;
+  QBColor color{0, level, level, level, QB_COLOR_ALL, 0};
+  if (QBscreen != nullptr) {
+    QBscreen->freeColor(ink.color);
+    QBscreen->allocColor(color, false);
+  }
+  ink.color = color;
+}
+
 }  // namespace
+
+void global_paint_reset() {
+  QBgridsize = 8;
+  QBcentered = false;
+  QBfilled = false;
+  QBgrid = false;
+  QBlinesize = 0;  // read as 1
+  QBmultiple = false;
+  QBmultispace = 1;
+  QBpolysides = 4;
+  QBroundends = false;
+  QBslices = 16;
+  reset_paint_ink(QBpenink, 0);
+  reset_paint_ink(QBbrushink, 0xFFFF);
+}
 
 int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column) {
   (void)me;

@@ -15,3 +15,9 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
 // execution error (447 for an id that has no global form or cannot be set); a
 // failed set leaves the old value. ep is the running handler's exec point.
 int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column);
+
+// "reset paint": the painting settings back to their defaults (gridSize 8, lineSize
+// 1, multiSpace 1, polySides 4, slices 16, centered, filled, grid, multiple and
+// roundEnds false); the pen and brush patterns are let go and the pen paints black,
+// the brush white.
+void global_paint_reset();

@@ -13,6 +13,7 @@
 #include "objects/stack/interface_locks.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
+#include "objects/stack/templates.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ class QBDispatchEngineServices final : public QBEngineServices {
     QBstackbase = stackBase;
     QBexternaltable = externals;
   }
+
+  bool makeTemplates() override { return templates_create(); }
 
   bool startFirstStack(const char* name) override {
     // Both live as long as the process: stacks, variables and pending messages
@@ -64,6 +67,7 @@ class QBDispatchEngineServices final : public QBEngineServices {
     QBlockmessages = true;
     // What the clipboard holds goes while the stacks it belongs to still exist.
     QBclipboard.clear();
+    templates_delete();
     if (QBscreen != nullptr) QBscreen->close(true);
   }
 };

@@ -6,6 +6,7 @@
 #include "objects/stack/effectrequest.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
+#include "objects/stack/templates.h"
 #include "objects/stack/tooltip.h"
 
 namespace {
@@ -55,6 +56,9 @@ QBStack* QBmousestack = nullptr;
 QBStack* QBfocusedstack = nullptr;
 QBTooltip* QBtooltip = nullptr;
 QBEffectRequest* QBeffectqueue = nullptr;
+QBStack* QBtemplatestack = nullptr;
+QBCard* QBtemplatecard = nullptr;
+QBGroup* QBtemplategroup = nullptr;
 uint16_t QBtooltipdelay = kStartTooltipDelay;
 
 void reset_stack_globals() {
@@ -88,4 +92,5 @@ void reset_stack_globals() {
   QBstackloader = nullptr;
   QBfoundfield = nullptr;
   effect_queue_clear();
+  templates_delete();
 }

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+class QBCard;
 class QBControl;
 class QBEffectRequest;
+class QBGroup;
 class QBStack;
 struct QBLinkColors;
 class QBStackLoader;
@@ -64,6 +66,12 @@ extern uint16_t QBprevioustool;
 inline constexpr uint16_t QB_TOOL_BROWSE = 1;
 inline constexpr uint16_t QB_TOOL_HELP = 10;
 
-// Empties the stack lists, deletes the main stacks and the library list and resets
-// the rest.
+// The template objects that new stacks, cards and groups copy (templates.h makes,
+// renews and deletes them); null before start-up makes them.
+extern QBStack* QBtemplatestack;  // owned
+extern QBCard* QBtemplatecard;    // owned
+extern QBGroup* QBtemplategroup;  // owned
+
+// Empties the stack lists, deletes the main stacks, the library list and the
+// templates and resets the rest.
 void reset_stack_globals();
