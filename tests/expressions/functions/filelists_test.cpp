@@ -64,4 +64,9 @@ TEST_F(FileListTest, DisabledFileAccessRefusesEveryForm) {
   });
 }
 
+TEST_F(FileListTest, EvaluatedUnderTheAllocationSweep) {
+  EnterFolder inside(dir_);
+  sweep_expressions({{"the files", "only.txt"}, {"item 1 of the long files", "only.txt"}});
+}
+
 }  // namespace
