@@ -548,7 +548,7 @@ int QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* param
   }
   // The call's cache has found what it was for; what the handler sends finds its own.
   QBcallcache = nullptr;
-  return runFound(*handler, params);
+  return runFound(*handler, params, QBtracestack != nullptr);
 }
 
 int QBObject::stackExhausted() {
@@ -557,7 +557,7 @@ int QBObject::stackExhausted() {
   return QB_MESSAGE_ERROR;
 }
 
-[[gnu::always_inline]] inline int QBObject::runFound(QBHandler& handler, QBParameter* params) {
+[[gnu::always_inline]] inline int QBObject::runFound(QBHandler& handler, QBParameter* params, bool traced) {
   if (++handler_depth_ == kDeepHandlerDepth) QBfreescripts = false;
   int status;
   {
@@ -565,7 +565,7 @@ int QBObject::stackExhausted() {
     ep.object = this;
     ep.handlerList = handlers_;
     ep.handler = &handler;
-    status = QBtracestack == nullptr ? handler.exec(ep, params) : run_traced(*this, handler, ep, params);
+    status = traced ? run_traced(*this, handler, ep, params) : handler.exec(ep, params);
   }
   if (status == QB_MESSAGE_ERROR) {
     // Each object the failure passes through names itself in the error trail.
@@ -598,7 +598,7 @@ int QBObject::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, 
   QBSavedGlobal<QBExecPoint*> call_point(QBcallpoint, &ep);
   QBSavedGlobal<QBHandlerCache*> call_cache(QBcallcache, nullptr);
   QBSavedGlobal<bool> dynamic_path(QBdynamicpath, QBdynamiccard != nullptr);
-  int status = machineStackExhausted() ? stackExhausted() : runFound(*handler, params);
+  int status = machineStackExhausted() ? stackExhausted() : runFound(*handler, params, false);
   if (status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) {
     status = passOn(owner_, status, kind, name, params, true, visitsBackgrounds());
   }

@@ -427,9 +427,9 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // Steps every object takes before its own path: compile, guard the machine stack,
   // and run the handler when the script has one. 9 when it has none.
   int runHandler(uint16_t kind, const QBString& name, QBParameter* params);
-  // Runs a handler of this object's script that was found for a call, naming the
-  // object in the error trail when it fails.
-  inline int runFound(QBHandler& handler, QBParameter* params);
+  // Runs a handler of this object's script that was found for a call (traced: for
+  // the debugger), naming the object in the error trail when it fails.
+  inline int runFound(QBHandler& handler, QBParameter* params, bool traced);
   // Execution error 2 with this object as the one that failed: QB_MESSAGE_ERROR.
   int stackExhausted();
   // Whether the machine stack has grown past recursionLimit since start-up.
