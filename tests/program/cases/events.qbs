@@ -1,0 +1,27 @@
+-- The simulated user: keys typed into the script's stack, a click that finds no
+-- window, and play without sound output or players.
+on startUp
+  set the typingRate to 0
+  type "hi" & return
+  try
+    click at 10,10
+  catch e
+    put "click" && item 1 of line 1 of e
+  end try
+  drag from 1,1 to 5,5
+  put "dragged"
+  play "tune" tempo 120 "c d e"
+  put the result
+  play pause videoclip "movie"
+  put the result
+  play stop
+  put "stopped:" & the result
+end startUp
+
+on keyDown k
+  put "key" && k
+end keyDown
+
+on returnKey
+  put "return"
+end returnKey
