@@ -12,8 +12,8 @@ class QBEngineServices {
   // Records an address on the machine stack (the base of the recursion guard) and the
   // host's table of external commands and functions (may be null).
   virtual void recordHost(const char* stackBase, const QBExternalEntry* externals) = 0;
-  // Makes the template objects that new stacks, cards and groups copy. False when
-  // memory ran out.
+  // Makes the template objects that new stacks, cards and groups copy, then the tool
+  // tip. False when memory ran out.
   virtual bool makeTemplates() = 0;
   // Makes the object layer's state (the display when none exists, the dispatcher)
   // and opens the first stack: the stack or script named (null: the home stack).

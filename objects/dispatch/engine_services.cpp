@@ -14,6 +14,7 @@
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
 #include "objects/stack/templates.h"
+#include "objects/stack/tooltip.h"
 
 namespace {
 
@@ -26,7 +27,12 @@ class QBDispatchEngineServices final : public QBEngineServices {
     QBexternaltable = externals;
   }
 
-  bool makeTemplates() override { return templates_create(); }
+  bool makeTemplates() override {
+    if (!templates_create()) return false;
+    // The one tool tip comes right after the templates.
+    if (QBtooltip == nullptr) QBtooltip = new QBTooltip;
+    return QBtooltip != nullptr;
+  }
 
   bool startFirstStack(const char* name) override {
     // Both live as long as the process: stacks, variables and pending messages
@@ -68,6 +74,8 @@ class QBDispatchEngineServices final : public QBEngineServices {
     // What the clipboard holds goes while the stacks it belongs to still exist.
     QBclipboard.clear();
     templates_delete();
+    delete QBtooltip;
+    QBtooltip = nullptr;
     if (QBscreen != nullptr) QBscreen->close(true);
   }
 };
