@@ -376,6 +376,17 @@ TEST_F(EventCommandsTest, FocusGivesTheControlTheKeyboardFocus) {
   // Focusing it again changes nothing.
   EXPECT_EQ(run("focus button \"b\" of card 1 of stack \"stk\"\n"), "ok");
   EXPECT_EQ(std::count(heard_.begin(), heard_.end(), "focusIn"), 1);
+  // A second control takes the focus from the first.
+  auto* second = new QBTestControl(QB_TYPE_BUTTON, "button", 8);
+  second->setId(stack_->newObjectId());
+  second->setName("b2");
+  second->setFlag(true, QB_FLAG_TRAVERSAL_ON);
+  stack_->addControl(second);
+  card_->addControl(second);
+  EXPECT_EQ(run("focus on button \"b2\" of card 1 of stack \"stk\"\n"), "ok");
+  EXPECT_EQ(card_->getFocusedChild()->getControl(), second);
+  EXPECT_EQ(button_->getState() & QB_STATE_FOCUSED, 0u);
+  EXPECT_EQ(std::count(heard_.begin(), heard_.end(), "focusOut"), 1);
   button_->setFlag(false, QB_FLAG_TRAVERSAL_ON);
   EXPECT_EQ(run("focus on button \"b\" of card 1 of stack \"stk\"\n"), "213");
   EXPECT_EQ(run("focus on card 1 of stack \"stk\"\n"), "213");
