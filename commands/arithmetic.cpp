@@ -5,6 +5,7 @@
 #include "commands/put.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/script/debug.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
@@ -124,8 +125,17 @@ QBExecStatus QBArithmeticCommand::exec(QBExecPoint& ep) {
   }
   if (array_amount) return fail(rule.arrayAmount);
 
+  // A plain variable holding a number (or nothing, read as 0) is read and stored in
+  // place: no exec point, and the variable is looked up once.
   double value;
-  if (!destinationNumber(ep, value)) return fail(rule.destination);
+  const QBElement* held = whole != nullptr ? &whole->getValue() : nullptr;
+  const bool in_place = held != nullptr && (held->kind == QB_VALUE_NUMBER || held->kind == QB_VALUE_BOTH ||
+                                            held->kind == QB_VALUE_UNDEFINED);
+  if (in_place) {
+    value = held->kind == QB_VALUE_UNDEFINED ? 0 : held->number;
+  } else if (!destinationNumber(ep, value)) {
+    return fail(rule.destination);
+  }
   double result = 0;
   switch (mode_) {
     case kAdd:
@@ -146,6 +156,11 @@ QBExecStatus QBArithmeticCommand::exec(QBExecPoint& ep) {
   }
   ep.number = result;
   ep.kind = QB_VALUE_NUMBER;
+  if (in_place) {
+    if (!whole->store(ep, QBString(), false, false)) return fail(rule.store);
+    debug_trace_store(ep, *whole);
+    return QB_EXEC_NORMAL;
+  }
   const int stored = variable_ != nullptr ? variable_->store(ep, false) : container_->setText(ep, QBPut::kInto);
   return stored != 0 ? QB_EXEC_NORMAL : fail(rule.store);
 }

@@ -347,6 +347,13 @@ int16_t compare_texts(const QBString& left, const QBString& right, bool case_sen
   return left.length < right.length ? -1 : 1;
 }
 
+// The node always gives the empty text and no number ("empty", "").
+bool is_empty_text(QBExpression& node) {
+  QBString text;
+  double number;
+  return node.constantText(text) && text.length == 0 && node.evalNumber(number) < 0;
+}
+
 }  // namespace
 
 int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result) {
@@ -386,6 +393,12 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
   if (!left_in_ep && !left_->eval(ep)) {
     QBexecerrors.addExec(198, line_, column_);
     return 0;
+  }
+  // Against the empty text (a literal or constant without a number) a text is
+  // compared as text whatever it holds, and only its length counts.
+  if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && right_ != nullptr && is_empty_text(*right_)) {
+    result = ep.length != 0 ? 1 : 0;
+    return 1;
   }
   // A text borrowed from a variable is copied first: evaluating the right operand
   // (a handler call, say) may change that variable and free the text. A right

@@ -312,6 +312,11 @@ TEST_F(OperatorsTest, Comparisons) {
       {"\"b\" is in \"abc\"", "true"},
       {"\"d\" is not in \"abc\"", "true"},
       {"\"b\" & \"c\" is in \"abcd\"", "true"},  // 'is in' ranks with "<", below "&"
+      // Against the empty text: any text, a number's among them, is greater.
+      {"empty is empty", "true"},  {"\"\" = empty", "true"},   {"\"x\" is empty", "false"},
+      {"\" \" is empty", "false"}, {"0 is empty", "false"},    {"1 + 1 is not empty", "true"},
+      {"\"a\" > empty", "true"},   {"\"a\" < \"\"", "false"},   {"\"a\" >= empty", "true"},
+      {"\"\" <= empty", "true"},   {"empty < \"a\"", "true"},   {"\"0\" <> empty", "true"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(evaluate(c.expression), c.value) << c.expression;
