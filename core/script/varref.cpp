@@ -57,11 +57,14 @@ int QBVarRef::evalNumber(double& value) {
 int QBVarRef::store(QBExecPoint& ep, bool append) {
   QBVariable* variable = target();
   if (variable == nullptr) return 0;
-  if (index_ == nullptr) {
-    if (!variable->store(ep, QBString(), false, append)) return 0;
-    debug_trace_store(ep, *variable);
-    return 1;
-  }
+  if (index_ != nullptr) return storeIndexed(ep, *variable, append);
+  if (!variable->store(ep, QBString(), false, append)) return 0;
+  debug_trace_store(ep, *variable);
+  return 1;
+}
+
+int QBVarRef::storeIndexed(QBExecPoint& ep, QBVariable& target, bool append) {
+  QBVariable* variable = &target;
   // The key is evaluated beside the value, in a scratch exec point with the same
   // settings and a buffer of its own.
   QBScratchLease lease(*key_, ep);

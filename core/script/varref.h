@@ -51,6 +51,9 @@ class QBVarRef : public QBExpression {
   bool isIndexed() const { return index_ != nullptr; }
 
  private:
+  // store into the element of `target` keyed by the index; out of line so that a
+  // plain store stays short.
+  [[gnu::noinline]] int storeIndexed(QBExecPoint& ep, QBVariable& target, bool append);
   // The variable referred to now; null (logged) when a handler slot has no variable
   // because no call of the handler runs.
   QBVariable* target() const {

@@ -1,5 +1,6 @@
 #include "core/values/variable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -423,14 +424,37 @@ bool QBVariable::setString(const QBString& text) {
 }
 
 bool QBVariable::storeValue(QBExecPoint& value, const QBString& key, bool indexed, bool append) {
-  touch();
-  const bool environment = isEnvironmentName();
-  if (value.kind == QB_VALUE_NUMBER && !indexed && !append && !environment && buckets_ == nullptr) {
+  if (value.kind == QB_VALUE_NUMBER && !indexed && !append && !environment_ && buckets_ == nullptr) {
     // A number into a plain variable, the common case: the text buffer stays for later.
     value_.number = value.number;
     value_.kind = QB_VALUE_NUMBER;
+    touch();
     return true;
   }
+  if (append && value.kind == QB_VALUE_STRING && !indexed && !environment_ && buckets_ == nullptr &&
+      (value_.kind == QB_VALUE_STRING || value_.kind == QB_VALUE_BOTH) &&
+      value_.text == value_.buffer && value_.buffer != nullptr &&
+      uint64_t{value_.textLength} + value.length <= std::min<uint64_t>(value_.bufferSize, kMaxTextLength)) {
+    // Text after a text that has room in its buffer, the common append. The value
+    // lies before the end of the old text when it is this variable's own, so the
+    // copy never overlaps it.
+    char* end = value_.buffer + value_.textLength;
+    if (value.length == 1) {
+      *end = *value.text;
+    } else {
+      util_copy_bytes(end, value.text, value.length);
+    }
+    value_.textLength += value.length;
+    value_.kind = QB_VALUE_STRING;
+    touch();
+    return true;
+  }
+  return storeGeneral(value, key, indexed, append);
+}
+
+bool QBVariable::storeGeneral(QBExecPoint& value, const QBString& key, bool indexed, bool append) {
+  touch();
+  const bool environment = isEnvironmentName();
   // "$" variables hold one value; an index on them is ignored.
   const bool intoElement = indexed && !(name_.length != 0 && name_.sptr[0] == '$');
   if (value.kind == QB_VALUE_ARRAY) {

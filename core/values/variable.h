@@ -278,6 +278,9 @@ class QBVariable : public QBAllocated {
 
   // A new stamp for a write of the own value.
   void touch() { stamp_ = ++QBvariablestamp; }
+  // storeValue apart from an append that fits the buffer; kept out of line so the
+  // append stays short.
+  [[gnu::noinline]] bool storeGeneral(QBExecPoint& value, const QBString& key, bool indexed, bool append);
 
   QBString name_;                  // borrowed, or owned_name_
   char* owned_name_ = nullptr;     // owned: NUL-terminated copy of the name, or null
