@@ -57,6 +57,7 @@ QBVariable* QBExpression::getVariable() { return nullptr; }
 int QBExpression::evalNumber(double&) { return -1; }
 
 int QBExpression::evalCondition(bool&) { return -1; }
+int QBExpression::evalTextLength(uint32_t&) { return -1; }
 bool QBExpression::constantText(QBString&) const { return false; }
 
 int QBExpression::appendTo(QBExecPoint&, QBVariable&) { return -1; }
@@ -347,14 +348,13 @@ int16_t compare_texts(const QBString& left, const QBString& right, bool case_sen
   return left.length < right.length ? -1 : 1;
 }
 
-// The node always gives the empty text and no number ("empty", "").
-bool is_empty_text(QBExpression& node) {
+}  // namespace
+
+bool QBExpression::givesEmptyText() {
   QBString text;
   double number;
-  return node.constantText(text) && text.length == 0 && node.evalNumber(number) < 0;
+  return constantText(text) && text.length == 0 && evalNumber(number) < 0;
 }
-
-}  // namespace
 
 int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result) {
   result = 0;
@@ -396,7 +396,7 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
   }
   // Against the empty text (a literal or constant without a number) a text is
   // compared as text whatever it holds, and only its length counts.
-  if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && right_ != nullptr && is_empty_text(*right_)) {
+  if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && right_ != nullptr && right_->givesEmptyText()) {
     result = ep.length != 0 ? 1 : 0;
     return 1;
   }

@@ -75,6 +75,9 @@ class QBExpression : public QBAllocated {
   // As evalNumber for a condition: 1 with whether it holds (what eval would leave as
   // "true" or "false"), 0 after an execution error, -1 when nothing was done.
   virtual int evalCondition(bool& holds);
+  // The length of the text eval would leave, without an exec point, when the node is
+  // a variable holding a text: 1 with it, or -1 for any other node (nothing done).
+  virtual int evalTextLength(uint32_t& length);
   // Evaluates the node straight into `variable` when its value is the variable's own
   // text with more appended ('it & x'), so that the text is not copied out and back:
   // 1 done, 0 after an execution error, -1 when the node is of another shape (the
@@ -86,6 +89,8 @@ class QBExpression : public QBAllocated {
   // The text the node always gives, written in the script (a literal or a constant):
   // true with it, or false for any other node.
   virtual bool constantText(QBString& text) const;
+  // The node always gives the empty text and no number ("empty", "").
+  bool givesEmptyText();
   // Whenever evalNumber gives a number, eval would leave that number alone, with no
   // text (the arithmetic operators), so the number may stand for the whole value.
   bool numberIsValue() const { return number_is_value_; }

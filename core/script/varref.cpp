@@ -37,8 +37,7 @@ QBVariable* QBVarRef::getVariable() { return index_ != nullptr ? nullptr : targe
 
 int QBVarRef::evalNumber(double& value) {
   if (index_ != nullptr) return -1;
-  const QBVariable* variable =
-      variable_ != nullptr ? variable_ : handler_ != nullptr ? handler_->getSlot(position_, parameter_) : nullptr;
+  const QBVariable* variable = quietTarget();
   if (variable == nullptr) return -1;
   const QBElement& held = variable->getValue();
   switch (held.kind) {
@@ -52,6 +51,16 @@ int QBVarRef::evalNumber(double& value) {
     default:
       return -1;
   }
+}
+
+int QBVarRef::evalTextLength(uint32_t& length) {
+  if (index_ != nullptr) return -1;
+  const QBVariable* variable = quietTarget();
+  if (variable == nullptr) return -1;
+  const QBElement& held = variable->getValue();
+  if (held.kind != QB_VALUE_STRING && held.kind != QB_VALUE_BOTH) return -1;
+  length = held.textLength;
+  return 1;
 }
 
 int QBVarRef::store(QBExecPoint& ep, bool append) {

@@ -31,6 +31,8 @@ class QBVarRef : public QBExpression {
   QBVariable* getVariable() override;
   // Unindexed, a variable that holds a number or nothing (which reads as 0).
   int evalNumber(double& value) override;
+  // Unindexed, a variable that holds a text.
+  int evalTextLength(uint32_t& length) override;
   bool hasNoEffects() const override { return index_ == nullptr; }
 
   // Stores the value of ep into the variable or, indexed, into the element keyed by
@@ -56,6 +58,10 @@ class QBVarRef : public QBExpression {
   [[gnu::noinline]] int storeIndexed(QBExecPoint& ep, QBVariable& target, bool append);
   // The variable referred to now; null (logged) when a handler slot has no variable
   // because no call of the handler runs.
+  // The variable referred to now, or null (not logged).
+  QBVariable* quietTarget() const {
+    return variable_ != nullptr ? variable_ : handler_ != nullptr ? handler_->getSlot(position_, parameter_) : nullptr;
+  }
   QBVariable* target() const {
     if (variable_ != nullptr) return variable_;
     QBVariable* slot = handler_ != nullptr ? handler_->getSlot(position_, parameter_) : nullptr;

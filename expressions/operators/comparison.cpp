@@ -57,6 +57,19 @@ int eval_right_text(QBExpression* right, QBExecPoint& value, uint16_t line, uint
   return 1;
 }
 
+// A variable holding a text compared with the empty text needs no exec point: the
+// comparison is of texts and only the length counts. 1 with the result, or -1 for
+// other operands (nothing done). right_empty keeps, for the node, whether the right
+// operand is the empty text: unknown (-1) until first asked.
+int compare_with_empty(QBExpression* left, QBExpression* right, int8_t& right_empty, int16_t& result) {
+  uint32_t length;
+  if (left == nullptr || right == nullptr || right_empty == 0 || left->evalTextLength(length) < 0) return -1;
+  if (right_empty < 0) right_empty = right->givesEmptyText() ? 1 : 0;
+  if (right_empty == 0) return -1;
+  result = length != 0 ? 1 : 0;
+  return 1;
+}
+
 }  // namespace
 
 int QBComparison::eval(QBExecPoint& ep) {
@@ -72,7 +85,12 @@ int QBComparison::eval(QBExecPoint& ep) {
 int QBComparison::evalCondition(bool& value) {
   double left_number, right_number;
   const int left = left_ != nullptr ? left_->evalNumber(left_number) : -1;
-  if (left < 0) return -1;
+  if (left < 0) {
+    int16_t comparison;
+    if (compare_with_empty(left_, right_, right_empty_, comparison) < 0) return -1;
+    value = holds(comparison);
+    return 1;
+  }
   if (left == 0) {
     QBexecerrors.addExec(198, line_, column_);
     QBexecerrors.addExec(error_, line_, column_);
@@ -253,6 +271,14 @@ int QBIs::eval(QBExecPoint& ep) {
   }
   const bool negated = form_ == QB_IS_NOT_AMONG || form_ == QB_IS_NOT_IN || form_ == QB_IS_NOT_WITHIN;
   set_boolean_result(ep, negated ? !holds : holds);
+  return 1;
+}
+
+int QBIs::evalCondition(bool& value) {
+  if (type_ != QB_IS_TYPE_NONE || (form_ != QB_IS && form_ != QB_IS_NOT)) return -1;
+  int16_t comparison;
+  if (compare_with_empty(left_, right_, right_empty_, comparison) < 0) return -1;
+  value = (comparison == 0) == (form_ == QB_IS);
   return 1;
 }
 

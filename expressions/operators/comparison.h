@@ -18,7 +18,7 @@ class QBComparison : public QBExpression {
     rank_ = rank;
   }
   int eval(QBExecPoint& ep) override;
-  // Plain numbers on both sides.
+  // Plain numbers on both sides, or a variable holding a text and the empty text.
   int evalCondition(bool& holds) override;
 
  private:
@@ -37,6 +37,7 @@ class QBComparison : public QBExpression {
 
   uint16_t error_;
   QBRelation relation_;
+  int8_t right_empty_ = -1;  // the right operand is the empty text: unknown until asked
   QBScratchPoint scratch_;  // the right operand's value beside the left one
 };
 
@@ -113,6 +114,8 @@ class QBIs final : public QBExpression {
   // the right operand.
   int parse(QBScriptPoint& sp, bool the) override;
   int eval(QBExecPoint& ep) override;
+  // "is" and "is not" between a variable holding a text and the empty text.
+  int evalCondition(bool& holds) override;
 
   int32_t getForm() const { return form_; }
   int32_t getType() const { return type_; }
@@ -130,5 +133,6 @@ class QBIs final : public QBExpression {
   int32_t form_ = QB_IS;
   int32_t type_ = QB_IS_TYPE_NONE;
   int32_t kind_ = 0;  // the chunk kind of 'is among the <plural> of'
+  int8_t right_empty_ = -1;  // the right operand is the empty text: unknown until asked
   QBScratchPoint scratch_;  // the right operand's value beside the left one
 };

@@ -17,6 +17,7 @@
 #include "core/script/switch.h"
 #include "core/script/trythrow.h"
 #include "core/script/varref.h"
+#include "support/card_script.h"
 #include "support/script_fixture.h"
 #include "support/scripted_statement.h"
 
@@ -282,6 +283,46 @@ TEST_F(StatementTest, IfRunsTheBranchOfItsCondition) {
   QBExecPoint ep;
   EXPECT_EQ(s->exec(ep), QB_EXEC_NEXT_REPEAT);
   EXPECT_EQ(later->runs, 0);
+}
+
+TEST_F(StatementTest, ConditionsAgainstTheEmptyText) {
+  struct Case {
+    const char* setup;
+    const char* condition;
+    const char* branch;
+  };
+  const Case cases[] = {
+      {"put \"\" into x", "x is empty", "then"},
+      {"put \"a\" into x", "x is empty", "else"},
+      {"put \"a\" into x", "x is not empty", "then"},
+      {"put \" \" into x", "x = empty", "else"},
+      {"put \"0\" into x", "x is empty", "else"},
+      {"put 5 into x", "x is empty", "else"},       // text and number
+      {"put 1 + 1 into x", "x is empty", "else"},   // a number alone
+      {"local v", "v is empty", "then"},            // never given a value
+      {"put 1 into a[1]", "a is empty", "then"},    // an array compares as empty
+      {"put \"\" into a[1]", "a[1] is empty", "then"},
+      {"put \"a\" into x", "x <> empty", "then"},
+      {"put \"a\" into x", "x > empty", "then"},
+      {"put \"a\" into x", "x < empty", "else"},
+      {"put \"a\" into x", "x >= \"\"", "then"},
+      {"put \"a\" into x", "x <= empty", "else"},
+      {"put \"\" into x", "x <= empty", "then"},
+      {"put \"\" into x", "x > empty", "else"},
+      {"put \"\" into x", "empty is x", "then"},
+      {"put \"a\" into x", "x is \"A\"", "then"},  // other texts keep the general rules
+      {"put \"1.0\" into x", "x = 1", "then"},
+  };
+  QBCardScript script;
+  for (const Case& c : cases) {
+    const std::string body = std::string("  ") + c.setup + "\n  if " + c.condition +
+                             " then\n    return \"then\"\n  else\n    return \"else\"\n  end if\n";
+    EXPECT_EQ(script.call(body), c.branch) << c.setup << " / " << c.condition;
+  }
+  // The loop condition takes the same way, and sees each change of the variable.
+  EXPECT_EQ(script.call("  put \"abc\" into x\n  put 0 into n\n  repeat while x is not empty\n"
+                        "    put char 2 to -1 of x into x\n    add 1 to n\n  end repeat\n  return n\n"),
+            "3");
 }
 
 TEST_F(StatementTest, IfPassesStatusesAndFailures) {
