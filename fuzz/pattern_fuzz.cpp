@@ -5,7 +5,7 @@
 // pattern is also tried as a wildcard pattern of filter on the subject.
 #include <string>
 
-#include "commands/filter.h"
+#include "commands/data/filter.h"
 #include "core/base/qbstring.h"
 
 #include "core/script/globals.h"

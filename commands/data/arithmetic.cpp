@@ -1,0 +1,166 @@
+#include "commands/data/arithmetic.h"
+
+#include <cmath>
+
+#include "commands/values/put.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/debug.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "core/values/variable.h"
+#include "platform/os.h"
+
+namespace {
+
+struct ModeRule {
+  uint16_t operatorId;
+  QBKeywordType link;  // the optional word between the operands
+  // Parse errors.
+  uint16_t amountParse;
+  uint16_t linkParse;
+  uint16_t destinationParse;
+  // Execution errors.
+  uint16_t amount;
+  uint16_t arrayOperation;
+  uint16_t arrayAmount;
+  uint16_t destination;
+  uint16_t store;
+  uint16_t overflow;
+  uint16_t divisionByZero;
+};
+
+constexpr ModeRule kRules[] = {
+    {QB_OP_PLUS, QB_KT_TO, 7, 8, 6, 10, 8, 12, 9, 11, 0, 0},
+    {QB_OP_MINUS, QB_KT_FROM, 404, 405, 403, 578, 576, 580, 577, 579, 0, 0},
+    {QB_OP_TIMES, QB_KT_PREPOSITION, 252, 253, 251, 333, 331, 335, 332, 334, 336, 0},
+    {QB_OP_OVER, QB_KT_PREPOSITION, 81, 82, 80, 149, 147, 151, 148, 150, 152, 153},
+};
+
+// A number, or a text that reads as one; the empty text is none.
+bool as_number(QBExecPoint& ep, double& value) {
+  switch (ep.kind) {
+    case QB_VALUE_NUMBER:
+    case QB_VALUE_BOTH:
+      value = ep.number;
+      return true;
+    case QB_VALUE_STRING:
+      return ep.length != 0 && util_strtonum(ep.getString(), value, ep.convertOctals);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int QBArithmeticCommand::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  const ModeRule& rule = kRules[mode_];
+  const bool amount_first = mode_ == kAdd || mode_ == kSubtract;
+  if (amount_first ? parseAmount(sp) == 0 : parseDestination(sp) == 0) return 0;
+  if (sp.skip(QB_TABLE_MAIN, rule.link) == QB_SCAN_ERROR) {
+    QBparseerrors.addParse(rule.linkParse, sp);
+    return 0;
+  }
+  return amount_first ? parseDestination(sp) : parseAmount(sp);
+}
+
+int QBArithmeticCommand::parseAmount(QBScriptPoint& sp) {
+  if (sp.parseExpression(false, true, amount_) == 0) {
+    QBparseerrors.addParse(kRules[mode_].amountParse, sp);
+    return 0;
+  }
+  return 1;
+}
+
+int QBArithmeticCommand::parseDestination(QBScriptPoint& sp) {
+  container_.reset(new QBChunk(true));
+  if (container_ == nullptr || !container_->parse(sp, false)) {
+    QBparseerrors.addParse(kRules[mode_].destinationParse, sp);
+    return 0;
+  }
+  variable_ = container_->wholeVariable();
+  return 1;
+}
+
+QBExecStatus QBArithmeticCommand::fail(uint16_t code) {
+  QBexecerrors.addExec(code, line_, column_);
+  return QB_EXEC_ERROR;
+}
+
+bool QBArithmeticCommand::destinationNumber(QBExecPoint& ep, double& value) {
+  if (variable_ != nullptr) {
+    const int plain = variable_->evalNumber(value);
+    if (plain >= 0) return plain > 0;
+  }
+  QBExecPoint old;
+  old.settingsFrom(ep);
+  const int read = variable_ != nullptr ? variable_->eval(old) : container_->eval(old);
+  return read != 0 && as_number(old, value);
+}
+
+QBExecStatus QBArithmeticCommand::exec(QBExecPoint& ep) {
+  const ModeRule& rule = kRules[mode_];
+  double amount = 0;
+  // A number written in the script or a variable holding one needs no exec point.
+  const int plain = amount_->evalNumber(amount);
+  if (plain == 0) return fail(rule.amount);
+  bool array_amount = false;
+  if (plain < 0) {
+    if (amount_->eval(ep) == 0) return fail(rule.amount);
+    array_amount = ep.kind == QB_VALUE_ARRAY;
+    if (!array_amount && !as_number(ep, amount)) return fail(rule.amount);
+  }
+
+  QBVariable* whole = variable_ != nullptr ? variable_->getVariable() : nullptr;
+  if (whole != nullptr && whole->isArray()) {
+    if (!array_amount) {
+      ep.number = amount;
+      ep.kind = QB_VALUE_NUMBER;
+    }
+    if (!whole->applyOperator(ep, rule.operatorId)) return fail(rule.arrayOperation);
+    return QB_EXEC_NORMAL;
+  }
+  if (array_amount) return fail(rule.arrayAmount);
+
+  // A plain variable holding a number (or nothing, read as 0) is read and stored in
+  // place: no exec point, and the variable is looked up once.
+  double value;
+  const QBElement* held = whole != nullptr ? &whole->getValue() : nullptr;
+  const bool in_place = held != nullptr && (held->kind == QB_VALUE_NUMBER || held->kind == QB_VALUE_BOTH ||
+                                            held->kind == QB_VALUE_UNDEFINED);
+  if (in_place) {
+    value = held->kind == QB_VALUE_UNDEFINED ? 0 : held->number;
+  } else if (!destinationNumber(ep, value)) {
+    return fail(rule.destination);
+  }
+  double result = 0;
+  switch (mode_) {
+    case kAdd:
+      result = value + amount;
+      break;
+    case kSubtract:
+      result = value - amount;
+      break;
+    case kMultiply:
+    case kDivide:
+      os_set_error(0);
+      result = mode_ == kMultiply ? value * amount : value / amount;
+      if (!std::isfinite(result) || os_get_error() != 0) {
+        os_set_error(0);
+        return fail(mode_ == kDivide && amount == 0 ? rule.divisionByZero : rule.overflow);
+      }
+      break;
+  }
+  ep.number = result;
+  ep.kind = QB_VALUE_NUMBER;
+  if (in_place) {
+    if (!whole->store(ep, QBString(), false, false)) return fail(rule.store);
+    debug_trace_store(ep, *whole);
+    return QB_EXEC_NORMAL;
+  }
+  const int stored = variable_ != nullptr ? variable_->store(ep, false) : container_->setText(ep, QBPut::kInto);
+  return stored != 0 ? QB_EXEC_NORMAL : fail(rule.store);
+}

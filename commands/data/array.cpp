@@ -1,0 +1,138 @@
+#include "commands/data/array.h"
+
+#include <initializer_list>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/handler.h"
+#include "core/script/handlerlist.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+
+namespace {
+
+constexpr uint16_t kOutOfMemory = 1;
+constexpr uint16_t kBadDelimiter = 23;
+
+// The next token is one of the words; it is consumed when it is.
+bool skip_word(QBScriptPoint& sp, std::initializer_list<const char*> words, int& scanned) {
+  QBTokenClass cls;
+  scanned = sp.next(cls);
+  if (scanned != QB_SCAN_OK) return false;
+  for (const char* word : words) {
+    if (cls == QB_TOKEN_IDENTIFIER && util_equal_nocase(sp.getToken(), QBString::fromCString(word))) return true;
+  }
+  sp.backup();
+  return false;
+}
+
+}  // namespace
+
+int parse_known_variable(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& variable) {
+  variable.reset();
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) return 0;
+  QBHandler* handler = sp.getHandler();
+  QBHandlerlist* handlers = sp.getHandlerlist();
+  if (handler == nullptr && handlers == nullptr) return 0;
+  QBVarLocation found;
+  const QBString name = sp.getToken();
+  const int looked = handler != nullptr ? handler->lookupVar(name, found) : handlers->lookupVar(name, found);
+  if (looked != QB_LOOKUP_FOUND) return 0;
+  std::unique_ptr<QBVarRef> made(new QBVarRef(found));
+  if (made == nullptr) return 0;
+  made->initPoint(sp);
+  variable = std::move(made);
+  return 1;
+}
+
+int QBSplit::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (parse_known_variable(sp, variable_) == 0) {
+    QBparseerrors.addParse(14, sp);
+    return 0;
+  }
+  int scanned = QB_SCAN_OK;
+  if (!skip_word(sp, {"with", "by", "using"}, scanned)) {
+    QBparseerrors.addParse(15, sp);
+    return 0;
+  }
+  // One operand: an "and" after it introduces the secondary delimiter.
+  if (sp.parseExpression(true, false, primary_) == 0) {
+    QBparseerrors.addParse(16, sp);
+    return 0;
+  }
+  if (skip_word(sp, {"and"}, scanned) && sp.parseExpression(false, false, secondary_) == 0) {
+    QBparseerrors.addParse(16, sp);
+    return 0;
+  }
+  if (scanned == QB_SCAN_ERROR) {
+    QBparseerrors.addParse(16, sp);
+    return 0;
+  }
+  return 1;
+}
+
+bool QBSplit::delimiter(QBExpression& expression, QBExecPoint& ep, char& c) {
+  if (expression.eval(ep) == 0) return false;
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
+  if (ep.kind != QB_VALUE_STRING && ep.kind != QB_VALUE_BOTH) return false;
+  if (ep.length != 1) return false;
+  c = ep.text[0];
+  return true;
+}
+
+QBExecStatus QBSplit::exec(QBExecPoint& ep) {
+  char primary = '\0';
+  char secondary = '\0';
+  if (!delimiter(*primary_, ep, primary) || (secondary_ != nullptr && !delimiter(*secondary_, ep, secondary))) {
+    QBexecerrors.addExec(kBadDelimiter, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  QBVariable* variable = variable_->getVariable();
+  if (variable == nullptr) {
+    QBexecerrors.addExec(kOutOfMemory, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (!(combine_ ? variable->combine(primary, secondary) : variable->split(primary, secondary))) {
+    QBexecerrors.addExec(kOutOfMemory, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}
+
+int QBSetOp::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (parse_known_variable(sp, first_) == 0) {
+    QBparseerrors.addParse(14, sp);
+    return 0;
+  }
+  int scanned = QB_SCAN_OK;
+  skip_word(sp, {"with", "by"}, scanned);
+  if (scanned == QB_SCAN_ERROR) {
+    QBparseerrors.addParse(15, sp);
+    return 0;
+  }
+  if (parse_known_variable(sp, second_) == 0) {
+    QBparseerrors.addParse(14, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBSetOp::exec(QBExecPoint&) {
+  QBVariable* first = first_->getVariable();
+  QBVariable* second = second_->getVariable();
+  if (first == nullptr || second == nullptr) {
+    QBexecerrors.addExec(kOutOfMemory, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (intersect_) {
+    first->intersect(*second);
+  } else if (!first->unionWith(*second)) {
+    QBexecerrors.addExec(kOutOfMemory, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,210 @@
+#include "commands/data/find.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/globals.h"
+#include "core/values/variable.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "objects/control/control.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+
+namespace {
+
+// Codes of the mark keyword table.
+enum : uint16_t {
+  kAll = 1,
+  kBy = 2,
+  kCards = 3,
+  kFinding = 4,
+  kWhere = 5,
+};
+
+constexpr uint16_t kMarkProperty = 310;
+constexpr QBString kNotFound{"not found", 9};
+
+// The value of the text expression as an own text in `text`; false when it fails.
+bool own_text(QBExpression& expression, QBExecPoint& ep, QBExecPoint& text) {
+  if (expression.eval(ep) == 0) return false;
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
+  text.settingsFrom(ep);
+  text.kind = QB_VALUE_STRING;
+  text.text = "";
+  text.length = 0;
+  const bool hasText = (ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && ep.length != 0;
+  return !hasText || text.copyString(ep.text, ep.length);
+}
+
+// The next token is a word of the table with that code; consumed when it is.
+bool next_is(QBScriptPoint& sp, uint16_t table, uint16_t code) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) return false;
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(table, row) == QB_SCAN_OK && row->code == code) return true;
+  sp.backup();
+  return false;
+}
+
+}  // namespace
+
+int QBFieldChunkReference::parse(QBScriptPoint& sp) {
+  chunk_.reset(new QBChunk(false));
+  return chunk_ != nullptr && chunk_->parse(sp, false) != 0 ? 1 : 0;
+}
+
+QBObject* QBFieldChunkReference::resolveField(QBExecPoint& ep) {
+  QBErrorSuppressor quiet;
+  QBObject* object = nullptr;
+  uint32_t part = 0;
+  QBTextTermsGuard guard(*chunk_);
+  return chunk_->resolveObject(ep, object, part, true) != 0 ? object : nullptr;
+}
+
+int parse_find_clause(QBScriptPoint& sp, uint16_t& mode, std::unique_ptr<QBExpression>& text,
+                      std::unique_ptr<QBFieldChunkReference>& field, const QBFindClauseErrors& errors) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(errors.end, sp);
+    return 0;
+  }
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_FIND, row) == QB_SCAN_OK) {
+    mode = row->code;
+  } else {
+    sp.backup();
+  }
+  if (sp.parseExpression(false, true, text) == 0) {
+    QBparseerrors.addParse(errors.text, sp);
+    return 0;
+  }
+  const int in = sp.skip(QB_TABLE_MAIN, QB_KT_IN);
+  if (in == QB_SCAN_OK) {
+    std::unique_ptr<QBFieldChunkReference> made(new QBFieldChunkReference);
+    if (made == nullptr || made->parse(sp) == 0) {
+      QBparseerrors.addParse(errors.field, sp);
+      return 0;
+    }
+    field = std::move(made);
+  } else if (in == QB_SCAN_ERROR) {
+    QBparseerrors.addParse(errors.field, sp);
+    return 0;
+  }
+  return 1;
+}
+
+int QBFind::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  return parse_find_clause(sp, mode_, text_, field_, QBFindClauseErrors{132, 131, 130});
+}
+
+QBExecStatus QBFind::exec(QBExecPoint& ep) {
+  QBExecPoint text;
+  if (!own_text(*text_, ep, text)) {
+    QBexecerrors.addExec(209, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
+  if (text.length != 0 && stack != nullptr) {
+    stack->findText(ep, mode_, text.getString(), field_.get());
+    return QB_EXEC_NORMAL;
+  }
+  if (auto* finder = dynamic_cast<QBTextFinder*>(QBfoundfield)) finder->clearFound();
+  if (QBresult != nullptr) QBresult->setString(kNotFound);
+  return QB_EXEC_NORMAL;
+}
+
+int QBMarkBase::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(231, sp);
+    return 0;
+  }
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_MARK, row) != QB_SCAN_OK) {
+    sp.backup();
+    card_.reset(new QBChunk(false));
+    if (card_ == nullptr || card_->parse(sp, false) == 0) {
+      QBparseerrors.addParse(235, sp);
+      return 0;
+    }
+    return 1;
+  }
+  switch (row->code) {
+    case kAll:
+      if (!next_is(sp, QB_TABLE_MARK, kCards)) {
+        QBparseerrors.addParse(231, sp);
+        return 0;
+      }
+      return 1;
+    case kCards: return parseCards(sp);
+    default: QBparseerrors.addParse(231, sp); return 0;
+  }
+}
+
+int QBMarkBase::parseCards(QBScriptPoint& sp) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(230, sp);
+    return 0;
+  }
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_MARK, row) != QB_SCAN_OK || (row->code != kWhere && row->code != kBy)) {
+    QBparseerrors.addParse(234, sp);
+    return 0;
+  }
+  if (row->code == kWhere) {
+    if (sp.parseExpression(false, true, condition_) == 0) {
+      QBparseerrors.addParse(229, sp);
+      return 0;
+    }
+    return 1;
+  }
+  if (!next_is(sp, QB_TABLE_MARK, kFinding)) {
+    QBparseerrors.addParse(232, sp);
+    return 0;
+  }
+  return parse_find_clause(sp, mode_, findText_, field_, QBFindClauseErrors{233, 228, 227});
+}
+
+QBExecStatus QBMarkBase::exec(QBExecPoint& ep) {
+  if (card_ != nullptr) {
+    QBObject* object = nullptr;
+    uint32_t part = 0;
+    bool found = false;
+    {
+      QBTextTermsGuard guard(*card_);
+      found = card_->resolveObject(ep, object, part, true) != 0 && object != nullptr &&
+              object->getType() == QB_TYPE_CARD;
+    }
+    if (!found) {
+      QBexecerrors.addExec(296, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    QBExecPoint value;
+    value.settingsFrom(ep);
+    const QBString flag = mark_ ? QBtruestring : QBfalsestring;
+    value.text = flag.sptr;
+    value.length = flag.length;
+    value.kind = QB_VALUE_STRING;
+    return object->setProperty(part, kMarkProperty, value, QBString(), QBString(), false) != 0 ? QB_EXEC_NORMAL
+                                                                                               : QB_EXEC_ERROR;
+  }
+  auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
+  if (findText_ != nullptr) {
+    QBExecPoint text;
+    if (!own_text(*findText_, ep, text)) {
+      QBexecerrors.addExec(297, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    if (stack != nullptr) stack->markByFind(ep, mode_, text.getString(), field_.get(), mark_);
+    return QB_EXEC_NORMAL;
+  }
+  if (stack != nullptr) stack->markWhere(ep, condition_.get(), mark_);
+  return QB_EXEC_NORMAL;
+}

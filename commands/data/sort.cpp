@@ -1,0 +1,137 @@
+#include "commands/data/sort.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/script/textsort.h"
+#include "core/values/execpoint.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "objects/control/fieldsort.h"
+#include "objects/stack/stack.h"
+
+namespace {
+
+// Codes of the sort keyword table.
+enum : uint16_t {
+  kOf = 1,
+  kBy = 2,
+  kLines = 3,
+  kItems = 4,
+  kMarked = 5,
+  kCards = 6,
+};
+
+constexpr uint16_t kOutOfMemory = 1;
+constexpr uint16_t kContainerText = 549;
+constexpr uint16_t kCannotSort = 550;
+constexpr uint16_t kNothingToSort = 551;
+
+}  // namespace
+
+int QBSort::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  bool marked = false;
+  for (;;) {
+    QBTokenClass cls;
+    const int scanned = sp.next(cls);
+    if (scanned == QB_SCAN_ERROR) return 0;
+    if (scanned != QB_SCAN_OK) break;
+    const QBKeyword* row = nullptr;
+    if (sp.lookup(QB_TABLE_SORT, row) == QB_SCAN_OK) {
+      switch (row->code) {
+        case kOf:
+          container_.reset(new QBChunk(true));
+          if (container_ == nullptr || container_->parse(sp, false) == 0) {
+            QBparseerrors.addParse(383, sp);
+            return 0;
+          }
+          continue;
+        case kBy:
+          if (sp.parseExpression(false, true, key_) == 0) {
+            QBparseerrors.addParse(382, sp);
+            return 0;
+          }
+          return 1;
+        case kLines: chunk_ = QB_SORT_LINES; continue;
+        case kItems: chunk_ = QB_SORT_ITEMS; continue;
+        case kMarked:
+          marked = true;
+          chunk_ = QB_SORT_MARKED_CARDS;
+          continue;
+        case kCards:
+          if (!marked) chunk_ = QB_SORT_CARDS;
+          continue;
+        case QB_SORT_ASCENDING:
+        case QB_SORT_DESCENDING: direction_ = row->code; continue;
+        default: kind_ = row->code; continue;
+      }
+    }
+    // Any other word: the container, or after it the end of the sort.
+    sp.backup();
+    if (container_ != nullptr) return 1;
+    container_.reset(new QBChunk(true));
+    if (container_ == nullptr || container_->parse(sp, false) == 0) {
+      QBparseerrors.addParse(383, sp);
+      return 0;
+    }
+  }
+  if (container_ == nullptr && chunk_ == QB_SORT_WHOLE_TEXT && key_ == nullptr) {
+    QBparseerrors.addParse(384, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBSort::fail(uint16_t code) {
+  QBexecerrors.addExec(code, line_, column_);
+  return QB_EXEC_ERROR;
+}
+
+QBExecStatus QBSort::sortContainerText(QBExecPoint& ep) {
+  if (chunk_ == QB_SORT_CARDS || chunk_ == QB_SORT_MARKED_CARDS) return fail(kCannotSort);
+  if (container_->eval(ep) == 0) return fail(kContainerText);
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return fail(kOutOfMemory);
+  const QBString text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH ? ep.getString() : QBString();
+  // Everything the sort works in is its own: a key expression may sort too.
+  QBExecPoint sorted;
+  sorted.settingsFrom(ep);
+  if (!util_sort_text(ep, text, chunk_ == QB_SORT_ITEMS, direction_, kind_, key_.get(), sorted)) {
+    return fail(kOutOfMemory);
+  }
+  return container_->setText(sorted, QB_PREP_INTO) != 0 ? QB_EXEC_NORMAL : fail(kContainerText);
+}
+
+QBExecStatus QBSort::exec(QBExecPoint& ep) {
+  if (container_ == nullptr && chunk_ == QB_SORT_WHOLE_TEXT && key_ == nullptr) return fail(kNothingToSort);
+  QBObject* target = QBdefaultstack;
+  uint32_t part = 0;
+  if (container_ != nullptr) {
+    // A variable is sorted as its text, whatever it holds; so is a piece of an
+    // object's text.
+    if (container_->isDestinationVariable() || !container_->actsOnWholeObject()) return sortContainerText(ep);
+    QBObject* object = nullptr;
+    {
+      QBErrorSuppressor quiet;
+      if (container_->resolveObject(ep, object, part, false) == 0) object = nullptr;
+    }
+    if (object == nullptr || object->getType() == QB_TYPE_BUTTON) return sortContainerText(ep);
+    target = object;
+  }
+  auto* stack = dynamic_cast<QBStack*>(target);
+  // A key with nothing else named sorts the cards of a stack, and the lines of
+  // anything else.
+  const uint16_t chunk = chunk_ == QB_SORT_WHOLE_TEXT && key_ != nullptr && stack != nullptr
+                             ? static_cast<uint16_t>(QB_SORT_CARDS)
+                             : chunk_;
+  if (chunk == QB_SORT_CARDS || chunk == QB_SORT_MARKED_CARDS) {
+    if (stack == nullptr || stack->sortCards(ep, direction_, kind_, key_.get(), chunk == QB_SORT_MARKED_CARDS) == 0) {
+      return fail(kCannotSort);
+    }
+    return QB_EXEC_NORMAL;
+  }
+  auto* field = target != nullptr && target->getType() == QB_TYPE_FIELD ? dynamic_cast<QBFieldSorter*>(target) : nullptr;
+  if (field == nullptr || !field->sortText(ep, part, chunk_, direction_, kind_, key_.get())) return fail(kCannotSort);
+  return QB_EXEC_NORMAL;
+}

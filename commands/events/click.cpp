@@ -1,0 +1,100 @@
+#include "commands/events/click.h"
+
+#include "commands/events/userinput.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "core/script/handlercall.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "objects/base/globals.h"
+#include "objects/base/objecthandle.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+
+namespace {
+
+constexpr uint16_t kAt = 3;                // "at" of the main table
+constexpr double kPressSeconds = 0.2;      // how long the button is held down
+
+}  // namespace
+
+int QBClick::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (input_parse_button(sp, button_, 45) == 0) return 0;
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) != QB_SCAN_OK) {
+    QBparseerrors.addParse(47, sp);
+    return 0;
+  }
+  if (sp.parseExpression(false, true, location_) == 0) {
+    QBparseerrors.addParse(46, sp);
+    return 0;
+  }
+  return input_parse_modifiers(*this, sp, modifiers_);
+}
+
+QBExecStatus QBClick::exec(QBExecPoint& ep) {
+  uint16_t button = 1;
+  if (!input_eval_button(button_.get(), ep, button, 99, line_, column_)) return QB_EXEC_ERROR;
+  QBExecPoint text;
+  int16_t x = 0;
+  int16_t y = 0;
+  if (!input_eval_point(*location_, ep, text, x, y, 100, 101, line_, column_)) return QB_EXEC_ERROR;
+  auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
+  if (stack == nullptr || stack->getWindow() == nullptr) {
+    QBexecerrors.add(102, line_, column_, text.getString());
+    return QB_EXEC_ERROR;
+  }
+  const int16_t saved_x = QBmousex;
+  const int16_t saved_y = QBmousey;
+  const bool had_mouse_stack = QBmousestack != nullptr;
+  // Handlers of the click, or messages due during the press, may close or delete
+  // either stack.
+  QBObjectHandle saved_stack(QBmousestack);
+  QBObjectHandle target(stack);
+  auto alive = [&target]() { return static_cast<QBStack*>(target.get()); };
+  const auto bit = static_cast<uint8_t>(1u << (button - 1));
+  bool interrupted = true;
+  {
+    QBSavedGlobal<uint8_t> modifiers(QBmodifierstate, modifiers_);
+    QBSavedGlobal<uint8_t> buttons(QBbuttonstate, static_cast<uint8_t>(QBbuttonstate | bit));
+    QBmousex = x;
+    QBmousey = y;
+    QBmousestack = stack;
+    stack->mouseMove(x, y);
+    if (alive() != nullptr) {
+      QBmodifierstate = modifiers_;
+      QBbuttonstate = static_cast<uint8_t>(QBbuttonstate | bit);
+      alive()->mouseDown(button);
+      if (QBscreen != nullptr) QBscreen->flush();
+      interrupted = QBpending.wait(kPressSeconds, false, false);
+    }
+    QBclickx = x;
+    QBclicky = y;
+    QBmodifierstate = modifiers_;
+    QBbuttonstate = static_cast<uint8_t>(QBbuttonstate & ~bit);
+    if (alive() != nullptr) {
+      alive()->mouseUp(button);
+    } else {
+      interrupted = true;
+    }
+  }
+
+  // The pointer goes back over the stack it was over, unless that stack has closed.
+  auto* back = static_cast<QBStack*>(saved_stack.get());
+  if (!had_mouse_stack || (back != nullptr && back->getMode() != 0)) {
+    QBmousestack = back;
+    QBmousex = saved_x;
+    QBmousey = saved_y;
+    if (back != nullptr && back->getWindow() != nullptr) back->mouseMove(saved_x, saved_y);
+  }
+  if (interrupted) {
+    QBexecerrors.addExec(98, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,48 @@
+#include "commands/events/focus.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "objects/base/object.h"
+#include "objects/stack/stack.h"
+
+namespace {
+
+constexpr uint16_t kOn = 9;  // "on" of the main table
+
+}  // namespace
+
+int QBFocus::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF, kOn) == QB_SCAN_ERROR) {
+    QBparseerrors.addParse(136, sp);
+    return 0;
+  }
+  object_.reset(new QBChunk(false));
+  if (object_ == nullptr || !object_->parse(sp, false)) {
+    QBparseerrors.addParse(136, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBFocus::exec(QBExecPoint& ep) {
+  QBObject* object = nullptr;
+  {
+    uint32_t part = 0;
+    QBTextTermsGuard guard(*object_);
+    if (object_->resolveObject(ep, object, part, true) == 0) object = nullptr;
+  }
+  QBStack* stack = nullptr;
+  if (object != nullptr && object->getType() >= QB_TYPE_BUTTON && (object->getFlags() & QB_FLAG_TRAVERSAL_ON) != 0) {
+    stack = dynamic_cast<QBStack*>(object->getStack());
+  }
+  if (stack == nullptr) {
+    QBexecerrors.addExec(213, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  stack->setFocus(object);
+  return QB_EXEC_NORMAL;
+}

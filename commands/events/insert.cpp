@@ -1,0 +1,68 @@
+#include "commands/events/insert.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+
+namespace {
+
+constexpr uint16_t kScriptProperty = 247;
+constexpr uint16_t kInto = 7;
+constexpr uint16_t kFront = 1;
+
+}  // namespace
+
+int QBInsert::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR ||
+      sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kScriptProperty) != QB_SCAN_OK ||
+      sp.skip(QB_TABLE_MAIN, QB_KT_OF) != QB_SCAN_OK) {
+    QBparseerrors.addParse(200, sp);
+    return 0;
+  }
+  object_.reset(new QBChunk(false));
+  if (object_ == nullptr || !object_->parse(sp, false)) {
+    QBparseerrors.addParse(197, sp);
+    return 0;
+  }
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kInto) != QB_SCAN_OK) {
+    QBparseerrors.addParse(198, sp);
+    return 0;
+  }
+  QBTokenClass cls;
+  const QBKeyword* row = nullptr;
+  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_SCRIPT_LAYER, row) != QB_SCAN_OK) {
+    QBparseerrors.addParse(199, sp);
+    return 0;
+  }
+  front_ = row->code == kFront;
+  return 1;
+}
+
+QBExecStatus QBInsert::exec(QBExecPoint& ep) {
+  QBObject* object = nullptr;
+  {
+    uint32_t part = 0;
+    QBTextTermsGuard guard(*object_);
+    if (object_->resolveObject(ep, object, part, true) == 0) object = nullptr;
+  }
+  if (object == nullptr || !object->compileScript(true)) {
+    QBexecerrors.addExec(264, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  auto* entry = new QBInsertedScript(object);
+  if (entry == nullptr) {
+    QBexecerrors.addExec(264, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  QBInsertedScript*& ring = front_ ? QBfrontscripts : QBbackscripts;
+  object->removeFromScripts(ring);
+  QBListNode* head = ring;
+  entry->prependTo(head);
+  ring = static_cast<QBInsertedScript*>(head);
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,197 @@
+#include "commands/events/library.h"
+
+#include <cstring>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "objects/base/globals.h"
+#include "objects/base/moves.h"
+#include "objects/base/object.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+
+namespace {
+
+constexpr uint16_t kStackWord = 39;  // "stack" of the main table
+constexpr QBString kLibraryStack{"libraryStack", 12};
+constexpr QBString kReleaseStack{"releaseStack", 12};
+
+// The stack that the name's value names as the default stack finds it (a substack,
+// a loaded main stack, a stack file), or null.
+QBStack* find_stack(QBExecPoint& ep, QBExpression& name) {
+  if (name.eval(ep) == 0) return nullptr;
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return nullptr;
+  if (ep.kind != QB_VALUE_STRING && ep.kind != QB_VALUE_BOTH) return nullptr;
+  auto* from = dynamic_cast<QBStack*>(QBdefaultstack);
+  if (from == nullptr) return nullptr;
+  return from->findStackByName(ep.getString());
+}
+
+QBObject* resolve(QBChunk& chunk, QBExecPoint& ep) {
+  QBObject* object = nullptr;
+  uint32_t part = 0;
+  QBTextTermsGuard guard(chunk);
+  if (chunk.resolveObject(ep, object, part, true) == 0) return nullptr;
+  return object;
+}
+
+// Takes the stack out of the library list; later entries move down.
+void remove_library(const QBStack* stack) {
+  for (uint16_t i = 0; i < QBlibrarystackcount; ++i) {
+    if (QBlibrarystacks[i] != stack) continue;
+    memmove(QBlibrarystacks + i, QBlibrarystacks + i + 1, (QBlibrarystackcount - i - 1) * sizeof(QBStack*));
+    --QBlibrarystackcount;
+    return;
+  }
+}
+
+// Appends the stack as the newest library; false when memory ran out or the list
+// is full (its count is 16 bits).
+bool append_library(QBStack* stack) {
+  if (QBlibrarystackcount == UINT16_MAX) return false;
+  void* grown = engine_realloc(QBlibrarystacks, (static_cast<size_t>(QBlibrarystackcount) + 1) * sizeof(QBStack*));
+  if (grown == nullptr) return false;
+  QBlibrarystacks = static_cast<QBStack**>(grown);
+  QBlibrarystacks[QBlibrarystackcount++] = stack;
+  return true;
+}
+
+// The word of start or stop; 1 with its code, else 0 after `none` or `unknown`.
+int parse_mode(QBScriptPoint& sp, uint16_t& mode, uint16_t none, uint16_t unknown) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(none, sp);
+    return 0;
+  }
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_START, row) != QB_SCAN_OK) {
+    QBparseerrors.addParse(unknown, sp);
+    return 0;
+  }
+  mode = row->code;
+  return 1;
+}
+
+// ["stack"] STACK: the name expression.
+int parse_stack_name(QBScriptPoint& sp, std::unique_ptr<QBExpression>& name) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kStackWord) == QB_SCAN_ERROR || sp.parseExpression(false, true, name) == 0) {
+    QBparseerrors.addParse(387, sp);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int QBStart::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (mode_ == 0 && parse_mode(sp, mode_, 389, 388) == 0) return 0;
+  if (mode_ == QB_START_USING) return parse_stack_name(sp, stack_);
+  // "start player 1": the word begins the reference.
+  if (mode_ == QB_START_PLAYER) sp.backup();
+  object_.reset(new QBChunk(false));
+  if (object_ == nullptr || !object_->parse(sp, false)) {
+    QBparseerrors.addParse(387, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBStart::exec(QBExecPoint& ep) {
+  if (mode_ != QB_START_USING) {
+    if (resolve(*object_, ep) == nullptr) {
+      QBexecerrors.addExec(567, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    // Only players and background editing start this way, and this engine has none.
+    QBexecerrors.addExec(569, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  QBStack* stack = find_stack(ep, *stack_);
+  if (stack == nullptr || !stack->compileScript(true)) {
+    QBexecerrors.addExec(567, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  remove_library(stack);
+  if (!append_library(stack)) {
+    QBexecerrors.addExec(567, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  stack->sendMessage(kLibraryStack, nullptr, true, false);
+  return QB_EXEC_NORMAL;
+}
+
+int QBStop::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (parse_mode(sp, mode_, 402, 401) == 0) return 0;
+  switch (mode_) {
+    case QB_START_USING:
+      return parse_stack_name(sp, stack_);
+    case QB_START_RECORDING:
+      return 1;
+    case QB_START_PLAYER:
+      sp.backup();
+      break;
+    default:
+      break;
+  }
+  QBScriptPoint saved(sp);
+  std::unique_ptr<QBChunk> object(new QBChunk(false));
+  bool parsed;
+  {
+    QBErrorSuppressor quiet;
+    parsed = object != nullptr && object->parse(sp, false);
+  }
+  if (parsed) {
+    object_ = std::move(object);
+    return 1;
+  }
+  // Moving and a player need their object; the others may stand alone ("stop playing").
+  if (mode_ == QB_START_MOVING || mode_ == QB_START_PLAYER) {
+    QBparseerrors.addParse(400, sp);
+    return 0;
+  }
+  sp.restore(saved);
+  return 1;
+}
+
+QBExecStatus QBStop::exec(QBExecPoint& ep) {
+  if (mode_ == QB_START_USING) {
+    QBStack* stack = find_stack(ep, *stack_);
+    if (stack == nullptr) {
+      QBexecerrors.addExec(574, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    remove_library(stack);
+    stack->sendMessage(kReleaseStack, nullptr, true, false);
+    return QB_EXEC_NORMAL;
+  }
+  QBObject* object = nullptr;
+  if (object_ != nullptr) {
+    object = resolve(*object_, ep);
+    if (object == nullptr) {
+      QBexecerrors.addExec(574, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+  }
+  switch (mode_) {
+    case QB_START_EDITING:
+      // No stack edits a background here, so there is nothing to leave.
+      if (object != nullptr && object->getType() != QB_TYPE_GROUP) {
+        QBexecerrors.addExec(575, line_, column_);
+        return QB_EXEC_ERROR;
+      }
+      break;
+    case QB_START_MOVING:
+      QBmoves.stopMove(object, false);
+      break;
+    default:
+      // drag, player, playing, recording: nothing of the kind runs in this engine.
+      break;
+  }
+  return QB_EXEC_NORMAL;
+}

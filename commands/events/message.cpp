@@ -1,0 +1,342 @@
+#include "commands/events/message.h"
+
+#include <memory>
+
+#include "core/base/chartable.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/base/qbstring.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "core/script/globals.h"
+#include "core/script/handler.h"
+#include "core/script/handlercall.h"
+#include "core/script/keywords.h"
+#include "core/script/parameter.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "core/values/scratchpoint.h"
+#include "core/values/variable.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "platform/globals.h"
+
+namespace {
+
+constexpr uint16_t kProgramWord = 10;  // "program", "application", "process" of the dialog table
+constexpr uint16_t kWith = 7;          // "with" of the repeat table
+constexpr uint16_t kWithout = 12;      // "without" of the clause table
+constexpr uint16_t kWaiting = 2;       // "waiting" of the wait table
+constexpr uint32_t kEventLength = 8;   // an event: class and id, four characters each
+constexpr char kNotSupported[] = "not supported";
+
+struct EngineFree {
+  void operator()(char* block) const { engine_delete(block); }
+};
+using EngineText = std::unique_ptr<char, EngineFree>;
+
+// The value as text in ep's own buffer (a number is formatted first); false when it
+// cannot be made text.
+bool as_text(QBExecPoint& ep) {
+  if (ep.kind == QB_VALUE_NUMBER) return ep.numberToString();
+  if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED) {
+    ep.clear();
+    return true;
+  }
+  return ep.grabString();
+}
+
+bool token_is(const QBScriptPoint& sp, const char* word) {
+  const QBString& token = sp.getToken();
+  const QBString expected = QBString::fromCString(word);
+  return sp.getTokenClass() == QB_TOKEN_IDENTIFIER && util_equal_nocase(token, expected);
+}
+
+bool set_result(const QBString& text) { return QBresult == nullptr || QBresult->setString(text); }
+
+using ParameterHolder = std::unique_ptr<QBParameter, void (*)(QBParameter*)>;
+
+// The first parameter of `spare`, emptied, or a new one.
+std::unique_ptr<QBParameter> next_parameter(ParameterHolder& spare) {
+  if (spare == nullptr) return std::unique_ptr<QBParameter>(new QBParameter);
+  std::unique_ptr<QBParameter> param(spare.release());
+  spare.reset(param->next);
+  param->next = nullptr;
+  param->expression.reset();
+  param->text = QBString();
+  param->number = 0;
+  param->kind = QB_PARAM_EXPRESSION;
+  param->line = 0;
+  param->column = 0;
+  return param;
+}
+
+// A piece of digits alone reads as a number literal: its text with the number, in
+// the value, as evaluating it would leave them. False for any other piece.
+bool digits_value(const QBString& piece, QBExecPoint& value) {
+  if (piece.length == 0) return false;
+  for (uint32_t i = 0; i < piece.length; ++i) {
+    if (!qb_isdigit(static_cast<unsigned char>(piece.sptr[i]))) return false;
+  }
+  // Up to 15 digits the sum is exact, as the number conversion would give it.
+  double number = 0;
+  if (piece.length <= 15) {
+    for (uint32_t i = 0; i < piece.length; ++i) number = number * 10 + (piece.sptr[i] - '0');
+  } else if (!util_strtonum(piece, number, false)) {
+    return false;
+  }
+  if (!value.copyString(piece.sptr, piece.length)) return false;
+  value.number = number;
+  value.kind = QB_VALUE_BOTH;
+  return true;
+}
+
+// One parameter holding the piece's value, or the piece's own text when the piece is
+// no expression in ep's handler.
+std::unique_ptr<QBParameter> piece_parameter(QBExecPoint& ep, const QBString& piece, ParameterHolder& spare,
+                                             QBScratchPoint& scratch) {
+  std::unique_ptr<QBParameter> param = next_parameter(spare);
+  if (param == nullptr) return nullptr;
+  QBScratchLease lease(scratch, ep);
+  QBExecPoint& value = lease.point();
+  value.array = nullptr;
+  value.kind = QB_VALUE_UNDEFINED;
+  bool evaluated = false;
+  if (ep.handler != nullptr) evaluated = digits_value(piece, value);
+  if (!evaluated && ep.handler != nullptr && value.copyString(piece.sptr, piece.length)) {
+    QBErrorSuppressor quiet;
+    evaluated = ep.handler->eval(value) == 1;
+  }
+  if (!evaluated) {
+    value.clear();
+    if (!value.copyString(piece.sptr, piece.length)) return nullptr;
+  }
+  if ((value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH) && !value.grabString()) return nullptr;
+  if (!param->setValue(value)) return nullptr;
+  return param;
+}
+
+}  // namespace
+
+QBParameter* QBMessage::makeParameters(QBExecPoint& ep, const QBString& text, bool& ok,
+                                       QBParameter* spare, QBScratchPoint& scratch) {
+  ok = true;
+  ParameterHolder unused(spare, QBParameter::deleteList);
+  QBParameterList list;
+  uint32_t start = 0;
+  bool quoted = false;
+  for (uint32_t i = 0; i <= text.length; ++i) {
+    if (i < text.length) {
+      if (text.sptr[i] == '"') quoted = !quoted;
+      if (quoted || text.sptr[i] != ',') continue;
+    }
+    std::unique_ptr<QBParameter> param =
+        piece_parameter(ep, QBString(text.sptr + start, i - start), unused, scratch);
+    if (param == nullptr) {
+      ok = false;
+      return nullptr;
+    }
+    list.append(std::move(param));
+    start = i + 1;
+  }
+  return list.release();
+}
+
+int QBMessage::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.parseExpression(false, true, message_) == 0) {
+    QBparseerrors.addParse(368, sp);
+    return 0;
+  }
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) return 1;
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || (row->type != QB_KT_TO && row->type != QB_KT_OF)) {
+    sp.backup();
+    return 1;
+  }
+  if (change_default_ && sp.next(cls) == QB_SCAN_OK) {
+    const QBKeyword* kind = nullptr;
+    if (sp.lookup(QB_TABLE_DIALOG, kind) == QB_SCAN_OK && kind->code == kProgramWord) {
+      if (sp.parseExpression(false, true, program_) == 0) {
+        QBparseerrors.addParse(370, sp);
+        return 0;
+      }
+      return parseProgramClauses(sp);
+    }
+    sp.backup();
+  }
+  target_.reset(new QBChunk(false));
+  if (target_ == nullptr || !target_->parse(sp, false)) {
+    QBparseerrors.addParse(370, sp);
+    return 0;
+  }
+  return parseInTime(sp, time_, unit_);
+}
+
+int QBMessage::parseProgramClauses(QBScriptPoint& sp) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+    QBTokenClass cls;
+    if (sp.next(cls) == QB_SCAN_OK && token_is(sp, "reply")) {
+      reply_ = true;
+    } else {
+      sp.backup();
+      if (sp.parseExpression(false, true, event_) == 0) {
+        QBparseerrors.addParse(369, sp);
+        return 0;
+      }
+    }
+  }
+  if (sp.skip(QB_TABLE_CLAUSE, QB_KT_PREPOSITION, kWithout) == QB_SCAN_OK) {
+    QBTokenClass cls;
+    if (sp.next(cls) == QB_SCAN_OK) {
+      if (token_is(sp, "reply")) {
+        reply_ = false;
+      } else {
+        sp.backup();
+      }
+    }
+    sp.skip(QB_TABLE_WAIT, QB_KT_PLAIN, kWaiting);
+  }
+  return 1;
+}
+
+QBExecStatus QBMessage::execProgram(QBExecPoint& ep) {
+  if (QBnofiles) {
+    QBexecerrors.addExec(532, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (program_->eval(ep) == 0 || !as_text(ep)) {
+    QBexecerrors.addExec(530, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (event_ != nullptr && (event_->eval(ep) == 0 || !as_text(ep) || ep.length != kEventLength)) {
+    QBexecerrors.addExec(528, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (message_->eval(ep) == 0 || !as_text(ep)) {
+    QBexecerrors.addExec(528, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  // No other program can be reached from this engine.
+  if (!set_result(QBString(kNotSupported, sizeof kNotSupported - 1))) {
+    QBexecerrors.addExec(528, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}
+
+QBExecStatus QBMessage::exec(QBExecPoint& ep) {
+  if (program_ != nullptr) return execProgram(ep);
+  QBObject* target = nullptr;
+  if (target_ != nullptr) {
+    uint32_t part = 0;
+    QBTextTermsGuard guard(*target_);
+    if (target_->resolveObject(ep, target, part, true) == 0) target = nullptr;
+  } else {
+    target = dynamic_cast<QBObject*>(ep.object);
+  }
+  if (target == nullptr) {
+    QBexecerrors.addExec(531, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  double delay = 0;
+  if (time_ != nullptr) {
+    if (time_->eval(ep) == 0) {
+      QBexecerrors.addExec(529, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    if (!ep.getReal(delay, line_, column_, 529)) return QB_EXEC_ERROR;
+    if (unit_ == QB_UNIT_MILLISECONDS) delay *= 0.001;
+    if (unit_ == QB_UNIT_TICKS) delay /= 60.0;
+  }
+  QBScratchLease text_lease(text_, ep);
+  QBExecPoint& text = text_lease.point();
+  text.array = nullptr;
+  text.kind = QB_VALUE_UNDEFINED;
+  if (message_->eval(text) == 0 || !as_text(text)) {
+    QBexecerrors.addExec(528, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  const QBString whole = text.getString();
+  uint32_t name_length = 0;
+  while (name_length < whole.length && !qb_isspace(static_cast<unsigned char>(whole.sptr[name_length]))) {
+    ++name_length;
+  }
+  const QBString name(whole.sptr, name_length);
+  QBParameter* params = nullptr;
+  bool ok = true;
+  if (name_length < whole.length) {
+    const QBString rest(whole.sptr + name_length + 1, whole.length - name_length - 1);
+    // A queued message keeps its parameters: only a send that goes out now uses the
+    // kept ones.
+    params = makeParameters(ep, rest, ok, time_ == nullptr ? spare_.release() : nullptr, piece_);
+  }
+  ParameterHolder held(params, QBParameter::deleteList);
+  if (!ok) {
+    QBexecerrors.add(528, line_, column_, name);
+    return QB_EXEC_ERROR;
+  }
+  if (time_ != nullptr) {
+    // The queue takes the name, the parameters and the text in every case.
+    char* queued_name = util_clone_text(name);
+    char* source = util_clone_text(whole);
+    const uint32_t id = QBpending.queueMessage(target, queued_name, QBpending.now() + delay, held.release(), source);
+    QBExecPoint number;
+    number.setInt(static_cast<int32_t>(id));
+    if (source == nullptr || id == 0 || !as_text(number) || !set_result(number.getString())) {
+      if (id != 0) QBpending.cancelMessageId(id);
+      QBexecerrors.add(528, line_, column_, name);
+      return QB_EXEC_ERROR;
+    }
+    return QB_EXEC_NORMAL;
+  }
+  int status;
+  {
+    // A script's send always goes out, even while messages are locked. The message
+    // text stays in `text` until the send is over.
+    QBSavedGlobal<bool> unlocked(QBlockmessages, false);
+    status = target->sendMessage(name, params, change_default_, true);
+    if (status == QB_MESSAGE_NOT_HANDLED) {
+      // Nobody took it: the message text runs as a statement of the target, as
+      // written, so that its parameters are expressions again and never their values.
+      EngineText source(util_clone_text(whole));
+      if (source != nullptr && target->doText(source.get())) return QB_EXEC_NORMAL;
+      QBexecerrors.add(572, line_, column_, name);
+      return QB_EXEC_ERROR;
+    }
+  }
+  // The parameters are kept for the next send, unless a send inside this one kept its own.
+  if (spare_ == nullptr) spare_.reset(held.release());
+  if (status == QB_MESSAGE_ERROR) {
+    QBexecerrors.add(528, line_, column_, name);
+    return QB_EXEC_ERROR;
+  }
+  // A handler that passed the message ends its own path: the sender goes on.
+  return QB_EXEC_NORMAL;
+}
+
+int QBCancel::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.parseExpression(false, true, id_) == 0) {
+    QBparseerrors.addParse(30, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBCancel::exec(QBExecPoint& ep) {
+  double id = 0;
+  if (id_->eval(ep) == 0) {
+    QBexecerrors.addExec(58, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (!ep.getReal(id, line_, column_, 58)) return QB_EXEC_ERROR;
+  // Ids are positive 32-bit numbers; anything else names no queued message.
+  const double rounded = id < 0 ? -static_cast<double>(static_cast<int64_t>(-id + 0.5))
+                                : static_cast<double>(static_cast<int64_t>(id + 0.5));
+  if (rounded >= 1 && rounded <= 4294967295.0) QBpending.cancelMessageId(static_cast<uint32_t>(rounded));
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,159 @@
+#include "commands/events/move.h"
+
+#include "commands/events/userinput.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "core/graphics/geometry.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "objects/base/globals.h"
+#include "objects/base/moves.h"
+#include "objects/base/object.h"
+#include "objects/base/objecthandle.h"
+
+namespace {
+
+constexpr uint16_t kRelative = 10;  // "relative", "rel" among the "to" words
+constexpr uint16_t kWithout = 12;   // "without" of the clause table
+constexpr uint16_t kMessages = 1;   // "messages" of the wait table
+
+struct PathFree {
+  void operator()(QBPoint* points) const { engine_delete(points); }
+};
+using Path = std::unique_ptr<QBPoint, PathFree>;
+
+Path new_path(uint16_t count) {
+  return Path(static_cast<QBPoint*>(engine_new(static_cast<size_t>(count) * sizeof(QBPoint))));
+}
+
+}  // namespace
+
+int QBMove::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  object_.reset(new QBChunk(false));
+  if (object_ == nullptr || !object_->parse(sp, false)) {
+    QBparseerrors.addParse(246, sp);
+    return 0;
+  }
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QB_SCAN_OK && sp.parseExpression(false, true, start_) == 0) {
+    QBparseerrors.addParse(248, sp);
+    return 0;
+  }
+  QBTokenClass cls;
+  const QBKeyword* row = nullptr;
+  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_TO) {
+    QBparseerrors.addParse(250, sp);
+    return 0;
+  }
+  relative_ = row->code == kRelative;
+  if (sp.parseExpression(false, true, destination_) == 0) {
+    QBparseerrors.addParse(247, sp);
+    return 0;
+  }
+  if (parseInTime(sp, time_, unit_) == 0) return 0;
+  if (sp.skip(QB_TABLE_CLAUSE, QB_KT_PREPOSITION, kWithout) != QB_SCAN_OK) return 1;
+  const QBKeyword* word = nullptr;
+  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_WAIT, word) != QB_SCAN_OK) {
+    QBparseerrors.addParse(249, sp);
+    return 0;
+  }
+  if (word->code == kMessages) {
+    messages_ = false;
+  } else {
+    waiting_ = false;
+  }
+  return 1;
+}
+
+QBExecStatus QBMove::exec(QBExecPoint& ep) {
+  QBObject* object = nullptr;
+  {
+    uint32_t part = 0;
+    QBTextTermsGuard guard(*object_);
+    if (object_->resolveObject(ep, object, part, true) == 0) object = nullptr;
+  }
+  if (object == nullptr) {
+    QBexecerrors.addExec(324, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  QBExecPoint destination;
+  if (!input_eval_text(*destination_, ep, destination)) {
+    QBexecerrors.addExec(325, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  Path path;
+  uint16_t count = 0;
+  if (start_ != nullptr) {
+    path = new_path(2);
+    if (path == nullptr) {
+      QBexecerrors.addExec(324, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    count = 2;
+    if (!util_parse_point(destination.getString(), path.get()[1].x, path.get()[1].y)) {
+      QBexecerrors.add(328, line_, column_, destination.getString());
+      return QB_EXEC_ERROR;
+    }
+    QBExecPoint start;
+    if (!input_eval_point(*start_, ep, start, path.get()[0].x, path.get()[0].y, 329, 330, line_, column_)) {
+      return QB_EXEC_ERROR;
+    }
+  } else {
+    QBPoint* points = nullptr;
+    const bool parsed = util_parse_points(points, count, destination.getString());
+    path.reset(points);
+    if (!parsed) {
+      QBexecerrors.add(328, line_, column_, destination.getString());
+      return QB_EXEC_ERROR;
+    }
+    if (count == 0) return QB_EXEC_NORMAL;
+    if (count == 1) {
+      // From the object's centre to the point (or by the point, relative).
+      const QBRectangle& rect = object->getRect();
+      const QBPoint centre{static_cast<int16_t>(rect.x + rect.width / 2),
+                           static_cast<int16_t>(rect.y + rect.height / 2)};
+      Path two = new_path(2);
+      if (two == nullptr) {
+        QBexecerrors.addExec(324, line_, column_);
+        return QB_EXEC_ERROR;
+      }
+      two.get()[0] = centre;
+      two.get()[1] = path.get()[0];
+      if (relative_) {
+        two.get()[1].x = static_cast<int16_t>(centre.x + path.get()[0].x);
+        two.get()[1].y = static_cast<int16_t>(centre.y + path.get()[0].y);
+      }
+      path = std::move(two);
+      count = 2;
+    }
+  }
+  double duration = 0;
+  if (time_ != nullptr) {
+    if (time_->eval(ep) == 0) {
+      QBexecerrors.addExec(326, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    if (!ep.getReal(duration, line_, column_, 327)) return QB_EXEC_ERROR;
+    if (unit_ == QB_UNIT_MILLISECONDS) duration *= 0.001;
+    if (unit_ == QB_UNIT_TICKS) duration /= 60.0;
+  }
+  // A waited move ends with the statement, which needs no "moveStopped".
+  if (!QBmoves.addMove(object, path.release(), count, duration, waiting_)) {
+    QBexecerrors.addExec(324, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (!waiting_) return QB_EXEC_NORMAL;
+  // Handlers run during the wait may delete the object.
+  QBObjectHandle moving(object);
+  if (QBpending.wait(duration, messages_, false)) {
+    QBexecerrors.addExec(323, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (moving.get() != nullptr) QBmoves.stopMove(moving.get(), true);
+  return QB_EXEC_NORMAL;
+}

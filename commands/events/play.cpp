@@ -1,0 +1,198 @@
+#include "commands/events/play.h"
+
+#include "commands/events/userinput.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+
+namespace {
+
+// Codes of the play table.
+enum PlayWord : uint16_t {
+  kAudioClip = 1,
+  kBack = 2,
+  kForward = 3,
+  kLooping = 4,
+  kOptions = 5,
+  kPause = 6,
+  kPlayer = 7,
+  kResume = 8,
+  kStep = 9,
+  kStop = 10,
+  kTempo = 11,
+  kVideoClip = 12,
+};
+
+constexpr uint16_t kAt = 3;            // "at" of the main table
+constexpr uint16_t kIdProperty = 156;  // "id" of the main table
+constexpr uint16_t kUrlWord = 29;      // "url" of the main table
+constexpr uint16_t kBackground = 42;
+constexpr uint16_t kCard = 43;
+
+constexpr QBString kNotPlaying{"videoClip is not playing", 24};
+constexpr QBString kNoSound{"no sound support", 16};
+
+// The next word when it is a row of the play table; otherwise nothing is taken.
+const QBKeyword* next_play_word(QBScriptPoint& sp) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) return nullptr;
+  const QBKeyword* row = nullptr;
+  if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_PLAY, row) == QB_SCAN_OK) return row;
+  sp.backup();
+  return nullptr;
+}
+
+// Takes the play word `code` when it comes next.
+bool take_play_word(QBScriptPoint& sp, uint16_t code) {
+  const QBKeyword* row = next_play_word(sp);
+  if (row == nullptr) return false;
+  if (row->code == code) return true;
+  sp.backup();
+  return false;
+}
+
+bool set_result(const QBString& text) { return QBresult == nullptr || QBresult->setString(text); }
+
+}  // namespace
+
+void QBPlay::parseLeadingWords(QBScriptPoint& sp, bool& done) {
+  done = false;
+  if (take_play_word(sp, kStep)) {
+    videoclip_ = true;
+    if (take_play_word(sp, kBack)) {
+      step_back_ = true;
+    } else {
+      take_play_word(sp, kForward);
+      step_forward_ = true;
+    }
+  }
+  if (take_play_word(sp, kPause)) pause_ = true;
+  if (take_play_word(sp, kResume)) pause_ = false;
+  if (take_play_word(sp, kStop)) {
+    stop_ = true;
+    const QBKeyword* row = next_play_word(sp);
+    if (row != nullptr) sp.backup();
+    if (row == nullptr || (row->code != kVideoClip && row->code != kPlayer)) {
+      // "play stop": the audio clip that plays stops, and that is all.
+      audioclip_ = true;
+      done = true;
+      return;
+    }
+  }
+  if (take_play_word(sp, kAudioClip)) {
+    audioclip_ = true;
+  } else if (take_play_word(sp, kVideoClip)) {
+    videoclip_ = true;
+  }
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kBackground) != QB_SCAN_OK) sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kCard);
+  if (take_play_word(sp, kPlayer)) player_ = true;
+  sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kIdProperty);
+}
+
+int QBPlay::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  bool done = false;
+  parseLeadingWords(sp, done);
+  if (done) return 1;
+  if (!audioclip_ && !videoclip_ && !player_) audioclip_ = true;
+  sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kUrlWord);
+  QBScriptPoint saved(sp);
+  bool parsed;
+  {
+    QBErrorSuppressor quiet;
+    parsed = sp.parseExpression(false, true, clip_) != 0;
+  }
+  if (!parsed) {
+    clip_.reset();
+    if (step_forward_ || step_back_ || stop_) {
+      sp.restore(saved);
+      return 1;
+    }
+    QBparseerrors.addParse(273, sp);
+    return 0;
+  }
+  return parseClauses(sp);
+}
+
+int QBPlay::parseClauses(QBScriptPoint& sp) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_OK) {
+    stack_.reset(new QBChunk(false));
+    if (stack_ == nullptr || !stack_->parse(sp, false)) {
+      QBparseerrors.addParse(277, sp);
+      return 0;
+    }
+  }
+  take_play_word(sp, kLooping);
+  std::unique_ptr<QBExpression> unused;
+  if (videoclip_ || player_) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK && sp.parseExpression(false, true, unused) == 0) {
+      QBparseerrors.addParse(274, sp);
+      return 0;
+    }
+    if (take_play_word(sp, kOptions) && sp.parseExpression(false, true, unused) == 0) {
+      QBparseerrors.addParse(275, sp);
+      return 0;
+    }
+    return 1;
+  }
+  if (take_play_word(sp, kTempo) && sp.parseExpression(false, false, unused) == 0) {
+    QBparseerrors.addParse(276, sp);
+    return 0;
+  }
+  QBScriptPoint saved(sp);
+  bool parsed;
+  {
+    QBErrorSuppressor quiet;
+    parsed = sp.parseExpression(false, true, unused) != 0;
+  }
+  if (!parsed) sp.restore(saved);
+  return 1;
+}
+
+QBExecStatus QBPlay::exec(QBExecPoint& ep) {
+  if (!set_result(QBString())) {
+    QBexecerrors.addExec(390, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  // Without sound output no audio clip ever plays, so an audio stop has nothing to
+  // stop; and without players no video clip plays, so a stop, pause or step of
+  // "the" video clip has nothing to act on.
+  if (clip_ == nullptr) return QB_EXEC_NORMAL;
+  if (stack_ != nullptr) {
+    QBObject* object = nullptr;
+    uint32_t part = 0;
+    QBTextTermsGuard guard(*stack_);
+    if (stack_->resolveObject(ep, object, part, true) == 0 || object == nullptr || object->getStack() == nullptr) {
+      QBexecerrors.addExec(390, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+  }
+  QBExecPoint clip;
+  if (!input_eval_text(*clip_, ep, clip)) {
+    QBexecerrors.addExec(390, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (videoclip_ || player_) {
+    // No player exists to be found, paused, stepped or stopped.
+    if (pause_ || stop_ || step_forward_ || step_back_) {
+      if (!set_result(kNotPlaying)) {
+        QBexecerrors.addExec(390, line_, column_);
+        return QB_EXEC_ERROR;
+      }
+      return QB_EXEC_NORMAL;
+    }
+    QBexecerrors.add(390, line_, column_, clip.getString());
+    return QB_EXEC_ERROR;
+  }
+  if (!set_result(kNoSound)) {
+    QBexecerrors.addExec(390, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}

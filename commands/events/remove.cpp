@@ -1,0 +1,132 @@
+#include "commands/events/remove.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "objects/control/group.h"
+#include "objects/stack/card.h"
+
+namespace {
+
+constexpr uint16_t kScriptProperty = 247;
+constexpr uint16_t kAll = 1;  // "all" of the mark table
+constexpr uint16_t kFront = 1;
+
+// The object a chunk names, or null.
+QBObject* resolve(QBChunk& chunk, QBExecPoint& ep) {
+  QBObject* object = nullptr;
+  uint32_t part = 0;
+  QBTextTermsGuard guard(chunk);
+  if (chunk.resolveObject(ep, object, part, true) == 0) return nullptr;
+  return object;
+}
+
+}  // namespace
+
+int QBRemove::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR) return 0;
+  const int script = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kScriptProperty);
+  if (script == QB_SCAN_ERROR) return 0;
+  if (script == QB_SCAN_OK) {
+    script_ = true;
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_ERROR) return 0;
+    object_.reset(new QBChunk(false));
+    if (object_ == nullptr || !object_->parse(sp, false)) {
+      QBparseerrors.addParse(314, sp);
+      return 0;
+    }
+  } else {
+    const int all = sp.skip(QB_TABLE_MARK, QB_KT_PLAIN, kAll);
+    if (all == QB_SCAN_ERROR) return 0;
+    all_ = all == QB_SCAN_OK;
+    // "remove all scripts from front": the word after "all" is only read.
+    if (all_ && sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
+      QBTokenClass cls;
+      if (sp.next(cls) != QB_SCAN_OK) {
+        QBparseerrors.addParse(315, sp);
+        return 0;
+      }
+    } else if (all_) {
+      sp.backup();
+    }
+  }
+  if (!script_ && !all_) {
+    object_.reset(new QBChunk(false));
+    if (object_ == nullptr || !object_->parse(sp, false)) {
+      QBparseerrors.addParse(314, sp);
+      return 0;
+    }
+    while (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QB_SCAN_OK) {
+    }
+    card_.reset(new QBChunk(false));
+    if (card_ == nullptr || !card_->parse(sp, false)) {
+      QBparseerrors.addParse(314, sp);
+      return 0;
+    }
+    return 1;
+  }
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
+    QBparseerrors.addParse(315, sp);
+    return 0;
+  }
+  QBTokenClass cls;
+  const QBKeyword* row = nullptr;
+  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_SCRIPT_LAYER, row) != QB_SCAN_OK) {
+    QBparseerrors.addParse(316, sp);
+    return 0;
+  }
+  front_ = row->code == kFront;
+  return 1;
+}
+
+QBExecStatus QBRemove::exec(QBExecPoint& ep) {
+  if (!script_ && !all_) return removeGroup(ep);
+  QBInsertedScript*& ring = front_ ? QBfrontscripts : QBbackscripts;
+  if (all_) {
+    // The main loop deletes marked entries; a walk under way skips them meanwhile.
+    QBInsertedScript* entry = ring;
+    if (entry != nullptr) {
+      do {
+        entry->removed = true;
+        entry = qb_next(entry);
+      } while (entry != ring);
+    }
+    return QB_EXEC_NORMAL;
+  }
+  QBObject* object = resolve(*object_, ep);
+  if (object == nullptr) {
+    QBexecerrors.addExec(482, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  object->removeFromScripts(ring);
+  return QB_EXEC_NORMAL;
+}
+
+QBExecStatus QBRemove::removeGroup(QBExecPoint& ep) {
+  QBObject* group = resolve(*object_, ep);
+  if (group == nullptr) {
+    QBexecerrors.addExec(482, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (group->getType() != QB_TYPE_GROUP) {
+    QBexecerrors.addExec(483, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  QBObject* card = resolve(*card_, ep);
+  if (card == nullptr) {
+    QBexecerrors.addExec(482, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (card->getType() != QB_TYPE_CARD) {
+    QBexecerrors.addExec(484, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  group->setFlag(false, QB_GROUP_CARD_GROUP);
+  static_cast<QBCard*>(card)->removeControl(group);
+  return QB_EXEC_NORMAL;
+}

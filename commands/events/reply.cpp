@@ -1,0 +1,143 @@
+#include "commands/events/reply.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/qbstring.h"
+#include "core/script/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+#include "platform/globals.h"
+
+namespace {
+
+constexpr uint16_t kEventWord = 1;     // "appleevent", "ae" of the request table
+constexpr uint16_t kWith = 7;          // "with" of the repeat table
+constexpr uint16_t kProgramWord = 10;  // "program", "application", "process" of the dialog table
+constexpr char kNotSupported[] = "not supported";
+
+bool token_is(const QBScriptPoint& sp, const char* word) {
+  return sp.getTokenClass() == QB_TOKEN_IDENTIFIER && util_equal_nocase(sp.getToken(), QBString::fromCString(word));
+}
+
+// Skips the word when it is the next token.
+void skip_word(QBScriptPoint& sp, const char* word) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) return;
+  if (!token_is(sp, word)) sp.backup();
+}
+
+// ["with" ["keyword"] KEYWORD]: 1 (the keyword stays null without "with"), 0 after
+// parse error `code`.
+int parse_keyword(QBScriptPoint& sp, std::unique_ptr<QBExpression>& keyword, uint16_t code) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return 1;
+  skip_word(sp, "keyword");
+  if (sp.parseExpression(false, true, keyword) == 0) {
+    QBparseerrors.addParse(code, sp);
+    return 0;
+  }
+  return 1;
+}
+
+// Evaluates the expression as text; false after execution error `code`.
+bool eval_text(QBExpression& expression, QBExecPoint& ep, uint16_t code, uint16_t line, uint16_t column) {
+  bool ok = expression.eval(ep) != 0;
+  if (ok && ep.kind == QB_VALUE_NUMBER) ok = ep.numberToString();
+  if (!ok) QBexecerrors.addExec(code, line, column);
+  return ok;
+}
+
+bool not_supported() {
+  return QBresult == nullptr || QBresult->setString(QBString(kNotSupported, sizeof kNotSupported - 1));
+}
+
+}  // namespace
+
+int QBReply::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  if (sp.next(cls) == QB_SCAN_OK) {
+    if (token_is(sp, "error")) {
+      error_ = true;
+    } else {
+      sp.backup();
+    }
+  }
+  if (sp.parseExpression(false, true, value_) == 0) {
+    QBparseerrors.addParse(342, sp);
+    return 0;
+  }
+  return parse_keyword(sp, keyword_, 343);
+}
+
+QBExecStatus QBReply::exec(QBExecPoint& ep) {
+  if (keyword_ != nullptr && !eval_text(*keyword_, ep, 502, line_, column_)) return QB_EXEC_ERROR;
+  if (!eval_text(*value_, ep, 503, line_, column_)) return QB_EXEC_ERROR;
+  if (!not_supported()) {
+    QBexecerrors.addExec(503, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}
+
+int QBRequest::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  itVariable(sp, it_);
+  if (it_ == nullptr) {
+    QBparseerrors.addParse(344, sp);
+    return 0;
+  }
+  QBTokenClass cls;
+  const QBKeyword* row = nullptr;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(344, sp);
+    return 0;
+  }
+  if (sp.lookup(QB_TABLE_REQUEST, row) == QB_SCAN_OK && row->code == kEventWord) {
+    if (sp.next(cls) != QB_SCAN_OK) {
+      QBparseerrors.addParse(346, sp);
+      return 0;
+    }
+    if (sp.lookup(QB_TABLE_REQUEST, row) != QB_SCAN_OK || row->code == kEventWord) {
+      QBparseerrors.addParse(347, sp);
+      return 0;
+    }
+    event_ = row->code;
+    return parse_keyword(sp, expression_, 344);
+  }
+  sp.backup();
+  if (sp.parseExpression(false, true, expression_) == 0) {
+    QBparseerrors.addParse(344, sp);
+    return 0;
+  }
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) sp.skip(QB_TABLE_MAIN, QB_KT_OF);
+  if (sp.next(cls) == QB_SCAN_OK) {
+    const QBKeyword* kind = nullptr;
+    if (sp.lookup(QB_TABLE_DIALOG, kind) != QB_SCAN_OK || kind->code != kProgramWord) sp.backup();
+  }
+  if (sp.parseExpression(false, true, program_) == 0) {
+    QBparseerrors.addParse(345, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBRequest::exec(QBExecPoint& ep) {
+  if (QBnofiles) {
+    QBexecerrors.addExec(507, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (event_ != 0) {
+    if (expression_ != nullptr && !eval_text(*expression_, ep, 504, line_, column_)) return QB_EXEC_ERROR;
+  } else if (!eval_text(*program_, ep, 506, line_, column_) || !eval_text(*expression_, ep, 505, line_, column_)) {
+    return QB_EXEC_ERROR;
+  }
+  // No program answers: "it" becomes empty.
+  ep.clear();
+  if (!not_supported() || it_->store(ep, false) == 0) {
+    QBexecerrors.addExec(event_ != 0 ? 504 : 505, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,81 @@
+#include "commands/events/userinput.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/script/statement.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+
+namespace {
+
+constexpr uint16_t kWith = 7;           // "with" of the repeat table
+constexpr uint16_t kButtonWord = 47;    // "button" of the main table
+
+}  // namespace
+
+int input_parse_button(QBScriptPoint& sp, std::unique_ptr<QBExpression>& button, uint16_t code) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_ERROR) {
+    QBparseerrors.addParse(code, sp);
+    return 0;
+  }
+  const int found = sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kButtonWord);
+  if (found == QB_SCAN_ERROR) {
+    QBparseerrors.addParse(code, sp);
+    return 0;
+  }
+  if (found != QB_SCAN_OK) return 1;
+  if (sp.parseExpression(false, false, button) == 0) {
+    QBparseerrors.addParse(code, sp);
+    return 0;
+  }
+  return 1;
+}
+
+int input_parse_modifiers(QBStatement& statement, QBScriptPoint& sp, uint8_t& modifiers) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return 1;
+  return statement.parseModifiers(sp, modifiers);
+}
+
+bool input_eval_button(QBExpression* expression, QBExecPoint& ep, uint16_t& button, uint16_t code, uint16_t line,
+                       uint16_t column) {
+  if (expression == nullptr) return true;
+  if (expression->eval(ep) == 0) {
+    QBexecerrors.addExec(code, line, column);
+    return false;
+  }
+  uint16_t number = 0;
+  if (!ep.getUInt16(number, line, column, code)) return false;
+  // The button state has one bit per button: a number beyond it names none.
+  if (number < 1 || number > QB_MAX_MOUSE_BUTTON) {
+    QBexecerrors.addExec(code, line, column);
+    return false;
+  }
+  button = number;
+  return true;
+}
+
+bool input_eval_text(QBExpression& expression, QBExecPoint& ep, QBExecPoint& value) {
+  value.settingsFrom(ep);
+  if (expression.eval(value) == 0) return false;
+  if (value.kind == QB_VALUE_NUMBER) return value.numberToString();
+  if (value.kind == QB_VALUE_ARRAY || value.kind == QB_VALUE_UNDEFINED) {
+    value.clear();
+    return true;
+  }
+  return value.grabString();
+}
+
+bool input_eval_point(QBExpression& expression, QBExecPoint& ep, QBExecPoint& value, int16_t& x, int16_t& y,
+                      uint16_t code, uint16_t not_point, uint16_t line, uint16_t column) {
+  if (!input_eval_text(expression, ep, value)) {
+    QBexecerrors.addExec(code, line, column);
+    return false;
+  }
+  if (!util_parse_point(value.getString(), x, y)) {
+    QBexecerrors.add(not_point, line, column, value.getString());
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,58 @@
+#include "commands/files/close.h"
+
+#include "commands/files/socket.h"
+#include "commands/files/streamio.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/engine/openfiles.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+
+int QBClose::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  const QBKeyword* row = nullptr;
+  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK) {
+    QBparseerrors.addParse(52, sp);
+    return 0;
+  }
+  kind_ = row->code;
+  if (kind_ == QB_KIND_SOCKET) {
+    socket_.reset(new QBCloseSocket);
+    return socket_ != nullptr ? socket_->parse(sp) : 0;
+  }
+  if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER && kind_ != QB_KIND_PROCESS) {
+    QBparseerrors.addParse(52, sp);
+    return 0;
+  }
+  if (sp.parseExpression(false, false, name_) == 0) {
+    QBparseerrors.addParse(51, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBClose::exec(QBExecPoint& ep) {
+  if (socket_ != nullptr) return socket_->exec(ep);
+  if (name_->eval(ep) == 0) {
+    QBexecerrors.addExec(107, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  char* name = name_copy(ep);
+  if (name == nullptr) {
+    QBexecerrors.addExec(107, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (kind_ == QB_KIND_PROCESS) {
+    uint16_t index = 0;
+    const bool found = io_find_process(name, index);
+    if (found) io_close_process(index);
+    set_io_result(found ? nullptr : kProcessNotOpen);
+  } else {
+    set_io_result(io_close_open_file(name) ? nullptr : kFileNotOpen);
+  }
+  engine_delete(name);
+  return QB_EXEC_NORMAL;
+}

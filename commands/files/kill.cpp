@@ -1,0 +1,152 @@
+#include "commands/files/kill.h"
+
+#include <cmath>
+
+#include "commands/files/streamio.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/engine/globals.h"
+#include "core/engine/openfiles.h"
+#include "core/engine/pending.h"
+#include "core/script/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "platform/globals.h"
+#include "platform/os.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr int kTerminate = 15;
+constexpr int kWaits = 19;
+constexpr double kWaitStep = 0.05;
+
+bool skip_process_word(QBScriptPoint& sp) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) return false;
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_STREAM, row) == QB_SCAN_OK && row->code == QB_KIND_PROCESS) return true;
+  sp.backup();
+  return false;
+}
+
+// The signal's number: an integer as it is (a negative one made positive), a name of
+// the table ("xfsz"), else 15.
+bool signal_number(QBExecPoint& ep, int& signal, uint16_t line, uint16_t column) {
+  double number = 0;
+  if (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH) {
+    number = ep.number;
+  } else if (ep.kind == QB_VALUE_ARRAY) {
+    QBexecerrors.addExec(278, line, column);
+    return false;
+  } else if (!util_strtonum(ep.getString(), number, false)) {
+    const QBString name = ep.getString();
+    signal = name.length == 4 && util_compare_nocase(name.sptr, "xfsz", 4) == 0 ? 1 : kTerminate;
+    return true;
+  }
+  if (!std::isfinite(number) || std::fabs(number) > 64) {
+    QBexecerrors.add(278, line, column, ep.getString());
+    return false;
+  }
+  signal = static_cast<int>(std::fabs(std::trunc(number)));
+  return true;
+}
+
+}  // namespace
+
+int QBKill::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (skip_process_word(sp)) {
+    if (sp.parseExpression(false, false, name_) == 0) {
+      QBparseerrors.addParse(209, sp);
+      return 0;
+    }
+    return 1;
+  }
+  std::unique_ptr<QBExpression> first;
+  if (sp.parseExpression(false, false, first) == 0) {
+    QBparseerrors.addParse(209, sp);
+    return 0;
+  }
+  QBTokenClass cls;
+  const int ahead = sp.next(cls);
+  if (ahead == QB_SCAN_EOL || ahead == QB_SCAN_EOF) {
+    name_ = std::move(first);
+    return 1;
+  }
+  sp.backup();
+  if (!skip_process_word(sp)) {
+    QBparseerrors.addParse(210, sp);
+    return 0;
+  }
+  signal_ = std::move(first);
+  if (sp.parseExpression(false, false, name_) == 0) {
+    QBparseerrors.addParse(209, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBKill::exec(QBExecPoint& ep) {
+  if (QBnofiles) {
+    QBexecerrors.addExec(277, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  int signal = kTerminate;
+  if (signal_ != nullptr) {
+    if (signal_->eval(ep) == 0) {
+      QBexecerrors.addExec(278, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    if (!signal_number(ep, signal, line_, column_)) return QB_EXEC_ERROR;
+  }
+  if (name_->eval(ep) == 0) {
+    QBexecerrors.addExec(277, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  char* name = name_copy(ep);
+  if (name == nullptr) {
+    QBexecerrors.addExec(277, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  set_io_result(nullptr);
+  uint16_t index = 0;
+  if (!io_find_process(name, index)) {
+    // A process id: never 0 (the engine's own group), nor one from 2^31 up (every
+    // process, or groups), nor the engine itself.
+    uint32_t pid = 0;
+    if (util_parse_uint32(ep.getString(), pid) && pid != 0 && pid <= static_cast<uint32_t>(INT32_MAX) &&
+        pid != os_process_id()) {
+      os_kill_process(pid, 0, signal);
+    }
+    engine_delete(name);
+    return QB_EXEC_NORMAL;
+  }
+  const bool ending = signal == kTerminate || signal == 0;
+  if (ending) io_close_process(index);
+  os_kill_process(QBprocesses[index].processid, QBprocesses[index].process, signal);
+  if (!ending) {
+    engine_delete(name);
+    return QB_EXEC_NORMAL;
+  }
+  for (int wait = 0; wait < kWaits; ++wait) {
+    io_check_processes();
+    if (!io_find_in_table(QBprocesses, QBnprocesses, name, index)) {
+      engine_delete(name);
+      return QB_EXEC_NORMAL;
+    }
+    if (QBpending.wait(kWaitStep, false, false) || script_interrupted()) {
+      engine_delete(name);
+      QBexecerrors.addExec(537, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+  }
+  set_io_result("process didn't die");
+  if (io_find_in_table(QBprocesses, QBnprocesses, name, index)) QBprocesses[index].processid = 0;
+  io_check_processes();
+  engine_delete(name);
+  return QB_EXEC_NORMAL;
+}

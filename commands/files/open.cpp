@@ -1,0 +1,153 @@
+#include "commands/files/open.h"
+
+#include "commands/navigation/navigation.h"
+#include "commands/files/socket.h"
+#include "commands/files/streamio.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/engine/openfiles.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "platform/globals.h"
+#include "platform/stream.h"
+
+namespace {
+
+constexpr uint16_t kTo = 11;  // "to" of the main table
+constexpr uint32_t kModeText = 6;
+constexpr uint32_t kModeBinary = 7;
+
+const char kCantOpen[] = "can't open that file";
+const char kProcessAlreadyOpen[] = "process is already open";
+const char kNotOpened[] = "not opened";
+
+}  // namespace
+
+int QBOpen::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(263, sp);
+    return 0;
+  }
+  // "datagram" asks for a datagram socket.
+  const bool datagram = token_is(sp, "datagram");
+  if (datagram && sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(263, sp);
+    return 0;
+  }
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK) {
+    // Any other target is a place to go to.
+    sp.backup();
+    go_.reset(new QBGo);
+    if (go_ == nullptr || go_->parse(sp) == 0) {
+      go_.reset();
+      QBparseerrors.addParse(261, sp);
+      return 0;
+    }
+    return 1;
+  }
+  kind_ = row->code;
+  if (kind_ == QB_KIND_SOCKET) {
+    socket_.reset(new QBOpenSocket(datagram));
+    return socket_ != nullptr ? socket_->parse(sp) : 0;
+  }
+  // Printing belongs to a layer of its own that is not there.
+  if (kind_ == QB_KIND_PRINTING) {
+    QBparseerrors.addParse(263, sp);
+    return 0;
+  }
+  if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER && kind_ != QB_KIND_PROCESS) return 1;
+  sp.skip(QB_TABLE_MAIN, QB_KT_TO, kTo);
+  if (sp.parseExpression(false, false, name_) == 0) {
+    QBparseerrors.addParse(260, sp);
+    return 0;
+  }
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, 2) != QB_SCAN_OK) return 1;  // "for"
+  for (;;) {
+    if (sp.next(cls) != QB_SCAN_OK) {
+      QBparseerrors.addParse(262, sp);
+      return 0;
+    }
+    if (sp.lookup(QB_TABLE_OPEN_MODE, row) != QB_SCAN_OK) {
+      QBparseerrors.addParse(259, sp);
+      return 0;
+    }
+    if (row->code == kModeText || row->code == kModeBinary) {
+      text_ = row->code == kModeText;
+      continue;
+    }
+    mode_ = row->code;
+    return 1;
+  }
+}
+
+QBExecStatus QBOpen::exec(QBExecPoint& ep) {
+  if (go_ != nullptr) return go_->exec(ep);
+  if (socket_ != nullptr) return socket_->exec(ep);
+  set_io_result(nullptr);
+  if (QBnofiles) {
+    QBexecerrors.addExec(368, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (name_ == nullptr) return QB_EXEC_NORMAL;
+  if (name_->eval(ep) == 0) {
+    QBexecerrors.addExec(367, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  char* name = name_copy(ep);
+  if (name == nullptr) {
+    QBexecerrors.addExec(367, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (kind_ == QB_KIND_PROCESS) {
+    uint16_t index = 0;
+    if (io_find_process(name, index)) {
+      set_io_result(kProcessAlreadyOpen);
+    } else if (mode_ == QB_OPEN_NEITHER || !io_open_process(name, mode_, text_)) {
+      set_io_result(kNotOpened);
+    }
+    engine_delete(name);
+    return QB_EXEC_NORMAL;
+  }
+  // A second open of a name closes the first.
+  io_close_open_file(name);
+  const bool device = kind_ == QB_KIND_DRIVER;
+  QBOpenFile record;
+  record.mode = mode_;
+  record.textmode = text_;
+  switch (mode_) {
+    case QB_OPEN_APPEND:
+      record.write = os_open_file(name, "ab", false, device, 0);
+      break;
+    case QB_OPEN_READ:
+      record.read = os_open_file(name, "rb", true, device, 0);
+      break;
+    case QB_OPEN_WRITE:
+      record.write = os_open_file(name, "wb", false, device, 0);
+      break;
+    case QB_OPEN_UPDATE:
+      record.read = os_open_file(name, "r+b", false, device, 0);
+      record.write = record.read;
+      break;
+    default:
+      break;
+  }
+  if (record.read == nullptr && record.write == nullptr) {
+    engine_delete(name);
+    set_io_result(QBopenfailure != nullptr ? QBopenfailure : kCantOpen);
+    return QB_EXEC_NORMAL;
+  }
+  record.name = name;
+  if (!io_add_open_file(record)) {
+    if (record.write == record.read) record.write = nullptr;
+    os_close_file(record.read);
+    os_close_file(record.write);
+    engine_delete(name);
+    set_io_result(kCantOpen);
+  }
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,100 @@
+#include "commands/files/seek.h"
+
+#include "commands/files/streamio.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/engine/openfiles.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "platform/stream.h"
+
+namespace {
+
+constexpr uint16_t kTo = 11;  // "to" of the main table; "rel" and "relative" are 10
+
+}  // namespace
+
+int QBSeek::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(361, sp);
+    return 0;
+  }
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || (row->type != QB_KT_TO && row->type != QB_KT_FROM)) {
+    QBparseerrors.addParse(356, sp);
+    return 0;
+  }
+  absolute_ = row->type == QB_KT_TO && row->code == kTo;
+  if (sp.parseExpression(false, false, position_) == 0) {
+    QBparseerrors.addParse(359, sp);
+    return 0;
+  }
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) {
+    QBparseerrors.addParse(360, sp);
+    return 0;
+  }
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(362, sp);
+    return 0;
+  }
+  if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK || row->code != QB_KIND_FILE) {
+    QBparseerrors.addParse(358, sp);
+    return 0;
+  }
+  if (sp.parseExpression(false, false, name_) == 0) {
+    QBparseerrors.addParse(357, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBSeek::exec(QBExecPoint& ep) {
+  if (name_->eval(ep) == 0) {
+    QBexecerrors.addExec(520, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  char* name = name_copy(ep);
+  if (name == nullptr) {
+    QBexecerrors.addExec(520, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  uint16_t index = 0;
+  const bool found = io_find_open_file(name, index);
+  if (!found || (QBopenfiles[index].read == nullptr && QBopenfiles[index].write == nullptr)) {
+    QBexecerrors.add(522, line_, column_, QBString::fromCString(name));
+    engine_delete(name);
+    return QB_EXEC_ERROR;
+  }
+  engine_delete(name);
+  QBStream* stream = QBopenfiles[index].read != nullptr ? QBopenfiles[index].read : QBopenfiles[index].write;
+  if (position_->eval(ep) == 0) {
+    QBexecerrors.addExec(521, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) {
+    QBexecerrors.addExec(1, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  const QBString text = ep.kind == QB_VALUE_ARRAY ? QBString() : ep.getString();
+  int status = QB_IO_ERROR;
+  int64_t at = 0;
+  if (position_is_end(text)) {
+    status = os_seek_end(stream, 0);
+  } else if (position_number(ep, at)) {
+    if (!absolute_) {
+      status = os_seek_cur(stream, at);
+    } else {
+      status = at >= 0 ? os_seek_set(stream, at) : os_seek_end(stream, at);
+    }
+  }
+  if (status != QB_IO_NORMAL) {
+    QBexecerrors.add(521, line_, column_, text);
+    return QB_EXEC_ERROR;
+  }
+  stream->flags |= QB_STREAM_REPOSITIONED;
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,297 @@
+#include "commands/files/socket.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "commands/files/streamio.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/engine/socket.h"
+#include "core/engine/sockettable.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "objects/base/object.h"
+#include "platform/globals.h"
+
+namespace {
+
+constexpr uint16_t kTo = 11;  // "to" of the main table
+constexpr uint16_t kWith = 7;  // "with" of the repeat table
+// The most filler words accept skips.
+constexpr int kAcceptFillers = 3;
+
+const char kSocketNotOpen[] = "socket is not open";
+const char kSocketAlreadyOpen[] = "socket is already open";
+
+// An engine-allocated text copy.
+using OwnedText = std::unique_ptr<char, void (*)(void*)>;
+OwnedText no_text() { return OwnedText(nullptr, engine_delete); }
+
+// The object whose script runs: it receives the socket's messages.
+QBPendingTarget* script_object(const QBExecPoint& ep) { return dynamic_cast<QBObject*>(ep.object); }
+
+// "with" and an optional clause word ("message", "callback", ...), then an
+// expression. 1 when there is no "with", 0 when the expression does not parse.
+int parse_message(QBScriptPoint& sp, std::unique_ptr<QBExpression>& message) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return 1;
+  sp.skip(QB_TABLE_CLAUSE, QB_KT_CHUNK);
+  return sp.parseExpression(false, false, message);
+}
+
+// Evaluates an optional expression into an owned text copy: true with null when
+// there is none, false after execution error `code`.
+bool eval_text(QBExpression* expression, QBExecPoint& ep, uint16_t code, uint16_t line, uint16_t column,
+               OwnedText& text) {
+  if (expression == nullptr) return true;
+  if (expression->eval(ep) == 0) {
+    QBexecerrors.addExec(code, line, column);
+    return false;
+  }
+  text.reset(name_copy(ep));
+  if (text == nullptr) {
+    QBexecerrors.addExec(code, line, column);
+    return false;
+  }
+  return true;
+}
+
+// The socket the evaluated name names: false after execution error `code`; true
+// with a null socket (and the result "socket is not open") when none has the name.
+bool named_socket(QBExpression* expression, QBExecPoint& ep, uint16_t code, uint16_t line,
+                  uint16_t column, OwnedText& name, QBSocket*& socket) {
+  if (!eval_text(expression, ep, code, line, column, name)) return false;
+  socket = io_find_socket(name.get());
+  if (socket == nullptr) set_io_result(kSocketNotOpen);
+  return true;
+}
+
+}  // namespace
+
+int QBOpenSocket::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  sp.skip(QB_TABLE_MAIN, QB_KT_TO, kTo);
+  if (sp.parseExpression(false, false, name_) == 0) {
+    QBparseerrors.addParse(260, sp);
+    return 0;
+  }
+  if (parse_message(sp, message_) == 0) {
+    QBparseerrors.addParse(258, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBOpenSocket::exec(QBExecPoint& ep) {
+  set_io_result(nullptr);
+  if (QBnofiles) {
+    QBexecerrors.addExec(368, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  OwnedText name = no_text();
+  if (!eval_text(name_.get(), ep, 367, line_, column_, name)) return QB_EXEC_ERROR;
+  if (io_find_socket(name.get()) != nullptr) {
+    set_io_result(kSocketAlreadyOpen);
+    return QB_EXEC_NORMAL;
+  }
+  OwnedText message = no_text();
+  if (!eval_text(message_.get(), ep, 366, line_, column_, message)) return QB_EXEC_ERROR;
+  QBSocket* socket = socket_open(name.get(), datagram_, script_object(ep), message.get());
+  if (socket != nullptr && !io_add_socket(socket)) delete socket;
+  return QB_EXEC_NORMAL;
+}
+
+int QBCloseSocket::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.parseExpression(false, false, name_) == 0) {
+    QBparseerrors.addParse(51, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBCloseSocket::exec(QBExecPoint& ep) {
+  OwnedText name = no_text();
+  QBSocket* socket = nullptr;
+  if (!named_socket(name_.get(), ep, 107, line_, column_, name, socket)) return QB_EXEC_ERROR;
+  if (socket == nullptr) return QB_EXEC_NORMAL;
+  socket_close(socket);
+  set_io_result(nullptr);
+  return QB_EXEC_NORMAL;
+}
+
+int QBReadSocket::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.parseExpression(false, false, name_) == 0) {
+    QBparseerrors.addParse(307, sp);
+    return 0;
+  }
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(309, sp);
+    return 0;
+  }
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_REPEAT, row) != QB_SCAN_OK || (row->code != kFor && row->code != kUntil && row->code != kWith)) {
+    QBparseerrors.addParse(311, sp);
+    return 0;
+  }
+  form_ = row->code;
+  if (form_ == kWith) {
+    // "with" "message" MESSAGE: a read of whatever comes.
+    sp.backup();
+  } else if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == 0) {
+    return 0;
+  }
+  if (parse_message(sp, message_) == 0) {
+    QBparseerrors.addParse(306, sp);
+    return 0;
+  }
+  itVariable(sp, it_);
+  if (it_ == nullptr) {
+    QBparseerrors.addParse(305, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBReadSocket::exec(QBExecPoint& ep) {
+  // A socket read ends by the socket's own time-out; the time is still checked.
+  if (time_ != nullptr) {
+    if (time_->eval(ep) == 0) {
+      QBexecerrors.addExec(472, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    double seconds = 0;
+    if (!ep.getReal(seconds, line_, column_, 474)) return QB_EXEC_ERROR;
+  }
+  set_io_result(nullptr);
+  OwnedText name = no_text();
+  QBSocket* socket = nullptr;
+  if (!named_socket(name_.get(), ep, 367, line_, column_, name, socket)) return QB_EXEC_ERROR;
+  if (socket == nullptr) return QB_EXEC_NORMAL;
+  OwnedText message = no_text();
+  if (!eval_text(message_.get(), ep, 625, line_, column_, message)) return QB_EXEC_ERROR;
+  uint32_t count = 0;
+  QBString delimiter;
+  bool delimited = false;
+  OwnedText until = no_text();
+  if (form_ == kFor && amount_ != nullptr) {
+    if (amount_->eval(ep) == 0) {
+      QBexecerrors.addExec(477, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    double number = 0;
+    if (!ep.getReal(number, line_, column_, 477)) return QB_EXEC_ERROR;
+    const double rounded = std::floor(number + 0.5);
+    count = rounded <= 0 ? 0 : rounded >= UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(rounded);
+    const char* unit_delimiter = unit_ == QB_UNIT_ITEM ? "," : unit_ == QB_UNIT_LINE ? "\n" : unit_ == QB_UNIT_WORD ? " " : nullptr;
+    if (unit_delimiter != nullptr) {
+      delimiter = QBString(unit_delimiter, 1);
+      delimited = true;
+    }
+  } else if (form_ == kUntil && amount_ != nullptr) {
+    if (amount_->eval(ep) == 0) {
+      QBexecerrors.addExec(475, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    // The delimiter is bytes: a zero byte in it is matched too.
+    if (!ep.grabString()) {
+      QBexecerrors.addExec(475, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    const QBString text = ep.getString();
+    until.reset(static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1)));
+    if (until == nullptr) {
+      QBexecerrors.addExec(475, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    if (text.length != 0) memcpy(until.get(), text.sptr, text.length);
+    delimiter = QBString(until.get(), text.length);
+    delimited = true;
+  }
+  socket_read(socket, ep, script_object(ep), count, delimited ? &delimiter : nullptr, message.get());
+  if (message == nullptr && it_->store(ep, false) == 0) return QB_EXEC_ERROR;
+  return QB_EXEC_NORMAL;
+}
+
+int QBWriteSocket::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.parseExpression(false, false, name_) == 0) {
+    QBparseerrors.addParse(454, sp);
+    return 0;
+  }
+  if (parse_message(sp, message_) == 0) {
+    QBparseerrors.addParse(452, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBWriteSocket::exec(QBExecPoint& ep) {
+  OwnedText name = no_text();
+  QBSocket* socket = nullptr;
+  if (!named_socket(name_.get(), ep, 625, line_, column_, name, socket)) return QB_EXEC_ERROR;
+  if (socket == nullptr) return QB_EXEC_NORMAL;
+  OwnedText message = no_text();
+  if (!eval_text(message_.get(), ep, 625, line_, column_, message)) return QB_EXEC_ERROR;
+  if (data_->eval(ep) == 0 || !ep.grabString()) {
+    QBexecerrors.addExec(625, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  set_io_result(nullptr);
+  socket_write(ep.getString(), socket, script_object(ep), message.get(), name.get());
+  return QB_EXEC_NORMAL;
+}
+
+int QBAccept::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  const QBKeyword* row = nullptr;
+  if (sp.next(cls) == QB_SCAN_OK) {
+    if (sp.lookup(QB_TABLE_ACCEPT, row) == QB_SCAN_OK && row->code == 1) {
+      datagram_ = true;
+    } else {
+      sp.backup();
+    }
+  }
+  for (int i = 0; i < kAcceptFillers; ++i) {
+    if (sp.next(cls) != QB_SCAN_OK) break;
+    if (sp.lookup(QB_TABLE_ACCEPT, row) != QB_SCAN_OK) {
+      sp.backup();
+      break;
+    }
+  }
+  if (sp.parseExpression(false, false, port_) == 0) {
+    QBparseerrors.addParse(4, sp);
+    return 0;
+  }
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) sp.skip(QB_TABLE_CLAUSE, QB_KT_CHUNK);
+  if (sp.parseExpression(false, false, message_) == 0) {
+    QBparseerrors.addParse(4, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBAccept::exec(QBExecPoint& ep) {
+  if (port_->eval(ep) == 0) {
+    QBexecerrors.addExec(4, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  double number = 0;
+  if (!ep.getReal(number, line_, column_, 4)) return QB_EXEC_ERROR;
+  const double rounded = std::floor(number + 0.5);
+  if (rounded < 0 || rounded > UINT16_MAX) {
+    // A port outside 0-65535 names none: the socket layer's result for it.
+    set_io_result("not a valid port");
+    return QB_EXEC_NORMAL;
+  }
+  OwnedText message = no_text();
+  if (!eval_text(message_.get(), ep, 4, line_, column_, message)) return QB_EXEC_ERROR;
+  set_io_result(nullptr);
+  QBSocket* socket = socket_accept(static_cast<uint16_t>(rounded), script_object(ep), message.get(), datagram_);
+  if (socket != nullptr && !io_add_socket(socket)) delete socket;
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,265 @@
+#include "commands/files/write.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "commands/files/socket.h"
+#include "commands/files/streamio.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/engine/openfiles.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "platform/stream.h"
+
+namespace {
+
+constexpr uint16_t kAt = 3;  // "at" of the main table
+
+const char kNotOpenForWrite[] = "file is not open for write";
+const char kWriteError[] = "error writing file";
+const char kProcessNotOpenForWrite[] = "process is not open for write";
+
+// A number truncated toward zero into 64 bits, saturated at the ends.
+int64_t truncated(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 9223372036854775807.0) return INT64_MAX;
+  if (value <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(value);
+}
+
+uint64_t truncated_unsigned(double value) {
+  if (value >= 18446744073709551615.0) return UINT64_MAX;
+  if (value >= 9223372036854775808.0) return static_cast<uint64_t>(value);
+  return static_cast<uint64_t>(truncated(value));
+}
+
+// Appends the value in `size` bytes, most significant first.
+void put_big_endian(char* out, uint64_t value, uint32_t size) {
+  for (uint32_t i = size; i-- > 0;) {
+    out[i] = static_cast<char>(value & 0xFF);
+    value >>= 8;
+  }
+}
+
+// Encodes one number of the unit at `out` (room for 8 bytes); its byte count.
+uint32_t encode(double value, uint32_t unit, char* out) {
+  const uint32_t size = unit_size(unit);
+  switch (unit) {
+    case QB_UNIT_REAL4: {
+      const float f = static_cast<float>(value);
+      memcpy(out, &f, sizeof f);
+      return 4;
+    }
+    case QB_UNIT_REAL8:
+      memcpy(out, &value, sizeof value);
+      return 8;
+    case QB_UNIT_UINT1:
+    case QB_UNIT_UINT2:
+    case QB_UNIT_UINT4:
+    case QB_UNIT_UINT8:
+      put_big_endian(out, truncated_unsigned(value), size);
+      return size;
+    default:
+      put_big_endian(out, static_cast<uint64_t>(truncated(value)), size);
+      return size;
+  }
+}
+
+}  // namespace
+
+int QBWrite::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.parseExpression(false, false, data_) == 0) {
+    QBparseerrors.addParse(453, sp);
+    return 0;
+  }
+  QBTokenClass cls;
+  const QBKeyword* row = nullptr;
+  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_TO) {
+    QBparseerrors.addParse(456, sp);
+    return 0;
+  }
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(457, sp);
+    return 0;
+  }
+  if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK ||
+      (row->code != QB_KIND_FILE && row->code != QB_KIND_DRIVER && row->code != QB_KIND_STDOUT &&
+       row->code != QB_KIND_STDERR && row->code != QB_KIND_SOCKET &&
+       row->code != QB_KIND_PROCESS)) {
+    QBparseerrors.addParse(455, sp);
+    return 0;
+  }
+  kind_ = row->code;
+  if (kind_ == QB_KIND_SOCKET) {
+    socket_.reset(new QBWriteSocket(std::move(data_)));
+    return socket_ != nullptr ? socket_->parse(sp) : 0;
+  }
+  if (kind_ == QB_KIND_FILE || kind_ == QB_KIND_DRIVER || kind_ == QB_KIND_PROCESS) {
+    if (sp.parseExpression(false, false, name_) == 0) {
+      QBparseerrors.addParse(454, sp);
+      return 0;
+    }
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK &&
+        sp.parseExpression(false, false, position_) == 0) {
+      QBparseerrors.addParse(452, sp);
+      return 0;
+    }
+  }
+  // A unit after a preposition ("as int2"); another word is given back.
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION) == QB_SCAN_OK) {
+    if (sp.next(cls) == QB_SCAN_OK) {
+      if (sp.lookup(QB_TABLE_UNIT, row) == QB_SCAN_OK) {
+        unit_ = row->code;
+      } else {
+        sp.backup();
+      }
+    }
+  }
+  return 1;
+}
+
+QBExecStatus QBWrite::exec(QBExecPoint& ep) {
+  if (socket_ != nullptr) return socket_->exec(ep);
+  written_ = false;
+  QBStream* stream = nullptr;
+  bool text = true;
+  bool file = false;
+  if (kind_ == QB_KIND_STDOUT || kind_ == QB_KIND_STDERR) {
+    stream = kind_ == QB_KIND_STDOUT ? QBstdout : QBstderr;
+    // What the message box printed through the C library goes first.
+    fflush(stdout);
+  } else {
+    if (name_->eval(ep) == 0) {
+      QBexecerrors.addExec(625, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    uint16_t index = 0;
+    if (kind_ == QB_KIND_PROCESS) {
+      char* name = name_copy(ep);
+      if (name == nullptr) {
+        QBexecerrors.addExec(625, line_, column_);
+        return QB_EXEC_ERROR;
+      }
+      const bool found = io_find_process(name, index);
+      engine_delete(name);
+      if (!found || QBprocesses[index].write == nullptr) {
+        set_io_result(kProcessNotOpenForWrite);
+        return QB_EXEC_NORMAL;
+      }
+      return writeProcess(ep, index);
+    }
+    QBString name;
+    if (!name_text(ep, name)) {
+      QBexecerrors.addExec(625, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    if (!io_find_open_file(name.sptr, name.length, index) || QBopenfiles[index].write == nullptr) {
+      set_io_result(kNotOpenForWrite);
+      return QB_EXEC_NORMAL;
+    }
+    stream = QBopenfiles[index].write;
+    text = QBopenfiles[index].textmode;
+    file = true;
+    if (position_ != nullptr) {
+      if (position_->eval(ep) == 0) {
+        QBexecerrors.addExec(625, line_, column_);
+        return QB_EXEC_ERROR;
+      }
+      int status = QB_IO_ERROR;
+      int64_t at = 0;
+      if (ep.kind != QB_VALUE_NUMBER && ep.kind != QB_VALUE_ARRAY && position_is_end(ep.getString())) {
+        status = os_seek_end(stream, 0);
+      } else if (position_number(ep, at)) {
+        // Write positions count from 0; a negative one counts back from the end.
+        status = at >= 0 ? os_seek_set(stream, at) : os_seek_end(stream, at);
+      }
+      if (status != QB_IO_NORMAL) {
+        set_io_result(kSeekError);
+        return QB_EXEC_NORMAL;
+      }
+      // A write at a position counts as a seek: closing must not cut off what lies
+      // after it.
+      stream->flags |= QB_STREAM_REPOSITIONED;
+    }
+  }
+  const QBExecStatus status = writeData(ep, stream, text, false);
+  if (status == QB_EXEC_NORMAL && file && written_) {
+    stream->flags |= QB_STREAM_WRITTEN;
+  }
+  return status;
+}
+
+QBExecStatus QBWrite::writeProcess(QBExecPoint& ep, uint16_t index) {
+  const QBExecStatus status = writeData(ep, QBprocesses[index].write, QBprocesses[index].textmode, true);
+  // The end-of-file character closes the process's input.
+  if (ep.kind != QB_VALUE_ARRAY && ep.text != nullptr && memchr(ep.text, kEofChar, ep.length) != nullptr) {
+    QBProcess& record = QBprocesses[index];
+    os_close_file(record.write);
+    record.mode = record.mode == QB_OPEN_UPDATE ? QB_OPEN_READ : QB_OPEN_NEITHER;
+  }
+  return status;
+}
+
+QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bool toEof) {
+  if (data_->eval(ep) == 0 || ep.kind == QB_VALUE_ARRAY || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
+    QBexecerrors.addExec(625, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  set_io_result(nullptr);
+  if (text && !ep.lfToCrlf()) {
+    QBexecerrors.addExec(1, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  QBString data = ep.getString();
+  if (toEof) {
+    const void* end = memchr(data.sptr, kEofChar, data.length);
+    if (end != nullptr) data.length = static_cast<uint32_t>(static_cast<const char*>(end) - data.sptr);
+  }
+  int status = QB_IO_NORMAL;
+  bool bad_piece = false;
+  if (!unit_is_number(unit_)) {
+    if (unit_ != QB_UNIT_TOKEN && unit_ != QB_UNIT_ELEMENT && data.length != 0) {
+      status = os_write_file(data.sptr, 1, data.length, stream);
+    }
+  } else if (data.length != 0) {
+    // Each piece between commas is one number; the pieces before a bad one are written.
+    char* bytes = engine_alloc_array<char>((static_cast<uint64_t>(data.length) / 2 + 1) * 8);
+    if (bytes == nullptr) {
+      QBexecerrors.addExec(1, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    uint64_t used = 0;
+    const char* piece = data.sptr;
+    const char* end = data.sptr + data.length;
+    for (;;) {
+      const char* comma = static_cast<const char*>(memchr(piece, ',', static_cast<size_t>(end - piece)));
+      const char* piece_end = comma != nullptr ? comma : end;
+      const QBString text_piece(piece, static_cast<uint32_t>(piece_end - piece));
+      double value = 0;
+      if (!util_strtonum(text_piece, value, ep.convertOctals)) {
+        QBexecerrors.add(221, line_, column_, text_piece);
+        bad_piece = true;
+        break;
+      }
+      // Token and element pieces are checked but not written.
+      if (unit_ != QB_UNIT_TOKEN && unit_ != QB_UNIT_ELEMENT) used += encode(value, unit_, bytes + used);
+      if (comma == nullptr) break;
+      piece = comma + 1;
+    }
+    if (used != 0) status = os_write_file(bytes, 1, static_cast<uint32_t>(used), stream);
+    engine_delete(bytes);
+  }
+  if (status != QB_IO_NORMAL || bad_piece) {
+    set_io_result(kWriteError);
+    written_ = false;
+    return bad_piece ? QB_EXEC_ERROR : QB_EXEC_NORMAL;
+  }
+  written_ = true;
+  return QB_EXEC_NORMAL;
+}

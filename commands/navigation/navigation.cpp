@@ -1,0 +1,874 @@
+#include "commands/navigation/navigation.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "commands/values/put.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "core/values/variable.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "objects/control/group.h"
+#include "objects/dispatch/dispatch.h"
+#include "objects/stack/card.h"
+#include "objects/stack/cardlists.h"
+#include "objects/stack/effectrequest.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "objects/stack/stacklist.h"
+#include "platform/stream.h"
+
+namespace {
+
+// Codes of the main table.
+constexpr uint16_t kPropertyInvisible = 207;
+constexpr uint16_t kPrepositionAs = 2;
+// Codes of the visual table.
+constexpr uint32_t kVisualEffectWord = 1;
+constexpr uint32_t kFirstDirection = 3;
+constexpr uint32_t kLastDirection = 13;
+constexpr uint32_t kVery = 29;
+constexpr uint32_t kVerySlow = 30;
+constexpr uint32_t kSlow = 31;
+constexpr uint32_t kFast = 33;
+constexpr uint32_t kVeryFast = 34;
+constexpr uint32_t kFirstFinalImage = 37;
+constexpr uint32_t kLastFinalImage = 41;
+constexpr uint32_t kSound = 43;
+
+// What comes before the first object word: any object code is allowed.
+constexpr int32_t kNoObjectYet = 1000;
+
+const char kNoSuchCard[] = "No such card";
+const char kNoSuchCardLower[] = "no such card";
+const char kCantBuild[] = "can't build stack from string";
+
+bool result_is_empty() {
+  if (QBresult == nullptr) return false;
+  const QBElement& held = QBresult->getValue();
+  switch (held.kind) {
+    case QB_VALUE_UNDEFINED:
+      return true;
+    case QB_VALUE_STRING:
+      return held.textLength == 0;
+    default:
+      return false;
+  }
+}
+
+void set_result_unless_set(const char* text) {
+  if (result_is_empty()) QBresult->setString(QBString::fromCString(text));
+}
+
+void clear_result() {
+  if (QBresult != nullptr) QBresult->clear(false);
+}
+
+// The value as text (a number is formatted); false when memory ran out.
+bool value_text(QBExecPoint& ep) {
+  if (ep.kind == QB_VALUE_NUMBER) return ep.numberToString();
+  if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED) ep.clear();
+  return true;
+}
+
+// A whole-word match of the current token, any case.
+bool token_is(const QBScriptPoint& sp, const char* word) {
+  return util_equal_nocase(sp.getToken(), QBString::fromCString(word));
+}
+
+// Skips the next token when it is the word; any other token is put back.
+bool skip_word(QBScriptPoint& sp, const char* word) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) return false;
+  if (cls == QB_TOKEN_IDENTIFIER && token_is(sp, word)) return true;
+  sp.backup();
+  return false;
+}
+
+// The window mode of a command word after "as"; 0 for none.
+uint16_t window_mode(uint16_t command) {
+  switch (command) {
+    case QB_CMD_TOPLEVEL: return QB_MODE_TOPLEVEL;
+    case QB_CMD_MODELESS: return QB_MODE_MODELESS;
+    case QB_CMD_PALETTE: return QB_MODE_PALETTE;
+    case QB_CMD_MODAL: return QB_MODE_MODAL;
+    case QB_CMD_PULLDOWN: return QB_MODE_PULLDOWN;
+    case QB_CMD_POPUP: return QB_MODE_POPUP;
+    case QB_CMD_OPTION: return QB_MODE_OPTION;
+    default: return 0;
+  }
+}
+
+// The stack an object belongs to, or null.
+QBStack* stack_of(QBObject* object) {
+  QBObject* stack = object != nullptr ? object->getStack() : nullptr;
+  return stack != nullptr && stack->getType() == QB_TYPE_STACK ? static_cast<QBStack*>(stack) : nullptr;
+}
+
+QBStack* default_stack() {
+  return QBdefaultstack != nullptr && QBdefaultstack->getType() == QB_TYPE_STACK
+             ? static_cast<QBStack*>(QBdefaultstack)
+             : nullptr;
+}
+
+// The stack of the card a history move showed.
+QBStack* card_stack(QBCard* card) { return card != nullptr ? stack_of(card) : nullptr; }
+
+// Reads a stack file carried in the text; null after setting the result.
+QBStack* stack_from_file_text(const QBString& text) {
+  QBStream* stream = os_open_memory_stream(text.sptr, text.length);
+  QBStack* stack = nullptr;
+  const int status =
+      stream != nullptr && QBdispatcher != nullptr ? QBdispatcher->readStackFile("", "", stream, stack) : 2;
+  os_close_file(stream);
+  if (status != 0 || stack == nullptr) {
+    set_result_unless_set(kCantBuild);
+    return nullptr;
+  }
+  return stack;
+}
+
+bool contains_header(const QBString& text) {
+  static const char kHeader[] = "# Quillbox ";
+  const uint32_t n = sizeof kHeader - 1;
+  for (uint32_t at = 0; at + n <= text.length; ++at) {
+    if (util_compare_nocase(text.sptr + at, kHeader, n) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------------------- go
+
+int QBGo::parseTermExpression(QBScriptPoint& sp, QBChunkTerm& term) {
+  if (sp.parseExpression(false, false, term.start) == 0) {
+    QBparseerrors.addParse(150, sp);
+    return 0;
+  }
+  return 1;
+}
+
+int QBGo::placeTerm(QBScriptPoint& sp, std::unique_ptr<QBChunkTerm> term) {
+  switch (term->kind) {
+    case QB_CHUNK_STACK:
+      term->next = std::move(stacks_);
+      stacks_ = std::move(term);
+      return 1;
+    case QB_CHUNK_BACKGROUND:
+      if (background_ != nullptr) break;
+      background_ = std::move(term);
+      return 1;
+    case QB_CHUNK_CARD:
+      if (card_ != nullptr) break;
+      card_ = std::move(term);
+      return 1;
+    default:
+      QBparseerrors.addParse(149, sp);
+      return 0;
+  }
+  QBparseerrors.addParse(158, sp);
+  return 0;
+}
+
+int QBGo::parseIn(QBScriptPoint& sp) {
+  sp.skip(QB_TABLE_MAIN, QB_KT_THE);
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_STACK) == QB_SCAN_OK) {
+    // "window" and "stack" share the stack's code.
+    sp.skip(QB_TABLE_MAIN, QB_KT_OF);
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_THIS) == QB_SCAN_OK) {
+      sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_STACK);
+      this_window_ = true;
+      return 1;
+    }
+    if (sp.parseExpression(false, false, window_) == 0) {
+      QBparseerrors.addParse(156, sp);
+      return 0;
+    }
+    return 1;
+  }
+  // "in a new window without dialog" opens in the stack's own window.
+  if (!skip_word(sp, "a")) skip_word(sp, "an");
+  skip_word(sp, "new");
+  skip_word(sp, "window");
+  if (skip_word(sp, "without")) skip_word(sp, "dialog");
+  return 1;
+}
+
+int QBGo::takePending(QBScriptPoint& sp, int32_t& pending) {
+  if (pending == 0) return 1;
+  if (card_ != nullptr) {
+    QBparseerrors.addParse(158, sp);
+    return 0;
+  }
+  card_.reset(new QBChunkTerm);
+  if (card_ == nullptr) return 0;
+  card_->mode = pending;
+  card_->kind = QB_CHUNK_CARD;
+  pending = 0;
+  return 1;
+}
+
+int QBGo::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kPropertyInvisible) == QB_SCAN_OK) visible_ = false;
+  bool expecting = true;
+  int32_t pending = 0;  // an ordinal waiting for its object word
+  int32_t previous = kNoObjectYet;
+  bool any_term = false;
+  int read;
+  for (;;) {
+    QBTokenClass cls;
+    read = sp.next(cls);
+    if (read == QB_SCAN_ERROR) {
+      QBparseerrors.addParse(150, sp);
+      return 0;
+    }
+    if (read != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) break;
+    const QBKeyword* row = nullptr;
+    if (sp.lookup(QB_TABLE_GO, row) != QB_SCAN_OK && sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK) break;
+    switch (row->type) {
+      case QB_KT_THE:
+      case QB_KT_TO:
+        continue;
+      case QB_KT_CHUNK: {
+        const int32_t code = row->code;
+        if (code == kStart || code == kFinish || code == kBack || code == kForth) {
+          if (card_ != nullptr) {
+            QBparseerrors.addParse(158, sp);
+            return 0;
+          }
+          card_.reset(new QBChunkTerm);
+          if (card_ == nullptr) return 0;
+          card_->mode = code;
+          card_->kind = QB_CHUNK_CARD;
+          if (code == kStart || code == kFinish) {
+            sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD);
+            return 1;
+          }
+          // An optional count.
+          QBScriptPoint saved(sp);
+          {
+            QBErrorSuppressor quiet;
+            if (sp.parseExpression(false, false, card_->start) == 1) return 1;
+          }
+          sp.restore(saved);
+          return 1;
+        }
+        if (code == kHome || code == kHelp) {
+          std::unique_ptr<QBChunkTerm> term(new QBChunkTerm);
+          if (term == nullptr) return 0;
+          term->mode = code;
+          term->kind = QB_CHUNK_STACK;
+          term->next = std::move(stacks_);
+          stacks_ = std::move(term);
+          return 1;
+        }
+        if (qb_chunk_is_ordinal(code)) {
+          pending = code;
+          continue;
+        }
+        // An object word.
+        const bool whole_text = code == QB_CHUNK_URL || code >= QB_CHUNK_FIELD;
+        const int32_t kind = whole_text ? QB_CHUNK_CARD : code;
+        if (kind > previous) {
+          QBparseerrors.addParse(151, sp);
+          return 0;
+        }
+        previous = kind;
+        std::unique_ptr<QBChunkTerm> term(new QBChunkTerm);
+        if (term == nullptr) return 0;
+        term->kind = kind;
+        if (pending != 0) {
+          term->mode = pending;
+          pending = 0;
+        } else if (whole_text) {
+          // "url X" or "line 2 of field 3": the whole text names the card.
+          sp.backup();
+          term->mode = QB_CHUNK_BY_EXPRESSION;
+          if (parseTermExpression(sp, *term) == 0) return 0;
+        } else {
+          term->mode = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY) == QB_SCAN_OK ? QB_CHUNK_BY_ID : QB_CHUNK_BY_EXPRESSION;
+          if (parseTermExpression(sp, *term) == 0) return 0;
+        }
+        if (placeTerm(sp, std::move(term)) == 0) return 0;
+        any_term = true;
+        expecting = false;
+        continue;
+      }
+      case QB_KT_PREPOSITION: {
+        if (expecting) {
+          QBparseerrors.addParse(155, sp);
+          return 0;
+        }
+        if (row->code != kPrepositionAs) {
+          sp.backup();
+          return 1;
+        }
+        const QBKeyword* mode = nullptr;
+        if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, mode) != QB_SCAN_OK ||
+            mode->type != QB_KT_COMMAND || window_mode(mode->code) == 0) {
+          QBparseerrors.addParse(160, sp);
+          return 0;
+        }
+        mode_ = window_mode(mode->code);
+        return 1;
+      }
+      case QB_KT_OF:
+        expecting = true;
+        continue;
+      case QB_KT_IN:
+        if (takePending(sp, pending) == 0) return 0;
+        return parseIn(sp);
+      case QB_KT_PLURAL:
+        if (row->code != QB_CHUNK_MARKED) {
+          QBparseerrors.addParse(158, sp);
+          return 0;
+        }
+        marked_ = true;
+        continue;
+      default:
+        if (!expecting) {
+          sp.backup();
+          return 1;
+        }
+        if (any_term) {
+          QBparseerrors.addParse(158, sp);
+          return 0;
+        }
+        // Any other expression names a card ("go it").
+        sp.backup();
+        card_.reset(new QBChunkTerm);
+        if (card_ == nullptr) return 0;
+        card_->mode = QB_CHUNK_BY_EXPRESSION;
+        card_->kind = QB_CHUNK_CARD;
+        if (parseTermExpression(sp, *card_) == 0) return 0;
+        any_term = true;
+        expecting = false;
+        continue;
+    }
+  }
+  // The loop ended at the end of the statement, a token that is no word, or a word
+  // of neither table.
+  const bool token = read == QB_SCAN_OK;
+  if (!expecting) {
+    if (token) sp.backup();
+    return 1;
+  }
+  if (pending != 0) {
+    if (takePending(sp, pending) == 0) return 0;
+    if (token) sp.backup();
+    return 1;
+  }
+  if (!token) {
+    QBparseerrors.addParse(159, sp);
+    return 0;
+  }
+  if (any_term) {
+    QBparseerrors.addParse(158, sp);
+    return 0;
+  }
+  // "go tName" or 'go "Main"': a stack named by an expression.
+  sp.backup();
+  std::unique_ptr<QBChunkTerm> term(new QBChunkTerm);
+  if (term == nullptr) return 0;
+  term->mode = QB_CHUNK_BY_EXPRESSION;
+  term->kind = QB_CHUNK_STACK;
+  if (parseTermExpression(sp, *term) == 0) return 0;
+  stacks_ = std::move(term);
+  return 1;
+}
+
+QBExecStatus QBGo::fail(uint16_t code) {
+  QBexecerrors.addExec(code, line_, column_);
+  return QB_EXEC_ERROR;
+}
+
+QBExecStatus QBGo::noSuchCard() {
+  set_result_unless_set(kNoSuchCard);
+  return QB_EXEC_NORMAL;
+}
+
+QBStack* QBGo::stackFromString(QBExecPoint& value, int32_t type, QBCard*& card) {
+  card = nullptr;
+  clear_result();
+  if (!value_text(value)) return nullptr;
+  const QBString text = value.getString();
+  if (contains_header(text)) return stack_from_file_text(text);
+  if (type == QB_CHUNK_STACK) return nullptr;
+  QBStack* from = default_stack();
+  QBStack* found = nullptr;
+  if (from != nullptr) {
+    if (type == QB_CHUNK_BY_ID) {
+      double number;
+      if (util_strtonum(text, number, value.convertOctals) && number >= 0 && number <= UINT16_MAX) {
+        found = from->findStackByAltId(static_cast<uint16_t>(std::floor(number + 0.5)));
+      }
+    } else {
+      found = from->findStackByName(text);
+    }
+  }
+  if (found != nullptr) return found;
+  // A reference such as 'card 3 of stack "Main"'; only plain selectors are read, so
+  // nothing in the text runs.
+  QBObject* object = nullptr;
+  {
+    QBErrorSuppressor quiet;
+    QBScriptPoint sp(value);
+    QBChunk reference(false);
+    uint32_t part = 0;
+    QBExecPoint work;
+    work.settingsFrom(value);
+    work.object = value.object;
+    work.handlerList = value.handlerList;
+    work.handler = value.handler;
+    if (!sp.valid() || reference.parseReference(sp) == 0 || reference.resolveObject(work, object, part, false) == 0) {
+      object = nullptr;
+    }
+  }
+  if (object == nullptr) {
+    set_result_unless_set(kNoSuchCardLower);
+    return nullptr;
+  }
+  if (object->getType() == QB_TYPE_STACK) return static_cast<QBStack*>(object);
+  if (object->getType() == QB_TYPE_CARD) {
+    card = static_cast<QBCard*>(object);
+    return stack_of(object);
+  }
+  return nullptr;
+}
+
+QBStack* QBGo::targetStack(QBExecPoint& ep, QBCard*& card, bool& done, QBExecStatus& status) {
+  done = false;
+  card = nullptr;
+  if (stacks_ == nullptr) return default_stack();
+  QBStack* stack = nullptr;
+  const QBChunkTerm& term = *stacks_;
+  switch (term.mode) {
+    case kHome: {
+      stack = QBStack::getHomeStack();
+      QBStack* current = default_stack();
+      if (stack != current && current != nullptr) {
+        current->close();
+        current->checkDestroy();
+      }
+      break;
+    }
+    case kHelp: {
+      QBStack* from = default_stack();
+      stack = from != nullptr ? from->findStackByName(QBString::fromCString("Help")) : nullptr;
+      break;
+    }
+    case QB_CHUNK_THIS:
+      stack = default_stack();
+      break;
+    case QB_CHUNK_BY_ID:
+    case QB_CHUNK_BY_EXPRESSION: {
+      QBExecPoint value;
+      value.settingsFrom(ep);
+      value.object = ep.object;
+      value.handlerList = ep.handlerList;
+      value.handler = ep.handler;
+      if (term.start == nullptr || term.start->eval(value) == 0) {
+        done = true;
+        status = fail(227);
+        return nullptr;
+      }
+      stack = stackFromString(value, term.mode, card);
+      break;
+    }
+    default:
+      // "go next stack": stacks have no order to step through.
+      done = true;
+      status = fail(227);
+      return nullptr;
+  }
+  if (stack != nullptr && term.next != nullptr) {
+    const QBChunkTerm& sub = *term.next;
+    QBExecPoint value;
+    value.settingsFrom(ep);
+    if ((sub.mode != QB_CHUNK_BY_ID && sub.mode != QB_CHUNK_BY_EXPRESSION) || sub.start == nullptr ||
+        sub.start->eval(value) == 0 || !value_text(value)) {
+      done = true;
+      status = fail(72);
+      return nullptr;
+    }
+    card = nullptr;
+    if (sub.mode == QB_CHUNK_BY_ID) {
+      double number;
+      stack = util_strtonum(value.getString(), number, value.convertOctals) && number >= 0 && number <= UINT16_MAX
+                  ? stack->findSubstackByAltId(static_cast<uint16_t>(std::floor(number + 0.5)))
+                  : nullptr;
+    } else {
+      stack = stack->findSubstackByName(value.getString());
+    }
+  }
+  if (stack == nullptr) {
+    done = true;
+    status = noSuchCard();
+  }
+  return stack;
+}
+
+QBCard* QBGo::targetCard(QBExecPoint& ep, QBStack*& stack, QBCard* delivered, bool& history, bool& done,
+                         QBExecStatus& status) {
+  done = false;
+  history = false;
+  if (card_ == nullptr) {
+    return delivered != nullptr ? delivered : stack->cardByOrdinal(QB_CHUNK_THIS, QBString(), QB_TYPE_CARD);
+  }
+  const QBChunkTerm& term = *card_;
+  QBCard* card = nullptr;
+  switch (term.mode) {
+    case kStart:
+    case kFinish:
+    case kBack:
+    case kForth:
+    case QB_CHUNK_RECENT: {
+      stack->setBackgroundFilter(0);
+      int32_t steps = 1;
+      if (term.start != nullptr) {
+        QBExecPoint value;
+        value.settingsFrom(ep);
+        double count;
+        if (term.start->eval(value) == 0 ||
+            !(value.kind == QB_VALUE_NUMBER || value.kind == QB_VALUE_BOTH ||
+              (value.kind == QB_VALUE_STRING && value.length != 0 &&
+               util_strtonum(value.getString(), count, value.convertOctals)))) {
+          done = true;
+          status = noSuchCard();
+          return nullptr;
+        }
+        if (value.kind != QB_VALUE_STRING) count = value.number;
+        // The list is a ring of at most a few dozen entries: longer walks only wrap.
+        count = std::floor(count + 0.5);
+        steps = count > UINT16_MAX ? UINT16_MAX : count < -UINT16_MAX ? -UINT16_MAX : static_cast<int32_t>(count);
+      }
+      if (term.mode == kStart || term.mode == kFinish) {
+        card = QBrecentcards.goEnd(term.mode == kStart);
+      } else {
+        card = QBrecentcards.goRelative(term.mode == kForth ? steps : -steps);
+      }
+      history = true;
+      if (card == nullptr) {
+        done = true;
+        status = QB_EXEC_NORMAL;
+        return nullptr;
+      }
+      stack = card_stack(card);
+      return card;
+    }
+    case QB_CHUNK_BY_ID:
+    case QB_CHUNK_BY_EXPRESSION: {
+      QBExecPoint value;
+      value.settingsFrom(ep);
+      value.object = ep.object;
+      value.handlerList = ep.handlerList;
+      value.handler = ep.handler;
+      if (term.start == nullptr || term.start->eval(value) == 0 || !value_text(value)) {
+        stack->setBackgroundFilter(0);
+        done = true;
+        status = noSuchCard();
+        return nullptr;
+      }
+      if (marked_) stack->setMarkedOnly(true);
+      card = stack->cardByOrdinal(static_cast<uint16_t>(term.mode), value.getString(), QB_TYPE_CARD);
+      if (card != nullptr) return card;
+      stack->setMarkedOnly(false);
+      stack->setBackgroundFilter(0);
+      QBCard* carried = nullptr;
+      QBStack* built = stackFromString(value, QB_CHUNK_STACK, carried);
+      if (built == nullptr) {
+        done = true;
+        status = noSuchCard();
+        return nullptr;
+      }
+      stack = built;
+      return built->getCurrentCard();
+    }
+    default:
+      if (qb_chunk_is_ordinal(term.mode)) {
+        if (marked_) stack->setMarkedOnly(true);
+        return stack->cardByOrdinal(static_cast<uint16_t>(term.mode), QBString(), QB_TYPE_CARD);
+      }
+      // The parser makes no other kind; one that came here cannot be gone to.
+      done = true;
+      status = fail(230);
+      return nullptr;
+  }
+}
+
+QBExecStatus QBGo::exec(QBExecPoint& ep) {
+  QBObject* self = dynamic_cast<QBObject*>(ep.object);
+  QBStack* own = stack_of(self);
+  QBRectangle place{};
+  if (own != nullptr) place = own->getRect();
+  if ((own == nullptr || !own->isOpen()) && QBtopstack != nullptr) place = QBtopstack->getRect();
+  clear_result();
+  if (!hasTerms()) return fail(230);
+
+  bool done = false;
+  QBExecStatus status = QB_EXEC_NORMAL;
+  QBCard* delivered = nullptr;
+  QBStack* stack = targetStack(ep, delivered, done, status);
+  if (done) return status;
+  if (stack == nullptr) return noSuchCard();
+  if (stacks_ != nullptr && (mode_ == QB_MODE_PULLDOWN || mode_ == QB_MODE_POPUP || mode_ == QB_MODE_OPTION)) {
+    // A stack shown as a menu needs a button to hang from, and button menus that
+    // can show one.
+    return fail(229);
+  }
+
+  if (background_ != nullptr) {
+    QBGroup* group = nullptr;
+    const QBChunkTerm& term = *background_;
+    if (qb_chunk_is_ordinal(term.mode)) {
+      group = stack->backgroundByOrdinal(static_cast<uint16_t>(term.mode), QBString(), QB_TYPE_GROUP);
+    } else if (term.mode == QB_CHUNK_BY_ID || term.mode == QB_CHUNK_BY_EXPRESSION) {
+      QBExecPoint value;
+      value.settingsFrom(ep);
+      if (term.start == nullptr || term.start->eval(value) == 0 || !value_text(value)) return fail(225);
+      group = stack->backgroundByOrdinal(static_cast<uint16_t>(term.mode), value.getString(), QB_TYPE_GROUP);
+    }
+    if (group == nullptr) return noSuchCard();
+    stack->setBackgroundFilter(group->getId());
+  }
+
+  bool history = false;
+  QBStack* filtered = stack;
+  QBCard* card = targetCard(ep, stack, delivered, history, done, status);
+  filtered->setMarkedOnly(false);
+  filtered->setBackgroundFilter(0);
+  if (done) return status;
+  if (card == nullptr || stack == nullptr) return noSuchCard();
+
+  uint16_t mode = mode_;
+  if (mode == QB_MODE_AS_STYLE && stack->getStyle() != 0) mode = static_cast<uint16_t>(stack->getStyle() + 2);
+
+  if (window_ == nullptr && !this_window_) {
+    if (mode >= QB_MODE_MODELESS && mode != QB_MODE_AS_STYLE) {
+      QBlockscreen = 0;
+      if (QBStack* current = default_stack()) current->showCards(0);
+      QBstacks.redrawAll(false);
+    }
+  } else {
+    QBStack* holder = nullptr;
+    if (this_window_) {
+      holder = default_stack();
+    } else {
+      QBExecPoint value;
+      value.settingsFrom(ep);
+      if (window_->eval(value) == 0 || !value_text(value)) return fail(228);
+      QBStack* from = own != nullptr ? own : default_stack();
+      holder = from != nullptr ? from->findStackByName(value.getString()) : nullptr;
+    }
+    if (holder == nullptr || !holder->isOpen()) return fail(228);
+    // Another stack's window cannot be handed over to this one.
+    if (holder != stack) return fail(228);
+  }
+
+  if (!visible_) stack->setFlag(false, QB_FLAG_VISIBLE);
+  if (stack->goCard(card, !history, true) == 0 || stack->openWindow(place, mode) == 0) return QB_EXEC_ERROR;
+  if (stack->getMode() == QB_MODE_TOPLEVEL || stack->getMode() == QB_MODE_LOCKED) QBdefaultstack = stack;
+  return QBlowmemory ? QB_EXEC_ERROR : QB_EXEC_NORMAL;
+}
+
+// --------------------------------------------------------------------------- push
+
+int QBPush::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_RECENT) == QB_SCAN_OK) {
+    recent_ = true;
+    sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD);
+    return 1;
+  }
+  // "push card" alone is the current card; "push card 3" a reference.
+  QBScriptPoint saved(sp);
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD) == QB_SCAN_OK) {
+    QBTokenClass cls;
+    const int read = sp.next(cls);
+    if (read != QB_SCAN_OK) return read == QB_SCAN_ERROR ? (QBparseerrors.addParse(298, sp), 0) : 1;
+    if (tokenIsElse(sp)) {
+      sp.backup();
+      return 1;
+    }
+    sp.restore(saved);
+  }
+  reference_.reset(new QBChunk(false));
+  if (reference_ == nullptr || reference_->parse(sp, false) == 0) {
+    QBparseerrors.addParse(298, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBPush::exec(QBExecPoint& ep) {
+  QBCard* card = nullptr;
+  if (reference_ != nullptr) {
+    QBObject* object = nullptr;
+    uint32_t part = 0;
+    if (reference_->resolveObject(ep, object, part, true) == 0 || object == nullptr) {
+      QBexecerrors.addExec(463, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    if (object->getType() != QB_TYPE_CARD) {
+      QBexecerrors.addExec(462, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    card = static_cast<QBCard*>(object);
+  } else if (recent_) {
+    card = QBrecentcards.getCard(0);
+  } else if (QBStack* stack = default_stack()) {
+    card = stack->getCurrentCard();
+  }
+  return QBpushedcards.push(card) ? QB_EXEC_NORMAL : QB_EXEC_ERROR;
+}
+
+// ---------------------------------------------------------------------------- pop
+
+int QBPop::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD) != QB_SCAN_OK) {
+    QBparseerrors.addParse(280, sp);
+    return 0;
+  }
+  const int preposition = QBPut::parsePreposition(sp, 278, 279, preposition_);
+  if (preposition <= 0) return preposition < 0 ? 1 : 0;
+  container_.reset(new QBChunk(true));
+  if (container_ == nullptr || container_->parse(sp, false) == 0) {
+    QBparseerrors.addParse(278, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBPop::exec(QBExecPoint& ep) {
+  QBCard* card = QBpushedcards.pop();
+  if (card == nullptr) return QBGo::noSuchCard();
+  if (container_ != nullptr) {
+    QBExecPoint id;
+    id.settingsFrom(ep);
+    if (card->getProperty(0, QB_LONG_ID, id, QBString(), false) == 0 || container_->setText(id, preposition_) == 0) {
+      QBexecerrors.addExec(396, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    return QB_EXEC_NORMAL;
+  }
+  QBStack* stack = stack_of(card);
+  if (stack == nullptr) return QBGo::noSuchCard();
+  QBdefaultstack = stack;
+  if (stack->goCard(card, true, false) == 0 || stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE) == 0) {
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}
+
+// ------------------------------------------------------------------------- visual
+
+int QBVisualEffect::parseWords(QBScriptPoint& sp) {
+  bool very = false;
+  for (;;) {
+    QBTokenClass cls;
+    const int read = sp.next(cls);
+    if (read == QB_SCAN_ERROR) {
+      QBparseerrors.addParse(447, sp);
+      return 0;
+    }
+    if (read != QB_SCAN_OK) return 1;
+    if ((cls != QB_TOKEN_IDENTIFIER && cls != QB_TOKEN_QUOTE) || tokenIsElse(sp)) {
+      sp.backup();
+      return 1;
+    }
+    const QBKeyword* row = nullptr;
+    if (sp.lookup(QB_TABLE_VISUAL, row) != QB_SCAN_OK) {
+      QBparseerrors.addParse(447, sp);
+      return 0;
+    }
+    const uint32_t code = row->code;
+    if (code >= kFirstDirection && code <= kLastDirection) {
+      if (direction_ != 0) {
+        QBparseerrors.addParse(443, sp);
+        return 0;
+      }
+      direction_ = code;
+    } else if (code == kVery) {
+      very = true;
+      speed_ = kVery;
+    } else if (code >= kSlow && code <= kFast) {
+      speed_ = very ? (code == kFast ? kVeryFast : kVerySlow) : code;
+      very = false;
+    } else if (code >= kFirstFinalImage && code <= kLastFinalImage) {
+      final_image_ = code;
+    } else if (code == kSound) {
+      if (sp.parseExpression(false, false, sound_) == 0) {
+        QBparseerrors.addParse(447, sp);
+        return 0;
+      }
+    }
+    // Other words ("to", "with", a further effect word) only read well.
+  }
+}
+
+int QBVisualEffect::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  sp.skip(QB_TABLE_VISUAL, QB_KT_VISUAL, kVisualEffectWord);
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(447, sp);
+    return 0;
+  }
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_VISUAL, row) == QB_SCAN_OK && row->code != kVisualEffectWord) effect_ = row->code;
+  sp.backup();
+  if (sp.parseExpression(false, false, effect_expression_) == 0) {
+    QBparseerrors.addParse(447, sp);
+    return 0;
+  }
+  return parseWords(sp);
+}
+
+QBExecStatus QBVisualEffect::exec(QBExecPoint& ep) {
+  QBExecPoint name;
+  name.settingsFrom(ep);
+  if (effect_expression_ == nullptr || effect_expression_->eval(name) == 0 || !value_text(name)) {
+    QBexecerrors.addExec(619, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  // The text read as effect words, into a copy of the written ones: what one run
+  // reads from a variable does not stay for the next.
+  QBVisualEffect words;
+  words.effect_ = effect_;
+  words.direction_ = direction_;
+  words.speed_ = speed_;
+  words.final_image_ = final_image_;
+  {
+    QBErrorSuppressor quiet;
+    // Without the handler's context names in the text stay plain words.
+    QBScriptPoint sp(name);
+    if (sp.valid()) words.parse(sp);
+  }
+  QBExpression* sound = words.sound_ != nullptr ? words.sound_.get() : sound_.get();
+  QBExecPoint sound_name;
+  sound_name.settingsFrom(ep);
+  if (sound != nullptr && (sound->eval(sound_name) == 0 || !value_text(sound_name))) {
+    QBexecerrors.addExec(619, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  std::unique_ptr<QBEffectRequest> request(new QBEffectRequest);
+  const QBString sound_text = sound_name.getString();
+  if (request == nullptr || !request->setNames(name.getString(), sound != nullptr ? &sound_text : nullptr)) {
+    return QB_EXEC_ERROR;
+  }
+  request->effect = words.effect_;
+  request->direction = words.direction_;
+  request->speed = words.speed_;
+  request->finalImage = words.final_image_;
+  effect_queue_append(request.release());
+  return QB_EXEC_NORMAL;
+}

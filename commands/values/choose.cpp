@@ -1,0 +1,43 @@
+#include "commands/values/choose.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "objects/stack/tool.h"
+
+int QBChoose::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  sp.skip(QB_TABLE_MAIN, QB_KT_THE);
+  QBTokenClass cls;
+  const int read = sp.next(cls);
+  if (read != QB_SCAN_OK) {
+    QBparseerrors.addParse(33, sp);
+    return 0;
+  }
+  const QBKeyword* row = nullptr;
+  if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_TOOL, row) == QB_SCAN_OK && row->type == QB_KT_TOOL &&
+      row->code != 0) {
+    tool_ = row->code;
+    // The words after the first belong to the name: "round rect", "spray can".
+    while (sp.skip(QB_TABLE_TOOL, QB_KT_TOOL) == QB_SCAN_OK) {
+    }
+  } else {
+    sp.backup();
+    if (sp.parseExpression(false, true, expression_) == 0) {
+      QBparseerrors.addParse(32, sp);
+      return 0;
+    }
+  }
+  sp.skip(QB_TABLE_TOOL, QB_KT_END);
+  return 1;
+}
+
+QBExecStatus QBChoose::exec(QBExecPoint& ep) {
+  if (expression_ != nullptr && expression_->eval(ep) == 0) {
+    QBexecerrors.addExec(60, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return util_set_tool(ep, tool_, line_, column_) ? QB_EXEC_NORMAL : QB_EXEC_ERROR;
+}

@@ -1,0 +1,139 @@
+#include "commands/values/convert.h"
+
+#include "commands/values/destination.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/date.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+
+namespace {
+
+const char kInvalidDate[] = "invalid date";
+
+bool is_and(const QBString& token) { return util_equal_nocase(token, QBString("and", 3)); }
+
+}  // namespace
+
+int QBConvert::parseForm(QBScriptPoint& sp, int32_t& primary, int32_t& secondary) {
+  primary = 0;
+  secondary = 0;
+  int32_t offset = 0;
+  bool complete = false;
+  for (;;) {
+    QBTokenClass cls;
+    const int read = sp.next(cls);
+    if (read == QB_SCAN_ERROR) return 0;
+    if (read != QB_SCAN_OK) {
+      if (complete) return 1;
+      QBparseerrors.addParse(60, sp);
+      return 0;
+    }
+    const QBKeyword* row = nullptr;
+    if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_CONVERT, row) != QB_SCAN_OK) {
+      if (cls == QB_TOKEN_IDENTIFIER && is_and(sp.getToken())) {
+        if (!complete) {
+          QBparseerrors.addParse(58, sp);
+          return 0;
+        }
+        complete = false;  // a secondary part follows
+        continue;
+      }
+      sp.backup();
+      if (complete) return 1;
+      QBparseerrors.addParse(61, sp);
+      return 0;
+    }
+    const int32_t code = static_cast<int32_t>(row->code);
+    switch (code) {
+      case QB_DATE_SHORT: case QB_DATE_ABBREVIATED: case QB_DATE_LONG: case QB_DATE_INTERNET:
+        if (primary == 0) {
+          primary = code;
+        } else {
+          secondary = code;
+        }
+        complete = false;
+        break;
+      case QB_DATE_ENGLISH: case QB_DATE_SYSTEM:
+        offset = code;
+        break;
+      case QB_DATE_DATE_WORD: case QB_DATE_TIME_WORD: {
+        int32_t& target = primary != 0 && primary >= QB_DATE_SECONDS ? secondary : primary;
+        target = code + offset + (target != 0 ? target : 2);
+        offset = 0;
+        complete = true;
+        break;
+      }
+      default:  // seconds, dateItems: a whole form of their own
+        if (primary == 0 || primary < QB_DATE_SECONDS) {
+          primary = code;
+        } else {
+          secondary = code;
+        }
+        return 1;
+    }
+  }
+}
+
+int QBConvert::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  const QBScriptPoint saved(sp);
+  int parsed;
+  {
+    QBErrorSuppressor quiet;
+    parsed = parse_destination(sp, container_);
+  }
+  if (parsed == 0) {
+    container_.reset();
+    if (!sp.restore(saved)) return 0;
+    if (sp.parseExpression(false, true, value_) == 0) {
+      QBparseerrors.addParse(59, sp);
+      return 0;
+    }
+    itVariable(sp, it_);
+    if (it_ == nullptr) {
+      QBparseerrors.addParse(59, sp);
+      return 0;
+    }
+  }
+  const int from = sp.skip(QB_TABLE_MAIN, QB_KT_FROM);
+  if (from == QB_SCAN_ERROR) return 0;
+  if (from == QB_SCAN_OK && parseForm(sp, from_, fromSecond_) == 0) return 0;
+  const int to = sp.skip(QB_TABLE_MAIN, QB_KT_TO);
+  if (to == QB_SCAN_ERROR) return 0;
+  if (to != QB_SCAN_OK) {
+    QBparseerrors.addParse(62, sp);
+    return 0;
+  }
+  return parseForm(sp, to_, toSecond_);
+}
+
+QBExecStatus QBConvert::exec(QBExecPoint& ep) {
+  if (QBresult != nullptr) QBresult->clear(false);
+  const int evaluated = container_ != nullptr ? container_->eval(ep) : value_->eval(ep);
+  if (evaluated == 0) {
+    QBexecerrors.addExec(122, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  const QBConvertStatus converted = QBDate::convert(ep, from_, fromSecond_, to_, toSecond_);
+  if (converted == QB_CONVERT_NO_DATE) {
+    if (QBresult != nullptr && !QBresult->setString(QBString(kInvalidDate, sizeof(kInvalidDate) - 1))) {
+      QBexecerrors.addExec(123, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    return QB_EXEC_NORMAL;
+  }
+  if (converted == QB_CONVERT_FAILED) {
+    QBexecerrors.addExec(123, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  QBVarRef& target = container_ != nullptr ? *container_ : *it_;
+  if (target.store(ep, false) == 0) {
+    QBexecerrors.add(123, line_, column_, ep.getString());
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,40 @@
+#include "commands/values/destination.h"
+
+#include "core/script/globals.h"
+#include "core/script/handler.h"
+#include "core/script/handlerlist.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+
+int parse_destination(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& destination) {
+  destination.reset();
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) return 0;
+  const QBKeyword* row = nullptr;
+  // A property word may name a variable; any other keyword may not.
+  if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK && row->type != QB_KT_PROPERTY) return 0;
+  const QBString name = sp.getToken();
+  QBHandler* handler = sp.getHandler();
+  QBHandlerlist* handlers = sp.getHandlerlist();
+  if (handler == nullptr && handlers == nullptr) return 0;
+  QBVarLocation found;
+  const int looked = handler != nullptr ? handler->lookupVar(name, found) : handlers->lookupVar(name, found);
+  if (looked == QB_LOOKUP_FAILED) return 0;
+  if (looked == QB_LOOKUP_ABSENT) {
+    // A new name becomes a local, unless variables must be declared or the word is
+    // a constant, which nothing can change.
+    if (QBexplicitvariables) return 0;
+    std::unique_ptr<QBExpression> constant;
+    if (sp.lookupConstant(constant) != QB_SCAN_NOT_FOUND) return 0;
+    const QBString empty("", 0);
+    const int declared = handler != nullptr ? handler->declareLocal(name, empty, found)
+                                            : handlers->declareLocal(name, empty, found);
+    if (declared != 1) return 0;
+  }
+  std::unique_ptr<QBVarRef> made(new QBVarRef(found));
+  if (made == nullptr) return 0;
+  made->initPoint(sp);
+  if (made->parseIndex(sp) == 0) return 0;
+  destination = std::move(made);
+  return 1;
+}

@@ -1,0 +1,68 @@
+#include "commands/values/edit.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "objects/stack/card.h"
+#include "objects/stack/stack.h"
+
+namespace {
+
+const char kEditScript[] = "editScript";
+
+// The current card of the object's stack, else of the default stack.
+QBObject* current_card_for(QBObject* object) {
+  QBObject* stack = object->getStack();
+  auto* of = dynamic_cast<QBStack*>(stack);
+  if (of == nullptr) of = dynamic_cast<QBStack*>(QBdefaultstack);
+  return of != nullptr ? of->getCurrentCard() : nullptr;
+}
+
+}  // namespace
+
+int QBEdit::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR) return 0;
+  QBTokenClass cls;
+  const QBKeyword* row = nullptr;
+  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PROPERTY) {
+    QBparseerrors.addParse(94, sp);
+    return 0;
+  }
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) != QB_SCAN_OK) {
+    QBparseerrors.addParse(93, sp);
+    return 0;
+  }
+  object_.reset(new QBChunk(false));
+  if (object_ == nullptr || !object_->parse(sp, false)) {
+    QBparseerrors.addParse(95, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBEdit::exec(QBExecPoint& ep) {
+  QBObject* object = nullptr;
+  uint32_t part = 0;
+  {
+    QBTextTermsGuard guard(*object_);
+    if (!object_->resolveObject(ep, object, part, true)) object = nullptr;
+  }
+  if (object == nullptr) {
+    QBexecerrors.addExec(179, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  QBExecPoint id;
+  if (!object->names(QB_LONG_ID, id)) {
+    QBexecerrors.addExec(179, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (QBObject* card = current_card_for(object)) {
+    card->sendMessageWithString(QBString::fromCString(kEditScript), id.getString());
+  }
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,135 @@
+#include "commands/values/put.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/debug.h"
+#include "core/script/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+
+namespace {
+
+// "message", "msg" and "box" of the show table.
+constexpr uint16_t kMessageBoxWord = 9;
+
+}  // namespace
+
+int QBPut::parsePreposition(QBScriptPoint& sp, uint16_t readError, uint16_t wordError,
+                            uint16_t& preposition) {
+  QBTokenClass cls;
+  const int read = sp.next(cls);
+  if (read == QB_SCAN_ERROR) {
+    QBparseerrors.addParse(readError, sp);
+    return 0;
+  }
+  if (read != QB_SCAN_OK) return -1;
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PREPOSITION) {
+    sp.backup();
+    return -1;
+  }
+  if (row->code != kAfter && row->code != kBefore && row->code != kInto) {
+    QBparseerrors.addParse(wordError, sp);
+    return 0;
+  }
+  preposition = row->code;
+  return 1;
+}
+
+int QBPut::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.parseExpression(false, true, value_) == 0) {
+    QBparseerrors.addParse(300, sp);
+    return 0;
+  }
+  const int preposition = parsePreposition(sp, 300, 301, preposition_);
+  if (preposition <= 0) return preposition < 0 ? 1 : 0;
+  // "message box", "msg box", "message", "msg" or "box" alone: the message box.
+  bool message_box = false;
+  for (int word = 0; word < 2; ++word) {
+    const int skipped = sp.skip(QB_TABLE_SHOW, QB_KT_PLAIN, kMessageBoxWord);
+    if (skipped == QB_SCAN_ERROR) {
+      QBparseerrors.addParse(299, sp);
+      return 0;
+    }
+    if (skipped != QB_SCAN_OK) break;
+    message_box = true;
+  }
+  if (message_box) return 1;
+  container_.reset(new QBChunk(true));
+  if (container_ == nullptr || !container_->parse(sp, false)) {
+    QBparseerrors.addParse(299, sp);
+    return 0;
+  }
+  destination_ = container_->wholeVariable();
+  return 1;
+}
+
+QBExecStatus QBPut::exec(QBExecPoint& ep) {
+  // 'put v & x into v' appends to v in place.
+  if (value_ != nullptr && preposition_ == kInto && destination_ != nullptr && value_->mayAppend()) {
+    QBVariable* variable = destination_->getVariable();
+    const int appended = variable != nullptr ? value_->appendTo(ep, *variable) : -1;
+    if (appended == 1) return QB_EXEC_NORMAL;
+    if (appended == 0) {
+      QBexecerrors.addExec(464, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+  }
+  if (value_ == nullptr || value_->eval(ep) == 0) {
+    QBexecerrors.addExec(464, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (container_ == nullptr) return putMessageBox(ep);
+  int stored;
+  if (destination_ == nullptr) {
+    stored = container_->setText(ep, preposition_);
+  } else {
+    stored = preposition_ == kBefore ? storeBefore(ep) : destination_->store(ep, preposition_ == kAfter);
+  }
+  if (stored == 0) {
+    QBexecerrors.addExec(465, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}
+
+int QBPut::storeBefore(QBExecPoint& ep) {
+  // Like after, an array put before a text counts as the empty text.
+  if (ep.kind == QB_VALUE_ARRAY) ep.clear();
+  if (ep.kind == QB_VALUE_UNDEFINED) ep.clear();
+  QBExecPoint old;
+  old.settingsFrom(ep);
+  if (destination_->eval(old) == 0) return 0;
+  if (old.kind == QB_VALUE_NUMBER && !old.numberToString()) return 0;
+  const QBString tail = old.kind == QB_VALUE_STRING || old.kind == QB_VALUE_BOTH ? old.getString() : QBString();
+  if (!ep.appendWithSeparator(tail, QB_SEPARATOR_NONE, true)) return 0;
+  return destination_->store(ep, false);
+}
+
+bool QBPut::prependMessageBox(QBExecPoint& ep) {
+  if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED) ep.clear();
+  QBExecPoint old;
+  old.settingsFrom(ep);
+  QBmsg->fetch(old, false);
+  if (old.kind == QB_VALUE_NUMBER && !old.numberToString()) return false;
+  const QBString tail = old.kind == QB_VALUE_STRING || old.kind == QB_VALUE_BOTH ? old.getString() : QBString();
+  return ep.appendWithSeparator(tail, QB_SEPARATOR_NONE, true);
+}
+
+QBExecStatus QBPut::putMessageBox(QBExecPoint& ep) {
+  if (QBmsg == nullptr || (preposition_ == kBefore && !prependMessageBox(ep)) ||
+      !QBmsg->store(ep, QBString(), false, preposition_ == kAfter)) {
+    QBexecerrors.addExec(466, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  // After an append the box shows the whole text (before made it whole already).
+  if (preposition_ == kAfter) QBmsg->fetch(ep, false);
+  if (!debug_put_message_box(ep)) {
+    QBexecerrors.addExec(466, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,57 @@
+#include "commands/values/quit.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/base/error.h"
+#include "core/engine/globals.h"
+#include "core/script/globals.h"
+#include "core/script/messagetarget.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+
+namespace {
+
+constexpr QBString kShutDownRequest{"shutDownRequest", 15};
+constexpr QBString kShutDown{"shutDown", 8};
+
+}  // namespace
+
+int QBQuit::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  const int read = sp.next(cls);
+  if (read != QB_SCAN_OK) return 1;
+  sp.backup();
+  const QBScriptPoint saved(sp);
+  int parsed;
+  {
+    QBErrorSuppressor quiet;
+    parsed = sp.parseExpression(false, true, status_);
+  }
+  if (parsed == 0 && !sp.restore(saved)) return 0;
+  return 1;
+}
+
+QBExecStatus QBQuit::exec(QBExecPoint& ep) {
+  if (QBdefaultstack != nullptr) {
+    const int asked = QBdefaultstack->sendMessage(kShutDownRequest, nullptr, true, false);
+    if (asked != QB_MESSAGE_PASSED && asked != QB_MESSAGE_NOT_HANDLED) return QB_EXEC_NORMAL;
+    QBdefaultstack->sendMessage(kShutDown, nullptr, true, false);
+  }
+  if (status_ != nullptr) {
+    QBErrorSuppressor quiet;
+    double value;
+    if (status_->eval(ep) != 0 && ep.kind != QB_VALUE_ARRAY && ep.kind != QB_VALUE_UNDEFINED &&
+        ep.getReal(value, line_, column_, 0) && std::isfinite(value)) {
+      // Half away from zero, and held inside the range of a status.
+      const double rounded = std::trunc(value < 0 ? value - 0.5 : value + 0.5);
+      QBexitcode = rounded < INT32_MIN ? INT32_MIN : rounded > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rounded);
+    }
+  }
+  QBquit = true;
+  QBabortall = true;
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,70 @@
+#include "commands/values/reset.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "expressions/properties/globalproperties.h"
+#include "objects/base/object.h"
+#include "objects/stack/templates.h"
+
+namespace {
+
+enum : uint16_t {
+  kCursors = 1,
+  kPaint = 2,
+  kPrinting = 3,
+  kTemplateCard = 6,
+  kTemplateGroup = 10,
+  kTemplateStack = 14,
+};
+
+constexpr uint16_t kNoTemplate = 92;
+
+}  // namespace
+
+int QBReset::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  sp.skip(QB_TABLE_MAIN, QB_KT_THE);
+  QBTokenClass cls;
+  const int read = sp.next(cls);
+  if (read == QB_SCAN_ERROR) return 0;
+  if (read != QB_SCAN_OK) {
+    QBparseerrors.addParse(33, sp);
+    return 0;
+  }
+  const QBKeyword* row = nullptr;
+  if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_RESET, row) != QB_SCAN_OK || row == nullptr) {
+    QBparseerrors.addParse(348, sp);
+    return 0;
+  }
+  which_ = row->code;
+  return 1;
+}
+
+QBExecStatus QBReset::exec(QBExecPoint& ep) {
+  (void)ep;
+  uint16_t type = 0;
+  switch (which_) {
+    case kCursors:
+      if (QBscreen != nullptr) QBscreen->resetCursors();
+      return QB_EXEC_NORMAL;
+    case kPaint:
+      global_paint_reset();
+      return QB_EXEC_NORMAL;
+    case kPrinting:
+      return QB_EXEC_NORMAL;
+    case kTemplateCard: type = QB_TYPE_CARD; break;
+    case kTemplateGroup: type = QB_TYPE_GROUP; break;
+    case kTemplateStack: type = QB_TYPE_STACK; break;
+    default: break;
+  }
+  // Memory that ran out keeps the old template, with the same error.
+  if (type == 0 || !templates_renew(type)) {
+    QBexecerrors.addExec(kNoTemplate, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}

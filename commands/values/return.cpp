@@ -1,0 +1,105 @@
+#include "commands/values/return.h"
+
+#include "core/script/controlstructures.h"
+#include "core/base/error.h"
+#include "core/values/execpoint.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
+#include "core/script/handler.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/variable.h"
+#include "expressions/functions/function.h"
+#include "core/script/varref.h"
+
+namespace {
+
+// The main-table codes of the words that may follow "with".
+constexpr uint16_t kUrlChunk = 29;           // "url"
+
+constexpr uint16_t kReturnParseError = 350;
+constexpr uint16_t kReturnExecError = 510;
+
+}  // namespace
+
+int QBReturn::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (sp.parseExpression(false, true, value_) == 0) {
+    QBparseerrors.addParse(kReturnParseError, sp);
+    return 0;
+  }
+  const int with = sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, QB_REPEAT_WITH);
+  if (with == QB_SCAN_ERROR) {
+    QBparseerrors.addParse(kReturnParseError, sp);
+    return 0;
+  }
+  if (with != QB_SCAN_OK) return 1;
+  return parseWith(sp);
+}
+
+int QBReturn::parseWith(QBScriptPoint& sp) {
+  QBHandler* handler = sp.getHandler();
+  if (handler != nullptr) {
+    const QBScriptPoint saved(sp);
+    // "url" may also begin a URL expression: only a variable name after it makes
+    // the variable form.
+    const int url = sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kUrlChunk);
+    QBTokenClass cls;
+    QBVarLocation found;
+    if (url != QB_SCAN_ERROR && sp.next(cls) == QB_SCAN_OK && cls == QB_TOKEN_IDENTIFIER &&
+        handler->lookupVar(sp.getToken(), found) == QB_LOOKUP_FOUND) {
+      url_variable_.reset(new QBVarRef(found));
+      if (url_variable_ == nullptr) {
+        QBparseerrors.addParse(kReturnParseError, sp);
+        return 0;
+      }
+      url_variable_->initPoint(sp);
+      return url_variable_->parseIndex(sp);
+    }
+    if (!sp.restore(saved)) {
+      QBparseerrors.addParse(kReturnParseError, sp);
+      return 0;
+    }
+  }
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FUNCTION, QB_FN_CACHEDURL) == QB_SCAN_ERROR ||
+      sp.parseExpression(false, true, second_) == 0) {
+    QBparseerrors.addParse(kReturnParseError, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBReturn::exec(QBExecPoint& ep) {
+  if (value_ == nullptr || value_->eval(ep) == 0) {
+    QBexecerrors.addExec(kReturnExecError, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (second_ == nullptr && url_variable_ == nullptr) {
+    if (!QBresult->store(ep, QBString(), false, false)) {
+      QBexecerrors.addExec(kReturnExecError, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    return QB_EXEC_EXIT_HANDLER;
+  }
+  // Both values are taken before either is stored: the second may call a function,
+  // whose call empties the result, and may change what the first value's text
+  // points into.
+  if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && !ep.grabString()) {
+    QBexecerrors.addExec(kReturnExecError, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  QBExecPoint url;
+  url.settingsFrom(ep);
+  QBExpression* source = second_ != nullptr ? second_.get() : url_variable_.get();
+  if (source->eval(url) == 0 || !QBresult->store(ep, QBString(), false, false) ||
+      !QBurlresult->store(url, QBString(), false, false)) {
+    QBexecerrors.addExec(kReturnExecError, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  // The URL result has its own copy now; the variable's storage goes at once.
+  if (url_variable_ != nullptr && url_variable_->remove(url) == 0) {
+    QBexecerrors.addExec(kReturnExecError, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_EXIT_HANDLER;
+}

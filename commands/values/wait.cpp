@@ -1,0 +1,127 @@
+#include "commands/values/wait.h"
+
+#include <algorithm>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "core/script/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/base/qbstring.h"
+
+namespace {
+
+constexpr uint16_t kMessages = 1;  // "messages" of the wait table
+constexpr uint16_t kWith = 7;      // "with" of the repeat table
+constexpr double kMessageWait = 60;     // the longest wait for a message
+constexpr double kConditionPoll = 0.25;  // a condition is checked at least this often
+// A wait sleeps in steps no longer than this, so that the user can interrupt a long
+// wait and a huge time given by a script stays a finite sleep of the system's.
+constexpr double kLongestStep = 0.25;
+
+bool text_is(const QBExecPoint& ep, const char* word, uint32_t n) {
+  return (ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && ep.length == n &&
+         util_compare_nocase(ep.text, word, n) == 0;
+}
+
+}  // namespace
+
+int QBWait::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(449, sp);
+    return 0;
+  }
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_REPEAT, row) == QB_SCAN_OK) {
+    form_ = row->code;
+  } else {
+    sp.backup();
+  }
+  const int messages = sp.skip(QB_TABLE_WAIT, QB_KT_PLAIN, kMessages);
+  if (messages == QB_SCAN_ERROR) {
+    QBparseerrors.addParse(448, sp);
+    return 0;
+  }
+  if (messages == QB_SCAN_OK) {
+    messages_ = true;
+    return 1;
+  }
+  if (sp.parseExpression(false, true, value_) == 0) {
+    QBparseerrors.addParse(448, sp);
+    return 0;
+  }
+  if (form_ == kFor) parseTimeUnit(sp, unit_);
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+    messages_ = true;
+    sp.skip(QB_TABLE_WAIT, QB_KT_PLAIN, kMessages);
+  }
+  return 1;
+}
+
+bool QBWait::waitFor(double seconds, bool returnOnMessage) const {
+  const double end = QBpending.now() + seconds;
+  for (;;) {
+    const double now = QBpending.now();
+    const double left = end - now;
+    if (!(left > 0)) return true;
+    if (script_interrupted()) return false;
+    const double step = std::min(left, kLongestStep);
+    if (QBpending.wait(step, messages_, returnOnMessage)) return false;
+    // A step that ended early delivered a message.
+    if (returnOnMessage && QBpending.now() < now + step) return true;
+  }
+}
+
+QBExecStatus QBWait::exec(QBExecPoint& ep) {
+  if (value_ == nullptr) {
+    // Without a user interface only queued messages can come; with none queued,
+    // waiting for one would wait for nothing.
+    if (QBnoui && QBpending.count() == 0) return QB_EXEC_NORMAL;
+    if (!waitFor(kMessageWait, true) || QBlowmemory) {
+      QBexecerrors.addExec(620, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    return QB_EXEC_NORMAL;
+  }
+  switch (form_) {
+    case kFor: {
+      if (value_->eval(ep) == 0) {
+        QBexecerrors.addExec(621, line_, column_);
+        return QB_EXEC_ERROR;
+      }
+      double seconds;
+      if (!ep.getReal(seconds, line_, column_, 622)) return QB_EXEC_ERROR;
+      if (unit_ == QB_UNIT_MILLISECONDS) seconds *= 0.001;
+      if (unit_ == QB_UNIT_TICKS) seconds *= 1.0 / 60.0;
+      if (!waitFor(seconds, false)) {
+        QBexecerrors.addExec(620, line_, column_);
+        return QB_EXEC_ERROR;
+      }
+      return QB_EXEC_NORMAL;
+    }
+    case kUntil:
+    case kWhile:
+      return waitForCondition(ep);
+    default:
+      return QB_EXEC_ERROR;
+  }
+}
+
+QBExecStatus QBWait::waitForCondition(QBExecPoint& ep) {
+  for (;;) {
+    if (value_->eval(ep) == 0) {
+      QBexecerrors.addExec(621, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    if (form_ == kUntil ? text_is(ep, "true", 4) : text_is(ep, "false", 5)) return QB_EXEC_NORMAL;
+    if (!waitFor(kConditionPoll, true)) {
+      QBexecerrors.addExec(620, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+  }
+}

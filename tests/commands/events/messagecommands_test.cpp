@@ -1,0 +1,480 @@
+// The message and library commands run from a stack's handlers: send and call to
+// cards of two stacks, delayed sends served on a virtual clock and cancelled, the
+// fallback that runs an unhandled message as a statement, beep, insert and remove
+// script, and start and stop using.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/events/beep.h"
+#include "commands/events/insert.h"
+#include "commands/events/library.h"
+#include "commands/events/message.h"
+#include "commands/events/remove.h"
+#include "commands/events/reply.h"
+#include "core/display/globals.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "core/script/globals.h"
+#include "core/script/handler.h"
+#include "core/script/handlerlist.h"
+#include "core/script/keywords.h"
+#include "core/script/nodefactory.h"
+#include "core/script/parameter.h"
+#include "core/script/scriptpoint.h"
+#include "objects/base/globals.h"
+#include "objects/dispatch/dispatch.h"
+#include "objects/stack/card.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "platform/globals.h"
+#include "support/object_tree.h"
+#include "support/recording_display.h"
+#include "support/script_fixture.h"
+#include "support/values.h"
+
+namespace {
+
+double virtual_now = 0;
+double virtual_clock() { return virtual_now; }
+
+// Handlers of card c2 of the first stack.
+constexpr char kCardScript[] =
+    "global gOut\n"
+    "on rec a, b, c\n  put a & \"|\" & b & \"|\" & c after gOut\nend rec\n"
+    "on where\n  put the defaultStack & \";\" after gOut\nend where\n"
+    "on passes\n  put \"card;\" after gOut\n  pass passes\nend passes\n"
+    "on fails\n  put 1 + \"x\" into y\nend fails\n"
+    "on locked\n  put the lockMessages & \";\" after gOut\nend locked\n"
+    "on again n\n  if n > 0 then send \"again\" && n - 1 to me\n  put n & \";\" after gOut\nend again\n";
+
+// Handlers of the library stack.
+constexpr char kLibraryScript[] =
+    "global gOut\n"
+    "on libraryStack\n  put \"lib;\" after gOut\nend libraryStack\n"
+    "on releaseStack\n  put \"released;\" after gOut\nend releaseStack\n"
+    "on fromLib\n  put \"fromLib;\" after gOut\nend fromLib\n";
+
+class MessageCommandsTest : public ObjectTreeFixture {
+ protected:
+  void SetUp() override {
+    ObjectTreeFixture::SetUp();
+    QBscreen = &display_;
+    QBdispatcher = &dispatcher_;
+    QBnoui = true;
+    QBmsg = &msg_;
+    virtual_now = 1000;
+    QBpending.setClock(virtual_clock);
+    stack_ = newStack("stk");
+    c1_ = newCard(stack_, "c1");
+    c2_ = newCard(stack_, "c2");
+    ASSERT_TRUE(c2_->setScript(kCardScript));
+    other_ = newStack("other");
+    o1_ = newCard(other_, "o1");
+    ASSERT_TRUE(o1_->setScript(kCardScript));
+    lib_ = newStack("lib");
+    newCard(lib_, "l1");
+    ASSERT_TRUE(lib_->setScript(kLibraryScript));
+    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    QBdefaultstack = stack_;
+  }
+  void TearDown() override {
+    QBpending.clear();
+    QBpending.setClock(nullptr);
+    while (QBbackscripts != nullptr) {
+      QBInsertedScript* entry = QBbackscripts;
+      QBListNode* head = QBbackscripts;
+      entry->removeFrom(head);
+      QBbackscripts = static_cast<QBInsertedScript*>(head);
+      delete entry;
+    }
+    reset_stack_globals();
+    QBdefaultstack = nullptr;
+    QBscreen = nullptr;
+    QBdispatcher = nullptr;
+    QBnoui = false;
+    QBmsg = nullptr;
+    QBlockmessages = false;
+    ObjectTreeFixture::TearDown();
+  }
+
+  QBStack* newStack(const char* name) {
+    auto* stack = new QBStack;
+    stack->setName(name);
+    stack->setOwner(&dispatcher_);
+    QBStack::addMainStack(stack);
+    return stack;
+  }
+  static QBCard* newCard(QBStack* stack, const char* name) {
+    auto* card = new QBCard;
+    card->setName(name);
+    card->setId(stack->newObjectId());
+    stack->appendCard(card);
+    return card;
+  }
+
+  // Runs the body as handler t of the first stack, sent to its card c1: the message
+  // status; gOut, the result and the errors tell the rest.
+  int run(const std::string& body, const std::string& handlers = "") {
+    script_ = "global gOut\non t\n" + body + "end t\n" + handlers;
+    EXPECT_TRUE(stack_->setScript(script_.c_str()));
+    QBdefaultstack = stack_;
+    QBexecerrors.clear();
+    QBparseerrors.clear();
+    result_.clear(true);
+    clearGlobal();
+    return send(*c1_, "t");
+  }
+  // gOut after running the body, or the status and errors when it failed.
+  std::string out(const std::string& body, const std::string& handlers = "") {
+    const int status = run(body, handlers);
+    if (status != QB_MESSAGE_HANDLED) {
+      return "<status " + std::to_string(status) + " " + text_of(QBexecerrors.getText()) + ">";
+    }
+    return globalValue("gOut");
+  }
+  static void clearGlobal() {
+    for (QBVariable* v = QBglobals; v != nullptr; v = v->getNext()) {
+      if (text_of(v->getName()) == "gOut") v->clear(true);
+    }
+  }
+  static void serve(double at) {
+    virtual_now = at;
+    double now = at;
+    double next = at + 1000;
+    QBpending.dispatchPending(now, next, true);
+  }
+  std::string result() { return value_of(&result_); }
+  std::string beeps() const {
+    std::string text;
+    for (const std::string& call : display_.calls) {
+      if (call == "beep") text += "b";
+    }
+    return text;
+  }
+  std::string libraries() const {
+    std::string names;
+    for (uint16_t i = 0; i < QBlibrarystackcount; ++i) names += std::string(QBlibrarystacks[i]->getName()) + ";";
+    return names;
+  }
+  static uint32_t liveEntries(QBInsertedScript* ring) {
+    uint32_t n = 0;
+    QBInsertedScript* entry = ring;
+    if (entry == nullptr) return 0;
+    do {
+      if (!entry->removed) ++n;
+      entry = qb_next(entry);
+    } while (entry != ring);
+    return n;
+  }
+
+  // The code of the failing statement's own error: the line before the handler's
+  // (240) and the script's (352).
+  static std::string errorCode() {
+    const std::vector<std::string> lines = execLines();
+    return lines.size() < 3 ? "" : lines[lines.size() - 3].substr(0, lines[lines.size() - 3].find(','));
+  }
+
+  // The statement fails to parse inside a handler, with `code` on the last error line.
+  void expectParseError(const char* statement, const char* code) {
+    QBparseerrors.clear();
+    QBHandlerlist handlers;
+    QBHandler* handler = nullptr;
+    ASSERT_EQ(handlers.parse(nullptr, "on h\nend h\n"), 1);
+    ASSERT_EQ(handlers.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString("h"), handler), 1);
+    QBScriptPoint sp(nullptr, &handlers, statement);
+    sp.setHandler(handler);
+    EXPECT_EQ(parse_statement(sp), nullptr) << statement;
+    EXPECT_EQ(last_error_code(QBparseerrors), code) << statement << " " << text_of(QBparseerrors.getText());
+  }
+
+  QBRecordingDisplay display_;
+  QBDispatch dispatcher_;
+  QBVariable msg_{QBString::fromCString("msg")};
+  QBStack* stack_ = nullptr;  // the main stacks are owned by their list
+  QBStack* other_ = nullptr;
+  QBStack* lib_ = nullptr;
+  QBCard* c1_ = nullptr;
+  QBCard* c2_ = nullptr;
+  QBCard* o1_ = nullptr;
+  std::string script_;
+};
+
+TEST_F(MessageCommandsTest, FactoryMakesTheMessageCommands) {
+  const auto made = [](uint16_t id) { return std::unique_ptr<QBStatement>(new_statement(id)); };
+  EXPECT_NE(dynamic_cast<QBMessage*>(made(QB_CMD_SEND).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBMessage*>(made(QB_CMD_CALL).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBCancel*>(made(QB_CMD_CANCEL).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBBeep*>(made(QB_CMD_BEEP).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBInsert*>(made(QB_CMD_INSERT).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBRemove*>(made(QB_CMD_REMOVE).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBStart*>(made(QB_CMD_START).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBStart*>(made(QB_CMD_LIBRARY).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBStop*>(made(QB_CMD_STOP).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBReply*>(made(QB_CMD_REPLY).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBRequest*>(made(QB_CMD_REQUEST).get()), nullptr);
+}
+
+TEST_F(MessageCommandsTest, SendCutsTheParametersAtCommasOutsideQuotes) {
+  struct Case {
+    const char* body;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"  send \"rec 1+1,\" & quote & \"a,b\" & quote & \",zz\" to card \"c2\"\n", "2|a,b|zz"},
+      // A piece that is no expression arrives as its own text.
+      {"  send \"rec 1+,(2\" to card 2\n", "1+|(2|"},
+      // Pieces are expressions of the sending handler: its variables are seen.
+      {"  put 5 into v\n  send \"rec v*2,v\" to card 2\n", "10|5|"},
+      // A value that reads like script stays a value.
+      {"  put \"x\" & return & \"put 9 into gOut\" into v\n  send \"rec v\" to card 2\n",
+       "x\nput 9 into gOut||"},
+      {"  send \"rec\" to card 2\n", "||"},
+      {"  send \"rec \" to card 2\n", "||"},
+      // "of" and "on" open the target too.
+      {"  send \"rec 1\" of card 2\n", "1||"},
+      // Digits arrive as written, as a number too.
+      {"  send \"rec 007,12, 3\" to card 2\n", "007|12|3"},
+      {"  send \"rec 007+1,0\" to card 2\n", "8|0|"},
+      // One send run again with fewer or more pieces than the last time.
+      {"  repeat with i = 1 to 4\n    send \"rec\" && char 1 to i of \"5,6,7\" to card 2\n"
+       "    put \";\" after gOut\n  end repeat\n",
+       "5||;5||;5|6|;5|6|;"},
+      // A send reached again from the handler it calls keeps each call's parameters.
+      {"  send \"again 2\" to card 2\n", "0;1;2;"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(out(c.body), c.out) << c.body;
+}
+
+TEST_F(MessageCommandsTest, SendMovesTheDefaultStackAndCallDoesNot) {
+  EXPECT_EQ(out("  send \"where\" to card 1 of stack \"other\"\n"), "stack \"other\";");
+  EXPECT_EQ(QBdefaultstack, stack_);
+  EXPECT_EQ(out("  call \"where\" of card 1 of stack \"other\"\n"), "stack \"stk\";");
+  // Without a target the message goes to the handler's own object.
+  EXPECT_EQ(out("  send \"mine\"\n", "on mine\n  put \"mine\" into gOut\nend mine\n"), "mine");
+}
+
+TEST_F(MessageCommandsTest, APassedMessageLetsTheSenderGoOn) {
+  EXPECT_EQ(out("  send \"passes\" to card 2\n  put \"after\" after gOut\n"), "card;after");
+}
+
+TEST_F(MessageCommandsTest, ASendWhileMessagesAreLockedStillGoesOut) {
+  EXPECT_EQ(out("  set the lockMessages to true\n  send \"locked\" to card 2\n"
+                "  put the lockMessages after gOut\n"),
+            "false;true");
+}
+
+TEST_F(MessageCommandsTest, AMessageNobodyHandlesRunsAsAStatementOfTheTarget) {
+  EXPECT_EQ(out("  send \"beep 2\" to card 2\n"), "");
+  EXPECT_EQ(beeps(), "bb");
+  // The text runs as written: its parameters are expressions of the target, with
+  // commas kept.
+  EXPECT_EQ(out("  send \"put 1+2,3 into msg\" to card 2\n"), "");
+  EXPECT_EQ(value_of(&msg_), "3,3");
+  // Neither handled nor a command.
+  EXPECT_EQ(run("  send \"nosuch 1\" to card 2\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(errorCode(), "572");
+}
+
+TEST_F(MessageCommandsTest, ExecutionErrors) {
+  struct Case {
+    const char* body;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"  send \"rec\" to card \"none\"\n", "531"},
+      {"  send \"rec\" to card 2 in \"soon\" seconds\n", "529"},
+      {"  send \"fails\" to card 2\n", "528"},
+      {"  cancel \"x\"\n", "58"},
+      {"  send \"rec\" to program \"p\" with \"short\"\n", "528"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.body), QB_MESSAGE_ERROR) << c.body;
+    EXPECT_EQ(errorCode(), c.code) << c.body << " " << text_of(QBexecerrors.getText());
+  }
+}
+
+TEST_F(MessageCommandsTest, ParseErrors) {
+  expectParseError("send", "368");
+  expectParseError("send \"m\" to", "370");
+  expectParseError("send \"m\" to card 1 in", "391");
+  expectParseError("send \"m\" to program", "370");
+  expectParseError("cancel", "30");
+  expectParseError("insert script", "200");
+  expectParseError("insert the script of", "197");
+  expectParseError("insert the script of me", "198");
+  expectParseError("insert the script of me into middle", "199");
+  expectParseError("remove the script of me", "315");
+  expectParseError("remove the script of me from", "316");
+  expectParseError("start", "389");
+  expectParseError("start walking", "388");
+  expectParseError("start using", "387");
+  expectParseError("stop", "402");
+  expectParseError("stop walking", "401");
+  expectParseError("stop moving", "400");
+  expectParseError("reply", "342");
+  expectParseError("reply 1 with", "343");
+  expectParseError("request ae", "346");
+  expectParseError("request ae thing", "347");
+  expectParseError("request ae data with keyword", "344");
+  expectParseError("request", "344");
+  expectParseError("request \"x\" from program", "345");
+}
+
+TEST_F(MessageCommandsTest, ReplyAndRequestReachNoProgram) {
+  const char* const bodies[] = {
+      "  reply \"v\"\n",
+      "  reply error \"v\" with keyword \"k\"\n",
+      "  put \"x\" into it\n  request ae data with keyword \"k\"\n  put it into gOut\n",
+      "  put \"x\" into it\n  request appleevent sender\n  put it into gOut\n",
+      "  put \"x\" into it\n  request \"q\" from program \"editor\"\n  put it into gOut\n",
+      "  put \"x\" into it\n  request \"q\" of application \"editor\"\n  put it into gOut\n",
+  };
+  for (const char* body : bodies) {
+    EXPECT_EQ(out(body), "") << body;
+    EXPECT_EQ(result(), "not supported") << body;
+  }
+  QBnofiles = true;
+  EXPECT_EQ(run("  request ae data\n"), QB_MESSAGE_ERROR);
+  QBnofiles = false;
+  EXPECT_EQ(errorCode(), "507");
+}
+
+TEST_F(MessageCommandsTest, ProgramMessagesAreNotSupported) {
+  EXPECT_EQ(out("  send \"hello\" to program \"editor\" with \"abcdefgh\" without reply\n"),
+            "");
+  EXPECT_EQ(result(), "not supported");
+  QBnofiles = true;
+  EXPECT_EQ(run("  send \"hello\" to program \"editor\"\n"), QB_MESSAGE_ERROR);
+  QBnofiles = false;
+  EXPECT_EQ(errorCode(), "532");
+}
+
+TEST_F(MessageCommandsTest, ADelayedSendIsQueuedWithItsIdAndDeliveredWhenDue) {
+  EXPECT_EQ(out("  put 4 into v\n  send \"rec v,2\" to card 2 in 2 seconds\n  put \"sent;\" into gOut\n"), "sent;");
+  const std::string id = result();
+  ASSERT_EQ(QBpending.count(), 1u);
+  EXPECT_EQ(std::to_string(QBpending.entry(0).id), id);
+  EXPECT_DOUBLE_EQ(QBpending.entry(0).time, 1002);
+  serve(1001);
+  EXPECT_EQ(globalValue("gOut"), "sent;");
+  serve(1002);
+  // The parameters were evaluated when the message was sent.
+  EXPECT_EQ(globalValue("gOut"), "sent;4|2|");
+  EXPECT_EQ(QBpending.count(), 0u);
+
+  struct Unit {
+    const char* clause;
+    double due;
+  };
+  const Unit units[] = {{"in 500 milliseconds", 1002.5}, {"in 30 ticks", 1002.5}, {"in 30", 1002.5}, {"in 1 second", 1003}};
+  for (const Unit& u : units) {
+    QBpending.clear();
+    run(std::string("  send \"rec\" to card 2 ") + u.clause + "\n");
+    ASSERT_EQ(QBpending.count(), 1u) << u.clause;
+    EXPECT_DOUBLE_EQ(QBpending.entry(0).time, u.due) << u.clause;
+  }
+}
+
+TEST_F(MessageCommandsTest, CancelRemovesTheQueuedMessage) {
+  run("  send \"rec 1\" to card 2 in 1 second\n  send \"rec 2\" to card 2 in 1 second\n");
+  ASSERT_EQ(QBpending.count(), 2u);
+  const std::string second = result();
+  EXPECT_EQ(out("  put " + second + " into v\n  cancel v\n  cancel 0\n  cancel -1\n  cancel 99999\n"), "");
+  ASSERT_EQ(QBpending.count(), 1u);
+  serve(1001);
+  EXPECT_EQ(globalValue("gOut"), "1||");
+}
+
+TEST_F(MessageCommandsTest, ADelayedMessageNobodyHandlesRunsItsTextAsWritten) {
+  run("  put 7 into v\n  send \"put 1+1,v into msg\" to card 2 in 1 second\n");
+  serve(1001);
+  // v is no variable of the target: the text runs there, as written.
+  EXPECT_EQ(value_of(&msg_), "2,v");
+  run("  send \"beep 2\" to card 2 in 1 second\n");
+  serve(1002);
+  EXPECT_EQ(beeps(), "bb");
+}
+
+TEST_F(MessageCommandsTest, BeepCountsAreBoundedAndPauseFromTheSecondOn) {
+  // Every pause ends at once: time moves on a second whenever the queue looks.
+  QBpending.setStepper([](double& now, double&) { now += 1; });
+  struct Case {
+    const char* body;
+    size_t beeps;
+  };
+  const Case cases[] = {
+      {"  beep\n", 1}, {"  beep 0\n", 0}, {"  beep 2\n", 2}, {"  beep 3\n", 3}, {"  beep -3\n", 0},
+      {"  beep 1.6\n", 2}, {"  beep 1e12\n", QBBeep::kMaxBeeps}, {"  beep -1e12\n", 0},
+      // A count that does not parse is dropped: one beep.
+      {"  if true then beep else put 1 into gOut\n", 1},
+  };
+  for (const Case& c : cases) {
+    display_.calls.clear();
+    EXPECT_EQ(out(c.body), "") << c.body;
+    EXPECT_EQ(beeps().size(), c.beeps) << c.body;
+  }
+  QBpending.setStepper(nullptr);
+  EXPECT_EQ(run("  beep \"x\"\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(errorCode(), "44");
+}
+
+TEST_F(MessageCommandsTest, InsertedScriptsJoinEveryMessagePath) {
+  const std::string handlers = "on front\n  put \"stack;\" after gOut\nend front\n";
+  ASSERT_TRUE(o1_->setScript("global gOut\non front\n  put \"o1;\" after gOut\n  pass front\nend front\n"));
+  EXPECT_EQ(out("  insert the script of card 1 of stack \"other\" into front\n  send \"front\" to card 2\n", handlers),
+            "o1;stack;");
+  // Inserting it again leaves one live entry.
+  EXPECT_EQ(out("  insert script of card 1 of stack \"other\" into front\n  send \"front\" to card 2\n", handlers),
+            "o1;stack;");
+  EXPECT_EQ(liveEntries(QBfrontscripts), 1u);
+  EXPECT_EQ(out("  remove the script of card 1 of stack \"other\" from front\n  send \"front\" to card 2\n", handlers),
+            "stack;");
+  EXPECT_EQ(liveEntries(QBfrontscripts), 0u);
+  // A back script takes what the path leaves.
+  ASSERT_TRUE(o1_->setScript("global gOut\non behind\n  put \"back;\" after gOut\nend behind\n"));
+  EXPECT_EQ(out("  insert the script of card 1 of stack \"other\" into back\n  send \"behind\" to card 2\n"), "back;");
+  EXPECT_EQ(run("  remove all scripts from back\n  send \"behind\" to card 2\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(errorCode(), "572");
+  EXPECT_EQ(liveEntries(QBbackscripts), 0u);
+}
+
+TEST_F(MessageCommandsTest, InsertFailsForAnObjectOrScriptThatIsNotThere) {
+  EXPECT_EQ(run("  insert the script of card \"none\" into front\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(errorCode(), "264");
+  ASSERT_TRUE(o1_->setScript("on broken\n  if\nend broken\n"));
+  EXPECT_EQ(run("  insert the script of card 1 of stack \"other\" into back\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(errorCode(), "264");
+  EXPECT_EQ(liveEntries(QBbackscripts), 0u);
+}
+
+TEST_F(MessageCommandsTest, StartUsingPutsTheStackOnceAtTheNewestPlace) {
+  EXPECT_EQ(out("  start using stack \"lib\"\n  fromLib\n"), "lib;fromLib;");
+  EXPECT_EQ(out("  start using \"other\"\n  library stack \"lib\"\n"), "lib;");
+  EXPECT_EQ(libraries(), "other;lib;");
+  EXPECT_EQ(out("  stop using stack \"lib\"\n"), "released;");
+  EXPECT_EQ(libraries(), "other;");
+  EXPECT_EQ(out("  release library \"other\"\n"), "");
+  EXPECT_EQ(libraries(), "");
+  EXPECT_EQ(run("  fromLib\n"), QB_MESSAGE_ERROR);
+
+  EXPECT_EQ(run("  start using stack \"(nowhere\"\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(errorCode(), "567");
+  EXPECT_EQ(run("  stop using stack \"(nowhere\"\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(errorCode(), "574");
+  // Nothing but a library starts in this engine.
+  EXPECT_EQ(run("  start editing card 1\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(errorCode(), "569");
+  EXPECT_EQ(run("  stop editing card 1\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(errorCode(), "575");
+  EXPECT_EQ(run("  stop playing\n  stop recording\n  stop editing\n  stop moving card 1\n"), QB_MESSAGE_HANDLED);
+}
+
+TEST_F(MessageCommandsTest, PutBeforeTheMessageBoxPrepends) {
+  EXPECT_EQ(out("  put \"b\"\n  put \"a\" before msg\n  put \"c\" after message box\n  put msg into gOut\n"), "abc");
+  EXPECT_EQ(out("  put \"x\" into msg\n  put 1/4 before msg\n  put msg into gOut\n"), "0.25x");
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+// The file and process commands run from compiled handlers: open, close, read, write
+// and seek of files in a temporary folder, child processes, and kill.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "commands/files/close.h"
+#include "commands/files/kill.h"
+#include "commands/files/open.h"
+#include "commands/files/read.h"
+#include "commands/files/seek.h"
+#include "commands/files/write.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/engine/openfiles.h"
+#include "core/script/globals.h"
+#include "core/script/handlerlist.h"
+#include "core/script/nodefactory.h"
+#include "core/values/variable.h"
+#include "platform/globals.h"
+#include "support/script_fixture.h"
+#include "support/temp_folder.h"
+#include "support/test_object.h"
+#include "support/values.h"
+
+namespace {
+
+QBString str(const char* text) { return QBString::fromCString(text); }
+
+class FileCommandsTest : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    QBparseerrors.clear();
+    QBexecerrors.clear();
+    QBresult = &result_;
+  }
+  void TearDown() override {
+    io_close_all_open_files();
+    io_close_all_processes();
+    QBresult = nullptr;
+    QBnofiles = false;
+    QBparseerrors.clear();
+    QBexecerrors.clear();
+    TempFolderTest::TearDown();
+  }
+
+  // Runs `body` as handler h of the card with "F" standing for the quoted path of
+  // file "f" of the folder. Returns the global "out" and the result after the last
+  // command, as "out|result", or "<error ...>" when the handler failed.
+  std::string run(const std::string& body) {
+    std::string text = body;
+    const std::string quoted = "\"" + path("f") + "\"";
+    for (size_t at = text.find('F'); at != std::string::npos; at = text.find('F', at + quoted.size())) {
+      text.replace(at, 1, quoted);
+    }
+    script_ = "on h\nglobal out\nput empty into out\n" + text + "\nend h\n";
+    card_.setScript(script_.c_str());
+    result_.clear(true);
+    QBexecerrors.clear();
+    const int status = card_.handleMessage(QB_HANDLER_MESSAGE, str("h"), nullptr, false, false);
+    if (status != QB_MESSAGE_HANDLED) {
+      return "<error " + error_text(QBparseerrors) + "|" + error_text(QBexecerrors) + ">";
+    }
+    return value_of(QBHandlerlist::findGlobal(str("out"))) + "|" + value_of(&result_);
+  }
+
+  QBVariable result_{str("result")};
+  std::string script_;
+  QBTestObject root_{QB_TYPE_CONTROL, "control", nullptr, 100, "root"};
+  QBTestObject stack_{QB_TYPE_STACK, "stack", &root_, 1, "s"};
+  QBTestObject card_{QB_TYPE_CARD, "card", &stack_, 2, "c"};
+};
+
+struct Case {
+  const char* body;
+  const char* expected;  // out|result
+};
+
+TEST_F(FileCommandsTest, FactoryMakesTheFileCommands) {
+  const auto made = [](uint16_t id) { return std::unique_ptr<QBStatement>(new_statement(id)); };
+  EXPECT_NE(dynamic_cast<QBOpen*>(made(QB_CMD_OPEN).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBClose*>(made(QB_CMD_CLOSE).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBRead*>(made(QB_CMD_READ).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBWrite*>(made(QB_CMD_WRITE).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBSeek*>(made(QB_CMD_SEEK).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBKill*>(made(QB_CMD_KILL).get()), nullptr);
+}
+
+TEST_F(FileCommandsTest, TextReads) {
+  const Case cases[] = {
+      // A CR ends a line and the byte after it is put back; CR LF is one line end.
+      {"read from file F for 2 lines\nput it into out", "a\rb\n|"},
+      {"read from file F for 1 line\nread from file F for 1 line\nput it into out", "b\n|"},
+      {"read from file F until empty\nput it into out", "a\rb\nc,d e\r\nf|eof"},
+      {"read from file F until numToChar(4)\nput it into out", "a\rb\nc,d e\r\nf|eof"},
+      {"read from file F until \",\"\nput it into out", "a\rb\nc,|"},
+      {"read from file F for 1 item\nput it into out", "a\rb\nc,|"},
+      {"read from file F for 9 lines\nput it into out", "a\rb\nc,d e\rf|eof"},
+      {"read from file F at 1 for 3 chars\nput it into out", "a\rb|"},
+      {"read from file F at -1 for 3 chars\nput it into out", "f|eof"},
+      {"read from file F at eof for 3 chars\nput it into out", "|eof"},
+      {"read from file F at 5 for 2 words\nput it into out", "c,d e\r|"},
+      {"read from file F for 0 lines\nput it into out", "|"},
+      {"read from file F until \"zz\" in 1 second\nput it into out", "a\rb\nc,d e\r\nf|eof"},
+      // Each read's text stays whole beside the next one's, and the file's name may
+      // come from a variable.
+      {"read from file F for 1 line\nput it into a\nread from file F for 2 chars\n"
+       "put a & \"/\" & it into out", "a\r/b\n|"},
+      {"read from file F for 1 line\nget it\nread from file F for 1 line\nput it & it into out",
+       "b\nb\n|"},
+      {"put F into n\nread from file n for 1 word\nread from file n until empty\nput it into out",
+       "b\nc,d e\r\nf|eof"},
+  };
+  write_file("f", "a\rb\nc,d e\r\nf");
+  // A mapped file is scanned in memory, an unmapped one byte by byte: the same reads.
+  for (const bool mapped : {true, false}) {
+    QBusemmap = mapped;
+    for (const Case& c : cases) {
+      const std::string body = std::string("open file F for binary read\n") + c.body;
+      EXPECT_EQ(run(body), c.expected) << c.body << (mapped ? " (mapped)" : "");
+    }
+  }
+  QBusemmap = true;
+}
+
+TEST_F(FileCommandsTest, TextModeTurnsLineEndsIntoLineFeeds) {
+  write_file("f", std::string("a\rb\r\nc\0d", 8));
+  EXPECT_EQ(run("open file F for read\nread from file F until empty\nput it into out"), "a\nb\nc d|eof");
+  io_close_all_open_files();
+  EXPECT_EQ(run("open file F for write\nwrite \"x\" & numToChar(10) & \"y\" to file F\nclose file F"), "|");
+  EXPECT_EQ(read_file(path("f")), "x\r\ny");
+}
+
+TEST_F(FileCommandsTest, WritePositionsAndModes) {
+  const Case cases[] = {
+      {"open file F for write\nwrite \"abc\" to file F\nwrite \"X\" to file F at 0\nclose file F", "|"},
+      {"open file F for append\nwrite \"de\" to file F\nclose file F", "|"},
+      {"open file F for update\nwrite \"Y\" to file F at -1\nread from file F at 1 for 9 chars\n"
+       "put it into out\nclose file F",
+       "XbcdY|"},
+      {"open file F for binary update\nseek to 1 in file F\nwrite \"Q\" to file F\nseek rel 1 in file F\n"
+       "read from file F for 9 chars\nput it into out\nclose file F",
+       "dY|"},
+      {"open file F for write\nwrite \"a\" to file F at \"x\"", "|error seeking in file"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.body), c.expected) << c.body;
+  // A write-only file is cut after what was written unless it was repositioned.
+  EXPECT_EQ(read_file(path("f")), "");
+  EXPECT_EQ(run("open file F for write\nwrite \"abcdef\" to file F\nclose file F\n"
+                "open file F for append\nseek to 2 in file F\nwrite \"Z\" to file F\nclose file F"),
+            "|");
+  EXPECT_EQ(read_file(path("f")), "abZdef");
+}
+
+TEST_F(FileCommandsTest, BinaryNumbersReadBackAsWritten) {
+  const Case cases[] = {
+      {"write \"1,2\" to file F as int2", "1,2"},
+      {"write \"-1,255\" to file F as int1", "-1,-1"},
+      {"write \"70000,-5\" to file F as int4", "70000,-5"},
+      {"write \"4294967295,7\" to file F as uint4", "4294967295,7"},
+      {"write \"-3,5000000000\" to file F as int8", "-3,5000000000"},
+      {"write \"1.5,-0.25\" to file F as real8", "1.5,-0.25"},
+      {"write \"2.5\" to file F as real4", "2.5"},
+  };
+  for (const Case& c : cases) {
+    std::string body = c.body;
+    const std::string unit = body.substr(body.rfind(' ') + 1);
+    const std::string script = "open file F for binary write\n" + body + "\nclose file F\n" +
+                               "open file F for binary read\nread from file F for 3 " + unit +
+                               "\nput it into out";
+    EXPECT_EQ(run(script), std::string(c.expected) + "|eof") << c.body;
+  }
+  EXPECT_EQ(run("open file F for binary write\nwrite \"1,2\" to file F as int2\nclose file F"), "|");
+  EXPECT_EQ(read_file(path("f")), std::string("\0\1\0\2", 4));
+}
+
+TEST_F(FileCommandsTest, ShortBinaryReadFormatsCompleteValues) {
+  write_file("f", "\x01\x02\x03");
+  EXPECT_EQ(run("open file F for binary read\nread from file F for 4 uint1\nput it into out"), "1,2,3|eof");
+  io_close_all_open_files();
+  EXPECT_EQ(run("open file F for binary read\nread from file F for 2 uint2\nput it into out"), "258|eof");
+}
+
+TEST_F(FileCommandsTest, BadBinaryPieceWritesThePiecesBeforeIt) {
+  const std::string out = run("open file F for binary write\nwrite \"7,x,8\" to file F as int1");
+  EXPECT_NE(out.find("221"), std::string::npos) << out;
+  EXPECT_EQ(value_of(&result_), "error writing file");
+  io_close_all_open_files();
+  EXPECT_EQ(read_file(path("f")), "\x07");
+}
+
+TEST_F(FileCommandsTest, StreamsThatAreNotOpen) {
+  const Case cases[] = {
+      {"read from file F for 1 line", "|file is not open for read"},
+      {"write \"a\" to file F", "|file is not open for write"},
+      {"close file F", "|file is not open"},
+      {"open file F for write\nread from file F for 1 line", "|file is not open for read"},
+      {"open file F for read\nwrite \"a\" to file F", "|file is not open for write"},
+      {"open file F for neither", "|can't open that file"},
+      {"open file F & \"/none/x\" for read", "|can't open that file"},
+  };
+  for (const Case& c : cases) {
+    io_close_all_open_files();
+    EXPECT_EQ(run(c.body), c.expected) << c.body;
+  }
+  EXPECT_NE(run("seek to 1 in file F").find("522"), std::string::npos);
+}
+
+TEST_F(FileCommandsTest, ReopeningANameClosesTheFirst) {
+  EXPECT_EQ(run("open file F for write\nwrite \"one\" to file F\nopen file F for read\n"
+                "read from file F until empty\nput it into out"),
+            "one|eof");
+  EXPECT_EQ(QBnopenfiles, 1);
+}
+
+TEST_F(FileCommandsTest, DisabledFileAccessRefusesOpenButNotOpenedFiles) {
+  EXPECT_EQ(run("open file F for write"), "|");
+  QBnofiles = true;
+  EXPECT_EQ(run("write \"z\" to file F\nclose file F"), "|");
+  EXPECT_NE(run("open file F for read").find("368"), std::string::npos);
+  EXPECT_FALSE(exists(path("g")));
+}
+
+#ifndef _WIN32
+
+TEST_F(FileCommandsTest, ProcessesReadAndWrite) {
+  const Case cases[] = {
+      {"open process \"/bin/cat\" for update\nwrite \"hello\" & return & \"world\" & return to process \"/bin/cat\"\n"
+       "read from process \"/bin/cat\" for 2 lines in 5 seconds\nput it into out",
+       "hello\nworld\n|"},
+      {"open process \"/bin/cat\" for update\nput there is a process \"/bin/cat\" into out", "true|"},
+      {"open process \"/bin/cat\" for update\nopen process \"/bin/cat\" for read", "|process is already open"},
+      // Nothing comes from a cat that was given nothing.
+      {"open process \"/bin/cat\" for update\nread from process \"/bin/cat\" for 1 line in 10 ticks\n"
+       "put it into out",
+       "|timed out"},
+      // The end-of-file character closes the child's input: cat then ends.
+      {"open process \"/bin/cat\" for binary update\nwrite \"ab\" & numToChar(4) & \"cd\" to process \"/bin/cat\"\n"
+       "read from process \"/bin/cat\" until empty in 5 seconds\nread from process \"/bin/cat\" until numToChar(4) in 5 seconds\n"
+       "put it into out",
+       "ab|eof"},
+      {"open process \"/bin/echo\" for read\nread from process \"/bin/echo\" until numToChar(4) in 5 seconds\n"
+       "put it into out",
+       "\n|eof"},
+      {"open process \"/nonexistent/program\" for read", "|not opened"},
+      {"open process \"/bin/cat\" for neither", "|not opened"},
+      {"read from process \"/bin/cat\" for 1 line", "|process is not open for read"},
+      {"write \"a\" to process \"/bin/cat\"", "|process is not open for write"},
+      {"close process \"/bin/cat\"", "|process is not open"},
+      {"open process \"/bin/cat\" for write\nread from process \"/bin/cat\" for 1 line", "|process is not open for read"},
+  };
+  for (const Case& c : cases) {
+    io_close_all_processes();
+    EXPECT_EQ(run(c.body), c.expected) << c.body;
+  }
+}
+
+TEST_F(FileCommandsTest, EndedProcessesLeaveTheTableOnceRead) {
+  EXPECT_EQ(run("open process \"/bin/echo\" for read\nwait 20 ticks\nput there is a process \"/bin/echo\" into out"),
+            "true|");
+  EXPECT_EQ(run("read from process \"/bin/echo\" for 1 line\nput there is a process \"/bin/echo\" into out"),
+            "false|");
+  EXPECT_EQ(run("open process \"/bin/true\" for neither\nopen process \"/bin/true\" for write\nwait 20 ticks\n"
+                "put there is a process \"/bin/true\" into out"),
+            "false|");
+}
+
+TEST_F(FileCommandsTest, KillEndsAChild) {
+  const Case cases[] = {
+      {"open process \"/bin/cat\" for update\nkill process \"/bin/cat\"\nput there is a process \"/bin/cat\" into out",
+       "false|"},
+      {"open process \"/bin/cat\" for update\nkill 9 process \"/bin/cat\"\nwait 20 ticks\n"
+       "put there is a process \"/bin/cat\" into out",
+       "false|"},
+      {"open process \"/bin/cat\" for update\nclose process \"/bin/cat\"\nkill \"/bin/cat\"\n"
+       "put there is a process \"/bin/cat\" into out",
+       "false|"},
+      // Neither the engine's process group nor every process is signalled.
+      {"kill 0\nkill 4294967295\nkill -1\nput 1 into out", "1|"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.body), c.expected) << c.body;
+}
+
+#endif
+
+TEST_F(FileCommandsTest, DisabledAccessRefusesProcesses) {
+  QBnofiles = true;
+  EXPECT_NE(run("open process \"/bin/cat\" for read").find("368"), std::string::npos);
+  EXPECT_NE(run("kill process \"/bin/cat\"").find("277"), std::string::npos);
+  EXPECT_EQ(run("put there is a process \"/bin/cat\" into out"), "false|");
+  EXPECT_EQ(QBnprocesses, 0);
+}
+
+class FileParseTest : public ScriptFixture {};
+
+TEST_F(FileParseTest, ParseErrors) {
+  ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));
+  expectParseErrors({
+      {"open", "263"},
+      {"open file f for", "262"},
+      {"open file f for sideways", "259"},
+      {"close", "52"},
+      {"read file f for 1 line", "310"},
+      {"read from", "312"},
+      {"read from stdout for 1 line", "308"},
+      {"read from file f", "309"},
+      {"read from file f while 1", "311"},
+      {"read from file f for", "305"},
+      {"write", "453"},
+      {"write \"a\"", "456"},
+      {"write \"a\" to", "457"},
+      {"write \"a\" to stdin", "455"},
+      {"seek", "361"},
+      {"seek by 1 in file f", "356"},
+      {"seek to 1 of file f", "360"},
+      {"seek to 1 in", "362"},
+      {"seek to 1 in socket f", "358"},
+      {"kill", "209"},
+      {"kill 9 file f", "210"},
+  });
+}
+
+}  // namespace

@@ -1,0 +1,344 @@
+// go, push, pop and visual run from a stack's handler over a stack of three cards in
+// two backgrounds, on a recording display: the card reached, the history, the
+// result when nothing is found, the errors, and the effects queued.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/navigation/navigation.h"
+#include "core/display/globals.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "core/script/globals.h"
+#include "core/script/handler.h"
+#include "core/script/handlerlist.h"
+#include "core/script/scriptpoint.h"
+#include "core/script/keywords.h"
+#include "core/script/nodefactory.h"
+#include "objects/base/globals.h"
+#include "objects/control/group.h"
+#include "objects/dispatch/dispatch.h"
+#include "objects/stack/card.h"
+#include "objects/stack/cardlists.h"
+#include "objects/stack/effectrequest.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "support/object_tree.h"
+#include "support/recording_display.h"
+#include "support/script_fixture.h"
+#include "support/values.h"
+
+namespace {
+
+class NavigationTest : public ObjectTreeFixture {
+ protected:
+  void SetUp() override {
+    ObjectTreeFixture::SetUp();
+    QBscreen = &display_;
+    QBdispatcher = &dispatcher_;
+    QBnoui = true;
+    stack_ = new QBStack;
+    stack_->setName("stk");
+    stack_->setOwner(&dispatcher_);
+    QBStack::addMainStack(stack_);
+    // c1 and c2 share the background b1; c3 has b2. Ids: b1 1, b2 2, c1 3, c2 4, c3 5.
+    b1_ = background("b1");
+    b2_ = background("b2");
+    c1_ = card("c1", b1_);
+    c2_ = card("c2", b1_);
+    c3_ = card("c3", b2_);
+    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    QBdefaultstack = stack_;
+  }
+  void TearDown() override {
+    reset_stack_globals();
+    QBdefaultstack = nullptr;
+    QBscreen = nullptr;
+    QBdispatcher = nullptr;
+    QBnoui = false;
+    QBpending.clear();
+    ObjectTreeFixture::TearDown();
+  }
+
+  QBGroup* background(const char* name) {
+    auto* group = new QBGroup;
+    group->setName(name);
+    group->setFlag(false, QB_GROUP_CARD_GROUP);
+    group->setFlag(false, QB_FLAG_VISIBLE);
+    group->setId(stack_->newObjectId());
+    stack_->addControl(group);
+    return group;
+  }
+  QBCard* card(const char* name, QBGroup* group) {
+    auto* card = new QBCard;
+    card->setName(name);
+    card->setId(stack_->newObjectId());
+    if (group != nullptr) card->addReference(group->getId());
+    stack_->appendCard(card);
+    return card;
+  }
+
+  // Runs the body as handler t of the stack, sent to its current card: the message
+  // status (the execution errors are in QBexecerrors).
+  int run(const std::string& body) {
+    script_ = "global gOut\non t\n" + body + "end t\n";
+    EXPECT_TRUE(stack_->setScript(script_.c_str()));
+    QBdefaultstack = stack_;
+    return send(*stack_->getCurrentCard(), "t");
+  }
+  // From card `from`, runs the body: the name of the card it ends on.
+  std::string from(QBCard* from, const std::string& body) {
+    stack_->goCard(from, false, false);
+    result_.clear(true);
+    QBexecerrors.clear();
+    const int status = run(body);
+    if (status != QB_MESSAGE_HANDLED) return "<status " + std::to_string(status) + " " + text_of(QBexecerrors.getText()) + ">";
+    return stack_->getCurrentCard()->getName();
+  }
+  std::string result() { return value_of(&result_); }
+  static std::string longId(QBCard& card) {
+    QBExecPoint ep;
+    card.getProperty(0, QB_LONG_ID, ep, QBString(), false);
+    return text_of(ep.getString());
+  }
+
+  // The statement fails to parse inside a handler, with `code` on the last error line.
+  void expectParseError(const char* statement, const char* code) {
+    QBparseerrors.clear();
+    QBHandlerlist handlers;
+    QBHandler* handler = nullptr;
+    ASSERT_EQ(handlers.parse(nullptr, "on h\nend h\n"), 1);
+    ASSERT_EQ(handlers.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString("h"), handler), 1);
+    QBScriptPoint sp(nullptr, &handlers, statement);
+    sp.setHandler(handler);
+    EXPECT_EQ(parse_statement(sp), nullptr) << statement;
+    EXPECT_EQ(last_error_code(QBparseerrors), code) << statement << " " << text_of(QBparseerrors.getText());
+  }
+
+  QBRecordingDisplay display_;
+  QBDispatch dispatcher_;
+  QBStack* stack_ = nullptr;  // owned by the list of main stacks
+  QBGroup* b1_ = nullptr;
+  QBGroup* b2_ = nullptr;
+  QBCard* c1_ = nullptr;
+  QBCard* c2_ = nullptr;
+  QBCard* c3_ = nullptr;
+  std::string script_;
+};
+
+TEST_F(NavigationTest, FactoryMakesTheNavigationCommands) {
+  const auto made = [](uint16_t id) { return std::unique_ptr<QBStatement>(new_statement(id)); };
+  EXPECT_NE(dynamic_cast<QBGo*>(made(QB_CMD_GO).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBPush*>(made(QB_CMD_PUSH).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBPop*>(made(QB_CMD_POP).get()), nullptr);
+  EXPECT_NE(dynamic_cast<QBVisualEffect*>(made(QB_CMD_VISUAL).get()), nullptr);
+}
+
+TEST_F(NavigationTest, GoesToTheCardTheDestinationNames) {
+  struct Case {
+    QBCard** start;
+    const char* body;
+    const char* card;
+  };
+  c3_->setMarked(true);
+  const Case cases[] = {
+      {&c1_, "  go next\n", "c2"},
+      {&c1_, "  go to next card\n", "c2"},
+      {&c1_, "  go to the next card\n", "c2"},
+      {&c1_, "  go prev\n", "c3"},
+      {&c2_, "  go first card\n", "c1"},
+      {&c1_, "  go last card\n", "c3"},
+      {&c1_, "  go card 2\n", "c2"},
+      {&c1_, "  go to card \"c3\"\n", "c3"},
+      {&c1_, "  go card 2 of this stack\n", "c2"},
+      {&c1_, "  go to card \"c2\" of stack \"stk\"\n", "c2"},
+      {&c3_, "  go this card\n", "c3"},
+      // Ordinals count only the cards of the background, or only marked cards.
+      {&c1_, "  go first card of background \"b2\"\n", "c3"},
+      {&c2_, "  go to the first card of background 1\n", "c1"},
+      {&c1_, "  go next marked card\n", "c3"},
+      // A stack alone keeps its current card.
+      {&c2_, "  go stack \"stk\"\n", "c2"},
+      {&c2_, "  go this stack\n", "c2"},
+      // A text naming a card through a chunk is followed.
+      {&c1_, "  go \"card 3 of stack stk\"\n", "c3"},
+      {&c1_, "  put \"c2\" into x\n  go card x\n", "c2"},
+      // Window clauses that ask for nothing new.
+      {&c1_, "  go card 3 in a new window without dialog\n", "c3"},
+      {&c1_, "  go card 2 of stack \"stk\" in window \"stk\"\n", "c2"},
+      {&c1_, "  go next card as toplevel\n", "c2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(from(*c.start, c.body), c.card) << c.body;
+    EXPECT_EQ(result(), "") << c.body;
+  }
+  EXPECT_EQ(from(c1_, "  go card id " + std::to_string(c2_->getId()) + "\n"), "c2");
+}
+
+TEST_F(NavigationTest, ADestinationNotFoundSetsTheResultAndGoesOn) {
+  struct Case {
+    const char* body;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"  go card \"nope\"\n", "No such card"},
+      {"  go card 9\n", "No such card"},
+      {"  go back \"x\"\n", "No such card"},
+      {"  go first card of background \"none\"\n", "No such card"},
+      // A name that no stack has: the stack lookup tells why.
+      {"  go stack \"(nothing here\"\n", "can't open stack file"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(from(c2_, c.body), "c2") << c.body;
+    EXPECT_EQ(result(), c.result) << c.body;
+  }
+  // The handler goes on after it.
+  EXPECT_EQ(from(c2_, "  go card \"nope\"\n  go next\n"), "c3");
+}
+
+TEST_F(NavigationTest, BackAndForthWalkTheHistory) {
+  QBrecentcards.clear();
+  EXPECT_EQ(from(c3_, "  go card 1\n  go card 2\n  go card 3\n"), "c3");
+  stack_->goCard(c3_, false, false);
+  EXPECT_EQ(run("  go back 2\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(stack_->getCurrentCard(), c1_);
+  EXPECT_EQ(run("  go forth\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(stack_->getCurrentCard(), c2_);
+  EXPECT_EQ(run("  go back\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(stack_->getCurrentCard(), c1_);
+  // Walking the history adds nothing to it.
+  EXPECT_EQ(QBrecentcards.getCount(), 3u);
+  EXPECT_EQ(run("  go finish\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(stack_->getCurrentCard(), c3_);
+  EXPECT_EQ(run("  go start\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(stack_->getCurrentCard(), c1_);
+}
+
+TEST_F(NavigationTest, ExecErrors) {
+  struct Case {
+    const char* body;
+    const char* error;  // the first error line
+  };
+  const Case cases[] = {
+      {"  go next stack\n", "227,3,1"},
+      {"  go stack (1/0)\n", "227,3,1"},
+      {"  go this stack as popup\n", "229,3,1"},
+      {"  go card 1 of stack \"stk\" in window \"elsewhere\"\n", "228,3,1"},
+      {"  go background (1/0)\n", "225,3,1"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = from(c2_, c.body);
+    EXPECT_NE(got.find(c.error), std::string::npos) << c.body << got;
+    EXPECT_EQ(stack_->getCurrentCard(), c2_) << c.body;
+  }
+}
+
+TEST_F(NavigationTest, GoParseErrors) {
+  struct Case {
+    const char* statement;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"go", "159"},
+      {"go to", "159"},
+      {"go card 1 of stack 2 of card 3", "151"},
+      {"go card 1 of background 1 of card 2", "151"},
+      {"go button 1", "149"},
+      {"go to as modal", "155"},
+      {"go card 1 as sideways", "160"},
+      {"go card 1 card 2", "158"},
+      {"go cards", "158"},
+      {"go card (", "150"},
+      {"go card 1 in window (", "156"},
+  };
+  for (const Case& c : cases) expectParseError(c.statement, c.code);
+}
+
+TEST_F(NavigationTest, PushAndPop) {
+  QBpushedcards.clear();
+  EXPECT_EQ(from(c2_, "  push card\n  go card 3\n  pop card\n"), "c2");
+  EXPECT_EQ(from(c1_, "  push card 3\n  pop card\n"), "c3");
+  EXPECT_EQ(from(c1_, "  push this card\n  go next\n  go next\n  pop card\n"), "c1");
+  // Pushed cards come back last first.
+  EXPECT_EQ(from(c1_, "  push card 2\n  push card 3\n  pop card\n  pop card\n"), "c2");
+  // Into a container the long id goes, and nothing moves.
+  EXPECT_EQ(from(c1_, "  push card 3\n  pop card into gOut\n"), "c1");
+  EXPECT_EQ(globalValue("gOut"), longId(*c3_));
+  EXPECT_EQ(from(c1_, "  put \"x\" into gOut\n  push card 2\n  pop card before gOut\n"), "c1");
+  EXPECT_EQ(globalValue("gOut"), longId(*c2_) + "x");
+  EXPECT_EQ(QBpushedcards.getCount(), 0u);
+}
+
+TEST_F(NavigationTest, PushAndPopErrors) {
+  EXPECT_NE(from(c1_, "  push this stack\n").find("462,3,1"), std::string::npos);
+  EXPECT_NE(from(c1_, "  push card \"nope\"\n").find("463,3,1"), std::string::npos);
+  struct Case {
+    const char* statement;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"pop", "280"},
+      {"pop stack", "280"},
+      {"pop card at x", "279"},
+      {"pop card into", "278"},
+      {"push card (", "298"},
+  };
+  for (const Case& c : cases) expectParseError(c.statement, c.code);
+}
+
+// The queue as lines "name|sound|effect direction speed final".
+std::vector<std::string> queued() {
+  std::vector<std::string> lines;
+  for (const QBEffectRequest* r = QBeffectqueue; r != nullptr; r = r->next) {
+    lines.push_back(std::string(r->effectName) + "|" + (r->soundName != nullptr ? r->soundName : "-") + "|" +
+                    std::to_string(r->effect) + " " + std::to_string(r->direction) + " " +
+                    std::to_string(r->speed) + " " + std::to_string(r->finalImage));
+  }
+  return lines;
+}
+
+TEST_F(NavigationTest, VisualQueuesEffectsInOrder) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> queue;
+  };
+  const Case cases[] = {
+      {"  visual effect dissolve very fast to black\n", {"dissolve|-|17 0 34 37"}},
+      {"  visual wipe left slowly\n", {"wipe|-|27 8 31 38"}},
+      {"  visual iris open very slow to gray\n", {"iris|-|18 4 30 39"}},
+      {"  visual effect plain with sound \"boing\"\n", {"plain|boing|19 0 32 38"}},
+      // The effect words may come from a value.
+      {"  put \"wipe left slowly\" into tEffect\n  visual effect tEffect\n", {"wipe left slowly|-|27 8 31 38"}},
+      {"  put \"zoom in to white\" into tEffect\n  visual tEffect fast\n", {"zoom in to white|-|28 5 33 41"}},
+      // Several wait in order; what one read from a value does not stay for the next.
+      {"  repeat for each item e in \"wipe left,dissolve\"\n    visual e\n  end repeat\n",
+       {"wipe left|-|27 8 32 38", "dissolve|-|17 0 32 38"}},
+  };
+  for (const Case& c : cases) {
+    effect_queue_clear();
+    EXPECT_EQ(from(c1_, c.body), "c1") << c.body;
+    EXPECT_EQ(queued(), c.queue) << c.body;
+  }
+  effect_queue_clear();
+}
+
+TEST_F(NavigationTest, VisualErrors) {
+  EXPECT_NE(from(c1_, "  visual effect (1/0)\n").find("619,3,1"), std::string::npos);
+  EXPECT_NE(from(c1_, "  visual dissolve with sound (1/0)\n").find("619,3,1"), std::string::npos);
+  EXPECT_EQ(QBeffectqueue, nullptr);
+  struct Case {
+    const char* statement;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"visual", "447"},
+      {"visual effect", "447"},
+      {"visual dissolve sideways", "447"},
+      {"visual dissolve with sound (", "447"},
+      {"visual wipe left right", "443"},
+  };
+  for (const Case& c : cases) expectParseError(c.statement, c.code);
+}
+
+}  // namespace
