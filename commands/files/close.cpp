@@ -9,15 +9,18 @@
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
+#include "objects/base/globals.h"
+#include "objects/stack/stack.h"
 
 int QBClose::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK) {
+  if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(52, sp);
     return 0;
   }
+  if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK) return parseStack(sp);
   kind_ = row->code;
   if (kind_ == QB_KIND_SOCKET) {
     socket_.reset(new QBCloseSocket);
@@ -34,8 +37,44 @@ int QBClose::parse(QBScriptPoint& sp) {
   return 1;
 }
 
+int QBClose::parseStack(QBScriptPoint& sp) {
+  stack_form_ = true;
+  const QBKeyword* row = nullptr;
+  // A word of visual effect ("close card window") names the default stack.
+  if (sp.lookup(QB_TABLE_VISUAL, row) == QB_SCAN_OK) {
+    QBTokenClass cls;
+    if (sp.next(cls) == QB_SCAN_OK && !token_is(sp, "window")) sp.backup();
+    return 1;
+  }
+  sp.backup();
+  stack_.reset(new QBChunk(false));
+  if (stack_ == nullptr || stack_->parse(sp, false) == 0) {
+    QBparseerrors.addParse(50, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBClose::execStack(QBExecPoint& ep) {
+  QBObject* object = QBdefaultstack;
+  if (stack_ != nullptr) {
+    uint32_t part = 0;
+    QBTextTermsGuard guard(*stack_);
+    if (stack_->resolveObject(ep, object, part, true) == 0) object = nullptr;
+  }
+  auto* stack = object != nullptr && object->getType() == QB_TYPE_STACK ? dynamic_cast<QBStack*>(object) : nullptr;
+  if (stack == nullptr) {
+    QBexecerrors.addExec(108, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  stack->close();
+  stack->checkDestroy();
+  return QB_EXEC_NORMAL;
+}
+
 QBExecStatus QBClose::exec(QBExecPoint& ep) {
   if (socket_ != nullptr) return socket_->exec(ep);
+  if (stack_form_) return execStack(ep);
   if (name_->eval(ep) == 0) {
     QBexecerrors.addExec(107, line_, column_);
     return QB_EXEC_ERROR;

@@ -1,6 +1,6 @@
-// go, push, pop and visual run from a stack's handler over a stack of three cards in
-// two backgrounds, on a recording display: the card reached, the history, the
-// result when nothing is found, the errors, and the effects queued.
+// go, push, pop and visual, and close with a stack, run from a stack's handler over a
+// stack of three cards in two backgrounds, on a recording display: the card reached,
+// the history, the result when nothing is found, the errors, and the effects queued.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -337,6 +337,39 @@ TEST_F(NavigationTest, VisualErrors) {
       {"visual dissolve sideways", "447"},
       {"visual dissolve with sound (", "447"},
       {"visual wipe left right", "443"},
+  };
+  for (const Case& c : cases) expectParseError(c.statement, c.code);
+}
+
+// close with a stack: the named one, or the default stack for a word of visual effect.
+TEST_F(NavigationTest, CloseClosesAStack) {
+  struct Case {
+    const char* statement;
+  };
+  const Case cases[] = {{"close this stack"}, {"close stack \"stk\""}, {"close card window"}, {"close card"}};
+  for (const Case& c : cases) {
+    if (!stack_->isOpen()) {
+      ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    }
+    ASSERT_TRUE(stack_->isOpen());
+    QBexecerrors.clear();
+    run(std::string("  ") + c.statement + "\n");
+    EXPECT_EQ(text_of(QBexecerrors.getText()), "") << c.statement;
+    EXPECT_FALSE(stack_->isOpen()) << c.statement;
+  }
+}
+
+TEST_F(NavigationTest, CloseErrors) {
+  EXPECT_NE(from(c1_, "  close this card\n").find("108,3,1"), std::string::npos);
+  EXPECT_TRUE(stack_->isOpen());
+  EXPECT_NE(from(c1_, "  close stack \"nope\"\n").find("108,3,1"), std::string::npos);
+  struct Case {
+    const char* statement;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"close", "52"},
+      {"close (", "50"},
   };
   for (const Case& c : cases) expectParseError(c.statement, c.code);
 }
