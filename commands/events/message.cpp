@@ -80,13 +80,8 @@ bool digits_value(const QBString& piece, QBExecPoint& value) {
   for (uint32_t i = 0; i < piece.length; ++i) {
     if (!qb_isdigit(static_cast<unsigned char>(piece.sptr[i]))) return false;
   }
-  // Up to 15 digits the sum is exact, as the number conversion would give it.
   double number = 0;
-  if (piece.length <= 15) {
-    for (uint32_t i = 0; i < piece.length; ++i) number = number * 10 + (piece.sptr[i] - '0');
-  } else if (!util_strtonum(piece, number, false)) {
-    return false;
-  }
+  if (!util_strtonum(piece, number, false)) return false;
   if (!value.copyString(piece.sptr, piece.length)) return false;
   value.number = number;
   value.kind = QB_VALUE_BOTH;

@@ -56,16 +56,15 @@ class QBVarRef : public QBExpression {
   // store into the element of `target` keyed by the index; out of line so that a
   // plain store stays short.
   [[gnu::noinline]] int storeIndexed(QBExecPoint& ep, QBVariable& target, bool append);
-  // The variable referred to now; null (logged) when a handler slot has no variable
-  // because no call of the handler runs.
   // The variable referred to now, or null (not logged).
   QBVariable* quietTarget() const {
     return variable_ != nullptr ? variable_ : handler_ != nullptr ? handler_->getSlot(position_, parameter_) : nullptr;
   }
+  // The variable referred to now; null (logged) when a handler slot has no variable
+  // because no call of the handler runs.
   QBVariable* target() const {
-    if (variable_ != nullptr) return variable_;
-    QBVariable* slot = handler_ != nullptr ? handler_->getSlot(position_, parameter_) : nullptr;
-    return slot != nullptr ? slot : noSlot();
+    QBVariable* variable = quietTarget();
+    return variable != nullptr ? variable : noSlot();
   }
   // Logs a slot without a variable; null.
   QBVariable* noSlot() const;
