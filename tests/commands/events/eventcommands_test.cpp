@@ -29,9 +29,7 @@
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "support/control_doubles.h"
-#include "support/object_tree.h"
-#include "support/recording_display.h"
-#include "support/script_fixture.h"
+#include "support/stack_commands.h"
 #include "support/values.h"
 
 namespace {
@@ -71,13 +69,10 @@ class TestTimer : public QBPendingTarget {
   std::function<void()> tick_;
 };
 
-class EventCommandsTest : public ObjectTreeFixture {
+class EventCommandsTest : public StackCommandFixture {
  protected:
   void SetUp() override {
-    ObjectTreeFixture::SetUp();
-    QBscreen = &display_;
-    QBdispatcher = &dispatcher_;
-    QBnoui = true;
+    StackCommandFixture::SetUp();
     virtual_now = 1000;
     QBpending.setClock(stepping_clock);
     QBtypingrate = 0;
@@ -100,31 +95,9 @@ class EventCommandsTest : public ObjectTreeFixture {
     ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
   }
   void TearDown() override {
-    QBpending.clear();
-    QBpending.setClock(nullptr);
     QBmoves.clear();
     QBquit = false;
-    reset_stack_globals();
-    QBdefaultstack = nullptr;
-    QBscreen = nullptr;
-    QBdispatcher = nullptr;
-    QBnoui = false;
-    ObjectTreeFixture::TearDown();
-  }
-
-  QBStack* newStack(const char* name) {
-    auto* stack = new QBStack;
-    stack->setName(name);
-    stack->setOwner(&dispatcher_);
-    QBStack::addMainStack(stack);
-    return stack;
-  }
-  static QBCard* newCard(QBStack* stack, const char* name) {
-    auto* card = new QBCard;
-    card->setName(name);
-    card->setId(stack->newObjectId());
-    stack->appendCard(card);
-    return card;
+    StackCommandFixture::TearDown();
   }
 
   // Runs the body as handler t of the runner stack with `stack` (the open stack when
@@ -152,25 +125,9 @@ class EventCommandsTest : public ObjectTreeFixture {
     for (int field = 0; field < 3 && at != std::string::npos; ++field) at = line.find(',', at + 1);
     return at == std::string::npos ? "" : line.substr(at + 1);
   }
-  static void clearGlobal(const char* name) {
-    for (QBVariable* v = QBglobals; v != nullptr; v = v->getNext()) {
-      if (text_of(v->getName()) == name) v->clear(true);
-    }
-  }
-
-  // The statement fails to parse inside a handler, with `code` on the last error line.
+  // Each statement fails to parse inside a handler, with its code on the last error line.
   static void expectParseErrors(std::initializer_list<std::pair<const char*, const char*>> cases) {
-    for (const auto& [statement, code] : cases) {
-      QBparseerrors.clear();
-      QBHandlerlist handlers;
-      QBHandler* handler = nullptr;
-      ASSERT_EQ(handlers.parse(nullptr, "on h\nend h\n"), 1);
-      ASSERT_EQ(handlers.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString("h"), handler), 1);
-      QBScriptPoint sp(nullptr, &handlers, statement);
-      sp.setHandler(handler);
-      EXPECT_EQ(parse_statement(sp), nullptr) << statement;
-      EXPECT_EQ(last_error_code(QBparseerrors), code) << statement << " " << text_of(QBparseerrors.getText());
-    }
+    for (const auto& [statement, code] : cases) expectParseError(statement, code);
   }
 
   // The pointer globals as one text: x,y buttons modifiers and the mouse stack's name.
@@ -179,8 +136,6 @@ class EventCommandsTest : public ObjectTreeFixture {
            std::to_string(QBmodifierstate) + " " + (QBmousestack != nullptr ? QBmousestack->getName() : "none");
   }
 
-  QBRecordingDisplay display_;
-  QBDispatch dispatcher_;
   QBStack* stack_ = nullptr;  // the main stacks are owned by their list
   QBStack* runner_ = nullptr;
   QBStack* closed_ = nullptr;

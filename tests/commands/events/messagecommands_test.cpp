@@ -30,9 +30,7 @@
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "platform/globals.h"
-#include "support/object_tree.h"
-#include "support/recording_display.h"
-#include "support/script_fixture.h"
+#include "support/stack_commands.h"
 #include "support/values.h"
 
 namespace {
@@ -57,13 +55,10 @@ constexpr char kLibraryScript[] =
     "on releaseStack\n  put \"released;\" after gOut\nend releaseStack\n"
     "on fromLib\n  put \"fromLib;\" after gOut\nend fromLib\n";
 
-class MessageCommandsTest : public ObjectTreeFixture {
+class MessageCommandsTest : public StackCommandFixture {
  protected:
   void SetUp() override {
-    ObjectTreeFixture::SetUp();
-    QBscreen = &display_;
-    QBdispatcher = &dispatcher_;
-    QBnoui = true;
+    StackCommandFixture::SetUp();
     QBmsg = &msg_;
     virtual_now = 1000;
     QBpending.setClock(virtual_clock);
@@ -81,8 +76,6 @@ class MessageCommandsTest : public ObjectTreeFixture {
     QBdefaultstack = stack_;
   }
   void TearDown() override {
-    QBpending.clear();
-    QBpending.setClock(nullptr);
     while (QBbackscripts != nullptr) {
       QBInsertedScript* entry = QBbackscripts;
       QBListNode* head = QBbackscripts;
@@ -90,29 +83,9 @@ class MessageCommandsTest : public ObjectTreeFixture {
       QBbackscripts = static_cast<QBInsertedScript*>(head);
       delete entry;
     }
-    reset_stack_globals();
-    QBdefaultstack = nullptr;
-    QBscreen = nullptr;
-    QBdispatcher = nullptr;
-    QBnoui = false;
     QBmsg = nullptr;
     QBlockmessages = false;
-    ObjectTreeFixture::TearDown();
-  }
-
-  QBStack* newStack(const char* name) {
-    auto* stack = new QBStack;
-    stack->setName(name);
-    stack->setOwner(&dispatcher_);
-    QBStack::addMainStack(stack);
-    return stack;
-  }
-  static QBCard* newCard(QBStack* stack, const char* name) {
-    auto* card = new QBCard;
-    card->setName(name);
-    card->setId(stack->newObjectId());
-    stack->appendCard(card);
-    return card;
+    StackCommandFixture::TearDown();
   }
 
   // Runs the body as handler t of the first stack, sent to its card c1: the message
@@ -124,7 +97,7 @@ class MessageCommandsTest : public ObjectTreeFixture {
     QBexecerrors.clear();
     QBparseerrors.clear();
     result_.clear(true);
-    clearGlobal();
+    clearGlobal("gOut");
     return send(*c1_, "t");
   }
   // gOut after running the body, or the status and errors when it failed.
@@ -134,11 +107,6 @@ class MessageCommandsTest : public ObjectTreeFixture {
       return "<status " + std::to_string(status) + " " + text_of(QBexecerrors.getText()) + ">";
     }
     return globalValue("gOut");
-  }
-  static void clearGlobal() {
-    for (QBVariable* v = QBglobals; v != nullptr; v = v->getNext()) {
-      if (text_of(v->getName()) == "gOut") v->clear(true);
-    }
   }
   static void serve(double at) {
     virtual_now = at;
@@ -177,21 +145,6 @@ class MessageCommandsTest : public ObjectTreeFixture {
     return lines.size() < 3 ? "" : lines[lines.size() - 3].substr(0, lines[lines.size() - 3].find(','));
   }
 
-  // The statement fails to parse inside a handler, with `code` on the last error line.
-  void expectParseError(const char* statement, const char* code) {
-    QBparseerrors.clear();
-    QBHandlerlist handlers;
-    QBHandler* handler = nullptr;
-    ASSERT_EQ(handlers.parse(nullptr, "on h\nend h\n"), 1);
-    ASSERT_EQ(handlers.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString("h"), handler), 1);
-    QBScriptPoint sp(nullptr, &handlers, statement);
-    sp.setHandler(handler);
-    EXPECT_EQ(parse_statement(sp), nullptr) << statement;
-    EXPECT_EQ(last_error_code(QBparseerrors), code) << statement << " " << text_of(QBparseerrors.getText());
-  }
-
-  QBRecordingDisplay display_;
-  QBDispatch dispatcher_;
   QBVariable msg_{QBString::fromCString("msg")};
   QBStack* stack_ = nullptr;  // the main stacks are owned by their list
   QBStack* other_ = nullptr;

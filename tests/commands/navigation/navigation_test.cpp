@@ -24,24 +24,16 @@
 #include "objects/stack/effectrequest.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
-#include "support/object_tree.h"
-#include "support/recording_display.h"
-#include "support/script_fixture.h"
+#include "support/stack_commands.h"
 #include "support/values.h"
 
 namespace {
 
-class NavigationTest : public ObjectTreeFixture {
+class NavigationTest : public StackCommandFixture {
  protected:
   void SetUp() override {
-    ObjectTreeFixture::SetUp();
-    QBscreen = &display_;
-    QBdispatcher = &dispatcher_;
-    QBnoui = true;
-    stack_ = new QBStack;
-    stack_->setName("stk");
-    stack_->setOwner(&dispatcher_);
-    QBStack::addMainStack(stack_);
+    StackCommandFixture::SetUp();
+    stack_ = newStack("stk");
     // c1 and c2 share the background b1; c3 has b2. Ids: b1 1, b2 2, c1 3, c2 4, c3 5.
     b1_ = background("b1");
     b2_ = background("b2");
@@ -51,16 +43,6 @@ class NavigationTest : public ObjectTreeFixture {
     ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
     QBdefaultstack = stack_;
   }
-  void TearDown() override {
-    reset_stack_globals();
-    QBdefaultstack = nullptr;
-    QBscreen = nullptr;
-    QBdispatcher = nullptr;
-    QBnoui = false;
-    QBpending.clear();
-    ObjectTreeFixture::TearDown();
-  }
-
   QBGroup* background(const char* name) {
     auto* group = new QBGroup;
     group->setName(name);
@@ -103,21 +85,6 @@ class NavigationTest : public ObjectTreeFixture {
     return text_of(ep.getString());
   }
 
-  // The statement fails to parse inside a handler, with `code` on the last error line.
-  void expectParseError(const char* statement, const char* code) {
-    QBparseerrors.clear();
-    QBHandlerlist handlers;
-    QBHandler* handler = nullptr;
-    ASSERT_EQ(handlers.parse(nullptr, "on h\nend h\n"), 1);
-    ASSERT_EQ(handlers.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString("h"), handler), 1);
-    QBScriptPoint sp(nullptr, &handlers, statement);
-    sp.setHandler(handler);
-    EXPECT_EQ(parse_statement(sp), nullptr) << statement;
-    EXPECT_EQ(last_error_code(QBparseerrors), code) << statement << " " << text_of(QBparseerrors.getText());
-  }
-
-  QBRecordingDisplay display_;
-  QBDispatch dispatcher_;
   QBStack* stack_ = nullptr;  // owned by the list of main stacks
   QBGroup* b1_ = nullptr;
   QBGroup* b2_ = nullptr;

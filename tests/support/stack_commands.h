@@ -1,0 +1,82 @@
+// A fixture for commands run from the handlers of real stacks: main stacks owned by a
+// dispatcher, shown on a recording display with no user interface, and the stack and
+// queue globals put back after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/display/globals.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "core/script/handler.h"
+#include "core/script/handlerlist.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/variable.h"
+#include "objects/base/globals.h"
+#include "objects/dispatch/dispatch.h"
+#include "objects/stack/card.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "support/object_tree.h"
+#include "support/recording_display.h"
+#include "support/script_fixture.h"
+#include "support/values.h"
+
+class StackCommandFixture : public ObjectTreeFixture {
+ protected:
+  void SetUp() override {
+    ObjectTreeFixture::SetUp();
+    QBscreen = &display_;
+    QBdispatcher = &dispatcher_;
+    QBnoui = true;
+  }
+  void TearDown() override {
+    QBpending.clear();
+    QBpending.setClock(nullptr);
+    reset_stack_globals();
+    QBdefaultstack = nullptr;
+    QBscreen = nullptr;
+    QBdispatcher = nullptr;
+    QBnoui = false;
+    ObjectTreeFixture::TearDown();
+  }
+
+  // A main stack (owned by the list of main stacks).
+  QBStack* newStack(const char* name) {
+    auto* stack = new QBStack;
+    stack->setName(name);
+    stack->setOwner(&dispatcher_);
+    QBStack::addMainStack(stack);
+    return stack;
+  }
+  static QBCard* newCard(QBStack* stack, const char* name) {
+    auto* card = new QBCard;
+    card->setName(name);
+    card->setId(stack->newObjectId());
+    stack->appendCard(card);
+    return card;
+  }
+  static void clearGlobal(const char* name) {
+    for (QBVariable* v = QBglobals; v != nullptr; v = v->getNext()) {
+      if (text_of(v->getName()) == name) v->clear(true);
+    }
+  }
+
+  // The statement fails to parse inside a handler, with `code` on the last error line.
+  static void expectParseError(const char* statement, const char* code) {
+    QBparseerrors.clear();
+    QBHandlerlist handlers;
+    QBHandler* handler = nullptr;
+    ASSERT_EQ(handlers.parse(nullptr, "on h\nend h\n"), 1);
+    ASSERT_EQ(handlers.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString("h"), handler), 1);
+    QBScriptPoint sp(nullptr, &handlers, statement);
+    sp.setHandler(handler);
+    EXPECT_EQ(parse_statement(sp), nullptr) << statement;
+    EXPECT_EQ(last_error_code(QBparseerrors), code) << statement << " " << text_of(QBparseerrors.getText());
+  }
+
+  QBRecordingDisplay display_;
+  QBDispatch dispatcher_;
+};
