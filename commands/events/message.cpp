@@ -1,5 +1,6 @@
 #include "commands/events/message.h"
 
+#include <cstring>
 #include <memory>
 
 #include "core/base/chartable.h"
@@ -88,12 +89,51 @@ bool digits_value(const QBString& piece, QBExecPoint& value) {
   return true;
 }
 
+// Up to this many digits make a whole number that a double holds exactly, so that
+// reading them one by one gives what the number conversion gives.
+constexpr uint32_t kExactDigits = 15;
+
+// The number of a piece of up to kExactDigits digits alone; false for any other piece.
+bool short_digits(const QBString& piece, double& number) {
+  if (piece.length == 0 || piece.length > kExactDigits) return false;
+  uint64_t whole = 0;
+  for (uint32_t i = 0; i < piece.length; ++i) {
+    const unsigned digit = static_cast<unsigned char>(piece.sptr[i]) - static_cast<unsigned>('0');
+    if (digit > 9) return false;
+    whole = whole * 10 + digit;
+  }
+  number = static_cast<double>(whole);
+  return true;
+}
+
+// The parameter holds a copy of the text with its number, as setValue keeps a text
+// and number of an exec point's buffer. False when memory ran out.
+bool keep_digits(QBParameter& param, const QBString& piece, double number) {
+  if (piece.length > param.bufferSize || param.buffer == nullptr) {
+    char* grown = static_cast<char*>(engine_malloc(piece.length));
+    if (grown == nullptr) return false;
+    engine_delete(param.buffer);
+    param.buffer = grown;
+    param.bufferSize = piece.length;
+  }
+  memcpy(param.buffer, piece.sptr, piece.length);
+  param.text = QBString(param.buffer, piece.length);
+  param.number = number;
+  param.kind = QB_PARAM_BOTH;
+  return true;
+}
+
 // One parameter holding the piece's value, or the piece's own text when the piece is
 // no expression in ep's handler.
 std::unique_ptr<QBParameter> piece_parameter(QBExecPoint& ep, const QBString& piece, ParameterHolder& spare,
                                              QBScratchPoint& scratch) {
   std::unique_ptr<QBParameter> param = next_parameter(spare);
   if (param == nullptr) return nullptr;
+  double number = 0;
+  if (ep.handler != nullptr && short_digits(piece, number)) {
+    if (!keep_digits(*param, piece, number)) return nullptr;
+    return param;
+  }
   QBScratchLease lease(scratch, ep);
   QBExecPoint& value = lease.point();
   value.array = nullptr;
@@ -137,6 +177,25 @@ QBParameter* QBMessage::makeParameters(QBExecPoint& ep, const QBString& text, bo
     start = i + 1;
   }
   return list.release();
+}
+
+QBString QBMessage::keptName(const QBString& name) {
+  if (sending_) return name;
+  if (cache_.name.sptr != nullptr && cache_.name.length == name.length &&
+      memcmp(cache_.name.sptr, name.sptr, name.length) == 0) {
+    return cache_.name;
+  }
+  cache_.stamp = 0;
+  cache_.name = QBString();
+  if (name.length > name_size_ || name_ == nullptr) {
+    const uint32_t size = name.length != 0 ? name.length : 1;
+    name_.reset(static_cast<char*>(engine_malloc(size)));
+    name_size_ = name_ != nullptr ? size : 0;
+    if (name_ == nullptr) return name;
+  }
+  if (name.length != 0) memcpy(name_.get(), name.sptr, name.length);
+  cache_.name = QBString(name_.get(), name.length);
+  return cache_.name;
 }
 
 int QBMessage::parse(QBScriptPoint& sp) {
@@ -291,9 +350,14 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
   int status;
   {
     // A script's send always goes out, even while messages are locked. The message
-    // text stays in `text` until the send is over.
+    // text stays in `text` until the send is over. The receivers look for the handler
+    // in this node's cache first; a send that this one sets off goes without it.
+    const bool outer = !sending_;
+    const QBString sent = keptName(name);
     QBSavedGlobal<bool> unlocked(QBlockmessages, false);
-    status = target->sendMessage(name, params, change_default_, true);
+    QBSavedGlobal<QBHandlerCache*> call_cache(QBcallcache, outer && sent.sptr == cache_.name.sptr ? &cache_ : nullptr);
+    QBSavedGlobal<bool> busy(sending_, true);
+    status = target->sendMessage(sent, params, change_default_, true);
     if (status == QB_MESSAGE_NOT_HANDLED) {
       // Nobody took it: the message text runs as a statement of the target, as
       // written, so that its parameters are expressions again and never their values.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/memory.h"
+#include "core/script/handlerlist.h"
 #include "core/script/parameter.h"
 #include "core/script/statement.h"
 #include "core/values/scratchpoint.h"
@@ -42,6 +44,14 @@ class QBMessage : public QBStatement {
   // The clauses after the program: "with" reply or an event, "without" reply or waiting.
   int parseProgramClauses(QBScriptPoint& sp);
   QBExecStatus execProgram(QBExecPoint& ep);
+  // The message name as this node's own copy, so that the receivers' lookup can keep
+  // what it found for the next send of the same name; the name itself while a send
+  // of this node is going on (the copy is in use) or memory ran out.
+  QBString keptName(const QBString& name);
+
+  struct EngineFree {
+    void operator()(char* block) const { engine_delete(block); }
+  };
 
   std::unique_ptr<QBExpression> message_;
   std::unique_ptr<QBExpression> event_;   // program form: the 8-character event
@@ -53,6 +63,10 @@ class QBMessage : public QBStatement {
   std::unique_ptr<QBParameter, void (*)(QBParameter*)> spare_{nullptr, QBParameter::deleteList};
   QBScratchPoint text_;   // the message text of a send
   QBScratchPoint piece_;  // the value of one parameter piece
+  std::unique_ptr<char, EngineFree> name_;  // owned: the name of the last send that went out
+  uint32_t name_size_ = 0;                  // the size of name_'s block
+  QBHandlerCache cache_{QBString(), QB_HANDLER_MESSAGE};  // what the last send found, for name_
+  bool sending_ = false;                    // a send of this node holds name_
   QBTimeUnit unit_ = QB_UNIT_TICKS;
   bool reply_ = true;  // program form: wait for a reply ("without reply" clears it)
   bool change_default_;

@@ -201,6 +201,38 @@ TEST_F(MessageCommandsTest, SendCutsTheParametersAtCommasOutsideQuotes) {
   for (const Case& c : cases) EXPECT_EQ(out(c.body), c.out) << c.body;
 }
 
+// One send statement run again and again finds each time the handler that the path
+// holds then: for another name, after a script changed, or from inside its own send.
+TEST_F(MessageCommandsTest, ASendRunAgainFindsTheHandlerThePathHoldsNow) {
+  struct Case {
+    const char* body;
+    const char* handlers;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"  put \"rec 1,where,rec 2,up,passes,rec 3\" into v\n  replace comma with return in v\n"
+       "  repeat for each line m in v\n    send m to card 2\n  end repeat\n",
+       "on up\n  put \"stack;\" after gOut\nend up\non passes\n  put \"stk;\" after gOut\nend passes\n",
+       "1||stack \"stk\";2||stack;card;stk;3||"},
+      // The card gains a handler of the name between two sends, then loses it.
+      {"  repeat with i = 1 to 3\n    send \"who\" to card 2\n"
+       "    if i = 1 then set the script of card 2 to \"global gOut\" & return & \"on who\" & return & "
+       "\"put \" & quote & \"card;\" & quote & \" after gOut\" & return & \"end who\"\n"
+       "    if i = 2 then set the script of card 2 to empty\n  end repeat\n",
+       "on who\n  put \"stack;\" after gOut\nend who\n", "stack;card;stack;"},
+      // The same statement sends another name while its first send is going on; each
+      // passes its own name on.
+      {"  repeat 2\n    send \"hop 3\" to card 1 of stack \"other\"\n  end repeat\n", "",
+       "3;2;5;other;other;3;2;5;other;other;"},
+  };
+  ASSERT_TRUE(o1_->setScript("global gOut\non hop n\n  put n & \";\" after gOut\n"
+                             "  if n > 1 then send item n - 1 of \"rec 5,hop 2\" to me\n  pass hop\nend hop\n"
+                             "on rec a\n  put a & \";\" after gOut\nend rec\n"));
+  ASSERT_TRUE(other_->setScript("global gOut\non hop\n  put \"other;\" after gOut\nend hop\n"
+                                "on rec\n  put \"wrong;\" after gOut\nend rec\n"));
+  for (const Case& c : cases) EXPECT_EQ(out(c.body, c.handlers), c.out) << c.body;
+}
+
 TEST_F(MessageCommandsTest, SendMovesTheDefaultStackAndCallDoesNot) {
   EXPECT_EQ(out("  send \"where\" to card 1 of stack \"other\"\n"), "stack \"other\";");
   EXPECT_EQ(QBdefaultstack, stack_);
