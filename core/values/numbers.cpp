@@ -185,6 +185,68 @@ bool parse_decimal(const char* p, const char* end, double& value) {
   return rest == end;
 }
 
+// Whole numbers up to 2^53 are exact in a double, and so is every integer below.
+constexpr double kExactWhole = 9007199254740992.0;
+
+bool is_exact_whole(double value) {
+  return value >= -kExactWhole && value <= kExactWhole && value == static_cast<double>(static_cast<int64_t>(value));
+}
+
+// The digits of magnitude, written backward so that they end at `end`; the first.
+char* digits_before(char* end, uint64_t magnitude) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* p = end;
+  while (magnitude >= 100) {
+    const size_t pair = static_cast<size_t>(magnitude % 100) * 2;
+    magnitude /= 100;
+    *--p = kPairs[pair + 1];
+    *--p = kPairs[pair];
+  }
+  if (magnitude >= 10) {
+    *--p = kPairs[magnitude * 2 + 1];
+    *--p = kPairs[magnitude * 2];
+  } else {
+    *--p = static_cast<char>('0' + magnitude);
+  }
+  return p;
+}
+
+// The digits of a whole number (an exact one), with the zeros the width pads and the
+// forced decimals, as "%0*.*f" and the trimming of zeros give them, NUL-terminated;
+// -0 is 0. Its length, or 0 without writing when the text and its NUL need more than
+// room bytes.
+uint32_t write_whole(char* out, uint64_t room, double value, uint16_t width, uint16_t decimals,
+                     uint16_t forced) {
+  const bool negative = value < 0;
+  char digits[24];
+  char* const digits_end = digits + sizeof digits;
+  const char* first = digits_before(digits_end, static_cast<uint64_t>(negative ? -value : value));
+  const uint64_t count = static_cast<uint64_t>(digits_end - first);
+  const uint64_t sign = negative ? 1 : 0;
+  const uint64_t full = sign + count + (decimals != 0 ? 1 + uint64_t{decimals} : 0);
+  const uint64_t pad = width > full ? width - full : 0;
+  const uint64_t zeros = decimals != 0 ? std::min(decimals, forced) : 0;
+  const uint64_t length = sign + pad + count + (zeros != 0 ? 1 + zeros : 0);
+  if (length >= room) return 0;
+  char* p = out;
+  if (negative) *p++ = '-';
+  if (pad != 0) {
+    memset(p, '0', static_cast<size_t>(pad));
+    p += pad;
+  }
+  for (const char* d = first; d != digits_end;) *p++ = *d++;
+  if (zeros != 0) {
+    *p++ = '.';
+    memset(p, '0', static_cast<size_t>(zeros));
+    p += zeros;
+  }
+  *p = '\0';
+  return static_cast<uint32_t>(length);
+}
+
 size_t trim_zeros(char* text, size_t length, uint16_t decimals, uint16_t forced) {
   if (decimals == 0 || length == 0) return length;
   const char* point = static_cast<const char*>(memchr(text, '.', length));
@@ -274,33 +336,8 @@ uint32_t util_format_real(char*& buffer, uint32_t& size, double value, uint16_t 
     buffer = fresh;
     size = static_cast<uint32_t>(needed);
   }
-  if (finite && value == std::trunc(value) && std::fabs(value) < 1e15) {
-    // A whole number, the common case: its digits, with the zeros the width pads and
-    // the forced decimals, as the general steps below would give them.
-    const bool negative = value < 0;
-    uint64_t magnitude = static_cast<uint64_t>(std::fabs(value));
-    char digits[16];
-    uint32_t count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    const uint64_t full = (negative ? 1 : 0) + count + (decimals != 0 ? 1 + uint64_t{decimals} : 0);
-    const uint64_t pad = width > full ? width - full : 0;
-    const uint64_t zeros = decimals != 0 ? std::min(decimals, forced) : 0;
-    char* out = buffer;
-    if (negative) *out++ = '-';
-    memset(out, '0', static_cast<size_t>(pad));
-    out += pad;
-    while (count != 0) *out++ = digits[--count];
-    if (zeros != 0) {
-      *out++ = '.';
-      memset(out, '0', static_cast<size_t>(zeros));
-      out += zeros;
-    }
-    *out = '\0';
-    return static_cast<uint32_t>(out - buffer);
-  }
+  // The buffer holds every text of the value (sized above).
+  if (finite && is_exact_whole(value)) return write_whole(buffer, UINT64_MAX, value, width, decimals, forced);
   std::to_chars_result r =
       std::to_chars(buffer, buffer + size - 1, value, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) {
@@ -319,6 +356,10 @@ uint32_t util_format_real(char*& buffer, uint32_t& size, double value, uint16_t 
   buffer[n] = '\0';
   // Never longer than the buffer, which is 32-bit sized.
   return static_cast<uint32_t>(trim_zeros(buffer, n, decimals, forced));
+}
+
+uint32_t util_format_whole(char* out, double value, uint16_t width, uint16_t decimals, uint16_t forced) {
+  return is_exact_whole(value) ? write_whole(out, QB_WHOLE_TEXT_MAX, value, width, decimals, forced) : 0;
 }
 
 size_t util_trim_zeros(char* text, uint16_t decimals, uint16_t forced) {

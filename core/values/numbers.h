@@ -46,6 +46,13 @@ bool util_strtonum(const QBString& text, double& value, bool convertOctals);
 uint32_t util_format_real(char*& buffer, uint32_t& size, double value, uint16_t width,
                           uint16_t decimals, uint16_t forced);
 
+// The text util_format_real gives a whole number of magnitude up to 2^53, written to
+// out (room for QB_WHOLE_TEXT_MAX bytes) with a NUL after it, without the general
+// steps; 0 when the value is no such number or its text (leading zeros of a wide
+// format, forced decimals) does not fit, so that the caller takes the general way.
+inline constexpr uint32_t QB_WHOLE_TEXT_MAX = 32;
+uint32_t util_format_whole(char* out, double value, uint16_t width, uint16_t decimals, uint16_t forced);
+
 // Removes trailing zeros after the point of a NUL-terminated text, keeping the first
 // forced digits; a point left without digits goes too. Returns the new length.
 size_t util_trim_zeros(char* text, uint16_t decimals, uint16_t forced);

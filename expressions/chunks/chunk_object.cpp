@@ -3,6 +3,7 @@
 // operations that act on that object.
 #include <cmath>
 #include <cstdio>
+#include <typeinfo>
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -25,15 +26,16 @@ namespace {
 
 constexpr uint16_t kTextProperty = 461;
 
-QBStack* as_stack(QBObject* object) {
-  return object != nullptr && object->getType() == QB_TYPE_STACK ? dynamic_cast<QBStack*>(object) : nullptr;
+// The object as a T when its type says so. An object of exactly that class (nearly
+// always) is known by its type information without the search of a dynamic_cast.
+template <class T>
+T* as_kind(QBObject* object, uint16_t type) {
+  if (object == nullptr || object->getType() != type) return nullptr;
+  return typeid(*object) == typeid(T) ? static_cast<T*>(object) : dynamic_cast<T*>(object);
 }
-QBCard* as_card(QBObject* object) {
-  return object != nullptr && object->getType() == QB_TYPE_CARD ? dynamic_cast<QBCard*>(object) : nullptr;
-}
-QBGroup* as_group(QBObject* object) {
-  return object != nullptr && object->getType() == QB_TYPE_GROUP ? dynamic_cast<QBGroup*>(object) : nullptr;
-}
+QBStack* as_stack(QBObject* object) { return as_kind<QBStack>(object, QB_TYPE_STACK); }
+QBCard* as_card(QBObject* object) { return as_kind<QBCard>(object, QB_TYPE_CARD); }
+QBGroup* as_group(QBObject* object) { return as_kind<QBGroup>(object, QB_TYPE_GROUP); }
 
 // The stack an object belongs to.
 QBStack* stack_of(QBObject* object) {
@@ -194,6 +196,20 @@ bool rounded_number(const QBString& text, double& value) {
   return true;
 }
 
+// The number a selector written in the script stands for, as the card lookup reads
+// its text; false when the selector is no such text.
+bool literal_number(QBChunkTerm& term, uint16_t& number) {
+  if (!term.literalRead) {
+    QBString text;
+    uint16_t value = 0;
+    term.literalIsNumber = term.start != nullptr && term.start->constantText(text) && util_parse_uint16(text, value);
+    term.literalNumber = value;
+    term.literalRead = true;
+  }
+  number = term.literalNumber;
+  return term.literalIsNumber;
+}
+
 }  // namespace
 
 // The selector text of a term: empty for an ordinal, the evaluated start expression
@@ -245,6 +261,12 @@ QBStack* QBChunk::resolveStacks(QBExecPoint& ep, QBStack* stack) {
 }
 
 bool QBChunk::findCard(QBExecPoint& ep, QBStack& stack, QBGroup* background, QBCard*& card) {
+  uint16_t number = 0;
+  if (background == nullptr && !marked_ && card_->mode == QB_CHUNK_BY_EXPRESSION && literal_number(*card_, number)) {
+    // "card 2" as written: no selector runs and no filter is set.
+    card = stack.cardAt(number);
+    return true;
+  }
   FilterScope scope(stack);
   if (background != nullptr) stack.setBackgroundFilter(background->getId());
   if (card_->mode == QB_CHUNK_RECENT) {

@@ -99,4 +99,9 @@ class QBChunkTerm : public QBAllocated {
   std::unique_ptr<QBExpression> end;    // the end of a range
   std::unique_ptr<QBChunkTerm> next;    // the next term of a stack or group list
   QBChunkPosition position;             // text terms: where the last read stopped
+  // A selector written as a number in the script ("card 2") is read once, on first
+  // use: literalRead tells it was, literalNumber holds it when literalIsNumber.
+  bool literalRead = false;
+  bool literalIsNumber = false;
+  uint16_t literalNumber = 0;
 };

@@ -1,15 +1,38 @@
 #include "expressions/operators/concatenation.h"
 
+#include <cstring>
+
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/globals.h"
+#include "core/values/numbers.h"
 #include "core/values/variable.h"
 #include "expressions/operators/operands.h"
 
+namespace {
+
+// A whole number of the operand as its text in digits (its length), without a text
+// of the exec point's own; 0 for any other value.
+uint32_t whole_text(const QBExecPoint& value, char* digits) {
+  if (value.kind != QB_VALUE_NUMBER) return 0;
+  return util_format_whole(digits, value.number, value.numberFormatWidth, value.numberFormatDecimals,
+                           value.numberFormatForced);
+}
+
+}  // namespace
+
 int QBConcatenation::eval(QBExecPoint& ep) {
   // The left text becomes the exec point's own before the right operand runs: a
-  // handler that operand calls could change the variable the text lies in.
-  if (left_ == nullptr || !left_->eval(ep) || !operand_own_text(ep)) {
+  // handler that operand calls could change the variable the text lies in. A text
+  // written in the script is copied there at once.
+  QBString written;
+  if (left_ != nullptr && left_->constantText(written)) {
+    if (ep.ownsArray) ep.clear();
+    if (!ep.copyString(written.sptr, written.length)) {
+      QBexecerrors.addExec(left_error_, line_, column_);
+      return 0;
+    }
+  } else if (left_ == nullptr || !left_->eval(ep) || !operand_own_text(ep)) {
     QBexecerrors.addExec(left_error_, line_, column_);
     return 0;
   }
@@ -18,7 +41,14 @@ int QBConcatenation::eval(QBExecPoint& ep) {
   if (right_ != nullptr && !right_->constantText(piece)) {
     QBScratchLease right(scratch_, ep);
     QBExecPoint& rightValue = right.point();
-    if (!right_->eval(rightValue) || !operand_text(rightValue)) {
+    if (!right_->eval(rightValue)) {
+      QBexecerrors.addExec(right_error_, line_, column_);
+      return 0;
+    }
+    char digits[QB_WHOLE_TEXT_MAX];
+    const uint32_t whole = whole_text(rightValue, digits);
+    if (whole != 0) return joinDigits(ep, digits, whole);
+    if (!operand_text(rightValue)) {
       QBexecerrors.addExec(right_error_, line_, column_);
       return 0;
     }
@@ -33,6 +63,21 @@ int QBConcatenation::joinTo(QBExecPoint& ep, const QBString& piece) const {
     return 0;
   }
   return 1;
+}
+
+int QBConcatenation::joinDigits(QBExecPoint& ep, const char* digits, uint32_t count) const {
+  const uint32_t separator = separator_ != QB_SEPARATOR_NONE ? 1 : 0;
+  // The left text at the start of the buffer with room after it: the digits go
+  // right behind it.
+  if (ep.buffer != nullptr && ep.text == ep.buffer && uint64_t{ep.length} + separator + count <= ep.bufferSize) {
+    char* out = ep.buffer + ep.length;
+    if (separator != 0) *out++ = separator_ == QB_SEPARATOR_SPACE ? ' ' : ',';
+    memcpy(out, digits, count);
+    ep.length += separator + count;
+    ep.kind = QB_VALUE_STRING;
+    return 1;
+  }
+  return joinTo(ep, QBString(digits, count));
 }
 
 int QBConcatenation::appendTo(QBExecPoint& ep, QBVariable& variable) {
@@ -59,7 +104,14 @@ int QBConcatenation::appendTo(QBExecPoint& ep, QBVariable& variable) {
   if (right_ != nullptr && !right_->constantText(piece)) {
     QBScratchLease right(scratch_, ep);
     QBExecPoint& rightValue = right.point();
-    if (!right_->eval(rightValue) || !operand_text(rightValue)) {
+    if (!right_->eval(rightValue)) {
+      QBexecerrors.addExec(right_error_, line_, column_);
+      return 0;
+    }
+    char digits[QB_WHOLE_TEXT_MAX];
+    const uint32_t whole = whole_text(rightValue, digits);
+    if (whole != 0) return appendPiece(variable, QBString(digits, whole), rightValue, innermost);
+    if (!operand_text(rightValue)) {
       QBexecerrors.addExec(right_error_, line_, column_);
       return 0;
     }

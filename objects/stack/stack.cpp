@@ -6,6 +6,7 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/base/growarray.h"
 #include "core/base/qbstring.h"
 #include "core/script/globals.h"
 #include "core/script/handlerlist.h"
@@ -244,6 +245,7 @@ QBStack::~QBStack() {
   freeStackFiles();
   delete link_colors_;
   forgetGlobals();
+  util_grow_array(card_index_, index_capacity_, 0);
   // A stack deleted while it is listed leaves the list rather than a dangling head.
   if (isMainStackListed(this)) removeMainStack(this);
 }
@@ -253,6 +255,7 @@ void QBStack::deleteChildren() {
   // The cards go first: a card still open closes its controls through the pointers
   // it holds to them.
   current_card_ = nullptr;
+  ++card_changes_;
   delete_ring(cards_);
   delete_ring(controls_);
 }

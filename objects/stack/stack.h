@@ -267,6 +267,9 @@ class QBStack : public QBObject {
   // The card an ordinal chooses among those that pass the navigation filters (type
   // must be card); null when none.
   QBCard* cardByOrdinal(uint16_t ordinal, const QBString& text, uint16_t type);
+  // The card "card n" names (as cardByOrdinal with that number as text): the nth of
+  // those that pass the filters, null for 0 or past the last.
+  QBCard* cardAt(uint16_t number);
   // Goes n times to the next card; 0 shows the current card now.
   void showCards(uint32_t n);
   void raiseWindow();
@@ -539,8 +542,12 @@ class QBStack : public QBObject {
   // backward; null when the walk comes back to `from` without one (from itself is
   // tried last).
   QBCard* nextPassing(QBCard* from, bool forward) const;
-  // The nth card (1 based) that passes the filters, or null.
+  // The nth card (1 based) that passes the filters, or null; without filters it is
+  // read from the card index.
   QBCard* nthPassing(uint32_t n) const;
+  // The cards in ring order, made again when the cards changed since; null when
+  // memory ran out (the walk then answers).
+  QBCard* const* cardIndex() const;
   // A fresh card made current when the stack has none.
   bool ensureCard();
   // The rest of openWindow once the window exists and the locks are saved.
@@ -559,6 +566,13 @@ class QBStack : public QBObject {
   // Moves on with every card added, removed or moved, so that a walk over the cards
   // that runs scripts notices a change made by them.
   uint32_t card_changes_ = 0;
+  // The card index: the cards of the ring in order, as they were when card_changes_
+  // was index_changes_ (index_made_ clear: not made yet).
+  mutable QBCard** card_index_ = nullptr;  // owned array of index_capacity_ entries
+  mutable uint32_t index_capacity_ = 0;
+  mutable uint32_t index_count_ = 0;
+  mutable uint32_t index_changes_ = 0;
+  mutable bool index_made_ = false;
   QBObject* controls_ = nullptr;        // owned ring of controls and groups
   uint32_t mode_ = 0;                   // window mode while open
   uint32_t background_filter_ = 0;      // id of the background navigation keeps to, 0 none

@@ -1,9 +1,11 @@
 // Opening and closing a stack's window, and going from card to card, with the
 // messages scripts see in their fixed order.
+#include <algorithm>
 #include <optional>
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/base/growarray.h"
 #include "core/base/random.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
@@ -357,9 +359,35 @@ void QBStack::deleteCard(QBCard* card) {
   updateTitle();
 }
 
+QBCard* const* QBStack::cardIndex() const {
+  if (index_made_ && index_changes_ == card_changes_) return card_index_;
+  index_made_ = false;
+  uint64_t count = 0;
+  if (cards_ != nullptr) {
+    const QBCard* card = cards_;
+    do {
+      ++count;
+      card = qb_next(card);
+    } while (card != cards_);
+  }
+  if (count > index_capacity_) {
+    if (count > UINT32_MAX || !util_grow_array(card_index_, index_capacity_, count)) return nullptr;
+    index_capacity_ = static_cast<uint32_t>(count);
+  }
+  QBCard* card = cards_;
+  for (uint64_t i = 0; i < count; ++i, card = qb_next(card)) card_index_[i] = card;
+  index_count_ = static_cast<uint32_t>(count);
+  index_changes_ = card_changes_;
+  index_made_ = true;
+  return card_index_;
+}
+
 QBCard* QBStack::nthPassing(uint32_t n) const {
   QBCard* card = cards_;
   if (card == nullptr || n == 0) return nullptr;
+  if (!isMarkedOnly() && background_filter_ == 0) {
+    if (QBCard* const* index = cardIndex()) return n <= index_count_ ? index[n - 1] : nullptr;
+  }
   do {
     if (passesFilters(card) && --n == 0) return card;
     card = qb_next(card);
@@ -387,7 +415,12 @@ QBCard* QBStack::cardByOrdinal(uint16_t ordinal, const QBString& text, uint16_t 
     case QB_ORDINAL_MIDDLE:
     case QB_ORDINAL_ANY: {
       uint16_t count = 0;
-      this->count(QB_TYPE_CARD, 0, nullptr, count);
+      if (!isMarkedOnly() && background_filter_ == 0 && cardIndex() != nullptr) {
+        // Counted as count() counts, up to 65535.
+        count = static_cast<uint16_t>(std::min<uint32_t>(index_count_, UINT16_MAX));
+      } else {
+        this->count(QB_TYPE_CARD, 0, nullptr, count);
+      }
       if (count == 0) return nullptr;
       uint32_t index = count - 1;
       if (ordinal == QB_ORDINAL_MIDDLE) index = count / 2;
@@ -426,6 +459,11 @@ QBCard* QBStack::cardByOrdinal(uint16_t ordinal, const QBString& text, uint16_t 
       if (ordinal >= QB_ORDINAL_FIRST && ordinal <= QB_ORDINAL_TENTH) return nthPassing(ordinal - QB_ORDINAL_FIRST + 1u);
       return nullptr;
   }
+}
+
+QBCard* QBStack::cardAt(uint16_t number) {
+  if (!ensureCard()) return nullptr;
+  return number == 0 ? nullptr : nthPassing(number);
 }
 
 void QBStack::showCards(uint32_t n) {

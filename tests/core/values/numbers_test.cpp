@@ -4,7 +4,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/values/execpoint.h"
 #include "core/base/memory.h"
@@ -243,6 +245,50 @@ TEST(FormatReal, EveryWidthAndDecimalsFit) {
   std::string trimmed = format(-DBL_MAX, 2000, 65535, 0);
   ASSERT_EQ(trimmed.size(), 310u);
   EXPECT_EQ(trimmed[0], '-');
+}
+
+// What "%0*.*f" and the trimming of zeros make of a value, near-zero negatives as 0:
+// the formatting done the long way, to hold both short ways against.
+std::string printf_format(double value, uint16_t width, uint16_t decimals, uint16_t forced) {
+  if (value <= 0 && value >= -2.220446049250313e-15) value = 0.0;
+  std::vector<char> buffer(static_cast<size_t>(width) + decimals + 400);
+  snprintf(buffer.data(), buffer.size(), "%0*.*f", width, decimals, value);
+  return std::string(buffer.data(), util_trim_zeros(buffer.data(), decimals, forced));
+}
+
+TEST(FormatReal, WholeNumbersUnderEveryNumberFormatReadAsTheGeneralWay) {
+  const double two53 = 9007199254740992.0;
+  const double values[] = {0,     -0.0,       1,           -1,         7,          -7,         12345,
+                           -12345, 1e15,      -1e15,       two53 - 1,  two53,      -two53,     two53 + 2,
+                           -(two53 + 2), 123456789012345678.0, 1e300, -1e300, 0.5, -2.5,   1e-16,
+                           -1e-16, -1e-14};
+  struct Format {
+    uint16_t width, decimals, forced;
+  };
+  // The default, no decimals, widths that pad and widths that do not, forced
+  // decimals (more than the decimals too), and formats too wide for the short text.
+  const Format formats[] = {{8, 6, 0}, {1, 0, 0},  {3, 0, 0},  {12, 2, 2}, {8, 6, 7},  {4, 2, 1},
+                            {2, 3, 5}, {20, 0, 0}, {31, 0, 0}, {32, 0, 0}, {40, 0, 0}, {1, 30, 30},
+                            {0, 0, 0}, {8, 0, 3}};
+  for (double value : values) {
+    for (const Format& f : formats) {
+      const std::string expected = printf_format(value, f.width, f.decimals, f.forced);
+      const std::string where = std::to_string(value) + " " + std::to_string(f.width) + "." +
+                                std::to_string(f.decimals) + "." + std::to_string(f.forced);
+      EXPECT_EQ(format(value, f.width, f.decimals, f.forced), expected) << where;
+      char out[QB_WHOLE_TEXT_MAX];
+      const uint32_t n = util_format_whole(out, value, f.width, f.decimals, f.forced);
+      const bool short_whole = value == std::trunc(value) && std::fabs(value) <= two53 &&
+                               expected.size() < QB_WHOLE_TEXT_MAX;
+      // Only an exact whole number with a short text takes the short way, and then
+      // gives the same text, NUL after it.
+      EXPECT_EQ(n != 0, short_whole) << where;
+      if (n != 0) {
+        EXPECT_EQ(std::string(out, n), expected) << where;
+        EXPECT_EQ(out[n], '\0') << where;
+      }
+    }
+  }
 }
 
 TEST(TrimZeros, KeepsTheForcedDigits) {

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,68 @@ TEST_F(ChunkObjectTest, ResolvesCardTerms) {
   EXPECT_EQ(eval("the foo of card \"second\""), "7");
   EXPECT_EQ(run("set the name of card 9 to \"x\"\n"), "<error 88 77 448 534:x>");
   EXPECT_EQ(run("put \"x\" into card 1\n"), "<error 97 465>");
+}
+
+// The same parsed references, evaluated again as the card list, the filters and the
+// default stack change, name what they name at that moment.
+TEST_F(ChunkObjectTest, CardsByNumberFollowTheCardList) {
+  const char* const texts[] = {"the short id of card 2", "the short id of the last card",
+                               "the short id of the middle card", "the short id of card 2 of stack \"sub\"",
+                               "the short id of card 0"};
+  std::vector<std::unique_ptr<QBScriptPoint>> points;
+  std::vector<std::unique_ptr<QBExpression>> roots;
+  for (const char* t : texts) {
+    points.push_back(std::make_unique<QBScriptPoint>(nullptr, &handlers_, t));
+    points.back()->setHandler(handler_);
+    std::unique_ptr<QBExpression> root;
+    ASSERT_TRUE(points.back()->parseExpression(false, true, root) && root != nullptr) << t;
+    roots.push_back(std::move(root));
+  }
+  // The values of all the references, one after the other.
+  auto values = [&]() {
+    std::vector<std::string> out;
+    for (auto& root : roots) {
+      reset();
+      QBExecPoint ep;
+      if (!root->eval(ep)) {
+        out.push_back("<error " + codes() + ">");
+        continue;
+      }
+      if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
+      out.push_back(text_of(ep));
+    }
+    return out;
+  };
+  using Values = std::vector<std::string>;
+  const std::string none = "<error 88 77 455>";
+  EXPECT_EQ(values(), (Values{"1003", "1004", "1003", none, none}));
+
+  QBCard* fourth = named(new QBCard, 1020, "fourth");
+  main_->appendCard(fourth);
+  EXPECT_EQ(values(), (Values{"1003", "1020", "1004", none, none}));
+  main_->moveCard(fourth, 1);
+  EXPECT_EQ(values(), (Values{"1002", "1004", "1003", none, none}));
+  main_->moveCard(fourth, 3);
+  EXPECT_EQ(values(), (Values{"1003", "1004", "1020", none, none}));
+  main_->removeCard(fourth);
+  delete fourth;
+  EXPECT_EQ(values(), (Values{"1003", "1004", "1003", none, none}));
+
+  // Only the marked card counts while the stack keeps to marked cards.
+  main_->setMarkedOnly(true);
+  EXPECT_EQ(values(), (Values{none, "1003", "1003", none, none}));
+  main_->setMarkedOnly(false);
+
+  sub_->appendCard(named(new QBCard, 2003, ""));
+  EXPECT_EQ(values(), (Values{"1003", "1004", "1003", "2003", none}));
+  QBdefaultstack = sub_;
+  EXPECT_EQ(values(), (Values{"2003", "2003", "2003", "2003", none}));
+  QBdefaultstack = main_;
+
+  // "any" names one of the cards, each time drawn anew.
+  std::set<std::string> drawn;
+  for (int i = 0; i < 64; ++i) drawn.insert(eval("the short id of any card"));
+  for (const std::string& id : drawn) EXPECT_TRUE(id == "1002" || id == "1003" || id == "1004") << id;
 }
 
 TEST_F(ChunkObjectTest, WhatIsNotFoundHasItsError) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/values/execpoint.h"
@@ -192,6 +193,53 @@ TEST_F(OperatorsTest, Concatenation) {
   clearErrors();
   EXPECT_EQ(evaluate("\"a\" && (1 / 0)"), "error");
   EXPECT_EQ(error_codes(QBexecerrors), (std::vector<int>{378, 238, 117}));
+}
+
+// A number joined to a text reads as the number formatted on its own would, under
+// every numberFormat, whether the text before it was written in the script or not.
+TEST_F(OperatorsTest, NumbersJoinAsTheyFormat) {
+  struct Format {
+    uint16_t width, decimals, forced;
+  };
+  const Format formats[] = {{8, 6, 0}, {1, 0, 0}, {5, 0, 0}, {8, 2, 2}, {40, 0, 0}, {1, 3, 1}};
+  // Literals join as written; computed numbers are formatted.
+  const char* const numbers[] = {"0", "7", "-7", "0 + 12345", "0 - 7", "1 / 4", "0 - 0", "2 ^ 53", "2 ^ 53 + 2",
+                                 "10 ^ 20", "-(10 ^ 300)", "2 / 3"};
+  const std::string long_text(300, 'a');
+  for (const Format& f : formats) {
+    // The text of an expression's value formatted on its own.
+    auto alone = [&](const char* expression) {
+      QBExecPoint ep;
+      ep.numberFormatWidth = f.width;
+      ep.numberFormatDecimals = f.decimals;
+      ep.numberFormatForced = f.forced;
+      QBScriptPoint sp(QBString::fromCString(expression));
+      std::unique_ptr<QBExpression> root = parse(sp);
+      EXPECT_TRUE(root != nullptr && root->eval(ep)) << expression;
+      return value_text(ep);
+    };
+    for (const char* number : numbers) {
+      const std::string formatted = alone(number);
+      const std::pair<std::string, std::string> joins[] = {
+          {std::string("\"x\" && ") + number, "x " + formatted},
+          {std::string("\"x\" & ") + number, "x" + formatted},
+          {std::string("(\"x\" & \"y\") & ") + number, "xy" + formatted},
+          {std::string("1 + 1 && ") + number, alone("1 + 1") + " " + formatted},
+          {"\"" + long_text + "\" & " + number, long_text + formatted},
+      };
+      for (const auto& [expression, expected] : joins) {
+        QBScriptPoint sp(QBString::fromCString(expression.c_str()));
+        std::unique_ptr<QBExpression> root = parse(sp);
+        ASSERT_NE(root, nullptr) << expression;
+        QBExecPoint ep;
+        ep.numberFormatWidth = f.width;
+        ep.numberFormatDecimals = f.decimals;
+        ep.numberFormatForced = f.forced;
+        ASSERT_TRUE(root->eval(ep)) << expression;
+        EXPECT_EQ(value_text(ep), expected) << expression << " " << f.width << "." << f.decimals;
+      }
+    }
+  }
 }
 
 TEST_F(OperatorsTest, ItemList) {
