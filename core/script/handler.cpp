@@ -31,17 +31,14 @@ bool by_reference(const QBString& formal) { return formal.length != 0 && formal.
 
 }  // namespace
 
-// The storage of the calls at one depth. vars and made are filled by each call;
-// values and the first ownLocals locals are the frame's variables, reset after each
-// call.
-struct QBHandler::Frame : QBAllocated {
-  QBVariable** vars = nullptr;    // owned array: the call's parameter slots
-  uint8_t* made = nullptr;        // owned array: 1 where the slot holds one of values
+// The storage of the calls at one depth, whose call state (the slot arrays params
+// and paramsMade, filled by each call, and the locals) the running call's lookups
+// read. values and the first ownLocals locals are the frame's variables, reset after
+// each call.
+struct QBHandler::Frame : QBAllocated, QBHandler::CallState {
   QBVariable** values = nullptr;  // owned, with its variables: by-value parameters, made on first use
-  uint32_t slots = 0;             // entries of vars, made and values
-  QBVariable** locals = nullptr;  // owned array: the call's locals; the first ownLocals are the frame's
-  uint32_t localsCapacity = 0;
-  uint16_t ownLocals = 0;
+  uint32_t slots = 0;             // entries of params, paramsMade and values
+  uint16_t ownLocals = 0;         // the first ownLocals locals are the frame's own variables
 };
 
 namespace {
@@ -75,17 +72,17 @@ QBHandler::Frame* QBHandler::frameFor(uint64_t n) {
       return nullptr;
     }
     for (uint64_t i = 0; i < n; ++i) values[i] = i < frame->slots ? frame->values[i] : nullptr;
-    engine_delete(frame->vars);
-    engine_delete(frame->made);
+    engine_delete(frame->params);
+    engine_delete(frame->paramsMade);
     engine_delete(frame->values);
-    frame->vars = vars;
-    frame->made = made;
+    frame->params = vars;
+    frame->paramsMade = made;
     frame->values = values;
     frame->slots = static_cast<uint32_t>(n);
   }
-  if (locals_count_ > frame->localsCapacity) {
-    if (!util_grow_array(frame->locals, frame->localsCapacity, locals_count_)) return nullptr;
-    frame->localsCapacity = locals_count_;
+  if (locals_count_ > frame->liveLocalsCapacity) {
+    if (!util_grow_array(frame->locals, frame->liveLocalsCapacity, locals_count_)) return nullptr;
+    frame->liveLocalsCapacity = locals_count_;
   }
   return frame;
 }
@@ -96,8 +93,8 @@ QBHandler::~QBHandler() {
     if (frame == nullptr) continue;
     for (uint32_t i = 0; i < frame->slots; ++i) delete frame->values[i];
     for (uint16_t i = 0; i < frame->ownLocals; ++i) delete frame->locals[i];
-    engine_delete(frame->vars);
-    engine_delete(frame->made);
+    engine_delete(frame->params);
+    engine_delete(frame->paramsMade);
     engine_delete(frame->values);
     engine_delete(frame->locals);
     delete frame;
@@ -268,10 +265,10 @@ int QBHandler::lookupVar(const QBString& name, QBVarLocation& found) {
 }
 
 bool QBHandler::addLiveLocal(const QBString& name, const QBString& value) {
-  if (!util_make_room(call_.locals, call_.liveLocalsCapacity, locals_count_)) return false;
+  if (!util_make_room(call_->locals, call_->liveLocalsCapacity, locals_count_)) return false;
   std::unique_ptr<QBVariable> variable = QBVariable::withText(name, value);
   if (variable == nullptr) return false;
-  call_.locals[locals_count_] = variable.release();
+  call_->locals[locals_count_] = variable.release();
   return true;
 }
 
@@ -350,11 +347,11 @@ int QBHandler::getParam(uint16_t index, QBExecPoint& ep) const {
     ep.kind = QB_VALUE_STRING;
     return 1;
   }
-  if (index > call_.paramVarCount) {
+  if (index > call_->paramVarCount) {
     QBexecerrors.addExec(242, 0, 0);
     return 0;
   }
-  QBVariable* variable = call_.params[index - 1];
+  QBVariable* variable = call_->params[index - 1];
   if (variable == nullptr) {
     QBexecerrors.addExec(241, 0, 0);
     return 0;
@@ -402,12 +399,12 @@ bool QBHandlerActivation::bindValue(QBExecPoint& ep, QBHandler::Frame& frame, ui
   if (variable == nullptr) [[unlikely]] {
     variable = new QBVariable(i < handler.formal_count_ ? handler.param_names_[i] : QBString(" param", 6));
     if (variable == nullptr) {
-      frame.made[i] = 0;
+      frame.paramsMade[i] = 0;
       return false;
     }
   }
-  frame.vars[i] = variable;
-  frame.made[i] = 1;
+  frame.params[i] = variable;
+  frame.paramsMade[i] = 1;
   if (bind == nullptr) return true;
   if (bind->kind == QB_PARAM_NUMBER) {
     // What evaluating the stored number would give, without the call.
@@ -433,12 +430,9 @@ void QBHandlerActivation::install(QBHandler::Frame& frame, uint16_t slots, uint1
   saved_ = handler.call_;
   saved_locals_count_ = handler.locals_count_;
   saved_constants_count_ = handler.constants_count_;
-  handler.call_.params = frame.vars;
-  handler.call_.paramsMade = frame.made;
-  handler.call_.paramVarCount = slots;
-  handler.call_.actualCount = actual;
-  handler.call_.locals = frame.locals;
-  handler.call_.liveLocalsCapacity = frame.localsCapacity;
+  frame.paramVarCount = slots;
+  frame.actualCount = actual;
+  handler.call_ = &frame;
 }
 
 bool QBHandlerActivation::bind(QBExecPoint& ep, QBParameter* params) {
@@ -461,15 +455,15 @@ bool QBHandlerActivation::bind(QBExecPoint& ep, QBParameter* params) {
     if (handler.by_reference_ && i < handler.formal_count_ && by_reference(handler.param_names_[i])) {
       // The caller's very variable is bound; a value or a missing argument cannot be.
       QBVariable* variable = bind != nullptr ? bind->getVariable() : nullptr;
-      frame->vars[i] = variable;
-      frame->made[i] = 0;
+      frame->params[i] = variable;
+      frame->paramsMade[i] = 0;
       ok = variable != nullptr;
     } else {
       ok = bindValue(ep, *frame, i, bind);
     }
     if (!ok) [[unlikely]] {
       for (uint32_t j = 0; j <= i; ++j) {
-        if (frame->made[j] != 0) frame->vars[j]->reset(kKeptBuffer);
+        if (frame->paramsMade[j] != 0) frame->params[j]->reset(kKeptBuffer);
       }
       --handler.running_;
       return false;
@@ -497,7 +491,7 @@ bool QBHandlerActivation::bindAll(QBExecPoint& ep, QBParameter* params) {
   // The frame this depth already has serves again when it has room.
   const uint32_t depth = static_cast<uint16_t>(handler.running_);
   QBHandler::Frame* frame = depth < handler.frames_capacity_ ? handler.frames_[depth] : nullptr;
-  if (frame == nullptr || n > frame->slots || handler.locals_count_ > frame->localsCapacity) {
+  if (frame == nullptr || n > frame->slots || handler.locals_count_ > frame->liveLocalsCapacity) {
     frame = handler.frameFor(n);
     if (frame == nullptr) return false;
   }
@@ -507,12 +501,12 @@ bool QBHandlerActivation::bindAll(QBExecPoint& ep, QBParameter* params) {
   bool ok = true;
   uint64_t bound = 0;
   for (; ok && bound < n; ++bound) {
-    frame->made[bound] = 0;
-    frame->vars[bound] = nullptr;
+    frame->paramsMade[bound] = 0;
+    frame->params[bound] = nullptr;
     if (bound < handler.formal_count_ && by_reference(handler.param_names_[bound])) {
       // The caller's very variable is bound; a value or a missing argument cannot be.
-      frame->vars[bound] = bind != nullptr ? bind->getVariable() : nullptr;
-      ok = frame->vars[bound] != nullptr;
+      frame->params[bound] = bind != nullptr ? bind->getVariable() : nullptr;
+      ok = frame->params[bound] != nullptr;
     } else {
       ok = bindValue(ep, *frame, static_cast<uint32_t>(bound), bind);
     }
@@ -538,7 +532,7 @@ bool QBHandlerActivation::bindAll(QBExecPoint& ep, QBParameter* params) {
   ok = ok && made_locals == handler.locals_count_;
   if (!ok) {
     for (uint64_t i = 0; i < bound && i < n; ++i) {
-      if (frame->made[i] != 0) frame->vars[i]->reset(kKeptBuffer);
+      if (frame->paramsMade[i] != 0) frame->params[i]->reset(kKeptBuffer);
     }
     for (uint16_t i = 0; i < made_locals && i < frame->ownLocals; ++i) frame->locals[i]->reset(kKeptBuffer);
     --handler.running_;
@@ -551,9 +545,10 @@ bool QBHandlerActivation::bindAll(QBExecPoint& ep, QBParameter* params) {
 QBHandlerActivation::~QBHandlerActivation() {
   if (!installed_) return;
   QBHandler& h = handler_;
+  QBHandler::Frame& frame = *frame_;
   // The frame's own variables are emptied for the next call.
-  for (uint16_t i = 0; i < h.call_.paramVarCount; ++i) {
-    if (h.call_.paramsMade[i] != 0) h.call_.params[i]->reset(kKeptBuffer);
+  for (uint16_t i = 0; i < frame.paramVarCount; ++i) {
+    if (frame.paramsMade[i] != 0) frame.params[i]->reset(kKeptBuffer);
   }
   if (h.locals_count_ != 0 || h.constants_count_ != saved_constants_count_) releaseDeclarations();
   --h.running_;
@@ -566,14 +561,11 @@ void QBHandlerActivation::releaseDeclarations() {
   // Locals declared while this call ran go with their declarations.
   for (uint16_t i = 0; i < h.locals_count_; ++i) {
     if (i < frame.ownLocals) {
-      h.call_.locals[i]->reset(kKeptBuffer);
+      frame.locals[i]->reset(kKeptBuffer);
     } else {
-      delete h.call_.locals[i];
+      delete frame.locals[i];
     }
   }
-  // A local declared while running may have moved the locals to a larger array.
-  frame.locals = h.call_.locals;
-  frame.localsCapacity = h.call_.liveLocalsCapacity;
   if (h.locals_count_ != saved_locals_count_ || h.constants_count_ != saved_constants_count_) {
     h.dropDeclaredSince(saved_locals_count_, saved_constants_count_);
   }

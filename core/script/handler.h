@@ -90,10 +90,11 @@ class QBHandler : public QBAllocated {
   // The variable in slot index of the running call, null outside a call or past the
   // slots.
   QBVariable* getSlot(uint16_t index, bool parameter) const {
-    if (parameter) return index < call_.paramVarCount ? call_.params[index] : nullptr;
-    return call_.locals != nullptr && index < locals_count_ ? call_.locals[index] : nullptr;
+    const CallState& call = *call_;
+    if (parameter) return index < call.paramVarCount ? call.params[index] : nullptr;
+    return call.locals != nullptr && index < locals_count_ ? call.locals[index] : nullptr;
   }
-  uint16_t getParamCount() const { return call_.actualCount; }
+  uint16_t getParamCount() const { return call_->actualCount; }
   // Index 0 is the handler's name; n is the value of parameter n.
   int getParam(uint16_t index, QBExecPoint& ep) const;
   // Lines of comma-separated names: the formal parameters as written, the locals, the
@@ -137,18 +138,19 @@ class QBHandler : public QBAllocated {
   // slots and the locals; null when memory ran out.
   Frame* frameFor(uint64_t n);
 
-  // What the running call installs, and a call of the same handler that it makes
-  // keeps aside while it runs.
+  // What a call binds: the part of its frame that the lookups of the running call
+  // read. A call of the same handler that it makes keeps a pointer to it aside.
   struct CallState {
-    QBVariable** params = nullptr;    // owned by the running call: its parameter variables
-    uint8_t* paramsMade = nullptr;    // owned by the running call: 1 where the call made the variable
-    QBVariable** locals = nullptr;    // owned by the running call: its locals, null outside a call
+    QBVariable** params = nullptr;    // owned by the frame: the parameter slots
+    uint8_t* paramsMade = nullptr;    // owned by the frame: 1 where the slot holds a variable of the frame
+    QBVariable** locals = nullptr;    // owned by the frame: its locals, null outside a call
     uint32_t liveLocalsCapacity = 0;  // entries of locals
     uint16_t paramVarCount = 0;
     uint16_t actualCount = 0;
   };
 
-  CallState call_;
+  CallState idle_;                      // what the lookups see while no call runs: nothing
+  CallState* call_ = &idle_;            // borrowed: the running call's frame, or idle_
   QBHandlerlist* handlers_ = nullptr;   // back-pointer: the script that owns this handler
   QBStatement* statements_ = nullptr;   // owned: the first statement, linked through next
   QBVariable** globals_ = nullptr;      // owned array; the variables belong to QBglobals
@@ -205,7 +207,7 @@ class QBHandlerActivation {
 
   QBHandler& handler_;
   QBHandler::Frame* frame_ = nullptr;  // borrowed from the handler: this call's storage
-  QBHandler::CallState saved_;         // the caller's state of the same handler
+  QBHandler::CallState* saved_ = nullptr;  // borrowed: the caller's frame of the same handler, or idle_
   uint16_t saved_locals_count_ = 0;
   uint16_t saved_constants_count_ = 0;
   bool installed_ = false;

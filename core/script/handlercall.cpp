@@ -26,12 +26,12 @@ int QBHandlerCall::parse(QBScriptPoint& sp, bool) {
 
 QBParameter* QBHandlerCall::evalParameters(QBParameter* list, QBExecPoint& ep) {
   for (QBParameter* p = list; p != nullptr; p = p->next) {
-    if (p->getVariable() != nullptr) continue;
-    // Number operators over plain numbers need no exec point.
+    // Number operators over plain numbers need no exec point; they never stand for
+    // a variable.
     double number;
-    const int plain = p->expression != nullptr && p->expression->numberIsValue()
-                          ? p->expression->evalNumber(number)
-                          : -1;
+    const bool operation = p->expression != nullptr && p->expression->numberIsValue();
+    if (!operation && p->getVariable() != nullptr) continue;
+    const int plain = operation ? p->expression->evalNumber(number) : -1;
     if (plain > 0) {
       p->setNumber(number);
       continue;
