@@ -159,6 +159,16 @@ QBParameter* QBMessage::makeParameters(QBExecPoint& ep, const QBString& text, bo
                                        QBParameter* spare, QBScratchPoint& scratch) {
   ok = true;
   ParameterHolder unused(spare, QBParameter::deleteList);
+  double number = 0;
+  if (ep.handler != nullptr && short_digits(text, number)) {
+    // A number alone, as "send "name" && n" makes it: one piece, no commas to look for.
+    std::unique_ptr<QBParameter> param = next_parameter(unused);
+    if (param == nullptr || !keep_digits(*param, text, number)) {
+      ok = false;
+      return nullptr;
+    }
+    return param.release();
+  }
   QBParameterList list;
   uint32_t start = 0;
   bool quoted = false;

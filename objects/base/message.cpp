@@ -186,7 +186,8 @@ int QBObject::sendMessage(const QBString& name, QBParameter* params, bool change
       status = QB_MESSAGE_ERROR;
       QBerrorobject = this;
     } else {
-      status = QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, name, params);
+      status = QBfrontscripts != nullptr ? QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, name, params)
+                                         : QB_MESSAGE_NOT_HANDLED;
       if (status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) {
         status = handleMessage(QB_HANDLER_MESSAGE, name, params, true, visitsBackgrounds());
       }

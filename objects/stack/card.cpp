@@ -326,7 +326,7 @@ int QBCard::handleMessage(uint16_t kind, const QBString& name, QBParameter* para
     }
   }
   if (!isOpen()) clearReferences();
-  if (pass && owner_ != nullptr) status = passOn(owner_, status, kind, name, params, pass, false);
+  if (pass && owner_ != nullptr && going_on(status)) status = passOn(owner_, status, kind, name, params, pass, false);
   if (status == QB_MESSAGE_ERROR && QBerrorobject == nullptr) QBerrorobject = this;
   return status;
 }
