@@ -192,8 +192,18 @@ bool is_exact_whole(double value) {
   return value >= -kExactWhole && value <= kExactWhole && value == static_cast<double>(static_cast<int64_t>(value));
 }
 
-// The digits of magnitude, written backward so that they end at `end`; the first.
-char* digits_before(char* end, uint64_t magnitude) {
+// The number of decimal digits of magnitude (below 10^16).
+uint32_t digit_count(uint64_t magnitude) {
+  static const uint64_t kPowers[] = {10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u,
+                                     1000000000u, 10000000000u, 100000000000u, 1000000000000u,
+                                     10000000000000u, 100000000000000u, 1000000000000000u};
+  uint32_t count = 1;
+  while (count <= 15 && magnitude >= kPowers[count - 1]) ++count;
+  return count;
+}
+
+// The digits of magnitude, written backward so that the last ends before `end`.
+void digits_before(char* end, uint64_t magnitude) {
   static const char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -211,20 +221,17 @@ char* digits_before(char* end, uint64_t magnitude) {
   } else {
     *--p = static_cast<char>('0' + magnitude);
   }
-  return p;
 }
 
 // The digits of a whole number (an exact one), with the zeros the width pads and the
 // forced decimals, as "%0*.*f" and the trimming of zeros give them, NUL-terminated;
 // -0 is 0. Its length, or 0 without writing when the text and its NUL need more than
 // room bytes.
-uint32_t write_whole(char* out, uint64_t room, double value, uint16_t width, uint16_t decimals,
-                     uint16_t forced) {
+inline uint32_t write_whole(char* out, uint64_t room, double value, uint16_t width, uint16_t decimals,
+                            uint16_t forced) {
   const bool negative = value < 0;
-  char digits[24];
-  char* const digits_end = digits + sizeof digits;
-  const char* first = digits_before(digits_end, static_cast<uint64_t>(negative ? -value : value));
-  const uint64_t count = static_cast<uint64_t>(digits_end - first);
+  const uint64_t magnitude = static_cast<uint64_t>(negative ? -value : value);
+  const uint64_t count = digit_count(magnitude);
   const uint64_t sign = negative ? 1 : 0;
   const uint64_t full = sign + count + (decimals != 0 ? 1 + uint64_t{decimals} : 0);
   const uint64_t pad = width > full ? width - full : 0;
@@ -237,7 +244,8 @@ uint32_t write_whole(char* out, uint64_t room, double value, uint16_t width, uin
     memset(p, '0', static_cast<size_t>(pad));
     p += pad;
   }
-  for (const char* d = first; d != digits_end;) *p++ = *d++;
+  p += count;
+  digits_before(p, magnitude);
   if (zeros != 0) {
     *p++ = '.';
     memset(p, '0', static_cast<size_t>(zeros));
