@@ -36,3 +36,7 @@ char* os_host_name();
 void os_watch_interrupt();
 bool os_take_interrupt();
 bool os_peek_interrupt();
+// The end of an event forgets a press that waits (false), so that one made while no
+// handler ran cannot stop the next; a nested event's end gives back the press of the
+// event it interrupted (true), which then waits as if just made.
+void os_set_interrupt(bool pending);

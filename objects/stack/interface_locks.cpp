@@ -7,6 +7,7 @@
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
+#include "platform/os.h"
 
 void util_reset_locks(bool carryOut) {
   if (carryOut) {
@@ -28,6 +29,7 @@ void util_reset_locks(bool carryOut) {
   QBerrordialogtarget = nullptr;
   QBdynamiccard = nullptr;
   QBabortall = false;
+  os_set_interrupt(false);
 }
 
 void util_save_locks(QBSavedLocks& saved) {
@@ -38,6 +40,7 @@ void util_save_locks(QBSavedLocks& saved) {
   saved.lockmessages = QBlockmessages;
   saved.lockmoves = QBlockmoves;
   saved.lockrecent = QBlockrecent;
+  saved.interrupted = os_peek_interrupt();
   saved.dynamiccard = QBdynamiccard;
   saved.errorobject = QBerrorobject;
   saved.errordialogtarget = QBerrordialogtarget;
@@ -57,5 +60,6 @@ void util_restore_locks(const QBSavedLocks& saved) {
   QBerrorobject = saved.errorobject;
   QBerrordialogtarget = saved.errordialogtarget;
   QBabortall = saved.abortall;
+  if (saved.interrupted) os_set_interrupt(true);
   if (was_locked && QBlockscreen == 0) QBstacks.redrawAll(false);
 }

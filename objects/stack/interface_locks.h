@@ -16,6 +16,7 @@ struct QBSavedLocks {
   bool lockmessages = false;
   bool lockmoves = false;
   bool lockrecent = false;
+  bool interrupted = false;           // a press of the interrupt key waited
   uint16_t dragspeed = 0;
   QBMessageTarget* dynamiccard = nullptr;  // borrowed: the dynamic-path card
   QBObject* errorobject = nullptr;         // borrowed
@@ -29,5 +30,5 @@ struct QBSavedLocks {
 void util_reset_locks(bool carryOut);
 // Copies the locks into `saved`.
 void util_save_locks(QBSavedLocks& saved);
-// Copies them back.
+// Copies them back; a press of the interrupt key made meanwhile still waits.
 void util_restore_locks(const QBSavedLocks& saved);

@@ -36,3 +36,13 @@ bool os_take_interrupt() {
 }
 
 bool os_peek_interrupt() { return interrupt_pending != 0; }
+
+void os_set_interrupt(bool pending) {
+  if (!pending) {
+    os_take_interrupt();
+    return;
+  }
+  interrupt_pending = 1;
+  // As after a real press: a second one before the engine takes it ends the program.
+  if (watching) signal(SIGINT, SIG_DFL);
+}

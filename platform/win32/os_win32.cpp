@@ -97,3 +97,5 @@ void os_watch_interrupt() { SetConsoleCtrlHandler(on_console_control, TRUE); }
 bool os_take_interrupt() { return InterlockedExchange(&interrupt_pending, 0) != 0; }
 
 bool os_peek_interrupt() { return InterlockedCompareExchange(&interrupt_pending, 0, 0) != 0; }
+
+void os_set_interrupt(bool pending) { InterlockedExchange(&interrupt_pending, pending ? 1 : 0); }

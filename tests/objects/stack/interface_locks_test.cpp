@@ -8,6 +8,9 @@
 #include "objects/control/globals.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/interface_locks.h"
+#include "core/engine/connect.h"
+#include "platform/os.h"
+#include "support/object_tree.h"
 #include "support/test_object.h"
 
 namespace {
@@ -87,6 +90,61 @@ TEST_F(InterfaceLocksTest, ANestedDispatchLeavesTheOuterLocksAsTheyWere) {
   EXPECT_EQ(QBdragspeed, 40);
   QBabortall = false;
   QBerrorsuppress = 0;
+}
+
+// A press of the interrupt key belongs to the event it came in: the end of an event
+// forgets it, and a nested event hands the outer one its press back.
+class InterruptPressTest : public ObjectTreeFixture {
+ protected:
+  void SetUp() override {
+    ObjectTreeFixture::SetUp();
+    QBinterruptcheck = engine_interrupted;
+  }
+  void TearDown() override {
+    os_set_interrupt(false);
+    QBinterruptcheck = nullptr;
+    ObjectTreeFixture::TearDown();
+  }
+
+  QBObjectTree tree_;
+};
+
+TEST_F(InterruptPressTest, APressWhileIdleDoesNotStopTheNextHandler) {
+  const struct {
+    bool eventEnded;
+    int status;
+  } cases[] = {
+      {true, QB_MESSAGE_HANDLED},
+      {false, QB_MESSAGE_ERROR},  // a press in the same event does stop it
+  };
+  for (const auto& c : cases) {
+    QBTestObject button{QB_TYPE_BUTTON, "button", &tree_.card, 7, "b",
+                        "on mouseUp\n  repeat 3\n    put 1 into x\n  end repeat\nend mouseUp\n"};
+    QBexecerrors.clear();
+    os_set_interrupt(true);
+    if (c.eventEnded) util_reset_locks(true);
+    EXPECT_EQ(button.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("mouseUp"), nullptr, true, false),
+              c.status)
+        << c.eventEnded;
+    EXPECT_EQ(QBexecerrors.isEmpty(), c.eventEnded) << c.eventEnded;
+    EXPECT_FALSE(os_peek_interrupt());
+  }
+}
+
+TEST_F(InterruptPressTest, ANestedEventGivesThePressBack) {
+  os_set_interrupt(true);
+  QBSavedLocks saved;
+  util_save_locks(saved);
+  util_reset_locks(false);
+  EXPECT_FALSE(os_peek_interrupt());
+  util_restore_locks(saved);
+  EXPECT_TRUE(os_peek_interrupt());
+  // Nothing waited: nothing comes back, but a press made meanwhile still waits.
+  os_set_interrupt(false);
+  util_save_locks(saved);
+  os_set_interrupt(true);
+  util_restore_locks(saved);
+  EXPECT_TRUE(os_peek_interrupt());
 }
 
 }  // namespace
