@@ -2,6 +2,7 @@
 // platform/posix implements it on Linux, platform/win32 on Windows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Called once at start-up before anything else of the platform is used.
@@ -21,6 +22,12 @@ double os_seconds();
 void os_sync_time();
 
 uint32_t os_process_id();
+
+// Advice on a new block of `size` bytes at `block` that is about to be filled whole (a
+// read of a whole file): the system may back it with large pages, so that filling it
+// takes a few dozen page faults in place of tens of thousands. Only advice: a block too
+// small to gain, or a system without such pages, is left as it is.
+void os_advise_fill(void* block, size_t size);
 
 // The process's standard input is a terminal.
 bool os_stdin_is_terminal();

@@ -222,8 +222,12 @@ Outcome delimited_read(const Source& source, ReadBuffer& buffer, int64_t count,
     const uint64_t size = os_file_size(source.stream);
     const uint64_t at = os_tell(source.stream);
     if (size > at && size - at < kMaxRead) rest = size - at;
-    // Room for the rest and for the read that finds the end.
-    if (rest != 0 && !buffer.reserve(rest + kStep)) return Outcome::kNoMemory;
+    // Room for the rest and for the read that finds the end. The buffer starts empty
+    // here, so the block is new, and the read fills it whole.
+    if (rest != 0) {
+      if (!buffer.reserve(rest + kStep)) return Outcome::kNoMemory;
+      os_advise_fill(buffer.end(), static_cast<size_t>(rest));
+    }
   }
   while (to_end || matches < count) {
     uint32_t ask = to_end ? kStep : 1;

@@ -1,6 +1,7 @@
-// The platform seam on Linux: time and the process id.
+// The platform seam on Linux: time, the process id and advice on memory.
 #include <cstring>
 #include <ctime>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/base/memory.h"
@@ -34,6 +35,25 @@ double os_seconds() {
 }
 
 uint32_t os_process_id() { return static_cast<uint32_t>(getpid()); }
+
+void os_advise_fill(void* block, size_t size) {
+#ifdef MADV_HUGEPAGE
+  // Blocks this large come from a mapping of their own, never from the C library's
+  // shared heap, so the advice falls on nothing else.
+  constexpr size_t kLeast = size_t{32} << 20;
+  if (block == nullptr || size < kLeast) return;
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return;
+  const auto page = static_cast<uintptr_t>(page_size);
+  const auto at = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t start = (at + page - 1) & ~(page - 1);
+  const uintptr_t end = (at + size) & ~(page - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)size;
+#endif
+}
 
 bool os_stdin_is_terminal() { return isatty(0) == 1; }
 

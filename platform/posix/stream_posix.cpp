@@ -64,6 +64,44 @@ bool map_whole_file(QBStream* stream, uint64_t size, uint64_t start) {
   return true;
 }
 
+// A read of a mapped file this long is copied by the system straight from its cache
+// through the handle: copying from the view would first fault in each of its pages,
+// and a file cut since it was mapped gives a short read rather than a fault.
+constexpr uint64_t kLongViewRead = uint64_t{256} << 10;
+
+// The view's read of whole items (`wanted` bytes, a multiple of `size`), through the
+// handle at the view's position, which then moves past what came.
+int read_view_through_handle(char* out, size_t size, uint64_t wanted, uint32_t& count, QBStream* stream) {
+  const uint64_t at = stream_memory_tell(stream);
+  const uint64_t remaining = stream->length - at;
+  const uint64_t bytes = wanted <= remaining ? wanted : remaining / size * size;
+  uint64_t got = 0;
+  int status = QB_IO_NORMAL;
+  while (got < bytes) {
+    const uint64_t rest = bytes - got;
+    const size_t step = rest > kMaxTransfer ? kMaxTransfer : static_cast<size_t>(rest);
+    const ssize_t n = pread(fd_of(stream), out + got, step, static_cast<off_t>(at + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      status = record_errno();
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<uint64_t>(n);
+  }
+  // Like the view itself, the position stays after the last whole item.
+  const uint64_t whole = got / size;
+  stream->pointer += whole * size;
+  if (status == QB_IO_NORMAL && got == wanted) {
+    stream->flags &= ~QB_STREAM_EOF;
+    return QB_IO_NORMAL;
+  }
+  count = static_cast<uint32_t>(whole);
+  if (status != QB_IO_NORMAL) return status;
+  stream->flags |= QB_STREAM_EOF;
+  return QB_IO_EOF;
+}
+
 int open_retrying(const char* path, int flags) {
   int fd;
   do {
@@ -144,9 +182,13 @@ int os_close_file(QBStream*& stream) {
 int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   if (QBlowmemory || buffer == nullptr || stream == nullptr) return QB_IO_ERROR;
   if (stream->flags & QB_STREAM_PIPE) return pipe_read(stream->pipe, buffer, size, count);
+  const uint64_t wanted = static_cast<uint64_t>(size) * count;
+  if ((stream->flags & QB_STREAM_MAPPED) && size != 0 && wanted / size == count && wanted >= kLongViewRead &&
+      wanted <= SIZE_MAX && stream->handle >= 0) {
+    return read_view_through_handle(static_cast<char*>(buffer), size, wanted, count, stream);
+  }
   if (stream_in_memory(stream)) return stream_memory_read(buffer, size, count, stream);
   if (stream->handle < 0 || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
-  const uint64_t wanted = static_cast<uint64_t>(size) * count;
   if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
   char* out = static_cast<char*>(buffer);
   uint64_t got = 0;

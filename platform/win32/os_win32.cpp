@@ -1,4 +1,4 @@
-// The platform seam on Windows: time and the process id.
+// The platform seam on Windows: time, the process id and advice on memory.
 #include <cstdint>
 #include <cstring>
 
@@ -61,6 +61,10 @@ double os_seconds() {
 }
 
 uint32_t os_process_id() { return static_cast<uint32_t>(GetCurrentProcessId()); }
+
+// Windows gives large pages only to memory made by VirtualAlloc in a process holding
+// the lock-memory privilege; a block of the engine allocator cannot take them.
+void os_advise_fill(void*, size_t) {}
 
 bool os_stdin_is_terminal() {
   DWORD mode = 0;

@@ -182,10 +182,72 @@ TEST_P(StreamReading, ReadOnlyStreamsRefuseWritesAndCuts) {
   EXPECT_EQ(contents(path("a")), "0123");
 }
 
+// Bytes that tell their own offset apart, for reads long enough that a mapped file is
+// read through its handle.
+std::string long_bytes(size_t n) {
+  std::string bytes(n, '\0');
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+TEST_P(StreamReading, LongReadsGiveTheBytesFromThePosition) {
+  const size_t n = (size_t{1} << 20) + 13;
+  const std::string bytes = long_bytes(n);
+  const struct {
+    uint64_t start;
+    size_t item;
+    uint32_t items;
+    int status;
+    uint32_t got;  // whole items read
+  } cases[] = {
+      {0, 1, static_cast<uint32_t>(n), QB_IO_NORMAL, static_cast<uint32_t>(n)},
+      {5, 1, 1u << 19, QB_IO_NORMAL, 1u << 19},
+      {0, 1, static_cast<uint32_t>(n) + 100, QB_IO_EOF, static_cast<uint32_t>(n)},
+      // Part of the last item stays unread.
+      {1, 8, static_cast<uint32_t>(n / 8) + 1, QB_IO_EOF, static_cast<uint32_t>((n - 1) / 8)},
+  };
+  const std::string p = make_file("long", bytes);
+  for (const auto& c : cases) {
+    QBStream* s = open_read(p, c.start);
+    ASSERT_NE(s, nullptr);
+    std::string out(static_cast<size_t>(c.items) * c.item, '\0');
+    uint32_t count = c.items;
+    EXPECT_EQ(os_read_file(out.data(), c.item, count, s), c.status) << c.start << " " << c.items;
+    EXPECT_EQ(count, c.got) << c.start << " " << c.items;
+    const size_t took = static_cast<size_t>(c.got) * c.item;
+    EXPECT_TRUE(out.compare(0, took, bytes, static_cast<size_t>(c.start), took) == 0) << c.start;
+    EXPECT_EQ(os_tell(s), c.start + took);
+    // What follows comes from where the long read stopped.
+    int status = -1;
+    EXPECT_EQ(read_bytes(s, 1, status), bytes.substr(static_cast<size_t>(c.start) + took, 1));
+    os_close_file(s);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(MappedAndUnmapped, StreamReading, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("Mapped") : std::string("Handle");
                          });
+
+// Another program cuts a file while it is mapped: a long read gives what is left and
+// the end of the data, not a fault on the view's missing pages.
+TEST_F(StreamFiles, LongReadOfAMappedFileCutMeanwhileEndsShort) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a mapped file cannot be cut on Windows";
+#else
+  const std::string bytes = long_bytes(size_t{1} << 20);
+  const std::string p = make_file("cut", bytes);
+  QBStream* s = os_open_file(p.c_str(), "rb", true, false, 0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->flags & QB_STREAM_MAPPED, 0);
+  fs::resize_file(p, 100);
+  int status = -1;
+  EXPECT_EQ(read_bytes(s, static_cast<uint32_t>(bytes.size()), status), bytes.substr(0, 100));
+  EXPECT_EQ(status, QB_IO_EOF);
+  EXPECT_EQ(os_tell(s), 100u);
+  os_close_file(s);
+#endif
+}
 
 TEST_F(StreamFiles, MappingNeedsTheCallerAndTheGlobalSwitch) {
   const std::string p = make_file("a", "0123");
