@@ -1,7 +1,5 @@
 #include "expressions/operators/concatenation.h"
 
-#include <cstring>
-
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/globals.h"
@@ -45,9 +43,8 @@ int QBConcatenation::eval(QBExecPoint& ep) {
       QBexecerrors.addExec(right_error_, line_, column_);
       return 0;
     }
-    char digits[QB_WHOLE_TEXT_MAX];
-    const uint32_t whole = whole_text(rightValue, digits);
-    if (whole != 0) return joinDigits(ep, digits, whole);
+    const int whole = joinWhole(ep, rightValue);
+    if (whole >= 0) return whole;
     if (!operand_text(rightValue)) {
       QBexecerrors.addExec(right_error_, line_, column_);
       return 0;
@@ -65,19 +62,25 @@ int QBConcatenation::joinTo(QBExecPoint& ep, const QBString& piece) const {
   return 1;
 }
 
-int QBConcatenation::joinDigits(QBExecPoint& ep, const char* digits, uint32_t count) const {
+int QBConcatenation::joinWhole(QBExecPoint& ep, const QBExecPoint& value) const {
+  if (value.kind != QB_VALUE_NUMBER) return -1;
   const uint32_t separator = separator_ != QB_SEPARATOR_NONE ? 1 : 0;
-  // The left text at the start of the buffer with room after it: the digits go
-  // right behind it.
-  if (ep.buffer != nullptr && ep.text == ep.buffer && uint64_t{ep.length} + separator + count <= ep.bufferSize) {
+  // The left text at the start of the buffer with room after it: the digits are
+  // written right behind it.
+  if (ep.buffer != nullptr && ep.text == ep.buffer &&
+      uint64_t{ep.length} + separator + QB_WHOLE_TEXT_MAX <= ep.bufferSize) {
     char* out = ep.buffer + ep.length;
-    if (separator != 0) *out++ = separator_ == QB_SEPARATOR_SPACE ? ' ' : ',';
-    memcpy(out, digits, count);
+    const uint32_t count = util_format_whole(out + separator, value.number, value.numberFormatWidth,
+                                             value.numberFormatDecimals, value.numberFormatForced);
+    if (count == 0) return -1;
+    if (separator != 0) *out = separator_ == QB_SEPARATOR_SPACE ? ' ' : ',';
     ep.length += separator + count;
     ep.kind = QB_VALUE_STRING;
     return 1;
   }
-  return joinTo(ep, QBString(digits, count));
+  char digits[QB_WHOLE_TEXT_MAX];
+  const uint32_t count = whole_text(value, digits);
+  return count != 0 ? joinTo(ep, QBString(digits, count)) : -1;
 }
 
 int QBConcatenation::appendTo(QBExecPoint& ep, QBVariable& variable) {

@@ -24,8 +24,10 @@ class QBConcatenation : public QBExpression {
  private:
   // Joins piece after the text in ep: 1, or 0 after the right operand's error.
   int joinTo(QBExecPoint& ep, const QBString& piece) const;
-  // As joinTo for the digits of a whole number, written in place when they fit.
-  int joinDigits(QBExecPoint& ep, const char* digits, uint32_t count) const;
+  // Joins value after the text in ep as the digits of a whole number, in place when
+  // they fit: 1, 0 after joinTo's error, or -1 when value is no such number (nothing
+  // changed).
+  int joinWhole(QBExecPoint& ep, const QBExecPoint& value) const;
   // Appends piece to the variable, numbers formatted as `format` says: 1, 0 after the
   // right operand's error, or -1 when the variable stood right on the left (nothing
   // changed: the usual way gives the usual error).

@@ -205,7 +205,9 @@ TEST_F(OperatorsTest, NumbersJoinAsTheyFormat) {
   // Literals join as written; computed numbers are formatted.
   const char* const numbers[] = {"0", "7", "-7", "0 + 12345", "0 - 7", "1 / 4", "0 - 0", "2 ^ 53", "2 ^ 53 + 2",
                                  "10 ^ 20", "-(10 ^ 300)", "2 / 3"};
+  // 300 characters leave room for digits in the buffer; 240 fill it nearly.
   const std::string long_text(300, 'a');
+  const std::string full_text(240, 'b');
   for (const Format& f : formats) {
     // The text of an expression's value formatted on its own.
     auto alone = [&](const char* expression) {
@@ -226,6 +228,7 @@ TEST_F(OperatorsTest, NumbersJoinAsTheyFormat) {
           {std::string("(\"x\" & \"y\") & ") + number, "xy" + formatted},
           {std::string("1 + 1 && ") + number, alone("1 + 1") + " " + formatted},
           {"\"" + long_text + "\" & " + number, long_text + formatted},
+          {"\"" + full_text + "\" && " + number, full_text + " " + formatted},
       };
       for (const auto& [expression, expected] : joins) {
         QBScriptPoint sp(QBString::fromCString(expression.c_str()));
