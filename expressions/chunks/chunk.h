@@ -171,6 +171,9 @@ class QBChunk : public QBExpression {
   int countObjects(int32_t kind, uint32_t writtenKind, QBExecPoint& ep);
 
   int resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, uint32_t& part);
+  // resolveFrom for a chunk of a card term alone ("card 2"): the card of the default
+  // stack.
+  int resolveCard(QBExecPoint& ep, QBObject*& object, uint32_t& part);
   bool resolveIndirect(QBExecPoint& ep, QBObject*& object, uint32_t& part, std::unique_ptr<QBChunk>& reference);
   bool selectorText(const QBChunkTerm& term, QBExecPoint& ep);
   bool termText(const QBChunkTerm& term, QBExecPoint& work, QBString& text);

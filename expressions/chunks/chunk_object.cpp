@@ -117,6 +117,10 @@ int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, b
     case QB_CHUNK_SOURCE_UNBOUND:
       // A url or a text names no object: no error.
       if (url_ != nullptr || !hasObjectTerms()) return 0;
+      if (card_ != nullptr && stacks_ == nullptr && background_ == nullptr && groups_ == nullptr &&
+          object_ == nullptr) {
+        return resolveCard(ep, object, part);
+      }
       break;
     case QB_CHUNK_SOURCE_VARIABLE:
     case QB_CHUNK_SOURCE_INDIRECT: {
@@ -282,6 +286,23 @@ bool QBChunk::findCard(QBExecPoint& ep, QBStack& stack, QBGroup* background, QBC
   if (marked_) stack.setMarkedOnly(true);
   card = stack.cardByOrdinal(static_cast<uint16_t>(card_->mode), text, QB_TYPE_CARD);
   return true;
+}
+
+int QBChunk::resolveCard(QBExecPoint& ep, QBObject*& object, uint32_t& part) {
+  QBStack* stack = as_stack(QBdefaultstack);
+  if (stack == nullptr) {
+    QBexecerrors.addExec(91, line_, column_);
+    return 0;
+  }
+  QBCard* card = nullptr;
+  if (!findCard(ep, *stack, nullptr, card)) return 0;
+  if (card == nullptr) {
+    QBexecerrors.addExec(88, line_, column_);
+    return 0;
+  }
+  part = card->getId();
+  object = card;
+  return 1;
 }
 
 int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, uint32_t& part) {
