@@ -548,6 +548,8 @@ class QBStack : public QBObject {
   // The cards in ring order, made again when the cards changed since; null when
   // memory ran out (the walk then answers).
   QBCard* const* cardIndex() const;
+  // The number of cards, from the index when no filter is set; false otherwise.
+  bool countFromIndex(uint16_t& count) const;
   // A fresh card made current when the stack has none.
   bool ensureCard();
   // The rest of openWindow once the window exists and the locks are saved.

@@ -291,7 +291,7 @@ bool QBStack::count(uint16_t type, uint16_t subtype, const QBObject* object, uin
       // No clips are held yet.
       break;
     case QB_TYPE_CARD:
-      count_ring(cards_, [&](QBCard* card) { return passesFilters(card); });
+      if (object != nullptr || !countFromIndex(count)) count_ring(cards_, [&](QBCard* card) { return passesFilters(card); });
       break;
     case QB_TYPE_BACKGROUND:
       count_ring(controls_, [](QBObject* element) { return element->getType() == QB_TYPE_GROUP; });

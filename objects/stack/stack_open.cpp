@@ -382,6 +382,13 @@ QBCard* const* QBStack::cardIndex() const {
   return card_index_;
 }
 
+bool QBStack::countFromIndex(uint16_t& count) const {
+  if (isMarkedOnly() || background_filter_ != 0 || cardIndex() == nullptr) return false;
+  // As the walk counts: up to 65535.
+  count = static_cast<uint16_t>(std::min<uint32_t>(index_count_, UINT16_MAX));
+  return true;
+}
+
 QBCard* QBStack::nthPassing(uint32_t n) const {
   QBCard* card = cards_;
   if (card == nullptr || n == 0) return nullptr;
@@ -415,12 +422,7 @@ QBCard* QBStack::cardByOrdinal(uint16_t ordinal, const QBString& text, uint16_t 
     case QB_ORDINAL_MIDDLE:
     case QB_ORDINAL_ANY: {
       uint16_t count = 0;
-      if (!isMarkedOnly() && background_filter_ == 0 && cardIndex() != nullptr) {
-        // Counted as count() counts, up to 65535.
-        count = static_cast<uint16_t>(std::min<uint32_t>(index_count_, UINT16_MAX));
-      } else {
-        this->count(QB_TYPE_CARD, 0, nullptr, count);
-      }
+      this->count(QB_TYPE_CARD, 0, nullptr, count);
       if (count == 0) return nullptr;
       uint32_t index = count - 1;
       if (ordinal == QB_ORDINAL_MIDDLE) index = count / 2;

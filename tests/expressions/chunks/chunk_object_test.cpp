@@ -297,6 +297,7 @@ TEST_F(ChunkObjectTest, CardsByNumberFollowTheCardList) {
   QBCard* fourth = named(new QBCard, 1020, "fourth");
   main_->appendCard(fourth);
   EXPECT_EQ(values(), (Values{"1003", "1020", "1004", none, none}));
+  EXPECT_EQ(eval("the number of cards"), "4");
   main_->moveCard(fourth, 1);
   EXPECT_EQ(values(), (Values{"1002", "1004", "1003", none, none}));
   main_->moveCard(fourth, 3);
@@ -304,10 +305,12 @@ TEST_F(ChunkObjectTest, CardsByNumberFollowTheCardList) {
   main_->removeCard(fourth);
   delete fourth;
   EXPECT_EQ(values(), (Values{"1003", "1004", "1003", none, none}));
+  EXPECT_EQ(eval("the number of cards"), "3");
 
   // Only the marked card counts while the stack keeps to marked cards.
   main_->setMarkedOnly(true);
   EXPECT_EQ(values(), (Values{none, "1003", "1003", none, none}));
+  EXPECT_EQ(eval("the number of cards"), "1");
   main_->setMarkedOnly(false);
 
   sub_->appendCard(named(new QBCard, 2003, ""));
