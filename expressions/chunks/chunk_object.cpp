@@ -201,12 +201,21 @@ bool rounded_number(const QBString& text, double& value) {
 }
 
 // The number a selector written in the script stands for, as the card lookup reads
-// its text; false when the selector is no such text.
-bool literal_number(QBChunkTerm& term, uint16_t& number) {
+// its text: a card number, or an id for a term by id; false when the selector is no
+// such text.
+bool literal_number(QBChunkTerm& term, uint32_t& number) {
   if (!term.literalRead) {
     QBString text;
-    uint16_t value = 0;
-    term.literalIsNumber = term.start != nullptr && term.start->constantText(text) && util_parse_uint16(text, value);
+    bool is_number = term.start != nullptr && term.start->constantText(text);
+    uint32_t value = 0;
+    if (is_number && term.mode == QB_CHUNK_BY_ID) {
+      is_number = QBStack::parseCardId(text, value);
+    } else if (is_number) {
+      uint16_t ordinal = 0;
+      is_number = util_parse_uint16(text, ordinal);
+      value = ordinal;
+    }
+    term.literalIsNumber = is_number;
     term.literalNumber = value;
     term.literalRead = true;
   }
@@ -265,10 +274,10 @@ QBStack* QBChunk::resolveStacks(QBExecPoint& ep, QBStack* stack) {
 }
 
 bool QBChunk::findCard(QBExecPoint& ep, QBStack& stack, QBGroup* background, QBCard*& card) {
-  uint16_t number = 0;
-  if (background == nullptr && !marked_ && card_->mode == QB_CHUNK_BY_EXPRESSION && literal_number(*card_, number)) {
-    // "card 2" as written: no selector runs and no filter is set.
-    card = stack.cardAt(number);
+  uint32_t number = 0;
+  if (background == nullptr && !marked_ && is_selector(card_->mode) && literal_number(*card_, number)) {
+    // "card 2" or "card id 1004" as written: no selector runs and no filter is set.
+    card = card_->mode == QB_CHUNK_BY_ID ? stack.cardWithId(number) : stack.cardAt(static_cast<uint16_t>(number));
     return true;
   }
   FilterScope scope(stack);

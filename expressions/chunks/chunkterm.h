@@ -99,9 +99,10 @@ class QBChunkTerm : public QBAllocated {
   std::unique_ptr<QBExpression> end;    // the end of a range
   std::unique_ptr<QBChunkTerm> next;    // the next term of a stack or group list
   QBChunkPosition position;             // text terms: where the last read stopped
-  // A selector written as a number in the script ("card 2") is read once, on first
-  // use: literalRead tells it was, literalNumber holds it when literalIsNumber.
+  // A selector written as a number in the script ("card 2", "card id 1004") is read
+  // once, on first use: literalRead tells it was, literalNumber holds it when
+  // literalIsNumber.
   bool literalRead = false;
   bool literalIsNumber = false;
-  uint16_t literalNumber = 0;
+  uint32_t literalNumber = 0;
 };

@@ -270,6 +270,11 @@ class QBStack : public QBObject {
   // The card "card n" names (as cardByOrdinal with that number as text): the nth of
   // those that pass the filters, null for 0 or past the last.
   QBCard* cardAt(uint16_t number);
+  // The card "card id n" names: the one of that id or alt id (the current card
+  // first), null when none is or it does not pass the filters.
+  QBCard* cardWithId(uint32_t id);
+  // The id a card id text gives: a whole number up to 4294967295; false otherwise.
+  static bool parseCardId(const QBString& text, uint32_t& id);
   // Goes n times to the next card; 0 shows the current card now.
   void showCards(uint32_t n);
   void raiseWindow();

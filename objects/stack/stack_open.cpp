@@ -433,19 +433,8 @@ QBCard* QBStack::cardByOrdinal(uint16_t ordinal, const QBString& text, uint16_t 
     case QB_ORDINAL_PREVIOUS:
       return nextPassing(current_card_, ordinal == QB_ORDINAL_NEXT);
     case QB_ORDINAL_ID: {
-      double number = 0;
-      if (!util_strtonum(text, number, false) || number < 0 || number > UINT32_MAX ||
-          number != static_cast<double>(static_cast<uint32_t>(number))) {
-        return nullptr;
-      }
-      const uint32_t id = static_cast<uint32_t>(number);
-      if (current_card_->matchId(QB_TYPE_CARD, id, true) != nullptr) return current_card_;
-      QBCard* card = cards_;
-      do {
-        if (card->matchId(QB_TYPE_CARD, id, true) != nullptr) return passesFilters(card) ? card : nullptr;
-        card = qb_next(card);
-      } while (card != cards_);
-      return nullptr;
+      uint32_t id = 0;
+      return parseCardId(text, id) ? cardWithId(id) : nullptr;
     }
     case QB_ORDINAL_EXPRESSION: {
       uint16_t number = 0;
@@ -461,6 +450,27 @@ QBCard* QBStack::cardByOrdinal(uint16_t ordinal, const QBString& text, uint16_t 
       if (ordinal >= QB_ORDINAL_FIRST && ordinal <= QB_ORDINAL_TENTH) return nthPassing(ordinal - QB_ORDINAL_FIRST + 1u);
       return nullptr;
   }
+}
+
+bool QBStack::parseCardId(const QBString& text, uint32_t& id) {
+  double number = 0;
+  if (!util_strtonum(text, number, false) || number < 0 || number > UINT32_MAX ||
+      number != static_cast<double>(static_cast<uint32_t>(number))) {
+    return false;
+  }
+  id = static_cast<uint32_t>(number);
+  return true;
+}
+
+QBCard* QBStack::cardWithId(uint32_t id) {
+  if (!ensureCard()) return nullptr;
+  if (current_card_->matchId(QB_TYPE_CARD, id, true) != nullptr) return current_card_;
+  QBCard* card = cards_;
+  do {
+    if (card->matchId(QB_TYPE_CARD, id, true) != nullptr) return passesFilters(card) ? card : nullptr;
+    card = qb_next(card);
+  } while (card != cards_);
+  return nullptr;
 }
 
 QBCard* QBStack::cardAt(uint16_t number) {

@@ -265,7 +265,7 @@ TEST_F(ChunkObjectTest, ResolvesCardTerms) {
 TEST_F(ChunkObjectTest, CardsByNumberFollowTheCardList) {
   const char* const texts[] = {"the short id of card 2", "the short id of the last card",
                                "the short id of the middle card", "the short id of card 2 of stack \"sub\"",
-                               "the short id of card 0"};
+                               "the short id of card 0", "the short id of card id 1004"};
   std::vector<std::unique_ptr<QBScriptPoint>> points;
   std::vector<std::unique_ptr<QBExpression>> roots;
   for (const char* t : texts) {
@@ -292,31 +292,31 @@ TEST_F(ChunkObjectTest, CardsByNumberFollowTheCardList) {
   };
   using Values = std::vector<std::string>;
   const std::string none = "<error 88 77 455>";
-  EXPECT_EQ(values(), (Values{"1003", "1004", "1003", none, none}));
+  EXPECT_EQ(values(), (Values{"1003", "1004", "1003", none, none, "1004"}));
 
   QBCard* fourth = named(new QBCard, 1020, "fourth");
   main_->appendCard(fourth);
-  EXPECT_EQ(values(), (Values{"1003", "1020", "1004", none, none}));
+  EXPECT_EQ(values(), (Values{"1003", "1020", "1004", none, none, "1004"}));
   EXPECT_EQ(eval("the number of cards"), "4");
   main_->moveCard(fourth, 1);
-  EXPECT_EQ(values(), (Values{"1002", "1004", "1003", none, none}));
+  EXPECT_EQ(values(), (Values{"1002", "1004", "1003", none, none, "1004"}));
   main_->moveCard(fourth, 3);
-  EXPECT_EQ(values(), (Values{"1003", "1004", "1020", none, none}));
+  EXPECT_EQ(values(), (Values{"1003", "1004", "1020", none, none, "1004"}));
   main_->removeCard(fourth);
   delete fourth;
-  EXPECT_EQ(values(), (Values{"1003", "1004", "1003", none, none}));
+  EXPECT_EQ(values(), (Values{"1003", "1004", "1003", none, none, "1004"}));
   EXPECT_EQ(eval("the number of cards"), "3");
 
   // Only the marked card counts while the stack keeps to marked cards.
   main_->setMarkedOnly(true);
-  EXPECT_EQ(values(), (Values{none, "1003", "1003", none, none}));
+  EXPECT_EQ(values(), (Values{none, "1003", "1003", none, none, none}));
   EXPECT_EQ(eval("the number of cards"), "1");
   main_->setMarkedOnly(false);
 
   sub_->appendCard(named(new QBCard, 2003, ""));
-  EXPECT_EQ(values(), (Values{"1003", "1004", "1003", "2003", none}));
+  EXPECT_EQ(values(), (Values{"1003", "1004", "1003", "2003", none, "1004"}));
   QBdefaultstack = sub_;
-  EXPECT_EQ(values(), (Values{"2003", "2003", "2003", "2003", none}));
+  EXPECT_EQ(values(), (Values{"2003", "2003", "2003", "2003", none, none}));
   QBdefaultstack = main_;
 
   // "any" names one of the cards, each time drawn anew.
