@@ -576,6 +576,10 @@ int QBObject::stackExhausted() {
   return status;
 }
 
+int QBObject::runCalled(QBHandler& handler, QBParameter* params) {
+  return machineStackExhausted() ? stackExhausted() : runFound(handler, params, false);
+}
+
 namespace {
 
 // The whole path of a call, kept out of the short way's frame.

@@ -430,6 +430,9 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // Runs a handler of this object's script that was found for a call (traced: for
   // the debugger), naming the object in the error trail when it fails.
   inline int runFound(QBHandler& handler, QBParameter* params, bool traced);
+  // A handler of this object's script that a call's cache named, run untraced as
+  // runHandler would run it: the machine-stack guard, then the handler.
+  int runCalled(QBHandler& handler, QBParameter* params);
   // Execution error 2 with this object as the one that failed: QB_MESSAGE_ERROR.
   int stackExhausted();
   // Whether the machine stack has grown past recursionLimit since start-up.
