@@ -1,6 +1,9 @@
 #include "objects/stack/card.h"
 
 #include "core/base/globals.h"
+#include "core/script/globals.h"
+#include "core/script/handlercall.h"
+#include "core/script/handlerlist.h"
 #include "core/values/textutil.h"
 #include "objects/base/globals.h"
 #include "objects/control/group.h"
@@ -290,8 +293,28 @@ uint32_t QBCard::positionFromTop(const QBObjref* ref) const {
 
 int QBCard::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                           bool visitBackgrounds) {
+  return handleFrom(nullptr, kind, name, params, pass, visitBackgrounds);
+}
+
+int QBCard::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+                        QBHandlerCache* cache) {
+  QBHandler* handler = nullptr;
+  if (QBfrontscripts != nullptr || QBtracestack != nullptr || handlers_ == nullptr || owner_ == nullptr ||
+      (handler = handlers_->cachedHandler(kind, name, cache)) == nullptr) {
+    return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
+  }
+  // What the whole path does when no front script comes before the card and the
+  // handler is found at once; a card offers a call to its backgrounds.
+  QBSavedGlobal<QBExecPoint*> call_point(QBcallpoint, &ep);
+  QBSavedGlobal<QBHandlerCache*> call_cache(QBcallcache, nullptr);
+  QBSavedGlobal<bool> dynamic_path(QBdynamicpath, QBdynamiccard != nullptr);
+  return handleFrom(handler, kind, name, params, true, true);
+}
+
+int QBCard::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+                       bool visitBackgrounds) {
   if (!isOpen()) resolveReferences();
-  int status = runHandler(kind, name, params);
+  int status = found != nullptr ? runCalled(*found, params) : runHandler(kind, name, params);
   if (pass && visitBackgrounds && going_on(status) && children_ != nullptr) {
     // Backgrounds hear it with their own handlers only, top layer first.
     QBObjref* ref = qb_prev(children_);

@@ -73,11 +73,11 @@ class QBCard : public QBObject {
   // handler passed and nobody else took comes back as passed.
   int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
-  // Calls take the whole path that handleMessage makes.
+  // A call whose cache names a handler of the card's own script, with nothing before
+  // it (no front scripts, no tracing), runs that handler at once and goes on as
+  // handleMessage goes on after it; otherwise the whole path.
   int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
-                  QBHandlerCache* cache) override {
-    return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
-  }
+                  QBHandlerCache* cache) override;
   // The card properties (card_properties.cpp): number and layer, cantDelete, mark,
   // dontSearch, showPict, defaultButton, the group and background lists and the
   // formatted rectangle. Locking, visibility, the tool tip and traversal are refused
@@ -240,6 +240,9 @@ class QBCard : public QBObject {
   static bool isBackgroundGroup(const QBObject* object);
 
  private:
+  // handleMessage with the card's own handler already found (null: looked up).
+  int handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+                 bool visitBackgrounds);
   // Unlinks the reference and deletes it; the change count moves on.
   void deleteReference(QBObjref* ref);
   // Appends a reference to the ring; the change count moves on.

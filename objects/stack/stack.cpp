@@ -9,6 +9,7 @@
 #include "core/base/growarray.h"
 #include "core/base/qbstring.h"
 #include "core/script/globals.h"
+#include "core/script/handlercall.h"
 #include "core/script/handlerlist.h"
 #include "core/values/encoding.h"
 #include "core/values/execpoint.h"
@@ -506,11 +507,34 @@ void QBStack::removeMainStack(QBStack* stack) { remove_from_ring(QBmainstacks, s
 
 int QBStack::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                            bool visitBackgrounds) {
+  return handleFrom(nullptr, kind, name, params, pass, visitBackgrounds);
+}
+
+int QBStack::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+                         QBHandlerCache* cache) {
+  QBHandler* handler = nullptr;
+  if (QBfrontscripts != nullptr || QBtracestack != nullptr || QBdynamiccard != nullptr || handlers_ == nullptr ||
+      owner_ == nullptr || (handler = handlers_->cachedHandler(kind, name, cache)) == nullptr) {
+    return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
+  }
+  // What the whole path does when no front script comes before the stack, no card
+  // change made a dynamic path and the handler is found at once.
+  QBSavedGlobal<QBExecPoint*> call_point(QBcallpoint, &ep);
+  QBSavedGlobal<QBHandlerCache*> call_cache(QBcallcache, nullptr);
+  QBSavedGlobal<bool> dynamic_path(QBdynamicpath, false);
+  return handleFrom(handler, kind, name, params, true, QBObject::visitsBackgrounds());
+}
+
+int QBStack::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+                        bool visitBackgrounds) {
   // A dynamic path runs the handlers of the card's stack at the end of the path,
   // from the card, not from here.
   QBObject* dynamic_card = static_cast<QBObject*>(QBdynamiccard);
   int status;
-  if (QBdynamicpath && dynamic_card != nullptr && dynamic_card->getStack() == this) {
+  if (found != nullptr) {
+    status = runCalled(*found, params);
+    if (status == QB_MESSAGE_ERROR && machineStackExhausted()) return status;
+  } else if (QBdynamicpath && dynamic_card != nullptr && dynamic_card->getStack() == this) {
     compileScript(true);
     if (machineStackExhausted()) {
       QBexecerrors.addExec(2, 0, 0);

@@ -178,11 +178,11 @@ class QBStack : public QBObject {
   // the dispatcher.
   int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
-  // Calls take the whole path that handleMessage makes.
+  // A call whose cache names a handler of the stack's own script, with nothing before
+  // it (no front scripts, no tracing, no dynamic path), runs that handler at once and
+  // goes on as handleMessage goes on after it; otherwise the whole path.
   int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
-                  QBHandlerCache* cache) override {
-    return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
-  }
+                  QBHandlerCache* cache) override;
   // Refused for the home stack, a stack without owner or one whose handler is
   // running; else the stack leaves its main stack's substacks (or the list of main
   // stacks) and the default stacks that name it; the object stays.
@@ -520,6 +520,9 @@ class QBStack : public QBObject {
   static void removeMainStack(QBStack* stack);
 
  private:
+  // handleMessage with the stack's own handler already found (null: looked up).
+  int handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+                 bool visitBackgrounds);
   // Stack properties (stack_properties.cpp): the longer setters.
   int setLinkProperty(uint16_t property, QBExecPoint& value);
   int setDecorationsProperty(const QBString& text);

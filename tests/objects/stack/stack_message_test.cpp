@@ -285,4 +285,47 @@ TEST_F(FullPathTest, EachHopHandlesAndEndsThePath) {
   }
 }
 
+// A handler of a card or stack that calls a handler of its own script twice from one
+// statement, so that the second call finds it in the statement's cache: what follows
+// the caller on the path hears each call as it would hear the message.
+TEST_F(FullPathTest, ACallInTheOwnScriptGoesOnAlongTheRestOfThePath) {
+  struct Case {
+    QBObject* caller;
+    const char* hello;
+    int status;
+    std::vector<std::string> after;  // the path without the caller's own arrivals
+  };
+  const char* passes = "on hello\n  pass hello\nend hello\n";
+  const std::vector<std::string> card_rest = {"upper background", "lower background", "sub", "main", "home",
+                                              "dispatcher"};
+  std::vector<std::string> card_twice = card_rest;
+  card_twice.insert(card_twice.end(), card_rest.begin(), card_rest.end());
+  const Case cases[] = {
+      {card_, passes, QB_MESSAGE_HANDLED, card_twice},
+      {card_, "on hello\n  return 1\nend hello\n", QB_MESSAGE_HANDLED, {}},
+      {card_, "on hello\n  get 1 / \"x\"\nend hello\n", QB_MESSAGE_ERROR, {}},
+      {sub_, passes, QB_MESSAGE_HANDLED, {"main", "home", "dispatcher", "main", "home", "dispatcher"}},
+      {main_, passes, QB_MESSAGE_HANDLED, {"home", "dispatcher", "home", "dispatcher"}},
+  };
+  for (const Case& c : cases) {
+    const std::string script = std::string(c.hello) + "on twice\n  repeat 2\n    hello\n  end repeat\nend twice\n";
+    c.caller->setScript(script.c_str());
+    path_.clear();
+    QBerrorobject = nullptr;
+    QBexecerrors.clear();
+    QBtargetobject = c.caller;
+    const std::string name = c.caller->getName();
+    EXPECT_EQ(c.caller->sendMessage(QBString::fromCString("twice"), nullptr, false, true), c.status) << script;
+    std::vector<std::string> after;
+    for (const std::string& hop : path_) {
+      if (hop != name) after.push_back(hop);
+    }
+    EXPECT_EQ(after, c.after) << name << ": " << script;
+    if (c.status == QB_MESSAGE_ERROR) {
+      EXPECT_EQ(QBerrorobject, c.caller) << script;
+    }
+    c.caller->setScript(nullptr);
+  }
+}
+
 }  // namespace
