@@ -81,6 +81,10 @@ QBExecStatus QBReturn::exec(QBExecPoint& ep) {
     }
     return QB_EXEC_EXIT_HANDLER;
   }
+  return execWith(ep);
+}
+
+QBExecStatus QBReturn::execWith(QBExecPoint& ep) {
   // Both values are taken before either is stored: the second may call a function,
   // whose call empties the result, and may change what the first value's text
   // points into.

@@ -27,6 +27,9 @@ class QBReturn : public QBStatement {
   // variable of the handler; else the position is restored and the second
   // expression is parsed. 1, or 0 after a parse error.
   int parseWith(QBScriptPoint& sp);
+  // exec of the "with" forms, whose second value takes an exec point of its own; out
+  // of line so that a plain return needs no room for it.
+  [[gnu::noinline]] QBExecStatus execWith(QBExecPoint& ep);
 
   std::unique_ptr<QBExpression> value_;  // the returned value
   std::unique_ptr<QBExpression> second_;  // the "with" value, or null

@@ -59,6 +59,7 @@ int QBExpression::evalNumber(double&) { return -1; }
 int QBExpression::evalCondition(bool&) { return -1; }
 int QBExpression::evalTextLength(uint32_t&) { return -1; }
 bool QBExpression::constantText(QBString&) const { return false; }
+bool QBExpression::writtenNumber(double&) const { return false; }
 
 int QBExpression::appendTo(QBExecPoint&, QBVariable&) { return -1; }
 
@@ -76,6 +77,7 @@ void QBExpression::setLeft(QBExpression* node) {
 
 void QBExpression::setRight(QBExpression* node) {
   right_ = node;
+  right_written_ = node != nullptr && node->writtenNumber(right_number_);
   if (node != nullptr) node->parent_ = this;
 }
 
@@ -89,6 +91,7 @@ QBExpression* QBExpression::takeLeft() {
 QBExpression* QBExpression::takeRight() {
   QBExpression* node = right_;
   right_ = nullptr;
+  right_written_ = false;
   if (node != nullptr) node->parent_ = nullptr;
   return node;
 }
@@ -360,7 +363,7 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
   result = 0;
   double left_number, right_number;
   // Plain numbers are compared without exec points.
-  int left_plain = left_ != nullptr ? left_->evalNumber(left_number) : -1;
+  int left_plain = evalLeftNumber(left_number);
   if (left_plain == 0) {
     QBexecerrors.addExec(198, line_, column_);
     return 0;
@@ -378,7 +381,7 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
     }
   }
   if (left_plain > 0) {
-    const int right_plain = right_ != nullptr ? right_->evalNumber(right_number) : -1;
+    const int right_plain = evalRightNumber(right_number);
     if (right_plain == 0) {
       QBexecerrors.addExec(199, line_, column_);
       return 0;

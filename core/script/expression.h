@@ -70,7 +70,8 @@ class QBExpression : public QBAllocated {
   // written in the script, a variable holding a number, or number operators over
   // such operands: 1 with what eval would leave as the exec point's number, 0 after
   // an execution error (the same errors eval adds), -1 when the node is of another
-  // kind and nothing was done (the caller then evaluates it as usual).
+  // kind and nothing was done (the caller then evaluates it as usual). A node that
+  // overrides it sets evaluates_numbers_, which the operators ask first.
   virtual int evalNumber(double& value);
   // As evalNumber for a condition: 1 with whether it holds (what eval would leave as
   // "true" or "false"), 0 after an execution error, -1 when nothing was done.
@@ -89,6 +90,9 @@ class QBExpression : public QBAllocated {
   // The text the node always gives, written in the script (a literal or a constant):
   // true with it, or false for any other node.
   virtual bool constantText(QBString& text) const;
+  // The number the node always gives, written in the script (a literal with a
+  // numeric form): true with it, or false for any other node.
+  virtual bool writtenNumber(double& value) const;
   // The node always gives the empty text and no number ("empty", "").
   bool givesEmptyText();
   // Whenever evalNumber gives a number, eval would leave that number alone, with no
@@ -159,6 +163,18 @@ class QBExpression : public QBAllocated {
   // Detach and return a child, which the caller then owns.
   QBExpression* takeLeft();
   QBExpression* takeRight();
+  // evalNumber of an operand; -1 at once for a node without an evalNumber of its
+  // own, and a number written in the script is read in place.
+  int evalLeftNumber(double& value) {
+    return left_ != nullptr && left_->evaluates_numbers_ ? left_->evalNumber(value) : -1;
+  }
+  int evalRightNumber(double& value) {
+    if (right_written_) {
+      value = right_number_;
+      return 1;
+    }
+    return right_ != nullptr && right_->evaluates_numbers_ ? right_->evalNumber(value) : -1;
+  }
 
  protected:
   uint16_t line_ = 0;
@@ -166,6 +182,9 @@ class QBExpression : public QBAllocated {
   int32_t rank_ = QB_RANK_OPERAND;
   bool number_is_value_ = false;  // see numberIsValue
   bool may_append_ = false;       // see mayAppend
+  bool evaluates_numbers_ = false;  // set by the nodes that override evalNumber
+  bool right_written_ = false;    // the right operand is a written number, right_number_
+  double right_number_ = 0;
   QBExpression* parent_ = nullptr;  // back-pointer: the operator above, null at the root
   QBExpression* left_ = nullptr;    // owned
   QBExpression* right_ = nullptr;   // owned: the right operand, or a prefix operator's only one

@@ -22,6 +22,12 @@ int QBLiteral::evalNumber(double& value) {
   return 1;
 }
 
+bool QBLiteral::writtenNumber(double& value) const {
+  if (number_ == QBnonumber) return false;
+  value = number_;
+  return true;
+}
+
 int QBConstantRef::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   ep.text = text_.sptr;

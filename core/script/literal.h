@@ -11,11 +11,12 @@
 class QBLiteral : public QBExpression {
  public:
   // `number` is QBnonumber when the text has no numeric form.
-  QBLiteral(const QBString& text, double number) : text_(text), number_(number) {}
+  QBLiteral(const QBString& text, double number) : text_(text), number_(number) { evaluates_numbers_ = true; }
 
   // Text and number (kind both), or the text alone (kind string) without a number.
   int eval(QBExecPoint& ep) override;
   int evalNumber(double& value) override;
+  bool writtenNumber(double& value) const override;
   bool hasNoEffects() const override { return true; }
   bool constantText(QBString& text) const override {
     text = text_;

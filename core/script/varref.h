@@ -22,7 +22,9 @@ class QBVarRef : public QBExpression {
       : variable_(where.variable),
         handler_(where.variable == nullptr ? where.handler : nullptr),
         position_(where.index),
-        parameter_(where.parameter) {}
+        parameter_(where.parameter) {
+    evaluates_numbers_ = true;
+  }
 
   // The value, or with an index the element keyed by the index's value; a failed
   // index is execution error 617.

@@ -31,13 +31,13 @@ int QBArithmetic::evalNumber(double& value) {
   double y;
   // A unary operator has 0 on the left.
   if (left_ != nullptr) {
-    const int left = left_->evalNumber(x);
+    const int left = evalLeftNumber(x);
     if (left <= 0) {
       if (left == 0) QBexecerrors.addExec(rule_.leftError, line_, column_);
       return left;
     }
   }
-  const int right = right_ != nullptr ? right_->evalNumber(y) : -1;
+  const int right = evalRightNumber(y);
   if (right <= 0) {
     if (right == 0) QBexecerrors.addExec(rule_.rightError, line_, column_);
     return right;
@@ -51,7 +51,7 @@ int QBArithmetic::eval(QBExecPoint& ep) {
   // Operands that are plain numbers (a number in the script, a variable holding one,
   // number operators over those) are worked without exec points.
   if (left_ != nullptr) {
-    const int left = left_->evalNumber(x);
+    const int left = evalLeftNumber(x);
     if (left == 0) {
       QBexecerrors.addExec(rule_.leftError, line_, column_);
       return 0;
@@ -74,7 +74,7 @@ int QBArithmetic::eval(QBExecPoint& ep) {
       if (!operand_number(ep, x, line_, column_, rule_.leftError)) return 0;
     }
   }
-  const int right = right_ != nullptr ? right_->evalNumber(y) : -1;
+  const int right = evalRightNumber(y);
   if (right == 0) {
     QBexecerrors.addExec(rule_.rightError, line_, column_);
     return 0;

@@ -26,6 +26,7 @@ class QBArithmetic : public QBExpression {
   explicit QBArithmetic(const QBArithmeticRule& rule) : rule_(rule), operator_(rule.operatorId) {
     rank_ = rule.rank;
     number_is_value_ = true;
+    evaluates_numbers_ = true;
   }
   int eval(QBExecPoint& ep) override;
   int evalNumber(double& value) override;

@@ -84,7 +84,7 @@ int QBComparison::eval(QBExecPoint& ep) {
 
 int QBComparison::evalCondition(bool& value) {
   double left_number, right_number;
-  const int left = left_ != nullptr ? left_->evalNumber(left_number) : -1;
+  const int left = evalLeftNumber(left_number);
   if (left < 0) {
     int16_t comparison;
     if (compare_with_empty(left_, right_, right_empty_, comparison) < 0) return -1;
@@ -98,7 +98,7 @@ int QBComparison::evalCondition(bool& value) {
   }
   // The left operand had no effects: when the right one is no plain number the
   // caller's usual evaluation starts again from the left.
-  const int right = right_ != nullptr ? right_->evalNumber(right_number) : -1;
+  const int right = evalRightNumber(right_number);
   if (right < 0) return -1;
   if (right == 0) {
     QBexecerrors.addExec(199, line_, column_);

@@ -160,6 +160,46 @@ TEST_F(OperatorsTest, ArithmeticErrors) {
   }
 }
 
+// The short ways without an exec point (a number operation read as a number, a
+// comparison read as a condition) give what eval gives, also where the right
+// operand is written in the script, with or without a numeric form, and where the
+// parser regrouped the operands.
+TEST_F(OperatorsTest, NumberAndConditionWaysAgreeWithEval) {
+  const char* const expressions[] = {
+      "7 - 1",        "10 - 4 - 3",   "1 + 2 * 3",     "2 ^ 3 ^ 2",  "-2 + 5",      "7 mod 3 * 2",
+      "1 - \"a\"",    "1 + \" 4 \"",  "7 div 0",       "1 < 2",      "3 < 2 + 2",   "2 >= \" 2 \"",
+      "3 < \"a\"",    "1 + 1 = 2",    "(1 + 2) * 3 > 8", "4 <> 2 * 2", "0.1 + 0.2 = 0.3",
+  };
+  for (const char* text : expressions) {
+    const std::string expected = evaluate(text);
+    const std::vector<int> expected_errors = error_codes(QBexecerrors);
+    clearErrors();
+    QBScriptPoint sp(QBString::fromCString(text));
+    std::unique_ptr<QBExpression> root = parse(sp);
+    ASSERT_NE(root, nullptr) << text;
+    double number = 0;
+    const int as_number = root->evalNumber(number);
+    if (as_number > 0) {
+      QBExecPoint ep;
+      ep.number = number;
+      ep.kind = QB_VALUE_NUMBER;
+      EXPECT_EQ(value_text(ep), expected) << text;
+    } else if (as_number == 0) {
+      EXPECT_EQ(expected, "error") << text;
+      EXPECT_EQ(error_codes(QBexecerrors), expected_errors) << text;
+    }
+    clearErrors();
+    bool holds = false;
+    const int as_condition = root->evalCondition(holds);
+    if (as_condition > 0) {
+      EXPECT_EQ(holds ? "true" : "false", expected) << text;
+    } else if (as_condition == 0) {
+      EXPECT_EQ(expected, "error") << text;
+    }
+    clearErrors();
+  }
+}
+
 TEST_F(OperatorsTest, ErrorsCarryTheOperatorPosition) {
   QBScriptPoint sp(nullptr, nullptr, "put 1 + \"x\" into y");
   QBTokenClass cls;
