@@ -23,10 +23,11 @@ void os_sync_time();
 
 uint32_t os_process_id();
 
-// Advice on a new block of `size` bytes at `block` that is about to be filled whole (a
-// read of a whole file): the system may back it with large pages, so that filling it
-// takes a few dozen page faults in place of tens of thousands. Only advice: a block too
-// small to gain, or a system without such pages, is left as it is.
+// Advice on a block of `size` bytes at `block` whose contents are done with and that
+// is about to be filled whole (a read of a whole file): the system may back it with
+// large pages, so that filling it takes a few dozen page faults in place of tens of
+// thousands. Only advice: a block too small to gain, or a system without such pages, is
+// left as it is.
 void os_advise_fill(void* block, size_t size);
 
 // The process's standard input is a terminal.

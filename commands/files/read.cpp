@@ -223,7 +223,7 @@ Outcome delimited_read(const Source& source, ReadBuffer& buffer, int64_t count,
     const uint64_t at = os_tell(source.stream);
     if (size > at && size - at < kMaxRead) rest = size - at;
     // Room for the rest and for the read that finds the end. The buffer starts empty
-    // here, so the block is new, and the read fills it whole.
+    // here, and the read fills the block whole.
     if (rest != 0) {
       if (!buffer.reserve(rest + kStep)) return Outcome::kNoMemory;
       os_advise_fill(buffer.end(), static_cast<size_t>(rest));
@@ -289,6 +289,8 @@ Outcome word_read(const Source& source, ReadBuffer& buffer, int64_t count, doubl
 Outcome byte_read(const Source& source, ReadBuffer& buffer, uint64_t bytes, double timeout,
                   uint16_t line, uint16_t column) {
   if (!buffer.reserve(bytes)) return Outcome::kNoMemory;
+  // The buffer starts empty: the read fills the block from its start.
+  os_advise_fill(buffer.end(), static_cast<size_t>(bytes));
   Outcome outcome = Outcome::kDone;
   while (buffer.length() < bytes) {
     const uint64_t want = bytes - buffer.length();
