@@ -33,8 +33,19 @@ namespace {
 constexpr uint32_t kMaxTableSize = 1u << 30;
 // The largest text a value may hold; leaves room for the rounding of buffer sizes.
 constexpr uint64_t kMaxTextLength = UINT32_MAX - 32;
-// Appending doubles a buffer, adding at most this much per growth.
+// Appending doubles a buffer while the doubling adds at most this much.
 constexpr uint64_t kMaxAppendGrowth = 262140;
+
+// The buffer size for a text of `length` bytes: past the length to a multiple of 16
+// and, when appending outgrows a buffer, doubled while small; a larger buffer grows
+// by half its size, so that a long text built a piece at a time costs linear time
+// without the memory of a doubling.
+uint64_t buffer_size_for(uint64_t length, bool growing) {
+  uint64_t size = (length + 16) & ~uint64_t{15};
+  if (growing) size += size < kMaxAppendGrowth ? size : std::max(kMaxAppendGrowth, size / 2);
+  if (size > UINT32_MAX) size = UINT32_MAX & ~uint64_t{15};
+  return size;
+}
 
 QBElement* new_element(const QBString& key, uint32_t hash) {
   QBElement* element = QBElement::create(key.length);
@@ -506,9 +517,7 @@ bool QBVariable::storeGeneral(QBExecPoint& value, const QBString& key, bool inde
     // gathered into a new buffer, which also keeps the value's text out of the way.
     if (buffer == nullptr || target->bufferSize < newLength ||
         (oldLength != 0 && target->text != buffer)) {
-      uint64_t size = (newLength + 16) & ~uint64_t{15};
-      if (append && buffer != nullptr) size += size < kMaxAppendGrowth ? size : kMaxAppendGrowth;
-      if (size > UINT32_MAX) size = UINT32_MAX & ~uint64_t{15};
+      const uint64_t size = buffer_size_for(newLength, append && buffer != nullptr);
       char* fresh = static_cast<char*>(engine_malloc(static_cast<size_t>(size)));
       if (fresh == nullptr) return false;
       util_copy_bytes(fresh, target->text, oldLength);
@@ -584,9 +593,7 @@ bool QBVariable::appendText(const QBString& text, char separator, bool withSepar
   char* buffer = target.buffer;
   char* at;
   if (buffer == nullptr || target.bufferSize < newLength || (kept != 0 && target.text != buffer)) {
-    uint64_t size = (newLength + 16) & ~uint64_t{15};
-    if (buffer != nullptr) size += size < kMaxAppendGrowth ? size : kMaxAppendGrowth;
-    if (size > UINT32_MAX) size = UINT32_MAX & ~uint64_t{15};
+    const uint64_t size = buffer_size_for(newLength, buffer != nullptr);
     char* fresh = static_cast<char*>(engine_malloc(static_cast<size_t>(size)));
     if (fresh == nullptr) return false;
     util_copy_bytes(fresh, target.text, kept);

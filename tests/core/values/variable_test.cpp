@@ -246,6 +246,35 @@ TEST(Variable, StoreReplacesAndAppends) {
   EXPECT_EQ(text_of(v.getValue()), "4");
 }
 
+// A long text built by appending grows its buffer by a share of its size, not by a
+// fixed step: 64 MB in 64 KB pieces takes a few dozen buffers, where steps of a
+// quarter megabyte would take hundreds (and copy the text each time).
+TEST(Variable, LongAppendsGrowTheBufferGeometrically) {
+  const std::string piece(65536, 'x');
+  constexpr int kPieces = 1024;
+  for (const bool byText : {false, true}) {
+    QBVariable v(str("v"));
+    QBExecPoint ep;
+    const char* last = nullptr;
+    int buffers = 0;
+    for (int i = 0; i < kPieces; ++i) {
+      if (byText) {
+        ASSERT_TRUE(v.appendText(QBString(piece.data(), static_cast<uint32_t>(piece.size())), ',', false, ep));
+      } else {
+        ASSERT_TRUE(ep.copyString(piece.data(), static_cast<uint32_t>(piece.size())));
+        ASSERT_TRUE(v.store(ep, QBString(), false, true));
+      }
+      if (v.getValue().buffer != last) {
+        last = v.getValue().buffer;
+        ++buffers;
+      }
+    }
+    EXPECT_EQ(v.getValue().textLength, piece.size() * kPieces) << byText;
+    EXPECT_LT(buffers, 40) << byText;
+    EXPECT_LE(v.getValue().bufferSize, piece.size() * kPieces * 2) << byText;
+  }
+}
+
 TEST(Variable, StoreCopesWithTextsOfItsOwn) {
   QBVariable v(str("v"));
   QBExecPoint ep;
