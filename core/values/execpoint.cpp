@@ -302,7 +302,9 @@ bool QBExecPoint::appendWithSeparator(const QBString& piece, QBSeparator separat
   // A piece that lies in the buffer could be overwritten by the move; build anew.
   bool fresh = new_length > bufferSize || overlaps(piece.sptr, piece.length, buffer, bufferSize);
   if (fresh) {
-    size = grown_size(new_length);
+    // A list built a piece at a time gets room for half as much again, so that a long
+    // one costs linear time.
+    size = grown_size(new_length + (new_length > bufferSize ? old_length / 2 : 0));
     target = static_cast<char*>(engine_malloc(static_cast<size_t>(size)));
     if (target == nullptr) return false;
   }

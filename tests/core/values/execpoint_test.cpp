@@ -163,6 +163,23 @@ TEST_F(ExecPointTest, AppendWithSeparatorBuildsLists) {
   EXPECT_EQ(value(numbers), "7,65535");
 }
 
+// A long list grows its buffer by a share of its length: 200,000 lines of "12345"
+// take a few dozen buffers, not one per 256 bytes (thousands, each a copy).
+TEST_F(ExecPointTest, LongListsGrowTheBufferGeometrically) {
+  QBExecPoint ep;
+  const char* last = nullptr;
+  int buffers = 0;
+  for (int i = 0; i < 200000; ++i) {
+    ASSERT_TRUE(ep.appendWithSeparator(QBString("12345", 5), QB_SEPARATOR_LF, i == 0));
+    if (ep.buffer != last) {
+      last = ep.buffer;
+      ++buffers;
+    }
+  }
+  EXPECT_EQ(ep.length, 200000u * 6 - 1);
+  EXPECT_LT(buffers, 40);
+}
+
 TEST_F(ExecPointTest, AppendingItsOwnTextAndAfterANumber) {
   QBExecPoint ep;
   ep.copyString("ab", 2);
