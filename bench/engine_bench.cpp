@@ -174,7 +174,7 @@ const Workload kWorkloads[] = {
      "on bench\n  get 0\n  repeat with i = 1 to %N\n    get it + i * 2 + 1\n  end repeat\n"
      "  return it\nend bench\n",
      same, odd_sum},
-    {"fib", 25,
+    {"fib", 27,
      "function fib n\n  if n < 2 then return n\n  return fib(n - 1) + fib(n - 2)\nend fib\n"
      "on bench\n  return fib(%N)\nend bench\n",
      fib_calls, fib_value},
