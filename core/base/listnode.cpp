@@ -46,6 +46,17 @@ void QBListNode::insertAfter(QBListNode* other) {
 
 void QBListNode::insertBefore(QBListNode* other) { prev_->insertAfter(other); }
 
+uint64_t qb_ring_length(const QBListNode* head) {
+  if (head == nullptr) return 0;
+  uint64_t count = 0;
+  const QBListNode* node = head;
+  do {
+    ++count;
+    node = node->next();
+  } while (node != head);
+  return count;
+}
+
 void QBListNode::verify(const char* list_name) const {
   const QBListNode* node = this;
   do {

@@ -3,6 +3,8 @@
 // the last element.
 #pragma once
 
+#include <cstdint>
+
 #include "core/base/memory.h"
 
 class QBImage;
@@ -47,3 +49,6 @@ template <class T>
 T* qb_next(const T* node) { return static_cast<T*>(node->next()); }
 template <class T>
 T* qb_prev(const T* node) { return static_cast<T*>(node->prev()); }
+
+// The number of elements in the ring `head` heads; 0 for an empty list.
+uint64_t qb_ring_length(const QBListNode* head);

@@ -70,14 +70,7 @@ void QBCard::deleteReference(QBObjref* ref) {
 }
 
 uint16_t QBCard::getChildCount() const {
-  uint16_t count = 0;
-  const QBObjref* ref = children_;
-  if (ref == nullptr) return 0;
-  do {
-    ++count;
-    ref = qb_next(ref);
-  } while (ref != children_);
-  return count;
+  return static_cast<uint16_t>(qb_ring_length(children_));
 }
 
 void QBCard::open() {

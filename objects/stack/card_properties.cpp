@@ -75,14 +75,7 @@ void move_card(QBStack* stack, QBCard* card, uint32_t number) {
   stack->removeCard(card);
   // Taken out and appended again in the new order, the ring keeps every card.
   QBObject* others = stack->getCards();
-  uint32_t count = 0;
-  if (others != nullptr) {
-    const QBObject* at = others;
-    do {
-      ++count;
-      at = qb_next(at);
-    } while (at != others);
-  }
+  const auto count = static_cast<uint32_t>(qb_ring_length(others));
   const uint32_t place = number < 1 ? 1 : (number > count + 1 ? count + 1 : number);
   for (uint32_t i = 1; i <= count; ++i) {
     QBCard* first = stack->getCards();

@@ -51,14 +51,7 @@ void QBClipboard::clear() {
 }
 
 uint16_t QBClipboard::getCount() const {
-  uint16_t count = 0;
-  const Entry* entry = entries_;
-  if (entry == nullptr) return 0;
-  do {
-    ++count;
-    entry = qb_next(entry);
-  } while (entry != entries_);
-  return count;
+  return static_cast<uint16_t>(qb_ring_length(entries_));
 }
 
 QBObject* QBClipboard::getObject(uint16_t index) const {

@@ -362,14 +362,7 @@ void QBStack::deleteCard(QBCard* card) {
 QBCard* const* QBStack::cardIndex() const {
   if (index_made_ && index_changes_ == card_changes_) return card_index_;
   index_made_ = false;
-  uint64_t count = 0;
-  if (cards_ != nullptr) {
-    const QBCard* card = cards_;
-    do {
-      ++count;
-      card = qb_next(card);
-    } while (card != cards_);
-  }
+  const uint64_t count = qb_ring_length(cards_);
   if (count > index_capacity_) {
     if (count > UINT32_MAX || !util_grow_array(card_index_, index_capacity_, count)) return nullptr;
     index_capacity_ = static_cast<uint32_t>(count);

@@ -79,12 +79,7 @@ double key_moment(const QBExecPoint& ep) {
 int QBStack::sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBExpression* key, bool markedOnly) {
   if (key == nullptr) return 0;
   if (cards_ == nullptr || current_card_ == nullptr) return 1;
-  uint32_t count = 0;
-  const QBCard* each = cards_;
-  do {
-    ++count;
-    each = qb_next(each);
-  } while (each != cards_);
+  const auto count = static_cast<uint32_t>(qb_ring_length(cards_));
   SortKeys keys(count);
   if (!keys.ok()) return 1;
   bool complete = true;

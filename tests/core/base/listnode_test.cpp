@@ -35,6 +35,9 @@ TEST(ListNode, AppendingARingSplicesItWholeAtTheTail) {
   n1.appendTo(head);
   EXPECT_EQ(ring(head), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(head->prev(), &n3);
+  EXPECT_EQ(qb_ring_length(head), 5u);
+  EXPECT_EQ(qb_ring_length(&n2), 5u);  // from any element
+  EXPECT_EQ(qb_ring_length(nullptr), 0u);
 }
 
 TEST(ListNode, AppendToThreeElementRingKeepsOrder) {

@@ -20,8 +20,7 @@
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
-#include "support/object_tree.h"
-#include "support/recording_display.h"
+#include "support/stack_commands.h"
 
 namespace {
 
@@ -44,32 +43,18 @@ class MessageLog : public QBObject {
 
 using Lines = std::vector<std::string>;
 
-class StackOpenTest : public ObjectTreeFixture {
+class StackOpenTest : public StackCommandFixture {
  protected:
   void SetUp() override {
-    ObjectTreeFixture::SetUp();
-    QBscreen = &display_;
-    QBdispatcher = &dispatcher_;
-    QBnoui = true;
+    StackCommandFixture::SetUp();
     insertFront(log_);
-    stack_ = new QBStack;
-    stack_->setName("stk");
-    stack_->setOwner(&dispatcher_);
-    QBStack::addMainStack(stack_);
+    stack_ = newStack("stk");
     // c1 and c2 share the background b1; c3 has b2.
     b1_ = background("b1");
     b2_ = background("b2");
     c1_ = card("c1", b1_);
     c2_ = card("c2", b1_);
     c3_ = card("c3", b2_);
-  }
-  void TearDown() override {
-    reset_stack_globals();
-    QBscreen = nullptr;
-    QBdispatcher = nullptr;
-    QBnoui = false;
-    QBpending.clear();
-    ObjectTreeFixture::TearDown();
   }
 
   QBGroup* background(const char* name) {
@@ -107,8 +92,6 @@ class StackOpenTest : public ObjectTreeFixture {
     return lines;
   }
 
-  QBRecordingDisplay display_;
-  QBDispatch dispatcher_;
   MessageLog log_;
   QBStack* stack_ = nullptr;  // owned by the list of main stacks
   QBGroup* b1_ = nullptr;

@@ -24,8 +24,7 @@
 #include "platform/files.h"
 #include "platform/os.h"
 #include "platform/stream.h"
-#include "support/object_tree.h"
-#include "support/recording_display.h"
+#include "support/stack_commands.h"
 #include "support/test_object.h"
 
 namespace {
@@ -33,32 +32,17 @@ namespace {
 double virtual_now = 0;
 double virtual_clock() { return virtual_now; }
 
-class StackWindowTest : public ObjectTreeFixture {
+class StackWindowTest : public StackCommandFixture {
  protected:
   void SetUp() override {
-    ObjectTreeFixture::SetUp();
-    QBscreen = &display_;
-    QBdispatcher = &dispatcher_;
-    QBnoui = true;
+    StackCommandFixture::SetUp();
     virtual_now = 1000;
     QBpending.setClock(virtual_clock);
     stack_ = newStack("stk", 1);
   }
-  void TearDown() override {
-    reset_stack_globals();
-    QBpending.clear();
-    QBpending.setClock(nullptr);
-    QBscreen = nullptr;
-    QBdispatcher = nullptr;
-    QBnoui = false;
-    ObjectTreeFixture::TearDown();
-  }
 
   QBStack* newStack(const char* name, int cards) {
-    auto* stack = new QBStack;
-    stack->setName(name);
-    stack->setOwner(&dispatcher_);
-    QBStack::addMainStack(stack);
+    QBStack* stack = StackCommandFixture::newStack(name);
     for (int i = 0; i < cards; ++i) {
       auto* card = new QBCard;
       card->setId(stack->newObjectId());
@@ -77,8 +61,6 @@ class StackWindowTest : public ObjectTreeFixture {
     QBpending.dispatchPending(now, next, true);
   }
 
-  QBRecordingDisplay display_;
-  QBDispatch dispatcher_;
   QBStack* stack_ = nullptr;  // owned by the list of main stacks
 };
 
