@@ -11,6 +11,7 @@
 #include "core/script/keywords.h"
 #include "core/base/memory.h"
 #include "core/script/scriptpoint.h"
+#include "core/values/numbers.h"
 
 namespace {
 
@@ -127,29 +128,55 @@ int QBSwitch::parse(QBScriptPoint& sp) {
 }
 
 int QBSwitch::findStart(QBExecPoint& ep, int32_t& start) {
-  start = default_;
+  if (expression_ == nullptr) return matchCase(ep, QBString("true", 4), start);
+  // A number operator's value is its number alone: a whole one is formatted on the
+  // stack, and the switch value then needs no exec point of its own.
+  double number = 0;
+  const int got = expression_->numberIsValue() ? expression_->evalNumber(number) : -1;
+  if (got == 0) {
+    QBexecerrors.addExec(584, line_, column_);
+    return 0;
+  }
+  if (got > 0) {
+    char digits[QB_WHOLE_TEXT_MAX];
+    const uint32_t n = util_format_whole(digits, number, ep.numberFormatWidth,
+                                         ep.numberFormatDecimals, ep.numberFormatForced);
+    if (n != 0) return matchCase(ep, QBString(digits, n), start);
+  }
   // The switch value lives in its own exec point, so that evaluating the cases
   // cannot change it.
   QBScratchLease lease(scratch_, ep);
   QBExecPoint& value = lease.point();
-  QBString wanted("true", 4);
-  if (expression_ != nullptr) {
-    if (expression_->eval(value) == 0 || !value_text(value, wanted) ||
-        (wanted.length != 0 && !value.grabString())) {
-      QBexecerrors.addExec(584, line_, column_);
-      return 0;
-    }
-    wanted = value.getString();
+  QBString wanted;
+  if (got > 0) {
+    value.clear();
+    value.number = number;
+    value.kind = QB_VALUE_NUMBER;
+  } else if (expression_->eval(value) == 0) {
+    QBexecerrors.addExec(584, line_, column_);
+    return 0;
   }
+  if (!value_text(value, wanted) || (wanted.length != 0 && !value.grabString())) {
+    QBexecerrors.addExec(584, line_, column_);
+    return 0;
+  }
+  return matchCase(ep, value.getString(), start);
+}
+
+int QBSwitch::matchCase(QBExecPoint& ep, const QBString& wanted, int32_t& start) {
+  start = default_;
   for (uint16_t i = 0; i < case_count_; ++i) {
+    // A literal or constant case is its own text, with nothing to evaluate.
     QBString text;
-    if (cases_[i]->eval(ep) == 0 || !value_text(ep, text)) {
+    if (!cases_[i]->constantText(text) && (cases_[i]->eval(ep) == 0 || !value_text(ep, text))) {
       QBexecerrors.addExec(585, line_, column_);
       return 0;
     }
-    bool equal = text.length == wanted.length &&
-                 (text.length == 0 || memcmp(text.sptr, wanted.sptr, text.length) == 0 ||
-                  (!ep.caseSensitive && util_compare_nocase(text.sptr, wanted.sptr, text.length) == 0));
+    if (text.length != wanted.length) continue;
+    // Folded texts that match include texts that match byte for byte.
+    const bool equal = text.length == 0 ||
+                       (ep.caseSensitive ? memcmp(text.sptr, wanted.sptr, text.length)
+                                         : util_compare_nocase(text.sptr, wanted.sptr, text.length)) == 0;
     if (equal) {
       start = case_starts_[i];
       return 1;

@@ -31,6 +31,9 @@ class QBSwitch : public QBStatement {
   bool addCase(std::unique_ptr<QBExpression>& exp, uint16_t start);
   // The index of the statement that matches, or -1; 0 after an execution error.
   int findStart(QBExecPoint& ep, int32_t& start);
+  // The index of the first case whose text is `wanted`, else the default; 0 after an
+  // execution error. `wanted` must not change while the cases are evaluated.
+  int matchCase(QBExecPoint& ep, const QBString& wanted, int32_t& start);
 
   QBScratchPoint scratch_;  // the switch value, kept apart from the cases
   std::unique_ptr<QBExpression> expression_;  // optional: a bare switch tests for "true"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -105,6 +106,68 @@ TEST_F(SwitchTest, CaseSensitiveComparison) {
   QBExecPoint ep;
   ep.caseSensitive = true;
   EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+}
+
+// A number operator's value is matched without an exec point of its own; joined to
+// the empty text it takes the general way. Both must pick the same case.
+TEST_F(SwitchTest, NumberValueMatchesAsItsFormattedText) {
+  struct Case {
+    const char* value;
+    const char* cases;  // "case" lines, the matching one runs "next repeat"
+    uint16_t width, decimals, forced;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"1 + 1", "case 1\n break\ncase 2\n next repeat\n", 8, 6, 0, true},
+      {"1 + 1", "case 2.0\n next repeat\n", 8, 6, 0, false},
+      {"1 + 1", "case \"02\"\n next repeat\n", 8, 6, 0, false},
+      {"1 + 1", "case empty\n break\ncase 1 + 1\n next repeat\n", 8, 6, 0, true},
+      {"3 / 2", "case 1.5\n next repeat\n", 8, 6, 0, true},
+      {"0 - 5", "case -5\n next repeat\n", 8, 6, 0, true},
+      {"0 * -1", "case 0\n next repeat\n", 8, 6, 0, true},
+      {"7 mod 4", "case 3\n next repeat\n", 8, 6, 0, true},
+      // numberFormat "0.00", "00000" and a width too wide for the short way.
+      {"1 + 1", "case \"2.00\"\n next repeat\n", 4, 2, 2, true},
+      {"1 + 1", "case 2\n next repeat\n", 4, 2, 2, false},
+      {"1 + 1", "case \"00002\"\n next repeat\n", 5, 0, 0, true},
+      {"1 + 1", "case \"0000000000000000000000000000000000000002\"\n next repeat\n", 40, 0, 0, true},
+      {"3 / 2", "case \"01.5\"\n next repeat\n", 5, 2, 0, true},
+  };
+  for (const Case& c : cases) {
+    for (const char* form : {"switch %s\n", "switch \"\" & (%s)\n"}) {
+      char text[256];
+      snprintf(text, sizeof text, form, c.value);
+      const std::string script = std::string(text) + c.cases + "end switch\n";
+      reset();
+      auto s = parse(script.c_str());
+      ASSERT_NE(s, nullptr) << script << error_text(QBparseerrors);
+      QBExecPoint ep;
+      ep.numberFormatWidth = c.width;
+      ep.numberFormatDecimals = c.decimals;
+      ep.numberFormatForced = c.forced;
+      EXPECT_EQ(s->exec(ep), c.matches ? QB_EXEC_NEXT_REPEAT : QB_EXEC_NORMAL) << script;
+    }
+  }
+}
+
+TEST_F(SwitchTest, ValueAndCaseErrors) {
+  struct Case {
+    const char* text;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"switch \"a\" + 1\ncase 1\n next repeat\nend switch\n", "584,1,1"},
+      {"switch 1 + 1\ncase \"a\" + 1\n next repeat\nend switch\n", "585,1,1"},
+  };
+  for (const Case& c : cases) {
+    reset();
+    auto s = parse(c.text);
+    ASSERT_NE(s, nullptr) << c.text << error_text(QBparseerrors);
+    QBExecPoint ep;
+    EXPECT_EQ(s->exec(ep), QB_EXEC_ERROR) << c.text;
+    EXPECT_NE(error_text(QBexecerrors).find(c.errors), std::string::npos)
+        << c.text << error_text(QBexecerrors);
+  }
 }
 
 TEST_F(SwitchTest, FailingStatementLeavesATrail) {
