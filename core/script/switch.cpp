@@ -27,6 +27,42 @@ bool value_text(QBExecPoint& ep, QBString& text) {
   return true;
 }
 
+// A whole number below 10^15 that every number format writes as its plain digits
+// (no padding zeros, no forced decimals): true with it as an integer.
+bool plain_whole(const QBExecPoint& ep, double number, int64_t& whole) {
+  if (ep.numberFormatForced != 0) return false;
+  const uint32_t shortest = ep.numberFormatDecimals != 0 ? 2u + ep.numberFormatDecimals : 1u;
+  if (ep.numberFormatWidth > shortest) return false;
+  if (!(number > -1e15 && number < 1e15)) return false;  // NaN too
+  whole = static_cast<int64_t>(number);
+  return static_cast<double>(whole) == number;
+}
+
+// The text is the plain digits of a whole number below 10^15, as a number is written
+// ("-" only before a digit other than a lone zero, no leading zeros): true with it.
+bool written_whole(const QBString& text, int64_t& whole) {
+  uint32_t at = text.length != 0 && text.sptr[0] == '-' ? 1 : 0;
+  const uint32_t digits = text.length - at;
+  if (digits == 0 || digits > 15) return false;
+  if (text.sptr[at] == '0' && (digits != 1 || at != 0)) return false;
+  int64_t value = 0;
+  for (; at < text.length; ++at) {
+    const char c = text.sptr[at];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  whole = text.sptr[0] == '-' ? -value : value;
+  return true;
+}
+
+// Equal texts, folded unless the exec point is case sensitive; folded texts that match
+// include texts that match byte for byte.
+bool same_text(const QBExecPoint& ep, const QBString& a, const QBString& b) {
+  if (a.length != b.length) return false;
+  return a.length == 0 || (ep.caseSensitive ? memcmp(a.sptr, b.sptr, a.length)
+                                            : util_compare_nocase(a.sptr, b.sptr, a.length)) == 0;
+}
+
 }  // namespace
 
 QBSwitch::~QBSwitch() {
@@ -137,6 +173,8 @@ int QBSwitch::findStart(QBExecPoint& ep, int32_t& start) {
     QBexecerrors.addExec(584, line_, column_);
     return 0;
   }
+  int64_t whole;
+  if (got > 0 && plain_whole(ep, number, whole)) return matchWhole(ep, whole, start);
   if (got > 0) {
     char digits[QB_WHOLE_TEXT_MAX];
     const uint32_t n = util_format_whole(digits, number, ep.numberFormatWidth,
@@ -172,12 +210,40 @@ int QBSwitch::matchCase(QBExecPoint& ep, const QBString& wanted, int32_t& start)
       QBexecerrors.addExec(585, line_, column_);
       return 0;
     }
-    if (text.length != wanted.length) continue;
-    // Folded texts that match include texts that match byte for byte.
-    const bool equal = text.length == 0 ||
-                       (ep.caseSensitive ? memcmp(text.sptr, wanted.sptr, text.length)
-                                         : util_compare_nocase(text.sptr, wanted.sptr, text.length)) == 0;
-    if (equal) {
+    if (same_text(ep, text, wanted)) {
+      start = case_starts_[i];
+      return 1;
+    }
+  }
+  return 1;
+}
+
+int QBSwitch::matchWhole(QBExecPoint& ep, int64_t whole, int32_t& start) {
+  start = default_;
+  char digits[QB_WHOLE_TEXT_MAX];
+  QBString wanted;
+  bool written = false;
+  for (uint16_t i = 0; i < case_count_; ++i) {
+    // The value's text is its plain digits, which only such a text matches; digits and
+    // "-" have no case to fold.
+    QBString text;
+    if (cases_[i]->constantText(text)) {
+      int64_t value;
+      if (written_whole(text, value) && value == whole) {
+        start = case_starts_[i];
+        return 1;
+      }
+      continue;
+    }
+    if (cases_[i]->eval(ep) == 0 || !value_text(ep, text)) {
+      QBexecerrors.addExec(585, line_, column_);
+      return 0;
+    }
+    if (!written) {
+      wanted = QBString(digits, util_format_whole(digits, static_cast<double>(whole), 0, 0, 0));
+      written = true;
+    }
+    if (same_text(ep, text, wanted)) {
       start = case_starts_[i];
       return 1;
     }

@@ -34,6 +34,9 @@ class QBSwitch : public QBStatement {
   // The index of the first case whose text is `wanted`, else the default; 0 after an
   // execution error. `wanted` must not change while the cases are evaluated.
   int matchCase(QBExecPoint& ep, const QBString& wanted, int32_t& start);
+  // As matchCase for a value that is written as the plain digits of `whole`: a
+  // literal or constant case is compared as a number, without formatting the value.
+  int matchWhole(QBExecPoint& ep, int64_t whole, int32_t& start);
 
   QBScratchPoint scratch_;  // the switch value, kept apart from the cases
   std::unique_ptr<QBExpression> expression_;  // optional: a bare switch tests for "true"

@@ -126,10 +126,18 @@ TEST_F(SwitchTest, NumberValueMatchesAsItsFormattedText) {
       {"0 - 5", "case -5\n next repeat\n", 8, 6, 0, true},
       {"0 * -1", "case 0\n next repeat\n", 8, 6, 0, true},
       {"7 mod 4", "case 3\n next repeat\n", 8, 6, 0, true},
+      {"0 * -1", "case \"-0\"\n next repeat\n", 8, 6, 0, false},
+      {"1 + 1", "case \" 2\"\n break\ncase \"+2\"\n break\ncase \"2\"\n next repeat\n", 8, 6, 0, true},
+      {"999 * 1000", "case 1e6\n break\ncase 999000\n next repeat\n", 8, 6, 0, true},
+      {"0 - 123456789012345", "case -123456789012345\n next repeat\n", 8, 6, 0, true},
+      {"1000000000000000 * 1", "case 1000000000000000\n next repeat\n", 8, 6, 0, true},
+      {"1 + 1", "case \"\"\n break\ncase 1 + 1\n next repeat\n", 1, 0, 0, true},
       // numberFormat "0.00", "00000" and a width too wide for the short way.
       {"1 + 1", "case \"2.00\"\n next repeat\n", 4, 2, 2, true},
       {"1 + 1", "case 2\n next repeat\n", 4, 2, 2, false},
       {"1 + 1", "case \"00002\"\n next repeat\n", 5, 0, 0, true},
+      {"1 + 1", "case \"02\"\n next repeat\n", 2, 0, 0, true},
+      {"1 + 1", "case 2\n next repeat\n", 2, 0, 0, false},
       {"1 + 1", "case \"0000000000000000000000000000000000000002\"\n next repeat\n", 40, 0, 0, true},
       {"3 / 2", "case \"01.5\"\n next repeat\n", 5, 2, 0, true},
   };
