@@ -33,7 +33,15 @@ QBExecStatus QBGet::exec(QBExecPoint& ep) {
       return QB_EXEC_ERROR;
     }
   }
-  if (value_ == nullptr || value_->eval(ep) == 0) {
+  // A number operator over plain numbers ('get it + 1') is worked without the exec
+  // point, which then holds its number alone, as the operator would leave it.
+  double number;
+  const int got = value_ != nullptr && value_->numberIsValue() ? value_->evalNumber(number) : -1;
+  if (got > 0) {
+    if (ep.ownsArray) ep.clear();
+    ep.number = number;
+    ep.kind = QB_VALUE_NUMBER;
+  } else if (got == 0 || value_ == nullptr || value_->eval(ep) == 0) {
     QBexecerrors.addExec(222, line_, column_);
     return QB_EXEC_ERROR;
   }
