@@ -79,13 +79,18 @@ bool QBSwitch::addCase(std::unique_ptr<QBExpression>& exp, uint16_t start) {
     void* cases = engine_realloc(cases_, static_cast<size_t>(capacity * sizeof(QBExpression*)));
     if (cases == nullptr) return false;
     cases_ = static_cast<QBExpression**>(cases);
-    void* starts = engine_realloc(case_starts_, static_cast<size_t>(capacity * sizeof(uint16_t)));
+    void* starts = engine_realloc(case_starts_, static_cast<size_t>(capacity * sizeof(CaseStart)));
     if (starts == nullptr) return false;
-    case_starts_ = static_cast<uint16_t*>(starts);
+    case_starts_ = static_cast<CaseStart*>(starts);
     case_capacity_ = static_cast<uint32_t>(capacity);
   }
+  CaseStart& info = case_starts_[case_count_];
+  QBString text;
+  info.whole = 0;
+  info.start = start;
+  info.written = exp->constantText(text);
+  info.plain = info.written && written_whole(text, info.whole);
   cases_[case_count_] = exp.release();
-  case_starts_[case_count_] = start;
   ++case_count_;
   return true;
 }
@@ -211,7 +216,7 @@ int QBSwitch::matchCase(QBExecPoint& ep, const QBString& wanted, int32_t& start)
       return 0;
     }
     if (same_text(ep, text, wanted)) {
-      start = case_starts_[i];
+      start = case_starts_[i].start;
       return 1;
     }
   }
@@ -226,15 +231,15 @@ int QBSwitch::matchWhole(QBExecPoint& ep, int64_t whole, int32_t& start) {
   for (uint16_t i = 0; i < case_count_; ++i) {
     // The value's text is its plain digits, which only such a text matches; digits and
     // "-" have no case to fold.
-    QBString text;
-    if (cases_[i]->constantText(text)) {
-      int64_t value;
-      if (written_whole(text, value) && value == whole) {
-        start = case_starts_[i];
+    const CaseStart& info = case_starts_[i];
+    if (info.written) {
+      if (info.plain && info.whole == whole) {
+        start = info.start;
         return 1;
       }
       continue;
     }
+    QBString text;
     if (cases_[i]->eval(ep) == 0 || !value_text(ep, text)) {
       QBexecerrors.addExec(585, line_, column_);
       return 0;
@@ -244,7 +249,7 @@ int QBSwitch::matchWhole(QBExecPoint& ep, int64_t whole, int32_t& start) {
       written = true;
     }
     if (same_text(ep, text, wanted)) {
-      start = case_starts_[i];
+      start = case_starts_[i].start;
       return 1;
     }
   }

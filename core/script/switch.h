@@ -22,7 +22,7 @@ class QBSwitch : public QBStatement {
 
   QBExpression* getExpression() const { return expression_.get(); }
   uint16_t getCaseCount() const { return case_count_; }
-  uint16_t getCaseStart(uint16_t i) const { return case_starts_[i]; }
+  uint16_t getCaseStart(uint16_t i) const { return case_starts_[i].start; }
   int16_t getDefault() const { return default_; }
   QBStatement* getStatements() const { return statements_.first(); }
 
@@ -41,7 +41,14 @@ class QBSwitch : public QBStatement {
   QBScratchPoint scratch_;  // the switch value, kept apart from the cases
   std::unique_ptr<QBExpression> expression_;  // optional: a bare switch tests for "true"
   QBExpression** cases_ = nullptr;      // owned array of owned case expressions
-  uint16_t* case_starts_ = nullptr;     // owned array: the statement index of each case
+  // What a case is, read once when it is parsed.
+  struct CaseStart {
+    int64_t whole;   // when written and a plain whole number's text: that number
+    uint16_t start;  // the statement index of the case
+    bool written;    // a literal or constant: its text is fixed
+    bool plain;      // written, and the plain digits of `whole`
+  };
+  CaseStart* case_starts_ = nullptr;    // owned array, one for each case
   uint32_t case_capacity_ = 0;
   uint16_t case_count_ = 0;
   int16_t default_ = -1;                // statement index of "default", -1 without one
