@@ -15,6 +15,7 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
+#include "objects/control/group.h"
 #include "objects/dispatch/dispatch.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
@@ -51,12 +52,25 @@ class StackCommandFixture : public ObjectTreeFixture {
     QBStack::addMainStack(stack);
     return stack;
   }
-  static QBCard* newCard(QBStack* stack, const char* name) {
+  // A card at the end of the stack, on the background when one is given.
+  static QBCard* newCard(QBStack* stack, const char* name, QBGroup* background = nullptr) {
     auto* card = new QBCard;
     card->setName(name);
     card->setId(stack->newObjectId());
+    if (background != nullptr) card->addReference(background->getId());
     stack->appendCard(card);
     return card;
+  }
+  // A background of the stack, hidden so that drawing the cards does not ask it to
+  // draw.
+  static QBGroup* newBackground(QBStack* stack, const char* name) {
+    auto* group = new QBGroup;
+    group->setName(name);
+    group->setFlag(false, QB_GROUP_CARD_GROUP);
+    group->setFlag(false, QB_FLAG_VISIBLE);
+    group->setId(stack->newObjectId());
+    stack->addControl(group);
+    return group;
   }
   static void clearGlobal(const char* name) {
     for (QBVariable* v = QBglobals; v != nullptr; v = v->getNext()) {

@@ -35,30 +35,13 @@ class NavigationTest : public StackCommandFixture {
     StackCommandFixture::SetUp();
     stack_ = newStack("stk");
     // c1 and c2 share the background b1; c3 has b2. Ids: b1 1, b2 2, c1 3, c2 4, c3 5.
-    b1_ = background("b1");
-    b2_ = background("b2");
-    c1_ = card("c1", b1_);
-    c2_ = card("c2", b1_);
-    c3_ = card("c3", b2_);
+    b1_ = newBackground(stack_, "b1");
+    b2_ = newBackground(stack_, "b2");
+    c1_ = newCard(stack_, "c1", b1_);
+    c2_ = newCard(stack_, "c2", b1_);
+    c3_ = newCard(stack_, "c3", b2_);
     ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
     QBdefaultstack = stack_;
-  }
-  QBGroup* background(const char* name) {
-    auto* group = new QBGroup;
-    group->setName(name);
-    group->setFlag(false, QB_GROUP_CARD_GROUP);
-    group->setFlag(false, QB_FLAG_VISIBLE);
-    group->setId(stack_->newObjectId());
-    stack_->addControl(group);
-    return group;
-  }
-  QBCard* card(const char* name, QBGroup* group) {
-    auto* card = new QBCard;
-    card->setName(name);
-    card->setId(stack_->newObjectId());
-    if (group != nullptr) card->addReference(group->getId());
-    stack_->appendCard(card);
-    return card;
   }
 
   // Runs the body as handler t of the stack, sent to its current card: the message

@@ -50,31 +50,13 @@ class StackOpenTest : public StackCommandFixture {
     insertFront(log_);
     stack_ = newStack("stk");
     // c1 and c2 share the background b1; c3 has b2.
-    b1_ = background("b1");
-    b2_ = background("b2");
-    c1_ = card("c1", b1_);
-    c2_ = card("c2", b1_);
-    c3_ = card("c3", b2_);
+    b1_ = newBackground(stack_, "b1");
+    b2_ = newBackground(stack_, "b2");
+    c1_ = newCard(stack_, "c1", b1_);
+    c2_ = newCard(stack_, "c2", b1_);
+    c3_ = newCard(stack_, "c3", b2_);
   }
 
-  QBGroup* background(const char* name) {
-    auto* group = new QBGroup;
-    group->setName(name);
-    group->setFlag(false, QB_GROUP_CARD_GROUP);
-    // Hidden, so that drawing the cards does not ask the groups to draw.
-    group->setFlag(false, QB_FLAG_VISIBLE);
-    group->setId(stack_->newObjectId());
-    stack_->addControl(group);
-    return group;
-  }
-  QBCard* card(const char* name, QBGroup* group) {
-    auto* card = new QBCard;
-    card->setName(name);
-    card->setId(stack_->newObjectId());
-    if (group != nullptr) card->addReference(group->getId());
-    stack_->appendCard(card);
-    return card;
-  }
   // Opens the stack and forgets what that logged and drew.
   void opened() {
     ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
