@@ -35,7 +35,7 @@ sub base64_lines {
 }
 sub noop { my $x = shift; }
 sub bump { $_[0]++ }
-package Target { sub new { return bless {}, shift } sub noop { my ($self, $x) = @_; } }
+package Card { sub new { return bless {}, shift } sub noop { my ($self, $x) = @_; } }
 
 my %workloads = (
   if => sub { for my $i (1 .. $n) { last if $i * 2 + 1 < 0 } return '' },
@@ -43,7 +43,18 @@ my %workloads = (
   sum => sub { my $it = 0; for my $i (1 .. $n) { $it = $it + $i * 2 + 1 } return $it },
   fib => sub { return fib($n) },
   call => sub { my $i; for $i (1 .. $n) { noop($i) } return $n },
-  send => sub { my $t = Target->new; for my $i (1 .. $n) { $t->noop($i) } return $n },
+  # A message as the engine sends one: its text built, cut into the name and the
+  # parameters (texts, as the engine's values are), the object found by its number and
+  # the handler by its name.
+  send => sub {
+    my @cards = (Card->new, Card->new);
+    for my $i (1 .. $n) {
+      my $message = "noop $i";
+      my ($name, $params) = split / /, $message, 2;
+      $cards[2 - 1]->$name(split /,/, $params);
+    }
+    return $n;
+  },
   callref => sub { my $it = 0; for (1 .. $n) { bump($it) } return $it },
   branch => sub {
     my $it = 0;

@@ -21,7 +21,7 @@ def noop(x):
     pass
 
 
-class Target:
+class Card:
     def noop(self, x):
         pass
 
@@ -61,10 +61,14 @@ def w_call():
     return n
 
 
+# A message as the engine sends one: its text built, cut into the name and the
+# parameters (texts, as the engine's values are), the object found by its number and
+# the handler by its name.
 def w_send():
-    target = Target()
+    cards = [Card(), Card()]
     for i in range(1, n + 1):
-        target.noop(i)
+        name, _, params = f'noop {i}'.partition(' ')
+        getattr(cards[2 - 1], name)(*params.split(','))
     return n
 
 

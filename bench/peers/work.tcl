@@ -6,14 +6,26 @@ lassign $argv work n
 proc fib {n} { if {$n < 2} { return $n }; expr {[fib [expr {$n - 1}]] + [fib [expr {$n - 2}]]} }
 proc noop {x} {}
 proc bump {name} { upvar 1 $name x; incr x }
-oo::class create Target { method noop {x} {} }
+oo::class create Card { method noop {x} {} }
 
 proc w_if {n} { for {set i 1} {$i <= $n} {incr i} { if {$i * 2 + 1 < 0} break }; return "" }
 proc w_get {n} { set it 0; for {set i 1} {$i <= $n} {incr i} { set it [expr {$it + $i * 2}] }; return $it }
 proc w_sum {n} { set it 0; for {set i 1} {$i <= $n} {incr i} { set it [expr {$it + $i * 2 + 1}] }; return $it }
 proc w_fib {n} { fib $n }
 proc w_call {n} { for {set i 1} {$i <= $n} {incr i} { noop $i }; return $n }
-proc w_send {n} { set t [Target new]; for {set i 1} {$i <= $n} {incr i} { $t noop $i }; return $n }
+# A message as the engine sends one: its text built, cut into the name and the
+# parameters (texts, as the engine's values are), the object found by its number and
+# the handler by its name.
+proc w_send {n} {
+  set cards [list [Card new] [Card new]]
+  for {set i 1} {$i <= $n} {incr i} {
+    set message "noop $i"
+    set at [string first " " $message]
+    set name [string range $message 0 [expr {$at - 1}]]
+    [lindex $cards 1] $name {*}[split [string range $message [expr {$at + 1}] end] ,]
+  }
+  return $n
+}
 proc w_callref {n} { set it 0; for {set i 1} {$i <= $n} {incr i} { bump it }; return $it }
 proc w_branch {n} {
   set it 0
