@@ -1,5 +1,6 @@
 #include "commands/events/message.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -403,9 +404,9 @@ QBExecStatus QBCancel::exec(QBExecPoint& ep) {
     return QB_EXEC_ERROR;
   }
   if (!ep.getReal(id, line_, column_, 58)) return QB_EXEC_ERROR;
-  // Ids are positive 32-bit numbers; anything else names no queued message.
-  const double rounded = id < 0 ? -static_cast<double>(static_cast<int64_t>(-id + 0.5))
-                                : static_cast<double>(static_cast<int64_t>(id + 0.5));
+  // Ids are positive 32-bit numbers; anything else (however large) names no queued
+  // message, and is never converted.
+  const double rounded = std::floor(id + 0.5);
   if (rounded >= 1 && rounded <= 4294967295.0) QBpending.cancelMessageId(static_cast<uint32_t>(rounded));
   return QB_EXEC_NORMAL;
 }

@@ -367,7 +367,8 @@ TEST_F(MessageCommandsTest, CancelRemovesTheQueuedMessage) {
   run("  send \"rec 1\" to card 2 in 1 second\n  send \"rec 2\" to card 2 in 1 second\n");
   ASSERT_EQ(QBpending.count(), 2u);
   const std::string second = result();
-  EXPECT_EQ(out("  put " + second + " into v\n  cancel v\n  cancel 0\n  cancel -1\n  cancel 99999\n"), "");
+  EXPECT_EQ(out("  put " + second + " into v\n  cancel v\n  cancel 0\n  cancel -1\n  cancel 99999\n"
+                "  cancel 1e300\n  cancel -1e300\n  cancel 4294967296\n"), "");
   ASSERT_EQ(QBpending.count(), 1u);
   serve(1001);
   EXPECT_EQ(globalValue("gOut"), "1||");
