@@ -76,8 +76,9 @@ void reset_stack_globals() {
   QBlockerrors = false;
   QBlockmenus = false;
   QBdragspeed = 0;
-  // A stack's destructor takes it out of the list and the library array.
-  while (QBmainstacks != nullptr) delete QBmainstacks;
+  // A stack's destructor takes it out of the list and the library array. The home
+  // stack, first in the list, owns the stacks loaded after it: it goes last.
+  while (QBmainstacks != nullptr) delete qb_prev(QBmainstacks);
   engine_delete(QBlibrarystacks);
   QBlibrarystacks = nullptr;
   QBlibrarystackcount = 0;

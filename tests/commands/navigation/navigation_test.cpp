@@ -3,6 +3,9 @@
 // the history, the result when nothing is found, the errors, and the effects queued.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "objects/stack/effectrequest.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "platform/os.h"
 #include "support/stack_commands.h"
 #include "support/values.h"
 
@@ -62,6 +66,16 @@ class NavigationTest : public StackCommandFixture {
     return stack_->getCurrentCard()->getName();
   }
   std::string result() { return value_of(&result_); }
+  static void setGlobal(const char* name, const std::string& bytes) {
+    QBVariable* v = QBglobals;
+    while (v != nullptr && text_of(v->getName()) != name) v = v->getNext();
+    if (v == nullptr) {
+      v = new QBVariable(QBString::fromCString(name));
+      v->setNext(QBglobals);
+      QBglobals = v;
+    }
+    ASSERT_TRUE(v->setString(QBString(bytes.data(), static_cast<uint32_t>(bytes.size()))));
+  }
   static std::string longId(QBCard& card) {
     QBExecPoint ep;
     card.getProperty(0, QB_LONG_ID, ep, QBString(), false);
@@ -145,6 +159,100 @@ TEST_F(NavigationTest, ADestinationNotFoundSetsTheResultAndGoesOn) {
   }
   // The handler goes on after it.
   EXPECT_EQ(from(c2_, "  go card \"nope\"\n  go next\n"), "c3");
+}
+
+// Stacks other than the one running: a substack through its main stack, the home
+// stack, a stack carried as a stack file's text, the window modes and "invisible".
+TEST_F(NavigationTest, GoesToOtherStacks) {
+  QBStack* other = newStack("other");
+  newCard(other, "o1");
+  QBCard* o2 = newCard(other, "o2");
+  auto* sub = new QBStack;
+  sub->setName("Sub");
+  stack_->addSubstack(sub);
+  newCard(sub, "s1");
+  // Where the statement ends: the default stack and its current card.
+  const auto landed = [&](const std::string& body) {
+    stack_->goCard(c1_, false, false);
+    result_.clear(true);
+    QBexecerrors.clear();
+    const int status = run(body);
+    if (status != QB_MESSAGE_HANDLED) return "<status " + std::to_string(status) + " " + text_of(QBexecerrors.getText()) + ">";
+    auto* at = dynamic_cast<QBStack*>(QBdefaultstack);
+    return std::string(at->getName()) + "/" + at->getCurrentCard()->getName();
+  };
+
+  EXPECT_EQ(landed("  go stack \"Sub\" of stack \"stk\"\n"), "Sub/s1");
+  EXPECT_EQ(landed("  go card 2 of stack \"other\"\n"), "other/o2");
+  EXPECT_EQ(landed("  go to stack \"other\"\n  go home\n"), "stk/c1");
+  // Home closes the stack it leaves.
+  EXPECT_FALSE(other->isOpen());
+  // A text naming a card of another stack through a chunk.
+  EXPECT_EQ(landed("  go \"card o1 of stack other\"\n"), "other/o1");
+  EXPECT_EQ(result(), "");
+
+  // "as" chooses the window's mode; without it the stack's style does.
+  EXPECT_EQ(landed("  go stack \"other\" as modeless\n"), "stk/c1");
+  EXPECT_EQ(other->getMode(), QB_MODE_MODELESS);
+  EXPECT_EQ(landed("  go stack \"other\" as modal\n"), "stk/c1");
+  EXPECT_EQ(other->getMode(), QB_MODE_MODAL);
+  other->close();
+  other->setFlag(true, 2);  // the palette style
+  EXPECT_EQ(landed("  go stack \"other\"\n"), "stk/c1");
+  EXPECT_EQ(other->getMode(), QB_MODE_PALETTE);
+  other->close();
+  other->setFlag(false, QB_STACK_STYLE);
+
+  // Invisible: the card is reached and the stack stays hidden.
+  EXPECT_EQ(landed("  go invisible card \"o2\" of stack \"other\"\n"), "other/o2");
+  EXPECT_TRUE(other->isOpen());
+  EXPECT_EQ(other->getFlags() & QB_FLAG_VISIBLE, 0u);
+  other->setFlag(true, QB_FLAG_VISIBLE);
+
+  // A pop with nothing pushed goes to the home stack's current card.
+  QBpushedcards.clear();
+  stack_->goCard(c3_, false, false);
+  other->goCard(o2, false, false);
+  QBdefaultstack = other;
+  ASSERT_TRUE(other->setScript("on t\n  pop card\nend t\n"));
+  EXPECT_EQ(send(*o2, "t"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(QBdefaultstack, stack_);
+  EXPECT_EQ(stack_->getCurrentCard(), c3_);
+}
+
+// A value holding a stack file's text opens the stack it carries, also when it is the
+// value of a url.
+TEST_F(NavigationTest, GoesToAStackCarriedInAText) {
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("qb_carried_" + std::to_string(os_process_id()) + ".qb")).string();
+  {
+    QBStack carried;
+    carried.setName("carried");
+    carried.setOwner(&dispatcher_);
+    newCard(&carried, "k1");
+    newCard(&carried, "k2");
+    ASSERT_EQ(dispatcher_.saveStack(&carried, file.c_str()), 0);
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(bytes.find("# Quillbox "), std::string::npos);
+  setGlobal("gData", bytes);
+  const auto landed = [&](const std::string& body) {
+    result_.clear(true);
+    QBexecerrors.clear();
+    const int status = run(body);
+    if (status != QB_MESSAGE_HANDLED) return "<status " + std::to_string(status) + " " + text_of(QBexecerrors.getText()) + ">";
+    auto* at = dynamic_cast<QBStack*>(QBdefaultstack);
+    return std::string(at->getName()) + "/" + at->getCurrentCard()->getName();
+  };
+  EXPECT_EQ(landed("  global gData\n  go stack gData\n"), "carried/k1");
+  EXPECT_EQ(landed("  go url \"binfile:" + file + "\"\n"), "carried/k1");
+  // A text that carries no stack, and one whose stack file is spoilt.
+  setGlobal("gData", bytes.substr(0, 300));
+  EXPECT_EQ(landed("  global gData\n  go stack gData\n"), "stk/c1");
+  // The reader says why.
+  EXPECT_EQ(result(), "stack is corrupted, check for ~ backup file");
+  std::filesystem::remove(file);
 }
 
 TEST_F(NavigationTest, BackAndForthWalkTheHistory) {
