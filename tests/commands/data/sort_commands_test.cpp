@@ -314,6 +314,10 @@ TEST_F(SortCommandTest, ExecutionErrors) {
       {"split v by \"ab\"", "<error 23>"},
       {"split v by \",\" and empty", "<error 23>"},
       {"combine v with 12", "<error 23>"},
+      // Operands that cannot be worked out.
+      {"sort items of line (1/0) of v", "<error 549>"},
+      {"find (1/0)", "<error 209>"},
+      {"mark cards by finding (1/0)", "<error 297>"},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.run), c.result) << c.run;
 }

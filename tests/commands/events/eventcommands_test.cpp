@@ -258,6 +258,10 @@ TEST_F(EventCommandsTest, ClickFailures) {
   // The default stack has no window.
   EXPECT_EQ(run("click at 7,8\n", closed_), "102");
   EXPECT_EQ(errorToken(), "7,8");
+  // Nor has a stack that was open and closed.
+  ASSERT_EQ(closed_->openWindow(closed_->getRect(), QB_MODE_AS_STYLE), 1);
+  closed_->close();
+  EXPECT_EQ(run("click at 7,8\n", closed_), "102");
   QBquit = true;
   QBbuttonstate = 1;
   EXPECT_EQ(run("click at 1,1\n"), "98");
