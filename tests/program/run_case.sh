@@ -6,6 +6,7 @@
 # <case>.env    NAME=value lines put into the environment of the run
 # <case>.out, <case>.err   the expected output (absent: none)
 # <case>.status the expected exit status (absent: 0)
+# A case writes its files into the empty folder that $QBSCRATCH names.
 set -u
 bin=$1
 cases=$2
@@ -15,7 +16,10 @@ work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
 args="$name.qbs"
 [ -f "$name.args" ] && args=$(cat "$name.args")
+mkdir "$work/scratch" || exit 2
 (
+  QBSCRATCH="$work/scratch"
+  export QBSCRATCH
   if [ -f "$name.env" ]; then
     while IFS= read -r line; do
       [ -n "$line" ] && export "$line"
