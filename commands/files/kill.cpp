@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int kTerminate = 15;
+constexpr int kForce = 9;  // the signal that cannot be ignored
 constexpr int kWaits = 19;
 constexpr double kWaitStep = 0.05;
 
@@ -145,7 +146,16 @@ QBExecStatus QBKill::exec(QBExecPoint& ep) {
     }
   }
   set_io_result("process didn't die");
-  if (io_find_in_table(QBprocesses, QBnprocesses, name, index)) QBprocesses[index].processid = 0;
+  // A child that ignored the request is ended by force and reaped before it leaves
+  // the table: forgotten, it would run on after the engine quits.
+  if (io_find_in_table(QBprocesses, QBnprocesses, name, index)) {
+    QBProcess& record = QBprocesses[index];
+    if (record.processid != 0) {
+      os_kill_process(record.processid, record.process, kForce);
+      os_reap_process(record.processid, record.process);
+    }
+    record.processid = 0;
+  }
   io_check_processes();
   engine_delete(name);
   return QB_EXEC_NORMAL;

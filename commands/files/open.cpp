@@ -107,7 +107,7 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
     uint16_t index = 0;
     if (io_find_process(name, index)) {
       set_io_result(kProcessAlreadyOpen);
-    } else if (mode_ == QB_OPEN_NEITHER || !io_open_process(name, mode_, text_)) {
+    } else if (!io_open_process(name, mode_, text_)) {
       set_io_result(kNotOpened);
     }
     engine_delete(name);

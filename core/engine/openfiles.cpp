@@ -139,13 +139,17 @@ bool io_find_process(const char* name, uint16_t& index) {
   return io_find_in_table(QBprocesses, QBnprocesses, name, index);
 }
 
-void io_check_processes() {
+void io_note_ended_processes() {
   for (uint16_t i = 0; i < QBnprocesses; ++i) {
     QBProcess& record = QBprocesses[i];
     if (record.processid != 0 && os_process_ended(record.processid, record.process, record.exitcode)) {
       record.processid = 0;
     }
   }
+}
+
+void io_check_processes() {
+  io_note_ended_processes();
   for (uint16_t i = QBnprocesses; i-- > 0;) {
     QBProcess& record = QBprocesses[i];
     if (record.processid == 0 && (record.read == nullptr || os_is_eof(record.read))) remove_process(i);

@@ -64,6 +64,10 @@ bool io_find_process(const char* name, uint16_t& index);
 // Notes the processes that ended, and removes those that ended and whose output was
 // read (or that have none), closing their streams.
 void io_check_processes();
+// Notes the processes that ended (their exit code kept, the system's record of them
+// released) without removing any entry; the waits run it so that no child that
+// ended stays a zombie while the script looks elsewhere.
+void io_note_ended_processes();
 // Closes the streams of process `index` (it no longer reads or writes); its record
 // goes once the process has ended.
 void io_close_process(uint16_t index);

@@ -6,6 +6,7 @@
 
 #include "core/base/qbstring.h"
 #include "core/engine/globals.h"
+#include "core/engine/openfiles.h"
 #include "core/engine/socket.h"
 #include "core/engine/sockettable.h"
 #include "core/script/parameter.h"
@@ -22,6 +23,9 @@ constexpr std::chrono::milliseconds kAppendWait{1000};
 // The longest a wait sits in the sockets' poll, which an append from another thread
 // does not end.
 constexpr double kSocketPollSlice = 1.0;
+// The longest a wait sleeps while child processes run, so that one that ends is
+// reaped soon.
+constexpr double kProcessLookSlice = 0.5;
 
 // A text parameter owning a copy of `text`; null when memory ran out.
 QBParameter* owned_text_parameter(const char* text) {
@@ -269,6 +273,10 @@ bool QBPendingQueue::wait(double seconds, bool dispatch, bool returnOnEvent) {
   for (;;) {
     const bool delivered = dispatchPending(now_time, next, dispatch);
     if (QBquit) return true;
+    if (QBnprocesses != 0) {
+      io_note_ended_processes();
+      if (next - now_time > kProcessLookSlice) next = now_time + kProcessLookSlice;
+    }
     if (QBnsockets != 0) {
       const double deadline = io_check_socket_timeouts(now_time);
       if (deadline < next) next = deadline;

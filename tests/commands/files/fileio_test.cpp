@@ -245,7 +245,8 @@ TEST_F(FileCommandsTest, ProcessesReadAndWrite) {
        "put it into out",
        "\n|eof"},
       {"open process \"/nonexistent/program\" for read", "|not opened"},
-      {"open process \"/bin/cat\" for neither", "|not opened"},
+      // Neither reading nor writing: the child just runs.
+      {"open process \"/bin/true\" for neither", "|"},
       {"read from process \"/bin/cat\" for 1 line", "|process is not open for read"},
       {"write \"a\" to process \"/bin/cat\"", "|process is not open for write"},
       {"close process \"/bin/cat\"", "|process is not open"},
@@ -262,9 +263,13 @@ TEST_F(FileCommandsTest, EndedProcessesLeaveTheTableOnceRead) {
             "true|");
   EXPECT_EQ(run("read from process \"/bin/echo\" for 1 line\nput there is a process \"/bin/echo\" into out"),
             "false|");
-  EXPECT_EQ(run("open process \"/bin/true\" for neither\nopen process \"/bin/true\" for write\nwait 20 ticks\n"
-                "put there is a process \"/bin/true\" into out"),
-            "false|");
+  // Without pipes, or with only its input, a child that ended has nothing to be read.
+  for (const char* mode : {"neither", "write"}) {
+    EXPECT_EQ(run(std::string("open process \"/bin/true\" for ") + mode + "\nwait 20 ticks\n"
+                  "put there is a process \"/bin/true\" into out"),
+              "false|")
+        << mode;
+  }
 }
 
 TEST_F(FileCommandsTest, KillEndsAChild) {
