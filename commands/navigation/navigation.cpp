@@ -14,6 +14,7 @@
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
+#include "objects/base/objecthandle.h"
 #include "objects/control/group.h"
 #include "objects/dispatch/dispatch.h"
 #include "objects/stack/card.h"
@@ -142,6 +143,28 @@ bool contains_header(const QBString& text) {
   }
   return false;
 }
+
+// While a statement changes the card or opens a window, the debugger is kept out of
+// the handlers that the change sends: a handler of the traced stack would otherwise
+// start tracing on its own. Both come back afterwards, unless the traced stack went
+// or a handler chose another.
+class TracingSuspended {
+ public:
+  TracingSuspended() : tracing_(QBtracing), traced_(QBtracestack) {
+    QBtracing = false;
+    QBtracestack = nullptr;
+  }
+  ~TracingSuspended() {
+    if (QBtracestack == nullptr) QBtracestack = traced_.get();
+    QBtracing = tracing_ && QBtracestack != nullptr;
+  }
+  TracingSuspended(const TracingSuspended&) = delete;
+  TracingSuspended& operator=(const TracingSuspended&) = delete;
+
+ private:
+  bool tracing_;
+  QBObjectHandle traced_;
+};
 
 }  // namespace
 
@@ -674,7 +697,10 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
   }
 
   if (!visible_) stack->setFlag(false, QB_FLAG_VISIBLE);
-  if (stack->goCard(card, !history, true) == 0 || stack->openWindow(place, mode) == 0) return QB_EXEC_ERROR;
+  {
+    TracingSuspended untraced;
+    if (stack->goCard(card, !history, true) == 0 || stack->openWindow(place, mode) == 0) return QB_EXEC_ERROR;
+  }
   if (stack->getMode() == QB_MODE_TOPLEVEL || stack->getMode() == QB_MODE_LOCKED) QBdefaultstack = stack;
   return QBlowmemory ? QB_EXEC_ERROR : QB_EXEC_NORMAL;
 }
@@ -763,6 +789,7 @@ QBExecStatus QBPop::exec(QBExecPoint& ep) {
   QBStack* stack = stack_of(card);
   if (stack == nullptr) return QBGo::noSuchCard();
   QBdefaultstack = stack;
+  TracingSuspended untraced;
   if (stack->goCard(card, true, false) == 0 || stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE) == 0) {
     return QB_EXEC_ERROR;
   }

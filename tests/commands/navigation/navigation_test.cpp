@@ -255,6 +255,27 @@ TEST_F(NavigationTest, GoesToAStackCarriedInAText) {
   std::filesystem::remove(file);
 }
 
+// While go and pop change the card of a traced stack, the debugger is not told of the
+// closing and opening handlers; the tracing goes on after them.
+TEST_F(NavigationTest, TheDebuggerDoesNotStepThroughTheCardChange) {
+  QBStack* debugger = newStack("Script Debugger");
+  ASSERT_TRUE(newCard(debugger, "d1")->setScript(
+      "global gLog\n"
+      "on trace o, h, l\n  put h && l & \";\" after gLog\n  set the traceReturn to true\nend trace\n"
+      "on traceDone\n  put \"done;\" after gLog\n  set the traceReturn to true\nend traceDone\n"));
+  ASSERT_TRUE(c1_->setScript("on closeCard\n  put 1 into x\nend closeCard\n"));
+  ASSERT_TRUE(c2_->setScript("on openCard\n  put 1 into x\nend openCard\n"));
+  script_ = "on t\n  go card 2\n  go card 1\n  push card 2\n  pop card\n  put 2 into y\nend t\n";
+  ASSERT_TRUE(stack_->setScript(script_.c_str()));
+  stack_->goCard(c1_, false, false);
+  QBtracestack = stack_;
+  EXPECT_EQ(send(*stack_->getCurrentCard(), "t"), QB_MESSAGE_HANDLED);
+  QBtracestack = nullptr;
+  EXPECT_EQ(globalValue("gLog"), "t 1;t 2;t 3;t 4;t 5;t 6;t 7;done;");
+  EXPECT_EQ(stack_->getCurrentCard(), c2_);
+  EXPECT_FALSE(QBtracing);
+}
+
 TEST_F(NavigationTest, BackAndForthWalkTheHistory) {
   QBrecentcards.clear();
   EXPECT_EQ(from(c3_, "  go card 1\n  go card 2\n  go card 3\n"), "c3");
