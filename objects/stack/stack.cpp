@@ -273,6 +273,7 @@ void QBStack::forgetGlobals() {
     }
   }
   if (QBtopstack == this) QBtopstack = nullptr;
+  if (QBtracestack == this) QBtracestack = nullptr;
   if (QBstaticdefaultstack == this) QBstaticdefaultstack = QBtopstack;
   if (QBdefaultstack == this) QBdefaultstack = QBstaticdefaultstack;
 }

@@ -144,6 +144,15 @@ class DebuggerTest : public ::testing::Test {
   QBRecordingDisplay window_display_;
 };
 
+TEST_F(DebuggerTest, ADeletedStackIsNoLongerTheTracedStack) {
+  QBStack* sub = new QBStack;
+  sub->setName("sub");
+  traced_->addSubstack(sub);
+  QBtracestack = sub;
+  dispatcher_.deleteStack(traced_, true);
+  EXPECT_EQ(QBtracestack, nullptr);
+}
+
 TEST_F(DebuggerTest, TracedHandlerReportsEachStatementThenDone) {
   addDebugger();
   EXPECT_EQ(send("work"), QB_MESSAGE_HANDLED);
