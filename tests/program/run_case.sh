@@ -4,6 +4,7 @@
 #   run_case.sh <folder of qb> <folder of the cases> <case>
 # <case>.args   the argument words, as shell words (default: <case>.qbs)
 # <case>.env    NAME=value lines put into the environment of the run
+# <case>.in     the standard input of the run (absent: the test's own)
 # <case>.out, <case>.err   the expected output (absent: none)
 # <case>.status the expected exit status (absent: 0)
 # A case writes its files into the empty folder that $QBSCRATCH names.
@@ -27,7 +28,11 @@ mkdir "$work/scratch" || exit 2
   fi
   PATH="$bin:$PATH"
   eval "set -- $args"
-  qb "$@" > "$work/out" 2> "$work/err"
+  if [ -f "$name.in" ]; then
+    qb "$@" < "$name.in" > "$work/out" 2> "$work/err"
+  else
+    qb "$@" > "$work/out" 2> "$work/err"
+  fi
   echo $? > "$work/status"
 )
 status=$(cat "$work/status")
