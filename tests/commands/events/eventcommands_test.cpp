@@ -174,6 +174,28 @@ TEST_F(EventCommandsTest, StatementsThatDoNotParse) {
   });
 }
 
+// Each operand that cannot be worked out gives its own error, and nothing is sent.
+TEST_F(EventCommandsTest, OperandsThatCannotBeWorkedOut) {
+  const struct {
+    const char* statement;
+    const char* code;
+  } cases[] = {
+      {"type (1/0)", "604"},
+      {"click at (1/0)", "100"},
+      {"click button (1/0) at 1,1", "99"},
+      {"drag from (1/0) to 1,1", "175"},
+      {"drag from 1,1 to (1/0)", "173"},
+      {"drag button (1/0) from 1,1 to 2,2", "172"},
+      {"move button \"b\" of card 1 of stack \"stk\" to (1/0)", "325"},
+      {"move button \"b\" of card 1 of stack \"stk\" from (1/0) to 1,1", "329"},
+      {"move button \"b\" of card 1 of stack \"stk\" to 1,1 in (1/0)", "326"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(std::string(c.statement) + "\n"), c.code) << c.statement;
+    EXPECT_EQ(globalValue("gKeys"), "") << c.statement;
+  }
+}
+
 TEST_F(EventCommandsTest, TypeSendsEachKeyToTheDefaultStack) {
   EXPECT_EQ(run("type \"ab\" & return & tab & \"c\"\n"), "ok");
   // Control characters go by their key code, without a key text or a keyUp.

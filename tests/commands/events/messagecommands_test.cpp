@@ -274,6 +274,12 @@ TEST_F(MessageCommandsTest, ExecutionErrors) {
       {"  send \"fails\" to card 2\n", "528"},
       {"  cancel \"x\"\n", "58"},
       {"  send \"rec\" to program \"p\" with \"short\"\n", "528"},
+      {"  send \"rec\" to program (1/0)\n", "530"},
+      {"  reply (1/0)\n", "503"},
+      {"  reply 1 with keyword (1/0)\n", "502"},
+      {"  request ae data with keyword (1/0)\n", "504"},
+      {"  request (1/0) from program \"p\"\n", "505"},
+      {"  request \"x\" from program (1/0)\n", "506"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.body), QB_MESSAGE_ERROR) << c.body;
@@ -286,6 +292,7 @@ TEST_F(MessageCommandsTest, ParseErrors) {
   expectParseError("send \"m\" to", "370");
   expectParseError("send \"m\" to card 1 in", "391");
   expectParseError("send \"m\" to program", "370");
+  expectParseError("send \"m\" to program \"p\" with (", "369");
   expectParseError("cancel", "30");
   expectParseError("insert script", "200");
   expectParseError("insert the script of", "197");
@@ -299,6 +306,7 @@ TEST_F(MessageCommandsTest, ParseErrors) {
   expectParseError("stop", "402");
   expectParseError("stop walking", "401");
   expectParseError("stop moving", "400");
+  expectParseError("stop using", "387");
   expectParseError("reply", "342");
   expectParseError("reply 1 with", "343");
   expectParseError("request ae", "346");
