@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/base/chartable.h"
 #include "core/base/error.h"
@@ -21,6 +22,7 @@
 #include "core/values/numbers.h"
 #include "core/values/scratchpoint.h"
 #include "core/values/variable.h"
+#include "expressions/operators/concatenation.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "platform/globals.h"
@@ -190,8 +192,58 @@ QBParameter* QBMessage::makeParameters(QBExecPoint& ep, const QBString& text, bo
   return list.release();
 }
 
+int QBMessage::wordParameter(QBExecPoint& ep, QBExecPoint& value, QBParameter*& params) {
+  if (ep.handler == nullptr) return -1;
+  char digits[QB_WHOLE_TEXT_MAX];
+  QBString piece;
+  double number = 0;
+  if (value.kind == QB_VALUE_NUMBER) {
+    // The join writes the number in the value's own format: plain digits when it is
+    // whole, not negative and has no forced decimals (a wide format pads zeros).
+    if (!(value.number >= 0) || (value.numberFormatDecimals != 0 && value.numberFormatForced != 0)) return -1;
+    const uint32_t count = util_format_whole(digits, value.number, value.numberFormatWidth,
+                                             value.numberFormatDecimals, value.numberFormatForced);
+    if (count == 0 || count > kExactDigits) return -1;
+    piece = QBString(digits, count);
+    number = value.number + 0.0;  // the digits of -0 read as 0
+  } else if (value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH) {
+    piece = value.getString();
+    if (!short_digits(piece, number)) return -1;
+  } else {
+    return -1;
+  }
+  ParameterHolder spare(spare_.release(), QBParameter::deleteList);
+  std::unique_ptr<QBParameter> param = next_parameter(spare);
+  if (param == nullptr || !keep_digits(*param, piece, number)) return 0;
+  params = param.release();
+  return 1;
+}
+
+char* QBMessage::wordText(const QBParameter& param) const {
+  const uint64_t length = uint64_t{written_.length} + (word_spaced_ ? 1 : 0) + param.text.length;
+  if (length >= QB_MAX_ALLOCATION) return nullptr;
+  char* block = static_cast<char*>(engine_malloc(static_cast<size_t>(length) + 1));
+  if (block == nullptr) return nullptr;
+  char* out = block;
+  memcpy(out, written_.sptr, written_.length);
+  out += written_.length;
+  if (word_spaced_) *out++ = ' ';
+  if (param.text.length != 0) memcpy(out, param.text.sptr, param.text.length);
+  block[length] = '\0';
+  return block;
+}
+
+QBExecPoint& QBMessage::newText(std::optional<QBScratchLease>& lease, const QBExecPoint& ep) {
+  QBExecPoint& text = lease.emplace(text_, ep).point();
+  text.array = nullptr;
+  text.kind = QB_VALUE_UNDEFINED;
+  return text;
+}
+
 QBString QBMessage::keptName(const QBString& name) {
-  if (sending_) return name;
+  if (sending_ || (name.sptr != nullptr && name.sptr == cache_.name.sptr && name.length == cache_.name.length)) {
+    return name;
+  }
   if (cache_.name.sptr != nullptr && cache_.name.length == name.length &&
       memcmp(cache_.name.sptr, name.sptr, name.length) == 0) {
     return cache_.name;
@@ -238,7 +290,26 @@ int QBMessage::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(370, sp);
     return 0;
   }
-  return parseInTime(sp, time_, unit_);
+  if (parseInTime(sp, time_, unit_) == 0) return 0;
+  findWordJoin();
+  return 1;
+}
+
+void QBMessage::findWordJoin() {
+  if (time_ != nullptr) return;
+  const auto* join = dynamic_cast<const QBConcatenation*>(message_.get());
+  QBString left;
+  bool spaced = false;
+  if (join == nullptr || !join->writtenLeft(left, spaced)) return;
+  // The name is the left text up to its first white space; the value's text must
+  // begin right after the one white-space character that ends the name.
+  uint32_t length = 0;
+  while (length < left.length && !qb_isspace(static_cast<unsigned char>(left.sptr[length]))) ++length;
+  if (length == 0 || length + (spaced ? 0 : 1) != left.length) return;
+  word_join_ = join;
+  written_ = left;
+  word_spaced_ = spaced;
+  cache_.name = QBString(left.sptr, length);
 }
 
 int QBMessage::parseProgramClauses(QBScriptPoint& sp) {
@@ -317,27 +388,54 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
     if (unit_ == QB_UNIT_MILLISECONDS) delay *= 0.001;
     if (unit_ == QB_UNIT_TICKS) delay /= 60.0;
   }
-  QBScratchLease text_lease(text_, ep);
-  QBExecPoint& text = text_lease.point();
-  text.array = nullptr;
-  text.kind = QB_VALUE_UNDEFINED;
-  if (message_->eval(text) == 0 || !as_text(text)) {
+  // The message text, when one is made: it stays in the lease until the send is over.
+  std::optional<QBScratchLease> text_lease;
+  QBParameter* params = nullptr;
+  // A word join whose value reads as plain digits has its name and its one parameter
+  // without a message text; any other value makes the text the join makes.
+  bool made = false;
+  if (word_join_ != nullptr) {
+    QBScratchLease value_lease(piece_, ep);
+    QBExecPoint& value = value_lease.point();
+    value.array = nullptr;
+    value.kind = QB_VALUE_UNDEFINED;
+    if (word_join_->evalRight(value) == 0) {
+      QBexecerrors.addExec(528, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    const int word = wordParameter(ep, value, params);
+    if (word == 0) {
+      QBexecerrors.add(528, line_, column_, cache_.name);
+      return QB_EXEC_ERROR;
+    }
+    made = word > 0;
+    if (!made && word_join_->joinWritten(newText(text_lease, ep), written_, value) == 0) {
+      QBexecerrors.addExec(528, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+  } else if (message_->eval(newText(text_lease, ep)) == 0) {
     QBexecerrors.addExec(528, line_, column_);
     return QB_EXEC_ERROR;
   }
-  const QBString whole = text.getString();
-  uint32_t name_length = 0;
-  while (name_length < whole.length && !qb_isspace(static_cast<unsigned char>(whole.sptr[name_length]))) {
-    ++name_length;
+  if (!made && !as_text(text_lease->point())) {
+    QBexecerrors.addExec(528, line_, column_);
+    return QB_EXEC_ERROR;
   }
-  const QBString name(whole.sptr, name_length);
-  QBParameter* params = nullptr;
+  const QBString whole = made ? QBString() : text_lease->point().getString();
+  QBString name = cache_.name;
   bool ok = true;
-  if (name_length < whole.length) {
-    const QBString rest(whole.sptr + name_length + 1, whole.length - name_length - 1);
-    // A queued message keeps its parameters: only a send that goes out now uses the
-    // kept ones.
-    params = makeParameters(ep, rest, ok, time_ == nullptr ? spare_.release() : nullptr, piece_);
+  if (!made) {
+    uint32_t name_length = 0;
+    while (name_length < whole.length && !qb_isspace(static_cast<unsigned char>(whole.sptr[name_length]))) {
+      ++name_length;
+    }
+    name = QBString(whole.sptr, name_length);
+    if (name_length < whole.length) {
+      const QBString rest(whole.sptr + name_length + 1, whole.length - name_length - 1);
+      // A queued message keeps its parameters: only a send that goes out now uses the
+      // kept ones.
+      params = makeParameters(ep, rest, ok, time_ == nullptr ? spare_.release() : nullptr, piece_);
+    }
   }
   ParameterHolder held(params, QBParameter::deleteList);
   if (!ok) {
@@ -360,8 +458,7 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
   }
   int status;
   {
-    // A script's send always goes out, even while messages are locked. The message
-    // text stays in `text` until the send is over. The receivers look for the handler
+    // A script's send always goes out, even while messages are locked. The receivers look for the handler
     // in this node's cache first; a send that this one sets off goes without it.
     const bool outer = !sending_;
     const QBString sent = keptName(name);
@@ -372,7 +469,7 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
     if (status == QB_MESSAGE_NOT_HANDLED) {
       // Nobody took it: the message text runs as a statement of the target, as
       // written, so that its parameters are expressions again and never their values.
-      EngineText source(util_clone_text(whole));
+      EngineText source(made ? wordText(*params) : util_clone_text(whole));
       if (source != nullptr && target->doText(source.get())) return QB_EXEC_NORMAL;
       QBexecerrors.add(572, line_, column_, name);
       return QB_EXEC_ERROR;

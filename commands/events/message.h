@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/base/memory.h"
 #include "core/script/handlerlist.h"
@@ -13,6 +14,7 @@
 #include "core/values/scratchpoint.h"
 #include "expressions/chunks/chunk.h"
 
+class QBConcatenation;
 class QBExecPoint;
 class QBObject;
 class QBParameter;
@@ -48,12 +50,27 @@ class QBMessage : public QBStatement {
   // what it found for the next send of the same name; the name itself while a send
   // of this node is going on (the copy is in use) or memory ran out.
   QBString keptName(const QBString& name);
+  // A message that goes out at once and is a written word joined to one operand
+  // ("name" && x, "name " & x) has that word for its name: the join is kept in
+  // word_join_ and the name in the cache.
+  void findWordJoin();
+  // The word join's one parameter, when the operand's value reads as plain digits as
+  // the message text would hold them: 1 with it in `params`, -1 for any other value
+  // (nothing done), 0 when memory ran out.
+  int wordParameter(QBExecPoint& ep, QBExecPoint& value, QBParameter*& params);
+  // The exec point of a message text, leased from text_ with ep's settings.
+  QBExecPoint& newText(std::optional<QBScratchLease>& lease, const QBExecPoint& ep);
+  // The message text a word join makes with its one parameter, as a block of its own.
+  char* wordText(const QBParameter& param) const;
 
   struct EngineFree {
     void operator()(char* block) const { engine_delete(block); }
   };
 
   std::unique_ptr<QBExpression> message_;
+  const QBConcatenation* word_join_ = nullptr;  // borrowed from message_: a word join, else null
+  QBString written_;                            // a word join's left text, borrowed from the script
+  bool word_spaced_ = false;                    // a word join puts a space after written_
   std::unique_ptr<QBExpression> event_;   // program form: the 8-character event
   std::unique_ptr<QBChunk> target_;       // null: the object running the handler
   std::unique_ptr<QBExpression> time_;    // "in": the delay, null for none

@@ -43,15 +43,42 @@ int QBConcatenation::eval(QBExecPoint& ep) {
       QBexecerrors.addExec(right_error_, line_, column_);
       return 0;
     }
-    const int whole = joinWhole(ep, rightValue);
-    if (whole >= 0) return whole;
-    if (!operand_text(rightValue)) {
-      QBexecerrors.addExec(right_error_, line_, column_);
-      return 0;
-    }
-    return joinTo(ep, rightValue.getString());
+    return joinValue(ep, rightValue);
   }
   return joinTo(ep, piece);
+}
+
+bool QBConcatenation::writtenLeft(QBString& text, bool& spaced) const {
+  if (separator_ == QB_SEPARATOR_COMMA || left_ == nullptr || right_ == nullptr) return false;
+  spaced = separator_ == QB_SEPARATOR_SPACE;
+  return left_->constantText(text);
+}
+
+int QBConcatenation::evalRight(QBExecPoint& value) const {
+  if (!right_->eval(value)) {
+    QBexecerrors.addExec(right_error_, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+int QBConcatenation::joinWritten(QBExecPoint& ep, const QBString& left, QBExecPoint& value) const {
+  if (ep.ownsArray) ep.clear();
+  if (!ep.copyString(left.sptr, left.length)) {
+    QBexecerrors.addExec(left_error_, line_, column_);
+    return 0;
+  }
+  return joinValue(ep, value);
+}
+
+int QBConcatenation::joinValue(QBExecPoint& ep, QBExecPoint& value) const {
+  const int whole = joinWhole(ep, value);
+  if (whole >= 0) return whole;
+  if (!operand_text(value)) {
+    QBexecerrors.addExec(right_error_, line_, column_);
+    return 0;
+  }
+  return joinTo(ep, value.getString());
 }
 
 int QBConcatenation::joinTo(QBExecPoint& ep, const QBString& piece) const {

@@ -21,7 +21,20 @@ class QBConcatenation : public QBExpression {
   // effects appends to v in place.
   int appendTo(QBExecPoint& ep, QBVariable& variable) override;
 
+  // A text written in the script on the left and an operand on the right, joined
+  // with a space or with nothing ("name" && x, "name " & x): true with the left text
+  // and whether a space comes between.
+  bool writtenLeft(QBString& text, bool& spaced) const;
+  // Evaluates the right operand into value, as eval does: 1, or 0 after eval's error.
+  int evalRight(QBExecPoint& value) const;
+  // Leaves in ep what eval leaves, given the left text that writtenLeft gives and
+  // the right operand's value from evalRight: 1, or 0 after eval's error.
+  int joinWritten(QBExecPoint& ep, const QBString& left, QBExecPoint& value) const;
+
  private:
+  // Joins the right operand's value after the text in ep: 1, or 0 after the right
+  // operand's error.
+  int joinValue(QBExecPoint& ep, QBExecPoint& value) const;
   // Joins piece after the text in ep: 1, or 0 after the right operand's error.
   int joinTo(QBExecPoint& ep, const QBString& piece) const;
   // Joins value after the text in ep as the digits of a whole number, in place when

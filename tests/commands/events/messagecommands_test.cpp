@@ -233,6 +233,91 @@ TEST_F(MessageCommandsTest, ASendRunAgainFindsTheHandlerThePathHoldsNow) {
   for (const Case& c : cases) EXPECT_EQ(out(c.body, c.handlers), c.out) << c.body;
 }
 
+// A message written as a word joined to a value ("name" && v, "name " & v) gives what
+// the same join gives inside parentheses, where the whole message text is made and
+// cut: the same parameters as texts and numbers, target, me, default stack, result,
+// errors and, when nobody takes the message, the same statement run in the target.
+TEST_F(MessageCommandsTest, AWordJoinedToAValueSendsWhatItsWholeTextSends) {
+  ASSERT_TRUE(c2_->setScript(
+      "global gOut\n"
+      "on probe\n"
+      "  put the paramCount & \"|\" & the params & \"|\" & param(1) & \"|\" & (param(1) is a number) & \"|\" & "
+      "the target & \"|\" & the name of me & \"|\" & the defaultStack after gOut\n"
+      // The texts stay as sent whatever the receiver's number format.
+      "  set the numberFormat to \"0.00\"\n"
+      "  put \"|\" & param(1) after gOut\n"
+      "  if param(1) is a number then put \"|\" & param(1) + 1 after gOut\n"
+      "  put \";\" after gOut\n"
+      "  return \"r\" & param(1)\n"
+      "end probe\n"
+      "on passer p\n  put \"passer\" && p & \";\" after gOut\n  pass passer\nend passer\n"
+      "on fails\n  put 1 + \"x\" into y\nend fails\n"));
+  const std::string handlers =
+      "function f\n  add 1 to gCalls\n  return gCalls\nend f\n";
+  struct Value {
+    const char* setup;
+    const char* value;
+  };
+  const Value values[] = {
+      {"", "n"},
+      {"", "4 * 25"},
+      {"", "\"5\""},
+      {"", "007"},
+      {"", "5.0"},
+      {"", "2.5 * 2"},
+      {"", "-3"},
+      {"", "0 * -1"},
+      {"", "1 / 4"},
+      {"", "123456789 * 1000000"},
+      {"", "1234567890 * 1000000"},
+      {"", "\"1,2\""},
+      {"", "\"1,\" & quote & \"a,b\" & quote & \",3\""},
+      {"", "\"a b\""},
+      {"", "empty"},
+      {"", "space & 5"},
+      {"", "\"1+1\""},
+      {"", "\"1+\""},
+      {"  put \"x\" & return & \"put 9 into gOut\" into v\n", "v"},
+      {"  put 1 into a[1]\n", "a"},
+      {"  set the numberFormat to \"000\"\n", "2 + 3"},
+      {"  set the numberFormat to \"0.00\"\n", "2 + 3"},
+      {"  set the numberFormat to \"0.##\"\n", "2 + 3"},
+      {"  set the numberFormat to \"0.0#\"\n", "2 + 3"},
+      {"", "f()"},
+      {"", "1 + \"x\""},
+  };
+  const char* const messages[] = {"send \"probe", "call \"probe", "send \"passer", "send \"put",
+                                  "send \"nosuch", "send \"fails"};
+  // What a body did: status, gOut, the message box, the result, the calls of f and
+  // the codes of the errors (a parenthesis adds one of its own, and moves columns).
+  const auto outcome = [&](const std::string& body) {
+    msg_.clear(true);
+    clearGlobal("gCalls");
+    const int status = run("  put 5 into n\n" + body + "  put \"/\" & the defaultStack after gOut\n", handlers);
+    std::string codes;
+    for (const std::string& line : execLines()) {
+      const std::string code = line.substr(0, line.find(','));
+      if (code != "238") codes += code + ",";
+    }
+    return std::to_string(status) + " " + globalValue("gOut") + " msg=" + value_of(&msg_) + " result=" +
+           result() + " calls=" + globalValue("gCalls") + " errors=" + codes;
+  };
+  for (const char* message : messages) {
+    for (const Value& v : values) {
+      const std::string target = std::string(message).rfind("call", 0) == 0 ? " of card 2\n" : " to card 2\n";
+      // Twice, so that the second send reuses what the first one kept.
+      const auto twice = [&](const std::string& send) {
+        return std::string(v.setup) + "  repeat 2\n    " + send + target + "  end repeat\n";
+      };
+      for (const char* join : {"\" && ", " \" & "}) {
+        const std::string word = std::string(message) + join + v.value;
+        const std::string whole = std::string(message).insert(5, "(") + join + v.value + ")";
+        EXPECT_EQ(outcome(twice(word)), outcome(twice(whole))) << word;
+      }
+    }
+  }
+}
+
 TEST_F(MessageCommandsTest, SendMovesTheDefaultStackAndCallDoesNot) {
   EXPECT_EQ(out("  send \"where\" to card 1 of stack \"other\"\n"), "stack \"other\";");
   EXPECT_EQ(QBdefaultstack, stack_);
