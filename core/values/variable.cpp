@@ -460,6 +460,19 @@ bool QBVariable::storeValue(QBExecPoint& value, const QBString& key, bool indexe
     touch();
     return true;
   }
+  if ((value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH) && !indexed && !append && !environment_ &&
+      buckets_ == nullptr && value_.buffer != nullptr && value.length <= value_.bufferSize &&
+      value.length <= kMaxTextLength) {
+    // A text into a plain variable whose buffer holds it (a parameter, say). The
+    // value may lie in that buffer: the copy moves it.
+    util_copy_bytes(value_.buffer, value.text, value.length);
+    value_.text = value_.buffer;
+    value_.textLength = value.length;
+    if (value.kind == QB_VALUE_BOTH) value_.number = value.number;
+    value_.kind = value.kind;
+    touch();
+    return true;
+  }
   return storeGeneral(value, key, indexed, append);
 }
 

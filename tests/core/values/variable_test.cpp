@@ -244,6 +244,13 @@ TEST(Variable, StoreReplacesAndAppends) {
   EXPECT_EQ(v.getKind(), QB_VALUE_BOTH);
   EXPECT_EQ(v.getValue().number, 4);
   EXPECT_EQ(text_of(v.getValue()), "4");
+  // A text alone then drops the number form, in the buffer it fits.
+  const char* buffer = v.getValue().buffer;
+  set_text(ep, "five");
+  ASSERT_TRUE(v.store(ep, QBString(), false, false));
+  EXPECT_EQ(v.getKind(), QB_VALUE_STRING);
+  EXPECT_EQ(text_of(v.getValue()), "five");
+  EXPECT_EQ(v.getValue().buffer, buffer);
 }
 
 // A long text built by appending grows its buffer by a share of its size, not by a
