@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "commands/values/put.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
+#include "core/script/handlercall.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
@@ -674,6 +676,9 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
   uint16_t mode = mode_;
   if (mode == QB_MODE_AS_STYLE && stack->getStyle() != 0) mode = static_cast<uint16_t>(stack->getStyle() + 2);
 
+  // The stack whose window is taken, and the size of the stack before it took it.
+  std::optional<QBObjectHandle> giver;
+  QBRectangle before{};
   if (window_ == nullptr && !this_window_) {
     if (mode >= QB_MODE_MODELESS && mode != QB_MODE_AS_STYLE) {
       QBlockscreen = 0;
@@ -692,14 +697,34 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
       holder = from != nullptr ? from->findStackByName(value.getString()) : nullptr;
     }
     if (holder == nullptr || !holder->isOpen()) return fail(228);
-    // Another stack's window cannot be handed over to this one.
-    if (holder != stack) return fail(228);
+    if (holder != stack) {
+      holder->focusOut();
+      // The stack leaves a window it may be open in elsewhere.
+      stack->close();
+      before = stack->getRect();
+      if (!stack->takeWindow(holder)) return fail(228);
+      giver.emplace(holder);
+    }
   }
 
   if (!visible_) stack->setFlag(false, QB_FLAG_VISIBLE);
   {
     TracingSuspended untraced;
     if (stack->goCard(card, !history, true) == 0 || stack->openWindow(place, mode) == 0) return QB_EXEC_ERROR;
+  }
+  if (giver.has_value()) {
+    QBCard* shown = stack->getCurrentCard();
+    const QBRectangle now = shown != nullptr ? shown->getRect() : stack->getRect();
+    if (shown != nullptr && (now.width != before.width || now.height != before.height)) {
+      shown->sendMessageWithRect(QBString("resizeStack", 11), now.width, now.height, before.width, before.height);
+    }
+    stack->updateRect(stack->cardRect());
+    // The stack that gave its window closes quietly: its scripts heard it close.
+    if (auto* gave = static_cast<QBStack*>(giver->get())) {
+      QBSavedGlobal<bool> quiet(QBlockmessages, true);
+      gave->close();
+    }
+    stack->focusIn();
   }
   if (stack->getMode() == QB_MODE_TOPLEVEL || stack->getMode() == QB_MODE_LOCKED) QBdefaultstack = stack;
   return QBlowmemory ? QB_EXEC_ERROR : QB_EXEC_NORMAL;

@@ -246,6 +246,12 @@ class QBStack : public QBObject {
   // then shown as far as it got and the stack stays open), else 1. A modal window
   // returns once it is closed, or at once where no window event can come.
   int openWindow(const QBRectangle& reference, uint16_t mode);
+  // This closed stack takes over the window of the open stack `other`, with its
+  // place, size and mode: "closeCard", "closeBackground" and "closeStack" go to the
+  // other stack's current card first. The other stack stays open without a window,
+  // for its owner to close. False, with nothing taken, when either stack cannot take
+  // part or a handler closed the other stack or its window meanwhile.
+  bool takeWindow(QBStack* other);
   // Makes the card current: "closeCard" and "closeBackground" (for the backgrounds
   // the new card does not share) to the old one, "preOpenBackground", "preOpenCard",
   // the redraw, "openBackground" and "openCard" to the new one. 0 when a handler

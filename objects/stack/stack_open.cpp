@@ -16,6 +16,7 @@
 #include "core/values/numbers.h"
 #include "core/values/textutil.h"
 #include "objects/base/globals.h"
+#include "objects/base/objecthandle.h"
 #include "objects/stack/card.h"
 #include "objects/stack/cardlists.h"
 #include "objects/stack/globals.h"
@@ -226,6 +227,38 @@ int QBStack::openMessages(QBCard* opened, bool visible) {
   setState(false, QB_STACK_OPENING);
   if (!ok && current_card_ == card) return 0;
   return 1;
+}
+
+bool QBStack::takeWindow(QBStack* other) {
+  const uint32_t busy = QB_STACK_FOREIGN_WINDOW | QB_STACK_CLOSING | QB_STACK_OPENING | QB_STACK_BEING_DESTROYED;
+  const auto can_give = [&]() {
+    return other->isOpen() && other->window_ != nullptr && (other->state_ & busy) == 0;
+  };
+  if (other == nullptr || other == this || isOpen() || (state_ & busy) != 0 || QBscreen == nullptr || !can_give()) {
+    return false;
+  }
+  {
+    // The other stack's scripts hear it close, and may close or delete it meanwhile.
+    QBObjectHandle watched(other);
+    QBCard* card = other->current_card_;
+    if (card != nullptr) send(card, "closeCard");
+    if (watched.get() != nullptr && other->current_card_ == card && card != nullptr) {
+      card->sendToBackgrounds(QBString("closeBackground", 15), nullptr);
+    }
+    if (watched.get() != nullptr && other->current_card_ == card && card != nullptr) send(card, "closeStack");
+    if (watched.get() == nullptr || isOpen() || !can_give()) return false;
+  }
+  other->freePixmap();
+  freePixmap();
+  destroyWindow();
+  window_ = other->window_;
+  pixmap_ = window_;
+  other->window_ = nullptr;
+  other->pixmap_ = nullptr;
+  mode_ = other->mode_;
+  rect_ = other->rect_;
+  setState(true, QB_STACK_PLACED);
+  return true;
 }
 
 void QBStack::close() {

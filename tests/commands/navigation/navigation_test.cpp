@@ -220,6 +220,60 @@ TEST_F(NavigationTest, GoesToOtherStacks) {
   EXPECT_EQ(stack_->getCurrentCard(), c3_);
 }
 
+// "in window": the stack takes over another open stack's window, with its place and
+// size, and the other stack closes; its scripts hear that once.
+TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
+  QBStack* giver = newStack("giver");
+  ASSERT_TRUE(newCard(giver, "g1")->setScript(
+      "global gOut\n"
+      "on closeCard\n  put \"closeCard;\" after gOut\nend closeCard\n"
+      "on closeStack\n  put \"closeStack;\" after gOut\nend closeStack\n"));
+  giver->setRect(QBRectangle{40, 50, 300, 200});
+  ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
+  QBDrawable* window = giver->getWindow();
+  ASSERT_NE(window, nullptr);
+  QBStack* taker = newStack("taker");
+  newCard(taker, "t1");
+  QBCard* t2 = newCard(taker, "t2");
+  ASSERT_TRUE(t2->setScript(
+      "global gOut\n"
+      "on resizeStack a, b, c, d\n  put \"resizeStack\" && a, b, c, d & \";\" after gOut\nend resizeStack\n"));
+  taker->setRect(QBRectangle{0, 0, 100, 80});
+
+  clearGlobal("gOut");
+  QBexecerrors.clear();
+  EXPECT_EQ(run("  go card 2 of stack \"taker\" in window \"giver\"\n"), QB_MESSAGE_HANDLED)
+      << text_of(QBexecerrors.getText());
+  EXPECT_EQ(globalValue("gOut"), "closeCard;closeStack;resizeStack 300,200,100,80;");
+  EXPECT_TRUE(taker->isOpen());
+  EXPECT_EQ(taker->getWindow(), window);
+  EXPECT_EQ(taker->getCurrentCard(), t2);
+  EXPECT_EQ(taker->getRect().x, 40);
+  EXPECT_EQ(taker->getRect().width, 300);
+  EXPECT_FALSE(giver->isOpen());
+  EXPECT_EQ(giver->getWindow(), nullptr);
+  EXPECT_EQ(QBdefaultstack, taker);
+
+  // A stack that is not open has no window to give.
+  EXPECT_NE(from(c1_, "  go stack \"taker\" in window \"giver\"\n").find("228,3,1"), std::string::npos);
+  // The same size again: no resizeStack.
+  ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
+  taker->close();
+  clearGlobal("gOut");
+  EXPECT_EQ(run("  go stack \"taker\" in window \"giver\"\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(globalValue("gOut"), "closeCard;closeStack;");
+  EXPECT_TRUE(taker->isOpen());
+  EXPECT_FALSE(giver->isOpen());
+
+  // A stack that closes itself on hearing it has no window left to give.
+  ASSERT_TRUE(giver->getCurrentCard()->setScript("on closeCard\n  close this stack\nend closeCard\n"));
+  ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
+  taker->close();
+  EXPECT_NE(from(c1_, "  go stack \"taker\" in window \"giver\"\n").find("228,3,1"), std::string::npos);
+  EXPECT_FALSE(taker->isOpen());
+  EXPECT_FALSE(giver->isOpen());
+}
+
 // A value holding a stack file's text opens the stack it carries, also when it is the
 // value of a url.
 TEST_F(NavigationTest, GoesToAStackCarriedInAText) {
@@ -292,6 +346,16 @@ TEST_F(NavigationTest, BackAndForthWalkTheHistory) {
   EXPECT_EQ(stack_->getCurrentCard(), c3_);
   EXPECT_EQ(run("  go start\n"), QB_MESSAGE_HANDLED);
   EXPECT_EQ(stack_->getCurrentCard(), c1_);
+  // The other words for the same walks.
+  EXPECT_EQ(run("  go forward 2\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(stack_->getCurrentCard(), c3_);
+  EXPECT_EQ(run("  go backward\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(stack_->getCurrentCard(), c2_);
+  EXPECT_EQ(run("  go recent card\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(stack_->getCurrentCard(), c1_);
+  EXPECT_EQ(run("  go to the finish card\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(stack_->getCurrentCard(), c3_);
+  EXPECT_EQ(QBrecentcards.getCount(), 3u);
 }
 
 TEST_F(NavigationTest, ExecErrors) {
