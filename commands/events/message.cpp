@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 #include "core/base/chartable.h"
 #include "core/base/error.h"
@@ -109,16 +108,21 @@ bool short_digits(const QBString& piece, double& number) {
   return true;
 }
 
+// The parameter's buffer holds at least size bytes; false when memory ran out.
+bool buffer_for(QBParameter& param, uint32_t size) {
+  if (size <= param.bufferSize && param.buffer != nullptr) return true;
+  char* grown = static_cast<char*>(engine_malloc(size != 0 ? size : 1));
+  if (grown == nullptr) return false;
+  engine_delete(param.buffer);
+  param.buffer = grown;
+  param.bufferSize = size != 0 ? size : 1;
+  return true;
+}
+
 // The parameter holds a copy of the text with its number, as setValue keeps a text
 // and number of an exec point's buffer. False when memory ran out.
 bool keep_digits(QBParameter& param, const QBString& piece, double number) {
-  if (piece.length > param.bufferSize || param.buffer == nullptr) {
-    char* grown = static_cast<char*>(engine_malloc(piece.length));
-    if (grown == nullptr) return false;
-    engine_delete(param.buffer);
-    param.buffer = grown;
-    param.bufferSize = piece.length;
-  }
+  if (!buffer_for(param, piece.length)) return false;
   memcpy(param.buffer, piece.sptr, piece.length);
   param.text = QBString(param.buffer, piece.length);
   param.number = number;
@@ -192,29 +196,41 @@ QBParameter* QBMessage::makeParameters(QBExecPoint& ep, const QBString& text, bo
   return list.release();
 }
 
-int QBMessage::wordParameter(QBExecPoint& ep, QBExecPoint& value, QBParameter*& params) {
-  if (ep.handler == nullptr) return -1;
-  char digits[QB_WHOLE_TEXT_MAX];
-  QBString piece;
+int QBMessage::wordParameter(QBExecPoint& value, QBParameter*& params) {
+  if (value.kind == QB_VALUE_NUMBER) return numberParameter(value, value.number, params);
+  if (value.kind != QB_VALUE_STRING && value.kind != QB_VALUE_BOTH) return -1;
+  const QBString piece = value.getString();
   double number = 0;
-  if (value.kind == QB_VALUE_NUMBER) {
-    // The join writes the number in the value's own format: plain digits when it is
-    // whole, not negative and has no forced decimals (a wide format pads zeros).
-    if (!(value.number >= 0) || (value.numberFormatDecimals != 0 && value.numberFormatForced != 0)) return -1;
-    const uint32_t count = util_format_whole(digits, value.number, value.numberFormatWidth,
-                                             value.numberFormatDecimals, value.numberFormatForced);
-    if (count == 0 || count > kExactDigits) return -1;
-    piece = QBString(digits, count);
-    number = value.number + 0.0;  // the digits of -0 read as 0
-  } else if (value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH) {
-    piece = value.getString();
-    if (!short_digits(piece, number)) return -1;
-  } else {
+  return short_digits(piece, number) ? digitsParameter(piece, number, params) : -1;
+}
+
+int QBMessage::numberParameter(const QBExecPoint& format, double number, QBParameter*& params) {
+  // The join writes plain digits, at most kExactDigits of them, for a whole number
+  // below 10^15 that is not negative, in a format without forced decimals and not
+  // wider than that (a wide format pads zeros).
+  if (!(number >= 0 && number < 1e15) || number != static_cast<double>(static_cast<int64_t>(number)) ||
+      format.numberFormatWidth > kExactDigits ||
+      (format.numberFormatDecimals != 0 && format.numberFormatForced != 0)) {
     return -1;
   }
   ParameterHolder spare(spare_.release(), QBParameter::deleteList);
   std::unique_ptr<QBParameter> param = next_parameter(spare);
-  if (param == nullptr || !keep_digits(*param, piece, number)) return 0;
+  // Room for any whole number, so that the next sends write into the same buffer.
+  if (param == nullptr || !buffer_for(*param, QB_WHOLE_TEXT_MAX)) return 0;
+  const uint32_t count = util_format_whole(param->buffer, number, format.numberFormatWidth,
+                                           format.numberFormatDecimals, format.numberFormatForced);
+  if (count == 0) return 0;
+  param->text = QBString(param->buffer, count);
+  param->number = number + 0.0;  // the digits of -0 read as 0
+  param->kind = QB_PARAM_BOTH;
+  params = param.release();
+  return 1;
+}
+
+int QBMessage::digitsParameter(const QBString& digits, double number, QBParameter*& params) {
+  ParameterHolder spare(spare_.release(), QBParameter::deleteList);
+  std::unique_ptr<QBParameter> param = next_parameter(spare);
+  if (param == nullptr || !keep_digits(*param, digits, number)) return 0;
   params = param.release();
   return 1;
 }
@@ -231,13 +247,6 @@ char* QBMessage::wordText(const QBParameter& param) const {
   if (param.text.length != 0) memcpy(out, param.text.sptr, param.text.length);
   block[length] = '\0';
   return block;
-}
-
-QBExecPoint& QBMessage::newText(std::optional<QBScratchLease>& lease, const QBExecPoint& ep) {
-  QBExecPoint& text = lease.emplace(text_, ep).point();
-  text.array = nullptr;
-  text.kind = QB_VALUE_UNDEFINED;
-  return text;
 }
 
 QBString QBMessage::keptName(const QBString& name) {
@@ -388,54 +397,81 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
     if (unit_ == QB_UNIT_MILLISECONDS) delay *= 0.001;
     if (unit_ == QB_UNIT_TICKS) delay /= 60.0;
   }
-  // The message text, when one is made: it stays in the lease until the send is over.
-  std::optional<QBScratchLease> text_lease;
+  if (word_join_ == nullptr) return sendText(ep, *target, delay, nullptr);
+  // A word join whose value is a number alone, read without an exec point, and
+  // written as plain digits has its name and its one parameter without a message text.
+  double number = 0;
+  const int known = word_join_->rightNumber(number);
+  if (known == 0) {
+    QBexecerrors.addExec(528, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  if (known < 0 || ep.handler == nullptr) return sendText(ep, *target, delay, known > 0 ? &number : nullptr);
   QBParameter* params = nullptr;
-  // A word join whose value reads as plain digits has its name and its one parameter
-  // without a message text; any other value makes the text the join makes.
-  bool made = false;
+  const int word = numberParameter(ep, number, params);
+  if (word < 0) return sendText(ep, *target, delay, &number);
+  ParameterHolder held(params, QBParameter::deleteList);
+  if (word == 0) {
+    QBexecerrors.add(528, line_, column_, cache_.name);
+    return QB_EXEC_ERROR;
+  }
+  return deliver(*target, cache_.name, held, nullptr);
+}
+
+QBExecStatus QBMessage::sendText(QBExecPoint& ep, QBObject& target, double delay, const double* known) {
+  // The message text stays in the lease until the send is over.
+  QBScratchLease text_lease(text_, ep);
+  QBExecPoint& text = text_lease.point();
+  text.array = nullptr;
+  text.kind = QB_VALUE_UNDEFINED;
   if (word_join_ != nullptr) {
     QBScratchLease value_lease(piece_, ep);
     QBExecPoint& value = value_lease.point();
     value.array = nullptr;
     value.kind = QB_VALUE_UNDEFINED;
-    if (word_join_->evalRight(value) == 0) {
+    QBParameter* params = nullptr;
+    int word = -1;
+    if (known != nullptr) {
+      value.number = *known;
+      value.kind = QB_VALUE_NUMBER;
+    } else if (word_join_->evalRight(value) == 0) {
       QBexecerrors.addExec(528, line_, column_);
       return QB_EXEC_ERROR;
+    } else if (ep.handler != nullptr) {
+      // A text of plain digits makes no message text either.
+      word = wordParameter(value, params);
     }
-    const int word = wordParameter(ep, value, params);
+    ParameterHolder held(params, QBParameter::deleteList);
     if (word == 0) {
       QBexecerrors.add(528, line_, column_, cache_.name);
       return QB_EXEC_ERROR;
     }
-    made = word > 0;
-    if (!made && word_join_->joinWritten(newText(text_lease, ep), written_, value) == 0) {
+    if (word > 0) return deliver(target, cache_.name, held, nullptr);
+    if (word_join_->joinWritten(text, written_, value) == 0) {
       QBexecerrors.addExec(528, line_, column_);
       return QB_EXEC_ERROR;
     }
-  } else if (message_->eval(newText(text_lease, ep)) == 0) {
+  } else if (message_->eval(text) == 0) {
     QBexecerrors.addExec(528, line_, column_);
     return QB_EXEC_ERROR;
   }
-  if (!made && !as_text(text_lease->point())) {
+  if (!as_text(text)) {
     QBexecerrors.addExec(528, line_, column_);
     return QB_EXEC_ERROR;
   }
-  const QBString whole = made ? QBString() : text_lease->point().getString();
-  QBString name = cache_.name;
+  const QBString whole = text.getString();
+  uint32_t name_length = 0;
+  while (name_length < whole.length && !qb_isspace(static_cast<unsigned char>(whole.sptr[name_length]))) {
+    ++name_length;
+  }
+  const QBString name(whole.sptr, name_length);
+  QBParameter* params = nullptr;
   bool ok = true;
-  if (!made) {
-    uint32_t name_length = 0;
-    while (name_length < whole.length && !qb_isspace(static_cast<unsigned char>(whole.sptr[name_length]))) {
-      ++name_length;
-    }
-    name = QBString(whole.sptr, name_length);
-    if (name_length < whole.length) {
-      const QBString rest(whole.sptr + name_length + 1, whole.length - name_length - 1);
-      // A queued message keeps its parameters: only a send that goes out now uses the
-      // kept ones.
-      params = makeParameters(ep, rest, ok, time_ == nullptr ? spare_.release() : nullptr, piece_);
-    }
+  if (name_length < whole.length) {
+    const QBString rest(whole.sptr + name_length + 1, whole.length - name_length - 1);
+    // A queued message keeps its parameters: only a send that goes out now uses the
+    // kept ones.
+    params = makeParameters(ep, rest, ok, time_ == nullptr ? spare_.release() : nullptr, piece_);
   }
   ParameterHolder held(params, QBParameter::deleteList);
   if (!ok) {
@@ -446,7 +482,7 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
     // The queue takes the name, the parameters and the text in every case.
     char* queued_name = util_clone_text(name);
     char* source = util_clone_text(whole);
-    const uint32_t id = QBpending.queueMessage(target, queued_name, QBpending.now() + delay, held.release(), source);
+    const uint32_t id = QBpending.queueMessage(&target, queued_name, QBpending.now() + delay, held.release(), source);
     QBExecPoint number;
     number.setInt(static_cast<int32_t>(id));
     if (source == nullptr || id == 0 || !as_text(number) || !set_result(number.getString())) {
@@ -456,21 +492,27 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
     }
     return QB_EXEC_NORMAL;
   }
+  return deliver(target, name, held, &whole);
+}
+
+QBExecStatus QBMessage::deliver(QBObject& target, const QBString& name, ParameterHolder& held,
+                                const QBString* whole) {
   int status;
   {
-    // A script's send always goes out, even while messages are locked. The receivers look for the handler
-    // in this node's cache first; a send that this one sets off goes without it.
+    // A script's send always goes out, even while messages are locked. The receivers
+    // look for the handler in this node's cache first; a send that this one sets off
+    // goes without it.
     const bool outer = !sending_;
     const QBString sent = keptName(name);
     QBSavedGlobal<bool> unlocked(QBlockmessages, false);
     QBSavedGlobal<QBHandlerCache*> call_cache(QBcallcache, outer && sent.sptr == cache_.name.sptr ? &cache_ : nullptr);
     QBSavedGlobal<bool> busy(sending_, true);
-    status = target->sendMessage(sent, params, change_default_, true);
+    status = target.sendMessage(sent, held.get(), change_default_, true);
     if (status == QB_MESSAGE_NOT_HANDLED) {
       // Nobody took it: the message text runs as a statement of the target, as
       // written, so that its parameters are expressions again and never their values.
-      EngineText source(made ? wordText(*params) : util_clone_text(whole));
-      if (source != nullptr && target->doText(source.get())) return QB_EXEC_NORMAL;
+      EngineText source(whole != nullptr ? util_clone_text(*whole) : wordText(*held));
+      if (source != nullptr && target.doText(source.get())) return QB_EXEC_NORMAL;
       QBexecerrors.add(572, line_, column_, name);
       return QB_EXEC_ERROR;
     }

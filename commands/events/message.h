@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "core/base/memory.h"
 #include "core/script/handlerlist.h"
@@ -46,6 +45,14 @@ class QBMessage : public QBStatement {
   // The clauses after the program: "with" reply or an event, "without" reply or waiting.
   int parseProgramClauses(QBScriptPoint& sp);
   QBExecStatus execProgram(QBExecPoint& ep);
+  using ParameterHolder = std::unique_ptr<QBParameter, void (*)(QBParameter*)>;
+  // The message made as a text and cut, then queued or delivered; for a word join,
+  // what its operand gives, or `known` when it was read already as that number alone.
+  QBExecStatus sendText(QBExecPoint& ep, QBObject& target, double delay, const double* known);
+  // Sends the message to the target now. `whole`: the message text, or null for a
+  // word join's name and its one parameter, whose text is made only when nobody
+  // takes the message.
+  QBExecStatus deliver(QBObject& target, const QBString& name, ParameterHolder& held, const QBString* whole);
   // The message name as this node's own copy, so that the receivers' lookup can keep
   // what it found for the next send of the same name; the name itself while a send
   // of this node is going on (the copy is in use) or memory ran out.
@@ -56,10 +63,11 @@ class QBMessage : public QBStatement {
   void findWordJoin();
   // The word join's one parameter, when the operand's value reads as plain digits as
   // the message text would hold them: 1 with it in `params`, -1 for any other value
-  // (nothing done), 0 when memory ran out.
-  int wordParameter(QBExecPoint& ep, QBExecPoint& value, QBParameter*& params);
-  // The exec point of a message text, leased from text_ with ep's settings.
-  QBExecPoint& newText(std::optional<QBScratchLease>& lease, const QBExecPoint& ep);
+  // (nothing done), 0 when memory ran out. numberParameter takes a number alone,
+  // written in the number format of `format`.
+  int wordParameter(QBExecPoint& value, QBParameter*& params);
+  int numberParameter(const QBExecPoint& format, double number, QBParameter*& params);
+  int digitsParameter(const QBString& digits, double number, QBParameter*& params);
   // The message text a word join makes with its one parameter, as a block of its own.
   char* wordText(const QBParameter& param) const;
 
@@ -77,7 +85,7 @@ class QBMessage : public QBStatement {
   std::unique_ptr<QBExpression> program_;  // program form: the program, else null
   // The parameters of the last send that went out at once, kept with their buffers
   // for the next; null while a send holds them (a send inside it makes its own).
-  std::unique_ptr<QBParameter, void (*)(QBParameter*)> spare_{nullptr, QBParameter::deleteList};
+  ParameterHolder spare_{nullptr, QBParameter::deleteList};
   QBScratchPoint text_;   // the message text of a send
   QBScratchPoint piece_;  // the value of one parameter piece
   std::unique_ptr<char, EngineFree> name_;  // owned: the name of the last send that went out

@@ -62,6 +62,19 @@ int QBConcatenation::evalRight(QBExecPoint& value) const {
   return 1;
 }
 
+int QBConcatenation::rightNumber(double& number) const {
+  if (const QBVariable* variable = right_->getVariable(); variable != nullptr) {
+    // A variable that holds a text as well gives that text, and nothing reads as empty.
+    if (variable->getKind() != QB_VALUE_NUMBER) return -1;
+    number = variable->getValue().number;
+    return 1;
+  }
+  if (!right_->numberIsValue()) return -1;
+  const int got = right_->evalNumber(number);
+  if (got == 0) QBexecerrors.addExec(right_error_, line_, column_);
+  return got;
+}
+
 int QBConcatenation::joinWritten(QBExecPoint& ep, const QBString& left, QBExecPoint& value) const {
   if (ep.ownsArray) ep.clear();
   if (!ep.copyString(left.sptr, left.length)) {

@@ -27,6 +27,10 @@ class QBConcatenation : public QBExpression {
   bool writtenLeft(QBString& text, bool& spaced) const;
   // Evaluates the right operand into value, as eval does: 1, or 0 after eval's error.
   int evalRight(QBExecPoint& value) const;
+  // The right operand's value without an exec point, when it is a number alone: an
+  // operation over numbers, or a plain variable holding a number. 1 with it, 0 after
+  // eval's error, or -1 for any other operand (nothing done: evalRight then).
+  int rightNumber(double& number) const;
   // Leaves in ep what eval leaves, given the left text that writtenLeft gives and
   // the right operand's value from evalRight: 1, or 0 after eval's error.
   int joinWritten(QBExecPoint& ep, const QBString& left, QBExecPoint& value) const;

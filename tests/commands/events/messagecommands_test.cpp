@@ -260,6 +260,12 @@ TEST_F(MessageCommandsTest, AWordJoinedToAValueSendsWhatItsWholeTextSends) {
   };
   const Value values[] = {
       {"", "n"},
+      {"  put 0 into k\n  add 5 to k\n", "k"},
+      {"  put 007 into k\n", "k"},
+      {"  put 0 into k\n  add 5 to k\n  put \"00\" before k\n", "k"},
+      {"  local k\n", "k"},
+      {"  put 5 into k[1]\n", "k[1]"},
+      {"  put 2 into k\n", "k * 3"},
       {"", "4 * 25"},
       {"", "\"5\""},
       {"", "007"},
