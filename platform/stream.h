@@ -84,6 +84,12 @@ int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* str
 // Memory and mapped streams: the bytes from the position to the end, where a reader
 // may look without copying (`length` of them); null for other streams.
 const char* os_peek_file(QBStream* stream, uint32_t& length);
+// Asked after taking `taken` bytes that os_peek_file gave (moving the position past
+// them): true when another program cut the mapped file meanwhile. The stream's data
+// then ends at the cut and its position is back where the taking began (no later than
+// the cut); what was taken is not the file's and must be looked at again. No system
+// call unless a file was cut or the bytes taken end in zeros.
+bool os_peek_cut(QBStream* stream, uint64_t taken);
 
 // Positioning. Memory and mapped streams clamp the position into their data; files
 // fail (2) for a position before the start.

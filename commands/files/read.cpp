@@ -178,29 +178,40 @@ const char* find_end(const char* bytes, uint32_t n, char delimiter) {
 }
 
 // A delimiter of one byte over data in memory: each piece is found with memchr and
-// copied whole; the outcome is the byte loop's.
+// copied whole; the outcome is the byte loop's. A file that another program cut while
+// it was scanned ends at the cut: what was taken goes, and the scan runs again from
+// the same place over what is left.
 Outcome delimited_read_in_memory(const Source& source, ReadBuffer& buffer, int64_t count,
                                  char delimiter, const char* data, uint32_t available) {
-  int64_t matches = 0;
-  while (matches < count) {
-    const char* end = find_end(data, available, delimiter);
-    const uint32_t n = end != nullptr ? static_cast<uint32_t>(end - data) + 1 : available;
-    if (!buffer.reserve(n)) return Outcome::kNoMemory;
-    memcpy(buffer.end(), data, n);
-    buffer.grow(n);
-    os_seek_cur(source.stream, n);
-    data += n;
-    available -= n;
-    if (end == nullptr) return Outcome::kEof;
-    ++matches;
-    // CR LF ends one line: the LF is taken and dropped.
-    if (delimiter == '\n' && *end == '\r' && available != 0 && *data == '\n') {
-      os_seek_cur(source.stream, 1);
-      ++data;
-      --available;
+  const uint64_t kept = buffer.length();
+  for (;;) {
+    const char* const first = data;
+    Outcome outcome = Outcome::kDone;
+    for (int64_t matches = 0; matches < count;) {
+      const char* end = find_end(data, available, delimiter);
+      const uint32_t n = end != nullptr ? static_cast<uint32_t>(end - data) + 1 : available;
+      if (!buffer.reserve(n)) return Outcome::kNoMemory;
+      memcpy(buffer.end(), data, n);
+      buffer.grow(n);
+      os_seek_cur(source.stream, n);
+      data += n;
+      available -= n;
+      if (end == nullptr) {
+        outcome = Outcome::kEof;
+        break;
+      }
+      ++matches;
+      // CR LF ends one line: the LF is taken and dropped.
+      if (delimiter == '\n' && *end == '\r' && available != 0 && *data == '\n') {
+        os_seek_cur(source.stream, 1);
+        ++data;
+        --available;
+      }
     }
+    if (!os_peek_cut(source.stream, static_cast<uint64_t>(data - first))) return outcome;
+    buffer.drop(buffer.length() - kept);
+    data = os_peek_file(source.stream, available);
   }
-  return Outcome::kDone;
 }
 
 // `count` delimiters read (the delimiter stays in the data). A delimiter that begins

@@ -11,6 +11,7 @@
 #include "platform/os.h"
 #include "platform/stream.h"
 #include "platform/pipe_buffer.h"
+#include "platform/posix/views_posix.h"
 #include "platform/stream_memory.h"
 
 namespace {
@@ -52,16 +53,74 @@ bool parse_mode(const char* mode, bool device, int& flags, bool& at_end, bool& r
 }
 
 // Maps the whole file read-only; false leaves the stream reading through its handle
-// (an empty file, a file too large for a 32-bit length, or a refused map).
+// (an empty file, a file too large for a 32-bit length, a refused map, or a view that
+// cannot be watched for the file being cut).
 bool map_whole_file(QBStream* stream, uint64_t size, uint64_t start) {
   if (size == 0 || size > UINT32_MAX) return false;
   void* view = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd_of(stream), 0);
   if (view == MAP_FAILED) return false;
+  if (!view_watch(static_cast<const char*>(view), static_cast<size_t>(size))) {
+    munmap(view, static_cast<size_t>(size));
+    return false;
+  }
   stream->data = static_cast<const char*>(view);
   stream->length = static_cast<uint32_t>(size);
   stream->pointer = stream->data + start;
   stream->flags |= QB_STREAM_MAPPED;
   return true;
+}
+
+// The size of the file now, when the system tells it and it is less than `limit`.
+bool file_shorter_than(const QBStream* stream, uint64_t limit, uint64_t& size) {
+  struct stat info {};
+  if (stream->handle < 0 || fstat(fd_of(stream), &info) != 0 || info.st_size < 0 ||
+      static_cast<uint64_t>(info.st_size) >= limit) {
+    return false;
+  }
+  size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+// After a reader looked at a mapped view from offset `from` up to `to`: when another
+// program cut the file meanwhile, the data now ends where the file ends and the
+// position is no later. True when it was cut. A touch past the cut in a page of its
+// own was mended by the handler; the rest of the page the cut falls in reads as zeros
+// without a fault, so bytes read that end in zeros up to the end of their page are
+// checked against the file's size.
+[[gnu::noinline]] bool clamp_cut_view(QBStream* stream, uint64_t from, uint64_t to) {
+  uint64_t end = 0;
+  if (view_take_cut(stream->data, end)) {
+    if (end > stream->length) end = stream->length;
+    uint64_t size = 0;
+    if (file_shorter_than(stream, end, size)) end = size;
+  } else if (to <= from || !view_zero_to_page_end(stream->data, stream->length, static_cast<size_t>(to)) ||
+             !file_shorter_than(stream, to, end)) {
+    return false;
+  }
+  if (stream_memory_tell(stream) > end) stream->pointer = stream->data + end;
+  stream->length = static_cast<uint32_t>(end);
+  return true;
+}
+
+// What a reader of a mapped view asks after each look: no cut can be in bytes from
+// `from` to `to` while no view was marked cut and the last of them is not zero.
+inline bool view_maybe_cut(const QBStream* stream, uint64_t from, uint64_t to) {
+  return view_cut_waiting() || (to > from && stream->data[to - 1] == 0);
+}
+
+// A read of a mapped view; the bytes copied from past a cut were not the file's, so
+// the read runs again over what is left, and ends at the cut.
+int read_view(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
+  const uint64_t at = stream_memory_tell(stream);
+  const uint32_t asked = count;
+  int status = stream_memory_read(buffer, size, count, stream);
+  while (view_maybe_cut(stream, at, stream_memory_tell(stream)) &&
+         clamp_cut_view(stream, at, stream_memory_tell(stream))) {
+    stream->pointer = stream->data + (at < stream->length ? at : stream->length);
+    count = asked;
+    status = stream_memory_read(buffer, size, count, stream);
+  }
+  return status;
 }
 
 // A read of a mapped file this long is copied by the system straight from its cache
@@ -160,7 +219,8 @@ int os_close_file(QBStream*& stream) {
   }
   int status = QB_IO_NORMAL;
   if (stream->flags & QB_STREAM_MAPPED) {
-    munmap(const_cast<char*>(stream->data), stream->length);
+    // The whole view goes, also the part past a cut that the stream no longer counts.
+    munmap(const_cast<char*>(stream->data), view_forget(stream->data));
   }
   if (!(stream->flags & QB_STREAM_MEMORY) && stream->handle >= 0) {
     if (stream_drain(stream) != QB_IO_NORMAL || (stream->flags & QB_STREAM_LOST)) {
@@ -187,6 +247,7 @@ int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
       wanted <= SIZE_MAX && stream->handle >= 0) {
     return read_view_through_handle(static_cast<char*>(buffer), size, wanted, count, stream);
   }
+  if (stream->flags & QB_STREAM_MAPPED) return read_view(buffer, size, count, stream);
   if (stream_in_memory(stream)) return stream_memory_read(buffer, size, count, stream);
   if (stream->handle < 0 || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
   if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
@@ -215,6 +276,24 @@ int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   count = static_cast<uint32_t>(got / size);
   stream->flags |= QB_STREAM_EOF;
   return QB_IO_EOF;
+}
+
+namespace {
+
+// The rest of os_peek_cut, once a cut may be in what was taken.
+[[gnu::noinline]] bool rewind_cut_view(QBStream* stream, uint64_t from, uint64_t to) {
+  if (!clamp_cut_view(stream, from, to)) return false;
+  stream->pointer = stream->data + (from < stream->length ? from : stream->length);
+  return true;
+}
+
+}  // namespace
+
+bool os_peek_cut(QBStream* stream, uint64_t taken) {
+  if (stream == nullptr || !(stream->flags & QB_STREAM_MAPPED)) return false;
+  const uint64_t to = stream_memory_tell(stream);
+  const uint64_t from = taken < to ? to - taken : 0;
+  return view_maybe_cut(stream, from, to) && rewind_cut_view(stream, from, to);
 }
 
 int stream_hand_over(QBStream* stream, const char* bytes, uint64_t length) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -248,6 +249,133 @@ TEST_F(StreamFiles, LongReadOfAMappedFileCutMeanwhileEndsShort) {
   os_close_file(s);
 #endif
 }
+
+#ifndef _WIN32
+
+// Letters and no zero byte: a zero in a result is a byte the file never held.
+std::string letters(size_t n) {
+  std::string bytes(n, 'a');
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+  return bytes;
+}
+
+// Short reads of a mapped file cut by another program meanwhile: copying from the
+// view meets pages past the new end. Each read gives the whole items before the cut
+// and the end of the data; reads before the cut are as before. The offsets lie on both
+// sides of 128 KB, so that each read that passes the cut also leaves the page the cut
+// is in for any page size up to 64 KB.
+TEST_F(StreamFiles, ShortReadsOfAMappedFileCutMeanwhileEndAtTheCut) {
+  const std::string bytes = letters(200000);
+  const struct {
+    uint64_t cut;
+    uint64_t start;
+    size_t item;
+    uint32_t items;
+    int status;
+    uint32_t got;  // whole items read
+  } cases[] = {
+      {70000, 0, 1, 1000, QB_IO_NORMAL, 1000},
+      {70000, 69000, 1, 100000, QB_IO_EOF, 1000},
+      {70000, 69000, 4, 30000, QB_IO_EOF, 250},
+      {70000, 69000, 3, 40000, QB_IO_EOF, 333},
+      {100, 140000, 1, 100, QB_IO_EOF, 0},
+      {0, 0, 1, 150000, QB_IO_EOF, 0},
+      // Within the page the cut falls in, whose rest the system shows as zeros.
+      {70000, 69990, 1, 20, QB_IO_EOF, 10},
+      {70000, 70010, 1, 10, QB_IO_EOF, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string p = make_file("cut", bytes);
+    QBStream* s = os_open_file(p.c_str(), "rb", true, false, c.start);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->flags & QB_STREAM_MAPPED, 0);
+    fs::resize_file(p, c.cut);
+    std::string out(c.item * c.items, '\0');
+    uint32_t count = c.items;
+    EXPECT_EQ(os_read_file(out.data(), c.item, count, s), c.status) << c.cut << " " << c.start;
+    EXPECT_EQ(count, c.got) << c.cut << " " << c.start;
+    const uint64_t from = c.start < c.cut ? c.start : c.cut;
+    EXPECT_EQ(out.substr(0, size_t{count} * c.item), bytes.substr(from, size_t{count} * c.item));
+    EXPECT_EQ(os_tell(s), from + uint64_t{count} * c.item);
+    if (c.status == QB_IO_EOF) {
+      // The stream now ends at the cut, and what is before it still reads.
+      EXPECT_EQ(os_file_size(s), c.cut);
+      EXPECT_TRUE(os_is_eof(s) || c.item != 1);
+      int status = -1;
+      ASSERT_EQ(os_seek_set(s, 0), QB_IO_NORMAL);
+      EXPECT_EQ(read_bytes(s, 64, status), bytes.substr(0, c.cut < 64 ? c.cut : 64));
+    }
+    os_close_file(s);
+  }
+}
+
+// Byte by byte across the cut, as the reads of a many-byte delimiter go.
+TEST_F(StreamFiles, ByteReadsOfAMappedFileCutMeanwhileEndAtTheCut) {
+  const std::string bytes = letters(200000);
+  const std::string p = make_file("cut", bytes);
+  QBStream* s = os_open_file(p.c_str(), "rb", true, false, 69990);
+  ASSERT_NE(s, nullptr);
+  fs::resize_file(p, 70000);
+  std::string got;
+  int status = QB_IO_NORMAL;
+  for (int i = 0; i < 100 && status == QB_IO_NORMAL; ++i) got += read_bytes(s, 1, status);
+  EXPECT_EQ(got, bytes.substr(69990, 10));
+  EXPECT_EQ(status, QB_IO_EOF);
+  os_close_file(s);
+}
+
+// A file that really ends in zeros is not taken for a cut one.
+TEST_F(StreamFiles, MappedFileEndingInZerosReadsWhole) {
+  const std::string bytes = letters(5000) + std::string(5000, '\0');
+  QBStream* s = os_open_file(make_file("zeros", bytes).c_str(), "rb", true, false, 0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->flags & QB_STREAM_MAPPED, 0);
+  std::string got;
+  int status = QB_IO_NORMAL;
+  while (status == QB_IO_NORMAL) got += read_bytes(s, 300, status);
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(status, QB_IO_EOF);
+  EXPECT_EQ(os_file_size(s), bytes.size());
+  os_close_file(s);
+}
+
+// A view that was cut and one that was not, side by side: the cut is the first one's.
+TEST_F(StreamFiles, ACutFileLeavesOtherMappedFilesWhole) {
+  const std::string bytes = letters(200000);
+  const std::string p = make_file("cut", bytes);
+  const std::string q = make_file("whole", bytes);
+  QBStream* cut = os_open_file(p.c_str(), "rb", true, false, 0);
+  QBStream* whole = os_open_file(q.c_str(), "rb", true, false, 0);
+  ASSERT_NE(cut, nullptr);
+  ASSERT_NE(whole, nullptr);
+  fs::resize_file(p, 0);
+  int status = -1;
+  EXPECT_EQ(read_bytes(cut, 150000, status), "");
+  EXPECT_EQ(status, QB_IO_EOF);
+  EXPECT_EQ(read_bytes(whole, 150000, status), bytes.substr(0, 150000));
+  EXPECT_EQ(status, QB_IO_NORMAL);
+  uint32_t length = 0;
+  ASSERT_NE(os_peek_file(whole, length), nullptr);
+  EXPECT_EQ(length, 50000u);
+  EXPECT_FALSE(os_peek_cut(whole, 0));
+  os_close_file(cut);
+  os_close_file(whole);
+}
+
+// A SIGBUS that is no fault on a view still ends the process.
+TEST(StreamDeathTest, ABusSignalOutsideTheViewsIsNotSwallowed) {
+  const std::string p = (fs::temp_directory_path() / ("qb_bus_" + std::to_string(os_process_id()))).string();
+  std::ofstream(p, std::ios::binary) << "abc";
+  EXPECT_DEATH(
+      {
+        QBStream* s = os_open_file(p.c_str(), "rb", true, false, 0);
+        if (s != nullptr && (s->flags & QB_STREAM_MAPPED)) std::raise(SIGBUS);
+      },
+      "");
+  fs::remove(p);
+}
+
+#endif
 
 TEST_F(StreamFiles, MappingNeedsTheCallerAndTheGlobalSwitch) {
   const std::string p = make_file("a", "0123");

@@ -2,6 +2,7 @@
 // and seek of files in a temporary folder, child processes, and kill.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "core/script/nodefactory.h"
 #include "core/values/variable.h"
 #include "platform/globals.h"
+#include "platform/stream.h"
 #include "support/script_fixture.h"
 #include "support/temp_folder.h"
 #include "support/test_object.h"
@@ -224,6 +226,49 @@ TEST_F(FileCommandsTest, DisabledFileAccessRefusesOpenButNotOpenedFiles) {
 }
 
 #ifndef _WIN32
+
+// Reads of a mapped file that another program cut after it was opened: each ends with
+// the bytes before the cut and "eof". The file is letters and line feeds, no zero
+// byte: a read until a zero byte finds none before the cut. The starts lie on both
+// sides of 128 KB, so that a read that passes the cut also leaves the page it is in.
+TEST_F(FileCommandsTest, ReadsOfAFileCutMeanwhileEndAtTheCut) {
+  std::string bytes = "head\n";
+  while (bytes.size() < 200000) bytes += static_cast<char>('a' + bytes.size() % 26);
+  bytes[150000] = '\n';
+  const size_t cut = 70000;
+  const struct {
+    const char* read;
+    std::string expected;  // out|result
+  } cases[] = {
+      {"read from file F for 1 line", "head\n|"},
+      {"read from file F at 6 until return", bytes.substr(5, cut - 5) + "|eof"},
+      {"read from file F at 69001 for 2 lines", bytes.substr(69000, cut - 69000) + "|eof"},
+      {"read from file F at 69001 until numToChar(0)", bytes.substr(69000, cut - 69000) + "|eof"},
+      {"read from file F at 69001 until \"zz\"", bytes.substr(69000, cut - 69000) + "|eof"},
+      {"read from file F at 69001 for 100000 chars", bytes.substr(69000, cut - 69000) + "|eof"},
+      {"read from file F at 140001 for 10 chars", "|eof"},
+      {"read from file F at 140001 for 1 line", "|eof"},
+      // Within the page the cut falls in, whose rest the system shows as zeros.
+      {"read from file F at 69991 for 20 chars", bytes.substr(69990, 10) + "|eof"},
+      {"read from file F at 70011 for 5 chars", "|eof"},
+      {"read from file F at 70011 until \"zz\"", "|eof"},
+      {"read from file F at 69991 for 3 words", bytes.substr(69990, 10) + "|eof"},
+  };
+  for (const auto& c : cases) {
+    write_file("f", bytes);
+    ASSERT_EQ(run("open file F for binary read"), "|");
+    ASSERT_EQ(QBnopenfiles, 1);
+    ASSERT_NE(QBopenfiles[0].read->flags & QB_STREAM_MAPPED, 0);
+    std::filesystem::resize_file(path("f"), cut);
+    const std::string got = run(std::string(c.read) + "\nput it into out");
+    EXPECT_EQ(got.size(), c.expected.size()) << c.read;
+    EXPECT_TRUE(got == c.expected) << c.read << ": " << got.substr(0, 40) << "..."
+                                   << got.substr(got.size() < 40 ? 0 : got.size() - 40);
+    // The stream ends at the cut, and what lies before it still reads.
+    EXPECT_EQ(run("read from file F at 1 for 1 line\nput it into out"), "head\n|") << c.read;
+    io_close_all_open_files();
+  }
+}
 
 TEST_F(FileCommandsTest, ProcessesReadAndWrite) {
   const Case cases[] = {
