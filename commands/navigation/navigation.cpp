@@ -7,6 +7,8 @@
 #include "commands/values/put.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
 #include "core/script/globals.h"
 #include "core/script/handlercall.h"
 #include "core/script/keywords.h"
@@ -692,9 +694,24 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
     } else {
       QBExecPoint value;
       value.settingsFrom(ep);
-      if (window_->eval(value) == 0 || !value_text(value)) return fail(228);
-      QBStack* from = own != nullptr ? own : default_stack();
-      holder = from != nullptr ? from->findStackByName(value.getString()) : nullptr;
+      if (window_->eval(value) == 0) return fail(228);
+      double id = 0;
+      const bool number = value.kind == QB_VALUE_NUMBER || value.kind == QB_VALUE_BOTH;
+      if (number) id = value.number;
+      if (number || (value.kind == QB_VALUE_STRING && value.length != 0 &&
+                     util_strtonum(value.getString(), id, value.convertOctals))) {
+        // A window id, as the platform gave it.
+        id = std::floor(id + 0.5);
+        QBDrawable* window = nullptr;
+        if (id >= 0 && id <= UINT32_MAX && QBscreen != nullptr &&
+            QBscreen->idToWindow(static_cast<uint32_t>(id), window)) {
+          holder = QBstacks.findByWindow(window);
+        }
+      } else {
+        if (!value_text(value)) return fail(228);
+        QBStack* from = own != nullptr ? own : default_stack();
+        holder = from != nullptr ? from->findStackByName(value.getString()) : nullptr;
+      }
     }
     if (holder == nullptr || !holder->isOpen()) return fail(228);
     if (holder != stack) {

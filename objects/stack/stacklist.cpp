@@ -85,6 +85,16 @@ QBStackList::Node* QBStackList::find(const QBStack* stack) const {
 
 bool QBStackList::contains(const QBStack* stack) const { return find(stack) != nullptr; }
 
+QBStack* QBStackList::findByWindow(const QBDrawable* window) const {
+  const Node* node = nodes_;
+  if (node == nullptr || window == nullptr) return nullptr;
+  do {
+    if (node->stack->getWindow() == window) return node->stack;
+    node = qb_next(node);
+  } while (node != nodes_);
+  return nullptr;
+}
+
 bool QBStackList::add(QBStack* stack) {
   Node* node = new Node(stack);
   if (node == nullptr) return false;

@@ -46,6 +46,8 @@ class QBStackList {
   void top(QBStack* stack);
   bool isEmpty() const { return nodes_ == nullptr; }
   bool contains(const QBStack* stack) const;
+  // The stack of the list whose window this is, or none.
+  QBStack* findByWindow(const QBDrawable* window) const;
   // The stack at place n (1 the front); none past the end, and none where that place
   // holds a button's menu stack.
   QBStack* nth(uint32_t n) const;

@@ -140,6 +140,16 @@ QBDrawable* QBRecordingDisplay::createWindow(const QBRectangle& rect, uint16_t m
   return window;
 }
 
+uint32_t QBRecordingDisplay::drawableToId(QBDrawable* drawable) {
+  return drawable != nullptr ? static_cast<uint32_t>(drawable->handle) : 0;
+}
+
+bool QBRecordingDisplay::idToWindow(uint32_t id, QBDrawable*& window) {
+  auto found = std::find_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.drawable->handle == id; });
+  window = found != windows_.end() ? found->drawable : nullptr;
+  return window != nullptr;
+}
+
 void QBRecordingDisplay::destroyWindow(QBDrawable*& window) {
   record("destroyWindow " + drawable_text(window));
   auto found = std::find_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.drawable == window; });

@@ -75,6 +75,9 @@ class QBRecordingDisplay : public QBDisplay {
   void destroyWindow(QBDrawable*& window) override;
   void setWindowGeometry(QBDrawable* window, const QBRectangle& rect) override;
   bool getWindowGeometry(QBDrawable* window, QBRectangle& rect) override;
+  // A window's id is its number ("w3" is 3); an id no live window has names none.
+  uint32_t drawableToId(QBDrawable* drawable) override;
+  bool idToWindow(uint32_t id, QBDrawable*& window) override;
   bool hasUserInterface() override { return user_interface; }
   void iconifyWindow(QBDrawable* window) override;
   void uniconifyWindow(QBDrawable* window) override;

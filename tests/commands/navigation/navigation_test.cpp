@@ -272,6 +272,17 @@ TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
   EXPECT_NE(from(c1_, "  go stack \"taker\" in window \"giver\"\n").find("228,3,1"), std::string::npos);
   EXPECT_FALSE(taker->isOpen());
   EXPECT_FALSE(giver->isOpen());
+
+  // A window named by the number the platform gave it.
+  ASSERT_TRUE(giver->getCurrentCard()->setScript(""));
+  ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
+  const std::string id = std::to_string(display_.drawableToId(giver->getWindow()));
+  EXPECT_NE(from(c1_, "  go stack \"taker\" in window 999\n").find("228,3,1"), std::string::npos);
+  EXPECT_NE(from(c1_, "  go stack \"taker\" in window -1\n").find("228,3,1"), std::string::npos);
+  EXPECT_FALSE(taker->isOpen());
+  EXPECT_EQ(run("  go stack \"taker\" in window \"" + id + "\"\n"), QB_MESSAGE_HANDLED);
+  EXPECT_TRUE(taker->isOpen());
+  EXPECT_FALSE(giver->isOpen());
 }
 
 // A value holding a stack file's text opens the stack it carries, also when it is the
