@@ -213,10 +213,19 @@ int QBMessage::numberParameter(const QBExecPoint& format, double number, QBParam
       (format.numberFormatDecimals != 0 && format.numberFormatForced != 0)) {
     return -1;
   }
-  ParameterHolder spare(spare_.release(), QBParameter::deleteList);
-  std::unique_ptr<QBParameter> param = next_parameter(spare);
-  // Room for any whole number, so that the next sends write into the same buffer.
-  if (param == nullptr || !buffer_for(*param, QB_WHOLE_TEXT_MAX)) return 0;
+  std::unique_ptr<QBParameter> param;
+  if (spare_ != nullptr && spare_->next == nullptr && spare_->expression == nullptr &&
+      spare_->bufferSize >= QB_WHOLE_TEXT_MAX && spare_->buffer != nullptr) {
+    // The last send's one parameter, with room for the digits: the usual case.
+    param.reset(spare_.release());
+    param->line = 0;
+    param->column = 0;
+  } else {
+    ParameterHolder spare(spare_.release(), QBParameter::deleteList);
+    param = next_parameter(spare);
+    // Room for any whole number, so that the next sends write into the same buffer.
+    if (param == nullptr || !buffer_for(*param, QB_WHOLE_TEXT_MAX)) return 0;
+  }
   const uint32_t count = util_format_whole(param->buffer, number, format.numberFormatWidth,
                                            format.numberFormatDecimals, format.numberFormatForced);
   if (count == 0) return 0;

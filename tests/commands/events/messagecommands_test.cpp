@@ -322,6 +322,22 @@ TEST_F(MessageCommandsTest, AWordJoinedToAValueSendsWhatItsWholeTextSends) {
       }
     }
   }
+  // One statement sending numbers and texts by turns reuses what the other kind kept.
+  for (const char* join : {"\"probe\" && w", "(\"probe\" && w)"}) {
+    EXPECT_EQ(outcome(std::string("  repeat with j = 1 to 6\n"
+                                  "    if j mod 3 = 1 then put j * 5 into w\n"
+                                  "    if j mod 3 = 2 then put \"1,\" & j into w\n"
+                                  "    if j mod 3 = 0 then put \"x\" into w\n"
+                                  "    send ") + join + " to card 2\n  end repeat\n"),
+              "1 1|probe \"5\"|5|true|card \"c2\"|card \"c2\"|stack \"stk\"|5|6.00;"
+              "2|probe \"1\",\"2\"|1|true|card \"c2\"|card \"c2\"|stack \"stk\"|1|2.00;"
+              "1|probe \"x\"|x|false|card \"c2\"|card \"c2\"|stack \"stk\"|x;"
+              "1|probe \"20\"|20|true|card \"c2\"|card \"c2\"|stack \"stk\"|20|21.00;"
+              "2|probe \"1\",\"5\"|1|true|card \"c2\"|card \"c2\"|stack \"stk\"|1|2.00;"
+              "1|probe \"x\"|x|false|card \"c2\"|card \"c2\"|stack \"stk\"|x;"
+              "/stack \"stk\" msg= result=rx calls=<none> errors=")
+        << join;
+  }
 }
 
 TEST_F(MessageCommandsTest, SendMovesTheDefaultStackAndCallDoesNot) {
