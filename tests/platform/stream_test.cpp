@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/base/globals.h"
 #include "platform/globals.h"
@@ -360,6 +361,30 @@ TEST_F(StreamFiles, ACutFileLeavesOtherMappedFilesWhole) {
   EXPECT_FALSE(os_peek_cut(whole, 0));
   os_close_file(cut);
   os_close_file(whole);
+}
+
+// Views are watched up to a limit; a file opened past it is read through its handle.
+TEST_F(StreamFiles, FilesPastTheWatchedViewsReadThroughTheirHandle) {
+  const std::string p = make_file("many", "0123456789");
+  std::vector<QBStream*> open;
+  QBStream* s = nullptr;
+  for (int i = 0; i < 1000; ++i) {
+    s = os_open_file(p.c_str(), "rb", true, false, 0);
+    ASSERT_NE(s, nullptr);
+    if (!(s->flags & QB_STREAM_MAPPED)) break;
+    open.push_back(s);
+  }
+  EXPECT_EQ(s->flags & QB_STREAM_MAPPED, 0);
+  EXPECT_GE(open.size(), 64u);
+  int status = -1;
+  EXPECT_EQ(read_bytes(s, 20, status), "0123456789");
+  EXPECT_EQ(status, QB_IO_EOF);
+  os_close_file(s);
+  for (QBStream*& mapped : open) os_close_file(mapped);
+  s = os_open_file(p.c_str(), "rb", true, false, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(s->flags & QB_STREAM_MAPPED, 0);
+  os_close_file(s);
 }
 
 // A SIGBUS that is no fault on a view still ends the process.
