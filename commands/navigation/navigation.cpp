@@ -735,6 +735,8 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
     if (shown != nullptr && (now.width != before.width || now.height != before.height)) {
       shown->sendMessageWithRect(QBString("resizeStack", 11), now.width, now.height, before.width, before.height);
     }
+    // Effects queued for the change are taken with it, as by a card change.
+    effect_queue_clear();
     stack->updateRect(stack->cardRect());
     // The stack that gave its window closes quietly: its scripts heard it close.
     if (auto* gave = static_cast<QBStack*>(giver->get())) {

@@ -19,6 +19,7 @@
 #include "objects/base/objecthandle.h"
 #include "objects/stack/card.h"
 #include "objects/stack/cardlists.h"
+#include "objects/stack/effectrequest.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/interface_locks.h"
 #include "objects/stack/stack.h"
@@ -350,6 +351,9 @@ int QBStack::goCard(QBCard* card, bool addToRecent, bool dynamic) {
   if (QBlockscreen != 0 || (state_ & QB_STACK_NO_REDRAW) != 0) {
     addDirtyRect(cardRect());
   } else {
+    // The redraw takes the whole effect queue; with no effect player the card shows
+    // at once, and the requests go.
+    effect_queue_clear();
     updateRect(cardRect());
     if (hasPixmap() && hasDisplay()) QBscreen->flush();
   }

@@ -477,6 +477,21 @@ TEST_F(NavigationTest, VisualQueuesEffectsInOrder) {
   effect_queue_clear();
 }
 
+// The next card change takes the queue (with no effect player the card shows at
+// once); while the screen is locked the requests wait for a redraw.
+TEST_F(NavigationTest, TheNextCardChangeTakesTheQueuedEffects) {
+  effect_queue_clear();
+  EXPECT_EQ(from(c1_, "  visual wipe left\n  visual dissolve\n"), "c1");
+  EXPECT_EQ(queued().size(), 2u);
+  EXPECT_EQ(from(c1_, "  go next\n"), "c2");
+  EXPECT_EQ(QBeffectqueue, nullptr);
+  EXPECT_EQ(from(c1_, "  set the lockScreen to true\n  visual dissolve\n  go next\n"), "c2");
+  EXPECT_EQ(queued().size(), 1u);
+  QBlockscreen = 0;
+  EXPECT_EQ(from(c1_, "  visual iris\n  go card 3\n"), "c3");
+  EXPECT_EQ(QBeffectqueue, nullptr);
+}
+
 TEST_F(NavigationTest, VisualErrors) {
   EXPECT_NE(from(c1_, "  visual effect (1/0)\n").find("619,3,1"), std::string::npos);
   EXPECT_NE(from(c1_, "  visual dissolve with sound (1/0)\n").find("619,3,1"), std::string::npos);
