@@ -45,10 +45,17 @@ int64_t transfer_result(int n) {
   return QB_SOCKET_FAILED;
 }
 
-bool make_nonblocking(SOCKET s) {
+// Non-blocking, and kept from the children the engine starts: a child holding a copy
+// would keep a closed connection open and a closed listener's port taken.
+bool prepare_socket(SOCKET s) {
   u_long on = 1;
   if (ioctlsocket(s, FIONBIO, &on) != 0) {
     fail();
+    return false;
+  }
+  if (!SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0)) {
+    last_error = static_cast<int>(GetLastError());
+    os_set_error(last_error);
     return false;
   }
   return true;
@@ -72,7 +79,7 @@ QBSocketHandle socket_sys_create(bool datagram) {
     fail();
     return 0;
   }
-  if (!make_nonblocking(s)) {
+  if (!prepare_socket(s)) {
     closesocket(s);
     return 0;
   }
@@ -114,7 +121,7 @@ QBSocketHandle socket_sys_accept(QBSocketHandle socket, uint32_t& peer) {
     fail();
     return 0;
   }
-  if (!make_nonblocking(s)) {
+  if (!prepare_socket(s)) {
     closesocket(s);
     return 0;
   }

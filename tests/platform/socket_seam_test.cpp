@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/process.h"
+#include "platform/stream.h"
+
 namespace {
 
 uint32_t loopback() {
@@ -67,6 +70,39 @@ TEST(SocketSeam, StreamConnectsSendsAndSeesThePeerClose) {
   ASSERT_TRUE(wait_ready(accepted, false));
   EXPECT_EQ(socket_sys_recv(accepted, got, sizeof got), 0);
   socket_sys_close(accepted);
+}
+
+// A child that the engine starts gets no copy of the engine's sockets: closing the
+// client's end reaches the peer while the child still runs.
+TEST(SocketSeam, AChildKeepsNoSocketOpen) {
+  ASSERT_TRUE(socket_sys_startup());
+  Listener server(false);
+  ASSERT_TRUE(server.ok);
+  const QBSocketHandle client = socket_sys_create(false);
+  ASSERT_NE(client, 0);
+  ASSERT_TRUE(socket_sys_connect(client, loopback(), server.port));
+  ASSERT_TRUE(wait_ready(server.handle, false));
+  uint32_t peer = 0;
+  const QBSocketHandle accepted = socket_sys_accept(server.handle, peer);
+  ASSERT_NE(accepted, 0);
+  // The test program plays a child that copies its input until that ends.
+  const std::string self = ::testing::internal::GetArgvs()[0];
+  QBStream* read = nullptr;
+  QBStream* write = nullptr;
+  uint32_t pid = 0;
+  intptr_t handle = 0;
+  ASSERT_TRUE(os_start_process(self.c_str(), "--child-cat", true, true, read, write, pid, handle));
+  socket_sys_close(client);
+  char got[16];
+  EXPECT_TRUE(wait_ready(accepted, false));
+  EXPECT_EQ(socket_sys_recv(accepted, got, sizeof got), 0);
+  socket_sys_close(accepted);
+  int32_t code = 0;
+  EXPECT_FALSE(os_process_ended(pid, handle, code));
+  os_close_file(write);
+  os_close_file(read);
+  os_kill_process(pid, handle, 9);
+  os_reap_process(pid, handle);
 }
 
 TEST(SocketSeam, DatagramsCarryTheirSender) {
