@@ -193,6 +193,27 @@ TEST_F(FileCommandsTest, BadBinaryPieceWritesThePiecesBeforeIt) {
   EXPECT_EQ(read_file(path("f")), "\x07");
 }
 
+TEST_F(FileCommandsTest, BadOperandsStopWithTheirErrors) {
+  write_file("f", "abc");
+  const struct {
+    const char* body;
+    const char* error;
+  } cases[] = {
+      {"read from file F at \"x\" for 1 char", "470"},
+      {"read from file F for \"many\" chars", "477"},
+      // More bytes than a value can hold, counted without overflow.
+      {"read from file F for 4000000000000000000 int8", "477"},
+      {"read from file F for 1 char in \"soon\" seconds", "474"},
+      {"seek to \"x\" in file F", "521"},
+      {"kill 100000 process \"/bin/cat\"", "278"},
+  };
+  for (const auto& c : cases) {
+    io_close_all_open_files();
+    const std::string out = run(std::string("open file F for read\n") + c.body);
+    EXPECT_NE(out.find(c.error), std::string::npos) << c.body << ": " << out;
+  }
+}
+
 TEST_F(FileCommandsTest, StreamsThatAreNotOpen) {
   const Case cases[] = {
       {"read from file F for 1 line", "|file is not open for read"},
