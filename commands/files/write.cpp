@@ -9,16 +9,23 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
+#include "core/engine/globals.h"
 #include "core/engine/openfiles.h"
+#include "core/engine/pending.h"
+#include "core/script/globals.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
+#include "platform/process.h"
 #include "platform/stream.h"
 
 namespace {
 
 constexpr uint16_t kAt = 3;  // "at" of the main table
+
+// An interrupted wait for a child to read.
+constexpr uint16_t kInterrupted = 537;
 
 const char kNotOpenForWrite[] = "file is not open for write";
 const char kWriteError[] = "error writing file";
@@ -68,6 +75,29 @@ uint32_t encode(double value, uint32_t unit, char* out) {
       put_big_endian(out, static_cast<uint64_t>(truncated(value)), size);
       return size;
   }
+}
+
+// How long a write to a child whose input pipe is full waits before it tries again.
+constexpr double kPipeWait = 0.05;
+
+// Writes the bytes to the stream: a status of the stream layer, or -1 when a wait for
+// a child's pipe was interrupted. A child's input takes what its pipe has room for;
+// the rest goes as the child reads, the engine waiting in short steps (sockets and
+// the like go on, messages wait) so that a child that reads slowly or not at all
+// holds it in no system call.
+int put_bytes(const char* bytes, uint32_t length, QBStream* stream, bool process) {
+  if (!process) return os_write_file(bytes, 1, length, stream);
+  uint32_t done = 0;
+  while (done < length) {
+    uint32_t written = 0;
+    const int status = os_write_process(stream, bytes + done, length - done, written);
+    if (status != QB_IO_NORMAL) return status;
+    done += written;
+    if (done < length && written == 0 && (QBpending.wait(kPipeWait, false, true) || script_interrupted())) {
+      return -1;
+    }
+  }
+  return QB_IO_NORMAL;
 }
 
 }  // namespace
@@ -206,7 +236,7 @@ QBExecStatus QBWrite::writeProcess(QBExecPoint& ep, uint16_t index) {
   return status;
 }
 
-QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bool toEof) {
+QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bool process) {
   if (data_->eval(ep) == 0 || ep.kind == QB_VALUE_ARRAY || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
     QBexecerrors.addExec(625, line_, column_);
     return QB_EXEC_ERROR;
@@ -217,7 +247,7 @@ QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bo
     return QB_EXEC_ERROR;
   }
   QBString data = ep.getString();
-  if (toEof) {
+  if (process) {
     const void* end = memchr(data.sptr, kEofChar, data.length);
     if (end != nullptr) data.length = static_cast<uint32_t>(static_cast<const char*>(end) - data.sptr);
   }
@@ -225,7 +255,7 @@ QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bo
   bool bad_piece = false;
   if (!unit_is_number(unit_)) {
     if (unit_ != QB_UNIT_TOKEN && unit_ != QB_UNIT_ELEMENT && data.length != 0) {
-      status = os_write_file(data.sptr, 1, data.length, stream);
+      status = put_bytes(data.sptr, data.length, stream, process);
     }
   } else if (data.length != 0) {
     // Each piece between commas is one number; the pieces before a bad one are written.
@@ -252,13 +282,14 @@ QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bo
       if (comma == nullptr) break;
       piece = comma + 1;
     }
-    if (used != 0) status = os_write_file(bytes, 1, static_cast<uint32_t>(used), stream);
+    if (used != 0) status = put_bytes(bytes, static_cast<uint32_t>(used), stream, process);
     engine_delete(bytes);
   }
   if (status != QB_IO_NORMAL || bad_piece) {
     set_io_result(kWriteError);
     written_ = false;
-    return bad_piece ? QB_EXEC_ERROR : QB_EXEC_NORMAL;
+    if (status == -1) QBexecerrors.addExec(kInterrupted, line_, column_);
+    return bad_piece || status == -1 ? QB_EXEC_ERROR : QB_EXEC_NORMAL;
   }
   written_ = true;
   return QB_EXEC_NORMAL;

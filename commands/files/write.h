@@ -20,13 +20,14 @@ class QBWrite : public QBStatement {
   // QB_EXEC_NORMAL with the result "error writing file", "error seeking in file", a
   // file that is not open for writing, or empty; QB_EXEC_ERROR after execution error
   // 625 (an expression) or 221 (a piece of a binary write that is no number; the
-  // pieces before it are written and the result is "error writing file").
+  // pieces before it are written and the result is "error writing file") or 537 (a
+  // wait for a child to read its input was interrupted).
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
   // Writes the evaluated data to the stream; a process's data ends before the
   // end-of-file character, which then closes its input.
-  QBExecStatus writeData(QBExecPoint& ep, QBStream* stream, bool text, bool toEof);
+  QBExecStatus writeData(QBExecPoint& ep, QBStream* stream, bool text, bool process);
   QBExecStatus writeProcess(QBExecPoint& ep, uint16_t index);
 
   std::unique_ptr<QBExpression> data_;

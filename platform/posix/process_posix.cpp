@@ -133,6 +133,9 @@ bool os_start_process(const char* program, const char* argument, bool engine_rea
     if (write == nullptr) {
       ok = false;
     } else {
+      // The engine's end only: a full pipe makes a write return instead of wait.
+      const int flags = fcntl(in[1], F_GETFL);
+      if (flags < 0 || fcntl(in[1], F_SETFL, flags | O_NONBLOCK) != 0) os_set_error(errno);
       write->handle = in[1];
       in[1] = -1;
     }
@@ -149,6 +152,26 @@ bool os_start_process(const char* program, const char* argument, bool engine_rea
     handle = 0;
   }
   return ok;
+}
+
+int os_write_process(QBStream* stream, const char* data, uint32_t length, uint32_t& written) {
+  written = 0;
+  if (stream == nullptr || stream->handle < 0 || (data == nullptr && length != 0)) return QB_IO_ERROR;
+  const int fd = static_cast<int>(stream->handle);
+  while (written < length) {
+    const ssize_t n = ::write(fd, data + written, length - written);
+    if (n > 0) {
+      written += static_cast<uint32_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return QB_IO_NORMAL;
+    } else {
+      os_set_error(n < 0 ? errno : EIO);
+      return QB_IO_ERROR;
+    }
+  }
+  return QB_IO_NORMAL;
 }
 
 bool os_process_ended(uint32_t pid, intptr_t& handle, int32_t& exitcode) {

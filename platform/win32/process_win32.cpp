@@ -169,6 +169,13 @@ bool os_start_process(const char* program, const char* argument, bool engine_rea
   return ok;
 }
 
+int os_write_process(QBStream* stream, const char* data, uint32_t length, uint32_t& written) {
+  written = 0;
+  const int status = os_write_file(data, 1, length, stream);
+  if (status == QB_IO_NORMAL) written = length;
+  return status;
+}
+
 bool os_process_ended(uint32_t pid, intptr_t& handle, int32_t& exitcode) {
   if (pid == 0 || handle == 0) return true;
   HANDLE process = as_handle(handle);

@@ -59,12 +59,39 @@ TEST(Process, CatEchoesWhatItIsGivenInOrderAcrossBufferGrowth) {
   ASSERT_NE(child.write, nullptr);
   std::string sent;
   for (int i = 0; sent.size() < 200000; ++i) sent += std::to_string(i) + "\n";
-  ASSERT_EQ(os_write_file(sent.data(), 1, static_cast<uint32_t>(sent.size()), child.write), QB_IO_NORMAL);
+  // More than a pipe holds: each write takes what fits while the child copies.
+  uint32_t done = 0;
+  for (int step = 0; step < 20000 && done < sent.size(); ++step) {
+    uint32_t written = 0;
+    ASSERT_EQ(os_write_process(child.write, sent.data() + done, static_cast<uint32_t>(sent.size()) - done, written),
+              QB_IO_NORMAL);
+    done += written;
+    if (written == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(done, sent.size());
   os_close_file(child.write);  // cat sees the end of its input and ends
   EXPECT_EQ(collect(child.read, sent.size() + 1, child.pid, child.handle, child.code), sent);
   EXPECT_TRUE(os_is_eof(child.read));
   EXPECT_EQ(child.code, 0);
   child.pid = 0;
+}
+
+// A child that reads nothing: a write takes what the pipe holds and returns.
+TEST(Process, WritesToAChildThatDoesNotReadReturn) {
+  Child child;
+  ASSERT_TRUE(os_start_process(self(), "--child-idle", false, true, child.read, child.write, child.pid, child.handle));
+#ifndef _WIN32
+  const std::string block(1 << 22, 'x');
+  uint32_t written = 0;
+  EXPECT_EQ(os_write_process(child.write, block.data(), static_cast<uint32_t>(block.size()), written), QB_IO_NORMAL);
+  EXPECT_LT(written, block.size());
+#endif
+  // Once the child has ended its input is gone.
+  os_kill_process(child.pid, child.handle, 9);
+  os_reap_process(child.pid, child.handle);
+  child.pid = 0;
+  uint32_t written_after = 0;
+  EXPECT_EQ(os_write_process(child.write, "y", 1, written_after), QB_IO_ERROR);
 }
 
 TEST(Process, ExitCodesAreRecorded) {

@@ -1,11 +1,14 @@
 // The main of every test program: GoogleTest with a listener that resets the engine
 // state before each test. Started with one of the child words, the program instead
 // plays a child process for the process tests: "--child-cat" copies its input to its
-// output, "--child-exit-N" ends with exit code N.
+// output, "--child-exit-N" ends with exit code N, "--child-idle" reads nothing and
+// ends after ten seconds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/stream.h"
 #include "support/engine_state.h"
@@ -36,6 +39,10 @@ int copy_input_to_output() {
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--child-cat") == 0) return copy_input_to_output();
   if (argc == 2 && strncmp(argv[1], "--child-exit-", 13) == 0) return atoi(argv[1] + 13);
+  if (argc == 2 && strcmp(argv[1], "--child-idle") == 0) {
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    return 0;
+  }
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new EngineStateReset);
   return RUN_ALL_TESTS();
