@@ -66,23 +66,28 @@ int QBOpen::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(260, sp);
     return 0;
   }
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, 2) != QB_SCAN_OK) return 1;  // "for"
-  for (;;) {
-    if (sp.next(cls) != QB_SCAN_OK) {
-      QBparseerrors.addParse(262, sp);
-      return 0;
-    }
-    if (sp.lookup(QB_TABLE_OPEN_MODE, row) != QB_SCAN_OK) {
-      QBparseerrors.addParse(259, sp);
-      return 0;
-    }
-    if (row->code == kModeText || row->code == kModeBinary) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, 2) == QB_SCAN_OK) {  // "for"
+    for (;;) {
+      if (sp.next(cls) != QB_SCAN_OK) {
+        QBparseerrors.addParse(262, sp);
+        return 0;
+      }
+      if (sp.lookup(QB_TABLE_OPEN_MODE, row) != QB_SCAN_OK) {
+        QBparseerrors.addParse(259, sp);
+        return 0;
+      }
+      if (row->code != kModeText && row->code != kModeBinary) break;
       text_ = row->code == kModeText;
-      continue;
     }
     mode_ = row->code;
-    return 1;
   }
+  // A message clause is accepted for every kind; only sockets use it.
+  std::unique_ptr<QBExpression> message;
+  if (parse_message_clause(sp, message) == 0) {
+    QBparseerrors.addParse(258, sp);
+    return 0;
+  }
+  return 1;
 }
 
 QBExecStatus QBOpen::exec(QBExecPoint& ep) {

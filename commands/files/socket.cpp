@@ -32,14 +32,6 @@ OwnedText no_text() { return OwnedText(nullptr, engine_delete); }
 // The object whose script runs: it receives the socket's messages.
 QBPendingTarget* script_object(const QBExecPoint& ep) { return dynamic_cast<QBObject*>(ep.object); }
 
-// "with" and an optional clause word ("message", "callback", ...), then an
-// expression. 1 when there is no "with", 0 when the expression does not parse.
-int parse_message(QBScriptPoint& sp, std::unique_ptr<QBExpression>& message) {
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return 1;
-  sp.skip(QB_TABLE_CLAUSE, QB_KT_CHUNK);
-  return sp.parseExpression(false, false, message);
-}
-
 // Evaluates an optional expression into an owned text copy: true with null when
 // there is none, false after execution error `code`.
 bool eval_text(QBExpression* expression, QBExecPoint& ep, uint16_t code, uint16_t line, uint16_t column,
@@ -76,7 +68,7 @@ int QBOpenSocket::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(260, sp);
     return 0;
   }
-  if (parse_message(sp, message_) == 0) {
+  if (parse_message_clause(sp, message_) == 0) {
     QBparseerrors.addParse(258, sp);
     return 0;
   }
@@ -144,7 +136,7 @@ int QBReadSocket::parse(QBScriptPoint& sp) {
   } else if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == 0) {
     return 0;
   }
-  if (parse_message(sp, message_) == 0) {
+  if (parse_message_clause(sp, message_) == 0) {
     QBparseerrors.addParse(306, sp);
     return 0;
   }
@@ -222,7 +214,7 @@ int QBWriteSocket::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(454, sp);
     return 0;
   }
-  if (parse_message(sp, message_) == 0) {
+  if (parse_message_clause(sp, message_) == 0) {
     QBparseerrors.addParse(452, sp);
     return 0;
   }

@@ -105,6 +105,13 @@ bool name_text(QBExecPoint& ep, QBString& name) {
   return true;
 }
 
+int parse_message_clause(QBScriptPoint& sp, std::unique_ptr<QBExpression>& message) {
+  constexpr uint16_t kWith = 7;  // "with" of the repeat table
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return 1;
+  sp.skip(QB_TABLE_CLAUSE, QB_KT_CHUNK);
+  return sp.parseExpression(false, false, message);
+}
+
 int parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpression>& amount,
                       uint32_t& unit, std::unique_ptr<QBExpression>& time, QBTimeUnit& time_unit) {
   QBTokenClass cls;

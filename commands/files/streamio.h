@@ -84,6 +84,10 @@ bool name_text(QBExecPoint& ep, QBString& name);
 // ends there for the lookups.
 char* name_copy(QBExecPoint& ep);
 
+// "with" and an optional clause word ("message", "callback", ...), then an
+// expression. 1 when there is no "with", 0 when the expression does not parse.
+int parse_message_clause(QBScriptPoint& sp, std::unique_ptr<QBExpression>& message);
+
 // What follows "for" or "until" in a read of a file, process or socket: the count or
 // delimiter ("no" or "not" gives none, and a socket clause word may follow it), for
 // a count its unit, then an optional "in" time and its unit. 1, or 0 after parse error

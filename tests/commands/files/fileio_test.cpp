@@ -231,6 +231,11 @@ TEST_F(FileCommandsTest, StreamsThatAreNotOpen) {
   EXPECT_NE(run("seek to 1 in file F").find("522"), std::string::npos);
 }
 
+TEST_F(FileCommandsTest, AMessageClauseOfAFileIsAcceptedAndUnused) {
+  EXPECT_EQ(run("open file F for write with message \"m\"\nwrite \"a\" to file F\nclose file F"), "|");
+  EXPECT_EQ(run("open file F with message \"m\"\nread from file F until empty\nput it into out"), "a|eof");
+}
+
 TEST_F(FileCommandsTest, ReopeningANameClosesTheFirst) {
   EXPECT_EQ(run("open file F for write\nwrite \"one\" to file F\nopen file F for read\n"
                 "read from file F until empty\nput it into out"),
@@ -372,6 +377,7 @@ TEST_F(FileParseTest, ParseErrors) {
       {"open", "263"},
       {"open file f for", "262"},
       {"open file f for sideways", "259"},
+      {"open file f for read with message", "258"},
       {"close", "52"},
       {"read file f for 1 line", "310"},
       {"read from", "312"},
