@@ -725,26 +725,34 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
   }
 
   if (!visible_) stack->setFlag(false, QB_FLAG_VISIBLE);
+  bool shown = false;
   {
     TracingSuspended untraced;
-    if (stack->goCard(card, !history, true) == 0 || stack->openWindow(place, mode) == 0) return QB_EXEC_ERROR;
+    shown = stack->goCard(card, !history, true) != 0 && stack->openWindow(place, mode) != 0;
   }
   if (giver.has_value()) {
-    QBCard* shown = stack->getCurrentCard();
-    const QBRectangle now = shown != nullptr ? shown->getRect() : stack->getRect();
-    if (shown != nullptr && (now.width != before.width || now.height != before.height)) {
-      shown->sendMessageWithRect(QBString("resizeStack", 11), now.width, now.height, before.width, before.height);
+    QBCard* current = stack->getCurrentCard();
+    if (shown && current != nullptr) {
+      const QBRectangle now = current->getRect();
+      if (now.width != before.width || now.height != before.height) {
+        current->sendMessageWithRect(QBString("resizeStack", 11), now.width, now.height, before.width,
+                                     before.height);
+      }
     }
-    // Effects queued for the change are taken with it, as by a card change.
-    effect_queue_clear();
-    stack->updateRect(stack->cardRect());
-    // The stack that gave its window closes quietly: its scripts heard it close.
+    if (shown) {
+      // Effects queued for the change are taken with it, as by a card change.
+      effect_queue_clear();
+      stack->updateRect(stack->cardRect());
+    }
+    // The stack that gave its window closes quietly, whatever became of the change:
+    // its scripts heard it close, and it has no window left.
     if (auto* gave = static_cast<QBStack*>(giver->get())) {
       QBSavedGlobal<bool> quiet(QBlockmessages, true);
       gave->close();
     }
-    stack->focusIn();
+    if (shown) stack->focusIn();
   }
+  if (!shown) return QB_EXEC_ERROR;
   if (stack->getMode() == QB_MODE_TOPLEVEL || stack->getMode() == QB_MODE_LOCKED) QBdefaultstack = stack;
   return QBlowmemory ? QB_EXEC_ERROR : QB_EXEC_NORMAL;
 }

@@ -283,6 +283,14 @@ TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
   EXPECT_EQ(run("  go stack \"taker\" in window \"" + id + "\"\n"), QB_MESSAGE_HANDLED);
   EXPECT_TRUE(taker->isOpen());
   EXPECT_FALSE(giver->isOpen());
+
+  // A stack that fails to open in the window still leaves the other closed.
+  ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
+  taker->close();
+  ASSERT_TRUE(taker->setScript("on preOpenStack\n  put 1 + \"x\" into y\nend preOpenStack\n"));
+  EXPECT_EQ(run("  go stack \"taker\" in window \"giver\"\n"), QB_MESSAGE_ERROR);
+  EXPECT_FALSE(giver->isOpen());
+  EXPECT_EQ(giver->getWindow(), nullptr);
 }
 
 // A value holding a stack file's text opens the stack it carries, also when it is the
