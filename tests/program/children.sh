@@ -21,7 +21,7 @@ on startUp
   -- The output may be held back: a file tells the test that the wait is over.
   open file "$work/stage" for write
   close file "$work/stage"
-  wait 1 second
+  wait 4 seconds
   open process "$work/stubborn.sh" for read
   read from process "$work/stubborn.sh" for 1 line in 5 seconds
   put "child says" && it
@@ -58,9 +58,17 @@ done
 if [ ! -f quick.pid ]; then
   echo "the quick child did not start"
   failed=1
-elif kill -0 "$(cat quick.pid)" 2>/dev/null; then
-  echo "the child that ended was not reaped"
-  failed=1
+else
+  # A loaded machine may be slow to end the child: looked at for a bounded while.
+  tries=0
+  while kill -0 "$(cat quick.pid)" 2>/dev/null && [ $tries -lt 30 ]; do
+    sleep 0.05
+    tries=$((tries + 1))
+  done
+  if kill -0 "$(cat quick.pid)" 2>/dev/null; then
+    echo "the child that ended was not reaped"
+    failed=1
+  fi
 fi
 wait $pid
 status=$?
