@@ -185,6 +185,12 @@ TEST_F(NavigationTest, GoesToOtherStacks) {
   EXPECT_EQ(landed("  go stack \"Sub\" of stack \"stk\"\n"), "Sub/s1");
   EXPECT_EQ(landed("  go card 2 of stack \"other\"\n"), "other/o2");
   EXPECT_EQ(landed("  go to stack \"other\"\n  go home\n"), "stk/c1");
+  // Help is the stack of that name.
+  EXPECT_EQ(landed("  go help\n"), "stk/c1");
+  EXPECT_EQ(result(), "can't open stack file");
+  QBStack* help = newStack("Help");
+  newCard(help, "h1");
+  EXPECT_EQ(landed("  go help\n"), "Help/h1");
   // Home closes the stack it leaves.
   EXPECT_FALSE(other->isOpen());
   // A text naming a card of another stack through a chunk.
@@ -422,6 +428,8 @@ TEST_F(NavigationTest, PushAndPop) {
   EXPECT_EQ(from(c2_, "  push card\n  go card 3\n  pop card\n"), "c2");
   EXPECT_EQ(from(c1_, "  push card 3\n  pop card\n"), "c3");
   EXPECT_EQ(from(c1_, "  push this card\n  go next\n  go next\n  pop card\n"), "c1");
+  // The recent card is the one last shown.
+  EXPECT_EQ(from(c1_, "  go card 3\n  push recent card\n  go card 1\n  pop card\n"), "c3");
   // Pushed cards come back last first.
   EXPECT_EQ(from(c1_, "  push card 2\n  push card 3\n  pop card\n  pop card\n"), "c2");
   // Into a container the long id goes, and nothing moves.
