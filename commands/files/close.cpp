@@ -23,7 +23,7 @@ int QBClose::parse(QBScriptPoint& sp) {
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK) return parseStack(sp);
   kind_ = row->code;
   if (kind_ == QB_KIND_SOCKET) {
-    socket_.reset(new QBCloseSocket);
+    socket_.reset(new QBCloseSocket(*this));
     return socket_ != nullptr ? socket_->parse(sp) : 0;
   }
   if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER && kind_ != QB_KIND_PROCESS) {

@@ -52,7 +52,7 @@ int QBOpen::parse(QBScriptPoint& sp) {
   }
   kind_ = row->code;
   if (kind_ == QB_KIND_SOCKET) {
-    socket_.reset(new QBOpenSocket(datagram));
+    socket_.reset(new QBOpenSocket(datagram, *this));
     return socket_ != nullptr ? socket_->parse(sp) : 0;
   }
   // Printing belongs to a layer of its own that is not there.

@@ -396,7 +396,7 @@ int QBRead::parse(QBScriptPoint& sp) {
   }
   kind_ = row->code;
   if (kind_ == QB_KIND_SOCKET) {
-    socket_.reset(new QBReadSocket);
+    socket_.reset(new QBReadSocket(*this));
     return socket_ != nullptr ? socket_->parse(sp) : 0;
   }
   if (kind_ != QB_KIND_STDIN && sp.parseExpression(false, false, name_) == 0) {

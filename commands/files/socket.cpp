@@ -62,7 +62,6 @@ bool named_socket(QBExpression* expression, QBExecPoint& ep, uint16_t code, uint
 }  // namespace
 
 int QBOpenSocket::parse(QBScriptPoint& sp) {
-  initPoint(sp);
   sp.skip(QB_TABLE_MAIN, QB_KT_TO, kTo);
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(260, sp);
@@ -95,7 +94,6 @@ QBExecStatus QBOpenSocket::exec(QBExecPoint& ep) {
 }
 
 int QBCloseSocket::parse(QBScriptPoint& sp) {
-  initPoint(sp);
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(51, sp);
     return 0;
@@ -114,7 +112,6 @@ QBExecStatus QBCloseSocket::exec(QBExecPoint& ep) {
 }
 
 int QBReadSocket::parse(QBScriptPoint& sp) {
-  initPoint(sp);
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(307, sp);
     return 0;
@@ -209,7 +206,6 @@ QBExecStatus QBReadSocket::exec(QBExecPoint& ep) {
 }
 
 int QBWriteSocket::parse(QBScriptPoint& sp) {
-  initPoint(sp);
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(454, sp);
     return 0;

@@ -12,11 +12,22 @@
 class QBExecPoint;
 class QBScriptPoint;
 
+// The socket form of a file command: it is parsed and run by the command's own
+// statement and reports its errors at that statement's position.
+class QBSocketForm : public QBStatement {
+ protected:
+  void takePosition(const QBStatement& command) {
+    line_ = command.getLine();
+    column_ = command.getColumn();
+  }
+};
+
 // "open" ["datagram"] "socket" ["to"] NAME ["with" ["message"] MESSAGE]; parsed from
 // the word after "socket".
-class QBOpenSocket : public QBStatement {
+class QBOpenSocket : public QBSocketForm {
  public:
-  explicit QBOpenSocket(bool datagram) : datagram_(datagram) {}
+  // Errors carry the position of `command`, the open command that holds this form.
+  QBOpenSocket(bool datagram, const QBStatement& command) : datagram_(datagram) { takePosition(command); }
   // 1, or 0 after parse error 260 (the name) or 258 (the message).
   int parse(QBScriptPoint& sp) override;
   // QB_EXEC_NORMAL (the result "socket is already open" or the socket layer's reason
@@ -31,8 +42,9 @@ class QBOpenSocket : public QBStatement {
 };
 
 // "close" "socket" NAME.
-class QBCloseSocket : public QBStatement {
+class QBCloseSocket : public QBSocketForm {
  public:
+  explicit QBCloseSocket(const QBStatement& command) { takePosition(command); }
   // 1, or 0 after parse error 51 (the name).
   int parse(QBScriptPoint& sp) override;
   // QB_EXEC_NORMAL (the result "socket is not open" when no socket has the name), or
@@ -45,9 +57,11 @@ class QBCloseSocket : public QBStatement {
 
 // "read" "from" "socket" NAME [("for" COUNT [UNIT]) | ("until" DELIMITER)] ["in" TIME]
 // ["with" "message" MESSAGE]; parsed from the name on.
-class QBReadSocket : public QBStatement {
+class QBReadSocket : public QBSocketForm {
  public:
   enum Form : uint32_t { kFor = 2, kUntil = 5, kWith = 7 };
+
+  explicit QBReadSocket(const QBStatement& command) { takePosition(command); }
 
   // Declares "it". 1, or 0 after parse error 307 (the name), 309 (nothing after
   // it), 311 (not for, until or with), 305 (the count or delimiter), 448 (the time)
@@ -72,9 +86,11 @@ class QBReadSocket : public QBStatement {
 
 // "write" DATA "to" "socket" NAME ["with" ["message"] MESSAGE]; parsed from the name
 // on, with the data the write command parsed.
-class QBWriteSocket : public QBStatement {
+class QBWriteSocket : public QBSocketForm {
  public:
-  explicit QBWriteSocket(std::unique_ptr<QBExpression> data) : data_(std::move(data)) {}
+  QBWriteSocket(std::unique_ptr<QBExpression> data, const QBStatement& command) : data_(std::move(data)) {
+    takePosition(command);
+  }
   // 1, or 0 after parse error 454 (the name) or 452 (the message).
   int parse(QBScriptPoint& sp) override;
   // QB_EXEC_NORMAL (the result "socket is not open", or why a waiting write ended

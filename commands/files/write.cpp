@@ -127,7 +127,7 @@ int QBWrite::parse(QBScriptPoint& sp) {
   }
   kind_ = row->code;
   if (kind_ == QB_KIND_SOCKET) {
-    socket_.reset(new QBWriteSocket(std::move(data_)));
+    socket_.reset(new QBWriteSocket(std::move(data_), *this));
     return socket_ != nullptr ? socket_->parse(sp) : 0;
   }
   if (kind_ == QB_KIND_FILE || kind_ == QB_KIND_DRIVER || kind_ == QB_KIND_PROCESS) {
