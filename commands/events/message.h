@@ -54,8 +54,9 @@ class QBMessage : public QBStatement {
   // takes the message.
   QBExecStatus deliver(QBObject& target, const QBString& name, ParameterHolder& held, const QBString* whole);
   // The message name as this node's own copy, so that the receivers' lookup can keep
-  // what it found for the next send of the same name; the name itself while a send
-  // of this node is going on (the copy is in use) or memory ran out.
+  // what it found for the next send of the same name; the name itself when it is the
+  // cache's name already (a word join's), while a send of this node is going on (the
+  // copy is in use) or when memory ran out.
   QBString keptName(const QBString& name);
   // A message that goes out at once and is a written word joined to one operand
   // ("name" && x, "name " & x) has that word for its name: the join is kept in
@@ -97,7 +98,7 @@ class QBMessage : public QBStatement {
   };
   KeptDigits digits_;
   QBScratchPoint text_;   // the message text of a send
-  QBScratchPoint piece_;  // the value of one parameter piece
+  QBScratchPoint piece_;  // the value of one parameter piece, or of a word join's operand
   std::unique_ptr<char, EngineFree> name_;  // owned: the name of the last send that went out
   uint32_t name_size_ = 0;                  // the size of name_'s block
   QBHandlerCache cache_{QBString(), QB_HANDLER_MESSAGE};  // what the last send found, for name_
