@@ -290,6 +290,16 @@ TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
   EXPECT_TRUE(taker->isOpen());
   EXPECT_FALSE(giver->isOpen());
 
+  // The default stack's window.
+  taker->close();
+  ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(giver->setScript("on t\n  go stack \"taker\" in window of this stack\nend t\n"));
+  QBdefaultstack = giver;
+  EXPECT_EQ(send(*giver->getCurrentCard(), "t"), QB_MESSAGE_HANDLED);
+  EXPECT_TRUE(taker->isOpen());
+  EXPECT_FALSE(giver->isOpen());
+  ASSERT_TRUE(giver->setScript(""));
+
   // A stack that fails to open in the window still leaves the other closed.
   ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
   taker->close();
