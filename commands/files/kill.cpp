@@ -128,7 +128,8 @@ QBExecStatus QBKill::exec(QBExecPoint& ep) {
   }
   const bool ending = signal == kTerminate || signal == 0;
   if (ending) io_close_process(index);
-  os_kill_process(QBprocesses[index].processid, QBprocesses[index].process, signal);
+  // 0 asks a child of the table to end, as 15 does; the system's signal 0 only probes.
+  os_kill_process(QBprocesses[index].processid, QBprocesses[index].process, signal == 0 ? kTerminate : signal);
   if (!ending) {
     engine_delete(name);
     return QB_EXEC_NORMAL;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -341,6 +342,13 @@ TEST_F(FileCommandsTest, EndedProcessesLeaveTheTableOnceRead) {
               "false|")
         << mode;
   }
+}
+
+// Signal 0 asks a child to end as 15 does; this one ends only on a signal.
+TEST_F(FileCommandsTest, KillWithSignalZeroEndsAChild) {
+  write_file("f", "#!/bin/sh\nexec sleep 30\n");
+  std::filesystem::permissions(path("f"), std::filesystem::perms::owner_all);
+  EXPECT_EQ(run("open process F for update\nkill 0 process F\nput there is a process F into out"), "false|");
 }
 
 TEST_F(FileCommandsTest, KillEndsAChild) {
