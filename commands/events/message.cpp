@@ -119,19 +119,6 @@ bool buffer_for(QBParameter& param, uint32_t size) {
   return true;
 }
 
-// Adds one to the number written as `length` plain digits; false, the digits then
-// all zeros, when they were all nines.
-bool count_on(char* digits, uint32_t length) {
-  for (uint32_t i = length; i-- > 0;) {
-    if (digits[i] != '9') {
-      ++digits[i];
-      return true;
-    }
-    digits[i] = '0';
-  }
-  return false;
-}
-
 // The parameter holds a copy of the text with its number, as setValue keeps a text
 // and number of an exec point's buffer. False when memory ran out.
 bool keep_digits(QBParameter& param, const QBString& piece, double number) {
@@ -234,28 +221,14 @@ int QBMessage::numberParameter(const QBExecPoint& format, double number, QBParam
     param->line = 0;
     param->column = 0;
   } else {
-    digits_.valid = false;
     ParameterHolder spare(spare_.release(), QBParameter::deleteList);
     param = next_parameter(spare);
     // Room for any whole number, so that the next sends write into the same buffer.
     if (param == nullptr || !buffer_for(*param, QB_WHOLE_TEXT_MAX)) return 0;
   }
-  uint32_t count = param->text.length;
-  // A counted loop sends the number after the last one: its digits are counted on
-  // in place, unless they were all nines.
-  const bool next = digits_.valid && number == digits_.number + 1 && format.numberFormatWidth == digits_.width &&
-                    format.numberFormatDecimals == digits_.decimals &&
-                    format.numberFormatForced == digits_.forced && count_on(param->buffer, count);
-  if (!next) {
-    count = util_format_whole(param->buffer, number, format.numberFormatWidth, format.numberFormatDecimals,
-                              format.numberFormatForced);
-  }
-  digits_.valid = count != 0;
+  const uint32_t count = util_format_whole(param->buffer, number, format.numberFormatWidth,
+                                           format.numberFormatDecimals, format.numberFormatForced);
   if (count == 0) return 0;
-  digits_.number = number;
-  digits_.width = format.numberFormatWidth;
-  digits_.decimals = format.numberFormatDecimals;
-  digits_.forced = format.numberFormatForced;
   param->text = QBString(param->buffer, count);
   param->number = number + 0.0;  // the digits of -0 read as 0
   param->kind = QB_PARAM_BOTH;
@@ -264,7 +237,6 @@ int QBMessage::numberParameter(const QBExecPoint& format, double number, QBParam
 }
 
 int QBMessage::digitsParameter(const QBString& digits, double number, QBParameter*& params) {
-  digits_.valid = false;
   ParameterHolder spare(spare_.release(), QBParameter::deleteList);
   std::unique_ptr<QBParameter> param = next_parameter(spare);
   if (param == nullptr || !keep_digits(*param, digits, number)) return 0;
@@ -508,7 +480,6 @@ QBExecStatus QBMessage::sendText(QBExecPoint& ep, QBObject& target, double delay
     const QBString rest(whole.sptr + name_length + 1, whole.length - name_length - 1);
     // A queued message keeps its parameters: only a send that goes out now uses the
     // kept ones.
-    if (time_ == nullptr) digits_.valid = false;
     params = makeParameters(ep, rest, ok, time_ == nullptr ? spare_.release() : nullptr, piece_);
   }
   ParameterHolder held(params, QBParameter::deleteList);

@@ -87,16 +87,6 @@ class QBMessage : public QBStatement {
   // The parameters of the last send that went out at once, kept with their buffers
   // for the next; null while a send holds them (a send inside it makes its own).
   ParameterHolder spare_{nullptr, QBParameter::deleteList};
-  // The last parameters were made of a number alone: the kept parameter's digits
-  // are those of `number` in that number format.
-  struct KeptDigits {
-    double number = 0;
-    uint16_t width = 0;
-    uint16_t decimals = 0;
-    uint16_t forced = 0;
-    bool valid = false;
-  };
-  KeptDigits digits_;
   QBScratchPoint text_;   // the message text of a send
   QBScratchPoint piece_;  // the value of one parameter piece, or of a word join's operand
   std::unique_ptr<char, EngineFree> name_;  // owned: the name of the last send that went out
