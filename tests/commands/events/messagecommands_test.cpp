@@ -322,6 +322,37 @@ TEST_F(MessageCommandsTest, AWordJoinedToAValueSendsWhatItsWholeTextSends) {
       }
     }
   }
+  // One statement sending number after number: across a carry, after the same or a
+  // smaller number, a change of number format, a text or a fraction.
+  struct Run {
+    const char* setup;
+    int passes;
+    const char* value;
+  };
+  const Run runs[] = {
+      {"", 12, "put j into w"},
+      {"", 5, "put j + 97 into w"},
+      {"  set the numberFormat to \"000\"\n", 5, "put j + 996 into w"},
+      {"  set the numberFormat to \"000\"\n", 4, "put j + 7 into w"},
+      {"", 4, "put 10 div 2 into w"},
+      {"", 4, "put 10 - j into w"},
+      {"", 5, "if j = 3 then set the numberFormat to \"00\"\n    put j into w"},
+      {"  set the numberFormat to \"0\"\n", 5, "if j = 3 then set the numberFormat to \"00\"\n    put j into w"},
+      {"", 3, "if j = 2 then put \"50\" into w\n    else put j - j div 3 into w"},
+      {"", 6, "if j mod 2 = 0 then put \"x\" into w\n    else put j into w"},
+      {"", 5, "put j / 2 into w"},
+  };
+  for (const Run& r : runs) {
+    for (const char* message : {"send \"probe", "send \"put"}) {
+      const auto loop = [&](const std::string& send) {
+        return std::string(r.setup) + "  repeat with j = 1 to " + std::to_string(r.passes) + "\n    " + r.value +
+               "\n    " + send + " to card 2\n  end repeat\n";
+      };
+      const std::string word = std::string(message) + "\" && w";
+      EXPECT_EQ(outcome(loop(word)), outcome(loop(std::string(message).insert(5, "(") + "\" && w)")))
+          << r.value << " " << word;
+    }
+  }
   // One statement sending numbers and texts by turns reuses what the other kind kept.
   for (const char* join : {"\"probe\" && w", "(\"probe\" && w)"}) {
     EXPECT_EQ(outcome(std::string("  repeat with j = 1 to 6\n"
