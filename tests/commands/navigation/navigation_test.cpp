@@ -322,8 +322,12 @@ TEST_F(NavigationTest, GoesToAStackCarriedInAText) {
     newCard(&carried, "k2");
     ASSERT_EQ(dispatcher_.saveStack(&carried, file.c_str()), 0);
   }
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  {
+    // Closed before the file is removed: Windows refuses to remove an open file.
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   ASSERT_NE(bytes.find("# Quillbox "), std::string::npos);
   setGlobal("gData", bytes);
   const auto landed = [&](const std::string& body) {
@@ -341,7 +345,9 @@ TEST_F(NavigationTest, GoesToAStackCarriedInAText) {
   EXPECT_EQ(landed("  global gData\n  go stack gData\n"), "stk/c1");
   // The reader says why.
   EXPECT_EQ(result(), "stack is corrupted, check for ~ backup file");
-  std::filesystem::remove(file);
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 // While go and pop change the card of a traced stack, the debugger is not told of the
