@@ -41,20 +41,32 @@ struct Listener {
   bool ok = false;
 };
 
+// A stream client connected to the listener and the connection the listener accepted
+// for it, with the peer's address the accept gave.
+struct Connection {
+  explicit Connection(const Listener& server) {
+    client = socket_sys_create(false);
+    if (client == 0 || !socket_sys_connect(client, loopback(), server.port) || !wait_ready(server.handle, false)) {
+      return;
+    }
+    accepted = socket_sys_accept(server.handle, peer);
+  }
+  QBSocketHandle client = 0;
+  QBSocketHandle accepted = 0;
+  uint32_t peer = 0;
+};
+
 }  // namespace
 
 TEST(SocketSeam, StreamConnectsSendsAndSeesThePeerClose) {
   ASSERT_TRUE(socket_sys_startup());
   Listener server(false);
   ASSERT_TRUE(server.ok);
-  const QBSocketHandle client = socket_sys_create(false);
-  ASSERT_NE(client, 0);
-  ASSERT_TRUE(socket_sys_connect(client, loopback(), server.port));
-  ASSERT_TRUE(wait_ready(server.handle, false));
-  uint32_t peer = 0;
-  const QBSocketHandle accepted = socket_sys_accept(server.handle, peer);
+  const Connection connection(server);
+  const QBSocketHandle client = connection.client;
+  const QBSocketHandle accepted = connection.accepted;
   ASSERT_NE(accepted, 0);
-  EXPECT_EQ(peer, loopback());
+  EXPECT_EQ(connection.peer, loopback());
   ASSERT_TRUE(wait_ready(client, true));
   EXPECT_EQ(socket_sys_send(client, "hello", 5), 5);
   ASSERT_TRUE(wait_ready(accepted, false));
@@ -78,12 +90,9 @@ TEST(SocketSeam, AChildKeepsNoSocketOpen) {
   ASSERT_TRUE(socket_sys_startup());
   Listener server(false);
   ASSERT_TRUE(server.ok);
-  const QBSocketHandle client = socket_sys_create(false);
-  ASSERT_NE(client, 0);
-  ASSERT_TRUE(socket_sys_connect(client, loopback(), server.port));
-  ASSERT_TRUE(wait_ready(server.handle, false));
-  uint32_t peer = 0;
-  const QBSocketHandle accepted = socket_sys_accept(server.handle, peer);
+  const Connection connection(server);
+  const QBSocketHandle client = connection.client;
+  const QBSocketHandle accepted = connection.accepted;
   ASSERT_NE(accepted, 0);
   // The test program plays a child that copies its input until that ends.
   const std::string self = ::testing::internal::GetArgvs()[0];

@@ -56,14 +56,27 @@ class NavigationTest : public StackCommandFixture {
     QBdefaultstack = stack_;
     return send(*stack_->getCurrentCard(), "t");
   }
-  // From card `from`, runs the body: the name of the card it ends on.
-  std::string from(QBCard* from, const std::string& body) {
+  // From card `from`, runs the body: empty when it was handled, else its status and
+  // execution errors.
+  std::string failedFrom(QBCard* from, const std::string& body) {
     stack_->goCard(from, false, false);
     result_.clear(true);
     QBexecerrors.clear();
     const int status = run(body);
-    if (status != QB_MESSAGE_HANDLED) return "<status " + std::to_string(status) + " " + text_of(QBexecerrors.getText()) + ">";
-    return stack_->getCurrentCard()->getName();
+    if (status == QB_MESSAGE_HANDLED) return std::string();
+    return "<status " + std::to_string(status) + " " + text_of(QBexecerrors.getText()) + ">";
+  }
+  // From card `from`, runs the body: the name of the card it ends on.
+  std::string from(QBCard* from, const std::string& body) {
+    const std::string failed = failedFrom(from, body);
+    return failed.empty() ? std::string(stack_->getCurrentCard()->getName()) : failed;
+  }
+  // From card `from`, runs the body: where it ends, as "default stack/its card".
+  std::string landed(QBCard* from, const std::string& body) {
+    const std::string failed = failedFrom(from, body);
+    if (!failed.empty()) return failed;
+    auto* at = dynamic_cast<QBStack*>(QBdefaultstack);
+    return std::string(at->getName()) + "/" + at->getCurrentCard()->getName();
   }
   std::string result() { return value_of(&result_); }
   static void setGlobal(const char* name, const std::string& bytes) {
@@ -171,46 +184,36 @@ TEST_F(NavigationTest, GoesToOtherStacks) {
   sub->setName("Sub");
   stack_->addSubstack(sub);
   newCard(sub, "s1");
-  // Where the statement ends: the default stack and its current card.
-  const auto landed = [&](const std::string& body) {
-    stack_->goCard(c1_, false, false);
-    result_.clear(true);
-    QBexecerrors.clear();
-    const int status = run(body);
-    if (status != QB_MESSAGE_HANDLED) return "<status " + std::to_string(status) + " " + text_of(QBexecerrors.getText()) + ">";
-    auto* at = dynamic_cast<QBStack*>(QBdefaultstack);
-    return std::string(at->getName()) + "/" + at->getCurrentCard()->getName();
-  };
 
-  EXPECT_EQ(landed("  go stack \"Sub\" of stack \"stk\"\n"), "Sub/s1");
-  EXPECT_EQ(landed("  go card 2 of stack \"other\"\n"), "other/o2");
-  EXPECT_EQ(landed("  go to stack \"other\"\n  go home\n"), "stk/c1");
+  EXPECT_EQ(landed(c1_, "  go stack \"Sub\" of stack \"stk\"\n"), "Sub/s1");
+  EXPECT_EQ(landed(c1_, "  go card 2 of stack \"other\"\n"), "other/o2");
+  EXPECT_EQ(landed(c1_, "  go to stack \"other\"\n  go home\n"), "stk/c1");
   // Help is the stack of that name.
-  EXPECT_EQ(landed("  go help\n"), "stk/c1");
+  EXPECT_EQ(landed(c1_, "  go help\n"), "stk/c1");
   EXPECT_EQ(result(), "can't open stack file");
   QBStack* help = newStack("Help");
   newCard(help, "h1");
-  EXPECT_EQ(landed("  go help\n"), "Help/h1");
+  EXPECT_EQ(landed(c1_, "  go help\n"), "Help/h1");
   // Home closes the stack it leaves.
   EXPECT_FALSE(other->isOpen());
   // A text naming a card of another stack through a chunk.
-  EXPECT_EQ(landed("  go \"card o1 of stack other\"\n"), "other/o1");
+  EXPECT_EQ(landed(c1_, "  go \"card o1 of stack other\"\n"), "other/o1");
   EXPECT_EQ(result(), "");
 
   // "as" chooses the window's mode; without it the stack's style does.
-  EXPECT_EQ(landed("  go stack \"other\" as modeless\n"), "stk/c1");
+  EXPECT_EQ(landed(c1_, "  go stack \"other\" as modeless\n"), "stk/c1");
   EXPECT_EQ(other->getMode(), QB_MODE_MODELESS);
-  EXPECT_EQ(landed("  go stack \"other\" as modal\n"), "stk/c1");
+  EXPECT_EQ(landed(c1_, "  go stack \"other\" as modal\n"), "stk/c1");
   EXPECT_EQ(other->getMode(), QB_MODE_MODAL);
   other->close();
   other->setFlag(true, 2);  // the palette style
-  EXPECT_EQ(landed("  go stack \"other\"\n"), "stk/c1");
+  EXPECT_EQ(landed(c1_, "  go stack \"other\"\n"), "stk/c1");
   EXPECT_EQ(other->getMode(), QB_MODE_PALETTE);
   other->close();
   other->setFlag(false, QB_STACK_STYLE);
 
   // Invisible: the card is reached and the stack stays hidden.
-  EXPECT_EQ(landed("  go invisible card \"o2\" of stack \"other\"\n"), "other/o2");
+  EXPECT_EQ(landed(c1_, "  go invisible card \"o2\" of stack \"other\"\n"), "other/o2");
   EXPECT_TRUE(other->isOpen());
   EXPECT_EQ(other->getFlags() & QB_FLAG_VISIBLE, 0u);
   other->setFlag(true, QB_FLAG_VISIBLE);
@@ -330,19 +333,11 @@ TEST_F(NavigationTest, GoesToAStackCarriedInAText) {
   }
   ASSERT_NE(bytes.find("# Quillbox "), std::string::npos);
   setGlobal("gData", bytes);
-  const auto landed = [&](const std::string& body) {
-    result_.clear(true);
-    QBexecerrors.clear();
-    const int status = run(body);
-    if (status != QB_MESSAGE_HANDLED) return "<status " + std::to_string(status) + " " + text_of(QBexecerrors.getText()) + ">";
-    auto* at = dynamic_cast<QBStack*>(QBdefaultstack);
-    return std::string(at->getName()) + "/" + at->getCurrentCard()->getName();
-  };
-  EXPECT_EQ(landed("  global gData\n  go stack gData\n"), "carried/k1");
-  EXPECT_EQ(landed("  go url \"binfile:" + file + "\"\n"), "carried/k1");
+  EXPECT_EQ(landed(c1_, "  global gData\n  go stack gData\n"), "carried/k1");
+  EXPECT_EQ(landed(c1_, "  go url \"binfile:" + file + "\"\n"), "carried/k1");
   // A text that carries no stack, and one whose stack file is spoilt.
   setGlobal("gData", bytes.substr(0, 300));
-  EXPECT_EQ(landed("  global gData\n  go stack gData\n"), "stk/c1");
+  EXPECT_EQ(landed(c1_, "  global gData\n  go stack gData\n"), "stk/c1");
   // The reader says why.
   EXPECT_EQ(result(), "stack is corrupted, check for ~ backup file");
   std::error_code ignored;
