@@ -16,7 +16,7 @@ bool os_start_process(const char* program, const char* argument, bool engine_rea
 // Writes to a child's input (the `write` stream of os_start_process) what its pipe
 // has room for now, without waiting for the child to read: `written` tells how much
 // went, 0 while the pipe is full. QB_IO_NORMAL, or QB_IO_ERROR when the child's input
-// is closed or the system refuses. On Windows the write waits until all went.
+// is closed or the system refuses.
 int os_write_process(QBStream* stream, const char* data, uint32_t length, uint32_t& written);
 // True when the process has ended, with its exit code; its handle is released then
 // and cleared.

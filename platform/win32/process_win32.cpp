@@ -1,5 +1,6 @@
 // Child processes on Windows: CreateProcess without a shell, anonymous pipes, and a
-// reader thread per process that gathers its output.
+// reader thread per process that gathers its output. The engine's end of the child's
+// input is in the pipe's nonblocking mode, so a write takes what fits and returns.
 #include <cstring>
 
 #include <windows.h>
@@ -13,6 +14,11 @@
 namespace {
 
 constexpr DWORD kChunk = 65536;
+// The child's input pipe holds this much unread.
+constexpr DWORD kInputPipeSize = 65536;
+// A nonblocking write that does not fit in the free room of the pipe may take nothing
+// at all; steps this small fit as soon as the child has read a little.
+constexpr DWORD kWriteStep = 4096;
 // How often an idle reader looks whether it is asked to stop.
 constexpr DWORD kIdleMs = 5;
 
@@ -112,10 +118,17 @@ bool os_start_process(const char* program, const char* argument, bool engine_rea
   HANDLE out_read = nullptr, out_write = nullptr, in_read = nullptr, in_write = nullptr;
   char* line = nullptr;
   size_t length = 0;
-  bool ok = CreatePipe(&out_read, &out_write, &inherit, 0) && CreatePipe(&in_read, &in_write, &inherit, 0);
+  bool ok = CreatePipe(&out_read, &out_write, &inherit, 0) &&
+            CreatePipe(&in_read, &in_write, &inherit, kInputPipeSize);
   // The engine's ends stay in the engine.
   ok = ok && SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0) &&
        SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+  // A child that does not read must not hold the engine in a write, nor in the close:
+  // with the engine's end nonblocking, closing it leaves what was written in the pipe
+  // for the child and returns at once. Only the engine's end changes; the child's
+  // end stays blocking.
+  DWORD nowait = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+  ok = ok && SetNamedPipeHandleState(in_write, &nowait, nullptr, nullptr);
   ok = ok && append_quoted(line, length, program) && (argument == nullptr || append_quoted(line, length, argument));
   PROCESS_INFORMATION info{};
   if (ok) {
@@ -171,9 +184,24 @@ bool os_start_process(const char* program, const char* argument, bool engine_rea
 
 int os_write_process(QBStream* stream, const char* data, uint32_t length, uint32_t& written) {
   written = 0;
-  const int status = os_write_file(data, 1, length, stream);
-  if (status == QB_IO_NORMAL) written = length;
-  return status;
+  if (stream == nullptr || stream->handle == -1 || stream->handle == 0 || (data == nullptr && length != 0)) {
+    return QB_IO_ERROR;
+  }
+  const HANDLE pipe = as_handle(stream->handle);
+  while (written < length) {
+    const uint32_t rest = length - written;
+    const DWORD step = rest < kWriteStep ? rest : kWriteStep;
+    DWORD went = 0;
+    if (!WriteFile(pipe, data + written, step, &went, nullptr)) {
+      // The child closed its input (ERROR_NO_DATA, ERROR_BROKEN_PIPE) or the system
+      // refuses: what went before still counts in `written`.
+      os_set_error(static_cast<int>(GetLastError()));
+      return QB_IO_ERROR;
+    }
+    written += went;
+    if (went < step) break;  // the pipe is full
+  }
+  return QB_IO_NORMAL;
 }
 
 bool os_process_ended(uint32_t pid, intptr_t& handle, int32_t& exitcode) {

@@ -76,22 +76,44 @@ TEST(Process, CatEchoesWhatItIsGivenInOrderAcrossBufferGrowth) {
   child.pid = 0;
 }
 
-// A child that reads nothing: a write takes what the pipe holds and returns.
+// A child that reads nothing: a write takes what the pipe holds and returns, a write
+// to the full pipe takes nothing, and closing the input does not wait for the child.
 TEST(Process, WritesToAChildThatDoesNotReadReturn) {
   Child child;
   ASSERT_TRUE(os_start_process(self(), "--child-idle", false, true, child.read, child.write, child.pid, child.handle));
-#ifndef _WIN32
   const std::string block(1 << 22, 'x');
   uint32_t written = 0;
   EXPECT_EQ(os_write_process(child.write, block.data(), static_cast<uint32_t>(block.size()), written), QB_IO_NORMAL);
+  EXPECT_GT(written, 0u);
   EXPECT_LT(written, block.size());
-#endif
-  // Once the child has ended its input is gone.
-  os_kill_process(child.pid, child.handle, 9);
-  os_reap_process(child.pid, child.handle);
-  child.pid = 0;
-  uint32_t written_after = 0;
-  EXPECT_EQ(os_write_process(child.write, "y", 1, written_after), QB_IO_ERROR);
+  EXPECT_EQ(os_write_process(child.write, block.data(), static_cast<uint32_t>(block.size()), written), QB_IO_NORMAL);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(os_close_file(child.write), QB_IO_NORMAL);
+  EXPECT_EQ(child.write, nullptr);
+  EXPECT_FALSE(os_process_ended(child.pid, child.handle, child.code));
+}
+
+// Once the child has ended its input is gone, whether it was ended or ended by itself.
+// The system may release the child's end of the pipe a little after the child is seen
+// to end: writes go on being taken until then, in a bounded wait.
+TEST(Process, WritesAfterTheChildEndedFail) {
+  for (const char* argument : {"--child-idle", "--child-exit-0"}) {
+    Child child;
+    ASSERT_TRUE(os_start_process(self(), argument, false, true, child.read, child.write, child.pid, child.handle));
+    if (std::string(argument) == "--child-idle") os_kill_process(child.pid, child.handle, 9);
+    os_reap_process(child.pid, child.handle);
+    child.pid = 0;
+    os_set_error(0);
+    int status = QB_IO_NORMAL;
+    uint32_t written = 1;
+    for (int step = 0; step < 400 && status == QB_IO_NORMAL; ++step) {
+      status = os_write_process(child.write, "y", 1, written);
+      if (status == QB_IO_NORMAL) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(status, QB_IO_ERROR) << argument;
+    EXPECT_EQ(written, 0u) << argument;
+    EXPECT_NE(os_get_error(), 0) << argument;
+  }
 }
 
 TEST(Process, ExitCodesAreRecorded) {
