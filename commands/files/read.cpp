@@ -423,6 +423,14 @@ int QBRead::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(305, sp);
     return 0;
   }
+  if (kind_ == QB_KIND_FILE && name_->constantText(fileName_)) {
+    // The name ends at a zero byte, as a name found at run time does.
+    const void* zero = fileName_.length != 0 ? memchr(fileName_.sptr, '\0', fileName_.length) : nullptr;
+    if (zero != nullptr) fileName_.length = static_cast<uint32_t>(static_cast<const char*>(zero) - fileName_.sptr);
+    if (fileName_.length == 0) fileName_ = QBString("", 0);
+    nameWritten_ = true;
+  }
+  countWritten_ = form_ == kFor && amount_ != nullptr && amount_->writtenNumber(writtenCount_);
   return 1;
 }
 
@@ -452,11 +460,24 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
     }
     source.stream = QBstdin;
   } else {
-    if (name_->eval(ep) == 0) {
+    if (nameWritten_) {
+      // The index found last stands while no file was opened or closed since.
+      uint16_t index = foundIndex_;
+      if (!found_ || foundStamp_ != QBopenfilesstamp) {
+        found_ = io_find_open_file(fileName_.sptr, fileName_.length, index);
+        foundIndex_ = index;
+        foundStamp_ = QBopenfilesstamp;
+      }
+      if (!found_ || QBopenfiles[index].read == nullptr) {
+        set_io_result(kNotOpenForRead);
+        return QB_EXEC_NORMAL;
+      }
+      source.stream = QBopenfiles[index].read;
+      source.text = QBopenfiles[index].textmode;
+    } else if (name_->eval(ep) == 0) {
       QBexecerrors.addExec(367, line_, column_);
       return QB_EXEC_ERROR;
-    }
-    if (kind_ == QB_KIND_PROCESS) {
+    } else if (kind_ == QB_KIND_PROCESS) {
       char* name = name_copy(ep);
       if (name == nullptr) {
         QBexecerrors.addExec(367, line_, column_);
@@ -518,12 +539,14 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
   if (form_ == kFor) {
     int64_t count = 0;
     if (amount_ != nullptr) {
-      if (amount_->eval(ep) == 0) {
-        QBexecerrors.addExec(477, line_, column_);
-        return QB_EXEC_ERROR;
+      double number = writtenCount_;
+      if (!countWritten_) {
+        if (amount_->eval(ep) == 0) {
+          QBexecerrors.addExec(477, line_, column_);
+          return QB_EXEC_ERROR;
+        }
+        if (!ep.getReal(number, line_, column_, 477)) return QB_EXEC_ERROR;
       }
-      double number;
-      if (!ep.getReal(number, line_, column_, 477)) return QB_EXEC_ERROR;
       // Rounded; nothing is read for less than one, and a count past any file is
       // refused below.
       count = !(number >= 0.5) ? 0 : number >= 9.0e18 ? INT64_MAX : static_cast<int64_t>(number + 0.5);

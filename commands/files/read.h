@@ -36,6 +36,16 @@ class QBRead : public QBStatement {
   std::unique_ptr<QBExpression> time_;
   std::unique_ptr<QBVarRef> it_;
   std::unique_ptr<QBStatement> socket_;  // the socket form (commands/socket.h)
+  // A file name written in the script, looked up only when the open-files table
+  // changed since the last read found it.
+  QBString fileName_;
+  bool nameWritten_ = false;
+  bool found_ = false;
+  uint16_t foundIndex_ = 0;
+  uint64_t foundStamp_ = 0;
+  // A count written in the script.
+  double writtenCount_ = 0;
+  bool countWritten_ = false;
   uint32_t kind_ = 0;
   uint32_t form_ = kFor;
   uint32_t unit_ = 1;  // characters

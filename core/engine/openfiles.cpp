@@ -8,6 +8,7 @@
 
 QBOpenFile* QBopenfiles = nullptr;
 uint16_t QBnopenfiles = 0;
+uint32_t QBopenfilesstamp = 0;
 QBProcess* QBprocesses = nullptr;
 uint16_t QBnprocesses = 0;
 QBStream* QBstdin = nullptr;
@@ -69,6 +70,7 @@ bool io_add_open_file(const QBOpenFile& record) {
   if (grown == nullptr) return false;
   QBopenfiles = grown;
   QBopenfiles[QBnopenfiles++] = record;
+  ++QBopenfilesstamp;
   return true;
 }
 
@@ -79,6 +81,7 @@ bool io_close_open_file(const char* name) {
   memmove(QBopenfiles + index, QBopenfiles + index + 1,
           (static_cast<size_t>(QBnopenfiles) - index - 1) * sizeof(QBOpenFile));
   --QBnopenfiles;
+  ++QBopenfilesstamp;
   return true;
 }
 
@@ -87,6 +90,7 @@ void io_close_all_open_files() {
   engine_delete(QBopenfiles);
   QBopenfiles = nullptr;
   QBnopenfiles = 0;
+  ++QBopenfilesstamp;
 }
 
 namespace {

@@ -30,6 +30,9 @@ inline constexpr uint32_t QB_OPEN_UPDATE = 5;
 
 extern QBOpenFile* QBopenfiles;  // owned array of QBnopenfiles records
 extern uint16_t QBnopenfiles;
+// Moves with every open and close of a file, so that a statement may keep the index
+// its name found while the stamp stays the same.
+extern uint32_t QBopenfilesstamp;
 extern QBProcess* QBprocesses;  // owned array of QBnprocesses records
 extern uint16_t QBnprocesses;
 // The engine's standard streams, made at start-up; owned.

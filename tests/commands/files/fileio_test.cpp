@@ -244,6 +244,25 @@ TEST_F(FileCommandsTest, ReopeningANameClosesTheFirst) {
   EXPECT_EQ(QBnopenfiles, 1);
 }
 
+// One read statement keeps finding its file while others close before it in the
+// table, and finds the new file when its name is closed and opened again.
+TEST_F(FileCommandsTest, AReadFollowsItsFileThroughOpensAndCloses) {
+  write_file("f", "a\nb\n");
+  write_file("f.g", "x\n");
+  EXPECT_EQ(run("open file F & \".g\" for read\nopen file F for read\n"
+                "repeat with i = 1 to 5\n"
+                "  read from file F for 1 line\n"
+                "  if the result is empty then put it after out else put \"-\" after out\n"
+                "  if i is 1 then close file F & \".g\"\n"
+                "  if i is 2 then\n    close file F\n    open file F for write\n"
+                "    write \"n\" & numToChar(10) to file F\n    close file F\n"
+                "    open file F for read\n  end if\n"
+                "  if i is 3 then close file F\n"
+                "end repeat"),
+            "a\nb\nn\n--|file is not open for read");
+  EXPECT_EQ(QBnopenfiles, 0);
+}
+
 TEST_F(FileCommandsTest, DisabledFileAccessRefusesOpenButNotOpenedFiles) {
   EXPECT_EQ(run("open file F for write"), "|");
   QBnofiles = true;
