@@ -566,6 +566,19 @@ void socket_read_seeds(const fs::path& root) {
   add_bytes(corpus, "\x0d\x00\x00what is there");
 }
 
+// Form, delimiter code, the file: lines with each line end, words and items, binary
+// numbers, zero bytes.
+void file_read_seeds(const fs::path& root) {
+  Corpus corpus(root, "file_read");
+  add_bytes(corpus, "\x00\x0aone\ntwo\r\nthree\rfour");
+  add_bytes(corpus, "\x81\x0aone\r\ntwo\r\n\r\n");
+  add_bytes(corpus, "\x05\x2c" "a,b,,c\x00" "d,");
+  add_bytes(corpus, "\x07\x00 the  quick\tbrown\nfox ");
+  add_bytes(corpus, "\x08\x00x,y\nz,w");
+  add_bytes(corpus, "\x0b\x00\x00\x00\x00\x00\x00\x00\xf0\x3f\x01\x02");
+  add_bytes(corpus, "\x0d\x00xxabyyab");
+}
+
 void script_dictionary(const fs::path& root) {
   std::string dictionary;
   for (uint16_t table = 0; table < QB_TABLE_COUNT; ++table) {
@@ -644,6 +657,7 @@ int main(int argc, char** argv) {
   format_seeds(root);
   chunk_reference_seeds(root);
   socket_read_seeds(root);
+  file_read_seeds(root);
   stackfile_seeds(root);
   return failed ? 1 : 0;
 }

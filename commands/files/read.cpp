@@ -191,7 +191,8 @@ Outcome delimited_read_in_memory(const Source& source, ReadBuffer& buffer, int64
       const char* end = find_end(data, available, delimiter);
       const uint32_t n = end != nullptr ? static_cast<uint32_t>(end - data) + 1 : available;
       if (!buffer.reserve(n)) return Outcome::kNoMemory;
-      memcpy(buffer.end(), data, n);
+      // At the end of the data nothing is copied, and an empty buffer has no block.
+      if (n != 0) memcpy(buffer.end(), data, n);
       buffer.grow(n);
       os_seek_cur(source.stream, n);
       data += n;

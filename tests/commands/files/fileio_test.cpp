@@ -22,6 +22,7 @@
 #include "core/values/variable.h"
 #include "platform/globals.h"
 #include "platform/stream.h"
+#include "support/allocation_sweep.h"
 #include "support/script_fixture.h"
 #include "support/temp_folder.h"
 #include "support/test_object.h"
@@ -106,6 +107,8 @@ TEST_F(FileCommandsTest, TextReads) {
       {"read from file F at eof for 3 chars\nput it into out", "|eof"},
       {"read from file F at 5 for 2 words\nput it into out", "c,d e\r|"},
       {"read from file F for 0 lines\nput it into out", "|"},
+      // A delimited read at the end takes nothing.
+      {"read from file F until empty\nread from file F until \",\"\nput it into out", "|eof"},
       {"read from file F until \"zz\" in 1 second\nput it into out", "a\rb\nc,d e\r\nf|eof"},
       // Each read's text stays whole beside the next one's, and the file's name may
       // come from a variable.
@@ -124,6 +127,56 @@ TEST_F(FileCommandsTest, TextReads) {
       const std::string body = std::string("open file F for binary read\n") + c.body;
       EXPECT_EQ(run(body), c.expected) << c.body << (mapped ? " (mapped)" : "");
     }
+  }
+  QBusemmap = true;
+}
+
+// Reads of every kind over a mapped file and through the handle, each allocation
+// failing in turn: a run that succeeds read everything.
+TEST_F(FileCommandsTest, ReadsSurviveTheAllocationSweep) {
+  write_file("f", "one\rtwo\r\nthree,four five\n\x01\x02\x03\x04zz");
+  const std::string body =
+      "open file F for binary read\n"
+      "read from file F for 1 line\nput it after out\n"
+      "read from file F until return\nput it after out\n"
+      "read from file F for 1 item\nput it after out\n"
+      "read from file F for 2 words\nput it after out\n"
+      "read from file F for 2 uint1\nput it after out\n"
+      "read from file F for 1 uint2\nput it after out\n"
+      "read from file F until \"zz\"\nput it after out\n"
+      "read from file F at 1 for 3 chars\nput it after out\n"
+      "read from file F until empty\nput the number of chars in it after out\n"
+      "close file F";
+  const std::string expected = "one\rtwo\rthree,four five\n1,2772zzone28|";
+  for (const bool mapped : {true, false}) {
+    QBusemmap = mapped;
+    std::string got;
+    QBSweepSteps steps;
+    steps.work = [&] {
+      got = run(body);
+      return got.rfind("<error", 0) != 0;
+    };
+    steps.checkSuccess = [&](const QBSweepRun& sweep) {
+      EXPECT_EQ(got, expected) << "failing from allocation " << sweep.failFrom;
+    };
+    steps.undo = [&] {
+      io_close_all_open_files();
+      card_.setScript("");
+      result_.clear(true);
+      while (QBglobals != nullptr) {
+        QBVariable* next = QBglobals->getNext();
+        delete QBglobals;
+        QBglobals = next;
+      }
+      QBparseerrors.clear();
+      QBexecerrors.clear();
+      QBabortall = false;
+      got.clear();
+      got.shrink_to_fit();
+    };
+    ASSERT_EQ(run(body), expected) << (mapped ? "mapped" : "through the handle");
+    steps.undo();
+    EXPECT_GT(qb_allocation_sweep(mapped ? "reading a mapped file" : "reading a file", steps), 1u);
   }
   QBusemmap = true;
 }
