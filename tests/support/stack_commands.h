@@ -94,3 +94,25 @@ class StackCommandFixture : public ObjectTreeFixture {
   QBRecordingDisplay display_;
   QBDispatch dispatcher_;
 };
+
+// The stack fixture with a stack "stk" of three cards: c1 and c2 share the background
+// b1, c3 has b2 (ids: b1 1, b2 2, c1 3, c2 4, c3 5).
+class ThreeCardStackFixture : public StackCommandFixture {
+ protected:
+  void SetUp() override {
+    StackCommandFixture::SetUp();
+    stack_ = newStack("stk");
+    b1_ = newBackground(stack_, "b1");
+    b2_ = newBackground(stack_, "b2");
+    c1_ = newCard(stack_, "c1", b1_);
+    c2_ = newCard(stack_, "c2", b1_);
+    c3_ = newCard(stack_, "c3", b2_);
+  }
+
+  QBStack* stack_ = nullptr;  // owned by the list of main stacks
+  QBGroup* b1_ = nullptr;
+  QBGroup* b2_ = nullptr;
+  QBCard* c1_ = nullptr;
+  QBCard* c2_ = nullptr;
+  QBCard* c3_ = nullptr;
+};

@@ -33,17 +33,10 @@
 
 namespace {
 
-class NavigationTest : public StackCommandFixture {
+class NavigationTest : public ThreeCardStackFixture {
  protected:
   void SetUp() override {
-    StackCommandFixture::SetUp();
-    stack_ = newStack("stk");
-    // c1 and c2 share the background b1; c3 has b2. Ids: b1 1, b2 2, c1 3, c2 4, c3 5.
-    b1_ = newBackground(stack_, "b1");
-    b2_ = newBackground(stack_, "b2");
-    c1_ = newCard(stack_, "c1", b1_);
-    c2_ = newCard(stack_, "c2", b1_);
-    c3_ = newCard(stack_, "c3", b2_);
+    ThreeCardStackFixture::SetUp();
     ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
     QBdefaultstack = stack_;
   }
@@ -95,12 +88,6 @@ class NavigationTest : public StackCommandFixture {
     return text_of(ep.getString());
   }
 
-  QBStack* stack_ = nullptr;  // owned by the list of main stacks
-  QBGroup* b1_ = nullptr;
-  QBGroup* b2_ = nullptr;
-  QBCard* c1_ = nullptr;
-  QBCard* c2_ = nullptr;
-  QBCard* c3_ = nullptr;
   std::string script_;
 };
 

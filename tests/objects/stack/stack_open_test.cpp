@@ -43,18 +43,11 @@ class MessageLog : public QBObject {
 
 using Lines = std::vector<std::string>;
 
-class StackOpenTest : public StackCommandFixture {
+class StackOpenTest : public ThreeCardStackFixture {
  protected:
   void SetUp() override {
-    StackCommandFixture::SetUp();
+    ThreeCardStackFixture::SetUp();
     insertFront(log_);
-    stack_ = newStack("stk");
-    // c1 and c2 share the background b1; c3 has b2.
-    b1_ = newBackground(stack_, "b1");
-    b2_ = newBackground(stack_, "b2");
-    c1_ = newCard(stack_, "c1", b1_);
-    c2_ = newCard(stack_, "c2", b1_);
-    c3_ = newCard(stack_, "c3", b2_);
   }
 
   // Opens the stack and forgets what that logged and drew.
@@ -75,12 +68,6 @@ class StackOpenTest : public StackCommandFixture {
   }
 
   MessageLog log_;
-  QBStack* stack_ = nullptr;  // owned by the list of main stacks
-  QBGroup* b1_ = nullptr;
-  QBGroup* b2_ = nullptr;
-  QBCard* c1_ = nullptr;
-  QBCard* c2_ = nullptr;
-  QBCard* c3_ = nullptr;
 };
 
 TEST_F(StackOpenTest, OpeningSendsTheOpenMessagesInOrder) {
