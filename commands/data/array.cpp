@@ -50,25 +50,25 @@ int parse_known_variable(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& variable)
 int QBSplit::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (parse_known_variable(sp, variable_) == 0) {
-    QBparseerrors.addParse(14, sp);
+    QBparseerrors.addParse(QB_PE_COMBINE_VARIABLE, sp);
     return 0;
   }
   int scanned = QB_SCAN_OK;
   if (!skip_word(sp, {"with", "by", "using"}, scanned)) {
-    QBparseerrors.addParse(15, sp);
+    QBparseerrors.addParse(QB_PE_COMBINE_WITH, sp);
     return 0;
   }
   // One operand: an "and" after it introduces the secondary delimiter.
   if (sp.parseExpression(true, false, primary_) == 0) {
-    QBparseerrors.addParse(16, sp);
+    QBparseerrors.addParse(QB_PE_COMBINE_DELIMITER, sp);
     return 0;
   }
   if (skip_word(sp, {"and"}, scanned) && sp.parseExpression(false, false, secondary_) == 0) {
-    QBparseerrors.addParse(16, sp);
+    QBparseerrors.addParse(QB_PE_COMBINE_DELIMITER, sp);
     return 0;
   }
   if (scanned == QB_SCAN_ERROR) {
-    QBparseerrors.addParse(16, sp);
+    QBparseerrors.addParse(QB_PE_COMBINE_DELIMITER, sp);
     return 0;
   }
   return 1;
@@ -105,17 +105,17 @@ QBExecStatus QBSplit::exec(QBExecPoint& ep) {
 int QBSetOp::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (parse_known_variable(sp, first_) == 0) {
-    QBparseerrors.addParse(14, sp);
+    QBparseerrors.addParse(QB_PE_COMBINE_VARIABLE, sp);
     return 0;
   }
   int scanned = QB_SCAN_OK;
   skip_word(sp, {"with", "by"}, scanned);
   if (scanned == QB_SCAN_ERROR) {
-    QBparseerrors.addParse(15, sp);
+    QBparseerrors.addParse(QB_PE_COMBINE_WITH, sp);
     return 0;
   }
   if (parse_known_variable(sp, second_) == 0) {
-    QBparseerrors.addParse(14, sp);
+    QBparseerrors.addParse(QB_PE_COMBINE_VARIABLE, sp);
     return 0;
   }
   return 1;

@@ -109,15 +109,15 @@ int QBFilter::parse(QBScriptPoint& sp) {
   initPoint(sp);
   container_.reset(new QBChunk(true));
   if (container_ == nullptr || !container_->parse(sp, false)) {
-    QBparseerrors.addParse(127, sp);
+    QBparseerrors.addParse(QB_PE_FILTER_CONTAINER, sp);
     return 0;
   }
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) {
-    QBparseerrors.addParse(129, sp);
+    QBparseerrors.addParse(QB_PE_FILTER_NO_WITH, sp);
     return 0;
   }
   if (sp.parseExpression(false, true, pattern_) == 0) {
-    QBparseerrors.addParse(128, sp);
+    QBparseerrors.addParse(QB_PE_FILTER_PATTERN, sp);
     return 0;
   }
   return 1;
@@ -127,11 +127,11 @@ QBExecStatus QBFilter::exec(QBExecPoint& ep) {
   QBExecPoint text;
   text.settingsFrom(ep);
   if (container_->eval(text) == 0 || !operand_text(text)) {
-    QBexecerrors.addExec(206, line_, column_);
+    QBexecerrors.addExec(QB_EE_FILTER_CONTAINER, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (pattern_->eval(ep) == 0 || !operand_text(ep)) {
-    QBexecerrors.addExec(207, line_, column_);
+    QBexecerrors.addExec(QB_EE_FILTER_PATTERN, line_, column_);
     return QB_EXEC_ERROR;
   }
   const QBString pattern = ep.getString();
@@ -141,7 +141,7 @@ QBExecStatus QBFilter::exec(QBExecPoint& ep) {
   result.settingsFrom(ep);
   char* out = result.getBuffer(all.length == 0 ? 1 : all.length);
   if (out == nullptr) {
-    QBexecerrors.addExec(208, line_, column_);
+    QBexecerrors.addExec(QB_EE_FILTER_STORE, line_, column_);
     return QB_EXEC_ERROR;
   }
   uint32_t written = 0;
@@ -162,7 +162,7 @@ QBExecStatus QBFilter::exec(QBExecPoint& ep) {
   result.length = written;
   result.kind = QB_VALUE_STRING;
   if (container_->setText(result, QBPut::kInto) == 0) {
-    QBexecerrors.addExec(208, line_, column_);
+    QBexecerrors.addExec(QB_EE_FILTER_STORE, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

@@ -105,7 +105,7 @@ int QBFind::parse(QBScriptPoint& sp) {
 QBExecStatus QBFind::exec(QBExecPoint& ep) {
   QBExecPoint text;
   if (!own_text(*text_, ep, text)) {
-    QBexecerrors.addExec(209, line_, column_);
+    QBexecerrors.addExec(QB_EE_FIND_TEXT, line_, column_);
     return QB_EXEC_ERROR;
   }
   auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
@@ -122,7 +122,7 @@ int QBMarkBase::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(231, sp);
+    QBparseerrors.addParse(QB_PE_MARK_NOTHING, sp);
     return 0;
   }
   const QBKeyword* row = nullptr;
@@ -130,7 +130,7 @@ int QBMarkBase::parse(QBScriptPoint& sp) {
     sp.backup();
     card_.reset(new QBChunk(false));
     if (card_ == nullptr || card_->parse(sp, false) == 0) {
-      QBparseerrors.addParse(235, sp);
+      QBparseerrors.addParse(QB_PE_MARK_CARD, sp);
       return 0;
     }
     return 1;
@@ -138,35 +138,35 @@ int QBMarkBase::parse(QBScriptPoint& sp) {
   switch (row->code) {
     case kAll:
       if (!next_is(sp, QB_TABLE_MARK, kCards)) {
-        QBparseerrors.addParse(231, sp);
+        QBparseerrors.addParse(QB_PE_MARK_NOTHING, sp);
         return 0;
       }
       return 1;
     case kCards: return parseCards(sp);
-    default: QBparseerrors.addParse(231, sp); return 0;
+    default: QBparseerrors.addParse(QB_PE_MARK_NOTHING, sp); return 0;
   }
 }
 
 int QBMarkBase::parseCards(QBScriptPoint& sp) {
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(230, sp);
+    QBparseerrors.addParse(QB_PE_MARK_CARDS_NOTHING, sp);
     return 0;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_MARK, row) != QB_SCAN_OK || (row->code != kWhere && row->code != kBy)) {
-    QBparseerrors.addParse(234, sp);
+    QBparseerrors.addParse(QB_PE_MARK_BAD_WORD, sp);
     return 0;
   }
   if (row->code == kWhere) {
     if (sp.parseExpression(false, true, condition_) == 0) {
-      QBparseerrors.addParse(229, sp);
+      QBparseerrors.addParse(QB_PE_MARK_CONDITION, sp);
       return 0;
     }
     return 1;
   }
   if (!next_is(sp, QB_TABLE_MARK, kFinding)) {
-    QBparseerrors.addParse(232, sp);
+    QBparseerrors.addParse(QB_PE_MARK_NO_FINDING, sp);
     return 0;
   }
   return parse_find_clause(sp, mode_, findText_, field_, QBFindClauseErrors{233, 228, 227});
@@ -183,7 +183,7 @@ QBExecStatus QBMarkBase::exec(QBExecPoint& ep) {
               object->getType() == QB_TYPE_CARD;
     }
     if (!found) {
-      QBexecerrors.addExec(296, line_, column_);
+      QBexecerrors.addExec(QB_EE_MARK_CARDS, line_, column_);
       return QB_EXEC_ERROR;
     }
     QBExecPoint value;
@@ -199,7 +199,7 @@ QBExecStatus QBMarkBase::exec(QBExecPoint& ep) {
   if (findText_ != nullptr) {
     QBExecPoint text;
     if (!own_text(*findText_, ep, text)) {
-      QBexecerrors.addExec(297, line_, column_);
+      QBexecerrors.addExec(QB_EE_MARK_FIND_TEXT, line_, column_);
       return QB_EXEC_ERROR;
     }
     if (stack != nullptr) stack->markByFind(ep, mode_, text.getString(), field_.get(), mark_);

@@ -44,13 +44,13 @@ int QBSort::parse(QBScriptPoint& sp) {
         case kOf:
           container_.reset(new QBChunk(true));
           if (container_ == nullptr || container_->parse(sp, false) == 0) {
-            QBparseerrors.addParse(383, sp);
+            QBparseerrors.addParse(QB_PE_SORT_CONTAINER, sp);
             return 0;
           }
           continue;
         case kBy:
           if (sp.parseExpression(false, true, key_) == 0) {
-            QBparseerrors.addParse(382, sp);
+            QBparseerrors.addParse(QB_PE_SORT_KEY, sp);
             return 0;
           }
           return 1;
@@ -73,12 +73,12 @@ int QBSort::parse(QBScriptPoint& sp) {
     if (container_ != nullptr) return 1;
     container_.reset(new QBChunk(true));
     if (container_ == nullptr || container_->parse(sp, false) == 0) {
-      QBparseerrors.addParse(383, sp);
+      QBparseerrors.addParse(QB_PE_SORT_CONTAINER, sp);
       return 0;
     }
   }
   if (container_ == nullptr && chunk_ == QB_SORT_WHOLE_TEXT && key_ == nullptr) {
-    QBparseerrors.addParse(384, sp);
+    QBparseerrors.addParse(QB_PE_SORT_NOTHING, sp);
     return 0;
   }
   return 1;

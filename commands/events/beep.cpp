@@ -39,7 +39,7 @@ QBExecStatus QBBeep::exec(QBExecPoint& ep) {
   uint32_t count = 1;
   if (count_ != nullptr) {
     if (count_->eval(ep) == 0) {
-      QBexecerrors.addExec(44, line_, column_);
+      QBexecerrors.addExec(QB_EE_BEEP_COUNT, line_, column_);
       return QB_EXEC_ERROR;
     }
     double value;

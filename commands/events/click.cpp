@@ -27,11 +27,11 @@ int QBClick::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (input_parse_button(sp, button_, 45) == 0) return 0;
   if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) != QB_SCAN_OK) {
-    QBparseerrors.addParse(47, sp);
+    QBparseerrors.addParse(QB_PE_CLICK_NO_AT, sp);
     return 0;
   }
   if (sp.parseExpression(false, true, location_) == 0) {
-    QBparseerrors.addParse(46, sp);
+    QBparseerrors.addParse(QB_PE_CLICK_LOCATION, sp);
     return 0;
   }
   return input_parse_modifiers(*this, sp, modifiers_);
@@ -46,7 +46,7 @@ QBExecStatus QBClick::exec(QBExecPoint& ep) {
   if (!input_eval_point(*location_, ep, text, x, y, 100, 101, line_, column_)) return QB_EXEC_ERROR;
   auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
   if (stack == nullptr || stack->getWindow() == nullptr) {
-    QBexecerrors.add(102, line_, column_, text.getString());
+    QBexecerrors.add(QB_EE_CLICK_NO_WINDOW, line_, column_, text.getString());
     return QB_EXEC_ERROR;
   }
   const int16_t saved_x = QBmousex;
@@ -93,7 +93,7 @@ QBExecStatus QBClick::exec(QBExecPoint& ep) {
     if (back != nullptr && back->getWindow() != nullptr) back->mouseMove(saved_x, saved_y);
   }
   if (interrupted) {
-    QBexecerrors.addExec(98, line_, column_);
+    QBexecerrors.addExec(QB_EE_CLICK_INTERRUPTED, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

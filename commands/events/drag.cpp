@@ -51,19 +51,19 @@ int QBDrag::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (input_parse_button(sp, button_, 86) == 0) return 0;
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
-    QBparseerrors.addParse(89, sp);
+    QBparseerrors.addParse(QB_PE_DRAG_NO_FROM, sp);
     return 0;
   }
   if (sp.parseExpression(false, true, start_) == 0) {
-    QBparseerrors.addParse(88, sp);
+    QBparseerrors.addParse(QB_PE_DRAG_START, sp);
     return 0;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
-    QBparseerrors.addParse(90, sp);
+    QBparseerrors.addParse(QB_PE_DRAG_NO_TO, sp);
     return 0;
   }
   if (sp.parseExpression(false, true, end_) == 0) {
-    QBparseerrors.addParse(87, sp);
+    QBparseerrors.addParse(QB_PE_DRAG_END, sp);
     return 0;
   }
   return input_parse_modifiers(*this, sp, modifiers_);
@@ -85,7 +85,7 @@ QBExecStatus QBDrag::exec(QBExecPoint& ep) {
   QBObjectHandle target(dynamic_cast<QBStack*>(QBdefaultstack));
   auto alive = [&target]() { return static_cast<QBStack*>(target.get()); };
   if (alive() == nullptr) {
-    QBexecerrors.addExec(171, line_, column_);
+    QBexecerrors.addExec(QB_EE_DRAG_INTERRUPTED, line_, column_);
     return QB_EXEC_ERROR;
   }
   bool interrupted = false;
@@ -146,7 +146,7 @@ QBExecStatus QBDrag::exec(QBExecPoint& ep) {
     }
   }
   if (interrupted) {
-    QBexecerrors.addExec(171, line_, column_);
+    QBexecerrors.addExec(QB_EE_DRAG_INTERRUPTED, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

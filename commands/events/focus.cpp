@@ -17,12 +17,12 @@ constexpr uint16_t kOn = 9;  // "on" of the main table
 int QBFocus::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_OF, kOn) == QB_SCAN_ERROR) {
-    QBparseerrors.addParse(136, sp);
+    QBparseerrors.addParse(QB_PE_FOCUS_OBJECT, sp);
     return 0;
   }
   object_.reset(new QBChunk(false));
   if (object_ == nullptr || !object_->parse(sp, false)) {
-    QBparseerrors.addParse(136, sp);
+    QBparseerrors.addParse(QB_PE_FOCUS_OBJECT, sp);
     return 0;
   }
   return 1;
@@ -40,7 +40,7 @@ QBExecStatus QBFocus::exec(QBExecPoint& ep) {
     stack = dynamic_cast<QBStack*>(object->getStack());
   }
   if (stack == nullptr) {
-    QBexecerrors.addExec(213, line_, column_);
+    QBexecerrors.addExec(QB_EE_FOCUS_NOT_FOCUSABLE, line_, column_);
     return QB_EXEC_ERROR;
   }
   stack->setFocus(object);

@@ -21,22 +21,22 @@ int QBInsert::parse(QBScriptPoint& sp) {
   if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR ||
       sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kScriptProperty) != QB_SCAN_OK ||
       sp.skip(QB_TABLE_MAIN, QB_KT_OF) != QB_SCAN_OK) {
-    QBparseerrors.addParse(200, sp);
+    QBparseerrors.addParse(QB_PE_INSERT_NO_SCRIPT, sp);
     return 0;
   }
   object_.reset(new QBChunk(false));
   if (object_ == nullptr || !object_->parse(sp, false)) {
-    QBparseerrors.addParse(197, sp);
+    QBparseerrors.addParse(QB_PE_INSERT_OBJECT, sp);
     return 0;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kInto) != QB_SCAN_OK) {
-    QBparseerrors.addParse(198, sp);
+    QBparseerrors.addParse(QB_PE_INSERT_NO_INTO, sp);
     return 0;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
   if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_SCRIPT_LAYER, row) != QB_SCAN_OK) {
-    QBparseerrors.addParse(199, sp);
+    QBparseerrors.addParse(QB_PE_INSERT_NO_FRONT, sp);
     return 0;
   }
   front_ = row->code == kFront;
@@ -51,12 +51,12 @@ QBExecStatus QBInsert::exec(QBExecPoint& ep) {
     if (object_->resolveObject(ep, object, part, true) == 0) object = nullptr;
   }
   if (object == nullptr || !object->compileScript(true)) {
-    QBexecerrors.addExec(264, line_, column_);
+    QBexecerrors.addExec(QB_EE_INSERT_OBJECT, line_, column_);
     return QB_EXEC_ERROR;
   }
   auto* entry = new QBInsertedScript(object);
   if (entry == nullptr) {
-    QBexecerrors.addExec(264, line_, column_);
+    QBexecerrors.addExec(QB_EE_INSERT_OBJECT, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBInsertedScript*& ring = front_ ? QBfrontscripts : QBbackscripts;

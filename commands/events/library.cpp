@@ -79,7 +79,7 @@ int parse_mode(QBScriptPoint& sp, uint16_t& mode, uint16_t none, uint16_t unknow
 // ["stack"] STACK: the name expression.
 int parse_stack_name(QBScriptPoint& sp, std::unique_ptr<QBExpression>& name) {
   if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kStackWord) == QB_SCAN_ERROR || sp.parseExpression(false, true, name) == 0) {
-    QBparseerrors.addParse(387, sp);
+    QBparseerrors.addParse(QB_PE_START_NOTHING, sp);
     return 0;
   }
   return 1;
@@ -95,7 +95,7 @@ int QBStart::parse(QBScriptPoint& sp) {
   if (mode_ == QB_START_PLAYER) sp.backup();
   object_.reset(new QBChunk(false));
   if (object_ == nullptr || !object_->parse(sp, false)) {
-    QBparseerrors.addParse(387, sp);
+    QBparseerrors.addParse(QB_PE_START_NOTHING, sp);
     return 0;
   }
   return 1;
@@ -104,21 +104,21 @@ int QBStart::parse(QBScriptPoint& sp) {
 QBExecStatus QBStart::exec(QBExecPoint& ep) {
   if (mode_ != QB_START_USING) {
     if (resolve(*object_, ep) == nullptr) {
-      QBexecerrors.addExec(567, line_, column_);
+      QBexecerrors.addExec(QB_EE_START_OBJECT, line_, column_);
       return QB_EXEC_ERROR;
     }
     // Only players and background editing start this way, and this engine has none.
-    QBexecerrors.addExec(569, line_, column_);
+    QBexecerrors.addExec(QB_EE_START_NOT_A_PLAYER, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBStack* stack = find_stack(ep, *stack_);
   if (stack == nullptr || !stack->compileScript(true)) {
-    QBexecerrors.addExec(567, line_, column_);
+    QBexecerrors.addExec(QB_EE_START_OBJECT, line_, column_);
     return QB_EXEC_ERROR;
   }
   remove_library(stack);
   if (!append_library(stack)) {
-    QBexecerrors.addExec(567, line_, column_);
+    QBexecerrors.addExec(QB_EE_START_OBJECT, line_, column_);
     return QB_EXEC_ERROR;
   }
   stack->sendMessage(kLibraryStack, nullptr, true, false);
@@ -152,7 +152,7 @@ int QBStop::parse(QBScriptPoint& sp) {
   }
   // Moving and a player need their object; the others may stand alone ("stop playing").
   if (mode_ == QB_START_MOVING || mode_ == QB_START_PLAYER) {
-    QBparseerrors.addParse(400, sp);
+    QBparseerrors.addParse(QB_PE_STOP_OBJECT, sp);
     return 0;
   }
   sp.restore(saved);
@@ -163,7 +163,7 @@ QBExecStatus QBStop::exec(QBExecPoint& ep) {
   if (mode_ == QB_START_USING) {
     QBStack* stack = find_stack(ep, *stack_);
     if (stack == nullptr) {
-      QBexecerrors.addExec(574, line_, column_);
+      QBexecerrors.addExec(QB_EE_STOP_OBJECT, line_, column_);
       return QB_EXEC_ERROR;
     }
     remove_library(stack);
@@ -174,7 +174,7 @@ QBExecStatus QBStop::exec(QBExecPoint& ep) {
   if (object_ != nullptr) {
     object = resolve(*object_, ep);
     if (object == nullptr) {
-      QBexecerrors.addExec(574, line_, column_);
+      QBexecerrors.addExec(QB_EE_STOP_OBJECT, line_, column_);
       return QB_EXEC_ERROR;
     }
   }
@@ -182,7 +182,7 @@ QBExecStatus QBStop::exec(QBExecPoint& ep) {
     case QB_START_EDITING:
       // No stack edits a background here, so there is nothing to leave.
       if (object != nullptr && object->getType() != QB_TYPE_GROUP) {
-        QBexecerrors.addExec(575, line_, column_);
+        QBexecerrors.addExec(QB_EE_STOP_NOT_A_GROUP, line_, column_);
         return QB_EXEC_ERROR;
       }
       break;

@@ -282,7 +282,7 @@ QBString QBMessage::keptName(const QBString& name) {
 int QBMessage::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, message_) == 0) {
-    QBparseerrors.addParse(368, sp);
+    QBparseerrors.addParse(QB_PE_SEND_MESSAGE, sp);
     return 0;
   }
   QBTokenClass cls;
@@ -296,7 +296,7 @@ int QBMessage::parse(QBScriptPoint& sp) {
     const QBKeyword* kind = nullptr;
     if (sp.lookup(QB_TABLE_DIALOG, kind) == QB_SCAN_OK && kind->code == kProgramWord) {
       if (sp.parseExpression(false, true, program_) == 0) {
-        QBparseerrors.addParse(370, sp);
+        QBparseerrors.addParse(QB_PE_SEND_TARGET, sp);
         return 0;
       }
       return parseProgramClauses(sp);
@@ -305,7 +305,7 @@ int QBMessage::parse(QBScriptPoint& sp) {
   }
   target_.reset(new QBChunk(false));
   if (target_ == nullptr || !target_->parse(sp, false)) {
-    QBparseerrors.addParse(370, sp);
+    QBparseerrors.addParse(QB_PE_SEND_TARGET, sp);
     return 0;
   }
   if (parseInTime(sp, time_, unit_) == 0) return 0;
@@ -338,7 +338,7 @@ int QBMessage::parseProgramClauses(QBScriptPoint& sp) {
     } else {
       sp.backup();
       if (sp.parseExpression(false, true, event_) == 0) {
-        QBparseerrors.addParse(369, sp);
+        QBparseerrors.addParse(QB_PE_SEND_EVENT, sp);
         return 0;
       }
     }
@@ -359,24 +359,24 @@ int QBMessage::parseProgramClauses(QBScriptPoint& sp) {
 
 QBExecStatus QBMessage::execProgram(QBExecPoint& ep) {
   if (QBnofiles) {
-    QBexecerrors.addExec(532, line_, column_);
+    QBexecerrors.addExec(QB_EE_SEND_NO_FILES, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (program_->eval(ep) == 0 || !as_text(ep)) {
-    QBexecerrors.addExec(530, line_, column_);
+    QBexecerrors.addExec(QB_EE_SEND_PROGRAM, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (event_ != nullptr && (event_->eval(ep) == 0 || !as_text(ep) || ep.length != kEventLength)) {
-    QBexecerrors.addExec(528, line_, column_);
+    QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (message_->eval(ep) == 0 || !as_text(ep)) {
-    QBexecerrors.addExec(528, line_, column_);
+    QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
     return QB_EXEC_ERROR;
   }
   // No other program can be reached from this engine.
   if (!set_result(QBString(kNotSupported, sizeof kNotSupported - 1))) {
-    QBexecerrors.addExec(528, line_, column_);
+    QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;
@@ -393,13 +393,13 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
     target = dynamic_cast<QBObject*>(ep.object);
   }
   if (target == nullptr) {
-    QBexecerrors.addExec(531, line_, column_);
+    QBexecerrors.addExec(QB_EE_SEND_TARGET, line_, column_);
     return QB_EXEC_ERROR;
   }
   double delay = 0;
   if (time_ != nullptr) {
     if (time_->eval(ep) == 0) {
-      QBexecerrors.addExec(529, line_, column_);
+      QBexecerrors.addExec(QB_EE_SEND_TIME, line_, column_);
       return QB_EXEC_ERROR;
     }
     if (!ep.getReal(delay, line_, column_, 529)) return QB_EXEC_ERROR;
@@ -412,7 +412,7 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
   double number = 0;
   const int known = word_join_->rightNumber(number);
   if (known == 0) {
-    QBexecerrors.addExec(528, line_, column_);
+    QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (known < 0 || ep.handler == nullptr) return sendText(ep, *target, delay, known > 0 ? &number : nullptr);
@@ -421,7 +421,7 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
   if (word < 0) return sendText(ep, *target, delay, &number);
   ParameterHolder held(params, QBParameter::deleteList);
   if (word == 0) {
-    QBexecerrors.add(528, line_, column_, cache_.name);
+    QBexecerrors.add(QB_EE_SEND_MESSAGE, line_, column_, cache_.name);
     return QB_EXEC_ERROR;
   }
   return deliver(*target, cache_.name, held, nullptr);
@@ -444,7 +444,7 @@ QBExecStatus QBMessage::sendText(QBExecPoint& ep, QBObject& target, double delay
       value.number = *known;
       value.kind = QB_VALUE_NUMBER;
     } else if (word_join_->evalRight(value) == 0) {
-      QBexecerrors.addExec(528, line_, column_);
+      QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
       return QB_EXEC_ERROR;
     } else if (ep.handler != nullptr) {
       // A text of plain digits makes no message text either.
@@ -452,20 +452,20 @@ QBExecStatus QBMessage::sendText(QBExecPoint& ep, QBObject& target, double delay
     }
     ParameterHolder held(params, QBParameter::deleteList);
     if (word == 0) {
-      QBexecerrors.add(528, line_, column_, cache_.name);
+      QBexecerrors.add(QB_EE_SEND_MESSAGE, line_, column_, cache_.name);
       return QB_EXEC_ERROR;
     }
     if (word > 0) return deliver(target, cache_.name, held, nullptr);
     if (word_join_->joinWritten(text, written_, value) == 0) {
-      QBexecerrors.addExec(528, line_, column_);
+      QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
       return QB_EXEC_ERROR;
     }
   } else if (message_->eval(text) == 0) {
-    QBexecerrors.addExec(528, line_, column_);
+    QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (!as_text(text)) {
-    QBexecerrors.addExec(528, line_, column_);
+    QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
     return QB_EXEC_ERROR;
   }
   const QBString whole = text.getString();
@@ -484,7 +484,7 @@ QBExecStatus QBMessage::sendText(QBExecPoint& ep, QBObject& target, double delay
   }
   ParameterHolder held(params, QBParameter::deleteList);
   if (!ok) {
-    QBexecerrors.add(528, line_, column_, name);
+    QBexecerrors.add(QB_EE_SEND_MESSAGE, line_, column_, name);
     return QB_EXEC_ERROR;
   }
   if (time_ != nullptr) {
@@ -496,7 +496,7 @@ QBExecStatus QBMessage::sendText(QBExecPoint& ep, QBObject& target, double delay
     number.setInt(static_cast<int32_t>(id));
     if (source == nullptr || id == 0 || !as_text(number) || !set_result(number.getString())) {
       if (id != 0) QBpending.cancelMessageId(id);
-      QBexecerrors.add(528, line_, column_, name);
+      QBexecerrors.add(QB_EE_SEND_MESSAGE, line_, column_, name);
       return QB_EXEC_ERROR;
     }
     return QB_EXEC_NORMAL;
@@ -522,14 +522,14 @@ QBExecStatus QBMessage::deliver(QBObject& target, const QBString& name, Paramete
       // written, so that its parameters are expressions again and never their values.
       EngineText source(whole != nullptr ? util_clone_text(*whole) : wordText(*held));
       if (source != nullptr && target.doText(source.get())) return QB_EXEC_NORMAL;
-      QBexecerrors.add(572, line_, column_, name);
+      QBexecerrors.add(QB_EE_COMMAND_NOT_HANDLED, line_, column_, name);
       return QB_EXEC_ERROR;
     }
   }
   // The parameters are kept for the next send, unless a send inside this one kept its own.
   if (spare_ == nullptr) spare_.reset(held.release());
   if (status == QB_MESSAGE_ERROR) {
-    QBexecerrors.add(528, line_, column_, name);
+    QBexecerrors.add(QB_EE_SEND_MESSAGE, line_, column_, name);
     return QB_EXEC_ERROR;
   }
   // A handler that passed the message ends its own path: the sender goes on.
@@ -539,7 +539,7 @@ QBExecStatus QBMessage::deliver(QBObject& target, const QBString& name, Paramete
 int QBCancel::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, id_) == 0) {
-    QBparseerrors.addParse(30, sp);
+    QBparseerrors.addParse(QB_PE_CANCEL_ID, sp);
     return 0;
   }
   return 1;
@@ -548,7 +548,7 @@ int QBCancel::parse(QBScriptPoint& sp) {
 QBExecStatus QBCancel::exec(QBExecPoint& ep) {
   double id = 0;
   if (id_->eval(ep) == 0) {
-    QBexecerrors.addExec(58, line_, column_);
+    QBexecerrors.addExec(QB_EE_CANCEL_ID, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (!ep.getReal(id, line_, column_, 58)) return QB_EXEC_ERROR;

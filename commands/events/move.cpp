@@ -37,29 +37,29 @@ int QBMove::parse(QBScriptPoint& sp) {
   initPoint(sp);
   object_.reset(new QBChunk(false));
   if (object_ == nullptr || !object_->parse(sp, false)) {
-    QBparseerrors.addParse(246, sp);
+    QBparseerrors.addParse(QB_PE_MOVE_OBJECT, sp);
     return 0;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QB_SCAN_OK && sp.parseExpression(false, true, start_) == 0) {
-    QBparseerrors.addParse(248, sp);
+    QBparseerrors.addParse(QB_PE_MOVE_START, sp);
     return 0;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
   if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_TO) {
-    QBparseerrors.addParse(250, sp);
+    QBparseerrors.addParse(QB_PE_MOVE_NO_TO, sp);
     return 0;
   }
   relative_ = row->code == kRelative;
   if (sp.parseExpression(false, true, destination_) == 0) {
-    QBparseerrors.addParse(247, sp);
+    QBparseerrors.addParse(QB_PE_MOVE_DESTINATION, sp);
     return 0;
   }
   if (parseInTime(sp, time_, unit_) == 0) return 0;
   if (sp.skip(QB_TABLE_CLAUSE, QB_KT_PREPOSITION, kWithout) != QB_SCAN_OK) return 1;
   const QBKeyword* word = nullptr;
   if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_WAIT, word) != QB_SCAN_OK) {
-    QBparseerrors.addParse(249, sp);
+    QBparseerrors.addParse(QB_PE_MOVE_WITHOUT, sp);
     return 0;
   }
   if (word->code == kMessages) {
@@ -78,12 +78,12 @@ QBExecStatus QBMove::exec(QBExecPoint& ep) {
     if (object_->resolveObject(ep, object, part, true) == 0) object = nullptr;
   }
   if (object == nullptr) {
-    QBexecerrors.addExec(324, line_, column_);
+    QBexecerrors.addExec(QB_EE_MOVE_OBJECT, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBExecPoint destination;
   if (!input_eval_text(*destination_, ep, destination)) {
-    QBexecerrors.addExec(325, line_, column_);
+    QBexecerrors.addExec(QB_EE_MOVE_DESTINATION, line_, column_);
     return QB_EXEC_ERROR;
   }
   Path path;
@@ -91,12 +91,12 @@ QBExecStatus QBMove::exec(QBExecPoint& ep) {
   if (start_ != nullptr) {
     path = new_path(2);
     if (path == nullptr) {
-      QBexecerrors.addExec(324, line_, column_);
+      QBexecerrors.addExec(QB_EE_MOVE_OBJECT, line_, column_);
       return QB_EXEC_ERROR;
     }
     count = 2;
     if (!util_parse_point(destination.getString(), path.get()[1].x, path.get()[1].y)) {
-      QBexecerrors.add(328, line_, column_, destination.getString());
+      QBexecerrors.add(QB_EE_MOVE_NOT_A_PATH, line_, column_, destination.getString());
       return QB_EXEC_ERROR;
     }
     QBExecPoint start;
@@ -108,7 +108,7 @@ QBExecStatus QBMove::exec(QBExecPoint& ep) {
     const bool parsed = util_parse_points(points, count, destination.getString());
     path.reset(points);
     if (!parsed) {
-      QBexecerrors.add(328, line_, column_, destination.getString());
+      QBexecerrors.add(QB_EE_MOVE_NOT_A_PATH, line_, column_, destination.getString());
       return QB_EXEC_ERROR;
     }
     if (count == 0) return QB_EXEC_NORMAL;
@@ -119,7 +119,7 @@ QBExecStatus QBMove::exec(QBExecPoint& ep) {
                            static_cast<int16_t>(rect.y + rect.height / 2)};
       Path two = new_path(2);
       if (two == nullptr) {
-        QBexecerrors.addExec(324, line_, column_);
+        QBexecerrors.addExec(QB_EE_MOVE_OBJECT, line_, column_);
         return QB_EXEC_ERROR;
       }
       two.get()[0] = centre;
@@ -135,7 +135,7 @@ QBExecStatus QBMove::exec(QBExecPoint& ep) {
   double duration = 0;
   if (time_ != nullptr) {
     if (time_->eval(ep) == 0) {
-      QBexecerrors.addExec(326, line_, column_);
+      QBexecerrors.addExec(QB_EE_MOVE_TIME, line_, column_);
       return QB_EXEC_ERROR;
     }
     if (!ep.getReal(duration, line_, column_, 327)) return QB_EXEC_ERROR;
@@ -144,14 +144,14 @@ QBExecStatus QBMove::exec(QBExecPoint& ep) {
   }
   // A waited move ends with the statement, which needs no "moveStopped".
   if (!QBmoves.addMove(object, path.release(), count, duration, waiting_)) {
-    QBexecerrors.addExec(324, line_, column_);
+    QBexecerrors.addExec(QB_EE_MOVE_OBJECT, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (!waiting_) return QB_EXEC_NORMAL;
   // Handlers run during the wait may delete the object.
   QBObjectHandle moving(object);
   if (QBpending.wait(duration, messages_, false)) {
-    QBexecerrors.addExec(323, line_, column_);
+    QBexecerrors.addExec(QB_EE_MOVE_INTERRUPTED, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (moving.get() != nullptr) QBmoves.stopMove(moving.get(), true);

@@ -114,7 +114,7 @@ int QBPlay::parse(QBScriptPoint& sp) {
       sp.restore(saved);
       return 1;
     }
-    QBparseerrors.addParse(273, sp);
+    QBparseerrors.addParse(QB_PE_PLAY_CLIP, sp);
     return 0;
   }
   return parseClauses(sp);
@@ -124,7 +124,7 @@ int QBPlay::parseClauses(QBScriptPoint& sp) {
   if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_OK) {
     stack_.reset(new QBChunk(false));
     if (stack_ == nullptr || !stack_->parse(sp, false)) {
-      QBparseerrors.addParse(277, sp);
+      QBparseerrors.addParse(QB_PE_PLAY_STACK, sp);
       return 0;
     }
   }
@@ -132,17 +132,17 @@ int QBPlay::parseClauses(QBScriptPoint& sp) {
   std::unique_ptr<QBExpression> unused;
   if (videoclip_ || player_) {
     if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK && sp.parseExpression(false, true, unused) == 0) {
-      QBparseerrors.addParse(274, sp);
+      QBparseerrors.addParse(QB_PE_PLAY_LOCATION, sp);
       return 0;
     }
     if (take_play_word(sp, kOptions) && sp.parseExpression(false, true, unused) == 0) {
-      QBparseerrors.addParse(275, sp);
+      QBparseerrors.addParse(QB_PE_PLAY_OPTIONS, sp);
       return 0;
     }
     return 1;
   }
   if (take_play_word(sp, kTempo) && sp.parseExpression(false, false, unused) == 0) {
-    QBparseerrors.addParse(276, sp);
+    QBparseerrors.addParse(QB_PE_PLAY_TEMPO, sp);
     return 0;
   }
   QBScriptPoint saved(sp);
@@ -157,7 +157,7 @@ int QBPlay::parseClauses(QBScriptPoint& sp) {
 
 QBExecStatus QBPlay::exec(QBExecPoint& ep) {
   if (!set_result(QBString())) {
-    QBexecerrors.addExec(390, line_, column_);
+    QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
     return QB_EXEC_ERROR;
   }
   // Without sound output no audio clip ever plays, so an audio stop has nothing to
@@ -169,29 +169,29 @@ QBExecStatus QBPlay::exec(QBExecPoint& ep) {
     uint32_t part = 0;
     QBTextTermsGuard guard(*stack_);
     if (stack_->resolveObject(ep, object, part, true) == 0 || object == nullptr || object->getStack() == nullptr) {
-      QBexecerrors.addExec(390, line_, column_);
+      QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
       return QB_EXEC_ERROR;
     }
   }
   QBExecPoint clip;
   if (!input_eval_text(*clip_, ep, clip)) {
-    QBexecerrors.addExec(390, line_, column_);
+    QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (videoclip_ || player_) {
     // No player exists to be found, paused, stepped or stopped.
     if (pause_ || stop_ || step_forward_ || step_back_) {
       if (!set_result(kNotPlaying)) {
-        QBexecerrors.addExec(390, line_, column_);
+        QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
         return QB_EXEC_ERROR;
       }
       return QB_EXEC_NORMAL;
     }
-    QBexecerrors.add(390, line_, column_, clip.getString());
+    QBexecerrors.add(QB_EE_PLAY_CLIP, line_, column_, clip.getString());
     return QB_EXEC_ERROR;
   }
   if (!set_result(kNoSound)) {
-    QBexecerrors.addExec(390, line_, column_);
+    QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

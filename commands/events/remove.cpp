@@ -37,7 +37,7 @@ int QBRemove::parse(QBScriptPoint& sp) {
     if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_ERROR) return 0;
     object_.reset(new QBChunk(false));
     if (object_ == nullptr || !object_->parse(sp, false)) {
-      QBparseerrors.addParse(314, sp);
+      QBparseerrors.addParse(QB_PE_REMOVE_OBJECT, sp);
       return 0;
     }
   } else {
@@ -48,7 +48,7 @@ int QBRemove::parse(QBScriptPoint& sp) {
     if (all_ && sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
       QBTokenClass cls;
       if (sp.next(cls) != QB_SCAN_OK) {
-        QBparseerrors.addParse(315, sp);
+        QBparseerrors.addParse(QB_PE_REMOVE_NO_FROM, sp);
         return 0;
       }
     } else if (all_) {
@@ -58,26 +58,26 @@ int QBRemove::parse(QBScriptPoint& sp) {
   if (!script_ && !all_) {
     object_.reset(new QBChunk(false));
     if (object_ == nullptr || !object_->parse(sp, false)) {
-      QBparseerrors.addParse(314, sp);
+      QBparseerrors.addParse(QB_PE_REMOVE_OBJECT, sp);
       return 0;
     }
     while (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QB_SCAN_OK) {
     }
     card_.reset(new QBChunk(false));
     if (card_ == nullptr || !card_->parse(sp, false)) {
-      QBparseerrors.addParse(314, sp);
+      QBparseerrors.addParse(QB_PE_REMOVE_OBJECT, sp);
       return 0;
     }
     return 1;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
-    QBparseerrors.addParse(315, sp);
+    QBparseerrors.addParse(QB_PE_REMOVE_NO_FROM, sp);
     return 0;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
   if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_SCRIPT_LAYER, row) != QB_SCAN_OK) {
-    QBparseerrors.addParse(316, sp);
+    QBparseerrors.addParse(QB_PE_REMOVE_NO_FRONT, sp);
     return 0;
   }
   front_ = row->code == kFront;
@@ -100,7 +100,7 @@ QBExecStatus QBRemove::exec(QBExecPoint& ep) {
   }
   QBObject* object = resolve(*object_, ep);
   if (object == nullptr) {
-    QBexecerrors.addExec(482, line_, column_);
+    QBexecerrors.addExec(QB_EE_REMOVE_OBJECT, line_, column_);
     return QB_EXEC_ERROR;
   }
   object->removeFromScripts(ring);
@@ -110,20 +110,20 @@ QBExecStatus QBRemove::exec(QBExecPoint& ep) {
 QBExecStatus QBRemove::removeGroup(QBExecPoint& ep) {
   QBObject* group = resolve(*object_, ep);
   if (group == nullptr) {
-    QBexecerrors.addExec(482, line_, column_);
+    QBexecerrors.addExec(QB_EE_REMOVE_OBJECT, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (group->getType() != QB_TYPE_GROUP) {
-    QBexecerrors.addExec(483, line_, column_);
+    QBexecerrors.addExec(QB_EE_REMOVE_NOT_A_GROUP, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBObject* card = resolve(*card_, ep);
   if (card == nullptr) {
-    QBexecerrors.addExec(482, line_, column_);
+    QBexecerrors.addExec(QB_EE_REMOVE_OBJECT, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (card->getType() != QB_TYPE_CARD) {
-    QBexecerrors.addExec(484, line_, column_);
+    QBexecerrors.addExec(QB_EE_REMOVE_NOT_ON_CARD, line_, column_);
     return QB_EXEC_ERROR;
   }
   group->setFlag(false, QB_GROUP_CARD_GROUP);

@@ -65,7 +65,7 @@ int QBReply::parse(QBScriptPoint& sp) {
     }
   }
   if (sp.parseExpression(false, true, value_) == 0) {
-    QBparseerrors.addParse(342, sp);
+    QBparseerrors.addParse(QB_PE_REPLY_VALUE, sp);
     return 0;
   }
   return parse_keyword(sp, keyword_, 343);
@@ -75,7 +75,7 @@ QBExecStatus QBReply::exec(QBExecPoint& ep) {
   if (keyword_ != nullptr && !eval_text(*keyword_, ep, 502, line_, column_)) return QB_EXEC_ERROR;
   if (!eval_text(*value_, ep, 503, line_, column_)) return QB_EXEC_ERROR;
   if (!not_supported()) {
-    QBexecerrors.addExec(503, line_, column_);
+    QBexecerrors.addExec(QB_EE_REPLY_VALUE, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;
@@ -85,22 +85,22 @@ int QBRequest::parse(QBScriptPoint& sp) {
   initPoint(sp);
   itVariable(sp, it_);
   if (it_ == nullptr) {
-    QBparseerrors.addParse(344, sp);
+    QBparseerrors.addParse(QB_PE_REQUEST_EXPRESSION, sp);
     return 0;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(344, sp);
+    QBparseerrors.addParse(QB_PE_REQUEST_EXPRESSION, sp);
     return 0;
   }
   if (sp.lookup(QB_TABLE_REQUEST, row) == QB_SCAN_OK && row->code == kEventWord) {
     if (sp.next(cls) != QB_SCAN_OK) {
-      QBparseerrors.addParse(346, sp);
+      QBparseerrors.addParse(QB_PE_REQUEST_NOTHING, sp);
       return 0;
     }
     if (sp.lookup(QB_TABLE_REQUEST, row) != QB_SCAN_OK || row->code == kEventWord) {
-      QBparseerrors.addParse(347, sp);
+      QBparseerrors.addParse(QB_PE_REQUEST_KEYWORD, sp);
       return 0;
     }
     event_ = row->code;
@@ -108,7 +108,7 @@ int QBRequest::parse(QBScriptPoint& sp) {
   }
   sp.backup();
   if (sp.parseExpression(false, true, expression_) == 0) {
-    QBparseerrors.addParse(344, sp);
+    QBparseerrors.addParse(QB_PE_REQUEST_EXPRESSION, sp);
     return 0;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) sp.skip(QB_TABLE_MAIN, QB_KT_OF);
@@ -117,7 +117,7 @@ int QBRequest::parse(QBScriptPoint& sp) {
     if (sp.lookup(QB_TABLE_DIALOG, kind) != QB_SCAN_OK || kind->code != kProgramWord) sp.backup();
   }
   if (sp.parseExpression(false, true, program_) == 0) {
-    QBparseerrors.addParse(345, sp);
+    QBparseerrors.addParse(QB_PE_REQUEST_PROGRAM, sp);
     return 0;
   }
   return 1;
@@ -125,7 +125,7 @@ int QBRequest::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBRequest::exec(QBExecPoint& ep) {
   if (QBnofiles) {
-    QBexecerrors.addExec(507, line_, column_);
+    QBexecerrors.addExec(QB_EE_REQUEST_NO_FILES, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (event_ != 0) {
@@ -136,7 +136,7 @@ QBExecStatus QBRequest::exec(QBExecPoint& ep) {
   // No program answers: "it" becomes empty.
   ep.clear();
   if (!not_supported() || it_->store(ep, false) == 0) {
-    QBexecerrors.addExec(event_ != 0 ? 504 : 505, line_, column_);
+    QBexecerrors.addExec(event_ != 0 ? QB_EE_REQUEST_KEYWORD : QB_EE_REQUEST_EXPRESSION, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

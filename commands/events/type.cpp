@@ -24,7 +24,7 @@ constexpr uint32_t kReturnKey = 13;
 int QBType::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, text_) == 0) {
-    QBparseerrors.addParse(428, sp);
+    QBparseerrors.addParse(QB_PE_TYPE_TEXT, sp);
     return 0;
   }
   return input_parse_modifiers(*this, sp, modifiers_);
@@ -33,13 +33,13 @@ int QBType::parse(QBScriptPoint& sp) {
 QBExecStatus QBType::exec(QBExecPoint& ep) {
   QBExecPoint text;
   if (!input_eval_text(*text_, ep, text)) {
-    QBexecerrors.addExec(604, line_, column_);
+    QBexecerrors.addExec(QB_EE_TYPE_TEXT, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBSavedGlobal<uint8_t> modifiers(QBmodifierstate, modifiers_);
   QBObjectHandle stack(dynamic_cast<QBStack*>(QBdefaultstack));
   if (stack.get() == nullptr) {
-    QBexecerrors.addExec(603, line_, column_);
+    QBexecerrors.addExec(QB_EE_TYPE_INTERRUPTED, line_, column_);
     return QB_EXEC_ERROR;
   }
   stack.get()->focusIn();
@@ -58,12 +58,12 @@ QBExecStatus QBType::exec(QBExecPoint& ep) {
     if (stack.get() != nullptr) stack.get()->keyDown(key_text, key);
     if (stack.get() != nullptr) stack.get()->keyUp(key_text, key);
     if (stack.get() == nullptr) {
-      QBexecerrors.addExec(603, line_, column_);
+      QBexecerrors.addExec(QB_EE_TYPE_INTERRUPTED, line_, column_);
       return QB_EXEC_ERROR;
     }
     next += QBtypingrate * 0.001;
     if (QBpending.wait(next - QBpending.now(), false, false)) {
-      QBexecerrors.addExec(603, line_, column_);
+      QBexecerrors.addExec(QB_EE_TYPE_INTERRUPTED, line_, column_);
       return QB_EXEC_ERROR;
     }
   }

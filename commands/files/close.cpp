@@ -17,7 +17,7 @@ int QBClose::parse(QBScriptPoint& sp) {
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(52, sp);
+    QBparseerrors.addParse(QB_PE_CLOSE_NOTHING, sp);
     return 0;
   }
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK) return parseStack(sp);
@@ -27,11 +27,11 @@ int QBClose::parse(QBScriptPoint& sp) {
     return socket_ != nullptr ? socket_->parse(sp) : 0;
   }
   if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER && kind_ != QB_KIND_PROCESS) {
-    QBparseerrors.addParse(52, sp);
+    QBparseerrors.addParse(QB_PE_CLOSE_NOTHING, sp);
     return 0;
   }
   if (sp.parseExpression(false, false, name_) == 0) {
-    QBparseerrors.addParse(51, sp);
+    QBparseerrors.addParse(QB_PE_CLOSE_NAME, sp);
     return 0;
   }
   return 1;
@@ -49,7 +49,7 @@ int QBClose::parseStack(QBScriptPoint& sp) {
   sp.backup();
   stack_.reset(new QBChunk(false));
   if (stack_ == nullptr || stack_->parse(sp, false) == 0) {
-    QBparseerrors.addParse(50, sp);
+    QBparseerrors.addParse(QB_PE_CLOSE_STACK, sp);
     return 0;
   }
   return 1;
@@ -64,7 +64,7 @@ QBExecStatus QBClose::execStack(QBExecPoint& ep) {
   }
   auto* stack = object != nullptr && object->getType() == QB_TYPE_STACK ? dynamic_cast<QBStack*>(object) : nullptr;
   if (stack == nullptr) {
-    QBexecerrors.addExec(108, line_, column_);
+    QBexecerrors.addExec(QB_EE_CLOSE_NOT_A_STACK, line_, column_);
     return QB_EXEC_ERROR;
   }
   stack->close();
@@ -76,12 +76,12 @@ QBExecStatus QBClose::exec(QBExecPoint& ep) {
   if (socket_ != nullptr) return socket_->exec(ep);
   if (stack_form_) return execStack(ep);
   if (name_->eval(ep) == 0) {
-    QBexecerrors.addExec(107, line_, column_);
+    QBexecerrors.addExec(QB_EE_CLOSE_NAME, line_, column_);
     return QB_EXEC_ERROR;
   }
   char* name = name_copy(ep);
   if (name == nullptr) {
-    QBexecerrors.addExec(107, line_, column_);
+    QBexecerrors.addExec(QB_EE_CLOSE_NAME, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (kind_ == QB_KIND_PROCESS) {

@@ -41,7 +41,7 @@ bool signal_number(QBExecPoint& ep, int& signal, uint16_t line, uint16_t column)
   if (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH) {
     number = ep.number;
   } else if (ep.kind == QB_VALUE_ARRAY) {
-    QBexecerrors.addExec(278, line, column);
+    QBexecerrors.addExec(QB_EE_KILL_SIGNAL, line, column);
     return false;
   } else if (!util_strtonum(ep.getString(), number, false)) {
     const QBString name = ep.getString();
@@ -49,7 +49,7 @@ bool signal_number(QBExecPoint& ep, int& signal, uint16_t line, uint16_t column)
     return true;
   }
   if (!std::isfinite(number) || std::fabs(number) > 64) {
-    QBexecerrors.add(278, line, column, ep.getString());
+    QBexecerrors.add(QB_EE_KILL_SIGNAL, line, column, ep.getString());
     return false;
   }
   signal = static_cast<int>(std::fabs(std::trunc(number)));
@@ -62,14 +62,14 @@ int QBKill::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (skip_process_word(sp)) {
     if (sp.parseExpression(false, false, name_) == 0) {
-      QBparseerrors.addParse(209, sp);
+      QBparseerrors.addParse(QB_PE_KILL_NAME, sp);
       return 0;
     }
     return 1;
   }
   std::unique_ptr<QBExpression> first;
   if (sp.parseExpression(false, false, first) == 0) {
-    QBparseerrors.addParse(209, sp);
+    QBparseerrors.addParse(QB_PE_KILL_NAME, sp);
     return 0;
   }
   QBTokenClass cls;
@@ -80,12 +80,12 @@ int QBKill::parse(QBScriptPoint& sp) {
   }
   sp.backup();
   if (!skip_process_word(sp)) {
-    QBparseerrors.addParse(210, sp);
+    QBparseerrors.addParse(QB_PE_KILL_NO_PROCESS, sp);
     return 0;
   }
   signal_ = std::move(first);
   if (sp.parseExpression(false, false, name_) == 0) {
-    QBparseerrors.addParse(209, sp);
+    QBparseerrors.addParse(QB_PE_KILL_NAME, sp);
     return 0;
   }
   return 1;
@@ -93,24 +93,24 @@ int QBKill::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBKill::exec(QBExecPoint& ep) {
   if (QBnofiles) {
-    QBexecerrors.addExec(277, line_, column_);
+    QBexecerrors.addExec(QB_EE_KILL_NO_FILES, line_, column_);
     return QB_EXEC_ERROR;
   }
   int signal = kTerminate;
   if (signal_ != nullptr) {
     if (signal_->eval(ep) == 0) {
-      QBexecerrors.addExec(278, line_, column_);
+      QBexecerrors.addExec(QB_EE_KILL_SIGNAL, line_, column_);
       return QB_EXEC_ERROR;
     }
     if (!signal_number(ep, signal, line_, column_)) return QB_EXEC_ERROR;
   }
   if (name_->eval(ep) == 0) {
-    QBexecerrors.addExec(277, line_, column_);
+    QBexecerrors.addExec(QB_EE_KILL_NO_FILES, line_, column_);
     return QB_EXEC_ERROR;
   }
   char* name = name_copy(ep);
   if (name == nullptr) {
-    QBexecerrors.addExec(277, line_, column_);
+    QBexecerrors.addExec(QB_EE_KILL_NO_FILES, line_, column_);
     return QB_EXEC_ERROR;
   }
   set_io_result(nullptr);
@@ -142,7 +142,7 @@ QBExecStatus QBKill::exec(QBExecPoint& ep) {
     }
     if (QBpending.wait(kWaitStep, false, false) || script_interrupted()) {
       engine_delete(name);
-      QBexecerrors.addExec(537, line_, column_);
+      QBexecerrors.addExec(QB_EE_PROCESS_WAIT_INTERRUPTED, line_, column_);
       return QB_EXEC_ERROR;
     }
   }

@@ -29,13 +29,13 @@ int QBOpen::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(263, sp);
+    QBparseerrors.addParse(QB_PE_OPEN_NOTHING, sp);
     return 0;
   }
   // "datagram" asks for a datagram socket.
   const bool datagram = token_is(sp, "datagram");
   if (datagram && sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(263, sp);
+    QBparseerrors.addParse(QB_PE_OPEN_NOTHING, sp);
     return 0;
   }
   const QBKeyword* row = nullptr;
@@ -45,7 +45,7 @@ int QBOpen::parse(QBScriptPoint& sp) {
     go_.reset(new QBGo);
     if (go_ == nullptr || go_->parse(sp) == 0) {
       go_.reset();
-      QBparseerrors.addParse(261, sp);
+      QBparseerrors.addParse(QB_PE_OPEN_TARGET, sp);
       return 0;
     }
     return 1;
@@ -57,23 +57,23 @@ int QBOpen::parse(QBScriptPoint& sp) {
   }
   // Printing belongs to a layer of its own that is not there.
   if (kind_ == QB_KIND_PRINTING) {
-    QBparseerrors.addParse(263, sp);
+    QBparseerrors.addParse(QB_PE_OPEN_NOTHING, sp);
     return 0;
   }
   if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER && kind_ != QB_KIND_PROCESS) return 1;
   sp.skip(QB_TABLE_MAIN, QB_KT_TO, kTo);
   if (sp.parseExpression(false, false, name_) == 0) {
-    QBparseerrors.addParse(260, sp);
+    QBparseerrors.addParse(QB_PE_OPEN_NAME, sp);
     return 0;
   }
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, 2) == QB_SCAN_OK) {  // "for"
     for (;;) {
       if (sp.next(cls) != QB_SCAN_OK) {
-        QBparseerrors.addParse(262, sp);
+        QBparseerrors.addParse(QB_PE_OPEN_NO_MODE, sp);
         return 0;
       }
       if (sp.lookup(QB_TABLE_OPEN_MODE, row) != QB_SCAN_OK) {
-        QBparseerrors.addParse(259, sp);
+        QBparseerrors.addParse(QB_PE_OPEN_NOT_A_MODE, sp);
         return 0;
       }
       if (row->code != kModeText && row->code != kModeBinary) break;
@@ -84,7 +84,7 @@ int QBOpen::parse(QBScriptPoint& sp) {
   // A message clause is accepted for every kind; only sockets use it.
   std::unique_ptr<QBExpression> message;
   if (parse_message_clause(sp, message) == 0) {
-    QBparseerrors.addParse(258, sp);
+    QBparseerrors.addParse(QB_PE_OPEN_MESSAGE, sp);
     return 0;
   }
   return 1;
@@ -95,17 +95,17 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
   if (socket_ != nullptr) return socket_->exec(ep);
   set_io_result(nullptr);
   if (QBnofiles) {
-    QBexecerrors.addExec(368, line_, column_);
+    QBexecerrors.addExec(QB_EE_OPEN_NO_FILES, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (name_ == nullptr) return QB_EXEC_NORMAL;
   if (name_->eval(ep) == 0) {
-    QBexecerrors.addExec(367, line_, column_);
+    QBexecerrors.addExec(QB_EE_FILE_NAME, line_, column_);
     return QB_EXEC_ERROR;
   }
   char* name = name_copy(ep);
   if (name == nullptr) {
-    QBexecerrors.addExec(367, line_, column_);
+    QBexecerrors.addExec(QB_EE_FILE_NAME, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (kind_ == QB_KIND_PROCESS) {

@@ -138,7 +138,7 @@ bool wait_for_more(const Source& source, int status, double& timeout, Outcome& o
     return false;
   }
   if (QBpending.wait(kPoll, false, true) || script_interrupted()) {
-    QBexecerrors.addExec(469, line, column);
+    QBexecerrors.addExec(QB_EE_READ_INTERRUPTED, line, column);
     outcome = Outcome::kInterrupted;
     return false;
   }
@@ -380,19 +380,19 @@ bool format_values(QBExecPoint& ep, const ReadBuffer& buffer, uint32_t unit) {
 int QBRead::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
-    QBparseerrors.addParse(310, sp);
+    QBparseerrors.addParse(QB_PE_READ_NO_FROM, sp);
     return 0;
   }
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(312, sp);
+    QBparseerrors.addParse(QB_PE_READ_NOTHING, sp);
     return 0;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK ||
       (row->code != QB_KIND_FILE && row->code != QB_KIND_DRIVER && row->code != QB_KIND_STDIN &&
        row->code != QB_KIND_SOCKET && row->code != QB_KIND_PROCESS)) {
-    QBparseerrors.addParse(308, sp);
+    QBparseerrors.addParse(QB_PE_READ_NOT_A_KIND, sp);
     return 0;
   }
   kind_ = row->code;
@@ -401,27 +401,27 @@ int QBRead::parse(QBScriptPoint& sp) {
     return socket_ != nullptr ? socket_->parse(sp) : 0;
   }
   if (kind_ != QB_KIND_STDIN && sp.parseExpression(false, false, name_) == 0) {
-    QBparseerrors.addParse(307, sp);
+    QBparseerrors.addParse(QB_PE_READ_NAME, sp);
     return 0;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK &&
       sp.parseExpression(false, false, position_) == 0) {
-    QBparseerrors.addParse(304, sp);
+    QBparseerrors.addParse(QB_PE_READ_POSITION, sp);
     return 0;
   }
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(309, sp);
+    QBparseerrors.addParse(QB_PE_READ_NO_FORM, sp);
     return 0;
   }
   if (sp.lookup(QB_TABLE_REPEAT, row) != QB_SCAN_OK || (row->code != kFor && row->code != kUntil)) {
-    QBparseerrors.addParse(311, sp);
+    QBparseerrors.addParse(QB_PE_READ_NOT_A_FORM, sp);
     return 0;
   }
   form_ = row->code;
   if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == 0) return 0;
   itVariable(sp, it_);
   if (it_ == nullptr) {
-    QBparseerrors.addParse(305, sp);
+    QBparseerrors.addParse(QB_PE_READ_COUNT, sp);
     return 0;
   }
   if (kind_ == QB_KIND_FILE && name_->constantText(fileName_)) {
@@ -440,7 +440,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
   double timeout = kNoTimeOut;
   if (time_ != nullptr) {
     if (time_->eval(ep) == 0) {
-      QBexecerrors.addExec(472, line_, column_);
+      QBexecerrors.addExec(QB_EE_READ_TIME, line_, column_);
       return QB_EXEC_ERROR;
     }
     if (!ep.getReal(timeout, line_, column_, 474)) return QB_EXEC_ERROR;
@@ -476,12 +476,12 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
       source.stream = QBopenfiles[index].read;
       source.text = QBopenfiles[index].textmode;
     } else if (name_->eval(ep) == 0) {
-      QBexecerrors.addExec(367, line_, column_);
+      QBexecerrors.addExec(QB_EE_FILE_NAME, line_, column_);
       return QB_EXEC_ERROR;
     } else if (kind_ == QB_KIND_PROCESS) {
       char* name = name_copy(ep);
       if (name == nullptr) {
-        QBexecerrors.addExec(367, line_, column_);
+        QBexecerrors.addExec(QB_EE_FILE_NAME, line_, column_);
         return QB_EXEC_ERROR;
       }
       uint16_t index = 0;
@@ -497,7 +497,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
     } else {
       QBString name;
       if (!name_text(ep, name)) {
-        QBexecerrors.addExec(367, line_, column_);
+        QBexecerrors.addExec(QB_EE_FILE_NAME, line_, column_);
         return QB_EXEC_ERROR;
       }
       uint16_t index = 0;
@@ -510,7 +510,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
     }
     if (position_ != nullptr && kind_ != QB_KIND_PROCESS) {
       if (position_->eval(ep) == 0) {
-        QBexecerrors.addExec(470, line_, column_);
+        QBexecerrors.addExec(QB_EE_READ_POSITION, line_, column_);
         return QB_EXEC_ERROR;
       }
       int status;
@@ -518,7 +518,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
       if (ep.kind != QB_VALUE_NUMBER && position_is_end(ep.getString())) {
         status = os_seek_end(source.stream, 0);
       } else if (!position_number(ep, at)) {
-        QBexecerrors.add(470, line_, column_, ep.kind == QB_VALUE_ARRAY ? QBString() : ep.getString());
+        QBexecerrors.add(QB_EE_READ_POSITION, line_, column_, ep.kind == QB_VALUE_ARRAY ? QBString() : ep.getString());
         return QB_EXEC_ERROR;
       } else {
         // Read positions count from 1; a negative one counts back from the end.
@@ -543,7 +543,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
       double number = writtenCount_;
       if (!countWritten_) {
         if (amount_->eval(ep) == 0) {
-          QBexecerrors.addExec(477, line_, column_);
+          QBexecerrors.addExec(QB_EE_READ_COUNT, line_, column_);
           return QB_EXEC_ERROR;
         }
         if (!ep.getReal(number, line_, column_, 477)) return QB_EXEC_ERROR;
@@ -569,7 +569,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
           const uint64_t size = unit_size(unit_);
           // Counted in 64 bits: more bytes than a value can hold are refused.
           if (static_cast<uint64_t>(count) > kMaxRead / size) {
-            QBexecerrors.addExec(477, line_, column_);
+            QBexecerrors.addExec(QB_EE_READ_COUNT, line_, column_);
             return QB_EXEC_ERROR;
           }
           binary = unit_is_number(unit_);
@@ -583,7 +583,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
     if (amount_ != nullptr) {
       if (amount_->eval(ep) == 0 || ep.kind == QB_VALUE_ARRAY ||
           (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
-        QBexecerrors.addExec(475, line_, column_);
+        QBexecerrors.addExec(QB_EE_READ_DELIMITER, line_, column_);
         return QB_EXEC_ERROR;
       }
       delimiter = ep.getString();
@@ -595,7 +595,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
     case Outcome::kInterrupted:
       return QB_EXEC_ERROR;
     case Outcome::kNoMemory:
-      QBexecerrors.addExec(1, line_, column_);
+      QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
       return QB_EXEC_ERROR;
     case Outcome::kEof:
       set_io_result(kEof);
@@ -611,13 +611,13 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
   }
   if (binary) {
     if (!format_values(ep, buffer, unit_)) {
-      QBexecerrors.addExec(1, line_, column_);
+      QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
       return QB_EXEC_ERROR;
     }
   } else {
     if (!buffer.giveTo(ep) ||
         (source.text && !ep.normalizeNewlines())) {
-      QBexecerrors.addExec(1, line_, column_);
+      QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
       return QB_EXEC_ERROR;
     }
   }

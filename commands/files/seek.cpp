@@ -20,33 +20,33 @@ int QBSeek::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(361, sp);
+    QBparseerrors.addParse(QB_PE_SEEK_NOTHING, sp);
     return 0;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || (row->type != QB_KT_TO && row->type != QB_KT_FROM)) {
-    QBparseerrors.addParse(356, sp);
+    QBparseerrors.addParse(QB_PE_SEEK_BAD_WORD, sp);
     return 0;
   }
   absolute_ = row->type == QB_KT_TO && row->code == kTo;
   if (sp.parseExpression(false, false, position_) == 0) {
-    QBparseerrors.addParse(359, sp);
+    QBparseerrors.addParse(QB_PE_SEEK_POSITION, sp);
     return 0;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) {
-    QBparseerrors.addParse(360, sp);
+    QBparseerrors.addParse(QB_PE_SEEK_NO_IN, sp);
     return 0;
   }
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(362, sp);
+    QBparseerrors.addParse(QB_PE_SEEK_NO_FILE, sp);
     return 0;
   }
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK || row->code != QB_KIND_FILE) {
-    QBparseerrors.addParse(358, sp);
+    QBparseerrors.addParse(QB_PE_SEEK_NOT_FILE, sp);
     return 0;
   }
   if (sp.parseExpression(false, false, name_) == 0) {
-    QBparseerrors.addParse(357, sp);
+    QBparseerrors.addParse(QB_PE_SEEK_NAME, sp);
     return 0;
   }
   return 1;
@@ -54,29 +54,29 @@ int QBSeek::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBSeek::exec(QBExecPoint& ep) {
   if (name_->eval(ep) == 0) {
-    QBexecerrors.addExec(520, line_, column_);
+    QBexecerrors.addExec(QB_EE_SEEK_NAME, line_, column_);
     return QB_EXEC_ERROR;
   }
   char* name = name_copy(ep);
   if (name == nullptr) {
-    QBexecerrors.addExec(520, line_, column_);
+    QBexecerrors.addExec(QB_EE_SEEK_NAME, line_, column_);
     return QB_EXEC_ERROR;
   }
   uint16_t index = 0;
   const bool found = io_find_open_file(name, index);
   if (!found || (QBopenfiles[index].read == nullptr && QBopenfiles[index].write == nullptr)) {
-    QBexecerrors.add(522, line_, column_, QBString::fromCString(name));
+    QBexecerrors.add(QB_EE_SEEK_NOT_OPEN, line_, column_, QBString::fromCString(name));
     engine_delete(name);
     return QB_EXEC_ERROR;
   }
   engine_delete(name);
   QBStream* stream = QBopenfiles[index].read != nullptr ? QBopenfiles[index].read : QBopenfiles[index].write;
   if (position_->eval(ep) == 0) {
-    QBexecerrors.addExec(521, line_, column_);
+    QBexecerrors.addExec(QB_EE_SEEK_POSITION, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) {
-    QBexecerrors.addExec(1, line_, column_);
+    QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
     return QB_EXEC_ERROR;
   }
   const QBString text = ep.kind == QB_VALUE_ARRAY ? QBString() : ep.getString();
@@ -92,7 +92,7 @@ QBExecStatus QBSeek::exec(QBExecPoint& ep) {
     }
   }
   if (status != QB_IO_NORMAL) {
-    QBexecerrors.add(521, line_, column_, text);
+    QBexecerrors.add(QB_EE_SEEK_POSITION, line_, column_, text);
     return QB_EXEC_ERROR;
   }
   stream->flags |= QB_STREAM_REPOSITIONED;

@@ -64,11 +64,11 @@ bool named_socket(QBExpression* expression, QBExecPoint& ep, uint16_t code, uint
 int QBOpenSocket::parse(QBScriptPoint& sp) {
   sp.skip(QB_TABLE_MAIN, QB_KT_TO, kTo);
   if (sp.parseExpression(false, false, name_) == 0) {
-    QBparseerrors.addParse(260, sp);
+    QBparseerrors.addParse(QB_PE_OPEN_NAME, sp);
     return 0;
   }
   if (parse_message_clause(sp, message_) == 0) {
-    QBparseerrors.addParse(258, sp);
+    QBparseerrors.addParse(QB_PE_OPEN_MESSAGE, sp);
     return 0;
   }
   return 1;
@@ -77,7 +77,7 @@ int QBOpenSocket::parse(QBScriptPoint& sp) {
 QBExecStatus QBOpenSocket::exec(QBExecPoint& ep) {
   set_io_result(nullptr);
   if (QBnofiles) {
-    QBexecerrors.addExec(368, line_, column_);
+    QBexecerrors.addExec(QB_EE_OPEN_NO_FILES, line_, column_);
     return QB_EXEC_ERROR;
   }
   OwnedText name = no_text();
@@ -95,7 +95,7 @@ QBExecStatus QBOpenSocket::exec(QBExecPoint& ep) {
 
 int QBCloseSocket::parse(QBScriptPoint& sp) {
   if (sp.parseExpression(false, false, name_) == 0) {
-    QBparseerrors.addParse(51, sp);
+    QBparseerrors.addParse(QB_PE_CLOSE_NAME, sp);
     return 0;
   }
   return 1;
@@ -113,17 +113,17 @@ QBExecStatus QBCloseSocket::exec(QBExecPoint& ep) {
 
 int QBReadSocket::parse(QBScriptPoint& sp) {
   if (sp.parseExpression(false, false, name_) == 0) {
-    QBparseerrors.addParse(307, sp);
+    QBparseerrors.addParse(QB_PE_READ_NAME, sp);
     return 0;
   }
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(309, sp);
+    QBparseerrors.addParse(QB_PE_READ_NO_FORM, sp);
     return 0;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_REPEAT, row) != QB_SCAN_OK || (row->code != kFor && row->code != kUntil && row->code != kWith)) {
-    QBparseerrors.addParse(311, sp);
+    QBparseerrors.addParse(QB_PE_READ_NOT_A_FORM, sp);
     return 0;
   }
   form_ = row->code;
@@ -134,12 +134,12 @@ int QBReadSocket::parse(QBScriptPoint& sp) {
     return 0;
   }
   if (parse_message_clause(sp, message_) == 0) {
-    QBparseerrors.addParse(306, sp);
+    QBparseerrors.addParse(QB_PE_READ_MESSAGE, sp);
     return 0;
   }
   itVariable(sp, it_);
   if (it_ == nullptr) {
-    QBparseerrors.addParse(305, sp);
+    QBparseerrors.addParse(QB_PE_READ_COUNT, sp);
     return 0;
   }
   return 1;
@@ -149,7 +149,7 @@ QBExecStatus QBReadSocket::exec(QBExecPoint& ep) {
   // A socket read ends by the socket's own time-out; the time is still checked.
   if (time_ != nullptr) {
     if (time_->eval(ep) == 0) {
-      QBexecerrors.addExec(472, line_, column_);
+      QBexecerrors.addExec(QB_EE_READ_TIME, line_, column_);
       return QB_EXEC_ERROR;
     }
     double seconds = 0;
@@ -168,7 +168,7 @@ QBExecStatus QBReadSocket::exec(QBExecPoint& ep) {
   OwnedText until = no_text();
   if (form_ == kFor && amount_ != nullptr) {
     if (amount_->eval(ep) == 0) {
-      QBexecerrors.addExec(477, line_, column_);
+      QBexecerrors.addExec(QB_EE_READ_COUNT, line_, column_);
       return QB_EXEC_ERROR;
     }
     double number = 0;
@@ -182,18 +182,18 @@ QBExecStatus QBReadSocket::exec(QBExecPoint& ep) {
     }
   } else if (form_ == kUntil && amount_ != nullptr) {
     if (amount_->eval(ep) == 0) {
-      QBexecerrors.addExec(475, line_, column_);
+      QBexecerrors.addExec(QB_EE_READ_DELIMITER, line_, column_);
       return QB_EXEC_ERROR;
     }
     // The delimiter is bytes: a zero byte in it is matched too.
     if (!ep.grabString()) {
-      QBexecerrors.addExec(475, line_, column_);
+      QBexecerrors.addExec(QB_EE_READ_DELIMITER, line_, column_);
       return QB_EXEC_ERROR;
     }
     const QBString text = ep.getString();
     until.reset(static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1)));
     if (until == nullptr) {
-      QBexecerrors.addExec(475, line_, column_);
+      QBexecerrors.addExec(QB_EE_READ_DELIMITER, line_, column_);
       return QB_EXEC_ERROR;
     }
     if (text.length != 0) memcpy(until.get(), text.sptr, text.length);
@@ -207,11 +207,11 @@ QBExecStatus QBReadSocket::exec(QBExecPoint& ep) {
 
 int QBWriteSocket::parse(QBScriptPoint& sp) {
   if (sp.parseExpression(false, false, name_) == 0) {
-    QBparseerrors.addParse(454, sp);
+    QBparseerrors.addParse(QB_PE_WRITE_NAME, sp);
     return 0;
   }
   if (parse_message_clause(sp, message_) == 0) {
-    QBparseerrors.addParse(452, sp);
+    QBparseerrors.addParse(QB_PE_WRITE_POSITION, sp);
     return 0;
   }
   return 1;
@@ -225,7 +225,7 @@ QBExecStatus QBWriteSocket::exec(QBExecPoint& ep) {
   OwnedText message = no_text();
   if (!eval_text(message_.get(), ep, 625, line_, column_, message)) return QB_EXEC_ERROR;
   if (data_->eval(ep) == 0 || !ep.grabString()) {
-    QBexecerrors.addExec(625, line_, column_);
+    QBexecerrors.addExec(QB_EE_WRITE_VALUE, line_, column_);
     return QB_EXEC_ERROR;
   }
   set_io_result(nullptr);
@@ -252,12 +252,12 @@ int QBAccept::parse(QBScriptPoint& sp) {
     }
   }
   if (sp.parseExpression(false, false, port_) == 0) {
-    QBparseerrors.addParse(4, sp);
+    QBparseerrors.addParse(QB_PE_ACCEPT_PORT, sp);
     return 0;
   }
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) sp.skip(QB_TABLE_CLAUSE, QB_KT_CHUNK);
   if (sp.parseExpression(false, false, message_) == 0) {
-    QBparseerrors.addParse(4, sp);
+    QBparseerrors.addParse(QB_PE_ACCEPT_PORT, sp);
     return 0;
   }
   return 1;
@@ -265,7 +265,7 @@ int QBAccept::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBAccept::exec(QBExecPoint& ep) {
   if (port_->eval(ep) == 0) {
-    QBexecerrors.addExec(4, line_, column_);
+    QBexecerrors.addExec(QB_EE_ACCEPT_PORT, line_, column_);
     return QB_EXEC_ERROR;
   }
   double number = 0;

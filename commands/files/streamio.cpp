@@ -116,7 +116,7 @@ int parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpress
                       uint32_t& unit, std::unique_ptr<QBExpression>& time, QBTimeUnit& time_unit) {
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(305, sp);
+    QBparseerrors.addParse(QB_PE_READ_COUNT, sp);
     return 0;
   }
   if (token_is(sp, "no") || token_is(sp, "not")) {
@@ -127,7 +127,7 @@ int parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpress
   } else {
     sp.backup();
     if (sp.parseExpression(false, false, amount) == 0) {
-      QBparseerrors.addParse(305, sp);
+      QBparseerrors.addParse(QB_PE_READ_COUNT, sp);
       return 0;
     }
   }
@@ -141,7 +141,7 @@ int parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpress
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QB_SCAN_OK) {
     if (sp.parseExpression(false, false, time) == 0) {
-      QBparseerrors.addParse(448, sp);
+      QBparseerrors.addParse(QB_PE_WAIT_TIME, sp);
       return 0;
     }
     QBStatement::parseTimeUnit(sp, time_unit);

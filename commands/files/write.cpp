@@ -105,24 +105,24 @@ int put_bytes(const char* bytes, uint32_t length, QBStream* stream, bool process
 int QBWrite::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, false, data_) == 0) {
-    QBparseerrors.addParse(453, sp);
+    QBparseerrors.addParse(QB_PE_WRITE_DATA, sp);
     return 0;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
   if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_TO) {
-    QBparseerrors.addParse(456, sp);
+    QBparseerrors.addParse(QB_PE_WRITE_NO_TO, sp);
     return 0;
   }
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(457, sp);
+    QBparseerrors.addParse(QB_PE_WRITE_NOTHING, sp);
     return 0;
   }
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK ||
       (row->code != QB_KIND_FILE && row->code != QB_KIND_DRIVER && row->code != QB_KIND_STDOUT &&
        row->code != QB_KIND_STDERR && row->code != QB_KIND_SOCKET &&
        row->code != QB_KIND_PROCESS)) {
-    QBparseerrors.addParse(455, sp);
+    QBparseerrors.addParse(QB_PE_WRITE_NOT_A_KIND, sp);
     return 0;
   }
   kind_ = row->code;
@@ -132,12 +132,12 @@ int QBWrite::parse(QBScriptPoint& sp) {
   }
   if (kind_ == QB_KIND_FILE || kind_ == QB_KIND_DRIVER || kind_ == QB_KIND_PROCESS) {
     if (sp.parseExpression(false, false, name_) == 0) {
-      QBparseerrors.addParse(454, sp);
+      QBparseerrors.addParse(QB_PE_WRITE_NAME, sp);
       return 0;
     }
     if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK &&
         sp.parseExpression(false, false, position_) == 0) {
-      QBparseerrors.addParse(452, sp);
+      QBparseerrors.addParse(QB_PE_WRITE_POSITION, sp);
       return 0;
     }
   }
@@ -166,14 +166,14 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
     fflush(stdout);
   } else {
     if (name_->eval(ep) == 0) {
-      QBexecerrors.addExec(625, line_, column_);
+      QBexecerrors.addExec(QB_EE_WRITE_VALUE, line_, column_);
       return QB_EXEC_ERROR;
     }
     uint16_t index = 0;
     if (kind_ == QB_KIND_PROCESS) {
       char* name = name_copy(ep);
       if (name == nullptr) {
-        QBexecerrors.addExec(625, line_, column_);
+        QBexecerrors.addExec(QB_EE_WRITE_VALUE, line_, column_);
         return QB_EXEC_ERROR;
       }
       const bool found = io_find_process(name, index);
@@ -186,7 +186,7 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
     }
     QBString name;
     if (!name_text(ep, name)) {
-      QBexecerrors.addExec(625, line_, column_);
+      QBexecerrors.addExec(QB_EE_WRITE_VALUE, line_, column_);
       return QB_EXEC_ERROR;
     }
     if (!io_find_open_file(name.sptr, name.length, index) || QBopenfiles[index].write == nullptr) {
@@ -198,7 +198,7 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
     file = true;
     if (position_ != nullptr) {
       if (position_->eval(ep) == 0) {
-        QBexecerrors.addExec(625, line_, column_);
+        QBexecerrors.addExec(QB_EE_WRITE_VALUE, line_, column_);
         return QB_EXEC_ERROR;
       }
       int status = QB_IO_ERROR;
@@ -238,12 +238,12 @@ QBExecStatus QBWrite::writeProcess(QBExecPoint& ep, uint16_t index) {
 
 QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bool process) {
   if (data_->eval(ep) == 0 || ep.kind == QB_VALUE_ARRAY || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
-    QBexecerrors.addExec(625, line_, column_);
+    QBexecerrors.addExec(QB_EE_WRITE_VALUE, line_, column_);
     return QB_EXEC_ERROR;
   }
   set_io_result(nullptr);
   if (text && !ep.lfToCrlf()) {
-    QBexecerrors.addExec(1, line_, column_);
+    QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBString data = ep.getString();
@@ -261,7 +261,7 @@ QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bo
     // Each piece between commas is one number; the pieces before a bad one are written.
     char* bytes = engine_alloc_array<char>((static_cast<uint64_t>(data.length) / 2 + 1) * 8);
     if (bytes == nullptr) {
-      QBexecerrors.addExec(1, line_, column_);
+      QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
       return QB_EXEC_ERROR;
     }
     uint64_t used = 0;
@@ -273,7 +273,7 @@ QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bo
       const QBString text_piece(piece, static_cast<uint32_t>(piece_end - piece));
       double value = 0;
       if (!util_strtonum(text_piece, value, ep.convertOctals)) {
-        QBexecerrors.add(221, line_, column_, text_piece);
+        QBexecerrors.add(QB_EE_LIST_PIECE_NOT_A_NUMBER, line_, column_, text_piece);
         bad_piece = true;
         break;
       }

@@ -176,7 +176,7 @@ class TracingSuspended {
 
 int QBGo::parseTermExpression(QBScriptPoint& sp, QBChunkTerm& term) {
   if (sp.parseExpression(false, false, term.start) == 0) {
-    QBparseerrors.addParse(150, sp);
+    QBparseerrors.addParse(QB_PE_GO_EXPRESSION, sp);
     return 0;
   }
   return 1;
@@ -197,10 +197,10 @@ int QBGo::placeTerm(QBScriptPoint& sp, std::unique_ptr<QBChunkTerm> term) {
       card_ = std::move(term);
       return 1;
     default:
-      QBparseerrors.addParse(149, sp);
+      QBparseerrors.addParse(QB_PE_GO_BAD_OBJECT, sp);
       return 0;
   }
-  QBparseerrors.addParse(158, sp);
+  QBparseerrors.addParse(QB_PE_GO_BAD_PLURAL, sp);
   return 0;
 }
 
@@ -215,7 +215,7 @@ int QBGo::parseIn(QBScriptPoint& sp) {
       return 1;
     }
     if (sp.parseExpression(false, false, window_) == 0) {
-      QBparseerrors.addParse(156, sp);
+      QBparseerrors.addParse(QB_PE_GO_WINDOW, sp);
       return 0;
     }
     return 1;
@@ -231,7 +231,7 @@ int QBGo::parseIn(QBScriptPoint& sp) {
 int QBGo::takePending(QBScriptPoint& sp, int32_t& pending) {
   if (pending == 0) return 1;
   if (card_ != nullptr) {
-    QBparseerrors.addParse(158, sp);
+    QBparseerrors.addParse(QB_PE_GO_BAD_PLURAL, sp);
     return 0;
   }
   card_.reset(new QBChunkTerm);
@@ -254,7 +254,7 @@ int QBGo::parse(QBScriptPoint& sp) {
     QBTokenClass cls;
     read = sp.next(cls);
     if (read == QB_SCAN_ERROR) {
-      QBparseerrors.addParse(150, sp);
+      QBparseerrors.addParse(QB_PE_GO_EXPRESSION, sp);
       return 0;
     }
     if (read != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) break;
@@ -268,7 +268,7 @@ int QBGo::parse(QBScriptPoint& sp) {
         const int32_t code = row->code;
         if (code == kStart || code == kFinish || code == kBack || code == kForth) {
           if (card_ != nullptr) {
-            QBparseerrors.addParse(158, sp);
+            QBparseerrors.addParse(QB_PE_GO_BAD_PLURAL, sp);
             return 0;
           }
           card_.reset(new QBChunkTerm);
@@ -305,7 +305,7 @@ int QBGo::parse(QBScriptPoint& sp) {
         const bool whole_text = code == QB_CHUNK_URL || code >= QB_CHUNK_FIELD;
         const int32_t kind = whole_text ? QB_CHUNK_CARD : code;
         if (kind > previous) {
-          QBparseerrors.addParse(151, sp);
+          QBparseerrors.addParse(QB_PE_GO_BAD_ORDER, sp);
           return 0;
         }
         previous = kind;
@@ -331,7 +331,7 @@ int QBGo::parse(QBScriptPoint& sp) {
       }
       case QB_KT_PREPOSITION: {
         if (expecting) {
-          QBparseerrors.addParse(155, sp);
+          QBparseerrors.addParse(QB_PE_GO_NO_TARGET, sp);
           return 0;
         }
         if (row->code != kPrepositionAs) {
@@ -341,7 +341,7 @@ int QBGo::parse(QBScriptPoint& sp) {
         const QBKeyword* mode = nullptr;
         if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, mode) != QB_SCAN_OK ||
             mode->type != QB_KT_COMMAND || window_mode(mode->code) == 0) {
-          QBparseerrors.addParse(160, sp);
+          QBparseerrors.addParse(QB_PE_GO_BAD_MODE, sp);
           return 0;
         }
         mode_ = window_mode(mode->code);
@@ -355,7 +355,7 @@ int QBGo::parse(QBScriptPoint& sp) {
         return parseIn(sp);
       case QB_KT_PLURAL:
         if (row->code != QB_CHUNK_MARKED) {
-          QBparseerrors.addParse(158, sp);
+          QBparseerrors.addParse(QB_PE_GO_BAD_PLURAL, sp);
           return 0;
         }
         marked_ = true;
@@ -366,7 +366,7 @@ int QBGo::parse(QBScriptPoint& sp) {
           return 1;
         }
         if (any_term) {
-          QBparseerrors.addParse(158, sp);
+          QBparseerrors.addParse(QB_PE_GO_BAD_PLURAL, sp);
           return 0;
         }
         // Any other expression names a card ("go it").
@@ -394,11 +394,11 @@ int QBGo::parse(QBScriptPoint& sp) {
     return 1;
   }
   if (!token) {
-    QBparseerrors.addParse(159, sp);
+    QBparseerrors.addParse(QB_PE_GO_NOTHING, sp);
     return 0;
   }
   if (any_term) {
-    QBparseerrors.addParse(158, sp);
+    QBparseerrors.addParse(QB_PE_GO_BAD_PLURAL, sp);
     return 0;
   }
   // "go tName" or 'go "Main"': a stack named by an expression.
@@ -771,7 +771,7 @@ int QBPush::parse(QBScriptPoint& sp) {
   if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD) == QB_SCAN_OK) {
     QBTokenClass cls;
     const int read = sp.next(cls);
-    if (read != QB_SCAN_OK) return read == QB_SCAN_ERROR ? (QBparseerrors.addParse(298, sp), 0) : 1;
+    if (read != QB_SCAN_OK) return read == QB_SCAN_ERROR ? (QBparseerrors.addParse(QB_PE_PUSH_CARD, sp), 0) : 1;
     if (tokenIsElse(sp)) {
       sp.backup();
       return 1;
@@ -780,7 +780,7 @@ int QBPush::parse(QBScriptPoint& sp) {
   }
   reference_.reset(new QBChunk(false));
   if (reference_ == nullptr || reference_->parse(sp, false) == 0) {
-    QBparseerrors.addParse(298, sp);
+    QBparseerrors.addParse(QB_PE_PUSH_CARD, sp);
     return 0;
   }
   return 1;
@@ -792,11 +792,11 @@ QBExecStatus QBPush::exec(QBExecPoint& ep) {
     QBObject* object = nullptr;
     uint32_t part = 0;
     if (reference_->resolveObject(ep, object, part, true) == 0 || object == nullptr) {
-      QBexecerrors.addExec(463, line_, column_);
+      QBexecerrors.addExec(QB_EE_PUSH_CARD, line_, column_);
       return QB_EXEC_ERROR;
     }
     if (object->getType() != QB_TYPE_CARD) {
-      QBexecerrors.addExec(462, line_, column_);
+      QBexecerrors.addExec(QB_EE_PUSH_NOT_A_CARD, line_, column_);
       return QB_EXEC_ERROR;
     }
     card = static_cast<QBCard*>(object);
@@ -813,14 +813,14 @@ QBExecStatus QBPush::exec(QBExecPoint& ep) {
 int QBPop::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD) != QB_SCAN_OK) {
-    QBparseerrors.addParse(280, sp);
+    QBparseerrors.addParse(QB_PE_POP_NOT_CARD, sp);
     return 0;
   }
   const int preposition = QBPut::parsePreposition(sp, 278, 279, preposition_);
   if (preposition <= 0) return preposition < 0 ? 1 : 0;
   container_.reset(new QBChunk(true));
   if (container_ == nullptr || container_->parse(sp, false) == 0) {
-    QBparseerrors.addParse(278, sp);
+    QBparseerrors.addParse(QB_PE_POP_DESTINATION, sp);
     return 0;
   }
   return 1;
@@ -833,7 +833,7 @@ QBExecStatus QBPop::exec(QBExecPoint& ep) {
     QBExecPoint id;
     id.settingsFrom(ep);
     if (card->getProperty(0, QB_LONG_ID, id, QBString(), false) == 0 || container_->setText(id, preposition_) == 0) {
-      QBexecerrors.addExec(396, line_, column_);
+      QBexecerrors.addExec(QB_EE_PUT_DESTINATION, line_, column_);
       return QB_EXEC_ERROR;
     }
     return QB_EXEC_NORMAL;
@@ -856,7 +856,7 @@ int QBVisualEffect::parseWords(QBScriptPoint& sp) {
     QBTokenClass cls;
     const int read = sp.next(cls);
     if (read == QB_SCAN_ERROR) {
-      QBparseerrors.addParse(447, sp);
+      QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
       return 0;
     }
     if (read != QB_SCAN_OK) return 1;
@@ -866,13 +866,13 @@ int QBVisualEffect::parseWords(QBScriptPoint& sp) {
     }
     const QBKeyword* row = nullptr;
     if (sp.lookup(QB_TABLE_VISUAL, row) != QB_SCAN_OK) {
-      QBparseerrors.addParse(447, sp);
+      QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
       return 0;
     }
     const uint32_t code = row->code;
     if (code >= kFirstDirection && code <= kLastDirection) {
       if (direction_ != 0) {
-        QBparseerrors.addParse(443, sp);
+        QBparseerrors.addParse(QB_PE_VISUAL_TWO_DIRECTIONS, sp);
         return 0;
       }
       direction_ = code;
@@ -886,7 +886,7 @@ int QBVisualEffect::parseWords(QBScriptPoint& sp) {
       final_image_ = code;
     } else if (code == kSound) {
       if (sp.parseExpression(false, false, sound_) == 0) {
-        QBparseerrors.addParse(447, sp);
+        QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
         return 0;
       }
     }
@@ -899,14 +899,14 @@ int QBVisualEffect::parse(QBScriptPoint& sp) {
   sp.skip(QB_TABLE_VISUAL, QB_KT_VISUAL, kVisualEffectWord);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(447, sp);
+    QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
     return 0;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_VISUAL, row) == QB_SCAN_OK && row->code != kVisualEffectWord) effect_ = row->code;
   sp.backup();
   if (sp.parseExpression(false, false, effect_expression_) == 0) {
-    QBparseerrors.addParse(447, sp);
+    QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
     return 0;
   }
   return parseWords(sp);
@@ -916,7 +916,7 @@ QBExecStatus QBVisualEffect::exec(QBExecPoint& ep) {
   QBExecPoint name;
   name.settingsFrom(ep);
   if (effect_expression_ == nullptr || effect_expression_->eval(name) == 0 || !value_text(name)) {
-    QBexecerrors.addExec(619, line_, column_);
+    QBexecerrors.addExec(QB_EE_VISUAL_EFFECT, line_, column_);
     return QB_EXEC_ERROR;
   }
   // The text read as effect words, into a copy of the written ones: what one run
@@ -936,7 +936,7 @@ QBExecStatus QBVisualEffect::exec(QBExecPoint& ep) {
   QBExecPoint sound_name;
   sound_name.settingsFrom(ep);
   if (sound != nullptr && (sound->eval(sound_name) == 0 || !value_text(sound_name))) {
-    QBexecerrors.addExec(619, line_, column_);
+    QBexecerrors.addExec(QB_EE_VISUAL_EFFECT, line_, column_);
     return QB_EXEC_ERROR;
   }
   std::unique_ptr<QBEffectRequest> request(new QBEffectRequest);

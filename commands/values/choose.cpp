@@ -13,7 +13,7 @@ int QBChoose::parse(QBScriptPoint& sp) {
   QBTokenClass cls;
   const int read = sp.next(cls);
   if (read != QB_SCAN_OK) {
-    QBparseerrors.addParse(33, sp);
+    QBparseerrors.addParse(QB_PE_NO_TARGET_WORD, sp);
     return 0;
   }
   const QBKeyword* row = nullptr;
@@ -26,7 +26,7 @@ int QBChoose::parse(QBScriptPoint& sp) {
   } else {
     sp.backup();
     if (sp.parseExpression(false, true, expression_) == 0) {
-      QBparseerrors.addParse(32, sp);
+      QBparseerrors.addParse(QB_PE_CHOOSE_TOOL, sp);
       return 0;
     }
   }
@@ -36,7 +36,7 @@ int QBChoose::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBChoose::exec(QBExecPoint& ep) {
   if (expression_ != nullptr && expression_->eval(ep) == 0) {
-    QBexecerrors.addExec(60, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHOOSE_TOOL, line_, column_);
     return QB_EXEC_ERROR;
   }
   return util_set_tool(ep, tool_, line_, column_) ? QB_EXEC_NORMAL : QB_EXEC_ERROR;

@@ -29,14 +29,14 @@ int QBConvert::parseForm(QBScriptPoint& sp, int32_t& primary, int32_t& secondary
     if (read == QB_SCAN_ERROR) return 0;
     if (read != QB_SCAN_OK) {
       if (complete) return 1;
-      QBparseerrors.addParse(60, sp);
+      QBparseerrors.addParse(QB_PE_CONVERT_FORMAT_END, sp);
       return 0;
     }
     const QBKeyword* row = nullptr;
     if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_CONVERT, row) != QB_SCAN_OK) {
       if (cls == QB_TOKEN_IDENTIFIER && is_and(sp.getToken())) {
         if (!complete) {
-          QBparseerrors.addParse(58, sp);
+          QBparseerrors.addParse(QB_PE_CONVERT_AND, sp);
           return 0;
         }
         complete = false;  // a secondary part follows
@@ -44,7 +44,7 @@ int QBConvert::parseForm(QBScriptPoint& sp, int32_t& primary, int32_t& secondary
       }
       sp.backup();
       if (complete) return 1;
-      QBparseerrors.addParse(61, sp);
+      QBparseerrors.addParse(QB_PE_CONVERT_NOT_A_FORMAT, sp);
       return 0;
     }
     const int32_t code = static_cast<int32_t>(row->code);
@@ -90,12 +90,12 @@ int QBConvert::parse(QBScriptPoint& sp) {
     container_.reset();
     if (!sp.restore(saved)) return 0;
     if (sp.parseExpression(false, true, value_) == 0) {
-      QBparseerrors.addParse(59, sp);
+      QBparseerrors.addParse(QB_PE_CONVERT_VALUE, sp);
       return 0;
     }
     itVariable(sp, it_);
     if (it_ == nullptr) {
-      QBparseerrors.addParse(59, sp);
+      QBparseerrors.addParse(QB_PE_CONVERT_VALUE, sp);
       return 0;
     }
   }
@@ -105,7 +105,7 @@ int QBConvert::parse(QBScriptPoint& sp) {
   const int to = sp.skip(QB_TABLE_MAIN, QB_KT_TO);
   if (to == QB_SCAN_ERROR) return 0;
   if (to != QB_SCAN_OK) {
-    QBparseerrors.addParse(62, sp);
+    QBparseerrors.addParse(QB_PE_CONVERT_TO_FORMAT, sp);
     return 0;
   }
   return parseForm(sp, to_, toSecond_);
@@ -115,24 +115,24 @@ QBExecStatus QBConvert::exec(QBExecPoint& ep) {
   if (QBresult != nullptr) QBresult->clear(false);
   const int evaluated = container_ != nullptr ? container_->eval(ep) : value_->eval(ep);
   if (evaluated == 0) {
-    QBexecerrors.addExec(122, line_, column_);
+    QBexecerrors.addExec(QB_EE_CONVERT_VALUE, line_, column_);
     return QB_EXEC_ERROR;
   }
   const QBConvertStatus converted = QBDate::convert(ep, from_, fromSecond_, to_, toSecond_);
   if (converted == QB_CONVERT_NO_DATE) {
     if (QBresult != nullptr && !QBresult->setString(QBString(kInvalidDate, sizeof(kInvalidDate) - 1))) {
-      QBexecerrors.addExec(123, line_, column_);
+      QBexecerrors.addExec(QB_EE_CONVERT_NOT_A_DATE, line_, column_);
       return QB_EXEC_ERROR;
     }
     return QB_EXEC_NORMAL;
   }
   if (converted == QB_CONVERT_FAILED) {
-    QBexecerrors.addExec(123, line_, column_);
+    QBexecerrors.addExec(QB_EE_CONVERT_NOT_A_DATE, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBVarRef& target = container_ != nullptr ? *container_ : *it_;
   if (target.store(ep, false) == 0) {
-    QBexecerrors.add(123, line_, column_, ep.getString());
+    QBexecerrors.add(QB_EE_CONVERT_NOT_A_DATE, line_, column_, ep.getString());
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

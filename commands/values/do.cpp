@@ -21,17 +21,17 @@ int QBDo::parse(QBScriptPoint& sp) {
   initPoint(sp);
   handler_ = sp.getHandler();
   if (sp.parseExpression(false, true, script_) == 0) {
-    QBparseerrors.addParse(83, sp);
+    QBparseerrors.addParse(QB_PE_DO_SCRIPT, sp);
     return 0;
   }
   const int as = sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAs);
   if (as == QB_SCAN_ERROR) {
-    QBparseerrors.addParse(83, sp);
+    QBparseerrors.addParse(QB_PE_DO_SCRIPT, sp);
     return 0;
   }
   if (as != QB_SCAN_OK) return 1;
   if (sp.parseExpression(false, true, language_) == 0) {
-    QBparseerrors.addParse(84, sp);
+    QBparseerrors.addParse(QB_PE_DO_LANGUAGE, sp);
     return 0;
   }
   return 1;
@@ -40,22 +40,22 @@ int QBDo::parse(QBScriptPoint& sp) {
 QBExecStatus QBDo::exec(QBExecPoint& ep) {
   if (language_ != nullptr) {
     if (language_->eval(ep) == 0) {
-      QBexecerrors.addExec(164, line_, column_);
+      QBexecerrors.addExec(QB_EE_DO_LANGUAGE, line_, column_);
       return QB_EXEC_ERROR;
     }
     if (script_->eval(ep) == 0) {
-      QBexecerrors.addExec(163, line_, column_);
+      QBexecerrors.addExec(QB_EE_DO_SCRIPT, line_, column_);
       return QB_EXEC_ERROR;
     }
     // No other script language is known here.
     if (QBresult != nullptr && !QBresult->setString(QBString(kNoLanguage, sizeof(kNoLanguage) - 1))) {
-      QBexecerrors.addExec(163, line_, column_);
+      QBexecerrors.addExec(QB_EE_DO_SCRIPT, line_, column_);
       return QB_EXEC_ERROR;
     }
     return QB_EXEC_NORMAL;
   }
   if (script_->eval(ep) == 0) {
-    QBexecerrors.addExec(163, line_, column_);
+    QBexecerrors.addExec(QB_EE_DO_SCRIPT, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (debug_ && QBdebugcontext != nullptr && QBdebugcontext != &ep) return execHeld(ep);
@@ -70,7 +70,7 @@ QBExecStatus QBDo::execHeld(QBExecPoint& ep) {
   run.settingsFrom(*QBdebugcontext);
   if ((ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) ||
       !run.copyString(ep.text, ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH ? ep.length : 0)) {
-    QBexecerrors.addExec(163, line_, column_);
+    QBexecerrors.addExec(QB_EE_DO_SCRIPT, line_, column_);
     return QB_EXEC_ERROR;
   }
   // Parsing the text clears the debug point.

@@ -75,7 +75,7 @@ constexpr QBString kSuffix{"\" not implemented", 17};
 int QBDoMenu::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, item_) == 0) {
-    QBparseerrors.addParse(85, sp);
+    QBparseerrors.addParse(QB_PE_DOMENU_ITEM, sp);
     return 0;
   }
   return 1;
@@ -83,7 +83,7 @@ int QBDoMenu::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBDoMenu::exec(QBExecPoint& ep) {
   if (item_->eval(ep) == 0 || !operand_own_text(ep)) {
-    QBexecerrors.addExec(169, line_, column_);
+    QBexecerrors.addExec(QB_EE_DOMENU_ITEM, line_, column_);
     return QB_EXEC_ERROR;
   }
   const MenuItem* item = find_item(ep.getString());
@@ -100,7 +100,7 @@ QBExecStatus QBDoMenu::exec(QBExecPoint& ep) {
       !message.appendWithSeparator(ep.getString(), QB_SEPARATOR_NONE, true) ||
       !message.appendWithSeparator(kSuffix, QB_SEPARATOR_NONE, true) ||
       (QBresult != nullptr && !QBresult->store(message, QBString(), false, false))) {
-    QBexecerrors.addExec(169, line_, column_);
+    QBexecerrors.addExec(QB_EE_DOMENU_ITEM, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

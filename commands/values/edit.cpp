@@ -30,16 +30,16 @@ int QBEdit::parse(QBScriptPoint& sp) {
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
   if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PROPERTY) {
-    QBparseerrors.addParse(94, sp);
+    QBparseerrors.addParse(QB_PE_EDIT_PROPERTY, sp);
     return 0;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) != QB_SCAN_OK) {
-    QBparseerrors.addParse(93, sp);
+    QBparseerrors.addParse(QB_PE_EDIT_NO_OF, sp);
     return 0;
   }
   object_.reset(new QBChunk(false));
   if (object_ == nullptr || !object_->parse(sp, false)) {
-    QBparseerrors.addParse(95, sp);
+    QBparseerrors.addParse(QB_PE_EDIT_OBJECT, sp);
     return 0;
   }
   return 1;
@@ -53,12 +53,12 @@ QBExecStatus QBEdit::exec(QBExecPoint& ep) {
     if (!object_->resolveObject(ep, object, part, true)) object = nullptr;
   }
   if (object == nullptr) {
-    QBexecerrors.addExec(179, line_, column_);
+    QBexecerrors.addExec(QB_EE_EDIT_OBJECT, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBExecPoint id;
   if (!object->names(QB_LONG_ID, id)) {
-    QBexecerrors.addExec(179, line_, column_);
+    QBexecerrors.addExec(QB_EE_EDIT_OBJECT, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (QBObject* card = current_card_for(object)) {

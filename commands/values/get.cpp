@@ -10,13 +10,13 @@
 int QBGet::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, value_) == 0) {
-    QBparseerrors.addParse(146, sp);
+    QBparseerrors.addParse(QB_PE_GET_VALUE, sp);
     return 0;
   }
   // A variable reference; null when there is no scope or memory ran out.
   itVariable(sp, it_);
   if (it_ == nullptr) {
-    QBparseerrors.addParse(146, sp);
+    QBparseerrors.addParse(QB_PE_GET_VALUE, sp);
     return 0;
   }
   return 1;
@@ -29,7 +29,7 @@ QBExecStatus QBGet::exec(QBExecPoint& ep) {
     const int appended = it != nullptr ? value_->appendTo(ep, *it) : -1;
     if (appended == 1) return QB_EXEC_NORMAL;
     if (appended == 0) {
-      QBexecerrors.addExec(222, line_, column_);
+      QBexecerrors.addExec(QB_EE_GET_VALUE, line_, column_);
       return QB_EXEC_ERROR;
     }
   }
@@ -42,13 +42,13 @@ QBExecStatus QBGet::exec(QBExecPoint& ep) {
     ep.number = number;
     ep.kind = QB_VALUE_NUMBER;
   } else if (got == 0 || value_ == nullptr || value_->eval(ep) == 0) {
-    QBexecerrors.addExec(222, line_, column_);
+    QBexecerrors.addExec(QB_EE_GET_VALUE, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (it_->store(ep, false) == 0) {
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     const bool has_text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH;
-    QBexecerrors.add(223, line_, column_, has_text ? ep.getString() : QBString("", 0));
+    QBexecerrors.add(QB_EE_GET_STORE, line_, column_, has_text ? ep.getString() : QBString("", 0));
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

@@ -41,7 +41,7 @@ int QBPut::parsePreposition(QBScriptPoint& sp, uint16_t readError, uint16_t word
 int QBPut::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, value_) == 0) {
-    QBparseerrors.addParse(300, sp);
+    QBparseerrors.addParse(QB_PE_PUT_VALUE, sp);
     return 0;
   }
   const int preposition = parsePreposition(sp, 300, 301, preposition_);
@@ -51,7 +51,7 @@ int QBPut::parse(QBScriptPoint& sp) {
   for (int word = 0; word < 2; ++word) {
     const int skipped = sp.skip(QB_TABLE_SHOW, QB_KT_PLAIN, kMessageBoxWord);
     if (skipped == QB_SCAN_ERROR) {
-      QBparseerrors.addParse(299, sp);
+      QBparseerrors.addParse(QB_PE_PUT_DESTINATION, sp);
       return 0;
     }
     if (skipped != QB_SCAN_OK) break;
@@ -60,7 +60,7 @@ int QBPut::parse(QBScriptPoint& sp) {
   if (message_box) return 1;
   container_.reset(new QBChunk(true));
   if (container_ == nullptr || !container_->parse(sp, false)) {
-    QBparseerrors.addParse(299, sp);
+    QBparseerrors.addParse(QB_PE_PUT_DESTINATION, sp);
     return 0;
   }
   destination_ = container_->wholeVariable();
@@ -74,12 +74,12 @@ QBExecStatus QBPut::exec(QBExecPoint& ep) {
     const int appended = variable != nullptr ? value_->appendTo(ep, *variable) : -1;
     if (appended == 1) return QB_EXEC_NORMAL;
     if (appended == 0) {
-      QBexecerrors.addExec(464, line_, column_);
+      QBexecerrors.addExec(QB_EE_PUT_VALUE, line_, column_);
       return QB_EXEC_ERROR;
     }
   }
   if (value_ == nullptr || value_->eval(ep) == 0) {
-    QBexecerrors.addExec(464, line_, column_);
+    QBexecerrors.addExec(QB_EE_PUT_VALUE, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (container_ == nullptr) return putMessageBox(ep);
@@ -90,7 +90,7 @@ QBExecStatus QBPut::exec(QBExecPoint& ep) {
     stored = preposition_ == kBefore ? storeBefore(ep) : destination_->store(ep, preposition_ == kAfter);
   }
   if (stored == 0) {
-    QBexecerrors.addExec(465, line_, column_);
+    QBexecerrors.addExec(QB_EE_PUT_INTO_CHUNK, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;
@@ -122,13 +122,13 @@ bool QBPut::prependMessageBox(QBExecPoint& ep) {
 QBExecStatus QBPut::putMessageBox(QBExecPoint& ep) {
   if (QBmsg == nullptr || (preposition_ == kBefore && !prependMessageBox(ep)) ||
       !QBmsg->store(ep, QBString(), false, preposition_ == kAfter)) {
-    QBexecerrors.addExec(466, line_, column_);
+    QBexecerrors.addExec(QB_EE_PUT_MESSAGE_BOX, line_, column_);
     return QB_EXEC_ERROR;
   }
   // After an append the box shows the whole text (before made it whole already).
   if (preposition_ == kAfter) QBmsg->fetch(ep, false);
   if (!debug_put_message_box(ep)) {
-    QBexecerrors.addExec(466, line_, column_);
+    QBexecerrors.addExec(QB_EE_PUT_MESSAGE_BOX, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

@@ -34,11 +34,11 @@ int QBReplace::parse(QBScriptPoint& sp) {
   if (sp.parseExpression(false, true, search_) == 0 ||
       sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_ERROR ||
       sp.parseExpression(false, true, replacement_) == 0) {
-    QBparseerrors.addParse(340, sp);
+    QBparseerrors.addParse(QB_PE_REPLACE_TEXT, sp);
     return 0;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QB_SCAN_ERROR || parse_destination(sp, container_) == 0) {
-    QBparseerrors.addParse(339, sp);
+    QBparseerrors.addParse(QB_PE_REPLACE_CONTAINER, sp);
     return 0;
   }
   return 1;
@@ -48,19 +48,19 @@ QBExecStatus QBReplace::exec(QBExecPoint& ep) {
   // The search and replacement texts are copies of their own: evaluating what
   // follows them may change what they were read from.
   if (search_->eval(ep) == 0 || !operand_own_text(ep) || ep.length == 0) {
-    QBexecerrors.addExec(497, line_, column_);
+    QBexecerrors.addExec(QB_EE_REPLACE_SEARCH, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBExecPoint replacement;
   replacement.settingsFrom(ep);
   if (replacement_->eval(replacement) == 0 || !operand_own_text(replacement)) {
-    QBexecerrors.addExec(498, line_, column_);
+    QBexecerrors.addExec(QB_EE_REPLACE_REPLACEMENT, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBExecPoint container;
   container.settingsFrom(ep);
   if (container_->eval(container) == 0 || !operand_text(container)) {
-    QBexecerrors.addExec(499, line_, column_);
+    QBexecerrors.addExec(QB_EE_REPLACE_CONTAINER, line_, column_);
     return QB_EXEC_ERROR;
   }
   const QBString needle = ep.getString();
@@ -75,7 +75,7 @@ QBExecStatus QBReplace::exec(QBExecPoint& ep) {
   result.copyFrom(ep);
   char* out = size > QB_MAX_ALLOCATION ? nullptr : result.getBuffer(size == 0 ? 1 : size);
   if (out == nullptr) {
-    QBexecerrors.addExec(496, line_, column_);
+    QBexecerrors.addExec(QB_EE_REPLACE_STORE, line_, column_);
     return QB_EXEC_ERROR;
   }
   uint64_t written = 0;
@@ -95,7 +95,7 @@ QBExecStatus QBReplace::exec(QBExecPoint& ep) {
   result.length = static_cast<uint32_t>(written);
   result.kind = QB_VALUE_STRING;
   if (container_->store(result, false) == 0) {
-    QBexecerrors.addExec(496, line_, column_);
+    QBexecerrors.addExec(QB_EE_REPLACE_STORE, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

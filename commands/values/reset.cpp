@@ -32,12 +32,12 @@ int QBReset::parse(QBScriptPoint& sp) {
   const int read = sp.next(cls);
   if (read == QB_SCAN_ERROR) return 0;
   if (read != QB_SCAN_OK) {
-    QBparseerrors.addParse(33, sp);
+    QBparseerrors.addParse(QB_PE_NO_TARGET_WORD, sp);
     return 0;
   }
   const QBKeyword* row = nullptr;
   if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_RESET, row) != QB_SCAN_OK || row == nullptr) {
-    QBparseerrors.addParse(348, sp);
+    QBparseerrors.addParse(QB_PE_RESET_BAD_WORD, sp);
     return 0;
   }
   which_ = row->code;

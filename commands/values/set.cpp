@@ -13,7 +13,7 @@ int QBSet::parse(QBScriptPoint& sp) {
   QBTokenClass cls;
   const int read = sp.next(cls);
   if (read == QB_SCAN_ERROR) {
-    QBparseerrors.addParse(373, sp);
+    QBparseerrors.addParse(QB_PE_SET_SCANNER, sp);
     return 0;
   }
   bool the = false;
@@ -24,20 +24,20 @@ int QBSet::parse(QBScriptPoint& sp) {
   }
   property_.reset(new QBProperty);
   if (property_ == nullptr || !property_->parse(sp, the)) {
-    QBparseerrors.addParse(372, sp);
+    QBparseerrors.addParse(QB_PE_SET_PROPERTY, sp);
     return 0;
   }
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(374, sp);
+    QBparseerrors.addParse(QB_PE_SET_NO_TO, sp);
     return 0;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_TO) {
-    QBparseerrors.addParse(374, sp);
+    QBparseerrors.addParse(QB_PE_SET_NO_TO, sp);
     return 0;
   }
   if (!sp.parseExpression(false, true, value_) || value_ == nullptr) {
-    QBparseerrors.addParse(371, sp);
+    QBparseerrors.addParse(QB_PE_SET_VALUE, sp);
     return 0;
   }
   return 1;
@@ -46,13 +46,13 @@ int QBSet::parse(QBScriptPoint& sp) {
 QBExecStatus QBSet::exec(QBExecPoint& ep) {
   if (QBresult != nullptr) QBresult->clear(true);
   if (!value_->eval(ep)) {
-    QBexecerrors.addExec(533, line_, column_);
+    QBexecerrors.addExec(QB_EE_SET_VALUE, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (!property_->set(ep)) {
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     const bool has_text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH;
-    QBexecerrors.add(534, line_, column_, has_text ? ep.getString() : QBString("", 0));
+    QBexecerrors.add(QB_EE_SET_FAILED, line_, column_, has_text ? ep.getString() : QBString("", 0));
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

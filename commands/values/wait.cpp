@@ -33,7 +33,7 @@ int QBWait::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(449, sp);
+    QBparseerrors.addParse(QB_PE_WAIT_NOTHING, sp);
     return 0;
   }
   const QBKeyword* row = nullptr;
@@ -44,7 +44,7 @@ int QBWait::parse(QBScriptPoint& sp) {
   }
   const int messages = sp.skip(QB_TABLE_WAIT, QB_KT_PLAIN, kMessages);
   if (messages == QB_SCAN_ERROR) {
-    QBparseerrors.addParse(448, sp);
+    QBparseerrors.addParse(QB_PE_WAIT_TIME, sp);
     return 0;
   }
   if (messages == QB_SCAN_OK) {
@@ -52,7 +52,7 @@ int QBWait::parse(QBScriptPoint& sp) {
     return 1;
   }
   if (sp.parseExpression(false, true, value_) == 0) {
-    QBparseerrors.addParse(448, sp);
+    QBparseerrors.addParse(QB_PE_WAIT_TIME, sp);
     return 0;
   }
   if (form_ == kFor) parseTimeUnit(sp, unit_);
@@ -83,7 +83,7 @@ QBExecStatus QBWait::exec(QBExecPoint& ep) {
     // waiting for one would wait for nothing.
     if (QBnoui && QBpending.count() == 0) return QB_EXEC_NORMAL;
     if (!waitFor(kMessageWait, true) || QBlowmemory) {
-      QBexecerrors.addExec(620, line_, column_);
+      QBexecerrors.addExec(QB_EE_LOW_MEMORY, line_, column_);
       return QB_EXEC_ERROR;
     }
     return QB_EXEC_NORMAL;
@@ -91,7 +91,7 @@ QBExecStatus QBWait::exec(QBExecPoint& ep) {
   switch (form_) {
     case kFor: {
       if (value_->eval(ep) == 0) {
-        QBexecerrors.addExec(621, line_, column_);
+        QBexecerrors.addExec(QB_EE_WAIT_TIME, line_, column_);
         return QB_EXEC_ERROR;
       }
       double seconds;
@@ -99,7 +99,7 @@ QBExecStatus QBWait::exec(QBExecPoint& ep) {
       if (unit_ == QB_UNIT_MILLISECONDS) seconds *= 0.001;
       if (unit_ == QB_UNIT_TICKS) seconds *= 1.0 / 60.0;
       if (!waitFor(seconds, false)) {
-        QBexecerrors.addExec(620, line_, column_);
+        QBexecerrors.addExec(QB_EE_LOW_MEMORY, line_, column_);
         return QB_EXEC_ERROR;
       }
       return QB_EXEC_NORMAL;
@@ -115,12 +115,12 @@ QBExecStatus QBWait::exec(QBExecPoint& ep) {
 QBExecStatus QBWait::waitForCondition(QBExecPoint& ep) {
   for (;;) {
     if (value_->eval(ep) == 0) {
-      QBexecerrors.addExec(621, line_, column_);
+      QBexecerrors.addExec(QB_EE_WAIT_TIME, line_, column_);
       return QB_EXEC_ERROR;
     }
     if (form_ == kUntil ? text_is(ep, "true", 4) : text_is(ep, "false", 5)) return QB_EXEC_NORMAL;
     if (!waitFor(kConditionPoll, true)) {
-      QBexecerrors.addExec(620, line_, column_);
+      QBexecerrors.addExec(QB_EE_LOW_MEMORY, line_, column_);
       return QB_EXEC_ERROR;
     }
   }

@@ -88,7 +88,7 @@ void QBError::clear() {
   if (this == &QBexecerrors) QBerrorobject = nullptr;
 }
 
-void error_post_out_of_memory() { QBexecerrors.addExec(1, 0, 0); }
+void error_post_out_of_memory() { QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, 0, 0); }
 
 QBErrorSuppressor::QBErrorSuppressor() { ++QBerrorsuppress; }
 QBErrorSuppressor::~QBErrorSuppressor() { --QBerrorsuppress; }

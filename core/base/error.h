@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/base/errorcodes.h"
 #include "core/base/qbstring.h"
 
 // Where a parse error is: the line and column of the token the scanner stands on, and

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 // Blocks larger than this are refused: stored sizes are 32-bit.
 inline constexpr uint64_t QB_MAX_ALLOCATION = UINT32_MAX;
@@ -48,3 +50,24 @@ T* engine_alloc_array(uint64_t count) {
   if (count == 0 || count > QB_MAX_ALLOCATION / sizeof(T)) return nullptr;
   return static_cast<T*>(engine_malloc(static_cast<size_t>(count * sizeof(T))));
 }
+
+// Makes a T through its class's engine new (QBAllocated, or a list element's), which
+// answers null when memory ran out, and hands it over owned; null then.
+template <class T, class... Args>
+std::unique_ptr<T> qb_new(Args&&... args) {
+  static_assert(noexcept(T::operator new(sizeof(T))), "qb_new needs a class whose new answers null");
+  return std::unique_ptr<T>(new T(std::forward<Args>(args)...));
+}
+
+// Gives a block of engine_malloc (or engine_new storage without a destructor to run) back.
+struct QBEngineFree {
+  void operator()(void* block) const noexcept { engine_delete(block); }
+};
+
+// An owned engine block of T (a buffer from engine_malloc or engine_alloc_array).
+template <class T>
+using QBOwnedBlock = std::unique_ptr<T, QBEngineFree>;
+
+// An owned NUL-terminated text in an engine block, as util_clone_cstring and
+// util_clone_text make them; null stands for no text.
+using QBOwnedText = QBOwnedBlock<char>;

@@ -1,6 +1,7 @@
 // QBString: a text reference (pointer and length) that owns nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -24,6 +25,12 @@ struct QBString {
   }
   bool empty() const { return length == 0; }
 };
+
+// A text reference to a string literal, its length counted by the compiler:
+// "closeBackground"_qb.
+constexpr QBString operator""_qb(const char* text, size_t length) {
+  return QBString(text, static_cast<uint32_t>(length));
+}
 
 // 0 when the first n bytes are equal after case folding, else the difference of the
 // first unequal folded pair. NUL bytes are compared like any other.

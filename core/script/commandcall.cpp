@@ -15,7 +15,7 @@ QBCommandCall::~QBCommandCall() { QBParameter::deleteList(parameters_); }
 int QBCommandCall::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (parseParameters(sp, parameters_) == 0) {
-    QBparseerrors.addParse(394, sp);
+    QBparseerrors.addParse(QB_PE_COMMAND_USER_PARAMETERS, sp);
     return 0;
   }
   return 1;
@@ -23,12 +23,12 @@ int QBCommandCall::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
   if (script_interrupted()) {
-    QBexecerrors.addExec(239, 0, 0);
+    QBexecerrors.addExec(QB_EE_INTERRUPTED, 0, 0);
     return QB_EXEC_ERROR;
   }
   QBParameter* failed = QBHandlerCall::evalParameters(parameters_, ep);
   if (failed != nullptr && !QBHandlerCall::retryParameters(failed, ep, 571, getLine(), getColumn())) {
-    QBexecerrors.addExec(571, getLine(), getColumn());
+    QBexecerrors.addExec(QB_EE_COMMAND_PARAMETER, getLine(), getColumn());
     return QB_EXEC_ERROR;
   }
   const int status = ep.object != nullptr
@@ -38,7 +38,7 @@ QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
     case QB_MESSAGE_ERROR:
     case QB_MESSAGE_NOT_HANDLED:
     case QB_HANDLER_NOT_FOUND:
-      QBexecerrors.add(572, getLine(), getColumn(), name_);
+      QBexecerrors.add(QB_EE_COMMAND_NOT_HANDLED, getLine(), getColumn(), name_);
       return QB_EXEC_ERROR;
     case QB_EXEC_EXIT_HANDLER:
     case QB_MESSAGE_PASSED:

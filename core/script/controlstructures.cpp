@@ -57,7 +57,7 @@ bool names_constant(QBScriptPoint& sp, const QBString& name) {
 int QBIf::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, condition_) == 0) {
-    QBparseerrors.addParse(183, sp);
+    QBparseerrors.addParse(QB_PE_IF_CONDITION, sp);
     return 0;
   }
   enum Branch { NONE, THEN, ELSE };
@@ -92,17 +92,17 @@ int QBIf::parse(QBScriptPoint& sp) {
       continue;
     }
     if (result != QB_SCAN_OK) {
-      QBparseerrors.addParse(186, sp);
+      QBparseerrors.addParse(QB_PE_IF_SCANNER, sp);
       return 0;
     }
     if (cls != QB_TOKEN_IDENTIFIER) {
       if (accept) {
-        QBparseerrors.addParse(187, sp);
+        QBparseerrors.addParse(QB_PE_IF_BAD_TOKEN, sp);
         return 0;
       }
       sp.backup();
       if (branch == NONE) {
-        QBparseerrors.addParse(188, sp);
+        QBparseerrors.addParse(QB_PE_IF_END_BEFORE_THEN, sp);
         return 0;
       }
       return 1;
@@ -121,7 +121,7 @@ int QBIf::parse(QBScriptPoint& sp) {
       }
       if (sp.next(cls) != QB_SCAN_OK || command_row(sp) == nullptr ||
           command_row(sp)->type != QB_KT_COMMAND || command_row(sp)->code != 45) {
-        QBparseerrors.addParse(189, sp);
+        QBparseerrors.addParse(QB_PE_IF_END_NO_IF, sp);
         return 0;
       }
       return 1;
@@ -132,25 +132,25 @@ int QBIf::parse(QBScriptPoint& sp) {
         sp.backup();
         return 1;
       }
-      QBparseerrors.addParse(189, sp);
+      QBparseerrors.addParse(QB_PE_IF_END_NO_IF, sp);
       return 0;
     }
     if (!accept) {
       if (state == 1) {
         // A second statement after "then" on the same line.
-        QBparseerrors.addParse(185, sp);
+        QBparseerrors.addParse(QB_PE_IF_STATEMENT, sp);
         return 0;
       }
       sp.backup();
       if (branch == NONE) {
-        QBparseerrors.addParse(188, sp);
+        QBparseerrors.addParse(QB_PE_IF_END_BEFORE_THEN, sp);
         return 0;
       }
       return 1;
     }
     std::unique_ptr<QBStatement> statement = parseStatement(sp, row);
     if (statement == nullptr) {
-      QBparseerrors.addParse(185, sp);
+      QBparseerrors.addParse(QB_PE_IF_STATEMENT, sp);
       return 0;
     }
     (branch == ELSE ? else_ : then_).append(std::move(statement));
@@ -183,12 +183,12 @@ QBExecStatus QBIf::exec(QBExecPoint& ep) {
   const int plain = condition_ != nullptr ? condition_->evalCondition(holds) : -1;
   if (plain < 0) {
     if ((condition_ == nullptr || condition_->eval(ep) == 0) && !rerun_condition(condition_.get(), ep, line_, column_)) {
-      QBexecerrors.addExec(251, line_, column_);
+      QBexecerrors.addExec(QB_EE_IF_CONDITION, line_, column_);
       return QB_EXEC_ERROR;
     }
     holds = value_is_true(ep);
   } else if (plain == 0) {
-    QBexecerrors.addExec(251, line_, column_);
+    QBexecerrors.addExec(QB_EE_IF_CONDITION, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBStatement* statement = holds ? then_.first() : else_.first();
@@ -198,7 +198,7 @@ QBExecStatus QBIf::exec(QBExecPoint& ep) {
     if (status == QB_EXEC_ERROR) {
       status = debug_rerun(*statement, ep, 252);
       if (status == QB_EXEC_ERROR) {
-        QBexecerrors.addExec(252, line_, column_);
+        QBexecerrors.addExec(QB_EE_IF_STATEMENT, line_, column_);
         return QB_EXEC_ERROR;
       }
     }
@@ -246,7 +246,7 @@ int QBRepeat::parseLoopVariable(QBScriptPoint& sp, uint16_t missing_error) {
   }
   QBString name = sp.getToken();
   if (names_constant(sp, name) || !findVariable(sp, name, variable_)) {
-    QBparseerrors.addParse(329, sp);
+    QBparseerrors.addParse(QB_PE_REPEAT_VARIABLE, sp);
     return 0;
   }
   has_variable_ = true;
@@ -257,46 +257,46 @@ int QBRepeat::parseWith(QBScriptPoint& sp) {
   if (parseLoopVariable(sp, 337) == 0) return 0;
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(331, sp);
+    QBparseerrors.addParse(QB_PE_REPEAT_NO_EQUALS, sp);
     return 0;
   }
   const QBKeyword* row;
   if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_BINARY || row->code != 20) {
-    QBparseerrors.addParse(334, sp);
+    QBparseerrors.addParse(QB_PE_REPEAT_BAD_EQUALS, sp);
     return 0;
   }
   if (sp.parseExpression(false, true, start_) == 0) {
-    QBparseerrors.addParse(327, sp);
+    QBparseerrors.addParse(QB_PE_REPEAT_START_OR_STEP, sp);
     return 0;
   }
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(336, sp);
+    QBparseerrors.addParse(QB_PE_REPEAT_BAD_DOWN, sp);
     return 0;
   }
   if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
     if (row->type != QB_KT_TO) {
-      QBparseerrors.addParse(335, sp);
+      QBparseerrors.addParse(QB_PE_REPEAT_BAD_TO, sp);
       return 0;
     }
     step_ = 1.0;
   } else {
     if (!util_equal_nocase(sp.getToken(), QBString("down", 4))) {
-      QBparseerrors.addParse(336, sp);
+      QBparseerrors.addParse(QB_PE_REPEAT_BAD_DOWN, sp);
       return 0;
     }
     if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
-      QBparseerrors.addParse(330, sp);
+      QBparseerrors.addParse(QB_PE_REPEAT_DOWN_NO_TO, sp);
       return 0;
     }
     step_ = -1.0;
   }
   if (sp.parseExpression(false, true, main_) == 0) {
-    QBparseerrors.addParse(326, sp);
+    QBparseerrors.addParse(QB_PE_REPEAT_END_VALUE, sp);
     return 0;
   }
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, QB_REPEAT_STEP) == QB_SCAN_OK &&
       sp.parseExpression(false, true, step_expression_) == 0) {
-    QBparseerrors.addParse(327, sp);
+    QBparseerrors.addParse(QB_PE_REPEAT_START_OR_STEP, sp);
     return 0;
   }
   return 1;
@@ -308,21 +308,21 @@ int QBRepeat::parseBody(QBScriptPoint& sp) {
     int result = sp.next(cls);
     if (result == QB_SCAN_EOL) {
       if (sp.skipLine() == QB_SCAN_EOF) {
-        QBparseerrors.addParse(338, sp);
+        QBparseerrors.addParse(QB_PE_REPEAT_NO_END, sp);
         return 0;
       }
       continue;
     }
     if (result == QB_SCAN_EOF) {
-      QBparseerrors.addParse(338, sp);
+      QBparseerrors.addParse(QB_PE_REPEAT_NO_END, sp);
       return 0;
     }
     if (result != QB_SCAN_OK) {
-      QBparseerrors.addParse(325, sp);
+      QBparseerrors.addParse(QB_PE_REPEAT_SCANNER, sp);
       return 0;
     }
     if (cls != QB_TOKEN_IDENTIFIER) {
-      QBparseerrors.addParse(333, sp);
+      QBparseerrors.addParse(QB_PE_REPEAT_BAD_TOKEN, sp);
       return 0;
     }
     const QBKeyword* row = command_row(sp);
@@ -330,18 +330,18 @@ int QBRepeat::parseBody(QBScriptPoint& sp) {
       const QBKeyword* what;
       if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, what) != QB_SCAN_OK ||
           what->type != QB_KT_COMMAND || what->code != 83) {
-        QBparseerrors.addParse(338, sp);
+        QBparseerrors.addParse(QB_PE_REPEAT_NO_END, sp);
         return 0;
       }
       return 1;
     }
     if (is_structure_word(row)) {
-      QBparseerrors.addParse(324, sp);
+      QBparseerrors.addParse(QB_PE_REPEAT_STRUCTURE_WORD, sp);
       return 0;
     }
     std::unique_ptr<QBStatement> statement = parseStatement(sp, row);
     if (statement == nullptr) {
-      QBparseerrors.addParse(318, sp);
+      QBparseerrors.addParse(QB_PE_REPEAT_STATEMENT, sp);
       return 0;
     }
     statements_.append(std::move(statement));
@@ -355,7 +355,7 @@ int QBRepeat::parse(QBScriptPoint& sp) {
   bool bare = result == QB_SCAN_EOL || result == QB_SCAN_EOF;
   if (!bare) {
     if (result != QB_SCAN_OK) {
-      QBparseerrors.addParse(319, sp);
+      QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
       return 0;
     }
     const QBKeyword* row = nullptr;
@@ -364,7 +364,7 @@ int QBRepeat::parse(QBScriptPoint& sp) {
       sp.backup();
       form_ = QB_REPEAT_COUNT;
       if (sp.parseExpression(false, true, main_) == 0) {
-        QBparseerrors.addParse(319, sp);
+        QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
         return 0;
       }
     } else {
@@ -374,20 +374,20 @@ int QBRepeat::parse(QBScriptPoint& sp) {
             form_ = QB_REPEAT_EACH;
             const QBKeyword* unit;
             if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_UNIT, unit) != QB_SCAN_OK) {
-              QBparseerrors.addParse(319, sp);
+              QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
               return 0;
             }
             unit_ = unit->code;
             if (parseLoopVariable(sp, 319) == 0) return 0;
             if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) {
-              QBparseerrors.addParse(332, sp);
+              QBparseerrors.addParse(QB_PE_REPEAT_NO_IN, sp);
               return 0;
             }
           } else {
             form_ = QB_REPEAT_COUNT;
           }
           if (sp.parseExpression(false, true, main_) == 0) {
-            QBparseerrors.addParse(319, sp);
+            QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
             return 0;
           }
           break;
@@ -395,7 +395,7 @@ int QBRepeat::parse(QBScriptPoint& sp) {
         case QB_REPEAT_WHILE:
           form_ = static_cast<QBRepeatForm>(row->code);
           if (sp.parseExpression(false, true, main_) == 0) {
-            QBparseerrors.addParse(319, sp);
+            QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
             return 0;
           }
           break;
@@ -413,7 +413,7 @@ int QBRepeat::parse(QBScriptPoint& sp) {
     }
   }
   if (sp.skipLine() == QB_SCAN_EOF) {
-    QBparseerrors.addParse(bare ? 320 : 322, sp);
+    QBparseerrors.addParse(bare ? QB_PE_REPEAT_BARE_AT_END : QB_PE_REPEAT_HEADER_AT_END, sp);
     return 0;
   }
   return parseBody(sp);
@@ -465,13 +465,13 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
         // The loop visits the array as it was at the start, whatever the body does.
         if (source.kind != QB_VALUE_ARRAY || source.array == nullptr ||
             !each.elements.copyTable(*source.array)) {
-          QBexecerrors.addExec(488, line_, column_);
+          QBexecerrors.addExec(QB_EE_REPEAT_COUNT, line_, column_);
           return QB_EXEC_ERROR;
         }
         return QB_EXEC_NORMAL;
       }
       if (source.kind == QB_VALUE_NUMBER && !source.numberToString()) {
-        QBexecerrors.addExec(488, line_, column_);
+        QBexecerrors.addExec(QB_EE_REPEAT_COUNT, line_, column_);
         return QB_EXEC_ERROR;
       }
       if (source.kind == QB_VALUE_ARRAY) {
@@ -481,7 +481,7 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
       if (unit_ == QB_REPEAT_UNIT_TOKEN) {
         each.tokens.reset(new QBScriptPoint(source.getString()));
         if (each.tokens == nullptr || !each.tokens->valid()) {
-          QBexecerrors.addExec(488, line_, column_);
+          QBexecerrors.addExec(QB_EE_REPEAT_COUNT, line_, column_);
           return QB_EXEC_ERROR;
         }
         return QB_EXEC_NORMAL;
@@ -489,7 +489,7 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
       if (source.length != 0) {
         each.text = static_cast<char*>(engine_malloc(source.length));
         if (each.text == nullptr) {
-          QBexecerrors.addExec(488, line_, column_);
+          QBexecerrors.addExec(QB_EE_REPEAT_COUNT, line_, column_);
           return QB_EXEC_ERROR;
         }
         memcpy(each.text, source.text, source.length);
@@ -519,7 +519,7 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
       if (numberPart(start_, ep, 493, start) == 0) return QB_EXEC_ERROR;
       QBVariable* variable = loopVariable();
       if (variable == nullptr) {
-        QBexecerrors.addExec(495, line_, column_);
+        QBexecerrors.addExec(QB_EE_REPEAT_VARIABLE, line_, column_);
         return QB_EXEC_ERROR;
       }
       variable->setNumber(start - step);
@@ -540,7 +540,7 @@ int QBRepeat::nextChunk(QBExecPoint& ep, Pass& pass) {
     if (each.element == nullptr) return 0;
     QBVariable* variable = loopVariable();
     if (variable == nullptr) {
-      QBexecerrors.addExec(495, line_, column_);
+      QBexecerrors.addExec(QB_EE_REPEAT_VARIABLE, line_, column_);
       return -1;
     }
     if (each.element->kind == QB_VALUE_NUMBER) {
@@ -589,7 +589,7 @@ int QBRepeat::nextChunk(QBExecPoint& ep, Pass& pass) {
   }
   QBVariable* variable = loopVariable();
   if (variable == nullptr || !variable->setString(chunk)) {
-    QBexecerrors.addExec(495, line_, column_);
+    QBexecerrors.addExec(QB_EE_REPEAT_VARIABLE, line_, column_);
     return -1;
   }
   return 1;
@@ -619,7 +619,7 @@ int QBRepeat::nextPass(QBExecPoint& ep, Pass& pass) {
 inline int QBRepeat::nextWith(Pass& pass) {
   QBVariable* variable = loopVariable();
   if (variable == nullptr) {
-    QBexecerrors.addExec(495, line_, column_);
+    QBexecerrors.addExec(QB_EE_REPEAT_VARIABLE, line_, column_);
     return -1;
   }
   double next;
@@ -675,7 +675,7 @@ QBExecStatus QBRepeat::run(QBExecPoint& ep, Pass& pass) {
         continue;
       }
       if (status == QB_EXEC_ERROR) {
-        QBexecerrors.addExec(489, line_, column_);
+        QBexecerrors.addExec(QB_EE_REPEAT_STATEMENT, line_, column_);
         return QB_EXEC_ERROR;
       }
       if (status == QB_EXEC_NEXT_REPEAT) break;
@@ -683,7 +683,7 @@ QBExecStatus QBRepeat::run(QBExecPoint& ep, Pass& pass) {
       return status;
     }
     if (script_interrupted()) {
-      QBexecerrors.addExec(487, line_, column_);
+      QBexecerrors.addExec(QB_EE_REPEAT_INTERRUPTED, line_, column_);
       return QB_EXEC_ERROR;
     }
   }
@@ -696,7 +696,7 @@ int QBExit::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(97, sp);
+    QBparseerrors.addParse(QB_PE_EXIT_BAD_WORD, sp);
     return 0;
   }
   const QBKeyword* row;
@@ -714,11 +714,11 @@ int QBExit::parse(QBScriptPoint& sp) {
       default: {
         // "exit to top"
         if (sp.next(cls) != QB_SCAN_OK) {
-          QBparseerrors.addParse(98, sp);
+          QBparseerrors.addParse(QB_PE_EXIT_NOTHING, sp);
           return 0;
         }
         if (sp.lookup(QB_TABLE_EXIT, row) != QB_SCAN_OK || row->code != 1) {
-          QBparseerrors.addParse(97, sp);
+          QBparseerrors.addParse(QB_PE_EXIT_BAD_WORD, sp);
           return 0;
         }
         target_ = QB_EXEC_EXIT_ALL;
@@ -727,7 +727,7 @@ int QBExit::parse(QBScriptPoint& sp) {
     }
   }
   if (!token_is_handler_name(sp)) {
-    QBparseerrors.addParse(97, sp);
+    QBparseerrors.addParse(QB_PE_EXIT_BAD_WORD, sp);
     return 0;
   }
   target_ = QB_EXEC_EXIT_HANDLER;
@@ -746,12 +746,12 @@ int QBNext::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(254, sp);
+    QBparseerrors.addParse(QB_PE_NEXT_NOTHING, sp);
     return 0;
   }
   const QBKeyword* row;
   if (sp.lookup(QB_TABLE_EXIT, row) != QB_SCAN_OK || row->code != 2) {
-    QBparseerrors.addParse(255, sp);
+    QBparseerrors.addParse(QB_PE_NEXT_NOT_REPEAT, sp);
     return 0;
   }
   return 1;
@@ -763,12 +763,12 @@ int QBPass::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK || !token_is_handler_name(sp)) {
-    QBparseerrors.addParse(268, sp);
+    QBparseerrors.addParse(QB_PE_PASS_BAD_NAME, sp);
     return 0;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) == QB_SCAN_OK) {
     if (sp.next(cls) != QB_SCAN_OK) {
-      QBparseerrors.addParse(268, sp);
+      QBparseerrors.addParse(QB_PE_PASS_BAD_NAME, sp);
       return 0;
     }
     to_target_ = true;

@@ -51,7 +51,7 @@ int QBGlobal::parse(QBScriptPoint& sp) {
     ListStep step = next_name(sp, handler != nullptr || handlers != nullptr, 147, name);
     if (step != ListStep::kMore) return list_result(step);
     if ((handler != nullptr ? handler->newGlobal(name) : handlers->newGlobal(name)) == 0) {
-      QBparseerrors.addParse(147, sp);
+      QBparseerrors.addParse(QB_PE_GLOBAL_NAME, sp);
       return 0;
     }
     step = QBStatement::nextListItem(sp, 398, 398);
@@ -62,7 +62,7 @@ int QBGlobal::parse(QBScriptPoint& sp) {
 int QBLocal::parseValue(QBScriptPoint& sp, QBString& value) {
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(constant_ ? 56 : 217, sp);
+    QBparseerrors.addParse(constant_ ? QB_PE_CONSTANT_NO_VALUE : QB_PE_LOCAL_NO_VALUE, sp);
     return 0;
   }
   value = sp.getToken();
@@ -95,11 +95,11 @@ int QBLocal::parse(QBScriptPoint& sp) {
       found = handler != nullptr ? handler->lookupVar(name, location) : handlers->lookupVar(name, location);
     }
     if (found == QB_LOOKUP_FAILED) {
-      QBparseerrors.addParse(218, sp);
+      QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
       return 0;
     }
     if (found == QB_LOOKUP_FOUND || (QBexplicitvariables && QBHandlerlist::findGlobal(name) != nullptr)) {
-      QBparseerrors.addParse(219, sp);
+      QBparseerrors.addParse(QB_PE_DECLARATION_TWICE, sp);
       return 0;
     }
     QBString value;
@@ -111,7 +111,7 @@ int QBLocal::parse(QBScriptPoint& sp) {
       if (parseValue(sp, value) == 0) return 0;
     } else {
       if (constant_) {
-        QBparseerrors.addParse(57, sp);
+        QBparseerrors.addParse(QB_PE_CONSTANT_WITHOUT_VALUE, sp);
         return 0;
       }
       if (result == QB_SCAN_OK) sp.backup();
@@ -125,7 +125,7 @@ int QBLocal::parse(QBScriptPoint& sp) {
                                     : handlers->declareLocal(name, value, location);
     }
     if (declared == 0) {
-      QBparseerrors.addParse(218, sp);
+      QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
       return 0;
     }
     step = QBStatement::nextListItem(sp, 398, 398);

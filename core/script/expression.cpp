@@ -108,7 +108,7 @@ ListOpen open_list(QBScriptPoint& sp) {
   int result = sp.skip(QB_TABLE_MAIN, QB_KT_OPEN_PAREN);
   if (result == QB_SCAN_ERROR) return ListOpen::kFailed;
   if (result != QB_SCAN_OK) {
-    QBparseerrors.addParse(124, sp);
+    QBparseerrors.addParse(QB_PE_PARAMETER_NO_OPEN, sp);
     return ListOpen::kFailed;
   }
   result = sp.skip(QB_TABLE_MAIN, QB_KT_CLOSE_PAREN);
@@ -126,7 +126,7 @@ int QBExpression::getParams(QBScriptPoint& sp, Param (&params)[QB_MAX_PARAMS], u
   if (open != ListOpen::kItems) return open == ListOpen::kEmpty ? 1 : 0;
   for (;;) {
     if (!sp.parseExpression(false, false, params[count])) {
-      QBparseerrors.addParse(122, sp);
+      QBparseerrors.addParse(QB_PE_PARAMETER_EXPRESSION, sp);
       break;
     }
     ++count;
@@ -134,16 +134,16 @@ int QBExpression::getParams(QBScriptPoint& sp, Param (&params)[QB_MAX_PARAMS], u
     const int result = sp.next(token_class);
     if (result == QB_SCAN_ERROR) break;
     if (result != QB_SCAN_OK) {
-      QBparseerrors.addParse(125, sp);
+      QBparseerrors.addParse(QB_PE_PARAMETER_LIST, sp);
       break;
     }
     if (token_class == QB_TOKEN_CLOSE_PAREN) return 1;
     if (count == QB_MAX_PARAMS) {
-      QBparseerrors.addParse(125, sp);
+      QBparseerrors.addParse(QB_PE_PARAMETER_LIST, sp);
       break;
     }
     if (token_class != QB_TOKEN_COMMA) {
-      QBparseerrors.addParse(126, sp);
+      QBparseerrors.addParse(QB_PE_PARAMETER_NO_CLOSE, sp);
       break;
     }
   }
@@ -177,11 +177,11 @@ int get_of_param(QBExpression& node, QBScriptPoint& sp, Param& exp, bool single,
   int result = sp.skip(QB_TABLE_MAIN, QB_KT_OF);
   if (result == QB_SCAN_ERROR) return 0;
   if (result != QB_SCAN_OK) {
-    if (absent == 0) QBparseerrors.addParse(123, sp);
+    if (absent == 0) QBparseerrors.addParse(QB_PE_PARAMETER_NO_OF, sp);
     return absent;
   }
   if (!sp.parseExpression(single, false, exp)) {
-    QBparseerrors.addParse(122, sp);
+    QBparseerrors.addParse(QB_PE_PARAMETER_EXPRESSION, sp);
     return 0;
   }
   return 1;
@@ -249,7 +249,7 @@ int QBExpression::getParamList(QBScriptPoint& sp, QBParameter*& list) {
     std::unique_ptr<QBParameter> param(new QBParameter);
     if (param == nullptr) return 0;
     if (!param->parse(sp)) {
-      QBparseerrors.addParse(122, sp);
+      QBparseerrors.addParse(QB_PE_PARAMETER_EXPRESSION, sp);
       return 0;
     }
     built.append(std::move(param));
@@ -257,7 +257,7 @@ int QBExpression::getParamList(QBScriptPoint& sp, QBParameter*& list) {
     const int result = sp.next(token_class);
     if (result == QB_SCAN_ERROR) return 0;
     if (result != QB_SCAN_OK) {
-      QBparseerrors.addParse(125, sp);
+      QBparseerrors.addParse(QB_PE_PARAMETER_LIST, sp);
       return 0;
     }
     if (token_class == QB_TOKEN_CLOSE_PAREN) {
@@ -265,7 +265,7 @@ int QBExpression::getParamList(QBScriptPoint& sp, QBParameter*& list) {
       return 1;
     }
     if (token_class != QB_TOKEN_COMMA) {
-      QBparseerrors.addParse(126, sp);
+      QBparseerrors.addParse(QB_PE_PARAMETER_NO_CLOSE, sp);
       return 0;
     }
   }
@@ -365,13 +365,13 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
   // Plain numbers are compared without exec points.
   int left_plain = evalLeftNumber(left_number);
   if (left_plain == 0) {
-    QBexecerrors.addExec(198, line_, column_);
+    QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
     return 0;
   }
   bool left_in_ep = false;
   if (left_plain < 0) {
     if (left_ == nullptr || !left_->eval(ep)) {
-      QBexecerrors.addExec(198, line_, column_);
+      QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
       return 0;
     }
     left_in_ep = true;
@@ -383,7 +383,7 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
   if (left_plain > 0) {
     const int right_plain = evalRightNumber(right_number);
     if (right_plain == 0) {
-      QBexecerrors.addExec(199, line_, column_);
+      QBexecerrors.addExec(QB_EE_COMPARE_RIGHT, line_, column_);
       return 0;
     }
     if (right_plain > 0) {
@@ -394,7 +394,7 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
   // A left operand read as a plain number had no effects: it is evaluated again, for
   // its text too.
   if (!left_in_ep && !left_->eval(ep)) {
-    QBexecerrors.addExec(198, line_, column_);
+    QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
     return 0;
   }
   // Against the empty text (a literal or constant without a number) a text is
@@ -408,13 +408,13 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
   // operand without effects (a literal, "empty") leaves it alone.
   if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && ep.length != 0 &&
       !ep.textInBuffer() && !(right_ != nullptr && right_->hasNoEffects()) && !ep.grabString()) {
-    QBexecerrors.addExec(198, line_, column_);
+    QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
     return 0;
   }
   QBScratchLease right(scratch, ep);
   QBExecPoint& other = right.point();
   if (right_ == nullptr || !right_->eval(other)) {
-    QBexecerrors.addExec(199, line_, column_);
+    QBexecerrors.addExec(QB_EE_COMPARE_RIGHT, line_, column_);
     return 0;
   }
   if (numeric_value(ep, left_number) && numeric_value(other, right_number)) {
@@ -423,11 +423,11 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
   }
   QBString left_text, right_text;
   if (!text_value(ep, left_text)) {
-    QBexecerrors.addExec(198, line_, column_);
+    QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
     return 0;
   }
   if (!text_value(other, right_text)) {
-    QBexecerrors.addExec(199, line_, column_);
+    QBexecerrors.addExec(QB_EE_COMPARE_RIGHT, line_, column_);
     return 0;
   }
   result = compare_texts(left_text, right_text, ep.caseSensitive);
@@ -449,7 +449,7 @@ void QBScriptPoint::addOperand(std::unique_ptr<QBExpression> node, QBExpression*
 QBExpression* QBScriptPoint::addOperator(std::unique_ptr<QBExpression> owned, QBExpression*& current,
                                          std::unique_ptr<QBExpression>& root) {
   if (current == nullptr) {
-    QBparseerrors.addParse(115, *this);
+    QBparseerrors.addParse(QB_PE_EXPRESSION_NOTHING_LEFT, *this);
     return nullptr;
   }
   // Every way below links the node into the tree.

@@ -133,12 +133,12 @@ int QBHandler::parse(QBScriptPoint& sp, bool property) {
 int QBHandler::parseHeader(QBScriptPoint& sp) {
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(174, sp);
+    QBparseerrors.addParse(QB_PE_HANDLER_NO_NAME, sp);
     return 0;
   }
   const QBKeyword* row;
   if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK) {
-    QBparseerrors.addParse(168, sp);
+    QBparseerrors.addParse(QB_PE_HANDLER_BAD_NAME, sp);
     return 0;
   }
   name_ = sp.getToken();
@@ -147,7 +147,7 @@ int QBHandler::parseHeader(QBScriptPoint& sp) {
     if (result == QB_SCAN_OK && cls == QB_TOKEN_OPEN_BRACKET) {
       if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER || !addFormal(sp.getToken()) ||
           sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_BRACKET) {
-        QBparseerrors.addParse(169, sp);
+        QBparseerrors.addParse(QB_PE_HANDLER_BAD_PARAMETERS, sp);
         return 0;
       }
       has_key_ = true;
@@ -159,12 +159,12 @@ int QBHandler::parseHeader(QBScriptPoint& sp) {
     int result = sp.next(cls);
     if (result == QB_SCAN_EOL) break;
     if (result == QB_SCAN_EOF) {
-      QBparseerrors.addParse(170, sp);
+      QBparseerrors.addParse(QB_PE_HANDLER_HEADER_AT_END, sp);
       return 0;
     }
     if (result == QB_SCAN_OK && cls == QB_TOKEN_COMMA) continue;
     if (result != QB_SCAN_OK || !sp.tokenIsFreeName() || !addFormal(sp.getToken())) {
-      QBparseerrors.addParse(169, sp);
+      QBparseerrors.addParse(QB_PE_HANDLER_BAD_PARAMETERS, sp);
       return 0;
     }
   }
@@ -183,17 +183,17 @@ int QBHandler::parseBody(QBScriptPoint& sp) {
       continue;
     }
     if (result == QB_SCAN_EOF) {
-      QBparseerrors.addParse(167, sp);
+      QBparseerrors.addParse(QB_PE_HANDLER_NO_END, sp);
       return 0;
     }
     if (result != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
-      QBparseerrors.addParse(172, sp);
+      QBparseerrors.addParse(QB_PE_HANDLER_BAD_TOKEN, sp);
       return 0;
     }
     const QBKeyword* row;
     if (sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK && row->type != QB_KT_COMMAND) {
       if (row->type != QB_KT_END) {
-        QBparseerrors.addParse(175, sp);
+        QBparseerrors.addParse(QB_PE_HANDLER_STRUCTURE_WORD, sp);
         return 0;
       }
       if (parseEnd(sp) == 0) return 0;
@@ -202,7 +202,7 @@ int QBHandler::parseBody(QBScriptPoint& sp) {
     }
     std::unique_ptr<QBStatement> statement = QBStatement::parseStatement(sp, row);
     if (statement == nullptr) {
-      QBparseerrors.addParse(165, sp);
+      QBparseerrors.addParse(QB_PE_HANDLER_STATEMENT, sp);
       return 0;
     }
     body.append(std::move(statement));
@@ -212,11 +212,11 @@ int QBHandler::parseBody(QBScriptPoint& sp) {
 int QBHandler::parseEnd(QBScriptPoint& sp) {
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
-    QBparseerrors.addParse(173, sp);
+    QBparseerrors.addParse(QB_PE_HANDLER_END_NO_NAME, sp);
     return 0;
   }
   if (!util_equal_nocase(sp.getToken(), name_)) {
-    QBparseerrors.addParse(166, sp);
+    QBparseerrors.addParse(QB_PE_HANDLER_END_OTHER, sp);
     return 0;
   }
   end_line_ = line16(sp.getLine());
@@ -348,12 +348,12 @@ int QBHandler::getParam(uint16_t index, QBExecPoint& ep) const {
     return 1;
   }
   if (index > call_->paramVarCount) {
-    QBexecerrors.addExec(242, 0, 0);
+    QBexecerrors.addExec(QB_EE_PARAMETER_INDEX, 0, 0);
     return 0;
   }
   QBVariable* variable = call_->params[index - 1];
   if (variable == nullptr) {
-    QBexecerrors.addExec(241, 0, 0);
+    QBexecerrors.addExec(QB_EE_HANDLER_PARAMETERS, 0, 0);
     return 0;
   }
   variable->fetch(ep, false);
@@ -385,7 +385,7 @@ QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QB
     : handler_(handler) {
   if (!bind(ep, params)) {
     const int first = handler.first_line_ > 0 ? handler.first_line_ - 1 : 0;
-    QBexecerrors.add(241, static_cast<uint16_t>(first), 1, handler.name_);
+    QBexecerrors.add(QB_EE_HANDLER_PARAMETERS, static_cast<uint16_t>(first), 1, handler.name_);
     return;
   }
   if (QBresult != nullptr) QBresult->clear(false);
@@ -588,7 +588,7 @@ void QBHandlerActivation::releaseDeclarations() {
     // "next repeat" and "exit repeat" outside a loop have nothing to leave.
     if (done == QB_EXEC_NEXT_REPEAT || done == QB_EXEC_EXIT_REPEAT) continue;
     if (done == QB_EXEC_ERROR) {
-      QBexecerrors.add(240, statement->getLine(), statement->getColumn(), name_);
+      QBexecerrors.add(QB_EE_HANDLER_STATEMENT, statement->getLine(), statement->getColumn(), name_);
       status = QB_EXEC_ERROR;
     } else if (done == QB_EXEC_EXIT_HANDLER || done == QB_EXEC_EXIT_SWITCH) {
       status = QB_EXEC_NORMAL;
@@ -644,16 +644,16 @@ int parse_do_text(QBScriptPoint& sp, const QBString& text, uint16_t line, uint16
     }
     const QBKeyword* row = nullptr;
     if (result != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
-      QBexecerrors.add(166, line, column, sp.getToken());
+      QBexecerrors.add(QB_EE_DO_END_OTHER, line, column, sp.getToken());
       return 0;
     }
     if (sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK && row->type != QB_KT_COMMAND) {
-      QBexecerrors.add(167, line, column, sp.getToken());
+      QBexecerrors.add(QB_EE_DO_COMMAND_WORD, line, column, sp.getToken());
       return 0;
     }
     std::unique_ptr<QBStatement> statement = QBStatement::parseStatement(sp, row);
     if (statement == nullptr) {
-      QBexecerrors.add(161, line, column, text);
+      QBexecerrors.add(QB_EE_DO_SCRIPT_PARSE, line, column, text);
       return 0;
     }
     statements.append(std::move(statement));
@@ -687,13 +687,13 @@ int QBHandler::doScript(QBExecPoint& ep, uint16_t line, uint16_t column) {
   while (!statements.empty()) {
     const int status = statements.takeFirst()->exec(run);
     if (status == QB_EXEC_ERROR) {
-      QBexecerrors.add(162, line, column, text);
+      QBexecerrors.add(QB_EE_DO_SCRIPT_SCANNER, line, column, text);
       return 0;
     }
     if (status != QB_EXEC_NORMAL || QBabortall) return 1;
   }
   if (script_interrupted()) {
-    QBexecerrors.addExec(160, line, column);
+    QBexecerrors.addExec(QB_EE_DO_SCRIPT_FAILED, line, column);
     return 0;
   }
   return 1;

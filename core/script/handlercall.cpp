@@ -18,7 +18,7 @@ int QBHandlerCall::parse(QBScriptPoint& sp, bool) {
   object_ = sp.getObject();
   initPoint(sp);
   if (getParamList(sp, parameters_) == 0) {
-    QBparseerrors.addParse(142, sp);
+    QBparseerrors.addParse(QB_PE_HANDLER_CALL_PARAMS, sp);
     return 0;
   }
   return 1;
@@ -37,7 +37,7 @@ QBParameter* QBHandlerCall::evalParameters(QBParameter* list, QBExecPoint& ep) {
       continue;
     }
     if (plain == 0) {
-      QBexecerrors.addExec(379, p->line, p->column);
+      QBexecerrors.addExec(QB_EE_PARAMETER_EVAL, p->line, p->column);
       return p;
     }
     p->kind = QB_PARAM_EXPRESSION;
@@ -77,19 +77,19 @@ int QBMessageTarget::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString&
 // Flattened: evaluating the parameters belongs to every call of a recursive function.
 [[gnu::flatten]] int QBHandlerCall::eval(QBExecPoint& ep) {
   if (script_interrupted()) {
-    QBexecerrors.addExec(239, 0, 0);
+    QBexecerrors.addExec(QB_EE_INTERRUPTED, 0, 0);
     return 0;
   }
   QBabortall = false;
   QBParameter* failed = evalParameters(parameters_, ep);
   if (failed != nullptr && !retryParameters(failed, ep, 219, getLine(), getColumn())) {
-    QBexecerrors.addExec(219, getLine(), getColumn());
+    QBexecerrors.addExec(QB_EE_FUNCTION_PARAMETER, getLine(), getColumn());
     return 0;
   }
   const int status = object_ != nullptr ? object_->receiveCall(ep, QB_HANDLER_FUNCTION, name_, parameters_, &cache_)
                                         : send(ep, nullptr, QB_HANDLER_FUNCTION, name_, parameters_, &cache_);
   if (status != QB_MESSAGE_HANDLED && status != QB_EXEC_EXIT_HANDLER && status != QB_MESSAGE_PASSED) {
-    QBexecerrors.add(218, getLine(), getColumn(), name_);
+    QBexecerrors.add(QB_EE_FUNCTION_NOT_HANDLED, getLine(), getColumn(), name_);
     return 0;
   }
   QBresult->fetch(ep, false);

@@ -52,7 +52,7 @@ int QBHandlerlist::parse(QBMessageTarget* object, const char* script) {
       continue;
     }
     if (result != QB_SCAN_OK) {
-      QBparseerrors.addParse(162, sp);
+      QBparseerrors.addParse(QB_PE_SCRIPT_SCANNER, sp);
       return 0;
     }
     const QBKeyword* row;
@@ -75,7 +75,7 @@ int QBHandlerlist::parse(QBMessageTarget* object, const char* script) {
       declared = local.parse(sp);
     }
     if (declared == 0) {
-      QBparseerrors.addParse(171, sp);
+      QBparseerrors.addParse(QB_PE_SCRIPT_DECLARATION, sp);
       return 0;
     }
   }
@@ -86,7 +86,7 @@ int QBHandlerlist::parseHandler(QBScriptPoint& sp, uint16_t kind) {
   if (handler == nullptr || handler->parse(sp, kind == QB_HANDLER_GETPROP || kind == QB_HANDLER_SETPROP) == 0) {
     // The scanner must not keep the handler that goes now as its scope.
     sp.setHandler(nullptr);
-    QBparseerrors.addParse(164, sp);
+    QBparseerrors.addParse(QB_PE_SCRIPT_HANDLER, sp);
     return 0;
   }
   addHandler(kind, handler.release());

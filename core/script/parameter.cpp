@@ -38,7 +38,7 @@ int QBParameter::parse(QBScriptPoint& sp) {
   line = sp.getLine();
   column = sp.getPositionColumn();
   if (sp.parseExpression(false, false, expression) == 0) {
-    QBparseerrors.add(264, line, column, QBString());
+    QBparseerrors.add(QB_PE_PARAMETER, line, column, QBString());
     return 0;
   }
   return 1;
@@ -48,7 +48,7 @@ int QBParameter::eval(QBExecPoint& ep) {
   switch (kind) {
     case QB_PARAM_EXPRESSION:
       if (expression != nullptr && expression->eval(ep) == 0) {
-        QBexecerrors.addExec(379, line, column);
+        QBexecerrors.addExec(QB_EE_PARAMETER_EVAL, line, column);
         return 0;
       }
       return 1;

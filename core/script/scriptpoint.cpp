@@ -342,7 +342,7 @@ int QBScriptPoint::next(QBTokenClass& token_class) {
         pos_ = p;
         token_ = QBString(text, span32(text, p));
         advanceColumn(start, p);
-        QBparseerrors.addParse(267, *this);
+        QBparseerrors.addParse(QB_PE_UNTERMINATED_LITERAL, *this);
         return QB_SCAN_ERROR;
       }
       pos_ = p + 1;

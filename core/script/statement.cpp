@@ -68,13 +68,13 @@ int QBStatement::parseModifiers(QBScriptPoint& sp, uint8_t& mask) {
   for (;;) {
     QBTokenClass cls;
     if (sp.next(cls) != QB_SCAN_OK) {
-      QBparseerrors.addParse(first ? 396 : 392, sp);
+      QBparseerrors.addParse(first ? QB_PE_COMMAND_NO_MODIFIER : QB_PE_COMMAND_BAD_MODIFIER, sp);
       return 0;
     }
     first = false;
     const QBKeyword* row;
     if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_FUNCTION) {
-      QBparseerrors.addParse(392, sp);
+      QBparseerrors.addParse(QB_PE_COMMAND_BAD_MODIFIER, sp);
       return 0;
     }
     switch (row->code) {
@@ -89,7 +89,7 @@ int QBStatement::parseModifiers(QBScriptPoint& sp, uint8_t& mask) {
         mask |= QB_MODIFIER_SHIFT;
         break;
       default:
-        QBparseerrors.addParse(392, sp);
+        QBparseerrors.addParse(QB_PE_COMMAND_BAD_MODIFIER, sp);
         return 0;
     }
     const ListStep step = nextListItem(sp, 395, 395);
@@ -132,13 +132,13 @@ int QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list) {
     int result = sp.next(cls);
     if (result == QB_SCAN_EOL || result == QB_SCAN_EOF) {
       if (after_comma) {
-        QBparseerrors.addParse(393, sp);
+        QBparseerrors.addParse(QB_PE_COMMAND_PARAMETER, sp);
         return 0;
       }
       return 1;
     }
     if (result != QB_SCAN_OK) {
-      QBparseerrors.addParse(398, sp);
+      QBparseerrors.addParse(QB_PE_COMMAND_PARAMETER_SCANNER, sp);
       return 0;
     }
     if (tokenIsElse(sp)) {
@@ -148,7 +148,7 @@ int QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list) {
     sp.backup();
     std::unique_ptr<QBParameter> param(new QBParameter);
     if (param == nullptr || param->parse(sp) == 0) {
-      QBparseerrors.addParse(393, sp);
+      QBparseerrors.addParse(QB_PE_COMMAND_PARAMETER, sp);
       return 0;
     }
     // Linked into the caller's list at once, which frees it with the rest.
@@ -169,7 +169,7 @@ int QBStatement::parseInTime(QBScriptPoint& sp, std::unique_ptr<QBExpression>& d
   unit = QB_UNIT_TICKS;
   if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) return 1;
   if (sp.parseExpression(false, true, delay) == 0) {
-    QBparseerrors.addParse(391, sp);
+    QBparseerrors.addParse(QB_PE_COMMAND_DELAY, sp);
     return 0;
   }
   parseTimeUnit(sp, unit);

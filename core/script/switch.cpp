@@ -102,7 +102,7 @@ int QBSwitch::parse(QBScriptPoint& sp) {
   if (result == QB_SCAN_OK) {
     sp.backup();
     if (sp.parseExpression(false, true, expression_) == 0) {
-      QBparseerrors.addParse(409, sp);
+      QBparseerrors.addParse(QB_PE_SWITCH_VALUE, sp);
       return 0;
     }
   }
@@ -116,11 +116,11 @@ int QBSwitch::parse(QBScriptPoint& sp) {
     }
     if (result == QB_SCAN_EOF) return 1;
     if (result != QB_SCAN_OK) {
-      QBparseerrors.addParse(411, sp);
+      QBparseerrors.addParse(QB_PE_SWITCH_SCANNER, sp);
       return 0;
     }
     if (cls != QB_TOKEN_IDENTIFIER) {
-      QBparseerrors.addParse(412, sp);
+      QBparseerrors.addParse(QB_PE_SWITCH_BAD_TOKEN, sp);
       return 0;
     }
     const QBKeyword* row;
@@ -128,11 +128,11 @@ int QBSwitch::parse(QBScriptPoint& sp) {
     if (row != nullptr && row->type == QB_KT_CASE) {
       std::unique_ptr<QBExpression> exp;
       if (sp.parseExpression(false, true, exp) == 0) {
-        QBparseerrors.addParse(408, sp);
+        QBparseerrors.addParse(QB_PE_SWITCH_CASE, sp);
         return 0;
       }
       if (!addCase(exp, static_cast<uint16_t>(index))) {
-        QBparseerrors.addParse(408, sp);
+        QBparseerrors.addParse(QB_PE_SWITCH_CASE, sp);
         return 0;
       }
       continue;
@@ -145,22 +145,22 @@ int QBSwitch::parse(QBScriptPoint& sp) {
       const QBKeyword* what;
       if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, what) != QB_SCAN_OK ||
           what->type != QB_KT_COMMAND || what->code != 102) {
-        QBparseerrors.addParse(413, sp);
+        QBparseerrors.addParse(QB_PE_SWITCH_LINE_END, sp);
         return 0;
       }
       return 1;
     }
     if (row != nullptr && row->type != QB_KT_COMMAND) {
-      QBparseerrors.addParse(408, sp);
+      QBparseerrors.addParse(QB_PE_SWITCH_CASE, sp);
       return 0;
     }
     if (index >= static_cast<uint32_t>(INT16_MAX)) {
-      QBparseerrors.addParse(410, sp);
+      QBparseerrors.addParse(QB_PE_SWITCH_STATEMENT, sp);
       return 0;
     }
     std::unique_ptr<QBStatement> statement = parseStatement(sp, row);
     if (statement == nullptr) {
-      QBparseerrors.addParse(410, sp);
+      QBparseerrors.addParse(QB_PE_SWITCH_STATEMENT, sp);
       return 0;
     }
     statements_.append(std::move(statement));
@@ -175,7 +175,7 @@ int QBSwitch::findStart(QBExecPoint& ep, int32_t& start) {
   double number = 0;
   const int got = expression_->numberIsValue() ? expression_->evalNumber(number) : -1;
   if (got == 0) {
-    QBexecerrors.addExec(584, line_, column_);
+    QBexecerrors.addExec(QB_EE_SWITCH_VALUE, line_, column_);
     return 0;
   }
   int64_t whole;
@@ -196,11 +196,11 @@ int QBSwitch::findStart(QBExecPoint& ep, int32_t& start) {
     value.number = number;
     value.kind = QB_VALUE_NUMBER;
   } else if (expression_->eval(value) == 0) {
-    QBexecerrors.addExec(584, line_, column_);
+    QBexecerrors.addExec(QB_EE_SWITCH_VALUE, line_, column_);
     return 0;
   }
   if (!value_text(value, wanted) || (wanted.length != 0 && !value.grabString())) {
-    QBexecerrors.addExec(584, line_, column_);
+    QBexecerrors.addExec(QB_EE_SWITCH_VALUE, line_, column_);
     return 0;
   }
   return matchCase(ep, value.getString(), start);
@@ -212,7 +212,7 @@ int QBSwitch::matchCase(QBExecPoint& ep, const QBString& wanted, int32_t& start)
     // A literal or constant case is its own text, with nothing to evaluate.
     QBString text;
     if (!cases_[i]->constantText(text) && (cases_[i]->eval(ep) == 0 || !value_text(ep, text))) {
-      QBexecerrors.addExec(585, line_, column_);
+      QBexecerrors.addExec(QB_EE_SWITCH_CASE, line_, column_);
       return 0;
     }
     if (same_text(ep, text, wanted)) {
@@ -241,7 +241,7 @@ int QBSwitch::matchWhole(QBExecPoint& ep, int64_t whole, int32_t& start) {
     }
     QBString text;
     if (cases_[i]->eval(ep) == 0 || !value_text(ep, text)) {
-      QBexecerrors.addExec(585, line_, column_);
+      QBexecerrors.addExec(QB_EE_SWITCH_CASE, line_, column_);
       return 0;
     }
     if (!written) {
@@ -271,7 +271,7 @@ QBExecStatus QBSwitch::exec(QBExecPoint& ep) {
       continue;
     }
     if (status == QB_EXEC_ERROR) {
-      QBexecerrors.addExec(586, line_, column_);
+      QBexecerrors.addExec(QB_EE_SWITCH_STATEMENT, line_, column_);
       return QB_EXEC_ERROR;
     }
     if (status == QB_EXEC_EXIT_SWITCH) return QB_EXEC_NORMAL;

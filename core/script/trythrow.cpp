@@ -13,7 +13,7 @@
 int QBThrow::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, expression_) == 0) {
-    QBparseerrors.addParse(418, sp);
+    QBparseerrors.addParse(QB_PE_THROW_VALUE, sp);
     return 0;
   }
   return 1;
@@ -22,7 +22,7 @@ int QBThrow::parse(QBScriptPoint& sp) {
 QBExecStatus QBThrow::exec(QBExecPoint& ep) {
   if (expression_ == nullptr || expression_->eval(ep) == 0 ||
       (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
-    QBexecerrors.addExec(591, line_, column_);
+    QBexecerrors.addExec(QB_EE_THROW_VALUE, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBString text = ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED ? QBString("", 0) : ep.getString();
@@ -35,7 +35,7 @@ int QBTry::parseCatch(QBScriptPoint& sp) {
   const QBKeyword* row;
   if (has_catch_variable_ || sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER ||
       sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
-    QBparseerrors.addParse(218, sp);
+    QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
     return 0;
   }
   QBString name = sp.getToken();
@@ -44,7 +44,7 @@ int QBTry::parseCatch(QBScriptPoint& sp) {
   if (constant_lookup(name.sptr, name.length) != nullptr ||
       (handler != nullptr && handler->lookupConstant(name, value) == QB_LOOKUP_FOUND) ||
       !findVariable(sp, name, catch_variable_)) {
-    QBparseerrors.addParse(218, sp);
+    QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
     return 0;
   }
   has_catch_variable_ = true;
@@ -54,7 +54,7 @@ int QBTry::parseCatch(QBScriptPoint& sp) {
 int QBTry::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.skipLine() == QB_SCAN_EOF) {
-    QBparseerrors.addParse(427, sp);
+    QBparseerrors.addParse(QB_PE_TRY_BAD_END, sp);
     return 0;
   }
   QBStatementList* part = &try_;
@@ -68,18 +68,18 @@ int QBTry::parse(QBScriptPoint& sp) {
     }
     if (result == QB_SCAN_EOF) return 1;
     if (result != QB_SCAN_OK) {
-      QBparseerrors.addParse(425, sp);
+      QBparseerrors.addParse(QB_PE_TRY_SCANNER, sp);
       return 0;
     }
     if (cls != QB_TOKEN_IDENTIFIER) {
-      QBparseerrors.addParse(426, sp);
+      QBparseerrors.addParse(QB_PE_TRY_BAD_TOKEN, sp);
       return 0;
     }
     const QBKeyword* row;
     if (sp.lookup(QB_TABLE_COMMAND, row) != QB_SCAN_OK) row = nullptr;
     if (row != nullptr && row->type == QB_KT_CATCH) {
       if (caught) {
-        QBparseerrors.addParse(218, sp);
+        QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
         return 0;
       }
       caught = true;
@@ -95,18 +95,18 @@ int QBTry::parse(QBScriptPoint& sp) {
       const QBKeyword* what;
       if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, what) != QB_SCAN_OK ||
           what->type != QB_KT_COMMAND || what->code != 106) {
-        QBparseerrors.addParse(427, sp);
+        QBparseerrors.addParse(QB_PE_TRY_BAD_END, sp);
         return 0;
       }
       return 1;
     }
     if (row != nullptr && row->type != QB_KT_COMMAND) {
-      QBparseerrors.addParse(424, sp);
+      QBparseerrors.addParse(QB_PE_TRY_STATEMENT, sp);
       return 0;
     }
     std::unique_ptr<QBStatement> statement = parseStatement(sp, row);
     if (statement == nullptr) {
-      QBparseerrors.addParse(424, sp);
+      QBparseerrors.addParse(QB_PE_TRY_STATEMENT, sp);
       return 0;
     }
     part->append(std::move(statement));
@@ -137,7 +137,7 @@ QBExecStatus QBTry::exec(QBExecPoint& ep) {
     QBparseerrors.clear();
     end = runPart(catch_, ep, status);
     if (end == PART_FAILED) {
-      QBexecerrors.addExec(602, line_, column_);
+      QBexecerrors.addExec(QB_EE_TRY_STATEMENT, line_, column_);
       return QB_EXEC_ERROR;
     }
     if (end == PART_STATUS && status == QB_EXEC_PASS) {
@@ -148,8 +148,8 @@ QBExecStatus QBTry::exec(QBExecPoint& ep) {
         if (caught.kind == QB_VALUE_NUMBER) caught.numberToString();
         QBexecerrors.setText(caught.kind == QB_VALUE_ARRAY ? QBString("", 0) : caught.getString(), false);
       }
-      QBexecerrors.addExec(602, line_, column_);
-      if (runPart(finally_, ep, status) == PART_FAILED) QBexecerrors.addExec(602, line_, column_);
+      QBexecerrors.addExec(QB_EE_TRY_STATEMENT, line_, column_);
+      if (runPart(finally_, ep, status) == PART_FAILED) QBexecerrors.addExec(QB_EE_TRY_STATEMENT, line_, column_);
       return QB_EXEC_ERROR;
     }
     // The error was handled: it must not linger into later errors.
@@ -159,7 +159,7 @@ QBExecStatus QBTry::exec(QBExecPoint& ep) {
   end = runPart(finally_, ep, status);
   switch (end) {
     case PART_FAILED:
-      QBexecerrors.addExec(602, line_, column_);
+      QBexecerrors.addExec(QB_EE_TRY_STATEMENT, line_, column_);
       return QB_EXEC_ERROR;
     case PART_ABORTED:
       return QB_EXEC_NORMAL;

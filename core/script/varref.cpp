@@ -20,7 +20,7 @@ QBVariable* QBVarRef::keyedTarget(QBExecPoint& ep) {
   QBVariable* variable = target();
   if (variable == nullptr || index_ == nullptr) return variable;
   if (!index_->eval(ep)) {
-    QBexecerrors.addExec(617, line_, column_);
+    QBexecerrors.addExec(QB_EE_ARRAY_INDEX, line_, column_);
     return nullptr;
   }
   return variable;
@@ -81,7 +81,7 @@ int QBVarRef::storeIndexed(QBExecPoint& ep, QBVariable& target, bool append) {
   key.array = nullptr;
   key.kind = QB_VALUE_UNDEFINED;
   if (!index_->eval(key)) {
-    QBexecerrors.addExec(617, line_, column_);
+    QBexecerrors.addExec(QB_EE_ARRAY_INDEX, line_, column_);
     return 0;
   }
   if (key.kind == QB_VALUE_NUMBER && !key.numberToString()) return 0;
@@ -122,13 +122,13 @@ int QBVarRef::parseIndex(QBScriptPoint& sp) {
   if (key_ == nullptr) return 0;
   // Item lists are allowed: 'x[1,2]' keys an element of a matrix.
   if (!sp.parseExpression(false, true, index_)) {
-    QBparseerrors.addParse(441, sp);
+    QBparseerrors.addParse(QB_PE_ARRAY_INDEX, sp);
     return 0;
   }
   read = sp.next(token_class);
   if (read == QB_SCAN_ERROR) return 0;
   if (read != QB_SCAN_OK || token_class != QB_TOKEN_CLOSE_BRACKET || sp.getToken().sptr[0] != ']') {
-    QBparseerrors.addParse(442, sp);
+    QBparseerrors.addParse(QB_PE_ARRAY_NO_CLOSE, sp);
     return 0;
   }
   return 1;

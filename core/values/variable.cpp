@@ -483,7 +483,7 @@ bool QBVariable::storeGeneral(QBExecPoint& value, const QBString& key, bool inde
   const bool intoElement = indexed && !(name_.length != 0 && name_.sptr[0] == '$');
   if (value.kind == QB_VALUE_ARRAY) {
     if (intoElement) {
-      QBexecerrors.addExec(617, 0, 0);
+      QBexecerrors.addExec(QB_EE_ARRAY_INDEX, 0, 0);
       return false;
     }
     if (value.array == this) return true;
@@ -522,7 +522,7 @@ bool QBVariable::storeGeneral(QBExecPoint& value, const QBString& key, bool inde
     const uint64_t addLength = hasText ? value.length : 0;
     const uint64_t newLength = oldLength + addLength;
     if (newLength > kMaxTextLength) {
-      QBexecerrors.addExec(1, 0, 0);
+      QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, 0, 0);
       return false;
     }
     char* buffer = target->buffer;

@@ -42,16 +42,16 @@ bool place(QBExecPoint& work, const QBString& piece, uint32_t start, uint32_t en
 
 bool QBChunk::placeInto(QBExecPoint& work, QBExecPoint& value, uint16_t preposition) {
   if (!value_text(value)) {
-    QBexecerrors.addExec(85, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return false;
   }
   uint32_t start, end;
   if (!prepareText(work) || !textExtents(work, start, end, true, false)) {
-    QBexecerrors.addExec(83, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
     return false;
   }
   if (!place(work, value.getString(), start, end, preposition)) {
-    QBexecerrors.addExec(85, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return false;
   }
   return true;
@@ -65,18 +65,18 @@ int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
   if (destination_ != nullptr) {
     if (whole) {
       if (!destination_->store(value, false)) {
-        QBexecerrors.addExec(85, line_, column_);
+        QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
         return 0;
       }
       return 1;
     }
     if (!value_text(value)) {
-      QBexecerrors.addExec(85, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
       return 0;
     }
     if (!hasTextTerms() && preposition == QB_PREP_AFTER) {
       if (!destination_->store(value, true)) {
-        QBexecerrors.addExec(85, line_, column_);
+        QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
         return 0;
       }
       return 1;
@@ -84,17 +84,17 @@ int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
     QBScratchLease lease(work_, value);
     QBExecPoint& work = lease.point();
     if (!destination_->eval(work) || !prepareText(work)) {
-      QBexecerrors.addExec(96, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_DESTINATION_VARIABLE, line_, column_);
       return 0;
     }
     uint32_t start, end;
     if (!textExtents(work, start, end, true, false)) {
-      QBexecerrors.addExec(83, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
       return 0;
     }
     if (!place(work, value.getString(), start, end, preposition) ||
         !destination_->store(work, false)) {
-      QBexecerrors.addExec(85, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
       return 0;
     }
     return 1;
@@ -104,7 +104,7 @@ int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
   QBScratchLease url_lease(work_, value);
   QBExecPoint& url = url_lease.point();
   if (url_->start == nullptr || !url_->start->eval(url) || !value_text(url) || !url.grabString()) {
-    QBexecerrors.addExec(66, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_SELECTOR_NOT_A_NUMBER, line_, column_);
     return 0;
   }
   if (whole) {
@@ -112,23 +112,23 @@ int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
     return 1;
   }
   if (!value_text(value)) {
-    QBexecerrors.addExec(85, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return 0;
   }
   QBExecPoint work;
   work.copyFrom(value);
   if (!work.copyString(url.text, url.length)) {
-    QBexecerrors.addExec(66, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_SELECTOR_NOT_A_NUMBER, line_, column_);
     return 0;
   }
   util_get_url(work);
   uint32_t start, end;
   if (!prepareText(work) || !textExtents(work, start, end, true, false)) {
-    QBexecerrors.addExec(83, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
     return 0;
   }
   if (!place(work, value.getString(), start, end, preposition)) {
-    QBexecerrors.addExec(85, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return 0;
   }
   util_put_url(url, work);
@@ -141,18 +141,18 @@ int QBChunk::deleteChunk(QBExecPoint& ep) {
   QBScratchLease lease(work_, ep);
   QBExecPoint& work = lease.point();
   if (!destination_->eval(work) || !prepareText(work)) {
-    QBexecerrors.addExec(96, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_DESTINATION_VARIABLE, line_, column_);
     return 0;
   }
   // No filling: deleting a line that is not there changes nothing.
   uint32_t start, end;
   if (!textExtents(work, start, end, false, true)) {
-    QBexecerrors.addExec(83, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
     return 0;
   }
   if (start == end) return 1;
   if (!work.replaceRange(QBString("", 0), start, end) || !destination_->store(work, false)) {
-    QBexecerrors.addExec(85, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return 0;
   }
   return 1;

@@ -17,21 +17,21 @@ bool QBChunk::selectorsHaveEffects() const {
 int QBChunk::containerText(QBExecPoint& ep) {
   if (source_ != nullptr) {
     if (!source_->eval(ep)) {
-      QBexecerrors.addExec(81, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_SOURCE, line_, column_);
       return 0;
     }
     return 1;
   }
   if (destination_ != nullptr) {
     if (!destination_->eval(ep)) {
-      QBexecerrors.addExec(79, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_VARIABLE, line_, column_);
       return 0;
     }
     return 1;
   }
   if (url_ != nullptr) {
     if (url_->start == nullptr || !url_->start->eval(ep)) {
-      QBexecerrors.addExec(79, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_VARIABLE, line_, column_);
       return 0;
     }
     util_get_url(ep);
@@ -56,7 +56,7 @@ int QBChunk::eval(QBExecPoint& ep) {
   if (!containerText(ep)) return 0;
   if (!hasTextTerms()) return 1;
   if (!prepareText(ep) || !extractText(ep)) {
-    QBexecerrors.add(82, line_, column_, ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH
+    QBexecerrors.add(QB_EE_CHUNK_TEXT_TERMS, line_, column_, ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH
                                              ? ep.getString()
                                              : QBString());
     return 0;

@@ -416,7 +416,7 @@ int QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, 
 int QBChunk::extractText(QBExecPoint& ep) {
   uint32_t start, end;
   if (!textExtents(ep, start, end, false, false)) {
-    QBexecerrors.addExec(83, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
     return 0;
   }
   ep.substring(start, end);

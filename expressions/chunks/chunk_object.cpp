@@ -84,7 +84,7 @@ bool QBChunk::resolveIndirect(QBExecPoint& ep, QBObject*& object, uint32_t& part
   const bool evaluated = destination_ != nullptr ? destination_->eval(value) != 0
                                                  : source_ != nullptr && source_->eval(value) != 0;
   if (!evaluated) {
-    QBexecerrors.addExec(69, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_BAD_OBJECT, line_, column_);
     return false;
   }
   const QBString text = token_of(value);
@@ -102,7 +102,7 @@ bool QBChunk::resolveIndirect(QBExecPoint& ep, QBObject*& object, uint32_t& part
     }
   }
   if (reference == nullptr) {
-    QBexecerrors.add(69, line_, column_, text);
+    QBexecerrors.add(QB_EE_CHUNK_BAD_OBJECT, line_, column_, text);
     return false;
   }
   return true;
@@ -125,7 +125,7 @@ int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, b
     case QB_CHUNK_SOURCE_VARIABLE:
     case QB_CHUNK_SOURCE_INDIRECT: {
       if (!evalSource) {
-        QBexecerrors.add(69, line_, column_, token_of(ep));
+        QBexecerrors.add(QB_EE_CHUNK_BAD_OBJECT, line_, column_, token_of(ep));
         return 0;
       }
       std::unique_ptr<QBChunk> reference;
@@ -158,7 +158,7 @@ int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, b
       break;
   }
   if (source_kind_ != QB_CHUNK_SOURCE_PLAIN && source_kind_ != QB_CHUNK_SOURCE_UNBOUND && start == nullptr) {
-    QBexecerrors.addExec(92, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_NO_START, line_, column_);
     return 0;
   }
   return resolveFrom(ep, start, object, part);
@@ -243,14 +243,14 @@ QBStack* QBChunk::resolveStacks(QBExecPoint& ep, QBStack* stack) {
     QBScratchLease lease(scratch_, ep);
     QBString text;
     if (!is_selector(term->mode) || !termText(*term, lease.point(), text)) {
-      QBexecerrors.addExec(72, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_BAD_STACK, line_, column_);
       return nullptr;
     }
     const QBString token = text;
     if (term->mode == QB_CHUNK_BY_ID) {
       double number = 0;
       if (!rounded_number(text, number) || number < 0 || number > UINT16_MAX) {
-        QBexecerrors.add(91, line_, column_, text);
+        QBexecerrors.add(QB_EE_CHUNK_NO_STACK, line_, column_, text);
         return nullptr;
       }
       const uint16_t alt_id = static_cast<uint16_t>(number);
@@ -265,11 +265,11 @@ QBStack* QBChunk::resolveStacks(QBExecPoint& ep, QBStack* stack) {
       stack = stack != nullptr ? stack->findSubstackByName(text) : nullptr;
     }
     if (stack == nullptr) {
-      QBexecerrors.add(91, line_, column_, token);
+      QBexecerrors.add(QB_EE_CHUNK_NO_STACK, line_, column_, token);
       return nullptr;
     }
   }
-  if (stack == nullptr) QBexecerrors.addExec(91, line_, column_);
+  if (stack == nullptr) QBexecerrors.addExec(QB_EE_CHUNK_NO_STACK, line_, column_);
   return stack;
 }
 
@@ -289,7 +289,7 @@ bool QBChunk::findCard(QBExecPoint& ep, QBStack& stack, QBGroup* background, QBC
   QBScratchLease lease(scratch_, ep);
   QBString text;
   if (!termText(*card_, lease.point(), text)) {
-    QBexecerrors.addExec(63, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_BAD_CARD, line_, column_);
     return false;
   }
   if (marked_) stack.setMarkedOnly(true);
@@ -300,13 +300,13 @@ bool QBChunk::findCard(QBExecPoint& ep, QBStack& stack, QBGroup* background, QBC
 int QBChunk::resolveCard(QBExecPoint& ep, QBObject*& object, uint32_t& part) {
   QBStack* stack = as_stack(QBdefaultstack);
   if (stack == nullptr) {
-    QBexecerrors.addExec(91, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_NO_STACK, line_, column_);
     return 0;
   }
   QBCard* card = nullptr;
   if (!findCard(ep, *stack, nullptr, card)) return 0;
   if (card == nullptr) {
-    QBexecerrors.addExec(88, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_NO_CARD, line_, column_);
     return 0;
   }
   part = card->getId();
@@ -342,14 +342,14 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
   if (background_ == nullptr && card_ == nullptr && groups_ == nullptr && object_ == nullptr) {
     object = start != nullptr ? start : stack;
     if (object == nullptr) {
-      QBexecerrors.addExec(91, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_NO_STACK, line_, column_);
       return 0;
     }
     if (card != nullptr) part = card->getId();
     return 1;
   }
   if (stack == nullptr && start == nullptr) {
-    QBexecerrors.addExec(91, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_NO_STACK, line_, column_);
     return 0;
   }
   if (object_ != nullptr && (object_->kind == QB_CHUNK_AUDIOCLIP || object_->kind == QB_CHUNK_VIDEOCLIP)) {
@@ -357,10 +357,10 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     QBScratchLease lease(scratch_, ep);
     QBString text;
     if (!termText(*object_, lease.point(), text)) {
-      QBexecerrors.addExec(69, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_BAD_OBJECT, line_, column_);
       return 0;
     }
-    QBexecerrors.add(89, line_, column_, text);
+    QBexecerrors.add(QB_EE_CHUNK_NO_CONTROL, line_, column_, text);
     return 0;
   }
 
@@ -369,12 +369,12 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     QBScratchLease lease(scratch_, ep);
     QBString text;
     if (stack == nullptr || !termText(*background_, lease.point(), text)) {
-      QBexecerrors.addExec(62, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_BAD_GROUP, line_, column_);
       return 0;
     }
     background = stack->backgroundByOrdinal(static_cast<uint16_t>(background_->mode), text, QB_TYPE_GROUP);
     if (background == nullptr) {
-      QBexecerrors.addExec(87, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_NO_GROUP, line_, column_);
       return 0;
     }
     if (card_ == nullptr && groups_ == nullptr && object_ == nullptr) {
@@ -386,7 +386,7 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
   bool default_card = false;
   if (card_ != nullptr) {
     if (stack == nullptr) {
-      QBexecerrors.addExec(63, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_BAD_CARD, line_, column_);
       return 0;
     }
     if (!findCard(ep, *stack, background, card)) return 0;
@@ -397,7 +397,7 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
   if (card != nullptr) {
     part = card->getId();
   } else if (group == nullptr && (background == nullptr || (groups_ == nullptr && object_ == nullptr))) {
-    QBexecerrors.addExec(88, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_NO_CARD, line_, column_);
     return 0;
   }
   if (groups_ == nullptr && object_ == nullptr) {
@@ -411,7 +411,7 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     QBScratchLease lease(scratch_, ep);
     QBString text;
     if (!termText(*term, lease.point(), text)) {
-      QBexecerrors.addExec(62, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_BAD_GROUP, line_, column_);
       return 0;
     }
     const uint16_t how = static_cast<uint16_t>(term->mode);
@@ -425,7 +425,7 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     }
     group = as_group(found);
     if (group == nullptr) {
-      QBexecerrors.addExec(87, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_NO_GROUP, line_, column_);
       return 0;
     }
     card = nullptr;
@@ -438,7 +438,7 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
   QBScratchLease lease(scratch_, ep);
   QBString text;
   if (!termText(*object_, lease.point(), text)) {
-    QBexecerrors.addExec(69, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_BAD_OBJECT, line_, column_);
     return 0;
   }
   const uint16_t how = static_cast<uint16_t>(object_->mode);
@@ -448,7 +448,7 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     // Menus are the buttons of the menu bar.
     QBGroup* bar = QBmenubar != nullptr ? QBmenubar : QBdefaultmenubar;
     if (bar == nullptr) {
-      QBexecerrors.add(89, line_, column_, text);
+      QBexecerrors.add(QB_EE_CHUNK_NO_CONTROL, line_, column_, text);
       return 0;
     }
     type = QB_TYPE_BUTTON;
@@ -472,7 +472,7 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     }
   }
   if (found == nullptr) {
-    QBexecerrors.add(89, line_, column_, text);
+    QBexecerrors.add(QB_EE_CHUNK_NO_CONTROL, line_, column_, text);
     return 0;
   }
   object = found;
@@ -507,7 +507,7 @@ int QBChunk::objectText(QBExecPoint& ep) {
   QBObject* object;
   uint32_t part;
   if (!resolveObject(ep, object, part, true)) {
-    QBexecerrors.addExec(77, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
     return 0;
   }
   switch (object->getType()) {
@@ -517,7 +517,7 @@ int QBChunk::objectText(QBExecPoint& ep) {
     case QB_TYPE_IMAGE:
       ep.clear();
       if (!object->getProperty(part, kTextProperty, ep, QBString(), false)) {
-        QBexecerrors.addExec(77, line_, column_);
+        QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
         return 0;
       }
       return 1;
@@ -537,7 +537,7 @@ int QBChunk::objectText(QBExecPoint& ep) {
     default:
       break;
   }
-  QBexecerrors.addExec(94, line_, column_);
+  QBexecerrors.addExec(QB_EE_CHUNK_OBJECT_WITHOUT_TEXT, line_, column_);
   return 0;
 }
 
@@ -583,7 +583,7 @@ bool QBChunk::fieldRange(QBExecPoint& work, QBFieldText& field, uint32_t part, u
     work.clear();
     field.getRangeText(work, from, to);
     if (!prepareText(work) || !textExtents(work, start, end, false, forDeletion)) {
-      QBexecerrors.addExec(73, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_FIELD_TEXT_TERMS, line_, column_);
       return false;
     }
     start += from;
@@ -593,12 +593,12 @@ bool QBChunk::fieldRange(QBExecPoint& work, QBFieldText& field, uint32_t part, u
   work.clear();
   field.getText(part, work);
   if (!prepareText(work) || !work.grabString()) {
-    QBexecerrors.addExec(73, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_FIELD_TEXT_TERMS, line_, column_);
     return false;
   }
   const uint32_t before = work.length;
   if (!textExtents(work, start, end, true, forDeletion)) {
-    QBexecerrors.addExec(73, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_FIELD_TEXT_TERMS, line_, column_);
     return false;
   }
   if (work.length > before) {
@@ -608,7 +608,7 @@ bool QBChunk::fieldRange(QBExecPoint& work, QBFieldText& field, uint32_t part, u
     original.clear();
     field.getText(part, original);
     if (!prepareText(original)) {
-      QBexecerrors.addExec(73, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_FIELD_TEXT_TERMS, line_, column_);
       return false;
     }
     uint32_t prefix = 0;
@@ -624,23 +624,23 @@ int QBChunk::setObjectText(QBExecPoint& value, uint16_t preposition) {
   QBObject* object;
   uint32_t part;
   if (!resolveObject(value, object, part, true)) {
-    QBexecerrors.addExec(95, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_PUT_NO_OBJECT, line_, column_);
     return 0;
   }
   const uint16_t type = object->getType();
   QBFieldText* field = type == QB_TYPE_FIELD ? dynamic_cast<QBFieldText*>(object) : nullptr;
   if (type != QB_TYPE_AUDIOCLIP && type != QB_TYPE_VIDEOCLIP && type != QB_TYPE_BUTTON &&
       type != QB_TYPE_IMAGE && field == nullptr) {
-    QBexecerrors.addExec(97, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_PUT_WITHOUT_TEXT, line_, column_);
     return 0;
   }
   if (!hasTextTerms() && preposition == QB_PREP_INTO && !namesRange()) {
     if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) {
-      QBexecerrors.addExec(85, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
       return 0;
     }
     if (!object->setProperty(part, kTextProperty, value, QBString(), QBString(), false)) {
-      QBexecerrors.addExec(85, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
       return 0;
     }
     return 1;
@@ -649,7 +649,7 @@ int QBChunk::setObjectText(QBExecPoint& value, uint16_t preposition) {
   QBExecPoint& work = lease.point();
   if (field != nullptr) {
     if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) {
-      QBexecerrors.addExec(85, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
       return 0;
     }
     uint32_t start, end;
@@ -663,7 +663,7 @@ int QBChunk::setObjectText(QBExecPoint& value, uint16_t preposition) {
   }
   work.clear();
   if (!object->getProperty(part, kTextProperty, work, QBString(), false)) {
-    QBexecerrors.addExec(85, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return 0;
   }
   return placeInto(work, value, preposition) && storeObjectText(*object, part, work) ? 1 : 0;
@@ -674,12 +674,12 @@ int QBChunk::deleteObject(QBExecPoint& ep) {
   QBObject* object;
   uint32_t part;
   if (!resolveObject(ep, object, part, true)) {
-    QBexecerrors.addExec(77, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
     return 0;
   }
   if (!hasTextTerms()) {
     if (!object->del()) {
-      QBexecerrors.addExec(76, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_DELETE, line_, column_);
       return 0;
     }
     return 1;
@@ -693,21 +693,21 @@ int QBChunk::deleteObject(QBExecPoint& ep) {
     return 1;
   }
   if (object->getType() != QB_TYPE_BUTTON) {
-    QBexecerrors.addExec(65, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_NO_TEXT_RANGE, line_, column_);
     return 0;
   }
   work.clear();
   if (!object->getProperty(part, kTextProperty, work, QBString(), false) || !prepareText(work)) {
-    QBexecerrors.addExec(83, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
     return 0;
   }
   uint32_t start, end;
   if (!textExtents(work, start, end, true, true)) {
-    QBexecerrors.addExec(83, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
     return 0;
   }
   if (!work.replaceRange(QBString("", 0), start, end)) {
-    QBexecerrors.addExec(85, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return 0;
   }
   return storeObjectText(*object, part, work) ? 1 : 0;
@@ -715,7 +715,7 @@ int QBChunk::deleteObject(QBExecPoint& ep) {
 
 bool QBChunk::storeObjectText(QBObject& object, uint32_t part, QBExecPoint& text) {
   if (!object.setProperty(part, kTextProperty, text, QBString(), QBString(), false)) {
-    QBexecerrors.addExec(85, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return false;
   }
   return true;
@@ -738,7 +738,7 @@ int QBChunk::countObjects(int32_t kind, uint32_t writtenKind, QBExecPoint& ep) {
   }
   uint16_t count = 0;
   if (!chunk_count_objects(object, kind, writtenKind, count)) {
-    QBexecerrors.addExec(77, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
     return 0;
   }
   ep.clear();
@@ -784,13 +784,13 @@ int QBChunk::getProperty(uint16_t property, QBExecPoint& ep, const QBString& ind
     QBExecPoint probe;
     probe.copyFrom(ep);
     if (!resolveObject(probe, object, part, true)) {
-      QBexecerrors.addExec(77, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
       return 0;
     }
   }
   if (actsOnWholeObject()) {
     if (!object->getProperty(part, property, ep, index, effective)) {
-      QBexecerrors.addExec(90, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_PROPERTY_REFUSED, line_, column_);
       return 0;
     }
     return 1;
@@ -802,7 +802,7 @@ int QBChunk::getProperty(uint16_t property, QBExecPoint& ep, const QBString& ind
   if (!fieldRange(lease.point(), *field, part, start, end, false)) return 0;
   ep.clear();
   if (!field->getTextAttribute(part, property, ep, effective, start, end)) {
-    QBexecerrors.addExec(78, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_GET_ATTRIBUTE, line_, column_);
     return 0;
   }
   return 1;
@@ -810,7 +810,7 @@ int QBChunk::getProperty(uint16_t property, QBExecPoint& ep, const QBString& ind
 
 QBFieldText* QBChunk::textField(QBObject* object) {
   QBFieldText* field = object->getType() == QB_TYPE_FIELD ? dynamic_cast<QBFieldText*>(object) : nullptr;
-  if (field == nullptr) QBexecerrors.addExec(65, line_, column_);
+  if (field == nullptr) QBexecerrors.addExec(QB_EE_CHUNK_NO_TEXT_RANGE, line_, column_);
   return field;
 }
 
@@ -823,13 +823,13 @@ int QBChunk::setProperty(uint16_t property, QBExecPoint& value, const QBString& 
     QBExecPoint probe;
     probe.copyFrom(value);
     if (!resolveObject(probe, object, part, true)) {
-      QBexecerrors.addExec(77, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
       return 0;
     }
   }
   if (actsOnWholeObject()) {
     if (!object->setProperty(part, property, value, name, index, effective)) {
-      QBexecerrors.addExec(90, line_, column_);
+      QBexecerrors.addExec(QB_EE_CHUNK_PROPERTY_REFUSED, line_, column_);
       return 0;
     }
     return 1;
@@ -843,7 +843,7 @@ int QBChunk::setProperty(uint16_t property, QBExecPoint& value, const QBString& 
   const QBString text = value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH ? value.getString()
                                                                                     : QBString("", 0);
   if (!field->setTextAttribute(part, property, text, start, end)) {
-    QBexecerrors.addExec(84, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_SET_ATTRIBUTE, line_, column_);
     return 0;
   }
   return 1;

@@ -51,7 +51,7 @@ int QBChunkCount::parse(QBScriptPoint& sp, bool the) {
     row = next_row(sp, read);
   }
   if (row == nullptr || row->type != QB_KT_PLURAL) {
-    QBparseerrors.addParse(297, sp);
+    QBparseerrors.addParse(QB_PE_PROPERTY_NUMBER_OF, sp);
     return 0;
   }
   kind_ = row->code;
@@ -67,14 +67,14 @@ int QBChunkCount::parse(QBScriptPoint& sp, bool the) {
   if (read == QB_SCAN_ERROR) return 0;
   if (read != QB_SCAN_OK) {
     if (text) {
-      QBparseerrors.addParse(292, sp);
+      QBparseerrors.addParse(QB_PE_PROPERTY_NO_CONTAINER, sp);
       return 0;
     }
     return 1;
   }
   if (row == nullptr || (row->type != QB_KT_OF && row->type != QB_KT_IN)) {
     if (text) {
-      QBparseerrors.addParse(297, sp);
+      QBparseerrors.addParse(QB_PE_PROPERTY_NUMBER_OF, sp);
       return 0;
     }
     sp.backup();
@@ -83,7 +83,7 @@ int QBChunkCount::parse(QBScriptPoint& sp, bool the) {
   target_.reset(new QBChunk(false));
   if (target_ == nullptr) return 0;
   if (!target_->parse(sp, false)) {
-    QBparseerrors.addParse(289, sp);
+    QBparseerrors.addParse(QB_PE_PROPERTY_TARGET, sp);
     return 0;
   }
   return 1;
@@ -99,11 +99,11 @@ int QBChunkCount::eval(QBExecPoint& ep) {
       ep.kind = QB_VALUE_NUMBER;
       return 1;
     }
-    QBexecerrors.addExec(417, line_, column_);
+    QBexecerrors.addExec(QB_EE_COUNT_FAILED, line_, column_);
     return 0;
   }
   if (!target_->countChunks(kind_, written_kind_, ep)) {
-    QBexecerrors.addExec(417, line_, column_);
+    QBexecerrors.addExec(QB_EE_COUNT_FAILED, line_, column_);
     return 0;
   }
   return 1;

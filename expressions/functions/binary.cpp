@@ -136,7 +136,7 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
   QBExecPoint format;
   format.settingsFrom(ep);
   if (!params_->eval(format) || !operand_own_text(format)) {
-    QBexecerrors.addExec(51, line_, column_);
+    QBexecerrors.addExec(QB_EE_BINARYENCODE_FORMAT, line_, column_);
     return false;
   }
   const QBString text = format_text(format);

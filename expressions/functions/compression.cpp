@@ -194,11 +194,11 @@ int QBCompress::parse(QBScriptPoint& sp, bool the) {
 
 int QBCompress::eval(QBExecPoint& ep) {
   if (!data_->eval(ep) || !operand_text(ep)) {
-    QBexecerrors.addExec(114, line_, column_);
+    QBexecerrors.addExec(QB_EE_COMPRESS_PARAM, line_, column_);
     return 0;
   }
   if (!gzip_compress(ep.getString(), ep)) {
-    QBexecerrors.addExec(115, line_, column_);
+    QBexecerrors.addExec(QB_EE_COMPRESS_FAILED, line_, column_);
     return 0;
   }
   return 1;
@@ -212,12 +212,12 @@ int QBDecompress::parse(QBScriptPoint& sp, bool the) {
 
 int QBDecompress::eval(QBExecPoint& ep) {
   if (!data_->eval(ep) || !operand_text(ep)) {
-    QBexecerrors.addExec(140, line_, column_);
+    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
     return 0;
   }
   const QBGzipStatus status = gzip_decompress(ep.getString(), ep);
   if (status != QB_GZIP_OK) {
-    QBexecerrors.addExec(status == QB_GZIP_NOT_GZIP ? 141 : 142, line_, column_);
+    QBexecerrors.addExec(status == QB_GZIP_NOT_GZIP ? QB_EE_DECOMPRESS_NOT_GZIP : QB_EE_DECOMPRESS_FAILED, line_, column_);
     return 0;
   }
   return 1;

@@ -115,7 +115,7 @@ int QBWaitdepth::eval(QBExecPoint& ep) {
 int QBPendingmessages::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   if (!QBpending.listMessages(ep)) {
-    QBexecerrors.addExec(140, line_, column_);
+    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
     return 0;
   }
   return 1;
@@ -124,7 +124,7 @@ int QBPendingmessages::eval(QBExecPoint& ep) {
 int QBMovingcontrols::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   if (!QBmoves.listMoves(ep)) {
-    QBexecerrors.addExec(140, line_, column_);
+    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
     return 0;
   }
   return 1;
@@ -134,7 +134,7 @@ int QBHostText::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   const std::unique_ptr<char, void (*)(void*)> text(read_(), engine_delete);
   if (text == nullptr || !ep.copyString(text.get(), static_cast<uint32_t>(strlen(text.get())))) {
-    QBexecerrors.addExec(140, line_, column_);
+    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
     return 0;
   }
   ep.kind = QB_VALUE_STRING;
@@ -155,7 +155,7 @@ int QBFlushevents::parse(QBScriptPoint& sp, bool the) {
 
 int QBFlushevents::eval(QBExecPoint& ep) {
   if (!name_->eval(ep) || !operand_text(ep)) {
-    QBexecerrors.addExec(212, line_, column_);
+    QBexecerrors.addExec(QB_EE_FLUSHEVENTS_PARAM, line_, column_);
     return 0;
   }
   const QBString name = ep.getString();

@@ -19,7 +19,7 @@ int QBFunction::parse_no_params(QBScriptPoint& sp, bool the) {
   int result = sp.skip(QB_TABLE_MAIN, QB_KT_OPEN_PAREN);
   if (result == QB_SCAN_OK) result = sp.skip(QB_TABLE_MAIN, QB_KT_CLOSE_PAREN);
   if (result == QB_SCAN_OK) return QB_PARSE_OK;
-  if (result != QB_SCAN_ERROR) QBparseerrors.addParse(140, sp);
+  if (result != QB_SCAN_ERROR) QBparseerrors.addParse(QB_PE_FUNCTION_NO_PARAMS, sp);
   return QB_PARSE_FAILED;
 }
 

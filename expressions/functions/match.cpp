@@ -84,7 +84,7 @@ int QBMatch::eval(QBExecPoint& ep) {
   // change where it lies.
   const bool text_is_plain = text_param->expression != nullptr && text_param->expression->hasNoEffects();
   if (!pattern_param->eval(ep) || !(text_is_plain ? operand_text(ep) : operand_own_text(ep))) {
-    QBexecerrors.addExec(300, line_, column_);
+    QBexecerrors.addExec(QB_EE_MATCH_PATTERN, line_, column_);
     return 0;
   }
   QBScratchLease lease(scratch_, ep);
@@ -92,7 +92,7 @@ int QBMatch::eval(QBExecPoint& ep) {
   // Storing a group may change the variable the text came from: the text is then
   // matched in a copy of its own.
   if (!text_param->eval(searched) || !(variables == nullptr ? operand_text(searched) : operand_own_text(searched))) {
-    QBexecerrors.addExec(301, line_, column_);
+    QBexecerrors.addExec(QB_EE_MATCH_STORE, line_, column_);
     return 0;
   }
   // The pattern is looked up only now: evaluating the text may run handlers that
@@ -119,7 +119,7 @@ int QBMatch::assign(QBParameter* first, const QBString& text, bool matched, cons
       end_variable = param->getVariable();
     }
     if (start_variable == nullptr || (chunk_ && end_variable == nullptr)) {
-      QBexecerrors.addExec(298, line_, column_);
+      QBexecerrors.addExec(QB_EE_MATCH_SOURCE, line_, column_);
       return 0;
     }
     const QBRegexSlot slot = regex_slot(regex, slot_index);
@@ -135,7 +135,7 @@ int QBMatch::assign(QBParameter* first, const QBString& text, bool matched, cons
                               : QBString());
     }
     if (!stored) {
-      QBexecerrors.addExec(301, line_, column_);
+      QBexecerrors.addExec(QB_EE_MATCH_STORE, line_, column_);
       return 0;
     }
     slot_index = slot_index == kLastSlot ? 0 : slot_index + 1;
@@ -154,17 +154,17 @@ int QBReplacetext::eval(QBExecPoint& ep) {
   QBScratchLease replacement_lease(replacement_point_, ep);
   QBExecPoint& replacement = replacement_lease.point();
   if (!replacement_->eval(replacement) || !operand_own_text(replacement)) {
-    QBexecerrors.addExec(501, line_, column_);
+    QBexecerrors.addExec(QB_EE_REPLACETEXT_PATTERN, line_, column_);
     return 0;
   }
   QBScratchLease pattern_lease(pattern_point_, ep);
   QBExecPoint& pattern = pattern_lease.point();
   if (!pattern_->eval(pattern) || !(text_->hasNoEffects() ? operand_text(pattern) : operand_own_text(pattern))) {
-    QBexecerrors.addExec(500, line_, column_);
+    QBexecerrors.addExec(QB_EE_REPLACETEXT_PARAM, line_, column_);
     return 0;
   }
   if (!text_->eval(ep) || !operand_text(ep)) {
-    QBexecerrors.addExec(501, line_, column_);
+    QBexecerrors.addExec(QB_EE_REPLACETEXT_PATTERN, line_, column_);
     return 0;
   }
   // Looked up once the texts are in: evaluating them may run handlers that fill the
@@ -194,7 +194,7 @@ int QBReplacetext::eval(QBExecPoint& ep) {
       continue;
     }
     if (!result.append(text.sptr + copied, start - copied) || !result.append(with.sptr, with.length)) {
-      QBexecerrors.addExec(501, line_, column_);
+      QBexecerrors.addExec(QB_EE_REPLACETEXT_PATTERN, line_, column_);
       return 0;
     }
     replaced = true;
@@ -203,7 +203,7 @@ int QBReplacetext::eval(QBExecPoint& ep) {
   }
   if (!replaced) return 1;
   if (!result.append(text.sptr + copied, text.length - copied) || !ep.copyString(result.data(), result.length())) {
-    QBexecerrors.addExec(501, line_, column_);
+    QBexecerrors.addExec(QB_EE_REPLACETEXT_PATTERN, line_, column_);
     return 0;
   }
   ep.kind = QB_VALUE_STRING;

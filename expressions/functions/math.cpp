@@ -178,7 +178,7 @@ int QBRandom::eval(QBExecPoint& ep) {
   const double k = n < 0 ? std::ceil(n - 0.5) : std::floor(n + 0.5);
   // No whole number lies between 1 and a limit below 1 (nor one past 32 bits).
   if (!(k >= 1 && k <= INT32_MAX)) {
-    QBexecerrors.addExec(468, line_, column_);
+    QBexecerrors.addExec(QB_EE_RANDOM_PARAM, line_, column_);
     return 0;
   }
   set_number_result(ep, util_random(static_cast<int32_t>(k)) + 1.0);

@@ -18,12 +18,12 @@ int QBMatrixmultiply::eval(QBExecPoint& ep) {
   QBVariable* a = left_->getVariable();
   QBVariable* b = right_->getVariable();
   if (a == nullptr || b == nullptr) {
-    QBexecerrors.addExec(303, line_, column_);
+    QBexecerrors.addExec(QB_EE_MATRIXMULTIPLY_NOT_ARRAYS, line_, column_);
     return 0;
   }
   std::unique_ptr<QBVariable> product(new QBVariable);
   if (product == nullptr || !product->matrixMultiply(*a, *b)) {
-    QBexecerrors.addExec(304, line_, column_);
+    QBexecerrors.addExec(QB_EE_MATRIXMULTIPLY_FAILED, line_, column_);
     return 0;
   }
   ep.setArray(product.release(), true);
@@ -39,12 +39,12 @@ int QBTranspose::parse(QBScriptPoint& sp, bool the) {
 int QBTranspose::eval(QBExecPoint& ep) {
   QBVariable* source = source_->getVariable();
   if (source == nullptr) {
-    QBexecerrors.addExec(599, line_, column_);
+    QBexecerrors.addExec(QB_EE_TRANSPOSE_NOT_AN_ARRAY, line_, column_);
     return 0;
   }
   std::unique_ptr<QBVariable> result(new QBVariable);
   if (result == nullptr || !result->transpose(*source)) {
-    QBexecerrors.addExec(600, line_, column_);
+    QBexecerrors.addExec(QB_EE_TRANSPOSE_FAILED, line_, column_);
     return 0;
   }
   ep.setArray(result.release(), true);

@@ -118,7 +118,7 @@ int QBMd5digest::eval(QBExecPoint& ep) {
     ok = ep.copyString(reinterpret_cast<const char*>(digest), sizeof digest);
   }
   if (!ok) {
-    QBexecerrors.addExec(307, line_, column_);
+    QBexecerrors.addExec(QB_EE_MD5DIGEST_PARAM, line_, column_);
     return 0;
   }
   return 1;

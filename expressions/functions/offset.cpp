@@ -64,7 +64,7 @@ int QBOffset::eval(QBExecPoint& ep) {
     if (!evalReal(*skip_, ep, value, 363)) return 0;
     const double rounded = value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5);
     if (std::isnan(rounded)) {
-      QBexecerrors.addExec(363, line_, column_);
+      QBexecerrors.addExec(QB_EE_OFFSET_TEXT, line_, column_);
       return 0;
     }
     if (rounded > 0) skip = rounded >= 4294967296.0 ? UINT64_C(4294967296) : static_cast<uint64_t>(rounded);
@@ -73,13 +73,13 @@ int QBOffset::eval(QBExecPoint& ep) {
   // other text could change where it lies.
   if (!needle_->eval(ep) ||
       !(haystack_->hasNoEffects() ? operand_text(ep) : operand_own_text(ep))) {
-    QBexecerrors.addExec(364, line_, column_);
+    QBexecerrors.addExec(QB_EE_OFFSET_SOURCE, line_, column_);
     return 0;
   }
   QBScratchLease lease(scratch_, ep);
   QBExecPoint& searched = lease.point();
   if (!haystack_->eval(searched) || !operand_text(searched)) {
-    QBexecerrors.addExec(365, line_, column_);
+    QBexecerrors.addExec(QB_EE_OFFSET_START, line_, column_);
     return 0;
   }
   const QBString text = searched.getString();

@@ -98,7 +98,7 @@ int QBParam::eval(QBExecPoint& ep) {
     shown.settingsFrom(ep);
     shown.number = value;
     shown.kind = QB_VALUE_NUMBER;
-    QBexecerrors.add(380, line_, column_, shown.numberToString() ? shown.getString() : QBString());
+    QBexecerrors.add(QB_EE_PARAM_INDEX, line_, column_, shown.numberToString() ? shown.getString() : QBString());
     return 0;
   }
   slot->fetch(ep, false);
@@ -133,7 +133,7 @@ int QBParams::eval(QBExecPoint& ep) {
          text.append(value.getString()) && text.append("\"", 1);
   }
   if (!ok || !take_text(ep, text)) {
-    QBexecerrors.addExec(140, line_, column_);
+    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
     return 0;
   }
   return 1;
@@ -162,7 +162,7 @@ int QBLocalnames::eval(QBExecPoint& ep) {
     return 1;
   }
   if (!handler->getVarNames(ep, globals_)) {
-    QBexecerrors.addExec(140, line_, column_);
+    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
     return 0;
   }
   return 1;
@@ -175,7 +175,7 @@ int QBGlobalnames::eval(QBExecPoint& ep) {
     ok = (v == QBglobals || text.append(",", 1)) && text.append(v->getName());
   }
   if (!ok || !take_text(ep, text)) {
-    QBexecerrors.addExec(140, line_, column_);
+    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
     return 0;
   }
   return 1;
@@ -196,7 +196,7 @@ namespace {
 
 int names_result(int made, uint16_t line, uint16_t column) {
   if (made) return 1;
-  QBexecerrors.addExec(140, line, column);
+  QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line, column);
   return 0;
 }
 
@@ -224,13 +224,13 @@ int QBKeys::parse(QBScriptPoint& sp, bool the) {
 int QBKeys::eval(QBExecPoint& ep) {
   QBVariable* variable = variable_->getVariable();
   if (variable == nullptr) {
-    QBexecerrors.addExec(extents_ ? 197 : 276, line_, column_);
+    QBexecerrors.addExec(extents_ ? QB_EE_EXTENTS_PARAM : QB_EE_KEYS_PARAM, line_, column_);
     return 0;
   }
   if (ep.ownsArray) ep.clear();
   const bool ok = extents_ ? variable->extentsAsLines(ep) : variable->keysAsLines(ep);
   if (!ok) {
-    QBexecerrors.addExec(extents_ ? 197 : 276, line_, column_);
+    QBexecerrors.addExec(extents_ ? QB_EE_EXTENTS_PARAM : QB_EE_KEYS_PARAM, line_, column_);
     return 0;
   }
   return 1;
@@ -261,7 +261,7 @@ int QBValue::parse(QBScriptPoint& sp, bool the) {
 
 int QBValue::eval(QBExecPoint& ep) {
   if (!text_->eval(ep) || !operand_own_text(ep)) {
-    QBexecerrors.addExec(614, line_, column_);
+    QBexecerrors.addExec(QB_EE_VALUE_TEXT, line_, column_);
     return 0;
   }
   if (ep.length == 0) {
@@ -272,7 +272,7 @@ int QBValue::eval(QBExecPoint& ep) {
   // it came from.
   std::unique_ptr<char, void (*)(void*)> source(util_clone_text(ep.getString()), engine_delete);
   if (source == nullptr) {
-    QBexecerrors.addExec(614, line_, column_);
+    QBexecerrors.addExec(QB_EE_VALUE_TEXT, line_, column_);
     return 0;
   }
   const QBString text(source.get(), ep.length);
@@ -288,7 +288,7 @@ int QBValue::eval(QBExecPoint& ep) {
       resolved = object_->resolveObject(where, object, part, true);
     }
     if (resolved == 0 || object == nullptr) {
-      QBexecerrors.addExec(616, line_, column_);
+      QBexecerrors.addExec(QB_EE_VALUE_OBJECT, line_, column_);
       return 0;
     }
     ok = object->evalText(source.get(), ep);
@@ -296,7 +296,7 @@ int QBValue::eval(QBExecPoint& ep) {
     ok = eval_text(handlerFor(ep), ep) != 0;
   }
   if (!ok) {
-    QBexecerrors.add(615, line_, column_, text);
+    QBexecerrors.add(QB_EE_VALUE_EXPRESSION, line_, column_, text);
     return 0;
   }
   return 1;
@@ -311,7 +311,7 @@ int QBMerge::parse(QBScriptPoint& sp, bool the) {
 
 int QBMerge::eval(QBExecPoint& ep) {
   if (!text_->eval(ep) || !operand_own_text(ep)) {
-    QBexecerrors.addExec(309, line_, column_);
+    QBexecerrors.addExec(QB_EE_MERGE_PARAM, line_, column_);
     return 0;
   }
   if (ep.length == 0) {
@@ -321,7 +321,7 @@ int QBMerge::eval(QBExecPoint& ep) {
   // The scan walks a copy: the embedded scripts may change what the text came from.
   std::unique_ptr<char, void (*)(void*)> copy(util_clone_text(ep.getString()), engine_delete);
   if (copy == nullptr) {
-    QBexecerrors.addExec(309, line_, column_);
+    QBexecerrors.addExec(QB_EE_MERGE_PARAM, line_, column_);
     return 0;
   }
   const char* p = copy.get();
@@ -345,12 +345,12 @@ int QBMerge::eval(QBExecPoint& ep) {
     }
     const QBString inner(p + 2, static_cast<uint32_t>(close - p - 2));
     if (!load_text(piece, ep, inner)) {
-      QBexecerrors.addExec(309, line_, column_);
+      QBexecerrors.addExec(QB_EE_MERGE_PARAM, line_, column_);
       return 0;
     }
     if (expression) {
       if (eval_text(handler, piece) == 0) {
-        QBexecerrors.add(615, line_, column_, inner);
+        QBexecerrors.add(QB_EE_VALUE_EXPRESSION, line_, column_, inner);
         return 0;
       }
     } else {
@@ -359,7 +359,7 @@ int QBMerge::eval(QBExecPoint& ep) {
       if (QBresult != nullptr) {
         QBresult->fetch(piece, false);
         if (!value_as_text(piece) || !piece.grabString()) {
-          QBexecerrors.addExec(309, line_, column_);
+          QBexecerrors.addExec(QB_EE_MERGE_PARAM, line_, column_);
           return 0;
         }
         QBresult->clear(false);
@@ -367,14 +367,14 @@ int QBMerge::eval(QBExecPoint& ep) {
     }
     if (!value_as_text(piece) || !result.append(copied, static_cast<uint64_t>(p - copied)) ||
         !result.append(piece.getString())) {
-      QBexecerrors.addExec(309, line_, column_);
+      QBexecerrors.addExec(QB_EE_MERGE_PARAM, line_, column_);
       return 0;
     }
     p = close + 2;
     copied = p;
   }
   if (!result.append(copied, static_cast<uint64_t>(end - copied)) || !take_text(ep, result)) {
-    QBexecerrors.addExec(309, line_, column_);
+    QBexecerrors.addExec(QB_EE_MERGE_PARAM, line_, column_);
     return 0;
   }
   return 1;

@@ -86,7 +86,7 @@ int QBFrontBackScripts::eval(QBExecPoint& ep) {
     } while (ok && entry != ring);
   }
   if (!ok || !ep.copyString(text.data(), text.length())) {
-    QBexecerrors.addExec(140, line_, column_);
+    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
     return 0;
   }
   ep.kind = QB_VALUE_STRING;

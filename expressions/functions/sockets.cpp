@@ -64,7 +64,7 @@ int QBHostlookup::parse(QBScriptPoint& sp, bool the) {
 
 int QBHostlookup::eval(QBExecPoint& ep) {
   if (value_->eval(ep) == 0 || !operand_text(ep)) {
-    QBexecerrors.addExec(toName_ ? 247 : 249, line_, column_);
+    QBexecerrors.addExec(toName_ ? QB_EE_HOSTADDRESSTONAME_PARAM : QB_EE_HOSTNAMETOADDRESS_PARAM, line_, column_);
     return 0;
   }
   if (toName_) {
@@ -82,7 +82,7 @@ int QBOpensockets::eval(QBExecPoint& ep) {
   for (uint16_t i = 0; i < QBnsockets; ++i) {
     if (QBsockets[i]->handle == 0) continue;
     if (!ep.appendWithSeparator(QBString::fromCString(QBsockets[i]->name), QB_SEPARATOR_LF, first)) {
-      QBexecerrors.addExec(1, line_, column_);
+      QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
       return 0;
     }
     first = false;

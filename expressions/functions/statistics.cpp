@@ -158,18 +158,18 @@ int QBListStatistic::evalNumberList(QBExecPoint& ep) {
   ValueSink sink(statistic_);
   if (params_ != nullptr && params_->next == nullptr) {
     if (!params_->eval(ep)) {
-      QBexecerrors.addExec(219, line_, column_);
+      QBexecerrors.addExec(QB_EE_FUNCTION_PARAMETER, line_, column_);
       return 0;
     }
     if (ep.kind == QB_VALUE_ARRAY) {
       const int added = ep.array != nullptr ? sink.addArray(*ep.array) : 1;
       if (added != 1) {
-        QBexecerrors.addExec(added == 0 ? 219 : 1, line_, column_);
+        QBexecerrors.addExec(added == 0 ? QB_EE_FUNCTION_PARAMETER : QB_EE_OUT_OF_MEMORY, line_, column_);
         return 0;
       }
     } else if (ep.kind == QB_VALUE_NUMBER) {
       if (!sink.add(ep.number)) {
-        QBexecerrors.addExec(1, line_, column_);
+        QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
         return 0;
       }
     } else {
@@ -184,11 +184,11 @@ int QBListStatistic::evalNumberList(QBExecPoint& ep) {
         const QBString item(p, static_cast<uint32_t>(item_end - p));
         double value;
         if (!util_strtonum(item, value, false)) {
-          QBexecerrors.add(221, line_, column_, item);
+          QBexecerrors.add(QB_EE_LIST_PIECE_NOT_A_NUMBER, line_, column_, item);
           return 0;
         }
         if (!sink.add(value)) {
-          QBexecerrors.addExec(1, line_, column_);
+          QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
           return 0;
         }
         if (comma == nullptr) break;
@@ -200,18 +200,18 @@ int QBListStatistic::evalNumberList(QBExecPoint& ep) {
     for (QBParameter* param = params_; param != nullptr; param = param->next) {
       double value;
       if (!param->eval(ep) || !list_number(ep, value)) {
-        QBexecerrors.addExec(219, line_, column_);
+        QBexecerrors.addExec(QB_EE_FUNCTION_PARAMETER, line_, column_);
         return 0;
       }
       if (!sink.add(value)) {
-        QBexecerrors.addExec(1, line_, column_);
+        QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
         return 0;
       }
     }
   }
   double result;
   if (!sink.finish(result)) {
-    QBexecerrors.addExec(1, line_, column_);
+    QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
     return 0;
   }
   set_number_result(ep, result);

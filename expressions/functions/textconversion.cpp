@@ -172,7 +172,7 @@ int QBNumtochar::eval(QBExecPoint& ep) {
   if (!evalReal(*code_, ep, n, 340)) return 0;
   const double rounded = n < 0 ? std::ceil(n - 0.5) : std::floor(n + 0.5);
   if (!std::isfinite(rounded)) {
-    QBexecerrors.addExec(340, line_, column_);
+    QBexecerrors.addExec(QB_EE_NUMTOCHAR_PARAM, line_, column_);
     return 0;
   }
   double code = std::fmod(rounded, 256);
@@ -180,7 +180,7 @@ int QBNumtochar::eval(QBExecPoint& ep) {
   const char c = static_cast<char>(static_cast<unsigned char>(code));
   if (ep.ownsArray) ep.clear();
   if (!ep.copyString(&c, 1)) {
-    QBexecerrors.addExec(340, line_, column_);
+    QBexecerrors.addExec(QB_EE_NUMTOCHAR_PARAM, line_, column_);
     return 0;
   }
   ep.kind = QB_VALUE_STRING;
@@ -217,7 +217,7 @@ int QBBaseconvert::eval(QBExecPoint& ep) {
   if (!evalBase(*target_, ep, target, 39)) return 0;
   if (!evalBase(*source_, ep, source, 41)) return 0;
   if (!number_->eval(ep) || !operand_text(ep)) {
-    QBexecerrors.addExec(40, line_, column_);
+    QBexecerrors.addExec(QB_EE_BASECONVERT_SOURCE_BASE, line_, column_);
     return 0;
   }
   // Digits of the source base only, after an optional sign; a value past 32 bits
@@ -240,7 +240,7 @@ int QBBaseconvert::eval(QBExecPoint& ep) {
     bad = digit >= source || value > UINT32_MAX;
   }
   if (bad) {
-    QBexecerrors.add(42, line_, column_, text);
+    QBexecerrors.add(QB_EE_BASECONVERT_NOT_A_NUMBER, line_, column_, text);
     return 0;
   }
   char digits[40];
@@ -253,7 +253,7 @@ int QBBaseconvert::eval(QBExecPoint& ep) {
   if (negative && !(at == sizeof digits - 1 && digits[at] == '0')) digits[--at] = '-';
   if (ep.ownsArray) ep.clear();
   if (!ep.copyString(digits + at, static_cast<uint32_t>(sizeof digits - at))) {
-    QBexecerrors.addExec(40, line_, column_);
+    QBexecerrors.addExec(QB_EE_BASECONVERT_SOURCE_BASE, line_, column_);
     return 0;
   }
   ep.kind = QB_VALUE_STRING;

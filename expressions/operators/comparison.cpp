@@ -92,7 +92,7 @@ int QBComparison::evalCondition(bool& value) {
     return 1;
   }
   if (left == 0) {
-    QBexecerrors.addExec(198, line_, column_);
+    QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
     QBexecerrors.addExec(error_, line_, column_);
     return 0;
   }
@@ -101,7 +101,7 @@ int QBComparison::evalCondition(bool& value) {
   const int right = evalRightNumber(right_number);
   if (right < 0) return -1;
   if (right == 0) {
-    QBexecerrors.addExec(199, line_, column_);
+    QBexecerrors.addExec(QB_EE_COMPARE_RIGHT, line_, column_);
     QBexecerrors.addExec(error_, line_, column_);
     return 0;
   }

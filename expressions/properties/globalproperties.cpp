@@ -292,7 +292,7 @@ int set_dashes(QBExecPoint& ep, uint16_t line, uint16_t column) {
     for (uint32_t i = 0; i < text.length; ++i) count += text.sptr[i] == ',' ? 1 : 0;
   }
   if (count > UINT16_MAX) {
-    QBexecerrors.add(232, line, column, text);
+    QBexecerrors.add(QB_EE_BAD_NUMBERS, line, column, text);
     return 0;
   }
   uint8_t* made = nullptr;
@@ -308,7 +308,7 @@ int set_dashes(QBExecPoint& ep, uint16_t line, uint16_t column) {
     if (!util_strtonum(QBString(text.sptr + start, end - start), value, false) || value < 0 ||
         value > UINT16_MAX) {
       engine_delete(made);
-      QBexecerrors.add(232, line, column, text);
+      QBexecerrors.add(QB_EE_BAD_NUMBERS, line, column, text);
       return 0;
     }
     // A dash longer than the drawing context takes is drawn at its longest.
@@ -670,7 +670,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       }
       QBStack* found = find_stack(text);
       if (found == nullptr) {
-        QBexecerrors.add(id == 22 ? 453 : 436, line, column, text);
+        QBexecerrors.add(id == 22 ? QB_EE_DEFAULTSTACK_NO_STACK : QB_EE_TRACESTACK_NO_STACK, line, column, text);
         return 0;
       }
       if (id == 75) {
@@ -687,7 +687,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
       QBGroup* group = stack != nullptr ? dynamic_cast<QBGroup*>(stack->getObjectByName(QB_TYPE_GROUP, text)) : nullptr;
       if (group == nullptr) {
-        QBexecerrors.add(454, line, column, text);
+        QBexecerrors.add(QB_EE_DEFAULTMENUBAR_NO_GROUP, line, column, text);
         return 0;
       }
       QBdefaultmenubar = group;
@@ -773,7 +773,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       int16_t x, y;
       if (!value_text(ep, text)) return 0;
       if (!util_parse_point(text, x, y)) {
-        QBexecerrors.add(349, line, column, text);
+        QBexecerrors.add(QB_EE_SCREENMOUSELOC_NOT_A_POINT, line, column, text);
         return 0;
       }
       if (QBscreen != nullptr) QBscreen->setMouse(x, y);
@@ -807,7 +807,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       QBString text;
       if (!value_text(ep, text)) return 0;
       if (QBscreen == nullptr || !QBscreen->setColormap(text)) {
-        QBexecerrors.addExec(415, line, column);
+        QBexecerrors.addExec(QB_EE_COLORMAP_BAD, line, column);
         return 0;
       }
       return 1;
@@ -857,7 +857,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       int16_t left, top, right, bottom;
       if (!value_text(ep, text)) return 0;
       if (!util_parse_rect(text, left, top, right, bottom)) {
-        QBexecerrors.add(355, line, column, text);
+        QBexecerrors.add(QB_EE_NOT_A_RECT, line, column, text);
         return 0;
       }
       const int32_t width = static_cast<int32_t>(right) - left;
@@ -894,7 +894,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       QBString text;
       if (!value_text(ep, text)) return 0;
       if (text.length != 4) {
-        QBexecerrors.add(id == 147 ? 480 : 481, line, column, text);
+        QBexecerrors.add(id == 147 ? QB_EE_RECORDCOMPRESSION_BAD : QB_EE_RECORDINPUT_BAD, line, column, text);
         return 0;
       }
       memcpy(id == 147 ? QBrecordcompression : QBrecordinput, text.sptr, 4);

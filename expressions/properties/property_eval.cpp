@@ -48,7 +48,7 @@ int QBProperty::evalClock(QBExecPoint& ep) {
       return qb_list_folder(ep, modifier_function_ == kFiles, id_ == QB_PROPERTY_LONG, line_, column_, 455);
     default: return evalSeconds(ep);
   }
-  if (!done) QBexecerrors.addExec(455, line_, column_);
+  if (!done) QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line_, column_);
   return done ? 1 : 0;
 }
 
@@ -73,7 +73,7 @@ bool QBProperty::customName(QBExecPoint& ep, QBScratchLease& work, QBString& ind
     QBExecPoint& key = work.point();
     if (!index_->eval(key) || (key.kind == QB_VALUE_NUMBER && !key.numberToString()) ||
         key.kind == QB_VALUE_ARRAY) {
-      QBexecerrors.addExec(421, line_, column_);
+      QBexecerrors.addExec(QB_EE_PROPERTY_INDEX, line_, column_);
       return false;
     }
     index = key.kind == QB_VALUE_UNDEFINED ? QBString("", 0) : key.getString();
@@ -81,7 +81,7 @@ bool QBProperty::customName(QBExecPoint& ep, QBScratchLease& work, QBString& ind
   switch (id_) {
     case QB_CUSTOM_PROPERTY_EXPRESSION:
       if (!variable_->eval(ep) || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
-        QBexecerrors.addExec(421, line_, column_);
+        QBexecerrors.addExec(QB_EE_PROPERTY_INDEX, line_, column_);
         return false;
       }
       if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED) ep.clear();
@@ -104,7 +104,7 @@ int QBProperty::eval(QBExecPoint& ep) {
   if (count_ != nullptr) return count_->eval(ep);
   if (target_ == nullptr) {
     if (has_global_form(id_)) return global_property_get(id_, ep, me_, line_, column_);
-    QBexecerrors.addExec(455, line_, column_);
+    QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line_, column_);
     return 0;
   }
   QBScratchLease work(work_, ep);
@@ -115,7 +115,7 @@ int QBProperty::eval(QBExecPoint& ep) {
     ep.clear();
   }
   if (!target_->getProperty(static_cast<uint16_t>(id_), ep, index, effective_)) {
-    QBexecerrors.addExec(455, line_, column_);
+    QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line_, column_);
     return 0;
   }
   return 1;
@@ -130,7 +130,7 @@ int QBProperty::set(QBExecPoint& ep) {
     if (has_global_form(id_) && modifier_function_ == 0 && count_ == nullptr) {
       return global_property_set(id_, ep, me_, line_, column_);
     }
-    QBexecerrors.addExec(447, line_, column_);
+    QBexecerrors.addExec(QB_EE_PROPERTY_NO_OBJECT, line_, column_);
     return 0;
   }
   QBScratchLease work(work_, ep);
@@ -142,13 +142,13 @@ int QBProperty::set(QBExecPoint& ep) {
     named.copyFrom(ep);
     if (!customName(named, work, index)) return 0;
     if (!target_->setProperty(static_cast<uint16_t>(id_), ep, named.getString(), index, effective_)) {
-      QBexecerrors.addExec(448, line_, column_);
+      QBexecerrors.addExec(QB_EE_PROPERTY_SET_REFUSED, line_, column_);
       return 0;
     }
     return 1;
   }
   if (!target_->setProperty(static_cast<uint16_t>(id_), ep, name, index, effective_)) {
-    QBexecerrors.addExec(448, line_, column_);
+    QBexecerrors.addExec(QB_EE_PROPERTY_SET_REFUSED, line_, column_);
     return 0;
   }
   return 1;

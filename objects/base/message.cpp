@@ -282,7 +282,7 @@ void QBObject::timer(const char* name, QBParameter* params) {
       doText(line.get());
       return;
     }
-    QBexecerrors.add(572, 0, 0, message);
+    QBexecerrors.add(QB_EE_COMMAND_NOT_HANDLED, 0, 0, message);
     QBerrorobject = this;
     reportError();
     return;
@@ -293,7 +293,7 @@ void QBObject::timer(const char* name, QBParameter* params) {
 void QBObject::reportError() {
   if (!QBparseerrors.isEmpty() && QBerrorobject != nullptr) {
     QBExecPoint id;
-    if (QBerrorobject->names(QB_LONG_ID, id)) QBparseerrors.add(1, 0, 0, id.getString());
+    if (QBerrorobject->names(QB_LONG_ID, id)) QBparseerrors.add(QB_PE_OBJECT_SCRIPT, 0, 0, id.getString());
   }
   if (QBnoui) {
     // Nothing is posted without a user interface: the failure goes to standard error.
@@ -377,7 +377,7 @@ void QBObject::pendingDue(const char* name, QBParameter* params, const char* sou
   if (status == QB_MESSAGE_NOT_HANDLED && !QBmessagepassed) {
     // As the script wrote it: the parameters are its expressions, never their values.
     if (doText(source)) return;
-    QBexecerrors.add(572, 0, 0, message);
+    QBexecerrors.add(QB_EE_COMMAND_NOT_HANDLED, 0, 0, message);
     QBerrorobject = this;
     reportError();
     return;

@@ -490,7 +490,7 @@ bool QBObject::compileScript(bool report) {
     if (report) {
       // The object hears of its own failure; the errors are its to show.
       QBExecPoint id;
-      if (names(QB_LONG_ID, id)) QBparseerrors.add(1, 0, 0, id.getString());
+      if (names(QB_LONG_ID, id)) QBparseerrors.add(QB_PE_OBJECT_SCRIPT, 0, 0, id.getString());
       sendMessageWithString(QBString("scriptParsingError", 18), QBparseerrors.getText());
       QBparseerrors.clear();
     }
@@ -552,7 +552,7 @@ int QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* param
 }
 
 int QBObject::stackExhausted() {
-  QBexecerrors.addExec(2, 0, 0);
+  QBexecerrors.addExec(QB_EE_MACHINE_STACK, 0, 0);
   QBerrorobject = this;
   return QB_MESSAGE_ERROR;
 }
@@ -570,7 +570,7 @@ int QBObject::stackExhausted() {
   if (status == QB_MESSAGE_ERROR) {
     // Each object the failure passes through names itself in the error trail.
     QBExecPoint id;
-    if (names(QB_LONG_ID, id)) QBexecerrors.add(352, 0, 0, id.getString());
+    if (names(QB_LONG_ID, id)) QBexecerrors.add(QB_EE_OBJECT_HANDLER, 0, 0, id.getString());
   }
   --handler_depth_;
   return status;

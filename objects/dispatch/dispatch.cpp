@@ -96,7 +96,7 @@ QBDispatch::~QBDispatch() {
 
 int QBDispatch::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool, bool) {
   if (machineStackExhausted()) {
-    QBexecerrors.addExec(2, 0, 0);
+    QBexecerrors.addExec(QB_EE_MACHINE_STACK, 0, 0);
     QBerrorobject = this;
     return QB_MESSAGE_ERROR;
   }
@@ -193,6 +193,6 @@ int QBDispatch::defaultProperty(uint16_t property, QBExecPoint& ep) const {
   }
   if (property >= kForeColor && property <= kFocusColor) return set_text(ep, "black") ? 1 : 0;
   if (property >= kForePattern && property <= kFocusPattern) return 1;  // no pattern: empty
-  QBexecerrors.addExec(347, 0, 0);
+  QBexecerrors.addExec(QB_EE_NO_PROPERTY, 0, 0);
   return 0;
 }

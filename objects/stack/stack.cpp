@@ -538,7 +538,7 @@ int QBStack::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, Q
   } else if (QBdynamicpath && dynamic_card != nullptr && dynamic_card->getStack() == this) {
     compileScript(true);
     if (machineStackExhausted()) {
-      QBexecerrors.addExec(2, 0, 0);
+      QBexecerrors.addExec(QB_EE_MACHINE_STACK, 0, 0);
       QBerrorobject = this;
       return QB_MESSAGE_ERROR;
     }

@@ -4,6 +4,7 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/base/qbstring.h"
 
 namespace {
 
@@ -113,6 +114,37 @@ TEST_F(MemoryTest, FailedNewOfEngineClassYieldsNull) {
   Thing* thing = new Thing;
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(thing, nullptr);
+}
+
+TEST_F(MemoryTest, QbNewHandsOverTheObjectOrNull) {
+  struct Thing : QBAllocated {
+    explicit Thing(int v) : value(v) {}
+    int value;
+  };
+  const uint64_t before = engine_live_blocks();
+  {
+    std::unique_ptr<Thing> thing = qb_new<Thing>(5);
+    ASSERT_NE(thing, nullptr);
+    EXPECT_EQ(thing->value, 5);
+  }
+  EXPECT_EQ(engine_live_blocks(), before);
+  engine_fail_next_allocations(1);
+  engine_release_reserves();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(qb_new<Thing>(6), nullptr);
+  testing::internal::GetCapturedStderr();
+}
+
+static_assert(("closeBackground"_qb).length == 15, "the literal counts its own length");
+
+TEST_F(MemoryTest, OwnedTextGoesBackToTheEngine) {
+  const uint64_t before = engine_live_blocks();
+  {
+    QBOwnedText text(util_clone_text("a\0b"_qb));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(memcmp(text.get(), "a\0b", 4), 0);
+  }
+  EXPECT_EQ(engine_live_blocks(), before);
 }
 
 TEST_F(MemoryTest, ReallocKeepsOldBlockOnFailure) {
