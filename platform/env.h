@@ -1,6 +1,10 @@
 // The process environment as the engine sees it.
 #pragma once
 
+// The process environment as the program received it: "NAME=value" entries ending
+// with a null entry.
+char** os_environment();
+
 // The value of an environment variable, or null. Borrowed from the environment,
 // which the engine never changes, so it stays valid.
 const char* os_getenv(const char* name);

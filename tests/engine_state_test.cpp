@@ -35,8 +35,8 @@ void dirty_every_layer() {
   engine_restore_reserves();
   QBlowmemory = true;
   QBreservehook = nullptr;
-  QBparseerrors.addExec(5, 1, 2);
-  QBexecerrors.addExec(6, 3, 4);
+  QBparseerrors.addExec(QB_EE_PLAYLOUDNESS_NOT_A_NUMBER, 1, 2);
+  QBexecerrors.addExec(QB_EE_ACOS_PARAM, 3, 4);
   QBerrorsuppress = 2;
   QBrandomseed = 77;
   util_srand48();

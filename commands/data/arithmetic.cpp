@@ -19,24 +19,24 @@ struct ModeRule {
   uint16_t operatorId;
   QBKeywordType link;  // the optional word between the operands
   // Parse errors.
-  uint16_t amountParse;
-  uint16_t linkParse;
-  uint16_t destinationParse;
+  QBParseError amountParse;
+  QBParseError linkParse;
+  QBParseError destinationParse;
   // Execution errors.
-  uint16_t amount;
-  uint16_t arrayOperation;
-  uint16_t arrayAmount;
-  uint16_t destination;
-  uint16_t store;
-  uint16_t overflow;
-  uint16_t divisionByZero;
+  QBExecError amount;
+  QBExecError arrayOperation;
+  QBExecError arrayAmount;
+  QBExecError destination;
+  QBExecError store;
+  QBExecError overflow;
+  QBExecError divisionByZero;
 };
 
 constexpr ModeRule kRules[] = {
-    {QB_OP_PLUS, QB_KT_TO, 7, 8, 6, 10, 8, 12, 9, 11, 0, 0},
-    {QB_OP_MINUS, QB_KT_FROM, 404, 405, 403, 578, 576, 580, 577, 579, 0, 0},
-    {QB_OP_TIMES, QB_KT_PREPOSITION, 252, 253, 251, 333, 331, 335, 332, 334, 336, 0},
-    {QB_OP_OVER, QB_KT_PREPOSITION, 81, 82, 80, 149, 147, 151, 148, 150, 152, 153},
+    {QB_OP_PLUS, QB_KT_TO, QB_PE_ADD_AMOUNT, QB_PE_ADD_NO_TO, QB_PE_ADD_DESTINATION, QB_EE_ADD_AMOUNT, QB_EE_ADD_ARRAYS, QB_EE_ADD_ARRAY_AMOUNT, QB_EE_ADD_DESTINATION, QB_EE_ADD_STORE, QB_EE_NONE, QB_EE_NONE},
+    {QB_OP_MINUS, QB_KT_FROM, QB_PE_SUBTRACT_AMOUNT, QB_PE_SUBTRACT_NO_FROM, QB_PE_SUBTRACT_DESTINATION, QB_EE_SUBTRACT_AMOUNT, QB_EE_SUBTRACT_ARRAYS, QB_EE_SUBTRACT_ARRAY_AMOUNT, QB_EE_SUBTRACT_DESTINATION, QB_EE_SUBTRACT_STORE, QB_EE_NONE, QB_EE_NONE},
+    {QB_OP_TIMES, QB_KT_PREPOSITION, QB_PE_MULTIPLY_AMOUNT, QB_PE_MULTIPLY_NO_BY, QB_PE_MULTIPLY_DESTINATION, QB_EE_MULTIPLY_AMOUNT, QB_EE_MULTIPLY_ARRAYS, QB_EE_MULTIPLY_ARRAY_AMOUNT, QB_EE_MULTIPLY_DESTINATION, QB_EE_MULTIPLY_STORE, QB_EE_MULTIPLY_OVERFLOW, QB_EE_NONE},
+    {QB_OP_OVER, QB_KT_PREPOSITION, QB_PE_DIVIDE_AMOUNT, QB_PE_DIVIDE_NO_BY, QB_PE_DIVIDE_DESTINATION, QB_EE_DIVIDE_AMOUNT, QB_EE_DIVIDE_ARRAYS, QB_EE_DIVIDE_ARRAY_AMOUNT, QB_EE_DIVIDE_DESTINATION, QB_EE_DIVIDE_STORE, QB_EE_DIVIDE_OVERFLOW, QB_EE_DIVISION_BY_ZERO},
 };
 
 // A number, or a text that reads as one; the empty text is none.
@@ -85,7 +85,7 @@ int QBArithmeticCommand::parseDestination(QBScriptPoint& sp) {
   return 1;
 }
 
-QBExecStatus QBArithmeticCommand::fail(uint16_t code) {
+QBExecStatus QBArithmeticCommand::fail(QBExecError code) {
   QBexecerrors.addExec(code, line_, column_);
   return QB_EXEC_ERROR;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/errorcodes.h"
 #include "core/script/statement.h"
 #include "core/script/varref.h"
 #include "expressions/chunks/chunk.h"
@@ -33,7 +34,7 @@ class QBArithmeticCommand : public QBStatement {
   int parseDestination(QBScriptPoint& sp);
   // The destination's value as a number in `value`; false when it is none.
   bool destinationNumber(QBExecPoint& ep, double& value);
-  QBExecStatus fail(uint16_t code);
+  QBExecStatus fail(QBExecError code);
 
   std::unique_ptr<QBExpression> amount_;
   std::unique_ptr<QBChunk> container_;

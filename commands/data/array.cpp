@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint16_t kOutOfMemory = 1;
-constexpr uint16_t kBadDelimiter = 23;
 
 // The next token is one of the words; it is consumed when it is.
 bool skip_word(QBScriptPoint& sp, std::initializer_list<const char*> words, int& scanned) {
@@ -87,16 +85,16 @@ QBExecStatus QBSplit::exec(QBExecPoint& ep) {
   char primary = '\0';
   char secondary = '\0';
   if (!delimiter(*primary_, ep, primary) || (secondary_ != nullptr && !delimiter(*secondary_, ep, secondary))) {
-    QBexecerrors.addExec(kBadDelimiter, line_, column_);
+    QBexecerrors.addExec(QB_EE_NOT_ONE_CHARACTER, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBVariable* variable = variable_->getVariable();
   if (variable == nullptr) {
-    QBexecerrors.addExec(kOutOfMemory, line_, column_);
+    QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (!(combine_ ? variable->combine(primary, secondary) : variable->split(primary, secondary))) {
-    QBexecerrors.addExec(kOutOfMemory, line_, column_);
+    QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;
@@ -125,13 +123,13 @@ QBExecStatus QBSetOp::exec(QBExecPoint&) {
   QBVariable* first = first_->getVariable();
   QBVariable* second = second_->getVariable();
   if (first == nullptr || second == nullptr) {
-    QBexecerrors.addExec(kOutOfMemory, line_, column_);
+    QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (intersect_) {
     first->intersect(*second);
   } else if (!first->unionWith(*second)) {
-    QBexecerrors.addExec(kOutOfMemory, line_, column_);
+    QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

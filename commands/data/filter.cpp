@@ -10,7 +10,7 @@
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 namespace {
 

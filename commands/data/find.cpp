@@ -99,7 +99,7 @@ int parse_find_clause(QBScriptPoint& sp, uint16_t& mode, std::unique_ptr<QBExpre
 
 int QBFind::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  return parse_find_clause(sp, mode_, text_, field_, QBFindClauseErrors{132, 131, 130});
+  return parse_find_clause(sp, mode_, text_, field_, QBFindClauseErrors{QB_PE_FIND_NOTHING, QB_PE_FIND_TEXT, QB_PE_FIND_FIELD});
 }
 
 QBExecStatus QBFind::exec(QBExecPoint& ep) {
@@ -169,7 +169,7 @@ int QBMarkBase::parseCards(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_MARK_NO_FINDING, sp);
     return 0;
   }
-  return parse_find_clause(sp, mode_, findText_, field_, QBFindClauseErrors{233, 228, 227});
+  return parse_find_clause(sp, mode_, findText_, field_, QBFindClauseErrors{QB_PE_MARK_FINDING_NOTHING, QB_PE_MARK_TEXT, QB_PE_MARK_FIELD});
 }
 
 QBExecStatus QBMarkBase::exec(QBExecPoint& ep) {

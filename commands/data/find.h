@@ -27,9 +27,9 @@ class QBFieldChunkReference final : public QBFieldReference {
 
 // Codes of a find clause's parse errors.
 struct QBFindClauseErrors {
-  uint16_t end;    // the statement ends before the clause
-  uint16_t text;   // no text expression
-  uint16_t field;  // no field reference after "in"
+  QBParseError end;    // the statement ends before the clause
+  QBParseError text;   // no text expression
+  QBParseError field;  // no field reference after "in"
 };
 
 // An optional find mode word of the find table (the mode stays when none), the text

@@ -23,10 +23,6 @@ enum : uint16_t {
   kCards = 6,
 };
 
-constexpr uint16_t kOutOfMemory = 1;
-constexpr uint16_t kContainerText = 549;
-constexpr uint16_t kCannotSort = 550;
-constexpr uint16_t kNothingToSort = 551;
 
 }  // namespace
 
@@ -84,27 +80,27 @@ int QBSort::parse(QBScriptPoint& sp) {
   return 1;
 }
 
-QBExecStatus QBSort::fail(uint16_t code) {
+QBExecStatus QBSort::fail(QBExecError code) {
   QBexecerrors.addExec(code, line_, column_);
   return QB_EXEC_ERROR;
 }
 
 QBExecStatus QBSort::sortContainerText(QBExecPoint& ep) {
-  if (chunk_ == QB_SORT_CARDS || chunk_ == QB_SORT_MARKED_CARDS) return fail(kCannotSort);
-  if (container_->eval(ep) == 0) return fail(kContainerText);
-  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return fail(kOutOfMemory);
+  if (chunk_ == QB_SORT_CARDS || chunk_ == QB_SORT_MARKED_CARDS) return fail(QB_EE_SORT_TARGET);
+  if (container_->eval(ep) == 0) return fail(QB_EE_SORT_CONTAINER);
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return fail(QB_EE_OUT_OF_MEMORY);
   const QBString text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH ? ep.getString() : QBString();
   // Everything the sort works in is its own: a key expression may sort too.
   QBExecPoint sorted;
   sorted.settingsFrom(ep);
   if (!util_sort_text(ep, text, chunk_ == QB_SORT_ITEMS, direction_, kind_, key_.get(), sorted)) {
-    return fail(kOutOfMemory);
+    return fail(QB_EE_OUT_OF_MEMORY);
   }
-  return container_->setText(sorted, QB_PREP_INTO) != 0 ? QB_EXEC_NORMAL : fail(kContainerText);
+  return container_->setText(sorted, QB_PREP_INTO) != 0 ? QB_EXEC_NORMAL : fail(QB_EE_SORT_CONTAINER);
 }
 
 QBExecStatus QBSort::exec(QBExecPoint& ep) {
-  if (container_ == nullptr && chunk_ == QB_SORT_WHOLE_TEXT && key_ == nullptr) return fail(kNothingToSort);
+  if (container_ == nullptr && chunk_ == QB_SORT_WHOLE_TEXT && key_ == nullptr) return fail(QB_EE_SORT_NOTHING);
   QBObject* target = QBdefaultstack;
   uint32_t part = 0;
   if (container_ != nullptr) {
@@ -127,11 +123,11 @@ QBExecStatus QBSort::exec(QBExecPoint& ep) {
                              : chunk_;
   if (chunk == QB_SORT_CARDS || chunk == QB_SORT_MARKED_CARDS) {
     if (stack == nullptr || stack->sortCards(ep, direction_, kind_, key_.get(), chunk == QB_SORT_MARKED_CARDS) == 0) {
-      return fail(kCannotSort);
+      return fail(QB_EE_SORT_TARGET);
     }
     return QB_EXEC_NORMAL;
   }
   auto* field = target != nullptr && target->getType() == QB_TYPE_FIELD ? dynamic_cast<QBFieldSorter*>(target) : nullptr;
-  if (field == nullptr || !field->sortText(ep, part, chunk_, direction_, kind_, key_.get())) return fail(kCannotSort);
+  if (field == nullptr || !field->sortText(ep, part, chunk_, direction_, kind_, key_.get())) return fail(QB_EE_SORT_TARGET);
   return QB_EXEC_NORMAL;
 }

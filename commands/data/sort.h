@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/errorcodes.h"
 #include "core/base/sort.h"
 #include "core/script/statement.h"
 #include "expressions/chunks/chunk.h"
@@ -37,7 +38,7 @@ class QBSort : public QBStatement {
   uint16_t getKind() const { return kind_; }
 
  private:
-  QBExecStatus fail(uint16_t code);
+  QBExecStatus fail(QBExecError code);
   // The lines or items of the container's text, put back into it.
   QBExecStatus sortContainerText(QBExecPoint& ep);
 

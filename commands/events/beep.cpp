@@ -43,7 +43,7 @@ QBExecStatus QBBeep::exec(QBExecPoint& ep) {
       return QB_EXEC_ERROR;
     }
     double value;
-    if (!ep.getReal(value, line_, column_, 44)) return QB_EXEC_ERROR;
+    if (!ep.getReal(value, line_, column_, QB_EE_BEEP_COUNT)) return QB_EXEC_ERROR;
     const double rounded = std::trunc(value < 0 ? value - 0.5 : value + 0.5);
     if (!(rounded >= 1)) {
       count = 0;

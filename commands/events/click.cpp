@@ -25,7 +25,7 @@ constexpr double kPressSeconds = 0.2;      // how long the button is held down
 
 int QBClick::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (input_parse_button(sp, button_, 45) == 0) return 0;
+  if (input_parse_button(sp, button_, QB_PE_CLICK_BUTTON) == 0) return 0;
   if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_CLICK_NO_AT, sp);
     return 0;
@@ -39,11 +39,11 @@ int QBClick::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBClick::exec(QBExecPoint& ep) {
   uint16_t button = 1;
-  if (!input_eval_button(button_.get(), ep, button, 99, line_, column_)) return QB_EXEC_ERROR;
+  if (!input_eval_button(button_.get(), ep, button, QB_EE_CLICK_BUTTON, line_, column_)) return QB_EXEC_ERROR;
   QBExecPoint text;
   int16_t x = 0;
   int16_t y = 0;
-  if (!input_eval_point(*location_, ep, text, x, y, 100, 101, line_, column_)) return QB_EXEC_ERROR;
+  if (!input_eval_point(*location_, ep, text, x, y, QB_EE_CLICK_LOCATION, QB_EE_CLICK_NOT_A_POINT, line_, column_)) return QB_EXEC_ERROR;
   auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
   if (stack == nullptr || stack->getWindow() == nullptr) {
     QBexecerrors.add(QB_EE_CLICK_NO_WINDOW, line_, column_, text.getString());

@@ -49,7 +49,7 @@ int16_t along(int16_t from, int32_t delta, double fraction) {
 
 int QBDrag::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (input_parse_button(sp, button_, 86) == 0) return 0;
+  if (input_parse_button(sp, button_, QB_PE_DRAG_BUTTON) == 0) return 0;
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_DRAG_NO_FROM, sp);
     return 0;
@@ -71,14 +71,14 @@ int QBDrag::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBDrag::exec(QBExecPoint& ep) {
   uint16_t button = 1;
-  if (!input_eval_button(button_.get(), ep, button, 172, line_, column_)) return QB_EXEC_ERROR;
+  if (!input_eval_button(button_.get(), ep, button, QB_EE_DRAG_BUTTON, line_, column_)) return QB_EXEC_ERROR;
   QBExecPoint text;
   int16_t x1 = 0;
   int16_t y1 = 0;
   int16_t x2 = 0;
   int16_t y2 = 0;
-  if (!input_eval_point(*start_, ep, text, x1, y1, 175, 176, line_, column_) ||
-      !input_eval_point(*end_, ep, text, x2, y2, 173, 174, line_, column_)) {
+  if (!input_eval_point(*start_, ep, text, x1, y1, QB_EE_DRAG_START, QB_EE_DRAG_START_NOT_A_POINT, line_, column_) ||
+      !input_eval_point(*end_, ep, text, x2, y2, QB_EE_DRAG_END, QB_EE_DRAG_END_NOT_A_POINT, line_, column_)) {
     return QB_EXEC_ERROR;
   }
   // Handlers of the drag, or messages due between its steps, may delete the stack.

@@ -61,7 +61,7 @@ bool append_library(QBStack* stack) {
 }
 
 // The word of start or stop; 1 with its code, else 0 after `none` or `unknown`.
-int parse_mode(QBScriptPoint& sp, uint16_t& mode, uint16_t none, uint16_t unknown) {
+int parse_mode(QBScriptPoint& sp, uint16_t& mode, QBParseError none, QBParseError unknown) {
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(none, sp);
@@ -79,7 +79,7 @@ int parse_mode(QBScriptPoint& sp, uint16_t& mode, uint16_t none, uint16_t unknow
 // ["stack"] STACK: the name expression.
 int parse_stack_name(QBScriptPoint& sp, std::unique_ptr<QBExpression>& name) {
   if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kStackWord) == QB_SCAN_ERROR || sp.parseExpression(false, true, name) == 0) {
-    QBparseerrors.addParse(QB_PE_START_NOTHING, sp);
+    QBparseerrors.addParse(QB_PE_START_OBJECT, sp);
     return 0;
   }
   return 1;
@@ -89,13 +89,13 @@ int parse_stack_name(QBScriptPoint& sp, std::unique_ptr<QBExpression>& name) {
 
 int QBStart::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (mode_ == 0 && parse_mode(sp, mode_, 389, 388) == 0) return 0;
+  if (mode_ == 0 && parse_mode(sp, mode_, QB_PE_START_NOTHING, QB_PE_START_BAD_WORD) == 0) return 0;
   if (mode_ == QB_START_USING) return parse_stack_name(sp, stack_);
   // "start player 1": the word begins the reference.
   if (mode_ == QB_START_PLAYER) sp.backup();
   object_.reset(new QBChunk(false));
   if (object_ == nullptr || !object_->parse(sp, false)) {
-    QBparseerrors.addParse(QB_PE_START_NOTHING, sp);
+    QBparseerrors.addParse(QB_PE_START_OBJECT, sp);
     return 0;
   }
   return 1;
@@ -127,7 +127,7 @@ QBExecStatus QBStart::exec(QBExecPoint& ep) {
 
 int QBStop::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (parse_mode(sp, mode_, 402, 401) == 0) return 0;
+  if (parse_mode(sp, mode_, QB_PE_STOP_NOTHING, QB_PE_STOP_BAD_WORD) == 0) return 0;
   switch (mode_) {
     case QB_START_USING:
       return parse_stack_name(sp, stack_);

@@ -402,7 +402,7 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
       QBexecerrors.addExec(QB_EE_SEND_TIME, line_, column_);
       return QB_EXEC_ERROR;
     }
-    if (!ep.getReal(delay, line_, column_, 529)) return QB_EXEC_ERROR;
+    if (!ep.getReal(delay, line_, column_, QB_EE_SEND_TIME)) return QB_EXEC_ERROR;
     if (unit_ == QB_UNIT_MILLISECONDS) delay *= 0.001;
     if (unit_ == QB_UNIT_TICKS) delay /= 60.0;
   }
@@ -551,7 +551,7 @@ QBExecStatus QBCancel::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_CANCEL_ID, line_, column_);
     return QB_EXEC_ERROR;
   }
-  if (!ep.getReal(id, line_, column_, 58)) return QB_EXEC_ERROR;
+  if (!ep.getReal(id, line_, column_, QB_EE_CANCEL_ID)) return QB_EXEC_ERROR;
   // Ids are positive 32-bit numbers; anything else (however large) names no queued
   // message, and is never converted.
   const double rounded = std::floor(id + 0.5);

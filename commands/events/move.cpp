@@ -100,7 +100,7 @@ QBExecStatus QBMove::exec(QBExecPoint& ep) {
       return QB_EXEC_ERROR;
     }
     QBExecPoint start;
-    if (!input_eval_point(*start_, ep, start, path.get()[0].x, path.get()[0].y, 329, 330, line_, column_)) {
+    if (!input_eval_point(*start_, ep, start, path.get()[0].x, path.get()[0].y, QB_EE_MOVE_START, QB_EE_MOVE_START_NOT_A_POINT, line_, column_)) {
       return QB_EXEC_ERROR;
     }
   } else {
@@ -138,7 +138,7 @@ QBExecStatus QBMove::exec(QBExecPoint& ep) {
       QBexecerrors.addExec(QB_EE_MOVE_TIME, line_, column_);
       return QB_EXEC_ERROR;
     }
-    if (!ep.getReal(duration, line_, column_, 327)) return QB_EXEC_ERROR;
+    if (!ep.getReal(duration, line_, column_, QB_EE_MOVE_TIME_NOT_A_NUMBER)) return QB_EXEC_ERROR;
     if (unit_ == QB_UNIT_MILLISECONDS) duration *= 0.001;
     if (unit_ == QB_UNIT_TICKS) duration /= 60.0;
   }

@@ -30,7 +30,7 @@ void skip_word(QBScriptPoint& sp, const char* word) {
 
 // ["with" ["keyword"] KEYWORD]: 1 (the keyword stays null without "with"), 0 after
 // parse error `code`.
-int parse_keyword(QBScriptPoint& sp, std::unique_ptr<QBExpression>& keyword, uint16_t code) {
+int parse_keyword(QBScriptPoint& sp, std::unique_ptr<QBExpression>& keyword, QBParseError code) {
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return 1;
   skip_word(sp, "keyword");
   if (sp.parseExpression(false, true, keyword) == 0) {
@@ -41,7 +41,7 @@ int parse_keyword(QBScriptPoint& sp, std::unique_ptr<QBExpression>& keyword, uin
 }
 
 // Evaluates the expression as text; false after execution error `code`.
-bool eval_text(QBExpression& expression, QBExecPoint& ep, uint16_t code, uint16_t line, uint16_t column) {
+bool eval_text(QBExpression& expression, QBExecPoint& ep, QBExecError code, uint16_t line, uint16_t column) {
   bool ok = expression.eval(ep) != 0;
   if (ok && ep.kind == QB_VALUE_NUMBER) ok = ep.numberToString();
   if (!ok) QBexecerrors.addExec(code, line, column);
@@ -68,12 +68,12 @@ int QBReply::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_REPLY_VALUE, sp);
     return 0;
   }
-  return parse_keyword(sp, keyword_, 343);
+  return parse_keyword(sp, keyword_, QB_PE_REPLY_KEYWORD);
 }
 
 QBExecStatus QBReply::exec(QBExecPoint& ep) {
-  if (keyword_ != nullptr && !eval_text(*keyword_, ep, 502, line_, column_)) return QB_EXEC_ERROR;
-  if (!eval_text(*value_, ep, 503, line_, column_)) return QB_EXEC_ERROR;
+  if (keyword_ != nullptr && !eval_text(*keyword_, ep, QB_EE_REPLY_KEYWORD, line_, column_)) return QB_EXEC_ERROR;
+  if (!eval_text(*value_, ep, QB_EE_REPLY_VALUE, line_, column_)) return QB_EXEC_ERROR;
   if (!not_supported()) {
     QBexecerrors.addExec(QB_EE_REPLY_VALUE, line_, column_);
     return QB_EXEC_ERROR;
@@ -104,7 +104,7 @@ int QBRequest::parse(QBScriptPoint& sp) {
       return 0;
     }
     event_ = row->code;
-    return parse_keyword(sp, expression_, 344);
+    return parse_keyword(sp, expression_, QB_PE_REQUEST_EXPRESSION);
   }
   sp.backup();
   if (sp.parseExpression(false, true, expression_) == 0) {
@@ -129,8 +129,8 @@ QBExecStatus QBRequest::exec(QBExecPoint& ep) {
     return QB_EXEC_ERROR;
   }
   if (event_ != 0) {
-    if (expression_ != nullptr && !eval_text(*expression_, ep, 504, line_, column_)) return QB_EXEC_ERROR;
-  } else if (!eval_text(*program_, ep, 506, line_, column_) || !eval_text(*expression_, ep, 505, line_, column_)) {
+    if (expression_ != nullptr && !eval_text(*expression_, ep, QB_EE_REQUEST_KEYWORD, line_, column_)) return QB_EXEC_ERROR;
+  } else if (!eval_text(*program_, ep, QB_EE_REQUEST_PROGRAM, line_, column_) || !eval_text(*expression_, ep, QB_EE_REQUEST_EXPRESSION, line_, column_)) {
     return QB_EXEC_ERROR;
   }
   // No program answers: "it" becomes empty.

@@ -9,7 +9,7 @@
 #include "core/script/handlercall.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
-#include "expressions/globals.h"
+#include "expressions/base/globals.h"
 #include "objects/base/globals.h"
 #include "objects/base/objecthandle.h"
 #include "objects/stack/stack.h"

@@ -15,7 +15,7 @@ constexpr uint16_t kButtonWord = 47;    // "button" of the main table
 
 }  // namespace
 
-int input_parse_button(QBScriptPoint& sp, std::unique_ptr<QBExpression>& button, uint16_t code) {
+int input_parse_button(QBScriptPoint& sp, std::unique_ptr<QBExpression>& button, QBParseError code) {
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_ERROR) {
     QBparseerrors.addParse(code, sp);
     return 0;
@@ -38,7 +38,7 @@ int input_parse_modifiers(QBStatement& statement, QBScriptPoint& sp, uint8_t& mo
   return statement.parseModifiers(sp, modifiers);
 }
 
-bool input_eval_button(QBExpression* expression, QBExecPoint& ep, uint16_t& button, uint16_t code, uint16_t line,
+bool input_eval_button(QBExpression* expression, QBExecPoint& ep, uint16_t& button, QBExecError code, uint16_t line,
                        uint16_t column) {
   if (expression == nullptr) return true;
   if (expression->eval(ep) == 0) {
@@ -68,7 +68,7 @@ bool input_eval_text(QBExpression& expression, QBExecPoint& ep, QBExecPoint& val
 }
 
 bool input_eval_point(QBExpression& expression, QBExecPoint& ep, QBExecPoint& value, int16_t& x, int16_t& y,
-                      uint16_t code, uint16_t not_point, uint16_t line, uint16_t column) {
+                      QBExecError code, QBExecError not_point, uint16_t line, uint16_t column) {
   if (!input_eval_text(expression, ep, value)) {
     QBexecerrors.addExec(code, line, column);
     return false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/errorcodes.h"
 #include "core/script/expression.h"
 
 class QBExecPoint;
@@ -16,18 +17,18 @@ inline constexpr uint16_t QB_MAX_MOUSE_BUTTON = 8;
 
 // ["with"] ["button" BUTTON]: 1 (button stays null without the word), 0 after parse
 // error `code`.
-int input_parse_button(QBScriptPoint& sp, std::unique_ptr<QBExpression>& button, uint16_t code);
+int input_parse_button(QBScriptPoint& sp, std::unique_ptr<QBExpression>& button, QBParseError code);
 // ["with" MODIFIERS]: 1, or 0 after the modifier list's own parse error.
 int input_parse_modifiers(QBStatement& statement, QBScriptPoint& sp, uint8_t& modifiers);
 // BUTTON as a number, rounded, into `button` (unchanged without an expression); a
 // value that is no number or names no button (1 to QB_MAX_MOUSE_BUTTON) adds
 // execution error `code`.
-bool input_eval_button(QBExpression* expression, QBExecPoint& ep, uint16_t& button, uint16_t code, uint16_t line,
+bool input_eval_button(QBExpression* expression, QBExecPoint& ep, uint16_t& button, QBExecError code, uint16_t line,
                        uint16_t column);
 // The expression as text (left in `value`) parsed as a point: execution error `code`
 // when it cannot be evaluated, `not_point` with the text when it is no point.
 bool input_eval_point(QBExpression& expression, QBExecPoint& ep, QBExecPoint& value, int16_t& x, int16_t& y,
-                      uint16_t code, uint16_t not_point, uint16_t line, uint16_t column);
+                      QBExecError code, QBExecError not_point, uint16_t line, uint16_t column);
 // The expression as text in `value`'s own buffer, so that handlers run afterwards
 // cannot change it; false when it cannot be evaluated.
 bool input_eval_text(QBExpression& expression, QBExecPoint& ep, QBExecPoint& value);

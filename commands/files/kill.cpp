@@ -142,7 +142,7 @@ QBExecStatus QBKill::exec(QBExecPoint& ep) {
     }
     if (QBpending.wait(kWaitStep, false, false) || script_interrupted()) {
       engine_delete(name);
-      QBexecerrors.addExec(QB_EE_PROCESS_WAIT_INTERRUPTED, line_, column_);
+      QBexecerrors.addExec(QB_EE_WAIT_INTERRUPTED, line_, column_);
       return QB_EXEC_ERROR;
     }
   }

@@ -428,7 +428,7 @@ int QBRead::parse(QBScriptPoint& sp) {
     // The name ends at a zero byte, as a name found at run time does.
     const void* zero = fileName_.length != 0 ? memchr(fileName_.sptr, '\0', fileName_.length) : nullptr;
     if (zero != nullptr) fileName_.length = static_cast<uint32_t>(static_cast<const char*>(zero) - fileName_.sptr);
-    if (fileName_.length == 0) fileName_ = QBString("", 0);
+    if (fileName_.length == 0) fileName_ = ""_qb;
     nameWritten_ = true;
   }
   countWritten_ = form_ == kFor && amount_ != nullptr && amount_->writtenNumber(writtenCount_);
@@ -443,7 +443,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
       QBexecerrors.addExec(QB_EE_READ_TIME, line_, column_);
       return QB_EXEC_ERROR;
     }
-    if (!ep.getReal(timeout, line_, column_, 474)) return QB_EXEC_ERROR;
+    if (!ep.getReal(timeout, line_, column_, QB_EE_READ_TIME_NOT_A_NUMBER)) return QB_EXEC_ERROR;
     if (timeUnit_ == QB_UNIT_MILLISECONDS) timeout *= 0.001;
     if (timeUnit_ == QB_UNIT_TICKS) timeout *= 1.0 / 60.0;
   }
@@ -546,7 +546,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
           QBexecerrors.addExec(QB_EE_READ_COUNT, line_, column_);
           return QB_EXEC_ERROR;
         }
-        if (!ep.getReal(number, line_, column_, 477)) return QB_EXEC_ERROR;
+        if (!ep.getReal(number, line_, column_, QB_EE_READ_COUNT)) return QB_EXEC_ERROR;
       }
       // Rounded; nothing is read for less than one, and a count past any file is
       // refused below.
@@ -557,10 +557,10 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
     if (count > 0) {
       switch (unit_) {
         case QB_UNIT_ITEM:
-          outcome = delimited_read(source, buffer, count, QBString(",", 1), timeout, line_, column_);
+          outcome = delimited_read(source, buffer, count, ","_qb, timeout, line_, column_);
           break;
         case QB_UNIT_LINE:
-          outcome = delimited_read(source, buffer, count, QBString("\n", 1), timeout, line_, column_);
+          outcome = delimited_read(source, buffer, count, "\n"_qb, timeout, line_, column_);
           break;
         case QB_UNIT_WORD:
           outcome = word_read(source, buffer, count, timeout, line_, column_);

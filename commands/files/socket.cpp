@@ -34,7 +34,7 @@ QBPendingTarget* script_object(const QBExecPoint& ep) { return dynamic_cast<QBOb
 
 // Evaluates an optional expression into an owned text copy: true with null when
 // there is none, false after execution error `code`.
-bool eval_text(QBExpression* expression, QBExecPoint& ep, uint16_t code, uint16_t line, uint16_t column,
+bool eval_text(QBExpression* expression, QBExecPoint& ep, QBExecError code, uint16_t line, uint16_t column,
                OwnedText& text) {
   if (expression == nullptr) return true;
   if (expression->eval(ep) == 0) {
@@ -51,7 +51,7 @@ bool eval_text(QBExpression* expression, QBExecPoint& ep, uint16_t code, uint16_
 
 // The socket the evaluated name names: false after execution error `code`; true
 // with a null socket (and the result "socket is not open") when none has the name.
-bool named_socket(QBExpression* expression, QBExecPoint& ep, uint16_t code, uint16_t line,
+bool named_socket(QBExpression* expression, QBExecPoint& ep, QBExecError code, uint16_t line,
                   uint16_t column, OwnedText& name, QBSocket*& socket) {
   if (!eval_text(expression, ep, code, line, column, name)) return false;
   socket = io_find_socket(name.get());
@@ -81,13 +81,13 @@ QBExecStatus QBOpenSocket::exec(QBExecPoint& ep) {
     return QB_EXEC_ERROR;
   }
   OwnedText name = no_text();
-  if (!eval_text(name_.get(), ep, 367, line_, column_, name)) return QB_EXEC_ERROR;
+  if (!eval_text(name_.get(), ep, QB_EE_FILE_NAME, line_, column_, name)) return QB_EXEC_ERROR;
   if (io_find_socket(name.get()) != nullptr) {
     set_io_result(kSocketAlreadyOpen);
     return QB_EXEC_NORMAL;
   }
   OwnedText message = no_text();
-  if (!eval_text(message_.get(), ep, 366, line_, column_, message)) return QB_EXEC_ERROR;
+  if (!eval_text(message_.get(), ep, QB_EE_OPEN_MESSAGE, line_, column_, message)) return QB_EXEC_ERROR;
   QBSocket* socket = socket_open(name.get(), datagram_, script_object(ep), message.get());
   if (socket != nullptr && !io_add_socket(socket)) delete socket;
   return QB_EXEC_NORMAL;
@@ -104,7 +104,7 @@ int QBCloseSocket::parse(QBScriptPoint& sp) {
 QBExecStatus QBCloseSocket::exec(QBExecPoint& ep) {
   OwnedText name = no_text();
   QBSocket* socket = nullptr;
-  if (!named_socket(name_.get(), ep, 107, line_, column_, name, socket)) return QB_EXEC_ERROR;
+  if (!named_socket(name_.get(), ep, QB_EE_CLOSE_NAME, line_, column_, name, socket)) return QB_EXEC_ERROR;
   if (socket == nullptr) return QB_EXEC_NORMAL;
   socket_close(socket);
   set_io_result(nullptr);
@@ -153,15 +153,15 @@ QBExecStatus QBReadSocket::exec(QBExecPoint& ep) {
       return QB_EXEC_ERROR;
     }
     double seconds = 0;
-    if (!ep.getReal(seconds, line_, column_, 474)) return QB_EXEC_ERROR;
+    if (!ep.getReal(seconds, line_, column_, QB_EE_READ_TIME_NOT_A_NUMBER)) return QB_EXEC_ERROR;
   }
   set_io_result(nullptr);
   OwnedText name = no_text();
   QBSocket* socket = nullptr;
-  if (!named_socket(name_.get(), ep, 367, line_, column_, name, socket)) return QB_EXEC_ERROR;
+  if (!named_socket(name_.get(), ep, QB_EE_FILE_NAME, line_, column_, name, socket)) return QB_EXEC_ERROR;
   if (socket == nullptr) return QB_EXEC_NORMAL;
   OwnedText message = no_text();
-  if (!eval_text(message_.get(), ep, 625, line_, column_, message)) return QB_EXEC_ERROR;
+  if (!eval_text(message_.get(), ep, QB_EE_WRITE_VALUE, line_, column_, message)) return QB_EXEC_ERROR;
   uint32_t count = 0;
   QBString delimiter;
   bool delimited = false;
@@ -172,7 +172,7 @@ QBExecStatus QBReadSocket::exec(QBExecPoint& ep) {
       return QB_EXEC_ERROR;
     }
     double number = 0;
-    if (!ep.getReal(number, line_, column_, 477)) return QB_EXEC_ERROR;
+    if (!ep.getReal(number, line_, column_, QB_EE_READ_COUNT)) return QB_EXEC_ERROR;
     const double rounded = std::floor(number + 0.5);
     count = rounded <= 0 ? 0 : rounded >= UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(rounded);
     const char* unit_delimiter = unit_ == QB_UNIT_ITEM ? "," : unit_ == QB_UNIT_LINE ? "\n" : unit_ == QB_UNIT_WORD ? " " : nullptr;
@@ -220,10 +220,10 @@ int QBWriteSocket::parse(QBScriptPoint& sp) {
 QBExecStatus QBWriteSocket::exec(QBExecPoint& ep) {
   OwnedText name = no_text();
   QBSocket* socket = nullptr;
-  if (!named_socket(name_.get(), ep, 625, line_, column_, name, socket)) return QB_EXEC_ERROR;
+  if (!named_socket(name_.get(), ep, QB_EE_WRITE_VALUE, line_, column_, name, socket)) return QB_EXEC_ERROR;
   if (socket == nullptr) return QB_EXEC_NORMAL;
   OwnedText message = no_text();
-  if (!eval_text(message_.get(), ep, 625, line_, column_, message)) return QB_EXEC_ERROR;
+  if (!eval_text(message_.get(), ep, QB_EE_WRITE_VALUE, line_, column_, message)) return QB_EXEC_ERROR;
   if (data_->eval(ep) == 0 || !ep.grabString()) {
     QBexecerrors.addExec(QB_EE_WRITE_VALUE, line_, column_);
     return QB_EXEC_ERROR;
@@ -269,7 +269,7 @@ QBExecStatus QBAccept::exec(QBExecPoint& ep) {
     return QB_EXEC_ERROR;
   }
   double number = 0;
-  if (!ep.getReal(number, line_, column_, 4)) return QB_EXEC_ERROR;
+  if (!ep.getReal(number, line_, column_, QB_EE_ACCEPT_PORT)) return QB_EXEC_ERROR;
   const double rounded = std::floor(number + 0.5);
   if (rounded < 0 || rounded > UINT16_MAX) {
     // A port outside 0-65535 names none: the socket layer's result for it.
@@ -277,7 +277,7 @@ QBExecStatus QBAccept::exec(QBExecPoint& ep) {
     return QB_EXEC_NORMAL;
   }
   OwnedText message = no_text();
-  if (!eval_text(message_.get(), ep, 4, line_, column_, message)) return QB_EXEC_ERROR;
+  if (!eval_text(message_.get(), ep, QB_EE_ACCEPT_PORT, line_, column_, message)) return QB_EXEC_ERROR;
   set_io_result(nullptr);
   QBSocket* socket = socket_accept(static_cast<uint16_t>(rounded), script_object(ep), message.get(), datagram_);
   if (socket != nullptr && !io_add_socket(socket)) delete socket;

@@ -25,7 +25,6 @@ namespace {
 constexpr uint16_t kAt = 3;  // "at" of the main table
 
 // An interrupted wait for a child to read.
-constexpr uint16_t kInterrupted = 537;
 
 const char kNotOpenForWrite[] = "file is not open for write";
 const char kWriteError[] = "error writing file";
@@ -288,7 +287,7 @@ QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bo
   if (status != QB_IO_NORMAL || bad_piece) {
     set_io_result(kWriteError);
     written_ = false;
-    if (status == -1) QBexecerrors.addExec(kInterrupted, line_, column_);
+    if (status == -1) QBexecerrors.addExec(QB_EE_WAIT_INTERRUPTED, line_, column_);
     return bad_piece || status == -1 ? QB_EXEC_ERROR : QB_EXEC_NORMAL;
   }
   written_ = true;

@@ -412,7 +412,7 @@ int QBGo::parse(QBScriptPoint& sp) {
   return 1;
 }
 
-QBExecStatus QBGo::fail(uint16_t code) {
+QBExecStatus QBGo::fail(QBExecError code) {
   QBexecerrors.addExec(code, line_, column_);
   return QB_EXEC_ERROR;
 }
@@ -504,7 +504,7 @@ QBStack* QBGo::targetStack(QBExecPoint& ep, QBCard*& card, bool& done, QBExecSta
       value.handler = ep.handler;
       if (term.start == nullptr || term.start->eval(value) == 0) {
         done = true;
-        status = fail(227);
+        status = fail(QB_EE_GO_WINDOW);
         return nullptr;
       }
       stack = stackFromString(value, term.mode, card);
@@ -513,7 +513,7 @@ QBStack* QBGo::targetStack(QBExecPoint& ep, QBCard*& card, bool& done, QBExecSta
     default:
       // "go next stack": stacks have no order to step through.
       done = true;
-      status = fail(227);
+      status = fail(QB_EE_GO_WINDOW);
       return nullptr;
   }
   if (stack != nullptr && term.next != nullptr) {
@@ -523,7 +523,7 @@ QBStack* QBGo::targetStack(QBExecPoint& ep, QBCard*& card, bool& done, QBExecSta
     if ((sub.mode != QB_CHUNK_BY_ID && sub.mode != QB_CHUNK_BY_EXPRESSION) || sub.start == nullptr ||
         sub.start->eval(value) == 0 || !value_text(value)) {
       done = true;
-      status = fail(72);
+      status = fail(QB_EE_CHUNK_BAD_STACK);
       return nullptr;
     }
     card = nullptr;
@@ -626,7 +626,7 @@ QBCard* QBGo::targetCard(QBExecPoint& ep, QBStack*& stack, QBCard* delivered, bo
       }
       // The parser makes no other kind; one that came here cannot be gone to.
       done = true;
-      status = fail(230);
+      status = fail(QB_EE_GO_NOTHING);
       return nullptr;
   }
 }
@@ -638,7 +638,7 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
   if (own != nullptr) place = own->getRect();
   if ((own == nullptr || !own->isOpen()) && QBtopstack != nullptr) place = QBtopstack->getRect();
   clear_result();
-  if (!hasTerms()) return fail(230);
+  if (!hasTerms()) return fail(QB_EE_GO_NOTHING);
 
   bool done = false;
   QBExecStatus status = QB_EXEC_NORMAL;
@@ -649,7 +649,7 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
   if (stacks_ != nullptr && (mode_ == QB_MODE_PULLDOWN || mode_ == QB_MODE_POPUP || mode_ == QB_MODE_OPTION)) {
     // A stack shown as a menu needs a button to hang from, and button menus that
     // can show one.
-    return fail(229);
+    return fail(QB_EE_GO_MENU_MODE);
   }
 
   if (background_ != nullptr) {
@@ -660,7 +660,7 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
     } else if (term.mode == QB_CHUNK_BY_ID || term.mode == QB_CHUNK_BY_EXPRESSION) {
       QBExecPoint value;
       value.settingsFrom(ep);
-      if (term.start == nullptr || term.start->eval(value) == 0 || !value_text(value)) return fail(225);
+      if (term.start == nullptr || term.start->eval(value) == 0 || !value_text(value)) return fail(QB_EE_GO_EXPRESSION);
       group = stack->backgroundByOrdinal(static_cast<uint16_t>(term.mode), value.getString(), QB_TYPE_GROUP);
     }
     if (group == nullptr) return noSuchCard();
@@ -694,7 +694,7 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
     } else {
       QBExecPoint value;
       value.settingsFrom(ep);
-      if (window_->eval(value) == 0) return fail(228);
+      if (window_->eval(value) == 0) return fail(QB_EE_GO_MENU);
       double id = 0;
       const bool number = value.kind == QB_VALUE_NUMBER || value.kind == QB_VALUE_BOTH;
       if (number) id = value.number;
@@ -708,18 +708,18 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
           holder = QBstacks.findByWindow(window);
         }
       } else {
-        if (!value_text(value)) return fail(228);
+        if (!value_text(value)) return fail(QB_EE_GO_MENU);
         QBStack* from = own != nullptr ? own : default_stack();
         holder = from != nullptr ? from->findStackByName(value.getString()) : nullptr;
       }
     }
-    if (holder == nullptr || !holder->isOpen()) return fail(228);
+    if (holder == nullptr || !holder->isOpen()) return fail(QB_EE_GO_MENU);
     if (holder != stack) {
       holder->focusOut();
       // The stack leaves a window it may be open in elsewhere.
       stack->close();
       before = stack->getRect();
-      if (!stack->takeWindow(holder)) return fail(228);
+      if (!stack->takeWindow(holder)) return fail(QB_EE_GO_MENU);
       giver.emplace(holder);
     }
   }
@@ -735,7 +735,7 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
     if (shown && current != nullptr) {
       const QBRectangle now = current->getRect();
       if (now.width != before.width || now.height != before.height) {
-        current->sendMessageWithRect(QBString("resizeStack", 11), now.width, now.height, before.width,
+        current->sendMessageWithRect("resizeStack"_qb, now.width, now.height, before.width,
                                      before.height);
       }
     }
@@ -816,7 +816,7 @@ int QBPop::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_POP_NOT_CARD, sp);
     return 0;
   }
-  const int preposition = QBPut::parsePreposition(sp, 278, 279, preposition_);
+  const int preposition = QBPut::parsePreposition(sp, QB_PE_POP_DESTINATION, QB_PE_POP_BAD_PREPOSITION, preposition_);
   if (preposition <= 0) return preposition < 0 ? 1 : 0;
   container_.reset(new QBChunk(true));
   if (container_ == nullptr || container_->parse(sp, false) == 0) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/errorcodes.h"
 #include "core/script/statement.h"
 #include "expressions/chunks/chunk.h"
 #include "expressions/chunks/chunkterm.h"
@@ -49,7 +50,7 @@ class QBGo : public QBStatement {
   int parseIn(QBScriptPoint& sp);
   // Adds a term made for an object word to its place; 0 after parse error 149/158.
   int placeTerm(QBScriptPoint& sp, std::unique_ptr<QBChunkTerm> term);
-  QBExecStatus fail(uint16_t code);
+  QBExecStatus fail(QBExecError code);
   // The stack of the stack terms, or null (with `status` set when that ends the
   // statement: an error, or the not-found outcome).
   QBStack* targetStack(QBExecPoint& ep, QBCard*& card, bool& done, QBExecStatus& status);

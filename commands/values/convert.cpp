@@ -14,7 +14,7 @@ namespace {
 
 const char kInvalidDate[] = "invalid date";
 
-bool is_and(const QBString& token) { return util_equal_nocase(token, QBString("and", 3)); }
+bool is_and(const QBString& token) { return util_equal_nocase(token, "and"_qb); }
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 #include "objects/base/object.h"
 
 namespace {

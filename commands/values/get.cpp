@@ -48,7 +48,7 @@ QBExecStatus QBGet::exec(QBExecPoint& ep) {
   if (it_->store(ep, false) == 0) {
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     const bool has_text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH;
-    QBexecerrors.add(QB_EE_GET_STORE, line_, column_, has_text ? ep.getString() : QBString("", 0));
+    QBexecerrors.add(QB_EE_GET_STORE, line_, column_, has_text ? ep.getString() : ""_qb);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

@@ -16,7 +16,7 @@ constexpr uint16_t kMessageBoxWord = 9;
 
 }  // namespace
 
-int QBPut::parsePreposition(QBScriptPoint& sp, uint16_t readError, uint16_t wordError,
+int QBPut::parsePreposition(QBScriptPoint& sp, QBParseError readError, QBParseError wordError,
                             uint16_t& preposition) {
   QBTokenClass cls;
   const int read = sp.next(cls);
@@ -44,7 +44,7 @@ int QBPut::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_PUT_VALUE, sp);
     return 0;
   }
-  const int preposition = parsePreposition(sp, 300, 301, preposition_);
+  const int preposition = parsePreposition(sp, QB_PE_PUT_VALUE, QB_PE_PUT_BAD_PREPOSITION, preposition_);
   if (preposition <= 0) return preposition < 0 ? 1 : 0;
   // "message box", "msg box", "message", "msg" or "box" alone: the message box.
   bool message_box = false;

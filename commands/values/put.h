@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/errorcodes.h"
 #include "core/script/statement.h"
 #include "core/script/varref.h"
 #include "expressions/chunks/chunk.h"
@@ -30,7 +31,7 @@ class QBPut : public QBStatement {
   // its code, -1 when the statement ends before it (nothing, or a word that is no
   // preposition, "else" of a one-line if, left unread), or 0 after parse error
   // readError (the scanner failed) or wordError (another preposition).
-  static int parsePreposition(QBScriptPoint& sp, uint16_t readError, uint16_t wordError,
+  static int parsePreposition(QBScriptPoint& sp, QBParseError readError, QBParseError wordError,
                               uint16_t& preposition);
 
  private:

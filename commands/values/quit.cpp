@@ -45,7 +45,7 @@ QBExecStatus QBQuit::exec(QBExecPoint& ep) {
     QBErrorSuppressor quiet;
     double value;
     if (status_->eval(ep) != 0 && ep.kind != QB_VALUE_ARRAY && ep.kind != QB_VALUE_UNDEFINED &&
-        ep.getReal(value, line_, column_, 0) && std::isfinite(value)) {
+        ep.getReal(value, line_, column_, QB_EE_NONE) && std::isfinite(value)) {
       // Half away from zero, and held inside the range of a status.
       const double rounded = std::trunc(value < 0 ? value - 0.5 : value + 0.5);
       QBexitcode = rounded < INT32_MIN ? INT32_MIN : rounded > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rounded);

@@ -8,7 +8,7 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/textutil.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 namespace {
 

@@ -21,7 +21,6 @@ enum : uint16_t {
   kTemplateStack = 14,
 };
 
-constexpr uint16_t kNoTemplate = 92;
 
 }  // namespace
 
@@ -63,7 +62,7 @@ QBExecStatus QBReset::exec(QBExecPoint& ep) {
   }
   // Memory that ran out keeps the old template, with the same error.
   if (type == 0 || !templates_renew(type)) {
-    QBexecerrors.addExec(kNoTemplate, line_, column_);
+    QBexecerrors.addExec(QB_EE_CHUNK_NO_START, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

@@ -17,20 +17,18 @@ namespace {
 // The main-table codes of the words that may follow "with".
 constexpr uint16_t kUrlChunk = 29;           // "url"
 
-constexpr uint16_t kReturnParseError = 350;
-constexpr uint16_t kReturnExecError = 510;
 
 }  // namespace
 
 int QBReturn::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, value_) == 0) {
-    QBparseerrors.addParse(kReturnParseError, sp);
+    QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
     return 0;
   }
   const int with = sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, QB_REPEAT_WITH);
   if (with == QB_SCAN_ERROR) {
-    QBparseerrors.addParse(kReturnParseError, sp);
+    QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
     return 0;
   }
   if (with != QB_SCAN_OK) return 1;
@@ -50,20 +48,20 @@ int QBReturn::parseWith(QBScriptPoint& sp) {
         handler->lookupVar(sp.getToken(), found) == QB_LOOKUP_FOUND) {
       url_variable_.reset(new QBVarRef(found));
       if (url_variable_ == nullptr) {
-        QBparseerrors.addParse(kReturnParseError, sp);
+        QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
         return 0;
       }
       url_variable_->initPoint(sp);
       return url_variable_->parseIndex(sp);
     }
     if (!sp.restore(saved)) {
-      QBparseerrors.addParse(kReturnParseError, sp);
+      QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
       return 0;
     }
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FUNCTION, QB_FN_CACHEDURL) == QB_SCAN_ERROR ||
       sp.parseExpression(false, true, second_) == 0) {
-    QBparseerrors.addParse(kReturnParseError, sp);
+    QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
     return 0;
   }
   return 1;
@@ -71,12 +69,12 @@ int QBReturn::parseWith(QBScriptPoint& sp) {
 
 QBExecStatus QBReturn::exec(QBExecPoint& ep) {
   if (value_ == nullptr || value_->eval(ep) == 0) {
-    QBexecerrors.addExec(kReturnExecError, line_, column_);
+    QBexecerrors.addExec(QB_EE_RETURN_VALUE, line_, column_);
     return QB_EXEC_ERROR;
   }
   if (second_ == nullptr && url_variable_ == nullptr) {
     if (!QBresult->store(ep, QBString(), false, false)) {
-      QBexecerrors.addExec(kReturnExecError, line_, column_);
+      QBexecerrors.addExec(QB_EE_RETURN_VALUE, line_, column_);
       return QB_EXEC_ERROR;
     }
     return QB_EXEC_EXIT_HANDLER;
@@ -89,7 +87,7 @@ QBExecStatus QBReturn::execWith(QBExecPoint& ep) {
   // whose call empties the result, and may change what the first value's text
   // points into.
   if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && !ep.grabString()) {
-    QBexecerrors.addExec(kReturnExecError, line_, column_);
+    QBexecerrors.addExec(QB_EE_RETURN_VALUE, line_, column_);
     return QB_EXEC_ERROR;
   }
   QBExecPoint url;
@@ -97,12 +95,12 @@ QBExecStatus QBReturn::execWith(QBExecPoint& ep) {
   QBExpression* source = second_ != nullptr ? second_.get() : url_variable_.get();
   if (source->eval(url) == 0 || !QBresult->store(ep, QBString(), false, false) ||
       !QBurlresult->store(url, QBString(), false, false)) {
-    QBexecerrors.addExec(kReturnExecError, line_, column_);
+    QBexecerrors.addExec(QB_EE_RETURN_VALUE, line_, column_);
     return QB_EXEC_ERROR;
   }
   // The URL result has its own copy now; the variable's storage goes at once.
   if (url_variable_ != nullptr && url_variable_->remove(url) == 0) {
-    QBexecerrors.addExec(kReturnExecError, line_, column_);
+    QBexecerrors.addExec(QB_EE_RETURN_VALUE, line_, column_);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_EXIT_HANDLER;

@@ -52,7 +52,7 @@ QBExecStatus QBSet::exec(QBExecPoint& ep) {
   if (!property_->set(ep)) {
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     const bool has_text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH;
-    QBexecerrors.add(QB_EE_SET_FAILED, line_, column_, has_text ? ep.getString() : QBString("", 0));
+    QBexecerrors.add(QB_EE_SET_FAILED, line_, column_, has_text ? ep.getString() : ""_qb);
     return QB_EXEC_ERROR;
   }
   return QB_EXEC_NORMAL;

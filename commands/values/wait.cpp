@@ -95,7 +95,7 @@ QBExecStatus QBWait::exec(QBExecPoint& ep) {
         return QB_EXEC_ERROR;
       }
       double seconds;
-      if (!ep.getReal(seconds, line_, column_, 622)) return QB_EXEC_ERROR;
+      if (!ep.getReal(seconds, line_, column_, QB_EE_WAIT_NOT_A_NUMBER)) return QB_EXEC_ERROR;
       if (unit_ == QB_UNIT_MILLISECONDS) seconds *= 0.001;
       if (unit_ == QB_UNIT_TICKS) seconds *= 1.0 / 60.0;
       if (!waitFor(seconds, false)) {

@@ -16,7 +16,7 @@ constexpr uint64_t kFirstRoom = 256;
 
 QBError::~QBError() { engine_delete(text_); }
 
-void QBError::add(uint16_t code, uint16_t line, uint16_t column, const QBString& token) {
+void QBError::addCode(uint16_t code, uint16_t line, uint16_t column, const QBString& token) {
   if (QBerrorsuppress != 0 || thrown_) return;
   if (line != 0 && first_line_ == 0) {
     first_line_ = line;
@@ -84,7 +84,7 @@ void QBError::clear() {
   length_ = capacity_ = 0;
   first_line_ = first_column_ = 0;
   thrown_ = false;
-  ref_ = QBString("", 0);
+  ref_ = ""_qb;
   if (this == &QBexecerrors) QBerrorobject = nullptr;
 }
 

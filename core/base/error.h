@@ -23,10 +23,17 @@ class QBError {
   QBError& operator=(const QBError&) = delete;
   ~QBError();
 
-  void add(uint16_t code, uint16_t line, uint16_t column, const QBString& token);
-  void addExec(uint16_t code, uint16_t line, uint16_t column) { add(code, line, column, QBString()); }
+  void add(QBExecError code, uint16_t line, uint16_t column, const QBString& token) {
+    addCode(code, line, column, token);
+  }
+  void add(QBParseError code, uint16_t line, uint16_t column, const QBString& token) {
+    addCode(code, line, column, token);
+  }
+  void addExec(QBExecError code, uint16_t line, uint16_t column) { addCode(code, line, column, QBString()); }
   // Adds the error at a place in a script: the scanner's current token.
-  void addParse(uint16_t code, const QBErrorPlace& place) { add(code, place.line, place.column, place.token); }
+  void addParse(QBParseError code, const QBErrorPlace& place) {
+    addCode(code, place.line, place.column, place.token);
+  }
 
   const QBString& getText();
   // Replaces the lines with a copy of `text`; with `thrown` the list holds a thrown
@@ -41,6 +48,8 @@ class QBError {
   bool isEmpty() const { return length_ == 0; }
 
  private:
+  void addCode(uint16_t code, uint16_t line, uint16_t column, const QBString& token);
+
   QBString ref_;
   char* text_ = nullptr;  // owned, NUL-terminated; null stands for the empty text
   uint32_t length_ = 0;

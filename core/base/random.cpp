@@ -1,15 +1,6 @@
 #include "core/base/random.h"
 
-#include "core/graphics/geometry.h"
 #include "core/base/globals.h"
-#include "platform/os.h"
-
-namespace {
-
-// Mixed into the start-up seed so that it differs from a plain clock reading.
-constexpr uint32_t kSeedSalt = 0x2F6B1C5Du;
-
-}  // namespace
 
 void util_srand48() {
   uint32_t seed = static_cast<uint32_t>(QBrandomseed);
@@ -37,15 +28,4 @@ double util_drand48() {
 int32_t util_random(int32_t n) {
   // |result| < |n|, so the truncation always fits.
   return static_cast<int32_t>(util_drand48() * n);
-}
-
-void util_init() {
-  util_fill_sine_table();
-  // A clock outside the 64-bit range (or before 1970) counts as 0 rather than
-  // overflowing the conversion.
-  double now = os_seconds();
-  uint64_t seconds = now >= 0.0 && now < 1.8e19 ? static_cast<uint64_t>(now) : 0;
-  uint32_t seed = static_cast<uint32_t>(seconds) + os_process_id() + kSeedSalt;
-  QBrandomseed = static_cast<int32_t>(seed);
-  util_srand48();
 }

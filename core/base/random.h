@@ -14,7 +14,3 @@ double util_drand48();
 
 // drand48() * n truncated toward zero: [0, n) for n > 0, (n, 0] for n < 0.
 int32_t util_random(int32_t n);
-
-// Start-up of the utilities: fills the sine table and seeds the generator from the
-// clock and the process id.
-void util_init();

@@ -11,11 +11,6 @@
 #include "core/display/globals.h"
 #include "core/values/execpoint.h"
 
-namespace {
-
-constexpr uint16_t kErrorNotAColor = 414;
-
-}  // namespace
 
 bool util_set_color(QBColor& color, char*& name, QBExecPoint& ep, uint16_t line, uint16_t column) {
   if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
@@ -25,7 +20,7 @@ bool util_set_color(QBColor& color, char*& name, QBExecPoint& ep, uint16_t line,
   char* parsed_name = nullptr;
   if (QBscreen == nullptr || !QBscreen->parseColor(text, parsed, parsed_name)) {
     engine_delete(parsed_name);
-    QBexecerrors.add(kErrorNotAColor, line, column, text);
+    QBexecerrors.add(QB_EE_NOT_A_COLOR, line, column, text);
     return false;
   }
   QBscreen->freeColor(color);

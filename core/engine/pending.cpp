@@ -49,7 +49,7 @@ QBParameter* owned_text_parameter(const char* text) {
 }
 
 bool is_idle(const char* name) {
-  return util_equal_nocase(QBString::fromCString(name), QBString("idle", 4));
+  return util_equal_nocase(QBString::fromCString(name), "idle"_qb);
 }
 
 bool append(QBExecPoint& ep, const QBString& text) {
@@ -207,10 +207,10 @@ bool QBPendingQueue::listMessages(QBExecPoint& ep) {
       char id[16];
       const int n = snprintf(id, sizeof id, "%u", m.id);
       const uint32_t time_length = util_format_real(number, size, m.time, 6, 6, 6);
-      ok = time_length != 0 && (first || append(ep, QBString("\n", 1))) &&
-           append(ep, QBString(id, static_cast<uint32_t>(n))) && append(ep, QBString(",", 1)) &&
-           append(ep, QBString(number, time_length)) && append(ep, QBString(",", 1)) &&
-           append(ep, QBString::fromCString(m.name)) && append(ep, QBString(",", 1)) &&
+      ok = time_length != 0 && (first || append(ep, "\n"_qb)) &&
+           append(ep, QBString(id, static_cast<uint32_t>(n))) && append(ep, ","_qb) &&
+           append(ep, QBString(number, time_length)) && append(ep, ","_qb) &&
+           append(ep, QBString::fromCString(m.name)) && append(ep, ","_qb) &&
            m.object->appendLongId(ep);
       first = false;
     }

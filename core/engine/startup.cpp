@@ -11,6 +11,7 @@
 #include "core/base/random.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/graphics/geometry.h"
 #include "core/engine/engine_services.h"
 #include "core/engine/openfiles.h"
 #include "core/engine/pending.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr char kProduct[] = "Quillbox";
 constexpr char kVersion[] = "2.4.2";
 constexpr char kIndent[] = "          ";
+// Mixed into the start-up seed so that it differs from a plain clock reading.
+constexpr uint32_t kSeedSalt = 0x2F6B1C5Du;
 constexpr double kMainLoopWait = 60.0;
 
 const char* program() { return QBcmdname != nullptr ? QBcmdname : "qb"; }
@@ -198,6 +201,17 @@ bool engine_add_stack_argument(const char* word) {
   return true;
 }
 
+void engine_seed_utilities() {
+  util_fill_sine_table();
+  // A clock outside the 64-bit range (or before 1970) counts as 0 rather than
+  // overflowing the conversion.
+  double now = os_seconds();
+  uint64_t seconds = now >= 0.0 && now < 1.8e19 ? static_cast<uint64_t>(now) : 0;
+  uint32_t seed = static_cast<uint32_t>(seconds) + os_process_id() + kSeedSalt;
+  QBrandomseed = static_cast<int32_t>(seed);
+  util_srand48();
+}
+
 bool engine_startup(int count, char** args, char** environment, const QBExternalEntry* externals) {
   char base = 0;
   if (QBengineservices != nullptr) QBengineservices->recordHost(&base, externals);
@@ -212,7 +226,7 @@ bool engine_startup(int count, char** args, char** environment, const QBExternal
   if (!parse_options(1, count, args)) return false;
   if (!make_result_variables()) return false;
   os_startup();
-  util_init();
+  engine_seed_utilities();
   if (!io_open_standard_streams()) return false;
   QBmsg = make_global(QBString::fromCString("msg"), QBString());
   QBeach = make_global(QBString::fromCString("each"), QBString());

@@ -25,6 +25,10 @@ int engine_main_loop();
 // Closes the stacks and the display; the process exit status (QBexitcode).
 int32_t engine_shutdown(int loopResult);
 
+// Fills the sine table and seeds the random generator from the clock and the process
+// id (part of start-up).
+void engine_seed_utilities();
+
 // A command-line word becomes the global "$N" (N the arguments made so far) and a
 // start-up stack word. False when memory ran out.
 bool engine_add_stack_argument(const char* word);

@@ -87,5 +87,5 @@ bool util_parse_points(QBPoint*& points, uint16_t& count, const QBString& text);
 // Snaps one coordinate to the editing grid while the grid is on.
 void util_snap_to_grid(int16_t& coordinate);
 
-// Fills QBsinetable (start-up, through util_init).
+// Fills QBsinetable (start-up, through engine_seed_utilities).
 void util_fill_sine_table();

@@ -27,7 +27,7 @@ QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
     return QB_EXEC_ERROR;
   }
   QBParameter* failed = QBHandlerCall::evalParameters(parameters_, ep);
-  if (failed != nullptr && !QBHandlerCall::retryParameters(failed, ep, 571, getLine(), getColumn())) {
+  if (failed != nullptr && !QBHandlerCall::retryParameters(failed, ep, QB_EE_COMMAND_PARAMETER, getLine(), getColumn())) {
     QBexecerrors.addExec(QB_EE_COMMAND_PARAMETER, getLine(), getColumn());
     return QB_EXEC_ERROR;
   }

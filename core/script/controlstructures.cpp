@@ -170,7 +170,7 @@ namespace {
 // again. True once it evaluated.
 [[gnu::noinline]] bool rerun_condition(QBExpression* condition, QBExecPoint& ep, uint16_t line, uint16_t column) {
   if (condition == nullptr) return false;
-  while (debug_trace_error(ep, line, column, 251)) {
+  while (debug_trace_error(ep, line, column, QB_EE_IF_CONDITION)) {
     if (condition->eval(ep) != 0) return true;
   }
   return false;
@@ -196,7 +196,7 @@ QBExecStatus QBIf::exec(QBExecPoint& ep) {
     debug_trace(ep, statement->getLine(), statement->getColumn());
     QBExecStatus status = statement->exec(ep);
     if (status == QB_EXEC_ERROR) {
-      status = debug_rerun(*statement, ep, 252);
+      status = debug_rerun(*statement, ep, QB_EE_IF_STATEMENT);
       if (status == QB_EXEC_ERROR) {
         QBexecerrors.addExec(QB_EE_IF_STATEMENT, line_, column_);
         return QB_EXEC_ERROR;
@@ -238,7 +238,7 @@ struct QBRepeat::Pass {
   double step = 1.0;               // "with": this run's step
 };
 
-int QBRepeat::parseLoopVariable(QBScriptPoint& sp, uint16_t missing_error) {
+int QBRepeat::parseLoopVariable(QBScriptPoint& sp, QBParseError missing_error) {
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
     QBparseerrors.addParse(missing_error, sp);
@@ -254,7 +254,7 @@ int QBRepeat::parseLoopVariable(QBScriptPoint& sp, uint16_t missing_error) {
 }
 
 int QBRepeat::parseWith(QBScriptPoint& sp) {
-  if (parseLoopVariable(sp, 337) == 0) return 0;
+  if (parseLoopVariable(sp, QB_PE_REPEAT_WITH_VARIABLE) == 0) return 0;
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_REPEAT_NO_EQUALS, sp);
@@ -280,7 +280,7 @@ int QBRepeat::parseWith(QBScriptPoint& sp) {
     }
     step_ = 1.0;
   } else {
-    if (!util_equal_nocase(sp.getToken(), QBString("down", 4))) {
+    if (!util_equal_nocase(sp.getToken(), "down"_qb)) {
       QBparseerrors.addParse(QB_PE_REPEAT_BAD_DOWN, sp);
       return 0;
     }
@@ -378,7 +378,7 @@ int QBRepeat::parse(QBScriptPoint& sp) {
               return 0;
             }
             unit_ = unit->code;
-            if (parseLoopVariable(sp, 319) == 0) return 0;
+            if (parseLoopVariable(sp, QB_PE_REPEAT_EXPRESSION) == 0) return 0;
             if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) {
               QBparseerrors.addParse(QB_PE_REPEAT_NO_IN, sp);
               return 0;
@@ -423,7 +423,7 @@ QBVariable* QBRepeat::loopVariable() const {
   return has_variable_ ? resolveVariable(variable_) : nullptr;
 }
 
-int QBRepeat::evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, uint16_t code) {
+int QBRepeat::evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code) {
   if (exp == nullptr || exp->eval(ep) == 0) {
     QBexecerrors.addExec(code, line_, column_);
     return 0;
@@ -431,7 +431,7 @@ int QBRepeat::evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep
   return 1;
 }
 
-int QBRepeat::numberPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, uint16_t code,
+int QBRepeat::numberPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code,
                          double& value) {
   const int plain = exp != nullptr ? exp->evalNumber(value) : -1;
   if (plain > 0) return 1;
@@ -442,7 +442,7 @@ int QBRepeat::numberPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& 
   return evalPart(exp, ep, code) != 0 && ep.getReal(value, line_, column_, code) ? 1 : 0;
 }
 
-int QBRepeat::testCondition(QBExecPoint& ep, uint16_t code) {
+int QBRepeat::testCondition(QBExecPoint& ep, QBExecError code) {
   bool holds;
   const int plain = main_ != nullptr ? main_->evalCondition(holds) : -1;
   if (plain > 0) return holds ? 1 : 0;
@@ -460,7 +460,7 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
       Each& each = *pass.each;
       QBExecPoint source;
       source.copyFrom(ep);
-      if (evalPart(main_, source, 488) == 0) return QB_EXEC_ERROR;
+      if (evalPart(main_, source, QB_EE_REPEAT_COUNT) == 0) return QB_EXEC_ERROR;
       if (unit_ == QB_REPEAT_UNIT_ELEMENT) {
         // The loop visits the array as it was at the start, whatever the body does.
         if (source.kind != QB_VALUE_ARRAY || source.array == nullptr ||
@@ -504,26 +504,26 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
     }
     case QB_REPEAT_COUNT: {
       double count;
-      if (numberPart(main_, ep, 488, count) == 0) return QB_EXEC_ERROR;
+      if (numberPart(main_, ep, QB_EE_REPEAT_COUNT, count) == 0) return QB_EXEC_ERROR;
       // Rounded half away from zero; a count that is no number runs no pass.
       pass.count = std::isnan(count) ? 0 : std::round(count);
       return QB_EXEC_NORMAL;
     }
     case QB_REPEAT_WITH: {
       double step = step_;
-      if (step_expression_ != nullptr && numberPart(step_expression_, ep, 494, step) == 0) {
+      if (step_expression_ != nullptr && numberPart(step_expression_, ep, QB_EE_REPEAT_STEP, step) == 0) {
         return QB_EXEC_ERROR;
       }
       pass.step = step;
       double start;
-      if (numberPart(start_, ep, 493, start) == 0) return QB_EXEC_ERROR;
+      if (numberPart(start_, ep, QB_EE_REPEAT_START, start) == 0) return QB_EXEC_ERROR;
       QBVariable* variable = loopVariable();
       if (variable == nullptr) {
         QBexecerrors.addExec(QB_EE_REPEAT_VARIABLE, line_, column_);
         return QB_EXEC_ERROR;
       }
       variable->setNumber(start - step);
-      if (numberPart(main_, ep, 492, pass.end) == 0) return QB_EXEC_ERROR;
+      if (numberPart(main_, ep, QB_EE_REPEAT_END, pass.end) == 0) return QB_EXEC_ERROR;
       pass.start = start;
       return QB_EXEC_NORMAL;
     }
@@ -547,7 +547,7 @@ int QBRepeat::nextChunk(QBExecPoint& ep, Pass& pass) {
       variable->setNumber(each.element->number);
       return 1;
     }
-    chunk = each.element->kind == QB_VALUE_UNDEFINED ? QBString("", 0) : each.element->getText();
+    chunk = each.element->kind == QB_VALUE_UNDEFINED ? ""_qb : each.element->getText();
   } else if (unit_ == QB_REPEAT_UNIT_TOKEN) {
     QBTokenClass cls;
     // A text that no longer scans ends the loop like its end.
@@ -604,11 +604,11 @@ int QBRepeat::nextPass(QBExecPoint& ep, Pass& pass) {
       pass.count -= 1;
       return 1;
     case QB_REPEAT_UNTIL: {
-      const int holds = testCondition(ep, 490);
+      const int holds = testCondition(ep, QB_EE_REPEAT_UNTIL);
       return holds < 0 ? -1 : holds == 0 ? 1 : 0;
     }
     case QB_REPEAT_WHILE:
-      return testCondition(ep, 491);
+      return testCondition(ep, QB_EE_REPEAT_WHILE);
     case QB_REPEAT_WITH:
       return nextWith(pass);
     default:
@@ -634,7 +634,7 @@ inline int QBRepeat::nextWith(Pass& pass) {
     if (held.kind != QB_VALUE_NUMBER && held.kind != QB_VALUE_BOTH) {
       QBExecPoint value;
       variable->fetch(value, false);
-      if (!value.getReal(current, line_, column_, 495)) return -1;
+      if (!value.getReal(current, line_, column_, QB_EE_REPEAT_VARIABLE)) return -1;
     }
     next = current + pass.step;
   }
@@ -669,7 +669,7 @@ QBExecStatus QBRepeat::run(QBExecPoint& ep, Pass& pass) {
         if (QBabortall) return QB_EXEC_NORMAL;
         continue;
       }
-      if (status == QB_EXEC_ERROR) status = debug_rerun(*statement, ep, 489);
+      if (status == QB_EXEC_ERROR) status = debug_rerun(*statement, ep, QB_EE_REPEAT_STATEMENT);
       if (status == QB_EXEC_NORMAL) {
         if (QBabortall) return QB_EXEC_NORMAL;
         continue;
@@ -683,7 +683,7 @@ QBExecStatus QBRepeat::run(QBExecPoint& ep, Pass& pass) {
       return status;
     }
     if (script_interrupted()) {
-      QBexecerrors.addExec(QB_EE_REPEAT_INTERRUPTED, line_, column_);
+      QBexecerrors.addExec(QB_EE_LOOP_INTERRUPTED, line_, column_);
       return QB_EXEC_ERROR;
     }
   }

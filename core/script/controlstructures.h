@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/errorcodes.h"
 #include "core/script/expression.h"
 #include "core/script/statement.h"
 
@@ -69,17 +70,17 @@ class QBRepeat : public QBStatement {
   struct Pass;  // the per-execution state of one run of the loop
   struct Each;  // what a 'for each' run adds to it, made only for that form
 
-  int parseLoopVariable(QBScriptPoint& sp, uint16_t missing_error);
+  int parseLoopVariable(QBScriptPoint& sp, QBParseError missing_error);
   int parseWith(QBScriptPoint& sp);
   int parseBody(QBScriptPoint& sp);
   // Evaluates exp into ep; 0 after execution error `code` at the repeat's position.
-  int evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, uint16_t code);
+  int evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code);
   // Evaluates exp as a number (without the exec point when it is a plain number);
   // 0 after execution error `code`, as evalPart and getReal give it.
-  int numberPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, uint16_t code, double& value);
+  int numberPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code, double& value);
   // The until or while condition: 1 it holds, 0 it does not, -1 after execution
   // error `code`.
-  int testCondition(QBExecPoint& ep, uint16_t code);
+  int testCondition(QBExecPoint& ep, QBExecError code);
   QBExecStatus setUp(QBExecPoint& ep, Pass& pass);
   // 1 to run another pass, 0 at the loop's end, -1 after an execution error.
   int nextPass(QBExecPoint& ep, Pass& pass);

@@ -46,7 +46,7 @@ void append_number(QBParameterList& list, uint16_t value) {
 
 }  // namespace
 
-bool debug_send_trace(QBExecPoint& ep, const char* message, uint16_t line, uint16_t column, uint16_t code) {
+bool debug_send_trace(QBExecPoint& ep, const char* message, uint16_t line, uint16_t column, QBExecError code) {
   if (!debug_ready(ep)) return false;
   QBParameterList list;
   const QBString handler_name = ep.handler != nullptr ? ep.handler->getName() : QBString();
@@ -67,7 +67,7 @@ bool debug_send_trace(QBExecPoint& ep, const char* message, uint16_t line, uint1
 }
 
 void debug_trace_line(QBExecPoint& ep, uint16_t line, uint16_t column) {
-  debug_send_trace(ep, "trace", line, column, 0);
+  debug_send_trace(ep, "trace", line, column, QB_EE_NONE);
 }
 
 void debug_update_variable(const QBExecPoint& value, const QBVariable& variable) {
@@ -94,7 +94,7 @@ void debug_trace_done(QBExecPoint& ep) {
   if (debug_ready(ep)) debug_enter(ep, "traceDone", nullptr);
 }
 
-QBExecStatus debug_rerun(QBStatement& statement, QBExecPoint& ep, uint16_t code) {
+QBExecStatus debug_rerun(QBStatement& statement, QBExecPoint& ep, QBExecError code) {
   QBExecStatus status = QB_EXEC_ERROR;
   while (status == QB_EXEC_ERROR && debug_trace_error(ep, statement.getLine(), statement.getColumn(), code)) {
     status = statement.exec(ep);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/base/errorcodes.h"
 #include "core/script/globals.h"
 
 class QBExecPoint;
@@ -28,7 +29,7 @@ bool debug_enter(QBExecPoint& ep, const char* message, QBParameter* params);
 // name, the handler's name, line and column, and with a non-zero code the text of the
 // execution errors with that error added (cleared again afterwards). True when the
 // debugger took it.
-bool debug_send_trace(QBExecPoint& ep, const char* message, uint16_t line, uint16_t column, uint16_t code);
+bool debug_send_trace(QBExecPoint& ep, const char* message, uint16_t line, uint16_t column, QBExecError code);
 
 // debug_send_trace with "trace", kept out of line so that the hook below stays small
 // in the loops that run statements.
@@ -39,17 +40,17 @@ inline void debug_trace(QBExecPoint& ep, uint16_t line, uint16_t column) {
   if (QBtracing) [[unlikely]] debug_trace_line(ep, line, column);
 }
 inline void debug_trace_break(QBExecPoint& ep, uint16_t line, uint16_t column) {
-  if (QBtracing) [[unlikely]] debug_send_trace(ep, "traceBreak", line, column, 0);
+  if (QBtracing) [[unlikely]] debug_send_trace(ep, "traceBreak", line, column, QB_EE_NONE);
 }
 // Hands a failure to the debugger. True when the failing step is to be tried again:
 // a debugger took the failure and is still tracing, and nobody asked to stop.
-inline bool debug_trace_error(QBExecPoint& ep, uint16_t line, uint16_t column, uint16_t code) {
+inline bool debug_trace_error(QBExecPoint& ep, uint16_t line, uint16_t column, QBExecError code) {
   return QBtracing && debug_send_trace(ep, "traceError", line, column, code) && QBtracing && !QBabortall &&
          !script_interrupted();
 }
 // A statement that failed: while the debugger takes the failure (error `code` at the
 // statement) it runs again. Its last status.
-[[gnu::cold]] QBExecStatus debug_rerun(QBStatement& statement, QBExecPoint& ep, uint16_t code);
+[[gnu::cold]] QBExecStatus debug_rerun(QBStatement& statement, QBExecPoint& ep, QBExecError code);
 
 // Tells the debugger that a traced handler stored `value` into the variable: its
 // name and the value's text (an array's is empty).

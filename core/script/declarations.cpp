@@ -28,7 +28,7 @@ int list_result(ListStep step) { return step == ListStep::kEnd ? 1 : 0; }
 
 // Scans the next name of the list into `name`; reports `code` when the word cannot
 // name a variable or there is no script to declare it in.
-ListStep next_name(QBScriptPoint& sp, bool has_scope, uint16_t code, QBString& name) {
+ListStep next_name(QBScriptPoint& sp, bool has_scope, QBParseError code, QBString& name) {
   QBTokenClass cls;
   const int result = sp.next(cls);
   if (is_line_end(result) || (result == QB_SCAN_OK && ends_at_else(sp))) return ListStep::kEnd;
@@ -48,13 +48,13 @@ int QBGlobal::parse(QBScriptPoint& sp) {
   QBHandlerlist* handlers = sp.getHandlerlist();
   for (;;) {
     QBString name;
-    ListStep step = next_name(sp, handler != nullptr || handlers != nullptr, 147, name);
+    ListStep step = next_name(sp, handler != nullptr || handlers != nullptr, QB_PE_GLOBAL_NAME, name);
     if (step != ListStep::kMore) return list_result(step);
     if ((handler != nullptr ? handler->newGlobal(name) : handlers->newGlobal(name)) == 0) {
       QBparseerrors.addParse(QB_PE_GLOBAL_NAME, sp);
       return 0;
     }
-    step = QBStatement::nextListItem(sp, 398, 398);
+    step = QBStatement::nextListItem(sp, QB_PE_COMMAND_PARAMETER_SCANNER, QB_PE_COMMAND_PARAMETER_SCANNER);
     if (step != ListStep::kMore) return list_result(step);
   }
 }
@@ -84,7 +84,7 @@ int QBLocal::parse(QBScriptPoint& sp) {
   QBHandlerlist* handlers = sp.getHandlerlist();
   for (;;) {
     QBString name;
-    ListStep step = next_name(sp, handler != nullptr || handlers != nullptr, 218, name);
+    ListStep step = next_name(sp, handler != nullptr || handlers != nullptr, QB_PE_DECLARATION_BAD_NAME, name);
     if (step != ListStep::kMore) return list_result(step);
     int found;
     if (constant_) {
@@ -128,7 +128,7 @@ int QBLocal::parse(QBScriptPoint& sp) {
       QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
       return 0;
     }
-    step = QBStatement::nextListItem(sp, 398, 398);
+    step = QBStatement::nextListItem(sp, QB_PE_COMMAND_PARAMETER_SCANNER, QB_PE_COMMAND_PARAMETER_SCANNER);
     if (step != ListStep::kMore) return list_result(step);
   }
 }

@@ -510,7 +510,7 @@ class ExpressionParser {
   enum Step { kGoOn, kDone, kFailed };
 
   Step step();
-  Step fail(uint16_t code) {
+  Step fail(QBParseError code) {
     QBparseerrors.addParse(code, sp_);
     return kFailed;
   }
@@ -554,8 +554,8 @@ ExpressionParser::Step ExpressionParser::step() {
   if (read == QB_SCAN_ERROR) return kFailed;
   if (read != QB_SCAN_OK) {
     // The line end (or ";", or the end of the script) is left for the statement.
-    if (expect_operand_) return fail(114);
-    if (depth_ != 0) return fail(116);
+    if (expect_operand_) return fail(QB_PE_EXPRESSION_MISSING_OPERAND);
+    if (depth_ != 0) return fail(QB_PE_EXPRESSION_OPEN_PARENTHESIS);
     return kDone;
   }
 
@@ -601,7 +601,7 @@ ExpressionParser::Step ExpressionParser::step() {
         break;
     }
     if (!goes_on) {
-      if (depth_ != 0) return fail(119);
+      if (depth_ != 0) return fail(QB_PE_EXPRESSION_BAD_TOKEN);
       sp_.backup();
       return kDone;
     }
@@ -610,15 +610,15 @@ ExpressionParser::Step ExpressionParser::step() {
   switch (token_class) {
     case QB_TOKEN_NUMERIC: {
       double number;
-      if (!util_strtonum(sp_.getToken(), number, false)) return fail(118);
+      if (!util_strtonum(sp_.getToken(), number, false)) return fail(QB_PE_EXPRESSION_BAD_NUMBER);
       return operand(Node(new QBLiteral(sp_.getToken(), number)));
     }
     case QB_TOKEN_COMMA: {
       // An operand is expected here.
-      if (items_) return fail(112);
+      if (items_) return fail(QB_PE_EXPRESSION_OPERATOR_FOR_OPERAND);
       // An empty operand ends the expression before the comma, so 'f(,x)' passes an
       // empty first parameter; inside parentheses the comma is out of place.
-      if (depth_ != 0) return fail(119);
+      if (depth_ != 0) return fail(QB_PE_EXPRESSION_BAD_TOKEN);
       Step s = operand(Node(new QBConstantRef(QBString())));
       if (s == kFailed) return s;
       sp_.backup();
@@ -632,7 +632,7 @@ ExpressionParser::Step ExpressionParser::step() {
   if (row != nullptr) return keyword(*row);
 
   // A word outside the main table.
-  if (token_class != QB_TOKEN_IDENTIFIER) return fail(117);
+  if (token_class != QB_TOKEN_IDENTIFIER) return fail(QB_PE_EXPRESSION_BAD_WORD);
   // After "the" it is a custom property of an object, else a call of a function
   // handler of that name.
   if (the_) return property(sp_.getToken(), true);
@@ -693,14 +693,14 @@ ExpressionParser::Step ExpressionParser::infixOperator(Node node) {
 ExpressionParser::Step ExpressionParser::closeParen() {
   if (depth_ == 0) {
     // Not ours: the ")" of a parameter list, left for its reader.
-    if (expect_operand_) return fail(114);
+    if (expect_operand_) return fail(QB_PE_EXPRESSION_MISSING_OPERAND);
     sp_.backup();
     return kDone;
   }
-  if (expect_operand_) return fail(114);
+  if (expect_operand_) return fail(QB_PE_EXPRESSION_MISSING_OPERAND);
   QBExpression* open = current_;
   while (open != nullptr && open->getRank() != QB_RANK_OPEN_PAREN) open = open->getParent();
-  if (open == nullptr) return fail(114);
+  if (open == nullptr) return fail(QB_PE_EXPRESSION_MISSING_OPERAND);
   open->setRank(QB_RANK_OPERAND);
   --depth_;
   current_ = open->getParent() != nullptr ? open->getParent() : open;
@@ -711,7 +711,7 @@ ExpressionParser::Step ExpressionParser::function(uint16_t id) {
   Node node(new_function(id));
   if (node == nullptr) return kFailed;
   if (the_) {
-    if (!node->parse(sp_, true)) return fail(110);
+    if (!node->parse(sp_, true)) return fail(QB_PE_EXPRESSION_FUNCTION);
     return operand(std::move(node));
   }
   // Without "the" the word may still be a name: try the function quietly.
@@ -750,7 +750,7 @@ ExpressionParser::Step ExpressionParser::property(const QBString& word, bool cus
   node.reset();
   if (!sp_.restore(saved)) return kFailed;
   if (custom) return handlerCall(word);
-  if (QBexplicitvariables) return fail(118);
+  if (QBexplicitvariables) return fail(QB_PE_EXPRESSION_BAD_NUMBER);
   return operand(Node(new QBConstantRef(word)));
 }
 
@@ -775,15 +775,15 @@ ExpressionParser::Step ExpressionParser::name() {
   }
   if (next_char == '(') return handlerCall(word);
   QBHandler* handler = sp_.getHandler();
-  if (handler == nullptr) return fail(QBexplicitvariables ? 118 : 117);
+  if (handler == nullptr) return fail(QBexplicitvariables ? QB_PE_EXPRESSION_BAD_NUMBER : QB_PE_EXPRESSION_BAD_WORD);
   QBVarLocation where;
   switch (handler->lookupVar(word, where)) {
     case QB_LOOKUP_FOUND:
       break;
     case QB_LOOKUP_ABSENT:
-      if (QBexplicitvariables) return fail(118);
+      if (QBexplicitvariables) return fail(QB_PE_EXPRESSION_BAD_NUMBER);
       if (!handler->declareLocal(word, next_char == '[' ? QBString() : word, where)) {
-        return fail(117);
+        return fail(QB_PE_EXPRESSION_BAD_WORD);
       }
       break;
     default:
@@ -805,7 +805,7 @@ ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
       return function(row.code);
     case QB_KT_UNARY:
     case QB_KT_OPEN_PAREN:
-      if (!expect_operand_) return fail(113);
+      if (!expect_operand_) return fail(QB_PE_EXPRESSION_UNARY_AFTER_OPERAND);
       if (row.type == QB_KT_OPEN_PAREN) ++depth_;
       return prefixOperator(Node(new_operator(row.code)));
     case QB_KT_PLUS_MINUS:
@@ -818,7 +818,7 @@ ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
       }
       return infixOperator(Node(new_operator(row.code)));
     case QB_KT_BINARY:
-      if (expect_operand_) return fail(112);
+      if (expect_operand_) return fail(QB_PE_EXPRESSION_OPERATOR_FOR_OPERAND);
       return infixOperator(Node(new_operator(row.code)));
     case QB_KT_CLOSE_PAREN:
       return closeParen();
@@ -835,12 +835,12 @@ ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
       // The chunk reads its terms from the chunk word on.
       sp_.backup();
       Node chunk(new_chunk());
-      if (parseNode(chunk) == QB_PARSE_FAILED) return fail(109);
+      if (parseNode(chunk) == QB_PARSE_FAILED) return fail(QB_PE_EXPRESSION_CHUNK);
       return operand(std::move(chunk));
     }
     default:
       sp_.backup();
-      return fail(117);
+      return fail(QB_PE_EXPRESSION_BAD_WORD);
   }
 }
 

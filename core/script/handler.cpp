@@ -397,7 +397,7 @@ bool QBHandlerActivation::bindValue(QBExecPoint& ep, QBHandler::Frame& frame, ui
   QBHandler& handler = handler_;
   QBVariable*& variable = frame.values[i];
   if (variable == nullptr) [[unlikely]] {
-    variable = new QBVariable(i < handler.formal_count_ ? handler.param_names_[i] : QBString(" param", 6));
+    variable = new QBVariable(i < handler.formal_count_ ? handler.param_names_[i] : " param"_qb);
     if (variable == nullptr) {
       frame.paramsMade[i] = 0;
       return false;
@@ -580,7 +580,7 @@ void QBHandlerActivation::releaseDeclarations() {
   for (QBStatement* statement = statements_; statement != nullptr; statement = statement->getNext()) {
     debug_trace(ep, statement->getLine(), statement->getColumn());
     int done = statement->exec(ep);
-    if (done == QB_EXEC_ERROR) done = debug_rerun(*statement, ep, 240);
+    if (done == QB_EXEC_ERROR) done = debug_rerun(*statement, ep, QB_EE_HANDLER_STATEMENT);
     if (done == QB_EXEC_NORMAL) {
       if (QBabortall) break;
       continue;

@@ -46,7 +46,7 @@ QBParameter* QBHandlerCall::evalParameters(QBParameter* list, QBExecPoint& ep) {
   return nullptr;
 }
 
-bool QBHandlerCall::retryParameters(QBParameter* failed, QBExecPoint& ep, uint16_t code, uint16_t line,
+bool QBHandlerCall::retryParameters(QBParameter* failed, QBExecPoint& ep, QBExecError code, uint16_t line,
                                     uint16_t column) {
   while (failed != nullptr) {
     if (!debug_trace_error(ep, line, column, code)) return false;
@@ -82,7 +82,7 @@ int QBMessageTarget::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString&
   }
   QBabortall = false;
   QBParameter* failed = evalParameters(parameters_, ep);
-  if (failed != nullptr && !retryParameters(failed, ep, 219, getLine(), getColumn())) {
+  if (failed != nullptr && !retryParameters(failed, ep, QB_EE_FUNCTION_PARAMETER, getLine(), getColumn())) {
     QBexecerrors.addExec(QB_EE_FUNCTION_PARAMETER, getLine(), getColumn());
     return 0;
   }

@@ -43,8 +43,8 @@ bool QBStatement::tokenIsElse(const QBScriptPoint& sp) {
          row->type == QB_KT_ELSE;
 }
 
-QBStatement::ListStep QBStatement::nextListItem(QBScriptPoint& sp, uint16_t scan_error,
-                                                uint16_t word_error) {
+QBStatement::ListStep QBStatement::nextListItem(QBScriptPoint& sp, QBParseError scan_error,
+                                                QBParseError word_error) {
   QBTokenClass cls;
   const int result = sp.next(cls);
   if (result == QB_SCAN_EOL || result == QB_SCAN_EOF) return ListStep::kEnd;
@@ -92,7 +92,7 @@ int QBStatement::parseModifiers(QBScriptPoint& sp, uint8_t& mask) {
         QBparseerrors.addParse(QB_PE_COMMAND_BAD_MODIFIER, sp);
         return 0;
     }
-    const ListStep step = nextListItem(sp, 395, 395);
+    const ListStep step = nextListItem(sp, QB_PE_COMMAND_NO_COMMA, QB_PE_COMMAND_NO_COMMA);
     if (step != ListStep::kMore) return step == ListStep::kEnd ? 1 : 0;
   }
 }
@@ -159,7 +159,7 @@ int QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list) {
       last->next = added;
     }
     last = added;
-    const ListStep step = nextListItem(sp, 398, 395);
+    const ListStep step = nextListItem(sp, QB_PE_COMMAND_PARAMETER_SCANNER, QB_PE_COMMAND_NO_COMMA);
     if (step != ListStep::kMore) return step == ListStep::kEnd ? 1 : 0;
     after_comma = true;
   }
@@ -219,18 +219,18 @@ bool QBStatement::findVariable(QBScriptPoint& sp, const QBString& name, QBVarLoc
     int result = handler->lookupVar(name, found);
     if (result == QB_LOOKUP_FOUND) return true;
     if (result != QB_LOOKUP_ABSENT) return false;
-    return handler->declareLocal(name, QBString("", 0), found) == 1;
+    return handler->declareLocal(name, ""_qb, found) == 1;
   }
   QBHandlerlist* handlers = sp.getHandlerlist();
   if (handlers == nullptr) return false;
   int result = handlers->lookupVar(name, found);
   if (result == QB_LOOKUP_FOUND) return true;
   if (result != QB_LOOKUP_ABSENT) return false;
-  return handlers->declareLocal(name, QBString("", 0), found) == 1;
+  return handlers->declareLocal(name, ""_qb, found) == 1;
 }
 
 void QBStatement::itVariable(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& it) {
   it.reset();
   QBVarLocation found;
-  if (findVariable(sp, QBString("it", 2), found)) it.reset(new QBVarRef(found));
+  if (findVariable(sp, "it"_qb, found)) it.reset(new QBVarRef(found));
 }

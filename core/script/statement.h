@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/errorcodes.h"
 #include "core/script/expression.h"
 #include "core/script/handler.h"
 #include "core/script/keywords.h"
@@ -69,7 +70,7 @@ class QBStatement : public QBAllocated {
   // Scans what follows an item of a list: the end of the line, or an "else" (left
   // for the "if"), ends the list; a comma announces the next item. A failed scan adds
   // `scan_error`, any other token `word_error`.
-  static ListStep nextListItem(QBScriptPoint& sp, uint16_t scan_error, uint16_t word_error);
+  static ListStep nextListItem(QBScriptPoint& sp, QBParseError scan_error, QBParseError word_error);
   // The current token is "else" of the command table.
   static bool tokenIsElse(const QBScriptPoint& sp);
 

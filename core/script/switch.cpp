@@ -20,7 +20,7 @@ namespace {
 bool value_text(QBExecPoint& ep, QBString& text) {
   if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
   if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED) {
-    text = QBString("", 0);
+    text = ""_qb;
   } else {
     text = ep.getString();
   }
@@ -169,7 +169,7 @@ int QBSwitch::parse(QBScriptPoint& sp) {
 }
 
 int QBSwitch::findStart(QBExecPoint& ep, int32_t& start) {
-  if (expression_ == nullptr) return matchCase(ep, QBString("true", 4), start);
+  if (expression_ == nullptr) return matchCase(ep, "true"_qb, start);
   // A number operator's value is its number alone: a whole one is formatted on the
   // stack, and the switch value then needs no exec point of its own.
   double number = 0;
@@ -265,7 +265,7 @@ QBExecStatus QBSwitch::exec(QBExecPoint& ep) {
   for (; statement != nullptr; statement = statement->getNext()) {
     debug_trace(ep, statement->getLine(), statement->getColumn());
     QBExecStatus status = statement->exec(ep);
-    if (status == QB_EXEC_ERROR) [[unlikely]] status = debug_rerun(*statement, ep, 586);
+    if (status == QB_EXEC_ERROR) [[unlikely]] status = debug_rerun(*statement, ep, QB_EE_SWITCH_STATEMENT);
     if (status == QB_EXEC_NORMAL) {
       if (QBabortall) return QB_EXEC_NORMAL;
       continue;

@@ -25,7 +25,7 @@ QBExecStatus QBThrow::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_THROW_VALUE, line_, column_);
     return QB_EXEC_ERROR;
   }
-  QBString text = ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED ? QBString("", 0) : ep.getString();
+  QBString text = ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED ? ""_qb : ep.getString();
   QBexecerrors.setText(text, true);
   return QB_EXEC_ERROR;
 }
@@ -117,7 +117,7 @@ QBTry::PartEnd QBTry::runPart(const QBStatementList& part, QBExecPoint& ep, QBEx
   for (QBStatement* statement = part.first(); statement != nullptr; statement = statement->getNext()) {
     debug_trace(ep, statement->getLine(), statement->getColumn());
     status = statement->exec(ep);
-    if (retry && status == QB_EXEC_ERROR) status = debug_rerun(*statement, ep, 602);
+    if (retry && status == QB_EXEC_ERROR) status = debug_rerun(*statement, ep, QB_EE_TRY_STATEMENT);
     if (status == QB_EXEC_ERROR) return PART_FAILED;
     if (status != QB_EXEC_NORMAL) return PART_STATUS;
     if (QBabortall) return PART_ABORTED;
@@ -146,7 +146,7 @@ QBExecStatus QBTry::exec(QBExecPoint& ep) {
         QBExecPoint caught;
         variable->fetch(caught, false);
         if (caught.kind == QB_VALUE_NUMBER) caught.numberToString();
-        QBexecerrors.setText(caught.kind == QB_VALUE_ARRAY ? QBString("", 0) : caught.getString(), false);
+        QBexecerrors.setText(caught.kind == QB_VALUE_ARRAY ? ""_qb : caught.getString(), false);
       }
       QBexecerrors.addExec(QB_EE_TRY_STATEMENT, line_, column_);
       if (runPart(finally_, ep, status) == PART_FAILED) QBexecerrors.addExec(QB_EE_TRY_STATEMENT, line_, column_);

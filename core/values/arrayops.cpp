@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint16_t kDivisionByZero = 153;
-constexpr uint16_t kOverflow = 302;
 
 // The empty text, leaving whatever array the exec point holds to it: the array may be
 // the very variable that is answering.
@@ -41,7 +39,7 @@ bool reserve(char*& block, uint64_t& size, uint64_t needed) {
 // One element-wise step: a range error is 153 when the operand was 0, else 302.
 bool combine_numbers(double x, double y, uint16_t op, double& result) {
   if (util_combine_numbers(op, x, y, result)) return true;
-  QBexecerrors.addExec(y == 0 ? kDivisionByZero : kOverflow, 0, 0);
+  QBexecerrors.addExec(y == 0 ? QB_EE_DIVISION_BY_ZERO : QB_EE_OVERFLOW, 0, 0);
   return false;
 }
 

@@ -152,7 +152,7 @@ bool value_moment(const QBExecPoint& ep, int32_t from1, int32_t from2, int64_t& 
     return true;
   }
   // A number 0 is read as the text "0".
-  const QBString text = ep.kind == QB_VALUE_STRING ? ep.getString() : QBString("0", 1);
+  const QBString text = ep.kind == QB_VALUE_STRING ? ep.getString() : "0"_qb;
   if (text.length == 0) return false;
   // A text that gives only a time is taken on today's date.
   QBDateReading reading;

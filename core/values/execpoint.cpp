@@ -13,7 +13,6 @@
 namespace {
 
 // Execution error for a text that is no number; the caller's own code follows it.
-constexpr uint16_t kNotANumber = 618;
 
 // Buffers grow in steps of 256 bytes: (n + 256) rounded down to a multiple of 256,
 // never past the allocator's limit.
@@ -195,9 +194,9 @@ bool QBExecPoint::stringToNumber() {
   return true;
 }
 
-bool QBExecPoint::getReal(double& value, uint16_t line, uint16_t column, uint16_t code) {
+bool QBExecPoint::getReal(double& value, uint16_t line, uint16_t column, QBExecError code) {
   if (kind == QB_VALUE_STRING && !stringToNumber()) {
-    QBexecerrors.add(kNotANumber, line, column, getString());
+    QBexecerrors.add(QB_EE_NOT_A_NUMBER, line, column, getString());
     QBexecerrors.add(code, line, column, getString());
     return false;
   }
@@ -206,7 +205,7 @@ bool QBExecPoint::getReal(double& value, uint16_t line, uint16_t column, uint16_
 }
 
 bool QBExecPoint::roundedInteger(double& rounded, int64_t low, int64_t high, uint16_t line,
-                                 uint16_t column, uint16_t code) {
+                                 uint16_t column, QBExecError code) {
   double value;
   if (!getReal(value, line, column, code)) return false;
   rounded = std::trunc(value < 0 ? value - 0.5 : value + 0.5);
@@ -218,28 +217,28 @@ bool QBExecPoint::roundedInteger(double& rounded, int64_t low, int64_t high, uin
   return false;
 }
 
-bool QBExecPoint::getUInt16(uint16_t& value, uint16_t line, uint16_t column, uint16_t code) {
+bool QBExecPoint::getUInt16(uint16_t& value, uint16_t line, uint16_t column, QBExecError code) {
   double rounded;
   if (!roundedInteger(rounded, 0, UINT16_MAX, line, column, code)) return false;
   value = static_cast<uint16_t>(rounded);
   return true;
 }
 
-bool QBExecPoint::getInt32(int32_t& value, uint16_t line, uint16_t column, uint16_t code) {
+bool QBExecPoint::getInt32(int32_t& value, uint16_t line, uint16_t column, QBExecError code) {
   double rounded;
   if (!roundedInteger(rounded, INT32_MIN, INT32_MAX, line, column, code)) return false;
   value = static_cast<int32_t>(rounded);
   return true;
 }
 
-bool QBExecPoint::getUInt32(uint32_t& value, uint16_t line, uint16_t column, uint16_t code) {
+bool QBExecPoint::getUInt32(uint32_t& value, uint16_t line, uint16_t column, QBExecError code) {
   double rounded;
   if (!roundedInteger(rounded, INT32_MIN, UINT32_MAX, line, column, code)) return false;
   value = static_cast<uint32_t>(static_cast<int64_t>(rounded));
   return true;
 }
 
-bool QBExecPoint::getBoolean(bool& value, uint16_t line, uint16_t column, uint16_t code) {
+bool QBExecPoint::getBoolean(bool& value, uint16_t line, uint16_t column, QBExecError code) {
   bool has_text = kind == QB_VALUE_STRING || kind == QB_VALUE_BOTH;
   bool parsed;
   if (has_text && util_parse_boolean(getString(), parsed)) {

@@ -39,7 +39,7 @@ constexpr const char* kTypeWords[] = {
 
 QBString type_word(uint16_t type) {
   if (type < kFirstTypeCode || type - kFirstTypeCode >= static_cast<int>(std::size(kTypeWords)))
-    return QBString("", 0);
+    return ""_qb;
   return QBString::fromCString(kTypeWords[type - kFirstTypeCode]);
 }
 
@@ -136,7 +136,7 @@ bool util_parse_flag(const QBString& text, uint32_t& flags, uint32_t mask, bool&
   return true;
 }
 
-QBString util_down_up(bool down) { return down ? QBString("down", 4) : QBString("up", 2); }
+QBString util_down_up(bool down) { return down ? "down"_qb : "up"_qb; }
 
 void util_lower_copy(char* destination, const QBString& text) {
   for (uint32_t i = 0; i < text.length; ++i)

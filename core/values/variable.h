@@ -173,7 +173,7 @@ class QBVariable : public QBAllocated {
   // Kinds 2 and 3 pass; a text that is a number becomes kind 3. False otherwise.
   static bool elementToNumber(QBElement& element);
 
-  // The array record of stack files; io statuses.
+  // The array record of stack files (core/stackfile/variable_record.cpp); io statuses.
   int readArray(QBStream* stream);
   int writeArray(QBStream* stream);
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/errorcodes.h"
 #include "core/script/expression.h"
 #include "core/script/varref.h"
 #include "core/values/scratchpoint.h"
@@ -134,7 +135,7 @@ class QBChunk : public QBExpression {
 
  private:
   // Parse steps (chunk_parse.cpp), each 1 or 0 after a parse error.
-  int parseSource(QBScriptPoint& sp, bool items, bool twice, uint16_t code);
+  int parseSource(QBScriptPoint& sp, bool items, bool twice, QBParseError code);
   int parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_t& previous,
                 bool& expectContainer);
   int parseDestinationName(QBScriptPoint& sp, bool theSeen);
@@ -148,7 +149,7 @@ class QBChunk : public QBExpression {
   // no piece of a text: the caller adds the term's).
   int termExtents(QBChunkTerm& term, uint32_t& start, uint32_t& count, QBExecPoint& ep,
                   uint32_t rangeStart, uint32_t rangeEnd, const QBVariable* variable);
-  int selectorValue(QBExpression* expression, QBExecPoint& ep, int32_t& value, uint16_t code);
+  int selectorValue(QBExpression* expression, QBExecPoint& ep, int32_t& value, QBExecError code);
   static char delimiterOf(int32_t kind, const QBExecPoint& ep);
   // The term's kept position belongs to this text and range.
   static bool positionKept(const QBChunkTerm& term, const QBVariable* variable,

@@ -151,7 +151,7 @@ int QBChunk::deleteChunk(QBExecPoint& ep) {
     return 0;
   }
   if (start == end) return 1;
-  if (!work.replaceRange(QBString("", 0), start, end) || !destination_->store(work, false)) {
+  if (!work.replaceRange(""_qb, start, end) || !destination_->store(work, false)) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return 0;
   }

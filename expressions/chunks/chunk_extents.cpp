@@ -115,7 +115,7 @@ uint32_t chunk_count_chars(const QBExecPoint& ep, uint32_t start, uint32_t end) 
 
 // A selector's value as a whole number of the 32-bit range.
 int QBChunk::selectorValue(QBExpression* expression, QBExecPoint& ep, int32_t& value,
-                           uint16_t code) {
+                           QBExecError code) {
   QBScratchLease lease(scratch_, ep);
   QBExecPoint& point = lease.point();
   double number = 0;
@@ -179,7 +179,7 @@ int QBChunk::termExtents(QBChunkTerm& term, uint32_t& startOut, uint32_t& countO
     else start = n > INT32_MAX ? 0 : util_random(static_cast<int32_t>(n));
   } else if (mode == QB_CHUNK_BY_EXPRESSION || mode == QB_CHUNK_RANGE) {
     int32_t first;
-    if (!selectorValue(term.start.get(), ep, first, mode == QB_CHUNK_RANGE ? 71 : 66)) return 0;
+    if (!selectorValue(term.start.get(), ep, first, mode == QB_CHUNK_RANGE ? QB_EE_CHUNK_BAD_RANGE_START : QB_EE_CHUNK_SELECTOR_NOT_A_NUMBER)) return 0;
     if (first < 0) {
       if (!chunks(n)) return 0;
       start = static_cast<int64_t>(n) + first;
@@ -188,7 +188,7 @@ int QBChunk::termExtents(QBChunkTerm& term, uint32_t& startOut, uint32_t& countO
     }
     if (mode == QB_CHUNK_RANGE) {
       int32_t last;
-      if (!selectorValue(term.end.get(), ep, last, 70)) return 0;
+      if (!selectorValue(term.end.get(), ep, last, QB_EE_CHUNK_BAD_RANGE_END)) return 0;
       int64_t end = last;
       if (last < 0) {
         if (!chunks(n)) return 0;
@@ -243,7 +243,8 @@ int QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, 
   for (int i = 0; i <= finest; ++i) {
     QBChunkTerm* term = terms[i];
     if (term == nullptr) continue;
-    static constexpr uint16_t kErrors[] = {68, 67, 75, 74, 64};
+    static constexpr QBExecError kErrors[] = {QB_EE_CHUNK_BAD_LINE, QB_EE_CHUNK_BAD_ITEM, QB_EE_CHUNK_BAD_WORD,
+                                              QB_EE_CHUNK_BAD_TOKEN, QB_EE_CHUNK_BAD_CHAR};
     uint32_t s, c;
     if (!termExtents(*term, s, c, ep, a, b, variable)) {
       QBexecerrors.addExec(kErrors[i], line_, column_);

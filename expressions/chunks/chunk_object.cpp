@@ -228,7 +228,7 @@ bool literal_number(QBChunkTerm& term, uint32_t& number) {
 // The selector text of a term: empty for an ordinal, the evaluated start expression
 // for a selector; false for any other mode or a selector that cannot be evaluated.
 bool QBChunk::termText(const QBChunkTerm& term, QBExecPoint& work, QBString& text) {
-  text = QBString("", 0);
+  text = ""_qb;
   if (qb_chunk_is_ordinal(term.mode)) return true;
   if (!is_selector(term.mode) || !selectorText(term, work)) return false;
   text = work.getString();
@@ -657,7 +657,7 @@ int QBChunk::setObjectText(QBExecPoint& value, uint16_t preposition) {
     if (preposition == QB_PREP_BEFORE) end = start;
     if (preposition == QB_PREP_AFTER) start = end;
     const QBString text = value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH ? value.getString()
-                                                                                      : QBString("", 0);
+                                                                                      : ""_qb;
     field->setTextRange(part, start, end, text);
     return 1;
   }
@@ -689,7 +689,7 @@ int QBChunk::deleteObject(QBExecPoint& ep) {
   if (QBFieldText* field = object->getType() == QB_TYPE_FIELD ? dynamic_cast<QBFieldText*>(object) : nullptr) {
     uint32_t start, end;
     if (!fieldRange(work, *field, part, start, end, true)) return 0;
-    field->setTextRange(part, start, end, QBString("", 0));
+    field->setTextRange(part, start, end, ""_qb);
     return 1;
   }
   if (object->getType() != QB_TYPE_BUTTON) {
@@ -706,7 +706,7 @@ int QBChunk::deleteObject(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
     return 0;
   }
-  if (!work.replaceRange(QBString("", 0), start, end)) {
+  if (!work.replaceRange(""_qb, start, end)) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return 0;
   }
@@ -841,7 +841,7 @@ int QBChunk::setProperty(uint16_t property, QBExecPoint& value, const QBString& 
   if (!fieldRange(lease.point(), *field, part, start, end, false)) return 0;
   if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
   const QBString text = value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH ? value.getString()
-                                                                                    : QBString("", 0);
+                                                                                    : ""_qb;
   if (!field->setTextAttribute(part, property, text, start, end)) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_SET_ATTRIBUTE, line_, column_);
     return 0;

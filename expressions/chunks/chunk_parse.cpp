@@ -44,7 +44,7 @@ int32_t object_source_of(uint32_t id) {
   }
 }
 
-int fail(QBScriptPoint& sp, uint16_t code) {
+int fail(QBScriptPoint& sp, QBParseError code) {
   QBparseerrors.addParse(code, sp);
   return 0;
 }
@@ -63,7 +63,7 @@ int QBChunk::parseReference(QBScriptPoint& sp) {
 }
 
 // The container: one operand, or in a reference no code at all.
-int QBChunk::parseSource(QBScriptPoint& sp, bool items, bool twice, uint16_t code) {
+int QBChunk::parseSource(QBScriptPoint& sp, bool items, bool twice, QBParseError code) {
   if (literal_) return fail(sp, code);
   sp.backup();
   if (twice) sp.backup();
@@ -116,7 +116,7 @@ int QBChunk::parse(QBScriptPoint& sp, bool the) {
     const int read = sp.next(cls);
     if (read == QB_SCAN_ERROR) return 0;
     if (read != QB_SCAN_OK) {
-      if (expect_container) return fail(sp, 41);
+      if (expect_container) return fail(sp, QB_PE_CHUNK_MISSING);
       return 1;
     }
     if (cls != QB_TOKEN_IDENTIFIER) {
@@ -124,9 +124,9 @@ int QBChunk::parse(QBScriptPoint& sp, bool the) {
         sp.backup();
         return 1;
       }
-      if (hasObjectTerms()) return fail(sp, 41);
-      if (destination) return fail(sp, 35);
-      return parseSource(sp, true, false, 36);
+      if (hasObjectTerms()) return fail(sp, QB_PE_CHUNK_MISSING);
+      if (destination) return fail(sp, QB_PE_CHUNK_NOT_A_SOURCE);
+      return parseSource(sp, true, false, QB_PE_CHUNK_OPERAND);
     }
 
     const QBKeyword* row = nullptr;
@@ -137,7 +137,7 @@ int QBChunk::parse(QBScriptPoint& sp, bool the) {
         return 1;
       }
       if (destination) return parseDestinationName(sp, the_seen);
-      if (!parseSource(sp, false, the_seen, 36)) return 0;
+      if (!parseSource(sp, false, the_seen, QB_PE_CHUNK_OPERAND)) return 0;
       source_kind_ = QB_CHUNK_SOURCE_INDIRECT;
       return 1;
     }
@@ -149,7 +149,7 @@ int QBChunk::parse(QBScriptPoint& sp, bool the) {
           continue;
         }
         // "word 2 of the date": the rest is the container.
-        return parseSource(sp, false, false, 36);
+        return parseSource(sp, false, false, QB_PE_CHUNK_OPERAND);
       case QB_KT_CHUNK: {
         if (!parseTerm(sp, row->code, pending, previous, expect_container)) return 0;
         the_seen = false;
@@ -159,7 +159,7 @@ int QBChunk::parse(QBScriptPoint& sp, bool the) {
         const uint32_t id = row->code;
         function_id_ = id;
         if (is_source_function(id)) {
-          if (!destination && hasTextTerms()) return parseSource(sp, false, the_seen, 36);
+          if (!destination && hasTextTerms()) return parseSource(sp, false, the_seen, QB_PE_CHUNK_OPERAND);
           source_kind_ = QB_CHUNK_SOURCE_FUNCTION;
         } else if (int32_t kind = object_source_of(id); kind != 0) {
           source_kind_ = kind;
@@ -175,20 +175,20 @@ int QBChunk::parse(QBScriptPoint& sp, bool the) {
             sp.backup();
             return 0;
           }
-          return parseSource(sp, false, the_seen, 36);
+          return parseSource(sp, false, the_seen, QB_PE_CHUNK_OPERAND);
         }
         // An empty pair of parentheses may follow: "me()".
         if (sp.next(cls) == QB_SCAN_OK) {
           if (cls != QB_TOKEN_OPEN_PAREN) {
             sp.backup();
           } else if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) {
-            return fail(sp, 36);
+            return fail(sp, QB_PE_CHUNK_OPERAND);
           }
         }
         return 1;
       }
       case QB_KT_PREPOSITION:
-        if (expect_container) return fail(sp, 38);
+        if (expect_container) return fail(sp, QB_PE_CHUNK_PREPOSITION);
         sp.backup();
         return 1;
       case QB_KT_OF:
@@ -205,16 +205,16 @@ int QBChunk::parse(QBScriptPoint& sp, bool the) {
           sp.backup();
           return 1;
         }
-        if (last->mode == QB_CHUNK_RANGE) return fail(sp, 39);
+        if (last->mode == QB_CHUNK_RANGE) return fail(sp, QB_PE_CHUNK_STACK);
         last->mode = QB_CHUNK_RANGE;
         if (literal_ ? !parseLiteral(sp, last->end)
                      : !sp.parseExpression(false, false, last->end) || last->end == nullptr) {
-          return fail(sp, 42);
+          return fail(sp, QB_PE_CHUNK_BACKGROUND);
         }
         continue;
       }
       case QB_KT_PLURAL:
-        if (row->code != QB_CHUNK_MARKED) return fail(sp, 41);
+        if (row->code != QB_CHUNK_MARKED) return fail(sp, QB_PE_CHUNK_MISSING);
         marked_ = true;
         continue;
       default:
@@ -222,9 +222,9 @@ int QBChunk::parse(QBScriptPoint& sp, bool the) {
           sp.backup();
           return 1;
         }
-        if (hasObjectTerms()) return fail(sp, 41);
-        if (destination) return fail(sp, 35);
-        return parseSource(sp, false, the_seen, 36);
+        if (hasObjectTerms()) return fail(sp, QB_PE_CHUNK_MISSING);
+        if (destination) return fail(sp, QB_PE_CHUNK_NOT_A_SOURCE);
+        return parseSource(sp, false, the_seen, QB_PE_CHUNK_OPERAND);
     }
   }
 }
@@ -246,7 +246,7 @@ int QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_
   // "alias" has no meaning as a term.
   if (code < QB_CHUNK_ORDINAL_FIRST_CODE || code == QB_CHUNK_BY_ID ||
       code == QB_CHUNK_BY_EXPRESSION || code == QB_CHUNK_ALIAS) {
-    return fail(sp, 34);
+    return fail(sp, QB_PE_CHOOSE_NOT_A_TOOL);
   }
   if (qb_chunk_is_ordinal(code)) {
     pending = code;
@@ -255,7 +255,7 @@ int QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_
   // Terms go from the finest out; only groups and stacks repeat.
   if (previous != 0 && (code > previous || (code == previous && code != QB_CHUNK_GROUP &&
                                             code != QB_CHUNK_STACK))) {
-    return fail(sp, 37);
+    return fail(sp, QB_PE_CHUNK_DIRECTORY);
   }
   std::unique_ptr<QBChunkTerm> term(new QBChunkTerm);
   if (term == nullptr) return 0;
@@ -296,11 +296,11 @@ int QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_
     const int parsed = literal_ ? parseLiteral(sp, term->start)
                                 : sp.parseExpression(single, false, term->start);
     if (!parsed || term->start == nullptr) {
-      return fail(sp, 43);
+      return fail(sp, QB_PE_CHUNK_CARD);
     }
   }
   const int32_t kind = term->kind;
-  if (!storeTerm(std::move(term))) return fail(sp, 34);
+  if (!storeTerm(std::move(term))) return fail(sp, QB_PE_CHOOSE_NOT_A_TOOL);
   if (kind < QB_CHUNK_LINE) expectContainer = false;
   previous = kind;
   return 1;
@@ -341,22 +341,22 @@ int QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
 // A word after a destination chunk: the variable written through, declared as a
 // handler local when it is new.
 int QBChunk::parseDestinationName(QBScriptPoint& sp, bool theSeen) {
-  if (hasObjectTerms()) return fail(sp, 36);
-  if (theSeen) return fail(sp, 44);
+  if (hasObjectTerms()) return fail(sp, QB_PE_CHUNK_OPERAND);
+  if (theSeen) return fail(sp, QB_PE_CHUNK_BAD_TERM);
   QBHandler* handler = sp.getHandler();
   const QBString word = sp.getToken();
-  if (handler == nullptr) return fail(sp, 44);
+  if (handler == nullptr) return fail(sp, QB_PE_CHUNK_BAD_TERM);
   QBVarLocation where;
   switch (handler->lookupVar(word, where)) {
     case QB_LOOKUP_FOUND:
       break;
     case QB_LOOKUP_ABSENT: {
-      if (QBexplicitvariables) return fail(sp, 44);
+      if (QBexplicitvariables) return fail(sp, QB_PE_CHUNK_BAD_TERM);
       std::unique_ptr<QBExpression> constant;
       const int found = sp.lookupConstant(constant);
-      if (found == QB_SCAN_OK) return fail(sp, 44);
+      if (found == QB_SCAN_OK) return fail(sp, QB_PE_CHUNK_BAD_TERM);
       if (found != QB_SCAN_NOT_FOUND) return 0;
-      if (!handler->declareLocal(word, QBString(), where)) return fail(sp, 44);
+      if (!handler->declareLocal(word, QBString(), where)) return fail(sp, QB_PE_CHUNK_BAD_TERM);
       break;
     }
     default:

@@ -12,11 +12,10 @@
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 namespace {
 
-constexpr uint16_t kNoMemory = 1;
 
 int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -126,7 +125,7 @@ QBBinaryencode::~QBBinaryencode() { QBParameter::deleteList(params_); }
 int QBBinaryencode::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!getParamList(sp, params_) || params_ == nullptr) return parseFailed(sp, 29);
+  if (!getParamList(sp, params_) || params_ == nullptr) return parseFailed(sp, QB_PE_BINARYENCODE_PARAMS);
   return QB_PARSE_OK;
 }
 
@@ -147,19 +146,19 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
   value.settingsFrom(ep);
   QBParameter* next = params_->next;
   // The error of an item, with the value's text where the value is at fault.
-  auto fail = [&](uint16_t code, bool with_text) {
+  auto fail = [&](QBExecError code, bool with_text) {
     QBexecerrors.add(code, line_, column_, with_text ? value.getString() : QBString());
     return false;
   };
   QBBinaryItem item;
   bool overflow;
   while (binary_format_item(at, end, item, overflow)) {
-    if (overflow) return fail(49, false);
+    if (overflow) return fail(QB_EE_BINARYENCODE_BAD_HEX, false);
     if (!item.all && item.count == 0 && item.letter != '@') {
       if (next != nullptr) next = next->next;
       continue;
     }
-    if (next == nullptr || !next->eval(value)) return fail(50, false);
+    if (next == nullptr || !next->eval(value)) return fail(QB_EE_BINARYENCODE_MISSING, false);
     next = next->next;
     const char letter = item.letter;
     bool too_long = false;
@@ -172,13 +171,13 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
       case 'h':
       case 'H':
       case 'x': {
-        if (!operand_text(value)) return fail(kNoMemory, false);
+        if (!operand_text(value)) return fail(QB_EE_OUT_OF_MEMORY, false);
         const uint64_t n = item.all ? value.length : item.count;
         const uint64_t bytes = letter == 'b' || letter == 'B' ? (n + 7) / 8
                                : letter == 'h' || letter == 'H' ? (n + 1) / 2
                                                                 : n;
         field = reinterpret_cast<unsigned char*>(out.append(bytes, 0, too_long));
-        if (field == nullptr) return fail(too_long ? 49 : kNoMemory, false);
+        if (field == nullptr) return fail(too_long ? QB_EE_BINARYENCODE_BAD_HEX : QB_EE_OUT_OF_MEMORY, false);
         const uint64_t used = n < value.length ? n : value.length;
         const unsigned char* source = reinterpret_cast<const unsigned char*>(value.text);
         if (letter == 'a' || letter == 'A') {
@@ -186,7 +185,7 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
           if (letter == 'A') memset(field + used, ' ', static_cast<size_t>(n - used));
         } else if (letter == 'b' || letter == 'B') {
           for (uint64_t i = 0; i < used; ++i) {
-            if (source[i] != '0' && source[i] != '1') return fail(49, true);
+            if (source[i] != '0' && source[i] != '1') return fail(QB_EE_BINARYENCODE_BAD_HEX, true);
             if (source[i] == '1') {
               field[i / 8] |= static_cast<unsigned char>(letter == 'b' ? 1u << (i % 8) : 0x80u >> (i % 8));
             }
@@ -194,7 +193,7 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
         } else if (letter == 'h' || letter == 'H') {
           for (uint64_t i = 0; i < used; ++i) {
             const int digit = hex_value(source[i]);
-            if (digit < 0) return fail(49, true);
+            if (digit < 0) return fail(QB_EE_BINARYENCODE_BAD_HEX, true);
             const bool high = (i % 2 == 0) == (letter == 'H');
             field[i / 2] |= static_cast<unsigned char>(high ? digit << 4 : digit);
           }
@@ -203,11 +202,11 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
       }
       default: {
         const uint32_t width = number_width(letter);
-        if (width == 0) return fail(49, false);
+        if (width == 0) return fail(QB_EE_BINARYENCODE_BAD_HEX, false);
         const uint64_t total = item.all ? 1 : item.count;
         for (uint64_t k = 0; k < total; ++k) {
           if (k > 0) {
-            if (next == nullptr || !next->eval(value)) return fail(50, false);
+            if (next == nullptr || !next->eval(value)) return fail(QB_EE_BINARYENCODE_MISSING, false);
             next = next->next;
           }
           double number;
@@ -215,10 +214,10 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
           const bool floating = letter == 'f' || letter == 'd';
           if (!operand_number_or_zero(value, number) || (!floating && !std::isfinite(number))) {
             if (value.kind == QB_VALUE_NUMBER) value.numberToString();
-            return fail(49, value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH);
+            return fail(QB_EE_BINARYENCODE_BAD_HEX, value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH);
           }
           field = reinterpret_cast<unsigned char*>(out.append(width, 0, too_long));
-          if (field == nullptr) return fail(too_long ? 49 : kNoMemory, false);
+          if (field == nullptr) return fail(too_long ? QB_EE_BINARYENCODE_BAD_HEX : QB_EE_OUT_OF_MEMORY, false);
           put_number(field, letter, number);
         }
         break;
@@ -230,7 +229,7 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
     ep.clear();
     return true;
   }
-  if (!ep.copyString(out.text(), out.length())) return fail(kNoMemory, false);
+  if (!ep.copyString(out.text(), out.length())) return fail(QB_EE_OUT_OF_MEMORY, false);
   return true;
 }
 
@@ -239,12 +238,12 @@ QBBinarydecode::~QBBinarydecode() { QBParameter::deleteList(params_); }
 int QBBinarydecode::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!getParamList(sp, params_) || params_ == nullptr) return parseFailed(sp, 28);
+  if (!getParamList(sp, params_) || params_ == nullptr) return parseFailed(sp, QB_PE_BINARYDECODE_PARAMS);
   return QB_PARSE_OK;
 }
 
 int QBBinarydecode::eval(QBExecPoint& ep) {
-  auto fail = [&](uint16_t code) {
+  auto fail = [&](QBExecError code) {
     QBexecerrors.addExec(code, line_, column_);
     return 0;
   };
@@ -252,11 +251,11 @@ int QBBinarydecode::eval(QBExecPoint& ep) {
   // change the text either came from.
   QBExecPoint format;
   format.settingsFrom(ep);
-  if (!params_->eval(format) || !operand_own_text(format)) return fail(48);
+  if (!params_->eval(format) || !operand_own_text(format)) return fail(QB_EE_BINARYENCODE_NOT_A_NUMBER);
   QBExecPoint data;
   data.settingsFrom(ep);
   QBParameter* source = params_->next;
-  if (source == nullptr || !source->eval(data) || !operand_own_text(data)) return fail(47);
+  if (source == nullptr || !source->eval(data) || !operand_own_text(data)) return fail(QB_EE_BINARYDECODE_DATA);
   const QBString text = format_text(format);
   const char* at = text.sptr;
   const char* end = text.sptr + text.length;
@@ -268,11 +267,11 @@ int QBBinarydecode::eval(QBExecPoint& ep) {
   QBBinaryItem item;
   bool overflow;
   while (pos < size && binary_format_item(at, end, item, overflow)) {
-    if (overflow) return fail(46);
+    if (overflow) return fail(QB_EE_BINARYENCODE_BAD_LETTER);
     const char letter = item.letter;
     if (!item.all && item.count == 0 && letter != '@') continue;
     QBVariable* variable = nullptr;
-    if (letter != 'x' && (next == nullptr || (variable = next->getVariable()) == nullptr)) return fail(45);
+    if (letter != 'x' && (next == nullptr || (variable = next->getVariable()) == nullptr)) return fail(QB_EE_BINARYDECODE_NOT_A_VARIABLE);
     const uint64_t remaining = size - pos;
     switch (letter) {
       case 'a':
@@ -283,7 +282,7 @@ int QBBinarydecode::eval(QBExecPoint& ep) {
         if (letter == 'A') {
           while (kept > 0 && (bytes[pos + kept - 1] == ' ' || bytes[pos + kept - 1] == 0)) --kept;
         }
-        if (!variable->setString(QBString(data.text + pos, static_cast<uint32_t>(kept)))) return fail(kNoMemory);
+        if (!variable->setString(QBString(data.text + pos, static_cast<uint32_t>(kept)))) return fail(QB_EE_OUT_OF_MEMORY);
         pos += n;
         ++stored;
         break;
@@ -296,11 +295,11 @@ int QBBinarydecode::eval(QBExecPoint& ep) {
         const uint64_t per_byte = bits ? 8 : 2;
         const uint64_t n = item.all ? remaining * per_byte : item.count;
         if (n > remaining * per_byte) break;
-        if (n > QB_MAX_ALLOCATION) return fail(46);
+        if (n > QB_MAX_ALLOCATION) return fail(QB_EE_BINARYENCODE_BAD_LETTER);
         QBByteBuilder digits;
         bool too_long;
         char* out = digits.append(n, 0, too_long);
-        if (n > 0 && out == nullptr) return fail(too_long ? 46 : kNoMemory);
+        if (n > 0 && out == nullptr) return fail(too_long ? QB_EE_BINARYENCODE_BAD_LETTER : QB_EE_OUT_OF_MEMORY);
         for (uint64_t i = 0; i < n; ++i) {
           if (bits) {
             const unsigned char byte = bytes[pos + i / 8];
@@ -312,7 +311,7 @@ int QBBinarydecode::eval(QBExecPoint& ep) {
             out[i] = "0123456789abcdef"[high ? byte >> 4 : byte & 0xF];
           }
         }
-        if (!variable->setString(QBString(digits.text(), digits.length()))) return fail(kNoMemory);
+        if (!variable->setString(QBString(digits.text(), digits.length()))) return fail(QB_EE_OUT_OF_MEMORY);
         pos += bits ? (n + 7) / 8 : (n + 1) / 2;
         ++stored;
         break;
@@ -322,7 +321,7 @@ int QBBinarydecode::eval(QBExecPoint& ep) {
         break;
       default: {
         const uint32_t width = number_width(letter);
-        if (width == 0) return fail(46);
+        if (width == 0) return fail(QB_EE_BINARYENCODE_BAD_LETTER);
         const uint64_t total = item.all ? 1 : item.count;
         for (uint64_t k = 0; k < total; ++k) {
           if (size - pos < width) {
@@ -335,7 +334,7 @@ int QBBinarydecode::eval(QBExecPoint& ep) {
           pos += width;
           if (k + 1 < total) {
             next = next->next;
-            if (next == nullptr || (variable = next->getVariable()) == nullptr) return fail(47);
+            if (next == nullptr || (variable = next->getVariable()) == nullptr) return fail(QB_EE_BINARYDECODE_DATA);
           }
         }
         break;
@@ -345,7 +344,7 @@ int QBBinarydecode::eval(QBExecPoint& ep) {
   }
   for (; next != nullptr; next = next->next) {
     QBVariable* variable = next->getVariable();
-    if (variable == nullptr) return fail(47);
+    if (variable == nullptr) return fail(QB_EE_BINARYDECODE_DATA);
     variable->clear(false);
   }
   set_number_result(ep, stored);

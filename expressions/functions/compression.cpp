@@ -8,7 +8,7 @@
 #include "core/base/globals.h"
 #include "core/base/memory.h"
 #include "core/values/execpoint.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 namespace {
 
@@ -188,7 +188,7 @@ QBGzipStatus gzip_decompress(const QBString& data, QBExecPoint& ep) {
 
 int QBCompress::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, data_, the)) return parseFailed(sp, 54);
+  if (!get1Param(sp, data_, the)) return parseFailed(sp, QB_PE_COMPRESS_PARAMS);
   return QB_PARSE_OK;
 }
 
@@ -206,13 +206,13 @@ int QBCompress::eval(QBExecPoint& ep) {
 
 int QBDecompress::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, data_, the)) return parseFailed(sp, 74);
+  if (!get1Param(sp, data_, the)) return parseFailed(sp, QB_PE_DECOMPRESS_PARAMS);
   return QB_PARSE_OK;
 }
 
 int QBDecompress::eval(QBExecPoint& ep) {
   if (!data_->eval(ep) || !operand_text(ep)) {
-    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
+    QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
     return 0;
   }
   const QBGzipStatus status = gzip_decompress(ep.getString(), ep);

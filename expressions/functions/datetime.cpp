@@ -5,11 +5,6 @@
 #include "core/values/date.h"
 #include "core/values/execpoint.h"
 
-namespace {
-
-constexpr uint16_t kOutOfMemory = 1;
-
-}  // namespace
 
 int QBDateFunction::eval(QBExecPoint& ep) {
   bool done;
@@ -20,6 +15,6 @@ int QBDateFunction::eval(QBExecPoint& ep) {
     case QB_FN_MONTHNAMES: done = QBDate::monthNames(0, ep); break;
     default: done = QBDate::weekdayNames(0, ep); break;
   }
-  if (!done) QBexecerrors.addExec(kOutOfMemory, line_, column_);
+  if (!done) QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
   return done ? 1 : 0;
 }

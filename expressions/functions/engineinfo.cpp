@@ -16,7 +16,7 @@
 #include "core/engine/pending.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 #include "objects/base/globals.h"
 #include "objects/base/moves.h"
 #include "platform/globals.h"
@@ -91,13 +91,13 @@ int QBHeapspace::eval(QBExecPoint& ep) {
 
 int QBHasmemory::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, size_, the)) return parseFailed(sp, 176);
+  if (!get1Param(sp, size_, the)) return parseFailed(sp, QB_PE_HASMEMORY_PARAMS);
   return QB_PARSE_OK;
 }
 
 int QBHasmemory::eval(QBExecPoint& ep) {
   double size;
-  if (!evalReal(*size_, ep, size, 243)) return 0;
+  if (!evalReal(*size_, ep, size, QB_EE_HASMEMORY_PARAM)) return 0;
   set_boolean_result(ep, c_heap_has(size));
   return 1;
 }
@@ -115,7 +115,7 @@ int QBWaitdepth::eval(QBExecPoint& ep) {
 int QBPendingmessages::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   if (!QBpending.listMessages(ep)) {
-    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
+    QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
     return 0;
   }
   return 1;
@@ -124,7 +124,7 @@ int QBPendingmessages::eval(QBExecPoint& ep) {
 int QBMovingcontrols::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   if (!QBmoves.listMoves(ep)) {
-    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
+    QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
     return 0;
   }
   return 1;
@@ -134,7 +134,7 @@ int QBHostText::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   const std::unique_ptr<char, void (*)(void*)> text(read_(), engine_delete);
   if (text == nullptr || !ep.copyString(text.get(), static_cast<uint32_t>(strlen(text.get())))) {
-    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
+    QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
     return 0;
   }
   ep.kind = QB_VALUE_STRING;
@@ -149,7 +149,7 @@ int QBSec::eval(QBExecPoint& ep) {
 int QBFlushevents::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!sp.parseExpression(false, true, name_)) return parseFailed(sp, 135);
+  if (!sp.parseExpression(false, true, name_)) return parseFailed(sp, QB_PE_FLUSHEVENTS_PARAMS);
   return QB_PARSE_OK;
 }
 

@@ -7,17 +7,11 @@
 #include "platform/files.h"
 #include "platform/globals.h"
 
-namespace {
-
-constexpr uint16_t kFilesDisabled = 205;
-constexpr uint16_t kNoMemory = 140;
-
-}  // namespace
 
 int qb_list_folder(QBExecPoint& ep, bool files, bool detailed, uint16_t line, uint16_t column,
-                   uint16_t memoryCode) {
+                   QBExecError memoryCode) {
   if (QBnofiles) {
-    QBexecerrors.addExec(kFilesDisabled, line, column);
+    QBexecerrors.addExec(QB_EE_NO_FILE_ACCESS, line, column);
     return 0;
   }
   QBByteBuilder text;
@@ -30,4 +24,4 @@ int qb_list_folder(QBExecPoint& ep, bool files, bool detailed, uint16_t line, ui
   return 1;
 }
 
-int QBFileList::eval(QBExecPoint& ep) { return qb_list_folder(ep, files_, false, line_, column_, kNoMemory); }
+int QBFileList::eval(QBExecPoint& ep) { return qb_list_folder(ep, files_, false, line_, column_, QB_EE_FUNCTION_FAILED); }

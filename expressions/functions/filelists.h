@@ -13,7 +13,7 @@ class QBExecPoint;
 // disabled execution error 205; when memory runs out execution error `memoryCode`;
 // both at line and column. 1, or 0 after an error.
 int qb_list_folder(QBExecPoint& ep, bool files, bool detailed, uint16_t line, uint16_t column,
-                   uint16_t memoryCode);
+                   QBExecError memoryCode);
 
 class QBFileList final : public QBFunction {
  public:

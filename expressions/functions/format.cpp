@@ -13,11 +13,10 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 namespace {
 
-constexpr uint16_t kFormatError = 217;
 // The most one conversion gives, as for printf, whose count is an int.
 constexpr uint64_t kMostPerConversion = INT_MAX;
 
@@ -329,13 +328,13 @@ int QBFormat::parse(QBScriptPoint& sp, bool the) {
   sp.setEscapes(true);
   const int read = getParamList(sp, params_);
   sp.setEscapes(false);
-  if (!read || params_ == nullptr) return parseFailed(sp, 139);
+  if (!read || params_ == nullptr) return parseFailed(sp, QB_PE_FORMAT_PARAMS);
   return QB_PARSE_OK;
 }
 
 int QBFormat::eval(QBExecPoint& ep) {
   auto fail = [&] {
-    QBexecerrors.addExec(kFormatError, line_, column_);
+    QBexecerrors.addExec(QB_EE_FORMAT_NOT_A_NUMBER, line_, column_);
     return 0;
   };
   QBExecPoint format;

@@ -23,12 +23,12 @@ int QBFunction::parse_no_params(QBScriptPoint& sp, bool the) {
   return QB_PARSE_FAILED;
 }
 
-int QBFunction::parseFailed(QBScriptPoint& sp, uint16_t code) {
+int QBFunction::parseFailed(QBScriptPoint& sp, QBParseError code) {
   QBparseerrors.addParse(code, sp);
   return QB_PARSE_FAILED;
 }
 
-bool QBFunction::evalReal(QBExpression& param, QBExecPoint& ep, double& value, uint16_t code) {
+bool QBFunction::evalReal(QBExpression& param, QBExecPoint& ep, double& value, QBExecError code) {
   // A number written in the script or a variable holding one needs no exec point.
   const int direct = param.evalNumber(value);
   if (direct == 1) return true;

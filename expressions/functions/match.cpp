@@ -10,10 +10,10 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
-#include "expressions/functions/regexcache.h"
+#include "expressions/base/regexcache.h"
 #include "expressions/functions/textbuilder.h"
-#include "expressions/globals.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/globals.h"
+#include "expressions/base/operands.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ bool store_position(QBVariable& variable, int32_t position) {
 }
 
 // The compiled pattern, or null after error `code` with the compiler's message.
-QBRegex* compiled_pattern(const QBString& pattern, bool caseSensitive, uint16_t code, uint16_t line,
+QBRegex* compiled_pattern(const QBString& pattern, bool caseSensitive, QBExecError code, uint16_t line,
                           uint16_t column) {
   QBRegexError error;
   QBRegex* regex = QBregexcache.find(pattern, !caseSensitive, error);
@@ -50,7 +50,7 @@ QBRegex* compiled_pattern(const QBString& pattern, bool caseSensitive, uint16_t 
 
 // A search that ended in a matcher error (a pattern that backtracks without end)
 // is the pattern's error `code`, with the matcher's message.
-bool search_failed(const QBRegex* regex, uint16_t code, uint16_t line, uint16_t column) {
+bool search_failed(const QBRegex* regex, QBExecError code, uint16_t line, uint16_t column) {
   if (!regex_failed(regex)) return false;
   QBexecerrors.add(code, line, column, QBString::fromCString(regex_error_text(regex)));
   return true;
@@ -71,7 +71,7 @@ int QBMatch::parse(QBScriptPoint& sp, bool the) {
   } escapes{sp, sp.getEscapes()};
   sp.setEscapes(true);
   if (!getParamList(sp, params_) || params_ == nullptr || params_->next == nullptr) {
-    return parseFailed(sp, 236);
+    return parseFailed(sp, QB_PE_MATCH_PARAMS);
   }
   return QB_PARSE_OK;
 }
@@ -97,11 +97,11 @@ int QBMatch::eval(QBExecPoint& ep) {
   }
   // The pattern is looked up only now: evaluating the text may run handlers that
   // fill the cache with other patterns.
-  QBRegex* regex = compiled_pattern(ep.getString(), ep.caseSensitive, 300, line_, column_);
+  QBRegex* regex = compiled_pattern(ep.getString(), ep.caseSensitive, QB_EE_MATCH_PATTERN, line_, column_);
   if (regex == nullptr) return 0;
   const QBString text = searched.getString();
   const bool matched = regex_exec(regex, text.sptr, text.length) == 1;
-  if (!matched && search_failed(regex, 300, line_, column_)) return 0;
+  if (!matched && search_failed(regex, QB_EE_MATCH_PATTERN, line_, column_)) return 0;
   if (!assign(variables, text, matched, regex)) return 0;
   set_boolean_result(ep, matched);
   return 1;
@@ -146,7 +146,7 @@ int QBMatch::assign(QBParameter* first, const QBString& text, bool matched, cons
 int QBReplacetext::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!get3Params(sp, text_, pattern_, replacement_)) return parseFailed(sp, 341);
+  if (!get3Params(sp, text_, pattern_, replacement_)) return parseFailed(sp, QB_PE_REPLACETEXT_PARAMS);
   return QB_PARSE_OK;
 }
 
@@ -169,7 +169,7 @@ int QBReplacetext::eval(QBExecPoint& ep) {
   }
   // Looked up once the texts are in: evaluating them may run handlers that fill the
   // cache with other patterns.
-  QBRegex* regex = compiled_pattern(pattern.getString(), ep.caseSensitive, 500, line_, column_);
+  QBRegex* regex = compiled_pattern(pattern.getString(), ep.caseSensitive, QB_EE_REPLACETEXT_PARAM, line_, column_);
   if (regex == nullptr) return 0;
   ep.kind = QB_VALUE_STRING;
   const QBString text = ep.getString();
@@ -182,7 +182,7 @@ int QBReplacetext::eval(QBExecPoint& ep) {
   bool replaced = false;
   while (next < text.length) {
     if (regex_exec(regex, text.sptr, text.length, next) != 1) {
-      if (search_failed(regex, 500, line_, column_)) return 0;
+      if (search_failed(regex, QB_EE_REPLACETEXT_PARAM, line_, column_)) return 0;
       break;
     }
     const QBRegexSlot whole = regex_slot(regex, 0);

@@ -7,7 +7,7 @@
 #include "core/base/globals.h"
 #include "core/base/random.h"
 #include "core/values/execpoint.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 #include "platform/os.h"
 
 namespace {
@@ -45,28 +45,28 @@ double annuity_of(double rate, double periods) {
 double compound_of(double rate, double periods) { return std::pow(1 + rate, periods); }
 
 // Parse, parameter and domain errors.
-constexpr QBMathRule kAbs{3, 3, 0, false, abs_of};
-constexpr QBMathRule kAcos{5, 6, 7, true, acos_of};
-constexpr QBMathRule kAsin{18, 26, 27, true, asin_of};
-constexpr QBMathRule kAtan{23, 34, 35, false, atan_of};
-constexpr QBMathRule kCos{64, 129, 130, false, cos_of};
-constexpr QBMathRule kExp{120, 195, 196, false, exp_of};
-constexpr QBMathRule kExp1{100, 184, 185, false, exp1_of};
-constexpr QBMathRule kExp10{99, 182, 183, true, exp10_of};
-constexpr QBMathRule kExp2{101, 186, 187, true, exp2_of};
-constexpr QBMathRule kLn{214, 285, 286, false, ln_of};
-constexpr QBMathRule kLn1{213, 283, 284, false, ln1_of};
-constexpr QBMathRule kLog10{223, 290, 291, false, log10_of};
-constexpr QBMathRule kLog2{224, 292, 293, false, log2_of};
-constexpr QBMathRule kSin{381, 547, 548, false, sin_of};
-constexpr QBMathRule kSqrt{386, 553, 554, false, sqrt_of};
-constexpr QBMathRule kTan{414, 587, 588, false, tan_of};
-constexpr QBMathRule kTrunc{423, 601, 0, false, trunc_of};
+constexpr QBMathRule kAbs{QB_PE_ABS_PARAMS, QB_EE_ABS_PARAM, QB_EE_NONE, false, abs_of};
+constexpr QBMathRule kAcos{QB_PE_ACOS_PARAMS, QB_EE_ACOS_PARAM, QB_EE_ACOS_DOMAIN, true, acos_of};
+constexpr QBMathRule kAsin{QB_PE_ASIN_PARAMS, QB_EE_ASIN_PARAM, QB_EE_ASIN_DOMAIN, true, asin_of};
+constexpr QBMathRule kAtan{QB_PE_ATAN_PARAMS, QB_EE_ATAN_PARAM, QB_EE_ATAN_DOMAIN, false, atan_of};
+constexpr QBMathRule kCos{QB_PE_COS_PARAMS, QB_EE_COS_PARAM, QB_EE_COS_DOMAIN, false, cos_of};
+constexpr QBMathRule kExp{QB_PE_EXP_PARAMS, QB_EE_EXP_PARAM, QB_EE_EXP_DOMAIN, false, exp_of};
+constexpr QBMathRule kExp1{QB_PE_EXP1_PARAMS, QB_EE_EXP1_PARAM, QB_EE_EXP1_DOMAIN, false, exp1_of};
+constexpr QBMathRule kExp10{QB_PE_EXP10_PARAMS, QB_EE_EXP10_PARAM, QB_EE_EXP10_DOMAIN, true, exp10_of};
+constexpr QBMathRule kExp2{QB_PE_EXP2_PARAMS, QB_EE_EXP2_PARAM, QB_EE_EXP2_DOMAIN, true, exp2_of};
+constexpr QBMathRule kLn{QB_PE_LN_PARAMS, QB_EE_LN_PARAM, QB_EE_LN_DOMAIN, false, ln_of};
+constexpr QBMathRule kLn1{QB_PE_LN1_PARAMS, QB_EE_LN1_PARAM, QB_EE_LN1_DOMAIN, false, ln1_of};
+constexpr QBMathRule kLog10{QB_PE_LOG10_PARAMS, QB_EE_LOG10_PARAM, QB_EE_LOG10_DOMAIN, false, log10_of};
+constexpr QBMathRule kLog2{QB_PE_LOG2_PARAMS, QB_EE_LOG2_PARAM, QB_EE_LOG2_DOMAIN, false, log2_of};
+constexpr QBMathRule kSin{QB_PE_SIN_PARAMS, QB_EE_SIN_PARAM, QB_EE_SIN_DOMAIN, false, sin_of};
+constexpr QBMathRule kSqrt{QB_PE_SQRT_PARAMS, QB_EE_SQRT_PARAM, QB_EE_SQRT_DOMAIN, false, sqrt_of};
+constexpr QBMathRule kTan{QB_PE_TAN_PARAMS, QB_EE_TAN_PARAM, QB_EE_TAN_DOMAIN, false, tan_of};
+constexpr QBMathRule kTrunc{QB_PE_TRUNC_PARAMS, QB_EE_TRUNC_PARAM, QB_EE_NONE, false, trunc_of};
 
 // Parse error, errors of the first and the second parameter, domain error.
-constexpr QBMath2Rule kAtan2{22, 31, 32, 33, atan2_of};
-constexpr QBMath2Rule kAnnuity{10, 19, 18, 0, annuity_of};
-constexpr QBMath2Rule kCompound{55, 113, 112, 0, compound_of};
+constexpr QBMath2Rule kAtan2{QB_PE_ATAN2_PARAMS, QB_EE_ATAN2_Y, QB_EE_ATAN2_X, QB_EE_ATAN2_DOMAIN, atan2_of};
+constexpr QBMath2Rule kAnnuity{QB_PE_ANNUITY_PARAMS, QB_EE_ANNUITY_RATE, QB_EE_ANNUITY_PERIODS, QB_EE_NONE, annuity_of};
+constexpr QBMath2Rule kCompound{QB_PE_COMPOUND_PARAMS, QB_EE_COMPOUND_RATE, QB_EE_COMPOUND_PERIODS, QB_EE_NONE, compound_of};
 
 }  // namespace
 
@@ -137,7 +137,7 @@ int QBMath2Function::eval(QBExecPoint& ep) {
 
 int QBRounding::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1or2Params(sp, value_, places_, the)) return parseFailed(sp, 353);
+  if (!get1or2Params(sp, value_, places_, the)) return parseFailed(sp, QB_PE_ROUND_PARAMS);
   return QB_PARSE_OK;
 }
 
@@ -145,12 +145,12 @@ int QBRounding::eval(QBExecPoint& ep) {
   double multiplier = 1;
   if (places_ != nullptr) {
     double places;
-    if (!evalReal(*places_, ep, places, 515)) return 0;
+    if (!evalReal(*places_, ep, places, QB_EE_ROUND_PARAM)) return 0;
     // The double just above 10: with exactly 10, round(1.005, 2) would give 1.
     multiplier = std::pow(10.000000000000002, places);
   }
   double x;
-  if (!evalReal(*value_, ep, x, 515)) return 0;
+  if (!evalReal(*value_, ep, x, QB_EE_ROUND_PARAM)) return 0;
   const double c = x * multiplier;
   double rounded;
   if (!to_even_) {
@@ -168,13 +168,13 @@ int QBRounding::eval(QBExecPoint& ep) {
 
 int QBRandom::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, limit_, the)) return parseFailed(sp, 303);
+  if (!get1Param(sp, limit_, the)) return parseFailed(sp, QB_PE_RANDOM_PARAMS);
   return QB_PARSE_OK;
 }
 
 int QBRandom::eval(QBExecPoint& ep) {
   double n;
-  if (!evalReal(*limit_, ep, n, 468)) return 0;
+  if (!evalReal(*limit_, ep, n, QB_EE_RANDOM_PARAM)) return 0;
   const double k = n < 0 ? std::ceil(n - 0.5) : std::floor(n + 0.5);
   // No whole number lies between 1 and a limit below 1 (nor one past 32 bits).
   if (!(k >= 1 && k <= INT32_MAX)) {

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "core/base/errorcodes.h"
 #include "expressions/functions/function.h"
 
 // What a one-number function computes and the errors it gives.
 struct QBMathRule {
-  uint16_t parseError;
-  uint16_t paramError;
-  uint16_t domainError;  // 0: the result is given whatever it is
+  QBParseError parseError;
+  QBExecError paramError;
+  QBExecError domainError;  // 0: the result is given whatever it is
   bool checksErrno;      // the C library's range report also gives the domain error
   double (*compute)(double);
 };
@@ -48,10 +49,10 @@ class QBTrunc final : public QBMathFunction { public: QBTrunc(); };
 
 // What a two-number function computes and the errors it gives.
 struct QBMath2Rule {
-  uint16_t parseError;
-  uint16_t firstError;
-  uint16_t secondError;
-  uint16_t domainError;  // 0: the result is given whatever it is
+  QBParseError parseError;
+  QBExecError firstError;
+  QBExecError secondError;
+  QBExecError domainError;  // 0: the result is given whatever it is
   double (*compute)(double, double);
 };
 

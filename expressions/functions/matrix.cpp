@@ -10,7 +10,7 @@
 int QBMatrixmultiply::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!get2Params(sp, left_, right_)) return parseFailed(sp, 237);
+  if (!get2Params(sp, left_, right_)) return parseFailed(sp, QB_PE_MATRIXMULTIPLY_PARAMS);
   return QB_PARSE_OK;
 }
 
@@ -32,7 +32,7 @@ int QBMatrixmultiply::eval(QBExecPoint& ep) {
 
 int QBTranspose::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, source_, the)) return parseFailed(sp, 422);
+  if (!get1Param(sp, source_, the)) return parseFailed(sp, QB_PE_TRANSPOSE_PARAMS);
   return QB_PARSE_OK;
 }
 

@@ -5,7 +5,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/execpoint.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ void md5_final(QBMd5Context& context, unsigned char digest[16]) {
 
 int QBMd5digest::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, value_, the)) return parseFailed(sp, 240);
+  if (!get1Param(sp, value_, the)) return parseFailed(sp, QB_PE_MD5DIGEST_PARAMS);
   return QB_PARSE_OK;
 }
 

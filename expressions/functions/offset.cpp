@@ -8,7 +8,7 @@
 #include "core/base/globals.h"
 #include "core/values/execpoint.h"
 #include "core/values/textutil.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ QBWordoffset::QBWordoffset() : QBOffset(QB_CHUNK_WORD) {}
 int QBOffset::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!get2or3Params(sp, needle_, haystack_, skip_)) return parseFailed(sp, 257);
+  if (!get2or3Params(sp, needle_, haystack_, skip_)) return parseFailed(sp, QB_PE_OFFSET_PARAMS);
   return QB_PARSE_OK;
 }
 
@@ -61,7 +61,7 @@ int QBOffset::eval(QBExecPoint& ep) {
   uint64_t skip = 0;
   if (skip_ != nullptr) {
     double value;
-    if (!evalReal(*skip_, ep, value, 363)) return 0;
+    if (!evalReal(*skip_, ep, value, QB_EE_OFFSET_TEXT)) return 0;
     const double rounded = value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5);
     if (std::isnan(rounded)) {
       QBexecerrors.addExec(QB_EE_OFFSET_TEXT, line_, column_);

@@ -15,7 +15,7 @@
 #include "core/values/variable.h"
 #include "expressions/chunks/chunk.h"
 #include "expressions/functions/textbuilder.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 #include "objects/base/object.h"
 
 namespace {
@@ -80,13 +80,13 @@ QBHandler* QBHandlerFunction::handlerFor(const QBExecPoint& ep) const {
 int QBParam::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   keepHandler(sp);
-  if (!get1Param(sp, index_, the)) return parseFailed(sp, 265);
+  if (!get1Param(sp, index_, the)) return parseFailed(sp, QB_PE_PARAM_PARAMS);
   return QB_PARSE_OK;
 }
 
 int QBParam::eval(QBExecPoint& ep) {
   double value;
-  if (!evalReal(*index_, ep, value, 381)) return 0;
+  if (!evalReal(*index_, ep, value, QB_EE_PARAM_OUT_OF_RANGE)) return 0;
   const double rounded = value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5);
   QBHandler* handler = handlerFor(ep);
   if (rounded == 0 && handler != nullptr) return handler->getParam(0, ep);
@@ -133,7 +133,7 @@ int QBParams::eval(QBExecPoint& ep) {
          text.append(value.getString()) && text.append("\"", 1);
   }
   if (!ok || !take_text(ep, text)) {
-    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
+    QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
     return 0;
   }
   return 1;
@@ -162,7 +162,7 @@ int QBLocalnames::eval(QBExecPoint& ep) {
     return 1;
   }
   if (!handler->getVarNames(ep, globals_)) {
-    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
+    QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
     return 0;
   }
   return 1;
@@ -175,7 +175,7 @@ int QBGlobalnames::eval(QBExecPoint& ep) {
     ok = (v == QBglobals || text.append(",", 1)) && text.append(v->getName());
   }
   if (!ok || !take_text(ep, text)) {
-    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
+    QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
     return 0;
   }
   return 1;
@@ -196,7 +196,7 @@ namespace {
 
 int names_result(int made, uint16_t line, uint16_t column) {
   if (made) return 1;
-  QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line, column);
+  QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line, column);
   return 0;
 }
 
@@ -217,7 +217,7 @@ int QBPropertynames::eval(QBExecPoint& ep) {
 
 int QBKeys::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, variable_, the)) return parseFailed(sp, extents_ ? 121 : 208);
+  if (!get1Param(sp, variable_, the)) return parseFailed(sp, extents_ ? QB_PE_EXTENTS_PARAMS : QB_PE_KEYS_PARAMS);
   return QB_PARSE_OK;
 }
 
@@ -243,19 +243,19 @@ int QBValue::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   keepHandler(sp);
   if (the) {
-    if (!get1Param(sp, text_, true)) return parseFailed(sp, 439);
+    if (!get1Param(sp, text_, true)) return parseFailed(sp, QB_PE_VALUE_PARAMS);
     return QB_PARSE_OK;
   }
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_OPEN_PAREN) return parseFailed(sp, 124);
-  if (!sp.parseExpression(false, false, text_)) return parseFailed(sp, 439);
+  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_OPEN_PAREN) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
+  if (!sp.parseExpression(false, false, text_)) return parseFailed(sp, QB_PE_VALUE_PARAMS);
   if (sp.next(cls) != QB_SCAN_OK || (cls != QB_TOKEN_CLOSE_PAREN && cls != QB_TOKEN_COMMA)) {
-    return parseFailed(sp, 125);
+    return parseFailed(sp, QB_PE_PARAMETER_LIST);
   }
   if (cls == QB_TOKEN_CLOSE_PAREN) return QB_PARSE_OK;
   object_.reset(new QBChunk(false));
-  if (object_ == nullptr || !object_->parse(sp, false)) return parseFailed(sp, 440);
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, 125);
+  if (object_ == nullptr || !object_->parse(sp, false)) return parseFailed(sp, QB_PE_VALUE_OBJECT);
+  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   return QB_PARSE_OK;
 }
 
@@ -305,7 +305,7 @@ int QBValue::eval(QBExecPoint& ep) {
 int QBMerge::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   keepHandler(sp);
-  if (!get1Param(sp, text_, the)) return parseFailed(sp, 243);
+  if (!get1Param(sp, text_, the)) return parseFailed(sp, QB_PE_MERGE_PARAMS);
   return QB_PARSE_OK;
 }
 

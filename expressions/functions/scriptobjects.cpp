@@ -6,7 +6,7 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "expressions/functions/textbuilder.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 
@@ -29,7 +29,7 @@ bool shows_text(const QBObject* object) {
 
 int QBMe::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (the) return parseFailed(sp, 241);
+  if (the) return parseFailed(sp, QB_PE_ME_AFTER_THE);
   return QB_PARSE_OK;
 }
 
@@ -47,13 +47,13 @@ int QBTarget::parse(QBScriptPoint& sp, bool the) {
   if (the) return QB_PARSE_OK;
   QBTokenClass cls;
   const int read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) return parseFailed(sp, 125);
+  if (read == QB_SCAN_ERROR) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   if (read != QB_SCAN_OK || cls != QB_TOKEN_OPEN_PAREN) {
     if (read == QB_SCAN_OK) sp.backup();
     bare_ = true;
     return QB_PARSE_OK;
   }
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, 125);
+  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   return QB_PARSE_OK;
 }
 
@@ -86,7 +86,7 @@ int QBFrontBackScripts::eval(QBExecPoint& ep) {
     } while (ok && entry != ring);
   }
   if (!ok || !ep.copyString(text.data(), text.length())) {
-    QBexecerrors.addExec(QB_EE_DECOMPRESS_PARAM, line_, column_);
+    QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
     return 0;
   }
   ep.kind = QB_VALUE_STRING;

@@ -10,7 +10,7 @@
 #include "core/engine/socket.h"
 #include "core/engine/sockettable.h"
 #include "core/values/execpoint.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 int QBHostname::eval(QBExecPoint& ep) {
   socket_host_name(ep);
@@ -19,12 +19,12 @@ int QBHostname::eval(QBExecPoint& ep) {
 
 int QBHostaddress::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, socket_, the)) return parseFailed(sp, peer_ ? 270 : 179);
+  if (!get1Param(sp, socket_, the)) return parseFailed(sp, peer_ ? QB_PE_PEERADDRESS_PARAMS : QB_PE_HOSTADDRESS_PARAMS);
   return QB_PARSE_OK;
 }
 
 int QBHostaddress::eval(QBExecPoint& ep) {
-  const uint16_t code = peer_ ? 384 : 246;
+  const QBExecError code = peer_ ? QB_EE_PEERADDRESS_PARAM : QB_EE_HOSTADDRESS_PARAM;
   if (socket_->eval(ep) == 0 || !operand_text(ep)) {
     QBexecerrors.addExec(code, line_, column_);
     return 0;
@@ -58,7 +58,7 @@ int QBHostaddress::eval(QBExecPoint& ep) {
 
 int QBHostlookup::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, value_, the)) return parseFailed(sp, toName_ ? 180 : 182);
+  if (!get1Param(sp, value_, the)) return parseFailed(sp, toName_ ? QB_PE_HOSTADDRESSTONAME_PARAMS : QB_PE_HOSTNAMETOADDRESS_PARAMS);
   return QB_PARSE_OK;
 }
 

@@ -14,7 +14,7 @@
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 namespace {
 
@@ -132,12 +132,12 @@ bool list_number(QBExecPoint& ep, double& value) {
 
 }  // namespace
 
-QBAverage::QBAverage() : QBListStatistic(QB_STATISTIC_AVERAGE, 24, 36) {}
-QBMax::QBMax() : QBListStatistic(QB_STATISTIC_MAX, 238, 305) {}
-QBMedian::QBMedian() : QBListStatistic(QB_STATISTIC_MEDIAN, 242, 308) {}
-QBMin::QBMin() : QBListStatistic(QB_STATISTIC_MIN, 244, 315) {}
-QBStandarddeviation::QBStandarddeviation() : QBListStatistic(QB_STATISTIC_STDDEV, 399, 573) {}
-QBSum::QBSum() : QBListStatistic(QB_STATISTIC_SUM, 407, 583) {}
+QBAverage::QBAverage() : QBListStatistic(QB_STATISTIC_AVERAGE, QB_PE_AVERAGE_PARAMS, QB_EE_AVERAGE_PARAM) {}
+QBMax::QBMax() : QBListStatistic(QB_STATISTIC_MAX, QB_PE_MAX_PARAMS, QB_EE_MAX_PARAM) {}
+QBMedian::QBMedian() : QBListStatistic(QB_STATISTIC_MEDIAN, QB_PE_MEDIAN_PARAMS, QB_EE_MEDIAN_PARAM) {}
+QBMin::QBMin() : QBListStatistic(QB_STATISTIC_MIN, QB_PE_MIN_PARAMS, QB_EE_MIN_PARAM) {}
+QBStandarddeviation::QBStandarddeviation() : QBListStatistic(QB_STATISTIC_STDDEV, QB_PE_STDDEV_PARAMS, QB_EE_STDDEV_PARAM) {}
+QBSum::QBSum() : QBListStatistic(QB_STATISTIC_SUM, QB_PE_SUM_PARAMS, QB_EE_SUM_PARAM) {}
 
 QBListStatistic::~QBListStatistic() { QBParameter::deleteList(params_); }
 

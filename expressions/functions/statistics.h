@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/base/errorcodes.h"
 #include "expressions/functions/function.h"
 
 class QBParameter;
@@ -17,7 +18,7 @@ class QBListStatistic : public QBFunction {
 
  protected:
   // The statistic id, and the function's parse and execution errors.
-  QBListStatistic(uint16_t statistic, uint16_t parseError, uint16_t error)
+  QBListStatistic(uint16_t statistic, QBParseError parseError, QBExecError error)
       : statistic_(statistic), parse_error_(parseError), error_(error) {}
 
  private:
@@ -26,8 +27,8 @@ class QBListStatistic : public QBFunction {
   int evalNumberList(QBExecPoint& ep);
 
   uint16_t statistic_;
-  uint16_t parse_error_;
-  uint16_t error_;
+  QBParseError parse_error_;
+  QBExecError error_;
   QBParameter* params_ = nullptr;  // owned: the list, null when empty
 };
 

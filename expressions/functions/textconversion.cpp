@@ -12,7 +12,7 @@
 #include "core/values/encoding.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 namespace {
 
@@ -115,20 +115,20 @@ bool scramble(QBExecPoint& ep) {
   return ok;
 }
 
-constexpr QBTextRule kBase64decode{25, 37, base64_decode};
-constexpr QBTextRule kBase64encode{26, 38, base64_encode};
-constexpr QBTextRule kChartonum{31, 59, char_to_num};
-constexpr QBTextRule kQbencrypt{96, 180, scramble};
-constexpr QBTextRule kIsotomac{207, 273, iso_to_mac};
-constexpr QBTextRule kMactoiso{226, 295, mac_to_iso};
-constexpr QBTextRule kUnidecode{430, 607, uni_decode};
-constexpr QBTextRule kUniencode{431, 608, uni_encode};
-constexpr QBTextRule kUrldecode{436, 611, url_decode};
-constexpr QBTextRule kUrlencode{437, 612, url_encode};
-constexpr QBTextRule kLower{419, 596, to_lower};
-constexpr QBTextRule kToupper{421, 598, to_upper};
-constexpr QBTextRule kLen{212, 280, length_of};
-constexpr QBTextRule kIsnumber{206, 272, is_number};
+constexpr QBTextRule kBase64decode{QB_PE_BASE64DECODE_PARAMS, QB_EE_BASE64DECODE_PARAM, base64_decode};
+constexpr QBTextRule kBase64encode{QB_PE_BASE64ENCODE_PARAMS, QB_EE_BASE64ENCODE_PARAM, base64_encode};
+constexpr QBTextRule kChartonum{QB_PE_CHARTONUM_PARAMS, QB_EE_CHARTONUM_PARAM, char_to_num};
+constexpr QBTextRule kQbencrypt{QB_PE_QBENCRYPT_PARAMS, QB_EE_QBENCRYPT_PARAM, scramble};
+constexpr QBTextRule kIsotomac{QB_PE_ISOTOMAC_PARAMS, QB_EE_ISOTOMAC_PARAM, iso_to_mac};
+constexpr QBTextRule kMactoiso{QB_PE_MACTOISO_PARAMS, QB_EE_MACTOISO_PARAM, mac_to_iso};
+constexpr QBTextRule kUnidecode{QB_PE_UNIDECODE_PARAMS, QB_EE_UNIDECODE_PARAM, uni_decode};
+constexpr QBTextRule kUniencode{QB_PE_UNIENCODE_PARAMS, QB_EE_UNIENCODE_PARAM, uni_encode};
+constexpr QBTextRule kUrldecode{QB_PE_URLDECODE_PARAMS, QB_EE_URLDECODE_PARAM, url_decode};
+constexpr QBTextRule kUrlencode{QB_PE_URLENCODE_PARAMS, QB_EE_URLENCODE_PARAM, url_encode};
+constexpr QBTextRule kLower{QB_PE_TOLOWER_PARAMS, QB_EE_TOLOWER_PARAM, to_lower};
+constexpr QBTextRule kToupper{QB_PE_TOUPPER_PARAMS, QB_EE_TOUPPER_PARAM, to_upper};
+constexpr QBTextRule kLen{QB_PE_LENGTH_PARAMS, QB_EE_LENGTH_PARAM, length_of};
+constexpr QBTextRule kIsnumber{QB_PE_ISNUMBER_PARAMS, QB_EE_ISNUMBER_PARAM, is_number};
 
 }  // namespace
 
@@ -163,13 +163,13 @@ int QBTextFunction::eval(QBExecPoint& ep) {
 
 int QBNumtochar::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, code_, the)) return parseFailed(sp, 256);
+  if (!get1Param(sp, code_, the)) return parseFailed(sp, QB_PE_NUMTOCHAR_PARAMS);
   return QB_PARSE_OK;
 }
 
 int QBNumtochar::eval(QBExecPoint& ep) {
   double n;
-  if (!evalReal(*code_, ep, n, 340)) return 0;
+  if (!evalReal(*code_, ep, n, QB_EE_NUMTOCHAR_PARAM)) return 0;
   const double rounded = n < 0 ? std::ceil(n - 0.5) : std::floor(n + 0.5);
   if (!std::isfinite(rounded)) {
     QBexecerrors.addExec(QB_EE_NUMTOCHAR_PARAM, line_, column_);
@@ -194,12 +194,12 @@ int QBBaseconvert::parse(QBScriptPoint& sp, bool the) {
     number_.reset();
     source_.reset();
     target_.reset();
-    return parseFailed(sp, 27);
+    return parseFailed(sp, QB_PE_BASECONVERT_PARAMS);
   }
   return QB_PARSE_OK;
 }
 
-bool QBBaseconvert::evalBase(QBExpression& param, QBExecPoint& ep, uint32_t& base, uint16_t code) {
+bool QBBaseconvert::evalBase(QBExpression& param, QBExecPoint& ep, uint32_t& base, QBExecError code) {
   double value;
   if (!evalReal(param, ep, value, code)) return false;
   const double rounded = value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5);
@@ -214,8 +214,8 @@ bool QBBaseconvert::evalBase(QBExpression& param, QBExecPoint& ep, uint32_t& bas
 int QBBaseconvert::eval(QBExecPoint& ep) {
   uint32_t target;
   uint32_t source;
-  if (!evalBase(*target_, ep, target, 39)) return 0;
-  if (!evalBase(*source_, ep, source, 41)) return 0;
+  if (!evalBase(*target_, ep, target, QB_EE_BASECONVERT_VALUE)) return 0;
+  if (!evalBase(*source_, ep, source, QB_EE_BASECONVERT_TARGET_BASE)) return 0;
   if (!number_->eval(ep) || !operand_text(ep)) {
     QBexecerrors.addExec(QB_EE_BASECONVERT_SOURCE_BASE, line_, column_);
     return 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/base/errorcodes.h"
 #include "expressions/functions/function.h"
 
 // How a one-parameter text function replaces the exec point's value: false on
@@ -12,8 +13,8 @@
 using QBTextTransform = bool (*)(QBExecPoint& ep);
 
 struct QBTextRule {
-  uint16_t parseError;
-  uint16_t error;  // the parameter fails, or the conversion does
+  QBParseError parseError;
+  QBExecError error;  // the parameter fails, or the conversion does
   QBTextTransform transform;
 };
 
@@ -63,7 +64,7 @@ class QBBaseconvert final : public QBFunction {
 
  private:
   // A base parameter rounded, or false after error code.
-  bool evalBase(QBExpression& param, QBExecPoint& ep, uint32_t& base, uint16_t code);
+  bool evalBase(QBExpression& param, QBExecPoint& ep, uint32_t& base, QBExecError code);
 
   Param number_;
   Param source_;

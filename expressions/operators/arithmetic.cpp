@@ -6,7 +6,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/variable.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 #include "platform/os.h"
 
 namespace {
@@ -15,13 +15,13 @@ constexpr uint16_t kPowerId = QB_OPERATOR_POWER;
 
 // Operator id; errors: left, right, array on the right, division by zero, range,
 // element-wise operation; rank.
-constexpr QBArithmeticRule kPow{kPowerId, 399, 400, 0, 0, 401, 0, QB_RANK_POWER};
-constexpr QBArithmeticRule kTimes{QB_OPERATOR_MULTIPLY, 593, 594, 0, 0, 595, 592, QB_RANK_MULTIPLY};
-constexpr QBArithmeticRule kOver{QB_OPERATOR_DIVIDE, 374, 375, 376, 378, 377, 373, QB_RANK_MULTIPLY};
-constexpr QBArithmeticRule kDiv{QB_OPERATOR_DIV, 155, 156, 157, 159, 158, 154, QB_RANK_MULTIPLY};
-constexpr QBArithmeticRule kMod{QB_OPERATOR_MOD, 317, 318, 319, 321, 320, 316, QB_RANK_MULTIPLY};
-constexpr QBArithmeticRule kPlus{QB_OPERATOR_ADD, 393, 394, 0, 0, 395, 8, QB_RANK_ADD};
-constexpr QBArithmeticRule kMinus{QB_OPERATOR_SUBTRACT, 311, 312, 313, 0, 314, 310, QB_RANK_ADD};
+constexpr QBArithmeticRule kPow{kPowerId, QB_EE_POWER_LEFT, QB_EE_POWER_RIGHT, QB_EE_NONE, QB_EE_NONE, QB_EE_POWER_RANGE, QB_EE_NONE, QB_RANK_POWER};
+constexpr QBArithmeticRule kTimes{QB_OPERATOR_MULTIPLY, QB_EE_TIMES_LEFT, QB_EE_TIMES_RIGHT, QB_EE_NONE, QB_EE_NONE, QB_EE_TIMES_RANGE, QB_EE_TIMES_ARRAYS, QB_RANK_MULTIPLY};
+constexpr QBArithmeticRule kOver{QB_OPERATOR_DIVIDE, QB_EE_OVER_LEFT, QB_EE_OVER_RIGHT, QB_EE_OVER_ARRAY_RIGHT, QB_EE_OVER_BY_ZERO, QB_EE_OVER_RANGE, QB_EE_OVER_ARRAYS, QB_RANK_MULTIPLY};
+constexpr QBArithmeticRule kDiv{QB_OPERATOR_DIV, QB_EE_DIV_LEFT, QB_EE_DIV_RIGHT, QB_EE_DIV_ARRAY_RIGHT, QB_EE_DIV_BY_ZERO, QB_EE_DIV_RANGE, QB_EE_DIV_ARRAYS, QB_RANK_MULTIPLY};
+constexpr QBArithmeticRule kMod{QB_OPERATOR_MOD, QB_EE_MOD_LEFT, QB_EE_MOD_RIGHT, QB_EE_MOD_ARRAY_RIGHT, QB_EE_MOD_BY_ZERO, QB_EE_MOD_RANGE, QB_EE_MOD_ARRAYS, QB_RANK_MULTIPLY};
+constexpr QBArithmeticRule kPlus{QB_OPERATOR_ADD, QB_EE_PLUS_LEFT, QB_EE_PLUS_RIGHT, QB_EE_NONE, QB_EE_NONE, QB_EE_PLUS_RANGE, QB_EE_ADD_ARRAYS, QB_RANK_ADD};
+constexpr QBArithmeticRule kMinus{QB_OPERATOR_SUBTRACT, QB_EE_MINUS_LEFT, QB_EE_MINUS_RIGHT, QB_EE_MINUS_ARRAY_RIGHT, QB_EE_NONE, QB_EE_MINUS_RANGE, QB_EE_MINUS_ARRAYS, QB_RANK_ADD};
 
 
 }  // namespace

@@ -6,18 +6,19 @@
 
 #include <cstdint>
 
+#include "core/base/errorcodes.h"
 #include "core/script/expression.h"
 #include "core/values/scratchpoint.h"
 
 // The error codes and array rules of one arithmetic operator.
 struct QBArithmeticRule {
   uint16_t operatorId;  // the operator table's id: 4 "^", 6 "*" ... 11 "-"
-  uint16_t leftError;
-  uint16_t rightError;
-  uint16_t arrayRightError;  // an array on the right; 0 when it is taken
-  uint16_t zeroError;        // division by zero; 0 when the operator cannot divide
-  uint16_t rangeError;
-  uint16_t arrayError;       // the element-wise operation failed; 0: no arrays at all
+  QBExecError leftError;
+  QBExecError rightError;
+  QBExecError arrayRightError;  // an array on the right; 0 when it is taken
+  QBExecError zeroError;        // division by zero; 0 when the operator cannot divide
+  QBExecError rangeError;
+  QBExecError arrayError;       // the element-wise operation failed; 0: no arrays at all
   int32_t rank;
 };
 

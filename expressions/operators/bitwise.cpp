@@ -3,7 +3,7 @@
 #include "core/values/execpoint.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 int QBBitOperator::eval(QBExecPoint& ep) {
   // The prefix form evaluates its operand in place.
@@ -29,14 +29,14 @@ int QBBitOperator::evalRight(QBExecPoint& ep, QBExecPoint& value, uint32_t x) {
   return 1;
 }
 
-QBBitNot::QBBitNot() : QBBitOperator(0, 339, QB_RANK_UNARY) {}
+QBBitNot::QBBitNot() : QBBitOperator(QB_EE_NONE, QB_EE_BITNOT_OPERAND, QB_RANK_UNARY) {}
 uint32_t QBBitNot::combine(uint32_t, uint32_t y) const { return ~y; }
 
-QBBitAnd::QBBitAnd() : QBBitOperator(16, 17, QB_RANK_BITAND) {}
+QBBitAnd::QBBitAnd() : QBBitOperator(QB_EE_BITAND_LEFT, QB_EE_BITAND_RIGHT, QB_RANK_BITAND) {}
 uint32_t QBBitAnd::combine(uint32_t x, uint32_t y) const { return x & y; }
 
-QBBitXor::QBBitXor() : QBBitOperator(626, 627, QB_RANK_BITXOR) {}
+QBBitXor::QBBitXor() : QBBitOperator(QB_EE_BITXOR_LEFT, QB_EE_BITXOR_RIGHT, QB_RANK_BITXOR) {}
 uint32_t QBBitXor::combine(uint32_t x, uint32_t y) const { return x ^ y; }
 
-QBBitOr::QBBitOr() : QBBitOperator(371, 372, QB_RANK_BITOR) {}
+QBBitOr::QBBitOr() : QBBitOperator(QB_EE_BITOR_LEFT, QB_EE_BITOR_RIGHT, QB_RANK_BITOR) {}
 uint32_t QBBitOr::combine(uint32_t x, uint32_t y) const { return x | y; }

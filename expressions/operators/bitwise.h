@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "core/base/errorcodes.h"
 #include "core/script/expression.h"
 #include "core/values/scratchpoint.h"
 
 class QBBitOperator : public QBExpression {
  public:
   // leftError 0: a prefix operator with its operand on the right.
-  QBBitOperator(uint16_t leftError, uint16_t rightError, int32_t rank)
+  QBBitOperator(QBExecError leftError, QBExecError rightError, int32_t rank)
       : left_error_(leftError), right_error_(rightError) {
     rank_ = rank;
   }
@@ -25,8 +26,8 @@ class QBBitOperator : public QBExpression {
   // the result combined with the left bits x.
   int evalRight(QBExecPoint& ep, QBExecPoint& value, uint32_t x);
 
-  uint16_t left_error_;
-  uint16_t right_error_;
+  QBExecError left_error_;
+  QBExecError right_error_;
   QBScratchPoint scratch_;  // the right operand's value beside the left one
 };
 

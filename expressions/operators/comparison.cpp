@@ -6,28 +6,17 @@
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
 #include "core/script/keywords.h"
-#include "expressions/functions/function.h"
+#include "expressions/base/functionids.h"
 #include "core/base/memory.h"
 #include "core/values/numbers.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/textutil.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 namespace {
 
-constexpr uint16_t kContainsLeftError = 120;
-constexpr uint16_t kContainsRightError = 121;
 // Execution errors of "is".
-constexpr uint16_t kIsLeftError = 267;
-constexpr uint16_t kIsRightError = 268;
-constexpr uint16_t kIsCompareError = 269;
-constexpr uint16_t kIsNoPoint = 270;
-constexpr uint16_t kIsNoRect = 271;
 // Parse errors of "is".
-constexpr uint16_t kIsBadPlural = 202;
-constexpr uint16_t kIsBadType = 203;
-constexpr uint16_t kIsNothing = 204;
-constexpr uint16_t kIsBadWord = 205;
 
 constexpr uint16_t kIsAArticle = 0;   // "a" and "an" in the "is a" table
 // Chunk kinds of "is among" with a meaning of their own.
@@ -36,7 +25,7 @@ constexpr int32_t kAmongChars = 61;
 
 // Evaluates the left operand into ep as its own text: 1, or 0 after leftError.
 int eval_left_text(QBExpression* left, QBExecPoint& ep, uint16_t line, uint16_t column,
-                   uint16_t leftError) {
+                   QBExecError leftError) {
   // The left text is copied before the right operand runs, which could change the
   // variable it lies in.
   if (left == nullptr || !left->eval(ep) || !operand_own_text(ep)) {
@@ -49,7 +38,7 @@ int eval_left_text(QBExpression* left, QBExecPoint& ep, uint16_t line, uint16_t 
 // Evaluates the right operand as text into value, made from ep after the left one:
 // 1, or 0 after rightError.
 int eval_right_text(QBExpression* right, QBExecPoint& value, uint16_t line, uint16_t column,
-                    uint16_t rightError) {
+                    QBExecError rightError) {
   if (right == nullptr || !right->eval(value) || !operand_text(value)) {
     QBexecerrors.addExec(rightError, line, column);
     return 0;
@@ -110,10 +99,10 @@ int QBComparison::evalCondition(bool& value) {
 }
 
 int QBContains::eval(QBExecPoint& ep) {
-  if (!eval_left_text(left_, ep, line_, column_, kContainsLeftError)) return 0;
+  if (!eval_left_text(left_, ep, line_, column_, QB_EE_CONTAINS_LEFT)) return 0;
   QBScratchLease right(scratch_, ep);
   QBExecPoint& value = right.point();
-  if (!eval_right_text(right_, value, line_, column_, kContainsRightError)) return 0;
+  if (!eval_right_text(right_, value, line_, column_, QB_EE_CONTAINS_RIGHT)) return 0;
   uint32_t offset;
   set_boolean_result(ep, util_find_substring(value.getString(), ep.getString(), offset,
                                              ep.caseSensitive));
@@ -126,7 +115,7 @@ int QBIs::parse(QBScriptPoint& sp, bool) {
   if (negated) form_ = QB_IS_NOT;
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(kIsNothing, sp);
+    QBparseerrors.addParse(QB_PE_IS_NOTHING, sp);
     return QB_PARSE_FAILED;
   }
   const QBKeyword* row;
@@ -149,11 +138,11 @@ int QBIs::parse(QBScriptPoint& sp, bool) {
   }
   if (row->code == QB_IS_TYPE_AMONG) {
     if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR || sp.next(cls) != QB_SCAN_OK) {
-      QBparseerrors.addParse(kIsBadWord, sp);
+      QBparseerrors.addParse(QB_PE_IS_A_NOTHING, sp);
       return QB_PARSE_FAILED;
     }
     if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PLURAL) {
-      QBparseerrors.addParse(kIsBadPlural, sp);
+      QBparseerrors.addParse(QB_PE_IS_BAD_WORD, sp);
       return QB_PARSE_FAILED;
     }
     kind_ = row->code;
@@ -166,17 +155,17 @@ int QBIs::parse(QBScriptPoint& sp, bool) {
     return QB_PARSE_OK;
   }
   if (row->code != kIsAArticle) {
-    QBparseerrors.addParse(kIsBadWord, sp);
+    QBparseerrors.addParse(QB_PE_IS_A_NOTHING, sp);
     return QB_PARSE_FAILED;
   }
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(kIsBadWord, sp);
+    QBparseerrors.addParse(QB_PE_IS_A_NOTHING, sp);
     return QB_PARSE_FAILED;
   }
   // Dates are not read yet, so "is a date" has no test to run.
   if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK || row->code == kIsAArticle ||
       row->code == QB_IS_TYPE_AMONG) {
-    QBparseerrors.addParse(kIsBadType, sp);
+    QBparseerrors.addParse(QB_PE_IS_A_BAD_TYPE, sp);
     return QB_PARSE_FAILED;
   }
   type_ = row->code;
@@ -229,7 +218,7 @@ bool QBIs::testType(QBExecPoint& ep) const {
 int QBIs::eval(QBExecPoint& ep) {
   if (type_ != QB_IS_TYPE_NONE) {
     if (right_ == nullptr || !right_->eval(ep)) {
-      QBexecerrors.addExec(kIsLeftError, line_, column_);
+      QBexecerrors.addExec(QB_EE_IS_LEFT, line_, column_);
       return 0;
     }
     const bool holds = testType(ep);
@@ -239,16 +228,16 @@ int QBIs::eval(QBExecPoint& ep) {
   if (form_ == QB_IS || form_ == QB_IS_NOT) {
     int16_t comparison;
     if (!compareValues(ep, scratch_, comparison)) {
-      QBexecerrors.addExec(kIsCompareError, line_, column_);
+      QBexecerrors.addExec(QB_EE_IS_COMPARE, line_, column_);
       return 0;
     }
     set_boolean_result(ep, (comparison == 0) == (form_ == QB_IS));
     return 1;
   }
-  if (!eval_left_text(left_, ep, line_, column_, kIsLeftError)) return 0;
+  if (!eval_left_text(left_, ep, line_, column_, QB_EE_IS_LEFT)) return 0;
   QBScratchLease right(scratch_, ep);
   QBExecPoint& value = right.point();
-  if (!eval_right_text(right_, value, line_, column_, kIsRightError)) return 0;
+  if (!eval_right_text(right_, value, line_, column_, QB_EE_IS_RIGHT)) return 0;
   bool holds = false;
   switch (form_) {
     case QB_IS_AMONG:
@@ -312,12 +301,12 @@ bool QBIs::isAmong(QBExecPoint& ep, const QBExecPoint& value) const {
 bool QBIs::isWithin(QBExecPoint& ep, const QBExecPoint& value, bool& holds) const {
   int16_t x, y;
   if (!util_parse_point(ep.getString(), x, y)) {
-    QBexecerrors.add(kIsNoPoint, line_, column_, ep.getString());
+    QBexecerrors.add(QB_EE_IS_WITHIN_NOT_A_POINT, line_, column_, ep.getString());
     return false;
   }
   int16_t left, top, right, bottom;
   if (!util_parse_rect(value.getString(), left, top, right, bottom)) {
-    QBexecerrors.add(kIsNoRect, line_, column_, value.getString());
+    QBexecerrors.add(QB_EE_IS_WITHIN_NOT_A_RECT, line_, column_, value.getString());
     return false;
   }
   holds = x >= left && x <= right && y >= top && y <= bottom;

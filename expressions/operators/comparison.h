@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/base/errorcodes.h"
 #include "core/script/expression.h"
 #include "core/values/scratchpoint.h"
 
@@ -14,7 +15,7 @@ enum class QBRelation : uint8_t { kLess, kLessEqual, kGreaterEqual, kGreater, kN
 
 class QBComparison : public QBExpression {
  public:
-  QBComparison(QBRelation relation, uint16_t error, int32_t rank) : error_(error), relation_(relation) {
+  QBComparison(QBRelation relation, QBExecError error, int32_t rank) : error_(error), relation_(relation) {
     rank_ = rank;
   }
   int eval(QBExecPoint& ep) override;
@@ -35,7 +36,7 @@ class QBComparison : public QBExpression {
     return comparison == 0;
   }
 
-  uint16_t error_;
+  QBExecError error_;
   QBRelation relation_;
   int8_t right_empty_ = -1;  // the right operand is the empty text: unknown until asked
   QBScratchPoint scratch_;  // the right operand's value beside the left one
@@ -43,32 +44,32 @@ class QBComparison : public QBExpression {
 
 class QBLessThan final : public QBComparison {
  public:
-  QBLessThan() : QBComparison(QBRelation::kLess, 282, QB_RANK_RELATION) {}
+  QBLessThan() : QBComparison(QBRelation::kLess, QB_EE_LESS_THAN, QB_RANK_RELATION) {}
 };
 
 class QBLessThanEqual final : public QBComparison {
  public:
-  QBLessThanEqual() : QBComparison(QBRelation::kLessEqual, 281, QB_RANK_RELATION) {}
+  QBLessThanEqual() : QBComparison(QBRelation::kLessEqual, QB_EE_LESS_EQUAL, QB_RANK_RELATION) {}
 };
 
 class QBGreaterThanEqual final : public QBComparison {
  public:
-  QBGreaterThanEqual() : QBComparison(QBRelation::kGreaterEqual, 233, QB_RANK_RELATION) {}
+  QBGreaterThanEqual() : QBComparison(QBRelation::kGreaterEqual, QB_EE_GREATER_EQUAL, QB_RANK_RELATION) {}
 };
 
 class QBGreaterThan final : public QBComparison {
  public:
-  QBGreaterThan() : QBComparison(QBRelation::kGreater, 234, QB_RANK_RELATION) {}
+  QBGreaterThan() : QBComparison(QBRelation::kGreater, QB_EE_GREATER_THAN, QB_RANK_RELATION) {}
 };
 
 class QBNotEqual final : public QBComparison {
  public:
-  QBNotEqual() : QBComparison(QBRelation::kNotEqual, 337, QB_RANK_EQUALITY) {}
+  QBNotEqual() : QBComparison(QBRelation::kNotEqual, QB_EE_NOT_EQUAL, QB_RANK_EQUALITY) {}
 };
 
 class QBEqual final : public QBComparison {
  public:
-  QBEqual() : QBComparison(QBRelation::kEqual, 181, QB_RANK_EQUALITY) {}
+  QBEqual() : QBComparison(QBRelation::kEqual, QB_EE_EQUAL, QB_RANK_EQUALITY) {}
 };
 
 // The right text occurs in the left one.

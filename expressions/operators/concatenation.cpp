@@ -5,7 +5,7 @@
 #include "core/values/globals.h"
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 namespace {
 

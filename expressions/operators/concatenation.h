@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "core/base/errorcodes.h"
 #include "core/values/execpoint.h"
 #include "core/script/expression.h"
 #include "core/values/scratchpoint.h"
 
 class QBConcatenation : public QBExpression {
  public:
-  QBConcatenation(QBSeparator separator, uint16_t leftError, uint16_t rightError)
+  QBConcatenation(QBSeparator separator, QBExecError leftError, QBExecError rightError)
       : separator_(separator), left_error_(leftError), right_error_(rightError) {
     rank_ = QB_RANK_CONCAT;
     may_append_ = true;
@@ -52,22 +53,22 @@ class QBConcatenation : public QBExpression {
                   bool innermost) const;
 
   QBSeparator separator_;
-  uint16_t left_error_;
-  uint16_t right_error_;
+  QBExecError left_error_;
+  QBExecError right_error_;
   QBScratchPoint scratch_;  // the right operand's value beside the left one
 };
 
 class QBConcat final : public QBConcatenation {
  public:
-  QBConcat() : QBConcatenation(QB_SEPARATOR_NONE, 118, 119) {}
+  QBConcat() : QBConcatenation(QB_SEPARATOR_NONE, QB_EE_CONCAT_LEFT, QB_EE_CONCAT_RIGHT) {}
 };
 
 class QBConcatSpace final : public QBConcatenation {
  public:
-  QBConcatSpace() : QBConcatenation(QB_SEPARATOR_SPACE, 116, 117) {}
+  QBConcatSpace() : QBConcatenation(QB_SEPARATOR_SPACE, QB_EE_CONCAT_SPACE_LEFT, QB_EE_CONCAT_SPACE_RIGHT) {}
 };
 
 class QBItemList final : public QBConcatenation {
  public:
-  QBItemList() : QBConcatenation(QB_SEPARATOR_COMMA, 274, 275) {}
+  QBItemList() : QBConcatenation(QB_SEPARATOR_COMMA, QB_EE_ITEM_LIST_LEFT, QB_EE_ITEM_LIST_RIGHT) {}
 };

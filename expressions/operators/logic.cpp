@@ -3,15 +3,10 @@
 #include "core/values/execpoint.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 namespace {
 
-constexpr uint16_t kNotError = 338;
-constexpr uint16_t kAndLeftError = 14;
-constexpr uint16_t kAndRightError = 15;
-constexpr uint16_t kOrLeftError = 369;
-constexpr uint16_t kOrRightError = 370;
 
 // The right operand's truth, evaluated into the node's scratch point with ep's
 // settings.
@@ -26,7 +21,7 @@ bool eval_right(QBExpression* right, QBScratchPoint& scratch, QBExecPoint& ep, b
 
 int QBNot::eval(QBExecPoint& ep) {
   if (right_ == nullptr || !right_->eval(ep)) {
-    QBexecerrors.addExec(kNotError, line_, column_);
+    QBexecerrors.addExec(QB_EE_NOT_OPERAND, line_, column_);
     return 0;
   }
   set_boolean_result(ep, !operand_is_true(ep));
@@ -35,12 +30,12 @@ int QBNot::eval(QBExecPoint& ep) {
 
 int QBAnd::eval(QBExecPoint& ep) {
   if (left_ == nullptr || !left_->eval(ep)) {
-    QBexecerrors.addExec(kAndLeftError, line_, column_);
+    QBexecerrors.addExec(QB_EE_AND_LEFT, line_, column_);
     return 0;
   }
   bool truth = false;
   if (operand_is_true(ep) && !eval_right(right_, scratch_, ep, truth)) {
-    QBexecerrors.addExec(kAndRightError, line_, column_);
+    QBexecerrors.addExec(QB_EE_AND_RIGHT, line_, column_);
     return 0;
   }
   set_boolean_result(ep, truth);
@@ -49,12 +44,12 @@ int QBAnd::eval(QBExecPoint& ep) {
 
 int QBOr::eval(QBExecPoint& ep) {
   if (left_ == nullptr || !left_->eval(ep)) {
-    QBexecerrors.addExec(kOrLeftError, line_, column_);
+    QBexecerrors.addExec(QB_EE_OR_LEFT, line_, column_);
     return 0;
   }
   bool truth = true;
   if (!operand_is_true(ep) && !eval_right(right_, scratch_, ep, truth)) {
-    QBexecerrors.addExec(kOrRightError, line_, column_);
+    QBexecerrors.addExec(QB_EE_OR_RIGHT, line_, column_);
     return 0;
   }
   set_boolean_result(ep, truth);

@@ -9,17 +9,13 @@
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 #include "core/engine/openfiles.h"
 #include "platform/files.h"
 #include "platform/globals.h"
 
 namespace {
 
-constexpr uint16_t kNoName = 415;
-constexpr uint16_t kNoIs = 416;
-constexpr uint16_t kNoKind = 417;
-constexpr uint16_t kNameFailed = 590;
 
 bool starts_nocase(const QBString& text, const char* prefix, uint32_t n) {
   return text.length >= n && util_compare_nocase(text.sptr, prefix, n) == 0;
@@ -41,19 +37,19 @@ bool path_exists(const QBString& path, bool file) {
 int QBThere::parse(QBScriptPoint& sp, bool) {
   initPoint(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_BINARY, QB_OP_IS) != QB_SCAN_OK) {
-    QBparseerrors.addParse(kNoIs, sp);
+    QBparseerrors.addParse(QB_PE_THERE_NO_IS, sp);
     return QB_PARSE_FAILED;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_UNARY, QB_OP_NOT) == QB_SCAN_OK) form_ = QB_THERE_IS_NOT;
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(kNoKind, sp);
+    QBparseerrors.addParse(QB_PE_THERE_NO_KIND, sp);
     return QB_PARSE_FAILED;
   }
   // "a" or "an" may come before the kind.
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_IS, row) == QB_SCAN_OK && row->code == 0 && sp.next(cls) != QB_SCAN_OK) {
-    QBparseerrors.addParse(kNoKind, sp);
+    QBparseerrors.addParse(QB_PE_THERE_NO_KIND, sp);
     return QB_PARSE_FAILED;
   }
   if (sp.lookup(QB_TABLE_THERE, row) != QB_SCAN_OK) {
@@ -62,7 +58,7 @@ int QBThere::parse(QBScriptPoint& sp, bool) {
     object_.reset(new QBChunk(false));
     if (object_ == nullptr || !object_->parse(sp, false) ||
         (!object_->hasObjectTerms() && object_->getSourceKind() == QB_CHUNK_SOURCE_PLAIN)) {
-      QBparseerrors.addParse(kNoKind, sp);
+      QBparseerrors.addParse(QB_PE_THERE_NO_KIND, sp);
       return QB_PARSE_FAILED;
     }
     rank_ = QB_RANK_OPERAND;
@@ -70,7 +66,7 @@ int QBThere::parse(QBScriptPoint& sp, bool) {
   }
   kind_ = row->code;
   if (sp.parseExpression(false, false, name_) == 0) {
-    QBparseerrors.addParse(kNoName, sp);
+    QBparseerrors.addParse(QB_PE_THERE_NAME, sp);
     return QB_PARSE_FAILED;
   }
   // A whole operand: an operator after it takes the test as its left side.
@@ -93,7 +89,7 @@ int QBThere::eval(QBExecPoint& ep) {
     return 1;
   }
   if (name_ == nullptr || name_->eval(ep) == 0 || !operand_text(ep)) {
-    QBexecerrors.addExec(kNameFailed, line_, column_);
+    QBexecerrors.addExec(QB_EE_THERE_IS_NAME, line_, column_);
     return 0;
   }
   const bool found = exists(ep);

@@ -21,7 +21,7 @@
 #include "core/values/globals.h"
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
-#include "expressions/globals.h"
+#include "expressions/base/globals.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/base/patterns.h"
@@ -42,10 +42,6 @@ namespace {
 using EngineText = std::unique_ptr<char, void (*)(void*)>;
 
 // Errors of the forms every setting shares.
-constexpr uint16_t kNotABoolean = 451;
-constexpr uint16_t kBadValue = 452;
-constexpr uint16_t kNoGlobalForm = 447;
-constexpr uint16_t kNoValue = 455;
 
 // The look names by their codes.
 constexpr uint16_t kAppearanceManager = 1;
@@ -82,7 +78,7 @@ bool put_format(QBExecPoint& ep, const char* format, int a, int b, int c, int d)
 // The value as a text (an array and nothing read as empty); false when memory ran out.
 bool value_text(QBExecPoint& ep, QBString& text) {
   if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
-  text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH ? ep.getString() : QBString("", 0);
+  text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH ? ep.getString() : ""_qb;
   return true;
 }
 
@@ -105,7 +101,7 @@ bool equal_nocase(const QBString& text, const char* word) {
 bool store_proxy(char*& host, uint16_t& port, QBExecPoint& ep, bool dropHttp) {
   QBString text;
   if (!value_text(ep, text)) return false;
-  if (dropHttp && text.length >= 7 && util_equal_nocase(QBString(text.sptr, 7), QBString("http://", 7))) {
+  if (dropHttp && text.length >= 7 && util_equal_nocase(QBString(text.sptr, 7), "http://"_qb)) {
     text = QBString(text.sptr + 7, text.length - 7);
   }
   if (text.length == 0) {
@@ -149,7 +145,7 @@ struct BoolSetting {
 struct NumberSetting {
   int32_t id;
   uint16_t* value;
-  uint16_t error;
+  QBExecError error;
   uint16_t atLeast;  // smaller values are raised to it (0: no floor)
 };
 
@@ -175,13 +171,13 @@ const BoolSetting* find_bool(int32_t id) {
 
 const NumberSetting* find_number(int32_t id) {
   static const NumberSetting settings[] = {
-      {19, &QBdragspeed, 418, 0}, {20, &QBmovespeed, 425, 0}, {42, &QBblinkrate, 413, 1},
-      {44, &QBrepeatrate, 429, 1}, {45, &QBrepeatdelay, 428, 0}, {46, &QBtypingrate, 440, 0},
-      {47, &QBsyncrate, 438, 1}, {48, &QBeffectrate, 419, 0}, {52, &QBdoubletime, 431, 0},
-      {53, &QBdoubledelta, 430, 0}, {59, &QBextendkey, 420, 0}, {73, &QBtracedelay, 435, 0},
-      {133, &QBsoundchannel, kBadValue, 0}, {220, &QBgridsize, 422, 0}, {223, &QBmultispace, 426, 0},
-      {229, &QBslices, 433, 2}, {240, &QBuserlevel, 441, 0}, {297, &QBtooltipdelay, 439, 0},
-      {424, &QBroundradius, 432, 0},
+      {19, &QBdragspeed, QB_EE_DRAGSPEED_NOT_A_NUMBER, 0}, {20, &QBmovespeed, QB_EE_MOVESPEED_NOT_A_NUMBER, 0}, {42, &QBblinkrate, QB_EE_BLINKRATE_NOT_A_NUMBER, 1},
+      {44, &QBrepeatrate, QB_EE_REPEATRATE_NOT_A_NUMBER, 1}, {45, &QBrepeatdelay, QB_EE_REPEATDELAY_NOT_A_NUMBER, 0}, {46, &QBtypingrate, QB_EE_TYPINGRATE_NOT_A_NUMBER, 0},
+      {47, &QBsyncrate, QB_EE_SYNCRATE_NOT_A_NUMBER, QB_EE_OUT_OF_MEMORY}, {48, &QBeffectrate, QB_EE_EFFECTRATE_NOT_A_NUMBER, 0}, {52, &QBdoubletime, QB_EE_DOUBLECLICKINTERVAL_NOT_A_NUMBER, 0},
+      {53, &QBdoubledelta, QB_EE_DOUBLECLICKDELTA_NOT_A_NUMBER, 0}, {59, &QBextendkey, QB_EE_EXTENDKEY_NOT_A_NUMBER, 0}, {73, &QBtracedelay, QB_EE_TRACEDELAY_NOT_A_NUMBER, 0},
+      {133, &QBsoundchannel, QB_EE_GLOBAL_NOT_A_NUMBER, 0}, {220, &QBgridsize, QB_EE_GRIDSIZE_NOT_A_NUMBER, 0}, {223, &QBmultispace, QB_EE_MULTISPACE_NOT_A_NUMBER, 0},
+      {229, &QBslices, QB_EE_SLICES_NOT_A_NUMBER, 2}, {240, &QBuserlevel, QB_EE_USERLEVEL_NOT_A_NUMBER, 0}, {297, &QBtooltipdelay, QB_EE_TOOLTIPDELAY_NOT_A_NUMBER, 0},
+      {424, &QBroundradius, QB_EE_ROUNDRADIUS_NOT_A_NUMBER, 0},
   };
   for (const NumberSetting& s : settings) {
     if (s.id == id) return &s;
@@ -347,7 +343,7 @@ bool put_address(QBExecPoint& ep) {
   EngineText host(os_host_name(), engine_delete);
   if (host == nullptr) return put_text(ep, "unknown");
   const char* program = QBcmdname != nullptr ? QBcmdname : "";
-  return put_text(ep, host.get()) && ep.appendWithSeparator(QBString(":", 1), QB_SEPARATOR_NONE, false) &&
+  return put_text(ep, host.get()) && ep.appendWithSeparator(":"_qb, QB_SEPARATOR_NONE, false) &&
          ep.appendWithSeparator(QBString::fromCString(program), QB_SEPARATOR_NONE, false);
 }
 
@@ -392,7 +388,7 @@ int set_ink_color(QBPaintInk& ink, QBExecPoint& ep, uint16_t line, uint16_t colu
 
 // brushPattern, penPattern: the pattern image replaces the ink's colour or pattern.
 int set_ink_pattern(QBPaintInk& ink, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column,
-                    uint16_t notANumber, uint16_t noPattern) {
+                    QBExecError notANumber, QBExecError noPattern) {
   uint32_t number;
   if (!ep.getUInt32(number, line, column, notANumber)) return 0;
   const uint32_t id = pattern_id(number);
@@ -410,7 +406,7 @@ int set_ink_pattern(QBPaintInk& ink, QBExecPoint& ep, QBMessageTarget* me, uint1
 }
 
 // The value (with error 618 for a text that is no number) as a 16-bit number.
-bool read_u16(QBExecPoint& ep, uint16_t& value, uint16_t line, uint16_t column, uint16_t code) {
+bool read_u16(QBExecPoint& ep, uint16_t& value, uint16_t line, uint16_t column, QBExecError code) {
   return ep.getUInt16(value, line, column, code);
 }
 
@@ -484,7 +480,7 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       case 16: ok = put_bool(ep, ep.useSystemDate); break;
       case 21:
         if (QBdefaultstack == nullptr) {
-          QBexecerrors.addExec(kNoValue, line, column);
+          QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line, column);
           return 0;
         }
         ep.clear();
@@ -581,7 +577,7 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       }
       case 112: {
         const char* name = util_tool_name(QBtool);
-        ok = put_text(ep, name) && ep.appendWithSeparator(QBString(" tool", 5), QB_SEPARATOR_NONE, false);
+        ok = put_text(ep, name) && ep.appendWithSeparator(" tool"_qb, QB_SEPARATOR_NONE, false);
         break;
       }
       case 220: ok = put_number(ep, QBgridsize); break;
@@ -594,7 +590,7 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       case 423: ok = put_number(ep, QBarcangle); break;
       case 430: ok = put_dashes(ep); break;
       default:
-        QBexecerrors.addExec(kNoValue, line, column);
+        QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line, column);
         return 0;
     }
   }
@@ -604,7 +600,7 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
 int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column) {
   if (const BoolSetting* setting = find_bool(id)) {
     bool value;
-    if (!ep.getBoolean(value, line, column, kNotABoolean)) return 0;
+    if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
     *setting->value = value;
     if (id == 24 && QBscreen != nullptr) QBscreen->updateColormapLock();
     return 1;
@@ -627,7 +623,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
   switch (id) {
     case 8: case 10: case 15: case 16: {
       bool value;
-      if (!ep.getBoolean(value, line, column, kNotABoolean)) return 0;
+      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
       bool& flag = id == 8 ? ep.caseSensitive : id == 10 ? ep.convertOctals : id == 15 ? ep.wholeMatches
                                                                                  : ep.useSystemDate;
       flag = value;
@@ -636,7 +632,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     }
     case 9: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, 456)) return 0;
+      if (!read_u16(ep, value, line, column, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER)) return 0;
       ep.centuryCutoff = value;
       return 1;
     }
@@ -657,7 +653,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     }
     case 21:
       if (QBdefaultstack == nullptr) {
-        QBexecerrors.addExec(kNoGlobalForm, line, column);
+        QBexecerrors.addExec(QB_EE_PROPERTY_NO_OBJECT, line, column);
         return 0;
       }
       return QBdefaultstack->setProperty(0, static_cast<uint16_t>(id), ep, QBString(), QBString(), false);
@@ -695,14 +691,14 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     }
     case 26: {
       bool value;
-      if (!ep.getBoolean(value, line, column, kNotABoolean)) return 0;
+      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
       QBlockerrors = value;
       QBerrordialogtarget = object_of(ep.object != nullptr ? ep.object : me);
       return 1;
     }
     case 31: {
       bool value;
-      if (!ep.getBoolean(value, line, column, kNotABoolean)) return 0;
+      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
       if (value) {
         if (QBlockscreen < UINT16_MAX) ++QBlockscreen;
       } else if (QBlockscreen > 0 && --QBlockscreen == 0) {
@@ -714,7 +710,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     }
     case 32: case 33: case 34: {
       int32_t value;
-      if (!ep.getInt32(value, line, column, 442)) return 0;
+      if (!ep.getInt32(value, line, column, QB_EE_BEEP_PROPERTY_NOT_A_NUMBER)) return 0;
       if (QBscreen != nullptr) QBscreen->setProperty(static_cast<uint16_t>(id), ep);
       return 1;
     }
@@ -730,27 +726,27 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     }
     case 40: case 41: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, 423)) return 0;
+      if (!read_u16(ep, value, line, column, QB_EE_IDLERATE_NOT_A_NUMBER)) return 0;
       uint32_t interval = id == 41 ? value * 1000u / 60u : value;
       QBidleinterval = interval < 2 ? 1 : interval;
       return 1;
     }
     case 43: {
       uint32_t value;
-      if (!ep.getUInt32(value, line, column, kBadValue)) return 0;
+      if (!ep.getUInt32(value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
       const uint32_t used = stack_in_use();
       QBrecursionlimit = value < used ? used : value;
       return 1;
     }
     case 68: {
       bool value;
-      if (!ep.getBoolean(value, line, column, kNotABoolean)) return 0;
+      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
       if (QBlookandfeel != kAppearanceManager) QBproportionalthumbs = value;
       return 1;
     }
     case 95: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, kBadValue)) return 0;
+      if (!read_u16(ep, value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
       QBscripttextsize = value;
       return 1;
     }
@@ -781,13 +777,13 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     }
     case 98: {
       double value;
-      if (!ep.getReal(value, line, column, kBadValue)) return 0;
+      if (!ep.getReal(value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
       QBscreengamma = value;
       return 1;
     }
     case 99: {
       uint32_t value;
-      if (!ep.getUInt32(value, line, column, 461)) return 0;
+      if (!ep.getUInt32(value, line, column, QB_EE_UMASK_NOT_A_NUMBER)) return 0;
       os_set_umask(value);
       return 1;
     }
@@ -799,7 +795,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       return 1;
     case 116: case 117: case 221: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, 424)) return 0;
+      if (!read_u16(ep, value, line, column, QB_EE_PENWIDTH_NOT_A_NUMBER)) return 0;
       QBlinesize = value == 1 ? 0 : value;
       return 1;
     }
@@ -816,26 +812,26 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     case 112: return util_set_tool(ep, 0, line, column) ? 1 : 0;
     case 213: return set_ink_color(QBbrushink, ep, line, column);
     case 224: return set_ink_color(QBpenink, ep, line, column);
-    case 214: return set_ink_pattern(QBbrushink, ep, me, line, column, 445, 446);
-    case 225: return set_ink_pattern(QBpenink, ep, me, line, column, 457, 458);
+    case 214: return set_ink_pattern(QBbrushink, ep, me, line, column, QB_EE_PATTERN_NOT_A_NUMBER, QB_EE_PATTERN_NO_IMAGE);
+    case 225: return set_ink_pattern(QBpenink, ep, me, line, column, QB_EE_PATTERN_OUT_OF_RANGE, QB_EE_PATTERN_BAD_IMAGE);
     case 121: return store_proxy(QBftpproxy, QBftpproxyport, ep, false) ? 1 : 0;
     case 123: return store_proxy(QBhttpproxy, QBhttpproxyport, ep, true) ? 1 : 0;
     case 125: {
       double value;
-      if (!ep.getReal(value, line, column, 460)) return 0;
+      if (!ep.getReal(value, line, column, QB_EE_SOCKETTIMEOUT_NOT_A_NUMBER)) return 0;
       QBsockettimeout = value >= 1 ? value * 0.001 : 0.001;
       return 1;
     }
     case 126: {
       int32_t value;
-      if (!ep.getInt32(value, line, column, 459)) return 0;
+      if (!ep.getInt32(value, line, column, QB_EE_RANDOMSEED_NOT_A_NUMBER)) return 0;
       QBrandomseed = value;
       util_srand48();
       return 1;
     }
     case 129: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, kBadValue)) return 0;
+      if (!read_u16(ep, value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
       QBjpegquality = value > 100 ? 100 : value;
       return 1;
     }
@@ -870,19 +866,19 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     }
     case 142: {
       bool value;
-      if (!ep.getBoolean(value, line, column, kNotABoolean)) return 0;
+      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
       QBdefaultlinkcolors.underline = value ? 1 : 0;
       return 1;
     }
     case 144: {
       double value;
-      if (!ep.getReal(value, line, column, kBadValue)) return 0;
+      if (!ep.getReal(value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
       QBrecordrate = snap_record_rate(value);
       return 1;
     }
     case 145: case 146: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, kBadValue)) return 0;
+      if (!read_u16(ep, value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
       if (id == 145) {
         QBrecordchannels = value > 1 ? 2 : 1;
       } else {
@@ -909,7 +905,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     }
     case 228: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, 427)) return 0;
+      if (!read_u16(ep, value, line, column, QB_EE_POLYSIDES_NOT_A_NUMBER)) return 0;
       const uint16_t most = QBscreen != nullptr ? QBscreen->getMaxPoints() : UINT16_MAX;
       if (value > most) value = most;
       QBpolysides = value < 3 ? 3 : value;
@@ -917,11 +913,11 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     }
     case 246: {
       bool value;
-      return ep.getBoolean(value, line, column, kNotABoolean) ? 1 : 0;
+      return ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN) ? 1 : 0;
     }
     case 422: case 423: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, id == 422 ? 434 : 412)) return 0;
+      if (!read_u16(ep, value, line, column, id == 422 ? QB_EE_STARTANGLE_NOT_A_NUMBER : QB_EE_ARCANGLE_NOT_A_NUMBER)) return 0;
       if (id == 422) {
         QBstartangle = value % 360;
       } else {
@@ -931,7 +927,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     }
     case 430: return set_dashes(ep, line, column);
     default:
-      QBexecerrors.addExec(kNoGlobalForm, line, column);
+      QBexecerrors.addExec(QB_EE_PROPERTY_NO_OBJECT, line, column);
       return 0;
   }
 }

@@ -45,7 +45,7 @@ int QBProperty::evalClock(QBExecPoint& ep) {
     case kFiles:
     case kDirectories:
       // Only "long" (or "detailed") itself asks for the detailed lines.
-      return qb_list_folder(ep, modifier_function_ == kFiles, id_ == QB_PROPERTY_LONG, line_, column_, 455);
+      return qb_list_folder(ep, modifier_function_ == kFiles, id_ == QB_PROPERTY_LONG, line_, column_, QB_EE_PROPERTY_GET_REFUSED);
     default: return evalSeconds(ep);
   }
   if (!done) QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line_, column_);
@@ -68,7 +68,7 @@ int QBProperty::evalSeconds(QBExecPoint& ep) {
 }
 
 bool QBProperty::customName(QBExecPoint& ep, QBScratchLease& work, QBString& index) {
-  index = QBString("", 0);
+  index = ""_qb;
   if (index_ != nullptr) {
     QBExecPoint& key = work.point();
     if (!index_->eval(key) || (key.kind == QB_VALUE_NUMBER && !key.numberToString()) ||
@@ -76,7 +76,7 @@ bool QBProperty::customName(QBExecPoint& ep, QBScratchLease& work, QBString& ind
       QBexecerrors.addExec(QB_EE_PROPERTY_INDEX, line_, column_);
       return false;
     }
-    index = key.kind == QB_VALUE_UNDEFINED ? QBString("", 0) : key.getString();
+    index = key.kind == QB_VALUE_UNDEFINED ? ""_qb : key.getString();
   }
   switch (id_) {
     case QB_CUSTOM_PROPERTY_EXPRESSION:

@@ -35,7 +35,7 @@ constexpr int32_t kMarked = 310;
 constexpr int32_t kTool = 112;
 constexpr uint16_t kOfCode = 8;
 
-int fail(QBScriptPoint& sp, uint16_t code) {
+int fail(QBScriptPoint& sp, QBParseError code) {
   QBparseerrors.addParse(code, sp);
   return 0;
 }
@@ -80,9 +80,9 @@ int QBProperty::parse(QBScriptPoint& sp, bool the) {
     row = next_row(sp, read, cls);
     if (read == QB_SCAN_ERROR) return 0;
   }
-  if (read != QB_SCAN_OK) return fail(sp, 294);
+  if (read != QB_SCAN_OK) return fail(sp, QB_PE_PROPERTY_NOTHING_AFTER_THE);
   if (row == nullptr) {
-    if (cls != QB_TOKEN_IDENTIFIER) return fail(sp, 295);
+    if (cls != QB_TOKEN_IDENTIFIER) return fail(sp, QB_PE_PROPERTY_NOT_A_PROPERTY);
     return parseCustomName(sp, the);
   }
   const QBString word = sp.getToken();
@@ -91,7 +91,7 @@ int QBProperty::parse(QBScriptPoint& sp, bool the) {
   } else if (row->type == QB_KT_PLURAL && row->code == QB_CHUNK_MARKED) {
     id_ = kMarked;
   } else {
-    return fail(sp, 295);
+    return fail(sp, QB_PE_PROPERTY_NOT_A_PROPERTY);
   }
   if (id_ <= QB_PROPERTY_SYSTEM && id_ != QB_PROPERTY_EFFECTIVE) {
     const int modified = parseModifier(sp);
@@ -108,7 +108,7 @@ int QBProperty::parse(QBScriptPoint& sp, bool the) {
       if (cls != QB_TOKEN_OPEN_PAREN) {
         sp.backup();
       } else if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) {
-        return fail(sp, 125);
+        return fail(sp, QB_PE_PARAMETER_LIST);
       }
     }
   }
@@ -140,22 +140,22 @@ int QBProperty::parseModifier(QBScriptPoint& sp) {
   QBTokenClass cls;
   const QBKeyword* row = next_row(sp, read, cls);
   if (read == QB_SCAN_ERROR) return 0;
-  if (read != QB_SCAN_OK) return fail(sp, 145);
-  if (row == nullptr) return fail(sp, 144);
+  if (read != QB_SCAN_OK) return fail(sp, QB_PE_MODIFIER_NOTHING);
+  if (row == nullptr) return fail(sp, QB_PE_MODIFIER_BAD_WORD);
   if (row->type == QB_KT_FUNCTION) {
     const uint32_t function = row->code;
     if (function != kMilliseconds && function != kSeconds && function != kTicks && function != kFiles &&
         function != kDirectories && !is_date_function(function)) {
-      return fail(sp, 143);
+      return fail(sp, QB_PE_MODIFIER_NOT_ALLOWED);
     }
     modifier_function_ = function;
     return 2;
   }
-  if (row->type != QB_KT_PROPERTY) return fail(sp, 144);
+  if (row->type != QB_KT_PROPERTY) return fail(sp, QB_PE_MODIFIER_BAD_WORD);
   const int32_t word = static_cast<int32_t>(row->code);
   // Only the short, abbreviated and long forms have names, ids and owners.
   if (id_ < QB_PROPERTY_SHORT || id_ > QB_PROPERTY_LONG || (word != kName && word != kId && word != kOwner)) {
-    return fail(sp, 291);
+    return fail(sp, QB_PE_PROPERTY_MODIFIER);
   }
   const int32_t base = word == kOwner ? kOwner : word;  // 152, 156, 285
   id_ = base + id_;  // 153..155, 157..159, 286..288
@@ -200,9 +200,9 @@ int QBProperty::parseIndex(QBScriptPoint& sp) {
     sp.backup();
     return 1;
   }
-  if (!sp.parseExpression(false, true, index_) || index_ == nullptr) return fail(sp, 290);
+  if (!sp.parseExpression(false, true, index_) || index_ == nullptr) return fail(sp, QB_PE_PROPERTY_INDEX);
   if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_BRACKET || sp.getToken().sptr[0] != ']') {
-    return fail(sp, 290);
+    return fail(sp, QB_PE_PROPERTY_INDEX);
   }
   return 1;
 }
@@ -211,13 +211,13 @@ int QBProperty::parseIndex(QBScriptPoint& sp) {
 // new local that holds its own name.
 int QBProperty::declareVariable(QBScriptPoint& sp, const QBString& word) {
   QBHandler* handler = sp.getHandler();
-  if (handler == nullptr) return fail(sp, 296);
+  if (handler == nullptr) return fail(sp, QB_PE_PROPERTY_AS_VARIABLE);
   QBVarLocation where;
   switch (handler->lookupVar(word, where)) {
     case QB_LOOKUP_FOUND:
       break;
     case QB_LOOKUP_ABSENT:
-      if (QBexplicitvariables || !handler->declareLocal(word, word, where)) return fail(sp, 296);
+      if (QBexplicitvariables || !handler->declareLocal(word, word, where)) return fail(sp, QB_PE_PROPERTY_AS_VARIABLE);
       break;
     default:
       return 0;
@@ -250,11 +250,11 @@ int QBProperty::parseTarget(QBScriptPoint& sp, bool the, const QBString& word) {
   }
   read = sp.next(cls);
   if (read == QB_SCAN_ERROR) return 0;
-  if (read != QB_SCAN_OK) return fail(sp, 293);
+  if (read != QB_SCAN_OK) return fail(sp, QB_PE_PROPERTY_NOTHING_AFTER_OF);
   sp.backup();
   target_.reset(new QBChunk(false));
   if (target_ == nullptr) return 0;
-  if (!target_->parse(sp, the)) return fail(sp, 289);
+  if (!target_->parse(sp, the)) return fail(sp, QB_PE_PROPERTY_TARGET);
   if (paren) {
     read = sp.next(cls);
     if (read == QB_SCAN_ERROR) return 0;

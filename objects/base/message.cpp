@@ -160,7 +160,7 @@ EngineText command_line(const char* name, QBParameter* params) {
     }
     if (!line.appendWithSeparator(QBString(p == params ? " \"" : ",\"", 2), QB_SEPARATOR_NONE, false) ||
         !line.appendWithSeparator(value.getString(), QB_SEPARATOR_NONE, false) ||
-        !line.appendWithSeparator(QBString("\"", 1), QB_SEPARATOR_NONE, false)) {
+        !line.appendWithSeparator("\""_qb, QB_SEPARATOR_NONE, false)) {
       return nullptr;
     }
   }

@@ -125,7 +125,7 @@ bool QBMoves::listMoves(QBExecPoint& ep) const {
   QBMoveRecord* move = ring_;
   if (move == nullptr) return true;
   do {
-    if (move != ring_ && !ep.appendWithSeparator(QBString("\n", 1), QB_SEPARATOR_NONE, false)) return false;
+    if (move != ring_ && !ep.appendWithSeparator("\n"_qb, QB_SEPARATOR_NONE, false)) return false;
     if (!move->object->appendLongId(ep)) return false;
     move = qb_next(move);
   } while (move != ring_);

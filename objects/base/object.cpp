@@ -491,7 +491,7 @@ bool QBObject::compileScript(bool report) {
       // The object hears of its own failure; the errors are its to show.
       QBExecPoint id;
       if (names(QB_LONG_ID, id)) QBparseerrors.add(QB_PE_OBJECT_SCRIPT, 0, 0, id.getString());
-      sendMessageWithString(QBString("scriptParsingError", 18), QBparseerrors.getText());
+      sendMessageWithString("scriptParsingError"_qb, QBparseerrors.getText());
       QBparseerrors.clear();
     }
     return false;

@@ -18,9 +18,6 @@ constexpr uint16_t kPatternBase = 8;
 // Pattern numbers below this are the built-in patterns, the images from this id on.
 constexpr uint32_t kBuiltinPatternOffset = 136;
 
-constexpr uint16_t kErrorBadColor = 342;
-constexpr uint16_t kErrorBadColors = 343;
-constexpr uint16_t kErrorBadPattern = 358;
 
 constexpr uint16_t kLookMotif = 2;
 
@@ -180,7 +177,7 @@ bool QBObject::setColor(uint16_t slot, const QBString& text) {
   QBColor parsed = present ? colors_[index] : QBColor{};
   char* name = nullptr;
   if (!color_parse(text, parsed, name)) {
-    QBexecerrors.add(kErrorBadColor, 0, 0, text);
+    QBexecerrors.add(QB_EE_BAD_COLOR, 0, 0, text);
     return false;
   }
   if (!createColor(slot, index)) {
@@ -202,7 +199,7 @@ bool QBObject::setColors(const QBString& text) {
   QBColor parsed[QB_SLOT_COUNT]{};
   char* names[QB_SLOT_COUNT]{};
   if (!color_parse_list(text, parsed, names, QB_SLOT_COUNT)) {
-    QBexecerrors.add(kErrorBadColors, 0, 0, text);
+    QBexecerrors.add(QB_EE_BAD_COLORS, 0, 0, text);
     return false;
   }
   QBDisplay* display = open_display(*this);
@@ -234,7 +231,7 @@ bool QBObject::setPattern(uint16_t slot, const QBString& text) {
   }
   uint32_t number = 0;
   if (!util_parse_uint32(text, number)) {
-    QBexecerrors.add(kErrorBadPattern, 0, 0, text);
+    QBexecerrors.add(QB_EE_BAD_PATTERN, 0, 0, text);
     return false;
   }
   uint16_t index = 0;

@@ -21,7 +21,6 @@ namespace {
 
 constexpr uint16_t kGetPropHandler = 3;
 constexpr uint16_t kSetPropHandler = 4;
-constexpr uint16_t kErrorArrayIntoElement = 617;
 
 // A built-in property word standing alone, or null.
 const QBKeyword* builtin_property(const QBString& text) {
@@ -148,7 +147,7 @@ int QBObject::setCustom(uint32_t part, uint16_t property, QBExecPoint& value, co
   if (status == QB_MESSAGE_ERROR) return 0;
   if (status == QB_MESSAGE_HANDLED) return 1;
   if (value.kind == QB_VALUE_ARRAY) {
-    QBexecerrors.addExec(kErrorArrayIntoElement, 0, 0);
+    QBexecerrors.addExec(QB_EE_ARRAY_INDEX, 0, 0);
     return 0;
   }
   QBVariable* set = index.length == 0 ? ensureDefaultSet() : ensurePropertySet(name);

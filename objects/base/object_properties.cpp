@@ -45,12 +45,12 @@ bool set_format(QBExecPoint& ep, const char* format, int a, int b) {
 }
 
 // Adds error code with the value as token.
-int fail_with(uint16_t code, const QBString& value) {
+int fail_with(QBExecError code, const QBString& value) {
   QBexecerrors.add(code, 0, 0, value);
   return 0;
 }
 
-int fail(uint16_t code) {
+int fail(QBExecError code) {
   QBexecerrors.addExec(code, 0, 0);
   return 0;
 }
@@ -321,7 +321,7 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
     return getPatternProperty(static_cast<uint16_t>(property - QB_P_FORE_PATTERN), property, ep, index,
                               effective);
   }
-  return fail(QB_ERROR_NO_PROPERTY);
+  return fail(QB_EE_NO_PROPERTY);
 }
 
 int QBObject::setGeometry(uint16_t property, const QBString& text, QBRectangle& r) {
@@ -333,7 +333,7 @@ int QBObject::setGeometry(uint16_t property, const QBString& text, QBRectangle& 
     case QB_P_TOP_RIGHT: {
       int16_t x = 0;
       int16_t y = 0;
-      if (!util_parse_point(text, x, y)) return fail_with(QB_ERROR_NOT_A_POINT, text);
+      if (!util_parse_point(text, x, y)) return fail_with(QB_EE_NOT_A_POINT, text);
       const int64_t w = r.width;
       const int64_t h = r.height;
       switch (property) {
@@ -350,7 +350,7 @@ int QBObject::setGeometry(uint16_t property, const QBString& text, QBRectangle& 
       int16_t top = 0;
       int16_t right = 0;
       int16_t bottom = 0;
-      if (!util_parse_rect(text, left, top, right, bottom)) return fail_with(QB_ERROR_NOT_A_RECT, text);
+      if (!util_parse_rect(text, left, top, right, bottom)) return fail_with(QB_EE_NOT_A_RECT, text);
       r.x = left;
       r.y = top;
       r.width = size16(int64_t{right} - left);
@@ -359,7 +359,7 @@ int QBObject::setGeometry(uint16_t property, const QBString& text, QBRectangle& 
     }
     default: {
       int32_t v = 0;
-      if (!parse_number16(text, v)) return fail_with(QB_ERROR_NOT_A_NUMBER, text);
+      if (!parse_number16(text, v)) return fail_with(QB_EE_PROPERTY_NOT_A_NUMBER, text);
       const bool keep_centre = (flags_ & QB_FLAG_LOCK_LOC) == 0;
       switch (property) {
         case QB_P_BOTTOM: r.y = saturate16(int64_t{v} - r.height); break;
@@ -381,7 +381,7 @@ int QBObject::setGeometry(uint16_t property, const QBString& text, QBRectangle& 
 }
 
 int QBObject::setScriptProperty(const QBString& text) {
-  if (handler_depth_ != 0) return fail(QB_ERROR_SCRIPT_RUNNING);
+  if (handler_depth_ != 0) return fail(QB_EE_SCRIPT_RUNNING);
   if (text.length == 0) {
     delete handlers_;
     handlers_ = nullptr;
@@ -432,7 +432,7 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     case QB_P_BORDER_WIDTH:
     case QB_P_LINE_SIZE: {
       int32_t v = 0;
-      if (!parse_number16(text, v)) return fail_with(QB_ERROR_NOT_A_NUMBER, text);
+      if (!parse_number16(text, v)) return fail_with(QB_EE_PROPERTY_NOT_A_NUMBER, text);
       border_width_ = static_cast<uint8_t>(v < 0 ? 0 : (v > UINT8_MAX ? UINT8_MAX : v));
       break;
     }
@@ -464,7 +464,7 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     }
     case QB_P_ALT_ID: {
       int32_t v = 0;
-      if (!parse_number16(text, v)) return fail_with(QB_ERROR_NOT_A_NUMBER, text);
+      if (!parse_number16(text, v)) return fail_with(QB_EE_PROPERTY_NOT_A_NUMBER, text);
       alt_id_ = static_cast<uint16_t>(v);
       return 1;
     }
@@ -509,7 +509,7 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       const bool negated = property == QB_P_ENABLED || property == QB_P_INVISIBLE;
       uint32_t flags = negated ? flags_ ^ mask : flags_;
       bool flag_changed = false;
-      if (!util_parse_flag(text, flags, mask, flag_changed)) return fail(QB_ERROR_NOT_A_BOOLEAN);
+      if (!util_parse_flag(text, flags, mask, flag_changed)) return fail(QB_EE_NOT_A_BOOLEAN);
       if (!flag_changed) return 1;
       flags_ = negated ? flags ^ mask : flags;
       if (mask == QB_FLAG_TRAVERSAL_ON && (flags_ & mask) == 0) setState(false, QB_STATE_FOCUSED);
@@ -522,16 +522,16 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     }
     case QB_P_LAYER: {
       int32_t layer = 0;
-      if (util_equal_nocase(text, QBString("top", 3))) {
+      if (util_equal_nocase(text, "top"_qb)) {
         layer = INT16_MAX;
-      } else if (util_equal_nocase(text, QBString("bottom", 6))) {
+      } else if (util_equal_nocase(text, "bottom"_qb)) {
         layer = 1;
       } else if (!parse_number16(text, layer)) {
-        return fail_with(QB_ERROR_NOT_A_LAYER, text);
+        return fail_with(QB_EE_NOT_A_LAYER, text);
       }
       if (owner_ == nullptr || QBobjectservices == nullptr ||
           !QBobjectservices->relayer(this, static_cast<uint16_t>(layer < 0 ? 0 : layer))) {
-        return fail(QB_ERROR_LAYER_REFUSED);
+        return fail(QB_EE_LAYER_REFUSED);
       }
       return 1;
     }
@@ -539,7 +539,7 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       bool flag_changed = false;
       if (!util_parse_flag(text, flags_, QB_FLAG_SHADOW, flag_changed)) {
         int32_t v = 0;
-        if (!parse_number16(text, v)) return fail(QB_ERROR_NOT_A_BOOLEAN);
+        if (!parse_number16(text, v)) return fail(QB_EE_NOT_A_BOOLEAN);
         shadow_offset_ = static_cast<int8_t>(static_cast<uint8_t>(v & 0xFF));
         flags_ |= QB_FLAG_SHADOW;
       } else if (!flag_changed) {
@@ -549,13 +549,13 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     }
     case QB_P_SHADOW_OFFSET: {
       int32_t v = 0;
-      if (!parse_number16(text, v)) return fail_with(QB_ERROR_NOT_A_NUMBER, text);
+      if (!parse_number16(text, v)) return fail_with(QB_EE_PROPERTY_NOT_A_NUMBER, text);
       shadow_offset_ = static_cast<int8_t>(static_cast<uint8_t>(v & 0xFF));
       break;
     }
     case QB_P_SELECTED: {
       bool selected = false;
-      if (!util_parse_boolean(text, selected)) return fail(QB_ERROR_NOT_A_BOOLEAN);
+      if (!util_parse_boolean(text, selected)) return fail(QB_EE_NOT_A_BOOLEAN);
       if (selected != ((state_ & QB_STATE_SELECTED) != 0)) {
         if (selected) {
           select();
@@ -576,13 +576,13 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     }
     case QB_P_CANT_SELECT: {
       bool on = false;
-      if (!util_parse_boolean(text, on)) return fail(QB_ERROR_NOT_A_BOOLEAN);
+      if (!util_parse_boolean(text, on)) return fail(QB_EE_NOT_A_BOOLEAN);
       extra_flags_ = on ? extra_flags_ | QB_EXTRA_CANT_SELECT : extra_flags_ & ~QB_EXTRA_CANT_SELECT;
       break;
     }
     case QB_P_SHOW_FOCUS_BORDER: {
       bool on = false;
-      if (!util_parse_boolean(text, on)) return fail(QB_ERROR_NOT_A_BOOLEAN);
+      if (!util_parse_boolean(text, on)) return fail(QB_EE_NOT_A_BOOLEAN);
       extra_flags_ = on ? extra_flags_ & ~QB_EXTRA_HIDE_FOCUS_BORDER : extra_flags_ | QB_EXTRA_HIDE_FOCUS_BORDER;
       break;
     }
@@ -635,7 +635,7 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         if (!setPattern(slot, text)) return 0;
         break;
       }
-      return fail(QB_ERROR_CANNOT_SET);
+      return fail(QB_EE_CANNOT_SET);
   }
   (void)changed;
   // The common end: store a moved rectangle and redraw what changed.
@@ -647,7 +647,7 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
 int QBObject::setPixel(uint16_t slot, const QBString& text) {
   // The number first: a bad value leaves no new slot behind.
   uint32_t pixel = 0;
-  if (!util_parse_uint32(text, pixel)) return fail_with(QB_ERROR_NOT_A_PIXEL, text);
+  if (!util_parse_uint32(text, pixel)) return fail_with(QB_EE_NOT_A_PIXEL, text);
   uint16_t index = 0;
   if (!getColorIndex(slot, index) && !createColor(slot, index)) return 0;
   QBColor& color = colors_[index];

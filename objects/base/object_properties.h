@@ -79,20 +79,6 @@ enum QBBaseProperty : uint16_t {
   QB_P_LABEL = 395,        // also "title"
 };
 
-enum QBPropertyError : uint16_t {
-  QB_ERROR_LAYER_REFUSED = 344,
-  QB_ERROR_NO_PROPERTY = 347,     // get
-  QB_ERROR_NOT_A_LAYER = 348,
-  QB_ERROR_NOT_A_BOOLEAN = 351,
-  QB_ERROR_NOT_A_NUMBER = 353,
-  QB_ERROR_NOT_A_POINT = 354,
-  QB_ERROR_NOT_A_RECT = 355,
-  QB_ERROR_NOT_A_PIXEL = 357,
-  QB_ERROR_SCRIPT_RUNNING = 359,
-  QB_ERROR_CANNOT_SET = 360,      // set
-  QB_ERROR_SCRIPT_LOCKED = 563,
-};
-
 // The value of a property made of four numbers: "a,b,c,d". False when memory ran out.
 bool util_set_numbers_text(QBExecPoint& ep, int a, int b, int c, int d);
 // A rectangle property's value: left, top, right and bottom.

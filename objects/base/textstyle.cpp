@@ -74,7 +74,7 @@ bool parse_style(const QBString& value, QBTextStyle& style) {
     const char* word_end = cursor;
     while (word_end < end && *word_end != ',') ++word_end;
     if (!apply_style_word(style, QBString(cursor, static_cast<uint32_t>(word_end - cursor)))) {
-      QBexecerrors.addExec(QB_ERROR_BAD_TEXT_STYLE, 0, 0);
+      QBexecerrors.addExec(QB_EE_BAD_TEXT_STYLE, 0, 0);
       return false;
     }
     if (word_end == end) return true;
@@ -92,7 +92,7 @@ bool parse_align(const QBString& value, uint32_t& flags) {
       return true;
     }
   }
-  QBexecerrors.addExec(QB_ERROR_BAD_TEXT_ALIGN, 0, 0);
+  QBexecerrors.addExec(QB_EE_BAD_TEXT_ALIGN, 0, 0);
   return false;
 }
 
@@ -185,7 +185,7 @@ bool textattr_parse(uint16_t property, const QBString& value, uint32_t& flags, c
     }
     case QB_PROP_TEXT_HEIGHT:
       if (util_parse_uint16(value, text_height)) return true;
-      QBexecerrors.addExec(QB_ERROR_BAD_TEXT_HEIGHT, 0, 0);
+      QBexecerrors.addExec(QB_EE_BAD_TEXT_HEIGHT, 0, 0);
       return false;
     case QB_PROP_TEXT_SIZE:
       if (value.empty()) {
@@ -193,7 +193,7 @@ bool textattr_parse(uint16_t property, const QBString& value, uint32_t& flags, c
         return true;
       }
       if (util_parse_uint16(value, text_size)) return true;
-      QBexecerrors.addExec(QB_ERROR_BAD_TEXT_SIZE, 0, 0);
+      QBexecerrors.addExec(QB_EE_BAD_TEXT_SIZE, 0, 0);
       return false;
     case QB_PROP_TEXT_STYLE:
       return parse_style(value, style);

@@ -44,12 +44,6 @@ enum QBTextProperty : uint16_t {
   QB_PROP_TEXT_STYLE = 236,
 };
 
-// Execution errors of the parse.
-inline constexpr uint16_t QB_ERROR_BAD_TEXT_ALIGN = 341;
-inline constexpr uint16_t QB_ERROR_BAD_TEXT_STYLE = 345;
-inline constexpr uint16_t QB_ERROR_BAD_TEXT_HEIGHT = 361;
-inline constexpr uint16_t QB_ERROR_BAD_TEXT_SIZE = 362;
-
 // Parses the value of one text attribute into its stored form; only the output of
 // that attribute is written (textAlign: the alignment bits of `flags`; textFont:
 // `font_name`, which is freed and replaced by an owned copy, engine allocator). Other

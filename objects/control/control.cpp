@@ -85,7 +85,7 @@ void QBControl::focusIn() {
     rect_ = grown(rect_, border);
     redraw(rect_, false);
   }
-  sendMessage(QBString("focusIn", 7), nullptr, true, false);
+  sendMessage("focusIn"_qb, nullptr, true, false);
 }
 
 void QBControl::focusOut() {
@@ -97,13 +97,13 @@ void QBControl::focusOut() {
     rect_ = util_inset_rect(rect_, border);
     redraw(old, true);
   }
-  sendMessage(QBString("focusOut", 8), nullptr, true, false);
+  sendMessage("focusOut"_qb, nullptr, true, false);
 }
 
 bool QBControl::keyDown(const char* text, uint32_t key) {
   if (QBObject::keyDown(text, key)) return true;
   if (key != kKeySpace && key != kKeyReturn && key != kKeyEnter) return false;
-  sendMessageWithString(QBString("mouseUp", 7), QBString("1", 1));
+  sendMessageWithString("mouseUp"_qb, "1"_qb);
   return true;
 }
 
@@ -135,14 +135,14 @@ bool QBControl::del() {
   QBObject* stack = getStack();
   if (owner_ == nullptr || handler_depth_ != 0 ||
       (QBcontrolservices != nullptr && QBcontrolservices->isCantModify(stack))) {
-    QBexecerrors.addExec(QB_ERROR_CANNOT_DELETE, 0, 0);
+    QBexecerrors.addExec(QB_EE_CANNOT_DELETE, 0, 0);
     return false;
   }
   char buffer[32];
   switch (getType()) {
     case QB_TYPE_GROUP:
       sendMessage(typed_message(buffer, "delete", "group"), nullptr, true, false);
-      sendMessage(QBString("deleteBackground", 16), nullptr, true, false);
+      sendMessage("deleteBackground"_qb, nullptr, true, false);
       break;
     case QB_TYPE_BUTTON:
     case QB_TYPE_SCROLLBAR:
@@ -157,7 +157,7 @@ bool QBControl::del() {
       sendMessage(typed_message(buffer, "delete", getTypeName()), nullptr, true, false);
       break;
     case QB_TYPE_EPS:
-      sendMessage(QBString("deleteEPS", 9), nullptr, true, false);
+      sendMessage("deleteEPS"_qb, nullptr, true, false);
       break;
     default:
       break;
@@ -349,7 +349,7 @@ void QBControl::attach(uint16_t how) {
 void QBControl::sendNew() {
   char buffer[32];
   sendMessage(typed_message(buffer, "new", getTypeName()), nullptr, true, false);
-  if (getType() == QB_TYPE_GROUP) sendMessage(QBString("newBackground", 13), nullptr, true, false);
+  if (getType() == QB_TYPE_GROUP) sendMessage("newBackground"_qb, nullptr, true, false);
 }
 
 void QBControl::drawClipped(QBDrawContext& dc, const QBRectangle& dirty) {

@@ -74,12 +74,6 @@ enum QBControlProperty : uint16_t {
   QB_P_BOTTOM_MARGIN = 393,
 };
 
-enum QBControlError : uint16_t {
-  QB_ERROR_BAD_SCROLLBAR_WIDTH = 202,
-  QB_ERROR_CANNOT_DELETE = 346,
-  QB_ERROR_BAD_MARGIN = 350,
-};
-
 // Per-card data of a control (a button's hilite, a field's text on one card). The
 // classes that keep such data derive their records from it; a ring of them travels
 // with a deleted card and comes back with it. Each record names the control it

@@ -111,9 +111,9 @@ void QBControl::mouseEnter() {
   if (QBmouseovercontrol != nullptr) {
     QBControl* previous = QBmouseovercontrol;
     QBmouseovercontrol = nullptr;
-    previous->sendMessage(QBString("mouseLeave", 10), nullptr, true, false);
+    previous->sendMessage("mouseLeave"_qb, nullptr, true, false);
   }
-  sendMessage(QBString("mouseEnter", 10), nullptr, true, false);
+  sendMessage("mouseEnter"_qb, nullptr, true, false);
   if ((script_flags_ & QB_SCRIPT_MOUSE_WITHIN) != 0 && (script_flags_ & QB_SCRIPT_IDLE) == 0) {
     QBpending.addMessage(this, QB_MESSAGE_IDLE, idle_delay());
   }
@@ -125,10 +125,10 @@ void QBControl::mouseLeave() {
     if ((state_ & QB_CSTATE_PRESSED) != 0) {
       mouseMove(mousex_, mousey_);
       state_ &= ~uint32_t{QB_CSTATE_PRESSED};
-      sendMessage(QBString("mouseRelease", 12), nullptr, true, false);
+      sendMessage("mouseRelease"_qb, nullptr, true, false);
     }
     QBmouseovercontrol = nullptr;
-    sendMessage(QBString("mouseLeave", 10), nullptr, true, false);
+    sendMessage("mouseLeave"_qb, nullptr, true, false);
   }
   mousex_ = saturate16(int32_t{rect_.x} - 1);
   mousey_ = saturate16(int32_t{rect_.y} - 1);
@@ -140,7 +140,7 @@ bool QBControl::doubleDown(uint16_t button) {
     const uint16_t tool = currentTool();
     if (tool != QB_CTOOL_BROWSE && tool != QB_CTOOL_POINTER && !is_object_tool(tool)) return false;
   }
-  sendMessageWithString(QBString("mouseDoubleDown", 15), number_text(digits, button));
+  sendMessageWithString("mouseDoubleDown"_qb, number_text(digits, button));
   return true;
 }
 
@@ -154,7 +154,7 @@ bool QBControl::doubleUp(uint16_t button) {
       return false;
     }
   }
-  sendMessageWithString(QBString("mouseDoubleUp", 13), number_text(digits, button));
+  sendMessageWithString("mouseDoubleUp"_qb, number_text(digits, button));
   return true;
 }
 
@@ -168,14 +168,14 @@ void QBControl::timer(const char* name, QBParameter* params) {
   QBRectangle point;
   util_set_rect(point, mousex_, mousey_, 1, 1);
   if (hitTest(point) && (script_flags_ & QB_SCRIPT_MOUSE_WITHIN) != 0) {
-    if (sendMessage(QBString("mouseWithin", 11), nullptr, true, true) == QB_MESSAGE_ERROR) {
+    if (sendMessage("mouseWithin"_qb, nullptr, true, true) == QB_MESSAGE_ERROR) {
       reportError();
     } else {
       rearm = true;
     }
   }
   if ((state_ & QB_CSTATE_PRESSED) != 0 && (script_flags_ & QB_SCRIPT_MOUSE_STILL_DOWN) != 0) {
-    if (sendMessage(QBString("mouseStillDown", 14), nullptr, true, true) == QB_MESSAGE_ERROR) {
+    if (sendMessage("mouseStillDown"_qb, nullptr, true, true) == QB_MESSAGE_ERROR) {
       reportError();
     } else {
       rearm = true;
@@ -326,7 +326,7 @@ void QBControl::resizeByHandle(int16_t x, int16_t y) {
 }
 
 void QBControl::editMouseDown(bool startMove) {
-  const int status = sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), QBString("1", 1));
+  const int status = sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), "1"_qb);
   if (status == QB_MESSAGE_HANDLED && !QBabortall) return;
   QBabortall = false;
   focusOut();
@@ -342,15 +342,15 @@ void QBControl::editMouseDown(bool startMove) {
 
 void QBControl::editMouseUp() {
   if ((state_ & QB_CSTATE_MOVING) != 0) {
-    if (rect_.x != move_start_.x || rect_.y != move_start_.y) sendMessage(QBString("moveControl", 11), nullptr, true, false);
+    if (rect_.x != move_start_.x || rect_.y != move_start_.y) sendMessage("moveControl"_qb, nullptr, true, false);
   } else if ((state_ & QB_CSTATE_CREATING) != 0) {
     sendNew();
   } else if ((state_ & QB_CSTATE_RESIZING) != 0) {
-    sendMessage(QBString("resizeControl", 13), nullptr, true, false);
+    sendMessage("resizeControl"_qb, nullptr, true, false);
   }
   state_ &= ~kEditBits;
   redraw(rect_, true);
-  sendMessageWithString(QBString("mouseUp", 7), QBString("1", 1));
+  sendMessageWithString("mouseUp"_qb, "1"_qb);
 }
 
 void QBControl::createByDrag(int16_t x, int16_t y) {
@@ -378,5 +378,5 @@ void QBControl::endDrag(uint16_t button) {
   char digits[16];
   state_ &= ~uint32_t{QB_CSTATE_DRAGGED};
   redraw(rect_, true);
-  sendMessageWithString(QBString("mouseUp", 7), number_text(digits, button));
+  sendMessageWithString("mouseUp"_qb, number_text(digits, button));
 }

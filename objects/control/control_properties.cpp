@@ -65,12 +65,12 @@ int QBControl::setMarginProperty(uint16_t property, const QBString& text) {
     if (parse_margin(text, value)) {
       left = right = top = bottom = value;
     } else if (!util_parse_rect(text, left, top, right, bottom)) {
-      QBexecerrors.add(QB_ERROR_BAD_MARGIN, 0, 0, text);
+      QBexecerrors.add(QB_EE_BAD_MARGIN, 0, 0, text);
       return 0;
     }
   } else {
     if (!parse_margin(text, value)) {
-      QBexecerrors.add(QB_ERROR_BAD_MARGIN, 0, 0, text);
+      QBexecerrors.add(QB_EE_BAD_MARGIN, 0, 0, text);
       return 0;
     }
     switch (property) {

@@ -122,7 +122,7 @@ bool QBGroup::isRunning() const {
 
 bool QBGroup::del() {
   if ((flags_ & QB_GROUP_CANT_DELETE) != 0 || isRunning()) {
-    QBexecerrors.addExec(QB_ERROR_CANNOT_DELETE, 0, 0);
+    QBexecerrors.addExec(QB_EE_CANNOT_DELETE, 0, 0);
     return false;
   }
   forgetFieldsInClipboard();
@@ -178,7 +178,7 @@ QBControl* QBGroup::clone(bool attach, uint16_t how) {
   if (attach) {
     copy->attach(how);
     if (owner_ != nullptr && owner_->getType() == QB_TYPE_CARD) {
-      owner_->sendMessage(QBString("newBackground", 13), nullptr, true, false);
+      owner_->sendMessage("newBackground"_qb, nullptr, true, false);
     }
   }
   return copy;

@@ -192,7 +192,7 @@ void QBGroup::mouseLeave() {
   if (mouse_child_ != nullptr) {
     leaveMouseChild();
   } else {
-    sendMessage(QBString("mouseLeave", 10), nullptr, true, false);
+    sendMessage("mouseLeave"_qb, nullptr, true, false);
   }
   state_ &= ~uint32_t{QB_CSTATE_PRESSED | QB_CSTATE_HSCROLLBAR_MOUSE | QB_CSTATE_VSCROLLBAR_MOUSE};
 }
@@ -249,7 +249,7 @@ bool QBGroup::mouseUp(uint16_t button) {
     return true;
   }
   char digits[16];
-  sendMessageWithString(QBString("mouseUp", 7), number_text(digits, button));
+  sendMessageWithString("mouseUp"_qb, number_text(digits, button));
   return true;
 }
 

@@ -40,7 +40,6 @@ enum QBGroupProperty : uint16_t {
   QB_P_SCROLLBAR_WIDTH = 459,
 };
 
-constexpr uint16_t kErrorBadBackSize = 235;
 
 bool set_boolean(QBExecPoint& ep, bool value) {
   const QBString& text = value ? QBtruestring : QBfalsestring;
@@ -61,7 +60,7 @@ bool parse_ranged(const QBString& text, double low, double high, int64_t& value)
   return true;
 }
 
-int fail(uint16_t code, const QBString& token) {
+int fail(QBExecError code, const QBString& token) {
   QBexecerrors.add(code, 0, 0, token);
   return 0;
 }
@@ -183,7 +182,7 @@ int QBGroup::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       const bool inverted = property == QB_P_BACKGROUND_BEHAVIOR;
       uint32_t flags = inverted ? flags_ ^ mask : flags_;
       bool changed = false;
-      if (!util_parse_flag(text, flags, mask, changed)) return fail(QB_ERROR_NOT_A_BOOLEAN, QBString());
+      if (!util_parse_flag(text, flags, mask, changed)) return fail(QB_EE_NOT_A_BOOLEAN, QBString());
       if (!changed) return 1;
       flags_ = inverted ? flags ^ mask : flags;
       if (property == QB_P_RADIO_BEHAVIOR && (flags_ & mask) != 0) flags_ |= QB_GROUP_TAB_GROUP;
@@ -199,7 +198,7 @@ int QBGroup::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_BACK_SIZE: {
       int16_t width = 0;
       int16_t height = 0;
-      if (!util_parse_point(text, width, height)) return fail(kErrorBadBackSize, text);
+      if (!util_parse_point(text, width, height)) return fail(QB_EE_BAD_BACK_SIZE, text);
       QBRectangle r = rect_;
       r.width = static_cast<uint16_t>(width);
       r.height = static_cast<uint16_t>(height);
@@ -223,7 +222,7 @@ int QBGroup::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     }
     case QB_P_SCROLLBAR_WIDTH: {
       int64_t width = 0;
-      if (!parse_ranged(text, 0, UINT16_MAX, width)) return fail(QB_ERROR_BAD_SCROLLBAR_WIDTH, text);
+      if (!parse_ranged(text, 0, UINT16_MAX, width)) return fail(QB_EE_BAD_SCROLLBAR_WIDTH, text);
       if (width == scrollbar_width_) return 1;
       scrollbar_width_ = static_cast<uint16_t>(width);
       layoutScrollbars();
@@ -290,7 +289,7 @@ int QBGroup::scrollBy(int32_t delta, bool horizontal, bool redraw) {
   shiftContents(horizontal ? -change : 0, horizontal ? 0 : -change);
   if (isOpen()) {
     if (redraw) QBControl::redraw(rect_, true);
-    sendMessageWithNumber(QBString("scrollbarDrag", 13), offset);
+    sendMessageWithNumber("scrollbarDrag"_qb, offset);
   }
   return 1;
 }

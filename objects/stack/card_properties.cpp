@@ -34,7 +34,7 @@ constexpr uint16_t kPropertyFormattedHeight = 453;
 constexpr uint16_t kPropertyFormattedRect = 454;
 constexpr uint16_t kPropertyCantDelete = 243;
 
-int fail(uint16_t code) {
+int fail(QBExecError code) {
   QBexecerrors.addExec(code, 0, 0);
   return 0;
 }
@@ -144,7 +144,7 @@ int QBCard::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const
     case QB_P_VISIBLE:
     case kPropertyToolTip:
     case QB_P_TRAVERSAL_ON:
-      return fail(QB_ERROR_CANNOT_SET);
+      return fail(QB_EE_CANNOT_SET);
     default:
       return QBObject::getProperty(part, property, ep, index, effective);
   }
@@ -158,13 +158,13 @@ int QBCard::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, co
       QBString text;
       if (!text_of(value, text)) return 0;
       uint32_t number = 0;
-      if (util_equal_nocase(text, QBString("top", 3))) {
+      if (util_equal_nocase(text, "top"_qb)) {
         number = UINT32_MAX;
-      } else if (util_equal_nocase(text, QBString("bottom", 6))) {
+      } else if (util_equal_nocase(text, "bottom"_qb)) {
         number = 1;
       } else {
         double n = 0;
-        if (!util_strtonum(text, n, false) || !(n >= 0)) return fail(QB_ERROR_NOT_A_NUMBER);
+        if (!util_strtonum(text, n, false) || !(n >= 0)) return fail(QB_EE_PROPERTY_NOT_A_NUMBER);
         number = n >= static_cast<double>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(n);
       }
       QBStack* stack = stack_of(owner_);
@@ -180,7 +180,7 @@ int QBCard::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, co
                             : property == kPropertyMark     ? QB_CARD_MARKED
                                                             : QB_CARD_DONT_SEARCH;
       bool changed = false;
-      if (!util_parse_flag(text, flags_, mask, changed)) return fail(QB_ERROR_NOT_A_BOOLEAN);
+      if (!util_parse_flag(text, flags_, mask, changed)) return fail(QB_EE_NOT_A_BOOLEAN);
       return 1;
     }
     case kPropertyShowPict:
@@ -206,7 +206,7 @@ int QBCard::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, co
     case QB_P_TOP_LEFT:
     case QB_P_TOP_RIGHT:
     case QB_P_WIDTH:
-      return fail(QB_ERROR_CANNOT_SET);
+      return fail(QB_EE_CANNOT_SET);
     default:
       return QBObject::setProperty(part, property, value, name, index, effective);
   }

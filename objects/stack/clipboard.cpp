@@ -9,11 +9,6 @@
 #include "objects/stack/card.h"
 #include "objects/stack/stack.h"
 
-namespace {
-
-constexpr uint16_t kErrorPasteIntoCantModify = 383;
-
-}  // namespace
 
 // One held object, owned.
 class QBClipboard::Entry : public QBListNode {
@@ -109,7 +104,7 @@ bool QBClipboard::paste(QBObject*& out) {
     if (held == nullptr) continue;
     const auto* target = dynamic_cast<const QBStack*>(QBdefaultstack);
     if (held->getType() != QB_TYPE_STACK && target != nullptr && target->isCantModify()) {
-      QBexecerrors.addExec(kErrorPasteIntoCantModify, 0, 0);
+      QBexecerrors.addExec(QB_EE_PASTE_CANT_MODIFY, 0, 0);
       ok = false;
       break;
     }

@@ -439,9 +439,9 @@ bool QBStack::getStackFiles(QBExecPoint& ep) const {
   ep.clear();
   for (uint16_t i = 0; i < stack_file_count_; ++i) {
     if (!ep.appendWithSeparator(QBString::fromCString(stack_files_[i].name), QB_SEPARATOR_NONE, false) ||
-        !ep.appendWithSeparator(QBString(",", 1), QB_SEPARATOR_NONE, false) ||
+        !ep.appendWithSeparator(","_qb, QB_SEPARATOR_NONE, false) ||
         !ep.appendWithSeparator(QBString::fromCString(stack_files_[i].path), QB_SEPARATOR_NONE, false) ||
-        !ep.appendWithSeparator(QBString("\n", 1), QB_SEPARATOR_NONE, false)) {
+        !ep.appendWithSeparator("\n"_qb, QB_SEPARATOR_NONE, false)) {
       return false;
     }
   }
@@ -582,7 +582,7 @@ bool QBStack::del() {
   QBclipboard.forget(this);
   while (isOpen()) close();
   QBCard* card = current_card_ != nullptr ? current_card_ : cards_;
-  if (card != nullptr) card->sendMessage(QBString("deleteStack", 11), nullptr, true, false);
+  if (card != nullptr) card->sendMessage("deleteStack"_qb, nullptr, true, false);
   if (isMainStackListed(this)) {
     removeMainStack(this);
   } else if (owner_->getType() == QB_TYPE_STACK) {

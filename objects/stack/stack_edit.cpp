@@ -19,7 +19,6 @@ namespace {
 
 constexpr QBString kNewCard{"newCard", 7};
 constexpr QBString kMainStackChanged{"mainStackChanged", 16};
-constexpr uint16_t kErrorNoSuchSubstack = 558;
 
 // Takes the first element out of the ring.
 QBStack* take_first(QBStack*& ring) {
@@ -138,7 +137,7 @@ bool QBStack::setSubstacks(const char* text) {
     while (set_aside != nullptr) delete take_first(set_aside);
   }
   if (missing != nullptr) {
-    QBexecerrors.add(kErrorNoSuchSubstack, 0, 0, QBString(missing, static_cast<uint32_t>(missing_length)));
+    QBexecerrors.add(QB_EE_NO_SUCH_SUBSTACK, 0, 0, QBString(missing, static_cast<uint32_t>(missing_length)));
     return false;
   }
   return true;

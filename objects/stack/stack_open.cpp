@@ -32,7 +32,6 @@ constexpr uint16_t kLastEditableMode = QB_MODE_MODAL;
 // A modal window waits for its events this long at a time.
 constexpr double kModalWaitSeconds = 10;
 // Execution error: the user stopped the showing of cards.
-constexpr uint16_t kErrorAborted = 487;
 
 bool failed(int status) { return status == QB_MESSAGE_ERROR; }
 
@@ -186,7 +185,7 @@ int QBStack::openMessages(QBCard* opened, bool visible) {
   if ((flags_ & QB_STACK_DYNAMIC_PATHS) != 0) QBdynamiccard = current_card_;
   bool ok = true;
   if (current_card_ == opened) ok = !failed(send(opened, "preOpenStack"));
-  if (ok && current_card_ == opened) ok = opened->sendToBackgrounds(QBString("preOpenBackground", 17), nullptr);
+  if (ok && current_card_ == opened) ok = opened->sendToBackgrounds("preOpenBackground"_qb, nullptr);
   if (ok && current_card_ == opened) ok = !failed(send(opened, "preOpenCard"));
   if (!ok && current_card_ == opened) {
     setWindowGeometry();
@@ -222,7 +221,7 @@ int QBStack::openMessages(QBCard* opened, bool visible) {
   ok = true;
   if (card != nullptr) ok = !failed(send(card, "openStack"));
   if (ok && card != nullptr && current_card_ == card) {
-    ok = card->sendToBackgrounds(QBString("openBackground", 14), nullptr);
+    ok = card->sendToBackgrounds("openBackground"_qb, nullptr);
   }
   if (ok && card != nullptr && current_card_ == card) ok = !failed(send(card, "openCard"));
   setState(false, QB_STACK_OPENING);
@@ -244,7 +243,7 @@ bool QBStack::takeWindow(QBStack* other) {
     QBCard* card = other->current_card_;
     if (card != nullptr) send(card, "closeCard");
     if (watched.get() != nullptr && other->current_card_ == card && card != nullptr) {
-      card->sendToBackgrounds(QBString("closeBackground", 15), nullptr);
+      card->sendToBackgrounds("closeBackground"_qb, nullptr);
     }
     if (watched.get() != nullptr && other->current_card_ == card && card != nullptr) send(card, "closeStack");
     if (watched.get() == nullptr || isOpen() || !can_give()) return false;
@@ -270,7 +269,7 @@ void QBStack::close() {
   }
   setState(true, QB_STACK_CLOSING);
   if (current_card_ != nullptr) send(current_card_, "closeCard");
-  if (current_card_ != nullptr) current_card_->sendToBackgrounds(QBString("closeBackground", 15), nullptr);
+  if (current_card_ != nullptr) current_card_->sendToBackgrounds("closeBackground"_qb, nullptr);
   if (current_card_ != nullptr) send(current_card_, "closeStack");
 
   setState(false, QB_STACK_SUSPENDED | QB_STACK_ICONIC);
@@ -318,7 +317,7 @@ int QBStack::goCard(QBCard* card, bool addToRecent, bool dynamic) {
       old->focusOut();
       lost_focus = true;
     }
-    if (failed(send(old, "closeCard")) || !old->sendToBackgrounds(QBString("closeBackground", 15), card)) {
+    if (failed(send(old, "closeCard")) || !old->sendToBackgrounds("closeBackground"_qb, card)) {
       return current_card_ == old && isOpen() ? 0 : 1;
     }
     if (current_card_ != old || !isOpen()) return 1;
@@ -331,7 +330,7 @@ int QBStack::goCard(QBCard* card, bool addToRecent, bool dynamic) {
     card->open();
     card->setRect(rect_.width, rect_.height);
 
-    bool ok = card->sendToBackgrounds(QBString("preOpenBackground", 17), old);
+    bool ok = card->sendToBackgrounds("preOpenBackground"_qb, old);
     if (ok && current_card_ == card && isOpen()) ok = !failed(send(card, "preOpenCard"));
     setState(false, QB_STACK_NO_REDRAW);
     if (!ok) {
@@ -363,7 +362,7 @@ int QBStack::goCard(QBCard* card, bool addToRecent, bool dynamic) {
 
   old->close();
   if (current_card_ != card || !isOpen()) return 1;
-  bool ok = card->sendToBackgrounds(QBString("openBackground", 14), old);
+  bool ok = card->sendToBackgrounds("openBackground"_qb, old);
   if (ok && current_card_ == card && isOpen()) ok = !failed(send(card, "openCard"));
   if (!ok) return current_card_ == card && isOpen() ? 0 : 1;
 
@@ -444,7 +443,7 @@ QBCard* QBStack::nextPassing(QBCard* from, bool forward) const {
 QBCard* QBStack::cardByOrdinal(uint16_t ordinal, const QBString& text, uint16_t type) {
   if (type != QB_TYPE_CARD) return nullptr;
   if (!ensureCard()) return nullptr;
-  if (ordinal == QB_ORDINAL_EXPRESSION && util_equal_nocase(text, QBString("window", 6))) return current_card_;
+  if (ordinal == QB_ORDINAL_EXPRESSION && util_equal_nocase(text, "window"_qb)) return current_card_;
   switch (ordinal) {
     case QB_ORDINAL_THIS:
       return current_card_ != nullptr ? current_card_ : cards_;
@@ -523,7 +522,7 @@ void QBStack::showCards(uint32_t n) {
   setState(false, QB_STACK_MARKED_ONLY);
   for (uint32_t i = 0; i < n && current_card_ != nullptr; ++i) {
     if (QBscreen != nullptr && QBscreen->abortKey()) {
-      QBexecerrors.addExec(kErrorAborted, 0, 0);
+      QBexecerrors.addExec(QB_EE_LOOP_INTERRUPTED, 0, 0);
       break;
     }
     QBCard* next = nextPassing(current_card_, true);

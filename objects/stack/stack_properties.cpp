@@ -29,21 +29,6 @@
 
 namespace {
 
-enum StackPropertyError : uint16_t {
-  kErrorNotABoolean = 351,
-  kErrorNotForStacks = 360,
-  kErrorLinksNotABoolean = 451,
-  kErrorBadDecoration = 555,
-  kErrorIdBelowCounter = 556,
-  kErrorWrongPasskey = 557,
-  kErrorCantChangeMainStack = 559,
-  kErrorNotANumber = 560,
-  kErrorSizeNotANumber = 562,
-  kErrorLocked = 563,
-  kErrorNoSuchStack = 564,
-  kErrorNotAMainStack = 565,
-};
-
 // State bit: the menu bar is being edited.
 constexpr uint32_t kStateEditMenus = 0x8000000;
 
@@ -77,12 +62,12 @@ using EngineText = std::unique_ptr<char, void (*)(void*)>;
 
 EngineText owned(char* text) { return EngineText(text, engine_delete); }
 
-int fail_with(uint16_t code, const QBString& token) {
+int fail_with(QBExecError code, const QBString& token) {
   QBexecerrors.add(code, 0, 0, token);
   return 0;
 }
 
-int fail(uint16_t code) {
+int fail(QBExecError code) {
   QBexecerrors.addExec(code, 0, 0);
   return 0;
 }
@@ -151,7 +136,7 @@ void free_link_pixels(QBLinkColors& colors) {
 // A flag property: a boolean text sets or clears the mask in the flags.
 int set_flag(const QBString& text, uint32_t& flags, uint32_t mask, bool& changed) {
   changed = false;
-  if (!util_parse_flag(text, flags, mask, changed)) return fail_with(kErrorNotABoolean, text);
+  if (!util_parse_flag(text, flags, mask, changed)) return fail_with(QB_EE_NOT_A_BOOLEAN, text);
   return 1;
 }
 
@@ -200,7 +185,7 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
         const QBStackFilePair& pair = stack_files_[i];
         if (!ep.appendWithSeparator(QBString::fromCString(pair.name != nullptr ? pair.name : ""), QB_SEPARATOR_LF,
                                     i == 0) ||
-            !ep.appendWithSeparator(QBString(",", 1), QB_SEPARATOR_NONE, false) ||
+            !ep.appendWithSeparator(","_qb, QB_SEPARATOR_NONE, false) ||
             !ep.appendWithSeparator(QBString::fromCString(pair.path != nullptr ? pair.path : ""), QB_SEPARATOR_NONE,
                                     false)) {
           return 0;
@@ -264,7 +249,7 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
     case QB_P_THREE_D:
     case QB_P_BORDER_WIDTH:
     case QB_P_TOOL_TIP:
-      return fail(kErrorNotForStacks);
+      return fail(QB_EE_CANNOT_SET);
     case QB_P_FILE_NAME:
       if (effective && owner_ != nullptr && !isMainStackListed(this)) {
         return owner_->getProperty(0, QB_P_FILE_NAME, ep, index, true);
@@ -370,7 +355,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_LOCK_SCREEN: {
       if (!text_of(value, text)) return 0;
       bool lock = false;
-      if (!util_parse_boolean(text, lock)) return fail_with(kErrorNotABoolean, text);
+      if (!util_parse_boolean(text, lock)) return fail_with(QB_EE_NOT_A_BOOLEAN, text);
       if (lock) {
         if (QBlockscreen != UINT16_MAX) ++QBlockscreen;
       } else if (QBlockscreen != 0 && --QBlockscreen == 0) {
@@ -407,7 +392,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_ID: {
       if (!text_of(value, text)) return 0;
       uint32_t id = 0;
-      if (!util_parse_uint32(text, id) || id < id_) return fail_with(kErrorIdBelowCounter, text);
+      if (!util_parse_uint32(text, id) || id < id_) return fail_with(QB_EE_ID_BELOW_COUNTER, text);
       if (id == id_) return 1;
       char old_text[16];
       char new_text[16];
@@ -428,7 +413,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_BORDER_WIDTH:
     case QB_P_TOOL_TIP:
     case QB_P_LAYER:
-      return fail(kErrorNotForStacks);
+      return fail(QB_EE_CANNOT_SET);
     case QB_P_FILE_NAME: {
       if (!text_of(value, text)) return 0;
       EngineText copy = owned(util_clone_text(text));
@@ -440,7 +425,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       if (!changed || !isOpen()) return 1;
       if (!isUnlocked()) {
         flags_ ^= QB_STACK_CANT_MODIFY;
-        return fail(kErrorLocked);
+        return fail(QB_EE_SCRIPT_LOCKED);
       }
       if (mode_ == 1 || mode_ == 2) mode_ = isCantModify() ? 2 : 1;
       focusOut();
@@ -452,7 +437,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_ZOOM_BOX: {
       if (!text_of(value, text)) return 0;
       bool on = false;
-      if (!util_parse_boolean(text, on)) return fail_with(kErrorNotABoolean, text);
+      if (!util_parse_boolean(text, on)) return fail_with(QB_EE_NOT_A_BOOLEAN, text);
       flags_ |= QB_STACK_DECORATIONS;
       decorations_ |= kDecorationTitle;
       if (property != QB_P_DRAGGABLE) {
@@ -467,7 +452,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_MAX_HEIGHT: {
       if (!text_of(value, text)) return 0;
       uint16_t limit = 0;
-      if (!parse_limit(text, limit)) return fail_with(kErrorSizeNotANumber, text);
+      if (!parse_limit(text, limit)) return fail_with(QB_EE_SIZE_NOT_A_NUMBER, text);
       // A minimum above the maximum raises it, a maximum below the minimum lowers it.
       switch (property) {
         case QB_P_MIN_WIDTH:
@@ -514,7 +499,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_PASSWORD: {
       if (applying_property_array) return 1;
       if (!text_of(value, text)) return 0;
-      if (password_digest_ != nullptr && !isUnlocked()) return fail(kErrorLocked);
+      if (password_digest_ != nullptr && !isUnlocked()) return fail(QB_EE_SCRIPT_LOCKED);
       EngineText digest = owned(text.length != 0 ? scramble_password_digest(text, kEngineKeyText) : nullptr);
       if (text.length != 0 && digest == nullptr) return 0;
       return setPassword(digest.get(), kEngineKeyText) ? 1 : 0;
@@ -525,7 +510,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       if (password_digest_ != nullptr) {
         EngineText digest = owned(scramble_password_digest(text, key_text_));
         if (digest == nullptr) return 0;
-        if (strcmp(digest.get(), password_digest_) != 0) return fail_with(kErrorWrongPasskey, text);
+        if (strcmp(digest.get(), password_digest_) != 0) return fail_with(QB_EE_WRONG_PASSKEY, text);
       }
       setState(true, QB_STACK_UNLOCKED);
       return 1;
@@ -542,7 +527,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_WINDOW_SHAPE: {
       if (!text_of(value, text)) return 0;
       uint32_t shape = 0;
-      if (!util_parse_uint32(text, shape)) return fail_with(kErrorNotANumber, text);
+      if (!util_parse_uint32(text, shape)) return fail_with(QB_EE_STACK_NOT_A_NUMBER, text);
       window_shape_id_ = shape;
       if (shape != 0) {
         decorations_ = QB_DECORATIONS_SHAPE;
@@ -574,7 +559,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_ICON: {
       if (!text_of(value, text)) return 0;
       uint32_t icon = 0;
-      if (!util_parse_uint32(text, icon)) return fail_with(kErrorNotANumber, text);
+      if (!util_parse_uint32(text, icon)) return fail_with(QB_EE_STACK_NOT_A_NUMBER, text);
       icon_id_ = icon;
       return 1;
     }
@@ -602,7 +587,7 @@ int QBStack::setLinkProperty(uint16_t property, QBExecPoint& value) {
   }
   bool underline = false;
   if (property == QB_P_UNDERLINE_LINKS && !util_parse_boolean(text, underline)) {
-    return fail_with(kErrorLinksNotABoolean, text);
+    return fail_with(QB_EE_GLOBAL_NOT_A_BOOLEAN, text);
   }
   // A stack that has no colours of its own starts from the defaults; the record is
   // made aside, so that a colour that does not parse leaves the stack as it was.
@@ -646,7 +631,7 @@ int QBStack::setLinkProperty(uint16_t property, QBExecPoint& value) {
 
 int QBStack::setDecorationsProperty(const QBString& text) {
   decorations_ = 0;
-  if (util_equal_nocase(text, QBString("default", 7))) {
+  if (util_equal_nocase(text, "default"_qb)) {
     flags_ &= ~QB_STACK_DECORATIONS;
   } else {
     flags_ |= QB_STACK_DECORATIONS;
@@ -665,7 +650,7 @@ int QBStack::setDecorationsProperty(const QBString& text) {
           for (const DecorationWord& word : kDecorationWords) {
             if (util_equal_nocase(item, QBString::fromCString(word.word))) found = &word;
           }
-          if (found == nullptr) return fail_with(kErrorBadDecoration, text);
+          if (found == nullptr) return fail_with(QB_EE_BAD_DECORATION, text);
           decorations_ |= found->adds;
         }
         if (end >= text.length) break;
@@ -693,10 +678,10 @@ int QBStack::setMainStackProperty(const QBString& text) {
     } while (named == nullptr && main != QBmainstacks);
   }
   if (named == nullptr && util_equal_nocase(QBString::fromCString(name_ != nullptr ? name_ : ""), text)) named = this;
-  if (named == nullptr) return fail_with(kErrorNoSuchStack, text);
-  if (named != this && !isMainStackListed(named)) return fail_with(kErrorNotAMainStack, text);
+  if (named == nullptr) return fail_with(QB_EE_NO_SUCH_STACK, text);
+  if (named != this && !isMainStackListed(named)) return fail_with(QB_EE_NOT_AN_OPEN_MAIN_STACK, text);
   if (owner_ == nullptr || this == getHomeStack() || (substacks_ != nullptr && named != this)) {
-    return fail_with(kErrorCantChangeMainStack, text);
+    return fail_with(QB_EE_CANT_CHANGE_MAIN_STACK, text);
   }
   QBStack* home = getHomeStack();
   QBObject* main_owner = owner_;

@@ -22,7 +22,6 @@
 namespace {
 
 // Execution error: memory ran out.
-constexpr uint16_t kErrorNoMemory = 1;
 
 bool same_rect(const QBRectangle& a, const QBRectangle& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -118,7 +117,7 @@ bool QBStack::createPixmap(bool draw) {
   if (QBnopixmaps || hasPixmap() || QBscreen == nullptr) return false;
   QBDrawable* pixmap = QBscreen->createPixmap(rect_.width, rect_.height, 0, true);
   if (pixmap == nullptr) {
-    QBexecerrors.addExec(kErrorNoMemory, 0, 0);
+    QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, 0, 0);
     QBlowmemory = true;
     pixmap_ = window_;
     return false;
@@ -201,7 +200,7 @@ void QBStack::windowResized(uint16_t old_width, uint16_t old_height) {
   setState(true, QB_STACK_NO_REDRAW);
   if (current_card_ != nullptr) {
     current_card_->setRect(rect_.width, rect_.height);
-    current_card_->sendMessageWithRect(QBString("resizeStack", 11), rect_.width, rect_.height, old_width,
+    current_card_->sendMessageWithRect("resizeStack"_qb, rect_.width, rect_.height, old_width,
                                        old_height);
   }
   if (!suppressed) {
@@ -226,7 +225,7 @@ void QBStack::windowMoved() {
     rect_.x = shown.x;
     rect_.y = shown.y;
     setState(true, QB_STACK_PLACED);
-    if (current_card_ != nullptr) current_card_->sendMessageWithTwoNumbers(QBString("moveStack", 9), rect_.x, rect_.y);
+    if (current_card_ != nullptr) current_card_->sendMessageWithTwoNumbers("moveStack"_qb, rect_.x, rect_.y);
   }
 }
 
@@ -236,7 +235,7 @@ void QBStack::iconify() {
   setState(true, QB_STACK_ICONIC);
   QBstacks.top(nullptr);
   freePixmap();
-  if (current_card_ != nullptr) current_card_->sendMessage(QBString("iconifyStack", 12), nullptr, true, false);
+  if (current_card_ != nullptr) current_card_->sendMessage("iconifyStack"_qb, nullptr, true, false);
 }
 
 void QBStack::uniconify() {
@@ -244,7 +243,7 @@ void QBStack::uniconify() {
   setState(false, QB_STACK_ICONIC);
   QBstacks.top(this);
   if ((flags_ & QB_STACK_ALWAYS_BUFFER) != 0) createPixmap(false);
-  if (current_card_ != nullptr) current_card_->sendMessage(QBString("uniconifyStack", 14), nullptr, true, false);
+  if (current_card_ != nullptr) current_card_->sendMessage("uniconifyStack"_qb, nullptr, true, false);
   updateRect(cardRect());
   updateTitle();
 }

@@ -22,7 +22,6 @@ const char* const kToolNames[QB_TOOL_COUNT] = {
     "text",
 };
 
-constexpr uint16_t kNoSuchTool = 61;
 constexpr uint32_t kPrefix = 3;
 
 // The tool a value chooses, or 0 when it names none.
@@ -46,10 +45,10 @@ const char* util_tool_name(uint16_t tool) { return tool < QB_TOOL_COUNT ? kToolN
 bool util_set_tool(QBExecPoint& ep, uint16_t tool, uint16_t line, uint16_t column) {
   if (tool == 0) {
     if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
-    const QBString text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH ? ep.getString() : QBString("", 0);
+    const QBString text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH ? ep.getString() : ""_qb;
     tool = tool_of(text);
     if (tool == 0) {
-      QBexecerrors.add(kNoSuchTool, line, column, text);
+      QBexecerrors.add(QB_EE_CHOOSE_NOT_A_TOOL, line, column, text);
       return false;
     }
   }
@@ -62,7 +61,7 @@ bool util_set_tool(QBExecPoint& ep, uint16_t tool, uint16_t line, uint16_t colum
   if (tool == QBprevioustool) return true;
   if (tool == QB_TOOL_BROWSE) QBstacks.restartIdle();
   if (auto* object = dynamic_cast<QBObject*>(ep.object)) {
-    object->sendMessageWithString(QBString("newTool", 7), name_text);
+    object->sendMessageWithString("newTool"_qb, name_text);
   }
   return true;
 }

@@ -3,6 +3,8 @@
 
 #include "platform/env.h"
 
+char** os_environment() { return _environ; }
+
 const char* os_getenv(const char* name) { return name != nullptr ? std::getenv(name) : nullptr; }
 
 void os_setenv(const char*, const char*) {}

@@ -6,12 +6,13 @@ set -u
 work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
-printf 'on startUp\n  put "looping"\n  repeat forever\n    get 1\n  end repeat\nend startUp\n\non shutDown\n  put "shut down"\nend shutDown\n' > loop.qbs
+printf 'on startUp\n  put "looping"; put empty into url "file:running"\n  repeat forever\n    get 1\n  end repeat\nend startUp\n\non shutDown\n  put "shut down"\nend shutDown\n' > loop.qbs
 PATH="$1:$PATH" qb loop.qbs > out 2> err &
 pid=$!
-# The signal goes once the loop runs (a bounded wait for its first line).
+# The signal goes once the loop runs: the script leaves a marker file just before it
+# (its output waits in the buffer until the end). The wait is bounded.
 tries=0
-while [ "$(cat out)" != "looping" ] && [ $tries -lt 200 ]; do
+while [ ! -e running ] && [ $tries -lt 200 ]; do
   sleep 0.05
   tries=$((tries + 1))
 done

@@ -8,7 +8,7 @@
 #include "core/script/globals.h"
 #include "core/stackfile/globals.h"
 #include "core/values/globals.h"
-#include "expressions/globals.h"
+#include "expressions/base/globals.h"
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack_services.h"

@@ -82,7 +82,7 @@ class ScriptFixture : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));
     for (const char* name : names) {
       QBVarLocation found;
-      ASSERT_EQ(handlers_.declareLocal(QBString::fromCString(name), QBString("", 0), found), 1);
+      ASSERT_EQ(handlers_.declareLocal(QBString::fromCString(name), ""_qb, found), 1);
     }
   }
 

@@ -19,7 +19,7 @@
 #include "core/script/handlerlist.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
-#include "expressions/globals.h"
+#include "expressions/base/globals.h"
 #include "objects/base/globals.h"
 #include "objects/base/moves.h"
 #include "objects/base/objecthandle.h"

@@ -14,19 +14,19 @@ QBString str(const char* s) { return QBString::fromCString(s); }
 
 TEST(Error, LinesWithAndWithoutTokens) {
   QBError e;
-  e.add(618, 3, 7, str("abc"));
+  e.add(QB_EE_NOT_A_NUMBER, 3, 7, str("abc"));
   EXPECT_EQ(error_text(e), "618,3,7,abc");
-  e.addExec(302, 4, 1);
+  e.addExec(QB_EE_OVERFLOW, 4, 1);
   EXPECT_EQ(error_text(e), "618,3,7,abc\n302,4,1");
-  e.add(1, 2, 3, str("one\ntwo"));
+  e.add(QB_EE_OUT_OF_MEMORY, 2, 3, str("one\ntwo"));
   EXPECT_EQ(error_text(e), "618,3,7,abc\n302,4,1\n1,2,3,one");
 }
 
 TEST(Error, FirstLocationIsFirstNonZeroLine) {
   QBError e;
-  e.addExec(1, 0, 0);
-  e.addExec(2, 5, 2);
-  e.addExec(3, 9, 9);
+  e.addExec(QB_EE_OUT_OF_MEMORY, 0, 0);
+  e.addExec(QB_EE_MACHINE_STACK, 5, 2);
+  e.addExec(QB_EE_ABS_PARAM, 9, 9);
   uint16_t line, column;
   e.getLocation(line, column);
   EXPECT_EQ(line, 5);
@@ -40,11 +40,11 @@ TEST(Error, FirstLocationIsFirstNonZeroLine) {
 TEST(Error, ThrownValueBlocksFurtherLinesUntilCleared) {
   QBError e;
   e.setText(str("my value"), true);
-  e.addExec(219, 1, 1);
+  e.addExec(QB_EE_FUNCTION_PARAMETER, 1, 1);
   EXPECT_EQ(error_text(e), "my value");
   EXPECT_TRUE(e.isThrown());
   e.clear();
-  e.addExec(219, 1, 1);
+  e.addExec(QB_EE_FUNCTION_PARAMETER, 1, 1);
   EXPECT_EQ(error_text(e), "219,1,1");
 }
 
@@ -52,10 +52,10 @@ TEST(Error, SuppressionRecordsNothing) {
   QBError e;
   {
     QBErrorSuppressor quiet;
-    e.addExec(5, 1, 1);
+    e.addExec(QB_EE_PLAYLOUDNESS_NOT_A_NUMBER, 1, 1);
   }
   EXPECT_EQ(error_text(e), "");
-  e.addExec(5, 1, 1);
+  e.addExec(QB_EE_PLAYLOUDNESS_NOT_A_NUMBER, 1, 1);
   EXPECT_EQ(error_text(e), "5,1,1");
 }
 
@@ -64,7 +64,7 @@ TEST(Error, ManyLinesStayInOrderAcrossEveryGrowth) {
   QBError e;
   std::string expected;
   for (uint16_t i = 1; i <= 5000; ++i) {
-    e.add(572, i, 1, str("r"));
+    e.add(QB_EE_COMMAND_NOT_HANDLED, i, 1, str("r"));
     expected += (i == 1 ? "" : "\n") + std::to_string(572) + "," + std::to_string(i) + ",1,r";
   }
   EXPECT_EQ(error_text(e), expected);
@@ -77,14 +77,14 @@ TEST(Error, ALineThatFitsTheRoomNeedsNoMemory) {
   // The list grows ahead of its lines, so an error reported while the system has no
   // memory left (the out-of-memory error itself) still lands.
   QBError e;
-  e.addExec(219, 1, 1);
+  e.addExec(QB_EE_FUNCTION_PARAMETER, 1, 1);
   engine_fail_next_allocations(1000);
-  e.addExec(1, 0, 0);
-  e.add(618, 2, 3, QBString(std::string(1000, 'x').c_str(), 1000));
+  e.addExec(QB_EE_OUT_OF_MEMORY, 0, 0);
+  e.add(QB_EE_NOT_A_NUMBER, 2, 3, QBString(std::string(1000, 'x').c_str(), 1000));
   engine_fail_next_allocations(0);
   // The long line did not fit and was dropped whole.
   EXPECT_EQ(error_text(e), "219,1,1\n1,0,0");
-  e.addExec(5, 1, 1);
+  e.addExec(QB_EE_PLAYLOUDNESS_NOT_A_NUMBER, 1, 1);
   EXPECT_EQ(error_text(e), "219,1,1\n1,0,0\n5,1,1");
 }
 

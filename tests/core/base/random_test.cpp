@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/base/globals.h"
-#include "core/graphics/globals.h"
 
 namespace {
 
@@ -79,15 +78,6 @@ TEST(Random, ResultsStayInRange) {
     EXPECT_LT(d, 1.0);
   }
   EXPECT_EQ(util_random(0), 0);
-}
-
-TEST(Random, InitSeedsTheGeneratorAndFillsTheSineTable) {
-  QBsinetable[9][0] = 0;
-  util_init();
-  EXPECT_EQ(QBrandx[0], 0x330E);
-  EXPECT_EQ(QBrandx[1], static_cast<uint16_t>(static_cast<uint32_t>(QBrandomseed)));
-  EXPECT_EQ(QBrandx[2], static_cast<uint16_t>(static_cast<uint32_t>(QBrandomseed) >> 16));
-  EXPECT_EQ(QBsinetable[9][0], 32363);
 }
 
 }  // namespace

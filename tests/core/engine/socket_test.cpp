@@ -125,11 +125,11 @@ TEST_F(SocketTest, ReadUntilLineFeedWaitsForTheWholeLine) {
   QBExecPoint value;
   const QBString lf("\n", 1);
   socket_read(accepted, value, &server_, 0, &lf, "gotLine");
-  socket_write(QBString("ab", 2), client, &client_, nullptr, nullptr);
+  socket_write("ab"_qb, client, &client_, nullptr, nullptr);
   EXPECT_EQ(result(), "");
   pump([&] { return accepted->held == 2; });
   EXPECT_FALSE(server_.hasPrefix("gotLine"));
-  socket_write(QBString("c\r\nd", 4), client, &client_, nullptr, nullptr);
+  socket_write("c\r\nd"_qb, client, &client_, nullptr, nullptr);
   const std::string line = std::string("gotLine:") + accepted->name + "|abc\r\n";
   ASSERT_TRUE(pump([&] { return server_.has(line); }));
   EXPECT_EQ(accepted->held, 1u);
@@ -140,7 +140,7 @@ TEST_F(SocketTest, WaitingReadsByCountAndUntilText) {
   QBSocket* client = nullptr;
   QBSocket* accepted = nullptr;
   ASSERT_TRUE(connectPair(client, accepted));
-  socket_write(QBString("one|two|three", 13), client, &client_, nullptr, nullptr);
+  socket_write("one|two|three"_qb, client, &client_, nullptr, nullptr);
   QBExecPoint value;
   socket_read(accepted, value, &server_, 4, nullptr, nullptr);
   EXPECT_EQ(std::string(value.getString().sptr, value.getString().length), "one|");
@@ -154,7 +154,7 @@ TEST_F(SocketTest, WaitingReadOfAPeerThatClosesGivesWhatCameAndEof) {
   QBSocket* client = nullptr;
   QBSocket* accepted = nullptr;
   ASSERT_TRUE(connectPair(client, accepted));
-  socket_write(QBString("12345", 5), client, &client_, nullptr, nullptr);
+  socket_write("12345"_qb, client, &client_, nullptr, nullptr);
   socket_close(client);
   QBExecPoint value;
   const QBString lf("\n", 1);
@@ -183,7 +183,7 @@ TEST_F(SocketTest, ClosingWithAQueuedWriteSendsItFirstAndSaysNothing) {
   QBSocket* client = open(address(), nullptr);
   ASSERT_NE(client, nullptr);
   // Not connected yet: the write waits in the queue.
-  socket_write(QBString("bye", 3), client, &client_, "written", nullptr);
+  socket_write("bye"_qb, client, &client_, "written", nullptr);
   socket_close(client);
   EXPECT_TRUE(client->closePending);
   // The client leaves the table once closed; the accepted socket holds the bytes.
@@ -226,7 +226,7 @@ TEST_F(SocketTest, DatagramsReachTheListenersMessage) {
   QBSocket* client = open(address(), "ready", true);
   ASSERT_NE(client, nullptr);
   ASSERT_TRUE(pump([&] { return client_.has("ready:" + address()); }));
-  socket_write(QBString("ping", 4), client, &client_, "sent", nullptr);
+  socket_write("ping"_qb, client, &client_, "sent", nullptr);
   EXPECT_TRUE(pump([&] { return client_.has("sent:" + address()); }));
   const std::string tail = "|ping|0";
   ASSERT_TRUE(pump([&] {

@@ -140,7 +140,7 @@ TEST(Color, NameKeepsTheTextOnlyForNamedColours) {
   char* name = static_cast<char*>(engine_malloc(4));
   memcpy(name, "old", 4);
   QBColor color;
-  EXPECT_FALSE(color_parse(QBString("nothing", 7), color, name));
+  EXPECT_FALSE(color_parse("nothing"_qb, color, name));
   EXPECT_EQ(name, nullptr);  // the old name went in every case
 }
 
@@ -151,7 +151,7 @@ TEST(Color, NameCopyFailureLeavesTheColour) {
   char* name = nullptr;
   testing::internal::CaptureStderr();  // the allocator's out-of-memory line
   engine_fail_next_allocations(10);     // every allocation, the reserves' retries too
-  EXPECT_FALSE(color_parse(QBString("red", 3), color, name));
+  EXPECT_FALSE(color_parse("red"_qb, color, name));
   engine_fail_next_allocations(0);
   testing::internal::GetCapturedStderr();
   engine_restore_reserves();
@@ -162,8 +162,8 @@ TEST(Color, NameCopyFailureLeavesTheColour) {
 
 TEST(Color, ParseNameTakesNoNumbers) {
   QBColor color;
-  EXPECT_FALSE(color_parse_name(QBString("255,0,0", 7), color));
-  EXPECT_TRUE(color_parse_name(QBString("Navy Blue", 9), color));
+  EXPECT_FALSE(color_parse_name("255,0,0"_qb, color));
+  EXPECT_TRUE(color_parse_name("Navy Blue"_qb, color));
   EXPECT_EQ(color.blue, 128 * 257);
 }
 

@@ -268,12 +268,12 @@ TEST_F(ExpressionTest, AddOperatorNeedsSomethingToItsLeft) {
 
 TEST_F(ExpressionTest, LongChainsAreDeletedWithoutDeepRecursion) {
   // A left-deep chain far deeper than the machine stack would allow recursively.
-  QBExpression* root = new QBLiteral(QBString("1", 1), 1);
+  QBExpression* root = new QBLiteral("1"_qb, 1);
   for (int i = 0; i < 500000; ++i) {
     QBExpression* plus = new QBExpression;
     ASSERT_NE(plus, nullptr);
     plus->setLeft(root);
-    plus->setRight(new QBLiteral(QBString("1", 1), 1));
+    plus->setRight(new QBLiteral("1"_qb, 1));
     root = plus;
   }
   delete root;
@@ -306,7 +306,7 @@ TEST_F(ExpressionTest, UndeclaredWordsBecomeLocalsHoldingTheirName) {
   EXPECT_EQ(parse("x & x[1] + y", false, false, nullptr, &handler), "(cat var (add var[] var))");
   ASSERT_EQ(handler.getLocalsCount(), 2);
   QBVarLocation where;
-  ASSERT_EQ(handler.lookupVar(QBString("X", 1), where), QB_LOOKUP_FOUND);
+  ASSERT_EQ(handler.lookupVar("X"_qb, where), QB_LOOKUP_FOUND);
   EXPECT_EQ(where.index, 0);
   // An index that follows a new name makes its local start empty.
   EXPECT_EQ(parse("z[2]", false, false, nullptr, &handler), "var[]");
@@ -319,7 +319,7 @@ TEST_F(ExpressionTest, UndeclaredWordsBecomeLocalsHoldingTheirName) {
 
 TEST_F(ExpressionTest, DeclaredConstantsComeFirst) {
   QBHandler handler;
-  ASSERT_EQ(handler.newConstant(QBString("pi", 2), QBString("3", 1)), 1);
+  ASSERT_EQ(handler.newConstant("pi"_qb, "3"_qb), 1);
   EXPECT_EQ(parse("PI * 2", false, false, nullptr, &handler), "(mul \"3\" 2)");
   EXPECT_EQ(parse("pi * 2"), "(mul 3.14159265358979323846 2)");
 }
@@ -338,7 +338,7 @@ TEST_F(ExpressionTest, BadIndexes) {
 
 class VarRefTest : public ExpressionTest {
  protected:
-  QBVariable variable{QBString("v", 1)};
+  QBVariable variable{"v"_qb};
   QBVarLocation where() {
     QBVarLocation at;
     at.variable = &variable;
@@ -374,9 +374,9 @@ TEST_F(VarRefTest, StoresFetchesAndRemoves) {
   ep.copyString("one", 3);
   ASSERT_EQ(element->store(ep, false), 1);
   EXPECT_TRUE(variable.isArray());
-  ASSERT_NE(variable.lookupElement(QBString("k1", 2), false, false), nullptr);
+  ASSERT_NE(variable.lookupElement("k1"_qb, false, false), nullptr);
   ASSERT_EQ(element->remove(ep), 1);
-  EXPECT_EQ(variable.lookupElement(QBString("k1", 2), false, false), nullptr);
+  EXPECT_EQ(variable.lookupElement("k1"_qb, false, false), nullptr);
   delete element;
 
   ASSERT_EQ(plain.clear(), 1);
@@ -388,7 +388,7 @@ TEST_F(VarRefTest, NumberKeysAndMissingElements) {
   QBExecPoint ep;
   ep.copyString("two", 3);
   ASSERT_EQ(element->store(ep, false), 1);
-  EXPECT_NE(variable.lookupElement(QBString("2", 1), false, false), nullptr);
+  EXPECT_NE(variable.lookupElement("2"_qb, false, false), nullptr);
   EXPECT_EQ(value(*element), "two");
   delete element;
   // A missing element reads as empty.
@@ -411,7 +411,7 @@ TEST_F(VarRefTest, AFailedIndexIsError617) {
 TEST_F(VarRefTest, AHandlerSlotOutsideACallIsRefused) {
   QBHandler handler;
   QBVarLocation slot;
-  ASSERT_EQ(handler.declareLocal(QBString("x", 1), QBString(), slot), 1);
+  ASSERT_EQ(handler.declareLocal("x"_qb, QBString(), slot), 1);
   QBVarRef ref(slot);
   EXPECT_EQ(value(ref), "failed");
   EXPECT_EQ(ref.getVariable(), nullptr);
@@ -820,8 +820,8 @@ class Overwriter : public QBExpression {
 };
 
 TEST_F(CompareTest, TheLeftValueSurvivesTheRightOperand) {
-  QBVariable variable(QBString("v", 1));
-  ASSERT_TRUE(variable.setString(QBString("abc", 3)));
+  QBVariable variable("v"_qb);
+  ASSERT_TRUE(variable.setString("abc"_qb));
   QBVarLocation where;
   where.variable = &variable;
   QBExpression node;
@@ -843,7 +843,7 @@ TEST_F(CompareTest, FailedOperandsAreErrors198And199) {
     QBExpression node;
     node.parse(sp, false);
     node.setLeft(new QBExpression);
-    node.setRight(new QBConstantRef(QBString("x", 1)));
+    node.setRight(new QBConstantRef("x"_qb));
     QBExecPoint ep;
     QBScratchPoint scratch;
     int16_t result;
@@ -853,7 +853,7 @@ TEST_F(CompareTest, FailedOperandsAreErrors198And199) {
   QBexecerrors.clear();
   {
     QBExpression node;
-    node.setLeft(new QBConstantRef(QBString("x", 1)));
+    node.setLeft(new QBConstantRef("x"_qb));
     node.setRight(new QBExpression);
     QBExecPoint ep;
     QBScratchPoint scratch;

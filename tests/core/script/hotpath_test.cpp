@@ -93,7 +93,7 @@ TEST_F(HotPathTest, IndexedStoresReuseTheKeyBuffer) {
     stored = ref->store(ep, false);
   }
   EXPECT_EQ(stored, 1) << error_text(QBexecerrors);
-  QBElement* element = var("a")->lookupElement(QBString("5", 1), false, false);
+  QBElement* element = var("a")->lookupElement("5"_qb, false, false);
   ASSERT_NE(element, nullptr);
   EXPECT_EQ(element->kind, QB_VALUE_NUMBER);
   EXPECT_EQ(element->number, 8);
@@ -146,7 +146,7 @@ class Reentering : public QBExpression {
 TEST_F(HotPathTest, AnOperatorRunAgainInsideItsOperandKeepsBothValues) {
   QBPlus plus;
   auto* right = new Reentering;
-  plus.setLeft(new QBLiteral(QBString("1", 1), 1));
+  plus.setLeft(new QBLiteral("1"_qb, 1));
   plus.setRight(right);
   right->setOuter(&plus);
   for (int run = 0; run < 2; ++run) {

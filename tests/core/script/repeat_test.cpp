@@ -193,11 +193,11 @@ TEST_F(RepeatTest, ForEachWorksOnTheTextAsItWasAtTheStart) {
   ASSERT_NE(s, nullptr) << QBparseerrors.getText().sptr;
   QBVariable* t = var("t");
   ASSERT_NE(t, nullptr);
-  ASSERT_TRUE(t->setString(QBString("one\ntwo\n", 8)));
+  ASSERT_TRUE(t->setString("one\ntwo\n"_qb));
   std::vector<std::string> log;
   append_statement(repeat(s)->getStatements(), new QBScriptedStatement([&](QBExecPoint&) {
                      log.push_back(value_of(var("w")));
-                     var("t")->setString(QBString("changed\nentirely\nand longer\n", 28));
+                     var("t")->setString("changed\nentirely\nand longer\n"_qb);
                      return QB_EXEC_NORMAL;
                    }));
   QBExecPoint ep;
@@ -288,7 +288,7 @@ TEST_F(RepeatTest, FailingStatementLeavesATrail) {
   auto s = parse("repeat 5\n global g\nend repeat\n");
   ASSERT_NE(s, nullptr);
   append_statement(repeat(s)->getStatements(), new QBScriptedStatement([](QBExecPoint&) {
-                     QBexecerrors.addExec(100, 2, 3);
+                     QBexecerrors.addExec(QB_EE_CLICK_LOCATION, 2, 3);
                      return QB_EXEC_ERROR;
                    }));
   QBExecPoint ep;

@@ -318,13 +318,13 @@ TEST_F(ScriptPoint, ErrorColumnIsTheTokenBeforeTheCurrentOne) {
   QBTokenClass cls;
   for (int i = 0; i < 3; ++i) ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
   EXPECT_EQ(sp.getPositionColumn(), 5);
-  QBparseerrors.addParse(100, sp);
+  QBparseerrors.addParse(QB_PE_EXP1_PARAMS, sp);
   EXPECT_EQ(errors(), "100,1,5,yy");
   EXPECT_EQ(sp.next(cls), QB_SCAN_EOL);
   sp.skipLine();
   ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
   // The token before lies on the previous line: the column floors at 1.
-  QBparseerrors.addParse(101, sp);
+  QBparseerrors.addParse(QB_PE_EXP2_PARAMS, sp);
   EXPECT_EQ(errors(), "100,1,5,yy\n101,2,1,z");
   uint16_t line, column;
   QBparseerrors.getLocation(line, column);
@@ -371,7 +371,7 @@ TEST_F(ScriptPoint, FailedCopyIsReported) {
   engine_release_reserves();
   engine_fail_next_allocations(1);
   testing::internal::CaptureStderr();
-  QBScriptPoint sp(QBString("put x", 5));
+  QBScriptPoint sp("put x"_qb);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "quillbox: out of memory\n");
   engine_fail_next_allocations(0);
   EXPECT_FALSE(sp.valid());

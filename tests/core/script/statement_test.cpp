@@ -180,7 +180,7 @@ TEST_F(StatementTest, DelayClause) {
     QBExecPoint ep;
     ASSERT_EQ(delay->eval(ep), 1);
     double value = 0;
-    ASSERT_TRUE(ep.getReal(value, 0, 0, 1));
+    ASSERT_TRUE(ep.getReal(value, 0, 0, QB_EE_OUT_OF_MEMORY));
     EXPECT_EQ(value, c.value) << c.text;
   }
   QBScriptPoint sp(nullptr, &handlers_, "with visual effect");
@@ -201,7 +201,7 @@ TEST_F(StatementTest, ItIsDeclaredOnce) {
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   QBVarLocation found;
-  EXPECT_EQ(handler_->lookupVar(QBString("it", 2), found), QB_LOOKUP_FOUND);
+  EXPECT_EQ(handler_->lookupVar("it"_qb, found), QB_LOOKUP_FOUND);
   EXPECT_EQ(handler_->getLocalsCount(), 1);
 }
 
@@ -335,7 +335,7 @@ TEST_F(StatementTest, IfPassesStatusesAndFailures) {
 
   auto failing = parse("if \"true\" then global a\n");
   append_statement(dynamic_cast<QBIf*>(failing.get())->getThen(), new QBScriptedStatement([](QBExecPoint&) {
-                     QBexecerrors.addExec(7, 9, 9);
+                     QBexecerrors.addExec(QB_EE_ACOS_DOMAIN, 9, 9);
                      return QB_EXEC_ERROR;
                    }));
   EXPECT_EQ(failing->exec(ep), QB_EXEC_ERROR);

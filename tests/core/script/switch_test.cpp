@@ -182,7 +182,7 @@ TEST_F(SwitchTest, FailingStatementLeavesATrail) {
   auto s = parse("switch\ndefault\n global g\nend switch\n");
   ASSERT_NE(s, nullptr);
   append_statement(dynamic_cast<QBSwitch*>(s.get())->getStatements(), new QBScriptedStatement([](QBExecPoint&) {
-                     QBexecerrors.addExec(5, 4, 2);
+                     QBexecerrors.addExec(QB_EE_PLAYLOUDNESS_NOT_A_NUMBER, 4, 2);
                      return QB_EXEC_ERROR;
                    }));
   QBExecPoint ep;
@@ -198,7 +198,7 @@ TEST_F(SwitchTest, ThrowWithoutTryFailsWithTheText) {
   EXPECT_TRUE(QBexecerrors.isThrown());
   EXPECT_EQ(error_text(QBexecerrors), "oops");
   // The thrown text stays as it is while the error travels outwards.
-  QBexecerrors.addExec(240, 1, 1);
+  QBexecerrors.addExec(QB_EE_HANDLER_STATEMENT, 1, 1);
   EXPECT_EQ(error_text(QBexecerrors), "oops");
 }
 
@@ -216,7 +216,7 @@ TEST_F(SwitchTest, CatchReceivesExecutionErrors) {
   auto s = parse("try\n global g\ncatch e\nend try\n");
   ASSERT_NE(s, nullptr);
   append_statement(dynamic_cast<QBTry*>(s.get())->getTry(), new QBScriptedStatement([](QBExecPoint&) {
-                     QBexecerrors.addExec(240, 3, 4);
+                     QBexecerrors.addExec(QB_EE_HANDLER_STATEMENT, 3, 4);
                      return QB_EXEC_ERROR;
                    }));
   QBExecPoint ep;
@@ -282,11 +282,11 @@ TEST_F(SwitchTest, FailureInCatchSkipsFinally) {
   ASSERT_NE(s, nullptr);
   auto* try_part = dynamic_cast<QBTry*>(s.get());
   append_statement(try_part->getTry(), new QBScriptedStatement([](QBExecPoint&) {
-                     QBexecerrors.addExec(240, 2, 2);
+                     QBexecerrors.addExec(QB_EE_HANDLER_STATEMENT, 2, 2);
                      return QB_EXEC_ERROR;
                    }));
   append_statement(try_part->getCatch(), new QBScriptedStatement([](QBExecPoint&) {
-                     QBexecerrors.addExec(9, 9, 9);
+                     QBexecerrors.addExec(QB_EE_ADD_DESTINATION, 9, 9);
                      return QB_EXEC_ERROR;
                    }));
   auto* finally_ran = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });

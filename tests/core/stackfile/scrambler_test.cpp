@@ -126,7 +126,7 @@ TEST(Scrambler, ResultsAreFixedAcrossBuilds) {
   EXPECT_EQ(encoded("Quillbox stack", "12345678"),
             std::string("\xFA/\x16oo<\x9C\x93\xDB\xB5\xAF\xEB\xF0T", 14));
   EXPECT_EQ(encoded("Quillbox stack", nullptr), "t9dTV/(SFPL|EW");
-  Owned digest(scramble_password_digest(QBString("secret", 6), "stackkey"));
+  Owned digest(scramble_password_digest("secret"_qb, "stackkey"));
   ASSERT_NE(digest.p, nullptr);
   EXPECT_STREQ(digest.p, "C#6u4L80");
 }

@@ -60,13 +60,13 @@ TEST_F(ExecPointTest, IntegersRoundHalfAwayFromZero) {
     QBExecPoint ep;
     setNumber(ep, c.in);
     int32_t v = 0;
-    ASSERT_TRUE(ep.getInt32(v, 1, 1, 456)) << c.in;
+    ASSERT_TRUE(ep.getInt32(v, 1, 1, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER)) << c.in;
     EXPECT_EQ(v, c.out) << c.in;
   }
   QBExecPoint text;
   setText(text, " 2.5 ");
   int32_t v = 0;
-  ASSERT_TRUE(text.getInt32(v, 1, 1, 456));
+  ASSERT_TRUE(text.getInt32(v, 1, 1, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER));
   EXPECT_EQ(v, 3);
   EXPECT_EQ(text.kind, QB_VALUE_BOTH);
   EXPECT_TRUE(QBexecerrors.isEmpty());
@@ -76,42 +76,42 @@ TEST_F(ExecPointTest, IntegersOutsideTheirWidthFailWithTheCallersCode) {
   QBExecPoint ep;
   setNumber(ep, 3e9);
   int32_t i = 0;
-  EXPECT_FALSE(ep.getInt32(i, 4, 2, 456));
+  EXPECT_FALSE(ep.getInt32(i, 4, 2, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER));
   EXPECT_EQ(errors(), "456,4,2,3000000000");
   QBexecerrors.clear();
 
   uint32_t u = 0;
-  ASSERT_TRUE(ep.getUInt32(u, 4, 2, 456));
+  ASSERT_TRUE(ep.getUInt32(u, 4, 2, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER));
   EXPECT_EQ(u, 3000000000u);
   setNumber(ep, -1);
-  ASSERT_TRUE(ep.getUInt32(u, 4, 2, 456));
+  ASSERT_TRUE(ep.getUInt32(u, 4, 2, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER));
   EXPECT_EQ(u, 4294967295u);
   setNumber(ep, 4294967296.0);
-  EXPECT_FALSE(ep.getUInt32(u, 4, 2, 456));
+  EXPECT_FALSE(ep.getUInt32(u, 4, 2, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER));
   QBexecerrors.clear();
 
   uint16_t s = 0;
   setNumber(ep, 65535.4);
-  ASSERT_TRUE(ep.getUInt16(s, 1, 1, 456));
+  ASSERT_TRUE(ep.getUInt16(s, 1, 1, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER));
   EXPECT_EQ(s, 65535);
   setNumber(ep, 65535.5);
-  EXPECT_FALSE(ep.getUInt16(s, 1, 1, 456));
+  EXPECT_FALSE(ep.getUInt16(s, 1, 1, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER));
   setNumber(ep, -1);
-  EXPECT_FALSE(ep.getUInt16(s, 1, 1, 456));
+  EXPECT_FALSE(ep.getUInt16(s, 1, 1, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER));
   setNumber(ep, std::nan(""));
-  EXPECT_FALSE(ep.getInt32(i, 1, 1, 456));
+  EXPECT_FALSE(ep.getInt32(i, 1, 1, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER));
 }
 
 TEST_F(ExecPointTest, RealOfTextThatIsNoNumber) {
   QBExecPoint ep;
   setText(ep, "");
   double v = 5;
-  ASSERT_TRUE(ep.getReal(v, 3, 7, 456));
+  ASSERT_TRUE(ep.getReal(v, 3, 7, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER));
   EXPECT_EQ(v, 0);
   EXPECT_TRUE(QBexecerrors.isEmpty());
 
   setText(ep, "abc");
-  EXPECT_FALSE(ep.getReal(v, 3, 7, 456));
+  EXPECT_FALSE(ep.getReal(v, 3, 7, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER));
   EXPECT_EQ(errors(), "618,3,7,abc\n456,3,7,abc");
   EXPECT_EQ(ep.kind, QB_VALUE_STRING);
 }
@@ -120,19 +120,19 @@ TEST_F(ExecPointTest, Booleans) {
   QBExecPoint ep;
   setText(ep, "TRUE");
   bool b = false;
-  ASSERT_TRUE(ep.getBoolean(b, 1, 2, 451));
+  ASSERT_TRUE(ep.getBoolean(b, 1, 2, QB_EE_GLOBAL_NOT_A_BOOLEAN));
   EXPECT_TRUE(b);
   setText(ep, "false");
-  ASSERT_TRUE(ep.getBoolean(b, 1, 2, 451));
+  ASSERT_TRUE(ep.getBoolean(b, 1, 2, QB_EE_GLOBAL_NOT_A_BOOLEAN));
   EXPECT_FALSE(b);
 
   setNumber(ep, 1);
-  EXPECT_FALSE(ep.getBoolean(b, 1, 2, 451));
+  EXPECT_FALSE(ep.getBoolean(b, 1, 2, QB_EE_GLOBAL_NOT_A_BOOLEAN));
   EXPECT_EQ(errors(), "451,1,2,1");
   QBexecerrors.clear();
 
   QBExecPoint fresh;
-  EXPECT_FALSE(fresh.getBoolean(b, 1, 2, 451));
+  EXPECT_FALSE(fresh.getBoolean(b, 1, 2, QB_EE_GLOBAL_NOT_A_BOOLEAN));
   EXPECT_EQ(errors(), "451,1,2");
   EXPECT_EQ(fresh.kind, QB_VALUE_STRING);
 }
@@ -150,9 +150,9 @@ TEST_F(ExecPointTest, AppendWithSeparatorBuildsLists) {
   };
   for (const Case& c : cases) {
     QBExecPoint ep;
-    ASSERT_TRUE(ep.appendWithSeparator(QBString("a", 1), c.separator, true));
-    ASSERT_TRUE(ep.appendWithSeparator(QBString("b", 1), c.separator, false));
-    ASSERT_TRUE(ep.appendWithSeparator(QBString("c", 1), c.separator, false));
+    ASSERT_TRUE(ep.appendWithSeparator("a"_qb, c.separator, true));
+    ASSERT_TRUE(ep.appendWithSeparator("b"_qb, c.separator, false));
+    ASSERT_TRUE(ep.appendWithSeparator("c"_qb, c.separator, false));
     EXPECT_EQ(value(ep), c.joined);
     EXPECT_EQ(ep.kind, QB_VALUE_STRING);
     EXPECT_EQ(ep.text, ep.buffer);
@@ -170,7 +170,7 @@ TEST_F(ExecPointTest, LongListsGrowTheBufferGeometrically) {
   const char* last = nullptr;
   int buffers = 0;
   for (int i = 0; i < 200000; ++i) {
-    ASSERT_TRUE(ep.appendWithSeparator(QBString("12345", 5), QB_SEPARATOR_LF, i == 0));
+    ASSERT_TRUE(ep.appendWithSeparator("12345"_qb, QB_SEPARATOR_LF, i == 0));
     if (ep.buffer != last) {
       last = ep.buffer;
       ++buffers;
@@ -188,7 +188,7 @@ TEST_F(ExecPointTest, AppendingItsOwnTextAndAfterANumber) {
 
   QBExecPoint number;
   setNumber(number, 2.5);
-  ASSERT_TRUE(number.appendWithSeparator(QBString("x", 1), QB_SEPARATOR_SPACE, false));
+  ASSERT_TRUE(number.appendWithSeparator("x"_qb, QB_SEPARATOR_SPACE, false));
   EXPECT_EQ(value(number), "2.5 x");
 
   // A text borrowed from elsewhere moves into the buffer without growing it.
@@ -196,7 +196,7 @@ TEST_F(ExecPointTest, AppendingItsOwnTextAndAfterANumber) {
   borrowed.getBuffer(10);
   char* buffer = borrowed.buffer;
   setText(borrowed, "left");
-  ASSERT_TRUE(borrowed.appendWithSeparator(QBString("right", 5), QB_SEPARATOR_NONE, true));
+  ASSERT_TRUE(borrowed.appendWithSeparator("right"_qb, QB_SEPARATOR_NONE, true));
   EXPECT_EQ(value(borrowed), "leftright");
   EXPECT_EQ(borrowed.buffer, buffer);
 }
@@ -457,7 +457,7 @@ TEST_F(ExecPointTest, ScratchCopyOwnsNothing) {
     EXPECT_TRUE(scratch.caseSensitive);
     EXPECT_EQ(scratch.numberFormatDecimals, 2);
     EXPECT_EQ(scratch.itemDelimiter, ';');
-    ASSERT_TRUE(scratch.appendWithSeparator(QBString("x", 1), QB_SEPARATOR_COMMA, false));
+    ASSERT_TRUE(scratch.appendWithSeparator("x"_qb, QB_SEPARATOR_COMMA, false));
     EXPECT_EQ(value(scratch), "shared,x");
   }
   EXPECT_EQ(value(source), "shared");

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The probe function's own parse error, a code no built-in function uses.
+constexpr QBParseError kProbeError = static_cast<QBParseError>(900);
+
 std::string errors_text() {
   const QBString& text = QBparseerrors.getText();
   return std::string(text.sptr != nullptr ? text.sptr : "", text.length);
@@ -54,7 +57,7 @@ class ProbeFunction final : public QBFunction {
       case Form::kSix: ok = get6Params(sp, p[0], p[1], p[2], p[3], p[4], p[5]); break;
       case Form::kList: ok = getParamList(sp, list_); break;
     }
-    return ok ? QB_PARSE_OK : parseFailed(sp, 900);
+    return ok ? QB_PARSE_OK : parseFailed(sp, kProbeError);
   }
 
   // Concatenates the parameters' values, to show what each one covers.

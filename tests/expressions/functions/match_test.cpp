@@ -17,7 +17,7 @@
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "expressions/functions/function.h"
-#include "expressions/globals.h"
+#include "expressions/base/globals.h"
 #include "support/card_script.h"
 #include "support/expression_eval.h"
 #include "support/values.h"

@@ -288,8 +288,8 @@ TEST_F(OperatorsTest, NumbersJoinAsTheyFormat) {
 TEST_F(OperatorsTest, ItemList) {
   // The parser places item lists between a statement's operands; built by hand here.
   QBItemList* inner = new QBItemList;
-  inner->setLeft(new QBConstantRef(QBString("a", 1)));
-  inner->setRight(new QBLiteral(QBString("2", 1), 2));
+  inner->setLeft(new QBConstantRef("a"_qb));
+  inner->setRight(new QBLiteral("2"_qb, 2));
   QBItemList* outer = new QBItemList;
   outer->setLeft(inner);  // "a", 2, <missing operand>
   QBExecPoint ep;
@@ -560,7 +560,7 @@ class ArrayOperatorsTest : public OperatorsTest {
   void SetUp() override {
     OperatorsTest::SetUp();
     // Elements 1, 2 and 3 holding 1, 2 and 3.
-    ASSERT_TRUE(numbers_.setString(QBString("1,2,3", 5)));
+    ASSERT_TRUE(numbers_.setString("1,2,3"_qb));
     ASSERT_TRUE(numbers_.split(',', 0));
   }
 
@@ -614,7 +614,7 @@ TEST_F(ArrayOperatorsTest, ElementWise) {
             (V{4, 6, 8}));
   EXPECT_TRUE(QBexecerrors.isEmpty());
   // The variable itself keeps its values.
-  QBElement* first = numbers_.lookupElement(QBString("1", 1), false, false);
+  QBElement* first = numbers_.lookupElement("1"_qb, false, false);
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(QBVariable::elementToNumber(*first));
   EXPECT_EQ(first->number, 1);
@@ -637,7 +637,7 @@ TEST_F(ArrayOperatorsTest, Errors) {
       {node<QBMod>(array(), number("0")), {153, 316}},
       {node<QBPow>(array(), number("2")), {399}},
       {node<QBPow>(number("2"), array()), {400}},
-      {node<QBPlus>(array(), new QBConstantRef(QBString("x", 1))), {618, 394}},
+      {node<QBPlus>(array(), new QBConstantRef("x"_qb)), {618, 394}},
   };
   for (ArrayError& c : cases) {
     EXPECT_TRUE(elements(c.root).empty());
@@ -647,11 +647,11 @@ TEST_F(ArrayOperatorsTest, Errors) {
 }
 
 TEST_F(ArrayOperatorsTest, ElementThatIsNoNumber) {
-  QBElement* second = numbers_.lookupElement(QBString("2", 1), false, false);
+  QBElement* second = numbers_.lookupElement("2"_qb, false, false);
   ASSERT_NE(second, nullptr);
   QBExecPoint text;
   ASSERT_TRUE(text.copyString("abc", 3));
-  ASSERT_TRUE(numbers_.store(text, QBString("2", 1), true, false));
+  ASSERT_TRUE(numbers_.store(text, "2"_qb, true, false));
   EXPECT_TRUE(elements(node<QBPlus>(array(), number("1"))).empty());
   EXPECT_EQ(error_codes(QBexecerrors), (std::vector<int>{8}));
   clearErrors();

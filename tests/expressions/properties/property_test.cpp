@@ -15,7 +15,7 @@
 #include "core/script/handlerlist.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/variable.h"
-#include "expressions/globals.h"
+#include "expressions/base/globals.h"
 #include "expressions/properties/property.h"
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"

@@ -153,7 +153,7 @@ TEST_F(MessageTest, TargetAndDefaultStackHoldForTheSendAndComeBack) {
   EXPECT_EQ(QBtargetobject, &tree_.card);
 
   // Without changeDefault both stay as they were.
-  button_.sendMessage(QBString("m", 1), nullptr, false, false);
+  button_.sendMessage("m"_qb, nullptr, false, false);
   EXPECT_EQ(button_.targets[1], &tree_.card);
   EXPECT_EQ(button_.defaults[1], &other);
 
@@ -177,13 +177,13 @@ TEST_F(MessageTest, EngineSendsEmptyTheResultAndScriptSendsLeaveIt) {
 }
 
 TEST_F(MessageTest, WrappersBuildTheirParameters) {
-  button_.sendMessageWithString(QBString("a", 1), QBString("text", 4));
-  button_.sendMessageWithString2(QBString("b", 1), QBString("t2", 2));
-  button_.sendMessageWithTwoStrings(QBString("c", 1), QBString("x", 1), QBString("y", 1));
-  button_.sendMessageWithNumber(QBString("d", 1), -7);
-  button_.sendMessageWithTwoNumbers(QBString("e", 1), 1, 2);
+  button_.sendMessageWithString("a"_qb, "text"_qb);
+  button_.sendMessageWithString2("b"_qb, "t2"_qb);
+  button_.sendMessageWithTwoStrings("c"_qb, "x"_qb, "y"_qb);
+  button_.sendMessageWithNumber("d"_qb, -7);
+  button_.sendMessageWithTwoNumbers("e"_qb, 1, 2);
   // Each rectangle value is taken as an unsigned 16-bit number.
-  button_.sendMessageWithRect(QBString("f", 1), -1, 2, 65536 + 3, 4);
+  button_.sendMessageWithRect("f"_qb, -1, 2, 65536 + 3, 4);
   EXPECT_EQ(button_.arrivals, (std::vector<std::string>{"a(text)", "b(t2)", "c(x,y)", "d(-7)", "e(1,2)",
                                                        "f(65535,2,3,4)"}));
 }
@@ -307,7 +307,7 @@ TEST_F(MessageTest, DelayedMessagesArriveInTimeOrderAfterTheRunningHandlerAndSur
 TEST_F(MessageTest, UnhandledDelayedMessageRunsAsACommandWithQuotedValues) {
   QBpending.queueMessage(&button_, name("cmd"), virtual_now, nullptr);
   QBParameter* p = new QBParameter;
-  p->setText(QBString("a b", 3));
+  p->setText("a b"_qb);
   p->next = new QBParameter;
   p->next->setNumber(2.5);
   QBpending.queueMessage(&button_, name("cmd"), virtual_now, p);

@@ -90,7 +90,7 @@ TEST_F(TextAttributes, BadStyleWordsAreError345) {
   for (const char* text : bad) {
     QBexecerrors.clear();
     EXPECT_FALSE(parse(QB_PROP_TEXT_STYLE, text)) << text;
-    EXPECT_EQ(first_error(), QB_ERROR_BAD_TEXT_STYLE) << text;
+    EXPECT_EQ(first_error(), QB_EE_BAD_TEXT_STYLE) << text;
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(TextAttributes, AlignmentKeepsTheOtherFlags) {
     EXPECT_EQ(parse(QB_PROP_TEXT_ALIGN, c.text), c.ok) << c.text;
     EXPECT_EQ(flags_, 0x960 | c.bits) << c.text;
     EXPECT_EQ(format(QB_PROP_TEXT_ALIGN), c.formatted) << c.text;
-    EXPECT_EQ(first_error(), c.ok ? 0 : QB_ERROR_BAD_TEXT_ALIGN) << c.text;
+    EXPECT_EQ(first_error(), c.ok ? 0 : QB_EE_BAD_TEXT_ALIGN) << c.text;
   }
 }
 
@@ -140,14 +140,14 @@ TEST_F(TextAttributes, NumbersAndFontNames) {
       {QB_PROP_TEXT_SIZE, "", true, 0, "0"},
       {QB_PROP_TEXT_SIZE, "12", true, 0, "12"},
       {QB_PROP_TEXT_SIZE, "65535", true, 0, "65535"},
-      {QB_PROP_TEXT_SIZE, "65536", false, QB_ERROR_BAD_TEXT_SIZE, nullptr},
-      {QB_PROP_TEXT_SIZE, "big", false, QB_ERROR_BAD_TEXT_SIZE, nullptr},
-      {QB_PROP_TEXT_SIZE, "-1", false, QB_ERROR_BAD_TEXT_SIZE, nullptr},
+      {QB_PROP_TEXT_SIZE, "65536", false, QB_EE_BAD_TEXT_SIZE, nullptr},
+      {QB_PROP_TEXT_SIZE, "big", false, QB_EE_BAD_TEXT_SIZE, nullptr},
+      {QB_PROP_TEXT_SIZE, "-1", false, QB_EE_BAD_TEXT_SIZE, nullptr},
       {QB_PROP_TEXT_HEIGHT, "18", true, 0, "18"},
-      {QB_PROP_TEXT_HEIGHT, "", false, QB_ERROR_BAD_TEXT_HEIGHT, nullptr},
+      {QB_PROP_TEXT_HEIGHT, "", false, QB_EE_BAD_TEXT_HEIGHT, nullptr},
       // Property numbers drop their digits after a point.
       {QB_PROP_TEXT_HEIGHT, "16.5", true, 0, "16"},
-      {QB_PROP_TEXT_HEIGHT, "x", false, QB_ERROR_BAD_TEXT_HEIGHT, nullptr},
+      {QB_PROP_TEXT_HEIGHT, "x", false, QB_EE_BAD_TEXT_HEIGHT, nullptr},
       {QB_PROP_TEXT_FONT, "Times New Roman", true, 0, "Times New Roman"},
       {QB_PROP_TEXT_FONT, "", true, 0, ""},
   };

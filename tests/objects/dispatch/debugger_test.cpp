@@ -137,7 +137,7 @@ class DebuggerTest : public ::testing::Test {
   int send(const char* message) { return card_->sendMessage(QBString::fromCString(message), nullptr, true, false); }
 
   QBDispatch dispatcher_;
-  QBVariable result_{QBString("result", 6)};
+  QBVariable result_{"result"_qb};
   QBStack* traced_ = nullptr;
   QBStack* debugger_ = nullptr;
   QBCard* card_ = nullptr;

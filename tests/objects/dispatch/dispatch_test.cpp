@@ -131,7 +131,7 @@ TEST_F(DispatchTest, ExternalRowsAnswerTheirOwnKindByNameIgnoringCase) {
 
 TEST_F(DispatchTest, ExternalGetsTextArgumentsAndItsResultIsCopied) {
   QBParameter text;
-  text.setText(QBString("a b", 3));
+  text.setText("a b"_qb);
   QBParameter number;
   number.setNumber(2.5);
   text.next = &number;
@@ -152,7 +152,7 @@ TEST_F(DispatchTest, GuardFiresAtTheEndOfThePathToo) {
   char base = 0;
   QBstackbase = &base;
   QBrecursionlimit = 0;
-  EXPECT_EQ(dispatcher_.handleMessage(QB_HANDLER_MESSAGE, QBString("xcmd", 4), nullptr, true, false),
+  EXPECT_EQ(dispatcher_.handleMessage(QB_HANDLER_MESSAGE, "xcmd"_qb, nullptr, true, false),
             QB_MESSAGE_ERROR);
   EXPECT_EQ(execLines(), (std::vector<std::string>{"2,0,0"}));
   EXPECT_EQ(QBerrorobject, &dispatcher_);
@@ -187,7 +187,7 @@ TEST_F(DispatchTest, PropertiesAnswerTheDefaultsAndSettingChangesNothing) {
   ASSERT_EQ(dispatcher_.getProperty(0, 232, ep, QBString(), true), 1);
   EXPECT_EQ(text_of(ep.getString()), "left");
   QBExecPoint value;
-  ASSERT_TRUE(value.appendWithSeparator(QBString("Times", 5), QB_SEPARATOR_NONE, true));
+  ASSERT_TRUE(value.appendWithSeparator("Times"_qb, QB_SEPARATOR_NONE, true));
   EXPECT_EQ(dispatcher_.setProperty(0, 233, value, QBString(), QBString(), false), 1);
   EXPECT_EQ(dispatcher_.setProperty(0, 9999, value, QBString(), QBString(), false), 1);
   QBExecPoint after;

@@ -299,7 +299,7 @@ TEST_F(StackLookup, StacksFromFiles) {
   EXPECT_EQ(main_->findInStackFiles(text("unlisted")), nullptr);
   // A name with a NUL byte names no file.
   loader.names.clear();
-  EXPECT_EQ(main_->findStackByName(QBString("a\0b", 3)), nullptr);
+  EXPECT_EQ(main_->findStackByName("a\0b"_qb), nullptr);
   EXPECT_TRUE(loader.names.empty());
 }
 

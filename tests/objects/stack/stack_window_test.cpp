@@ -154,7 +154,7 @@ TEST_F(StackWindowTest, IconifiedStacksAreCountedFromTheStacksThemselves) {
   EXPECT_EQ(stack_->getMode(), QB_MODE_ICONIC);
   EXPECT_EQ(stack_->getWindow(), nullptr);
   // The iconic property sets the bit first: the window event after it changes nothing.
-  ASSERT_EQ(other->setPropertyText(QB_P_ICONIC, QBString("true", 4)), 1);
+  ASSERT_EQ(other->setPropertyText(QB_P_ICONIC, "true"_qb), 1);
   EXPECT_TRUE(drew("iconifyWindow w2"));
   other->iconify();
   EXPECT_EQ(QBstacks.iconifiedCount(), 2u);

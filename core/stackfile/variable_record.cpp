@@ -6,8 +6,8 @@
 
 #include "core/stackfile/globals.h"
 #include "core/stackfile/iohelpers.h"
-#include "core/values/numbers.h"
 #include "core/stackfile/scrambler.h"
+#include "core/values/numbers.h"
 #include "core/values/variable.h"
 
 namespace {

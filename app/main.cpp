@@ -1,23 +1,21 @@
-// The program's entry on Linux: the command-line words as they are and the
-// environment go to the engine's start-up; then the main loop and shutdown.
+// The program's entry: the command-line words as they are and the environment go to
+// the engine's start-up; then the main loop and shutdown.
 #include <cstdio>
-#include <unistd.h>
 
 #include "core/base/globals.h"
 #include "core/engine/connect.h"
 #include "core/engine/startup.h"
 #include "objects/dispatch/engine_services.h"
 #include "objects/stack/stack_services.h"
+#include "platform/env.h"
 #include "platform/os.h"
-
-extern char** environ;
 
 int main(int argc, char** argv) {
   engine_connect_layers();
   stack_connect_services();
   dispatch_connect_engine();
   os_watch_interrupt();
-  if (!engine_startup(argc, argv, environ, nullptr)) {
+  if (!engine_startup(argc, argv, os_environment(), nullptr)) {
     fflush(stdout);
     fprintf(stderr, "%s: Initialization Error\n", QBcmdname != nullptr ? QBcmdname : "qb");
     return 255;

@@ -1,4 +1,4 @@
-#include "expressions/functions/regexcache.h"
+#include "expressions/base/regexcache.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@ struct QBDrawable;
 #include "core/graphics/color.h"
 #include "core/graphics/geometry.h"
 #include "core/engine/globals.h"  // QBnopixmaps, QBpointerfocus: set by the command line too
-#include "expressions/functions/regexcache.h"
+#include "expressions/base/regexcache.h"
 
 // Interface timings and switches.
 extern uint16_t QBblinkrate;          // blinkRate: milliseconds between caret blinks

@@ -1,4 +1,4 @@
-#include "expressions/operators/operands.h"
+#include "expressions/base/operands.h"
 
 #include <cmath>
 
@@ -12,7 +12,6 @@
 namespace {
 
 // Execution error for a text that is no number; the operator's own code follows it.
-constexpr uint16_t kNotANumber = 618;
 
 bool has_text(const QBExecPoint& ep) {
   return ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH;
@@ -21,7 +20,7 @@ bool has_text(const QBExecPoint& ep) {
 }  // namespace
 
 bool operand_convert_number(QBExecPoint& ep, double& value, uint16_t line, uint16_t column,
-                            uint16_t code) {
+                            QBExecError code) {
   switch (ep.kind) {
     case QB_VALUE_NUMBER:
     case QB_VALUE_BOTH:
@@ -37,7 +36,7 @@ bool operand_convert_number(QBExecPoint& ep, double& value, uint16_t line, uint1
       break;
   }
   if (!ep.stringToNumber()) {
-    QBexecerrors.add(kNotANumber, line, column, ep.getString());
+    QBexecerrors.add(QB_EE_NOT_A_NUMBER, line, column, ep.getString());
     QBexecerrors.add(code, line, column, ep.getString());
     return false;
   }
@@ -46,7 +45,7 @@ bool operand_convert_number(QBExecPoint& ep, double& value, uint16_t line, uint1
 }
 
 bool operand_bits(QBExecPoint& ep, uint32_t& value, uint16_t line, uint16_t column,
-                  uint16_t code) {
+                  QBExecError code) {
   double number;
   if (!operand_number(ep, number, line, column, code)) return false;
   const double rounded = std::trunc(number < 0 ? number - 0.5 : number + 0.5);

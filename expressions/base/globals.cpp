@@ -1,4 +1,4 @@
-#include "expressions/globals.h"
+#include "expressions/base/globals.h"
 
 #include <cstddef>
 #include <cstring>
