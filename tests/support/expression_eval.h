@@ -11,6 +11,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/expression.h"
+#include "core/script/nodefactory.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "support/allocation_sweep.h"
@@ -59,6 +60,25 @@ struct ExpressionCase {
 inline void expect_values(std::initializer_list<ExpressionCase> cases) {
   for (const ExpressionCase& c : cases) {
     EXPECT_EQ(evaluate_expression(c.expression), c.value) << c.expression;
+  }
+}
+
+struct FunctionParseCase {
+  uint16_t id;         // the function
+  const char* text;    // what follows the function word
+  const char* errors;  // the codes of the parse errors, as error_codes gives them
+};
+
+// Each function's parse over its text fails with exactly those parse errors.
+inline void expect_function_parse_errors(std::initializer_list<FunctionParseCase> cases) {
+  for (const FunctionParseCase& c : cases) {
+    QBexecerrors.clear();
+    QBparseerrors.clear();
+    std::unique_ptr<QBExpression> node(new_function(c.id));
+    ASSERT_NE(node, nullptr) << c.id;
+    QBScriptPoint sp(QBString::fromCString(c.text));
+    EXPECT_EQ(node->parse(sp, false), QB_PARSE_FAILED) << c.id << " " << c.text;
+    EXPECT_EQ(error_codes(QBparseerrors), c.errors) << c.id << " " << c.text;
   }
 }
 

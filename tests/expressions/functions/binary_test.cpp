@@ -208,23 +208,11 @@ TEST_F(BinaryTest, DecodeErrors) {
 }
 
 TEST_F(BinaryTest, ParseErrors) {
-  struct ParseCase {
-    uint16_t id;
-    const char* text;
-    const char* errors;
-  } cases[] = {
+  expect_function_parse_errors({
       {QB_FN_BINARYENCODE, "()", "29"},
       {QB_FN_BINARYDECODE, "()", "28"},
       {QB_FN_BINARYDECODE, "(\"a\",", "114,264,122,28"},
-  };
-  for (const ParseCase& c : cases) {
-    clearErrors();
-    std::unique_ptr<QBExpression> node(new_function(c.id));
-    ASSERT_NE(node, nullptr);
-    QBScriptPoint sp(QBString::fromCString(c.text));
-    EXPECT_EQ(node->parse(sp, false), QB_PARSE_FAILED) << c.id << c.text;
-    EXPECT_EQ(error_codes(QBparseerrors), c.errors) << c.id << c.text;
-  }
+  });
 }
 
 TEST(BinaryMemoryTest, EveryAllocationFailingInTurn) {

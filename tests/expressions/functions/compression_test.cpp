@@ -190,24 +190,12 @@ TEST_F(CompressionTest, Functions) {
 }
 
 TEST_F(CompressionTest, ParseErrors) {
-  struct ParseCase {
-    uint16_t id;
-    const char* text;
-    const char* errors;
-  } cases[] = {
+  expect_function_parse_errors({
       {QB_FN_COMPRESS, "()", "54"},
       {QB_FN_COMPRESS, "(1, 2)", "54"},
       {QB_FN_DECOMPRESS, "()", "74"},
       {QB_FN_DECOMPRESS, "(1, 2)", "74"},
-  };
-  for (const ParseCase& c : cases) {
-    clearErrors();
-    std::unique_ptr<QBExpression> node(new_function(c.id));
-    ASSERT_NE(node, nullptr);
-    QBScriptPoint sp(QBString::fromCString(c.text));
-    EXPECT_EQ(node->parse(sp, false), QB_PARSE_FAILED) << c.id << c.text;
-    EXPECT_EQ(error_codes(QBparseerrors), c.errors) << c.id << c.text;
-  }
+  });
 }
 
 TEST_F(CompressionTest, UnderMemoryShortage) {

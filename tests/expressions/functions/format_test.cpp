@@ -129,11 +129,7 @@ TEST_F(FormatTest, Errors) {
 }
 
 TEST_F(FormatTest, ParseErrors) {
-  std::unique_ptr<QBExpression> node(new_function(QB_FN_FORMAT));
-  ASSERT_NE(node, nullptr);
-  QBScriptPoint sp(QBString::fromCString("()"));
-  EXPECT_EQ(node->parse(sp, false), QB_PARSE_FAILED);
-  EXPECT_EQ(error_codes(QBparseerrors), "139");
+  expect_function_parse_errors({{QB_FN_FORMAT, "()", "139"}});
 }
 
 TEST_F(FormatTest, UnderMemoryShortage) {

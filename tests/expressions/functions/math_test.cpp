@@ -97,11 +97,7 @@ TEST_F(MathFunctionsTest, TwoNumberFunctions) {
 // Parsed by the function's own node: without "the", a call that does not parse as
 // the function is read as a call of a handler of that name instead.
 TEST_F(MathFunctionsTest, ParseErrors) {
-  struct ParseCase {
-    uint16_t id;
-    const char* text;  // after the function word
-    const char* errors;
-  } cases[] = {
+  expect_function_parse_errors({
       {QB_FN_ABS, "()", "3"},
       {QB_FN_ABS, "(1, 2)", "3"},
       {QB_FN_SQRT, "(1, 2)", "386"},
@@ -117,15 +113,7 @@ TEST_F(MathFunctionsTest, ParseErrors) {
       {QB_FN_MEDIAN, "(1,", "114,264,122,242"},
       {QB_FN_MATRIXMULTIPLY, "(1)", "237"},
       {QB_FN_TRANSPOSE, "()", "422"},
-  };
-  for (const ParseCase& c : cases) {
-    clearErrors();
-    std::unique_ptr<QBExpression> node(new_function(c.id));
-    ASSERT_NE(node, nullptr);
-    QBScriptPoint sp(QBString::fromCString(c.text));
-    EXPECT_EQ(node->parse(sp, false), QB_PARSE_FAILED) << c.id << c.text;
-    EXPECT_EQ(error_codes(QBparseerrors), c.errors) << c.id << c.text;
-  }
+  });
   // With "the" the word must be the function.
   EXPECT_EQ(evaluate("the sqrt 4"), "parse error 123,386,110");
 }

@@ -95,14 +95,7 @@ TEST_F(Md5DigestTest, Function) {
 }
 
 TEST_F(Md5DigestTest, ParseErrors) {
-  for (const char* text : {"()", "(1, 2)"}) {
-    clearErrors();
-    std::unique_ptr<QBExpression> node(new_function(QB_FN_MD5DIGEST));
-    ASSERT_NE(node, nullptr);
-    QBScriptPoint sp(QBString::fromCString(text));
-    EXPECT_EQ(node->parse(sp, false), QB_PARSE_FAILED) << text;
-    EXPECT_EQ(error_codes(QBparseerrors), "240") << text;
-  }
+  expect_function_parse_errors({{QB_FN_MD5DIGEST, "()", "240"}, {QB_FN_MD5DIGEST, "(1, 2)", "240"}});
 }
 
 TEST_F(Md5DigestTest, UnderMemoryShortage) {

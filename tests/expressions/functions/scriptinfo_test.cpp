@@ -114,14 +114,24 @@ TEST_F(ScriptInfoTest, ValueAndMerge) {
   EXPECT_NE(error_codes(QBexecerrors).find("616"), std::string::npos) << error_codes(QBexecerrors);
 }
 
-TEST_F(ScriptInfoTest, ValueOfTextFromOutsideNeverCrashes) {
+TEST_F(ScriptInfoTest, ValueOfTextFromOutsideFailsWithItsOwnError) {
+  // Text that is no expression fails value with its error (the text as its token);
+  // "1 + + 2" is one, with a unary plus.
   for (const char* text : {"(((", "\"", "1 + + 2", "[", "]", "the", "of of of", "value(", "x[", "\\"}) {
+    SCOPED_TRACE(text);
     const std::string script = std::string("function f t\n  return value(t)\nend f\n");
     card_script_.card.setScript(script.c_str());
     clearErrors();
     QBParameter param;
     param.setText(str(text));
-    (void)card_script_.card.handleMessage(QB_HANDLER_FUNCTION, str("f"), &param, false, false);
+    const int status = card_script_.card.handleMessage(QB_HANDLER_FUNCTION, str("f"), &param, false, false);
+    if (std::string(text) == "1 + + 2") {
+      EXPECT_EQ(status, QB_MESSAGE_HANDLED);
+      continue;
+    }
+    EXPECT_EQ(status, QB_MESSAGE_ERROR);
+    const QBString& errors = QBexecerrors.getText();
+    EXPECT_EQ(std::string(errors.sptr, errors.length).rfind(std::to_string(QB_EE_VALUE_EXPRESSION) + ",2,3,", 0), 0u);
   }
 }
 

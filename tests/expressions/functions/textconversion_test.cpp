@@ -134,11 +134,7 @@ TEST_F(TextConversionTest, BaseConvert) {
 }
 
 TEST_F(TextConversionTest, ParseErrors) {
-  struct ParseCase {
-    uint16_t id;
-    const char* text;  // after the function word
-    const char* errors;
-  } cases[] = {
+  expect_function_parse_errors({
       {QB_FN_LEN, "()", "212"},
       {QB_FN_LEN, "(1, 2)", "212"},
       {QB_FN_TOUPPER, "()", "421"},
@@ -158,15 +154,7 @@ TEST_F(TextConversionTest, ParseErrors) {
       // baseConvert needs all three.
       {QB_FN_BASECONVERT, "(1, 10)", "27"},
       {QB_FN_BASECONVERT, "(1, 10, 16, 2)", "27"},
-  };
-  for (const ParseCase& c : cases) {
-    clearErrors();
-    std::unique_ptr<QBExpression> node(new_function(c.id));
-    ASSERT_NE(node, nullptr);
-    QBScriptPoint sp(QBString::fromCString(c.text));
-    EXPECT_EQ(node->parse(sp, false), QB_PARSE_FAILED) << c.id << c.text;
-    EXPECT_EQ(error_codes(QBparseerrors), c.errors) << c.id << c.text;
-  }
+  });
 }
 
 TEST_F(TextConversionTest, ConversionsUnderMemoryShortage) {
