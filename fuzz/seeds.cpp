@@ -33,6 +33,7 @@
 #include "core/stackfile/scrambler.h"
 #include "objects/control/group.h"
 #include "platform/stream.h"
+#include "support/hc_containers.h"
 
 namespace fs = std::filesystem;
 
@@ -626,6 +627,55 @@ void group_record_seeds(const fs::path& root) {
   }
 }
 
+
+// The real HyperCard stacks kept with the tests, as they are and wrapped in MacBinary
+// and BinHex; the bitmap target gets the image planes of their BMAP blocks.
+std::string kept_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void hypercard_seeds(const fs::path& root) {
+  Corpus stacks(root, "hc_stack");
+  Corpus planes(root, "hc_bitmap");
+  const fs::path kept = fs::path(QB_SOURCE_DIR) / "tests/import/hypercard/reader/stacks";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(kept, error)) {
+    if (entry.path().extension() != ".stack") continue;
+    const std::string raw = kept_file(entry.path());
+    if (raw.empty()) continue;
+    stacks.add(raw);
+    if (raw.size() <= 16384) {
+      const std::string fork = hc_resource_fork({{{"ICON", 128, "icon", std::string(128, 'x')}},
+                                                 {{"snd ", 1, "sound", hc_sound(1, 22254, 60, "abcd")}}});
+      stacks.add(hc_mac_binary("seed", "STAK", raw, fork));
+      stacks.add(hc_binhex("seed", "STAK", raw, fork));
+    }
+    // The BMAP blocks of a version-2 stack: the width and height bytes, then the code.
+    for (size_t pos = 0; pos + 8 <= raw.size();) {
+      const auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(raw[at])) << 24 |
+               static_cast<uint32_t>(static_cast<uint8_t>(raw[at + 1])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(raw[at + 2])) << 8 | static_cast<uint8_t>(raw[at + 3]);
+      };
+      const uint32_t blockSize = u32(pos) & 0x00FFFFFF;
+      if (blockSize < 8 || blockSize > raw.size() - pos) break;
+      if (raw.compare(pos + 4, 4, "BMAP") == 0 && blockSize > 64) {
+        const uint32_t maskSize = u32(pos + 56);
+        if (maskSize < blockSize - 64) {
+          std::string seed = {static_cast<char>(15), static_cast<char>(255)};
+          seed += raw.substr(pos + 64 + maskSize, blockSize - 64 - maskSize);
+          planes.add(seed);
+        }
+      }
+      pos += blockSize;
+    }
+  }
+  if (error) failed = true;
+  planes.add(std::string("\x00\x03\xA4\x82", 4));
+  planes.add(std::string("\x03\x02\x8C\xC2\x80\x00\x8D\xE1", 8));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -659,5 +709,6 @@ int main(int argc, char** argv) {
   socket_read_seeds(root);
   file_read_seeds(root);
   stackfile_seeds(root);
+  hypercard_seeds(root);
   return failed ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 
 #include "core/base/bytebuilder.h"
 #include "core/base/memory.h"
+#include "import/hypercard/reader/hcbinhex.h"
 #include "import/hypercard/reader/hcbytes.h"
 #include "import/hypercard/reader/hcstack.h"
 
@@ -23,6 +24,8 @@ struct SixBits {
 const SixBits kSixBits;
 
 }  // namespace
+
+bool hc_binhex_character(uint8_t c) { return kSixBits.value[c] != kNotInAlphabet; }
 
 bool QBHcstack::decodeBinHex(const uint8_t* bytes, uint64_t length, uint64_t start) {
   // Six-bit characters to bytes, and the run-length code undone as the bytes come.

@@ -6,6 +6,7 @@
 
 #include "core/base/growarray.h"
 #include "core/base/memory.h"
+#include "import/hypercard/reader/hcbinhex.h"
 #include "import/hypercard/reader/hcbytes.h"
 #include "import/hypercard/reader/hctext.h"
 
@@ -107,7 +108,7 @@ bool QBHcstack::keepText(const QBString& text, char*& into) {
 QBHcReadStatus QBHcstack::read(QBStream* stream) {
   const uint64_t size = os_file_size(stream);
   if (stream == nullptr || os_seek_set(stream, 0) != 0) return QBHcReadStatus::kFailed;
-  if (size < kHcHeaderBytes || size > UINT32_MAX) {
+  if (size == 0 || size > UINT32_MAX) {
     log.add("Error: a file of %llu bytes holds no HyperCard stack", static_cast<unsigned long long>(size));
     return QBHcReadStatus::kFailed;
   }
@@ -115,7 +116,7 @@ QBHcReadStatus QBHcstack::read(QBStream* stream) {
   if (owned_ == nullptr) return QBHcReadStatus::kFailed;
   uint32_t count = static_cast<uint32_t>(size);
   const int status = os_read_file(owned_, 1, count, stream);
-  if (status != 0 && !(status == 3 && count >= kHcHeaderBytes)) {
+  if (status != 0 && !(status == 3 && count != 0)) {
     log.add("Error: the stack file could not be read");
     return QBHcReadStatus::kFailed;
   }
@@ -123,25 +124,24 @@ QBHcReadStatus QBHcstack::read(QBStream* stream) {
 }
 
 QBHcReadStatus QBHcstack::read(const uint8_t* bytes, uint64_t length) {
-  if (length < kHcHeaderBytes) {
-    log.add("Error: a file of %llu bytes holds no HyperCard stack", static_cast<unsigned long long>(length));
-    return QBHcReadStatus::kFailed;
-  }
   if (!detect(bytes, length) || !walkBlocks() || !readResources() || !orderCards()) return QBHcReadStatus::kFailed;
   return QBHcReadStatus::kRead;
 }
 
 bool QBHcstack::detect(const uint8_t* bytes, uint64_t length) {
   QBHcBytes head{bytes, length};
+  // A data fork begins with its 2048-byte STAK block, and MacBinary puts one after its
+  // header; only BinHex, which codes runs of bytes short, may be shorter.
+  const bool whole = length >= kHcHeaderBytes;
   // A MacBinary name could put "STAK" at 4 too, but then the first word is no
   // block size that fits the file.
-  if (memcmp(bytes + 4, "STAK", 4) == 0 && head.u32(0) <= length) {
+  if (whole && memcmp(bytes + 4, "STAK", 4) == 0 && head.u32(0) <= length) {
     container = QBHcContainer::kDataFork;
     dataFork_ = bytes;
     dataLength_ = length;
     return true;
   }
-  if (bytes[0] == 0 && bytes[74] == 0 && bytes[82] == 0) {
+  if (whole && bytes[0] == 0 && bytes[74] == 0 && bytes[82] == 0) {
     container = QBHcContainer::kMacBinary;
     if (memcmp(bytes + 65, "STAK", 4) != 0) {
       log.add("Error: the MacBinary file holds no HyperCard stack");
@@ -174,21 +174,37 @@ bool QBHcstack::detect(const uint8_t* bytes, uint64_t length) {
     }
     return true;
   }
-  const uint8_t* nul = static_cast<const uint8_t*>(memchr(bytes, 0, kHcHeaderBytes));
-  const uint32_t textLength = nul != nullptr ? static_cast<uint32_t>(nul - bytes) : kHcHeaderBytes;
-  uint32_t at = 0;
+  // BinHex: the data begins after the first colon that follows the "BinHex" of its
+  // header line; encoders whose header does not name the format begin it at a colon
+  // that starts a line.
+  const uint32_t looked = static_cast<uint32_t>(std::min<uint64_t>(length, kHcHeaderBytes));
+  const uint8_t* nul = static_cast<const uint8_t*>(memchr(bytes, 0, looked));
+  const uint32_t textLength = nul != nullptr ? static_cast<uint32_t>(nul - bytes) : looked;
   constexpr char kMark[] = "BinHex";
   constexpr uint32_t kMarkLength = sizeof kMark - 1;
-  for (; at + kMarkLength <= textLength; at++) {
-    if (util_compare_nocase(reinterpret_cast<const char*>(bytes + at), kMark, kMarkLength) == 0) break;
+  const uint8_t* colon = nullptr;
+  for (uint32_t at = 0; at + kMarkLength <= textLength; at++) {
+    if (util_compare_nocase(reinterpret_cast<const char*>(bytes + at), kMark, kMarkLength) == 0) {
+      colon = static_cast<const uint8_t*>(memchr(bytes + at, ':', length - at));
+      if (colon == nullptr) {
+        log.add("Error: the BinHex file holds no data");
+        return false;
+      }
+      break;
+    }
   }
-  if (at + kMarkLength > textLength) {
-    log.add("Error: the file is no HyperCard stack, MacBinary or BinHex file");
+  for (uint32_t at = 0; colon == nullptr && at + 1 < textLength; at++) {
+    if (bytes[at] == ':' && (at == 0 || bytes[at - 1] == '\r' || bytes[at - 1] == '\n') &&
+        hc_binhex_character(bytes[at + 1])) {
+      colon = bytes + at;
+    }
+  }
+  if (colon == nullptr && !whole) {
+    log.add("Error: a file of %llu bytes holds no HyperCard stack", static_cast<unsigned long long>(length));
     return false;
   }
-  const uint8_t* colon = static_cast<const uint8_t*>(memchr(bytes + at, ':', length - at));
   if (colon == nullptr) {
-    log.add("Error: the BinHex file holds no data");
+    log.add("Error: the file is no HyperCard stack, MacBinary or BinHex file");
     return false;
   }
   container = QBHcContainer::kBinHex;
