@@ -31,7 +31,7 @@ int stream_memory_read(void* buffer, size_t size, uint32_t& count, QBStream* str
   if (wanted <= remaining) {
     if (wanted != 0) memcpy(buffer, stream->pointer, static_cast<size_t>(wanted));
     stream->pointer += wanted;
-    stream->flags &= ~QB_STREAM_EOF;
+    stream->flags &= static_cast<uint16_t>(~QB_STREAM_EOF);
     return QB_IO_NORMAL;
   }
   // Whole items only: a part of an item stays unread.
@@ -57,7 +57,7 @@ int stream_memory_seek(QBStream* stream, uint64_t base, int64_t distance) {
     target = ahead >= end - base ? end : base + ahead;
   }
   stream->pointer = stream->data + target;
-  stream->flags &= ~QB_STREAM_EOF;
+  stream->flags &= static_cast<uint16_t>(~QB_STREAM_EOF);
   return QB_IO_NORMAL;
 }
 

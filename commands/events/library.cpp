@@ -43,7 +43,7 @@ QBObject* resolve(QBChunk& chunk, QBExecPoint& ep) {
 void remove_library(const QBStack* stack) {
   for (uint16_t i = 0; i < QBlibrarystackcount; ++i) {
     if (QBlibrarystacks[i] != stack) continue;
-    memmove(QBlibrarystacks + i, QBlibrarystacks + i + 1, (QBlibrarystackcount - i - 1) * sizeof(QBStack*));
+    memmove(QBlibrarystacks + i, QBlibrarystacks + i + 1, static_cast<size_t>(QBlibrarystackcount - i - 1) * sizeof(QBStack*));
     --QBlibrarystackcount;
     return;
   }

@@ -36,7 +36,7 @@ constexpr uint64_t kMaxRead = UINT32_MAX - 1;
 const char kNotOpenForRead[] = "file is not open for read";
 const char kProcessNotOpenForRead[] = "process is not open for read";
 const char kReadError[] = "error reading file";
-const char kTimedOut[] = "timed out";
+const char kTimedOutResult[] = "timed out";
 
 struct EngineFree {
   void operator()(char* block) const { engine_delete(block); }
@@ -529,7 +529,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
         return QB_EXEC_NORMAL;
       }
     } else if (source.stream->flags & QB_STREAM_WRITTEN) {
-      source.stream->flags &= ~QB_STREAM_WRITTEN;
+      source.stream->flags &= static_cast<uint16_t>(~QB_STREAM_WRITTEN);
       os_sync_file(source.stream);
     }
   }
@@ -601,7 +601,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
       set_io_result(kEof);
       break;
     case Outcome::kTimedOut:
-      set_io_result(kTimedOut);
+      set_io_result(kTimedOutResult);
       break;
     case Outcome::kError:
       set_io_result(kReadError);

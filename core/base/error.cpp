@@ -23,7 +23,7 @@ void QBError::addCode(uint16_t code, uint16_t line, uint16_t column, const QBStr
     first_column_ = column;
   }
   char head[32];
-  int head_length = snprintf(head, sizeof head, "%u,%u,%u", code, line, column);
+  const size_t head_length = static_cast<size_t>(snprintf(head, sizeof head, "%u,%u,%u", code, line, column));
   uint32_t token_length = 0;
   if (token.length != 0) {
     const char* lf = static_cast<const char*>(memchr(token.sptr, '\n', token.length));

@@ -113,7 +113,7 @@ uint32_t image_get_pixel(const QBImageBuffer& image, int32_t x, int32_t y) {
       uint32_t shift = 7 - (x & 7);
       uint32_t value = 0;
       for (uint32_t plane = 0; plane < planes; ++plane) {
-        uint8_t byte = row[static_cast<size_t>(plane * plane_size) + (x >> 3)];
+        uint8_t byte = row[static_cast<size_t>(plane * plane_size) + static_cast<size_t>(x >> 3)];
         value = (value << 1) | ((byte >> shift) & 1);
       }
       return value;

@@ -115,7 +115,7 @@ void encode_bytes(uint8_t* buffer, uint64_t n, const Key* key) {
     for (uint64_t i = 0; i < n; ++i) {
       uint8_t c = buffer[i];
       if (key != nullptr) {
-        c = static_cast<uint8_t>((c ^ key->bytes[(i + round) & 7]) + byte_shift(round, i));
+        c = static_cast<uint8_t>((c ^ key->bytes[(i + static_cast<uint64_t>(round)) & 7]) + byte_shift(round, i));
         buffer[i] = kByteTable[c];
       } else if (printable(c)) {
         buffer[i] = static_cast<uint8_t>(32 + kTextTable[(c - 32 + text_shift(round, i)) % 95]);
@@ -132,7 +132,7 @@ void decode_bytes(uint8_t* buffer, uint64_t n, const Key* key) {
       const uint8_t c = buffer[i];
       if (key != nullptr) {
         const uint8_t shifted = static_cast<uint8_t>(kByteInverse.table[c] - byte_shift(round, i));
-        buffer[i] = static_cast<uint8_t>(shifted ^ key->bytes[(i + round) & 7]);
+        buffer[i] = static_cast<uint8_t>(shifted ^ key->bytes[(i + static_cast<uint64_t>(round)) & 7]);
       } else if (printable(c)) {
         const uint8_t x = kTextInverse.table[c - 32];
         buffer[i] = static_cast<uint8_t>(32 + (x + 95 - text_shift(round, i)) % 95);
@@ -145,7 +145,7 @@ void digest_mix(uint8_t (&state)[8], const uint8_t* bytes, uint32_t n, int round
   for (int round = 0; round < rounds; ++round) {
     for (uint32_t j = 0; j < n; ++j) {
       const uint32_t k = j & 7;
-      state[k] = kByteTable[static_cast<uint8_t>((state[k] ^ bytes[j]) + round * 0x4D + j)];
+      state[k] = kByteTable[static_cast<uint8_t>((state[k] ^ bytes[j]) + static_cast<uint32_t>(round) * 0x4Du + j)];
       state[(k + 1) & 7] ^= state[k];
     }
     for (uint32_t k = 0; k < 8; ++k) {

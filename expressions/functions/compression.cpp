@@ -120,7 +120,7 @@ bool gzip_compress(const QBString& data, QBExecPoint& ep) {
   const int finished = deflate(&s, Z_FINISH);
   const uint64_t written = kHeaderSize + s.total_out;
   if (deflateEnd(&s) != Z_OK || finished != Z_STREAM_END) return false;
-  put_le32(out.bytes + written, crc32(0, reinterpret_cast<const Bytef*>(data.sptr), data.length));
+  put_le32(out.bytes + written, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.sptr), data.length)));
   put_le32(out.bytes + written + 4, data.length);
   return set_bytes(ep, out.bytes, written + kTrailerSize);
 }

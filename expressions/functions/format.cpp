@@ -53,7 +53,7 @@ char escape(const char*& at, const char* end) {
     default:
       if (c >= '0' && c <= '9') {
         unsigned value = c - '0';
-        for (int i = 0; i < 2 && at < end && *at >= '0' && *at <= '9'; ++i) value = value * 8 + (*at++ - '0');
+        for (int i = 0; i < 2 && at < end && *at >= '0' && *at <= '9'; ++i) value = value * 8 + static_cast<unsigned>(*at++ - '0');
         return static_cast<char>(value % 256);
       }
       return 0;

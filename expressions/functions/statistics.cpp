@@ -70,7 +70,7 @@ class ValueSink {
     result = 0;
     if (count_ == 0) return 1;
     switch (statistic_) {
-      case QB_STATISTIC_AVERAGE: result = state_.accumulator / count_; break;
+      case QB_STATISTIC_AVERAGE: result = state_.accumulator / static_cast<double>(count_); break;
       case QB_STATISTIC_MEDIAN: {
         if (!util_merge_sort(records_, kept_, QB_SORT_ASCENDING, QB_SORT_NUMERIC)) return 0;
         const uint32_t h = (kept_ + 1) / 2 - 1;

@@ -173,7 +173,7 @@ const NumberSetting* find_number(int32_t id) {
   static const NumberSetting settings[] = {
       {19, &QBdragspeed, QB_EE_DRAGSPEED_NOT_A_NUMBER, 0}, {20, &QBmovespeed, QB_EE_MOVESPEED_NOT_A_NUMBER, 0}, {42, &QBblinkrate, QB_EE_BLINKRATE_NOT_A_NUMBER, 1},
       {44, &QBrepeatrate, QB_EE_REPEATRATE_NOT_A_NUMBER, 1}, {45, &QBrepeatdelay, QB_EE_REPEATDELAY_NOT_A_NUMBER, 0}, {46, &QBtypingrate, QB_EE_TYPINGRATE_NOT_A_NUMBER, 0},
-      {47, &QBsyncrate, QB_EE_SYNCRATE_NOT_A_NUMBER, QB_EE_OUT_OF_MEMORY}, {48, &QBeffectrate, QB_EE_EFFECTRATE_NOT_A_NUMBER, 0}, {52, &QBdoubletime, QB_EE_DOUBLECLICKINTERVAL_NOT_A_NUMBER, 0},
+      {47, &QBsyncrate, QB_EE_SYNCRATE_NOT_A_NUMBER, 1}, {48, &QBeffectrate, QB_EE_EFFECTRATE_NOT_A_NUMBER, 0}, {52, &QBdoubletime, QB_EE_DOUBLECLICKINTERVAL_NOT_A_NUMBER, 0},
       {53, &QBdoubledelta, QB_EE_DOUBLECLICKDELTA_NOT_A_NUMBER, 0}, {59, &QBextendkey, QB_EE_EXTENDKEY_NOT_A_NUMBER, 0}, {73, &QBtracedelay, QB_EE_TRACEDELAY_NOT_A_NUMBER, 0},
       {133, &QBsoundchannel, QB_EE_GLOBAL_NOT_A_NUMBER, 0}, {220, &QBgridsize, QB_EE_GRIDSIZE_NOT_A_NUMBER, 0}, {223, &QBmultispace, QB_EE_MULTISPACE_NOT_A_NUMBER, 0},
       {229, &QBslices, QB_EE_SLICES_NOT_A_NUMBER, 2}, {240, &QBuserlevel, QB_EE_USERLEVEL_NOT_A_NUMBER, 0}, {297, &QBtooltipdelay, QB_EE_TOOLTIPDELAY_NOT_A_NUMBER, 0},
@@ -448,8 +448,8 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
   char** name = nullptr;
   if (const BoolSetting* setting = find_bool(id)) {
     ok = put_bool(ep, *setting->value);
-  } else if (const NumberSetting* setting = find_number(id)) {
-    ok = put_number(ep, *setting->value);
+  } else if (const NumberSetting* number = find_number(id)) {
+    ok = put_number(ep, *number->value);
   } else if (char** slot = text_slot(id)) {
     ok = put_text(ep, *slot != nullptr ? *slot : text_default(id));
   } else if (const char* text = fixed_text(id)) {
@@ -576,8 +576,8 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
         break;
       }
       case 112: {
-        const char* name = util_tool_name(QBtool);
-        ok = put_text(ep, name) && ep.appendWithSeparator(" tool"_qb, QB_SEPARATOR_NONE, false);
+        const char* tool = util_tool_name(QBtool);
+        ok = put_text(ep, tool) && ep.appendWithSeparator(" tool"_qb, QB_SEPARATOR_NONE, false);
         break;
       }
       case 220: ok = put_number(ep, QBgridsize); break;

@@ -527,7 +527,7 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
 // main loop purges it.
 class QBInsertedScript : public QBListNode {
  public:
-  explicit QBInsertedScript(QBObject* object) : object(object) {}
+  explicit QBInsertedScript(QBObject* target) : object(target) {}
 
   // Offers the message to every entry of the ring that is not removed, with pass and
   // visitBackgrounds off; the first answer other than passed or not handled ends the

@@ -577,13 +577,13 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     case QB_P_CANT_SELECT: {
       bool on = false;
       if (!util_parse_boolean(text, on)) return fail(QB_EE_NOT_A_BOOLEAN);
-      extra_flags_ = on ? extra_flags_ | QB_EXTRA_CANT_SELECT : extra_flags_ & ~QB_EXTRA_CANT_SELECT;
+      extra_flags_ = static_cast<uint8_t>(on ? extra_flags_ | QB_EXTRA_CANT_SELECT : extra_flags_ & ~QB_EXTRA_CANT_SELECT);
       break;
     }
     case QB_P_SHOW_FOCUS_BORDER: {
       bool on = false;
       if (!util_parse_boolean(text, on)) return fail(QB_EE_NOT_A_BOOLEAN);
-      extra_flags_ = on ? extra_flags_ & ~QB_EXTRA_HIDE_FOCUS_BORDER : extra_flags_ | QB_EXTRA_HIDE_FOCUS_BORDER;
+      extra_flags_ = static_cast<uint8_t>(on ? extra_flags_ & ~QB_EXTRA_HIDE_FOCUS_BORDER : extra_flags_ | QB_EXTRA_HIDE_FOCUS_BORDER);
       break;
     }
     case QB_P_SCRIPT:

@@ -21,8 +21,8 @@ QBEffectRequest::~QBEffectRequest() {
   engine_delete(soundName);
 }
 
-bool QBEffectRequest::setNames(const QBString& effect, const QBString* sound) {
-  effectName = copy_text(effect);
+bool QBEffectRequest::setNames(const QBString& effect_name, const QBString* sound) {
+  effectName = copy_text(effect_name);
   if (effectName == nullptr) return false;
   if (sound == nullptr) return true;
   soundName = copy_text(*sound);

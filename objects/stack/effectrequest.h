@@ -17,7 +17,7 @@ class QBEffectRequest : public QBAllocated {
 
   // Copies the texts (a sound of length 0 with a null pointer is none). False when
   // memory ran out.
-  bool setNames(const QBString& effect, const QBString* sound);
+  bool setNames(const QBString& effect_name, const QBString* sound);
 
   QBEffectRequest* next = nullptr;  // owned by the queue: the request after this one
   char* effectName = nullptr;       // owned, NUL-terminated

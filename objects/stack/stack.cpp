@@ -266,7 +266,7 @@ void QBStack::forgetGlobals() {
   QBdestroylist.remove(this);
   for (uint16_t i = 0; i < QBlibrarystackcount;) {
     if (QBlibrarystacks[i] == this) {
-      memmove(QBlibrarystacks + i, QBlibrarystacks + i + 1, (QBlibrarystackcount - i - 1) * sizeof(QBStack*));
+      memmove(QBlibrarystacks + i, QBlibrarystacks + i + 1, static_cast<size_t>(QBlibrarystackcount - i - 1) * sizeof(QBStack*));
       --QBlibrarystackcount;
     } else {
       ++i;

@@ -152,7 +152,7 @@ int read_view_through_handle(char* out, size_t size, uint64_t wanted, uint32_t& 
   const uint64_t whole = got / size;
   stream->pointer += whole * size;
   if (status == QB_IO_NORMAL && got == wanted) {
-    stream->flags &= ~QB_STREAM_EOF;
+    stream->flags &= static_cast<uint16_t>(~QB_STREAM_EOF);
     return QB_IO_NORMAL;
   }
   count = static_cast<uint32_t>(whole);
@@ -266,7 +266,7 @@ int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
     got += static_cast<uint64_t>(n);
   }
   if (got == wanted) {
-    stream->flags &= ~QB_STREAM_EOF;
+    stream->flags &= static_cast<uint16_t>(~QB_STREAM_EOF);
     return QB_IO_NORMAL;
   }
   // Like a stream in memory, the position stays after the last whole item; a pipe
@@ -339,7 +339,7 @@ int seek_handle(QBStream* stream, int64_t offset, int whence) {
   if (static_cast<int64_t>(static_cast<off_t>(offset)) != offset) return QB_IO_ERROR;
   if (stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
   if (lseek(fd_of(stream), static_cast<off_t>(offset), whence) < 0) return record_errno();
-  stream->flags &= ~QB_STREAM_EOF;
+  stream->flags &= static_cast<uint16_t>(~QB_STREAM_EOF);
   return QB_IO_NORMAL;
 }
 
