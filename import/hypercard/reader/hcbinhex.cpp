@@ -76,7 +76,7 @@ bool QBHcstack::decodeBinHex(const uint8_t* bytes, uint64_t length, uint64_t sta
   }
   const char* name = out.text() + 1;
   const void* nul = memchr(name, 0, nameLength);
-  const uint32_t shown = static_cast<uint32_t>(nul != nullptr ? static_cast<const char*>(nul) - name : nameLength);
+  const uint32_t shown = static_cast<uint32_t>(nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - name) : nameLength);
   if (shown != 0 && !keepText(QBString(name, shown), containerName)) return false;
   // The forks, moved to the start of a block of their own.
   const uint64_t rest = data.size - forkStart;

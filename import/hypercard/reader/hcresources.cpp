@@ -121,10 +121,10 @@ bool QBHcstack::addIconOrCursor(bool cursor, int16_t id, const char* name, QBHcB
   int16_t& x = cursor ? cursorX_ : iconX_;
   int16_t& y = cursor ? cursorY_ : iconY_;
   bitmap->rect = QBRectangle{x, y, static_cast<uint16_t>(side), static_cast<uint16_t>(side)};
-  x = static_cast<int16_t>(x + side);
+  x = static_cast<int16_t>(x + static_cast<int32_t>(side));
   if (x >= kGridWidth) {
     x = 0;
-    y = static_cast<int16_t>(y + side);
+    y = static_cast<int16_t>(y + static_cast<int32_t>(side));
   }
   bitmap->image.reset(imagebuffer_create(1, static_cast<uint16_t>(side), static_cast<uint16_t>(side), true, 0));
   if (bitmap->image == nullptr) return false;

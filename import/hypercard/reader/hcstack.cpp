@@ -393,14 +393,14 @@ bool QBHcstack::readCard(QBHcBytes block, bool background) {
     } else {
       log.add(background ? "Error: bad object type %x" : "Error: Unknown object type %x", type);
     }
-    pos += size & ~uint16_t{1};
+    pos += static_cast<uint16_t>(size & ~1u);
   }
   if (whole && !readContents(block, pos, contentCount, *card)) return false;
   if (whole) {
     uint64_t next = 0;
     const QBString name = block.cstring(pos, next);
-    const QBString script = block.cstring(next, next);
-    if (!keepText(name, card->name) || !keepText(script, card->script)) return false;
+    const QBString text = block.cstring(next, next);
+    if (!keepText(name, card->name) || !keepText(text, card->script)) return false;
   }
   return (background ? backgrounds : cards).append(card);
 }
@@ -427,8 +427,8 @@ bool QBHcstack::readPart(QBHcBytes part, QBHccard& card) {
   record->lineHeight = part.u16(28);
   uint64_t next = 0;
   const QBString name = part.cstring(kPartMinimum, next);
-  const QBString script = part.cstring(next, next);
-  if (!keepText(name, record->name) || !keepText(script, record->script)) return false;
+  const QBString text = part.cstring(next, next);
+  if (!keepText(name, record->name) || !keepText(text, record->script)) return false;
   return card.parts.append(record);
 }
 
