@@ -22,6 +22,7 @@
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
 #include "expressions/base/globals.h"
+#include "expressions/properties/globalpropertyids.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/base/patterns.h"
@@ -151,17 +152,48 @@ struct NumberSetting {
 
 const BoolSetting* find_bool(int32_t id) {
   static const BoolSetting settings[] = {
-      {24, &QBlockcolormap}, {25, &QBlockcursor}, {27, &QBlockmenus}, {28, &QBlockmessages},
-      {29, &QBlockmoves}, {30, &QBlockrecent}, {38, &QBtwelvetime}, {39, &QBprivatecolors},
-      {49, &QBdontusens}, {50, &QBdontuseqt}, {51, &QBdontuseqteffects}, {54, &QBlongwindowtitles},
-      {55, &QBblindtyping}, {56, &QBpowerkeys}, {57, &QBnavigationarrows}, {58, &QBtextarrows},
-      {61, &QBnopixmaps}, {62, &QBpointerfocus}, {63, &QBlowresolutiontimers}, {64, &QBraisemenus},
-      {65, &QBactivatepalettes}, {66, &QBhidepalettes}, {67, &QBraisepalettes}, {69, &QBsharedmemory},
-      {70, &QBvcsharedmemory}, {72, &QBtraceabort}, {74, &QBtracereturn}, {101, &QBbufferimages},
-      {104, &QBallowinterrupts}, {105, &QBexplicitvariables}, {106, &QBsystemfs}, {107, &QBsystemcs},
-      {120, &QBhideconsole}, {124, &QBshowinvisibles}, {132, &QBemacskeybindings},
-      {134, &QBrelayergroupedcontrols}, {135, &QBselectgroupedcontrols}, {216, &QBcentered},
-      {218, &QBfilled}, {219, &QBgrid}, {222, &QBmultiple}, {231, &QBroundends},
+      {QB_GP_LOCKCOLORMAP, &QBlockcolormap},
+      {QB_GP_LOCKCURSOR, &QBlockcursor},
+      {QB_GP_LOCKMENUS, &QBlockmenus},
+      {QB_GP_LOCKMESSAGES, &QBlockmessages},
+      {QB_GP_LOCKMOVES, &QBlockmoves},
+      {QB_GP_LOCKRECENT, &QBlockrecent},
+      {QB_GP_TWELVEHOURTIME, &QBtwelvetime},
+      {QB_GP_PRIVATECOLORS, &QBprivatecolors},
+      {QB_GP_DONTUSENS, &QBdontusens},
+      {QB_GP_DONTUSEQT, &QBdontuseqt},
+      {QB_GP_DONTUSEQTEFFECTS, &QBdontuseqteffects},
+      {QB_GP_LONGWINDOWTITLES, &QBlongwindowtitles},
+      {QB_GP_BLINDTYPING, &QBblindtyping},
+      {QB_GP_POWERKEYS, &QBpowerkeys},
+      {QB_GP_NAVIGATIONARROWS, &QBnavigationarrows},
+      {QB_GP_TEXTARROWS, &QBtextarrows},
+      {QB_GP_SCREENNOPIXMAPS, &QBnopixmaps},
+      {QB_GP_POINTERFOCUS, &QBpointerfocus},
+      {QB_GP_LOWRESOLUTIONTIMERS, &QBlowresolutiontimers},
+      {QB_GP_RAISEMENUS, &QBraisemenus},
+      {QB_GP_ACTIVATEPALETTES, &QBactivatepalettes},
+      {QB_GP_HIDEPALETTES, &QBhidepalettes},
+      {QB_GP_RAISEPALETTES, &QBraisepalettes},
+      {QB_GP_SCREENSHAREDMEMORY, &QBsharedmemory},
+      {QB_GP_SCREENVCSHAREDMEMORY, &QBvcsharedmemory},
+      {QB_GP_TRACEABORT, &QBtraceabort},
+      {QB_GP_TRACERETURN, &QBtracereturn},
+      {QB_GP_BUFFERHIDDENIMAGES, &QBbufferimages},
+      {QB_GP_ALLOWINTERRUPTS, &QBallowinterrupts},
+      {QB_GP_EXPLICITVARIABLES, &QBexplicitvariables},
+      {QB_GP_SYSTEMFILESELECTOR, &QBsystemfs},
+      {QB_GP_SYSTEMCOLORSELECTOR, &QBsystemcs},
+      {QB_GP_HIDECONSOLEWINDOWS, &QBhideconsole},
+      {QB_GP_SHOWINVISIBLES, &QBshowinvisibles},
+      {QB_GP_EMACSKEYBINDINGS, &QBemacskeybindings},
+      {QB_GP_RELAYERGROUPEDCONTROLS, &QBrelayergroupedcontrols},
+      {QB_GP_SELECTGROUPEDCONTROLS, &QBselectgroupedcontrols},
+      {QB_GP_CENTERED, &QBcentered},
+      {QB_GP_FILLED, &QBfilled},
+      {QB_GP_GRID, &QBgrid},
+      {QB_GP_MULTIPLE, &QBmultiple},
+      {QB_GP_ROUNDENDS, &QBroundends},
   };
   for (const BoolSetting& s : settings) {
     if (s.id == id) return &s;
@@ -171,13 +203,25 @@ const BoolSetting* find_bool(int32_t id) {
 
 const NumberSetting* find_number(int32_t id) {
   static const NumberSetting settings[] = {
-      {19, &QBdragspeed, QB_EE_DRAGSPEED_NOT_A_NUMBER, 0}, {20, &QBmovespeed, QB_EE_MOVESPEED_NOT_A_NUMBER, 0}, {42, &QBblinkrate, QB_EE_BLINKRATE_NOT_A_NUMBER, 1},
-      {44, &QBrepeatrate, QB_EE_REPEATRATE_NOT_A_NUMBER, 1}, {45, &QBrepeatdelay, QB_EE_REPEATDELAY_NOT_A_NUMBER, 0}, {46, &QBtypingrate, QB_EE_TYPINGRATE_NOT_A_NUMBER, 0},
-      {47, &QBsyncrate, QB_EE_SYNCRATE_NOT_A_NUMBER, 1}, {48, &QBeffectrate, QB_EE_EFFECTRATE_NOT_A_NUMBER, 0}, {52, &QBdoubletime, QB_EE_DOUBLECLICKINTERVAL_NOT_A_NUMBER, 0},
-      {53, &QBdoubledelta, QB_EE_DOUBLECLICKDELTA_NOT_A_NUMBER, 0}, {59, &QBextendkey, QB_EE_EXTENDKEY_NOT_A_NUMBER, 0}, {73, &QBtracedelay, QB_EE_TRACEDELAY_NOT_A_NUMBER, 0},
-      {133, &QBsoundchannel, QB_EE_GLOBAL_NOT_A_NUMBER, 0}, {220, &QBgridsize, QB_EE_GRIDSIZE_NOT_A_NUMBER, 0}, {223, &QBmultispace, QB_EE_MULTISPACE_NOT_A_NUMBER, 0},
-      {229, &QBslices, QB_EE_SLICES_NOT_A_NUMBER, 2}, {240, &QBuserlevel, QB_EE_USERLEVEL_NOT_A_NUMBER, 0}, {297, &QBtooltipdelay, QB_EE_TOOLTIPDELAY_NOT_A_NUMBER, 0},
-      {424, &QBroundradius, QB_EE_ROUNDRADIUS_NOT_A_NUMBER, 0},
+      {QB_GP_DRAGSPEED, &QBdragspeed, QB_EE_DRAGSPEED_NOT_A_NUMBER, 0},
+      {QB_GP_MOVESPEED, &QBmovespeed, QB_EE_MOVESPEED_NOT_A_NUMBER, 0},
+      {QB_GP_BLINKRATE, &QBblinkrate, QB_EE_BLINKRATE_NOT_A_NUMBER, 1},
+      {QB_GP_REPEATRATE, &QBrepeatrate, QB_EE_REPEATRATE_NOT_A_NUMBER, 1},
+      {QB_GP_REPEATDELAY, &QBrepeatdelay, QB_EE_REPEATDELAY_NOT_A_NUMBER, 0},
+      {QB_GP_TYPINGRATE, &QBtypingrate, QB_EE_TYPINGRATE_NOT_A_NUMBER, 0},
+      {QB_GP_SYNCRATE, &QBsyncrate, QB_EE_SYNCRATE_NOT_A_NUMBER, 1},
+      {QB_GP_EFFECTRATE, &QBeffectrate, QB_EE_EFFECTRATE_NOT_A_NUMBER, 0},
+      {QB_GP_DOUBLECLICKINTERVAL, &QBdoubletime, QB_EE_DOUBLECLICKINTERVAL_NOT_A_NUMBER, 0},
+      {QB_GP_DOUBLECLICKDELTA, &QBdoubledelta, QB_EE_DOUBLECLICKDELTA_NOT_A_NUMBER, 0},
+      {QB_GP_EXTENDKEY, &QBextendkey, QB_EE_EXTENDKEY_NOT_A_NUMBER, 0},
+      {QB_GP_TRACEDELAY, &QBtracedelay, QB_EE_TRACEDELAY_NOT_A_NUMBER, 0},
+      {QB_GP_SOUNDCHANNEL, &QBsoundchannel, QB_EE_GLOBAL_NOT_A_NUMBER, 0},
+      {QB_GP_GRIDSIZE, &QBgridsize, QB_EE_GRIDSIZE_NOT_A_NUMBER, 0},
+      {QB_GP_MULTISPACE, &QBmultispace, QB_EE_MULTISPACE_NOT_A_NUMBER, 0},
+      {QB_GP_SLICES, &QBslices, QB_EE_SLICES_NOT_A_NUMBER, 2},
+      {QB_GP_USERLEVEL, &QBuserlevel, QB_EE_USERLEVEL_NOT_A_NUMBER, 0},
+      {QB_GP_TOOLTIPDELAY, &QBtooltipdelay, QB_EE_TOOLTIPDELAY_NOT_A_NUMBER, 0},
+      {QB_GP_ROUNDRADIUS, &QBroundradius, QB_EE_ROUNDRADIUS_NOT_A_NUMBER, 0},
   };
   for (const NumberSetting& s : settings) {
     if (s.id == id) return &s;
@@ -188,12 +232,12 @@ const NumberSetting* find_number(int32_t id) {
 // The colour settings: the colour, the name it was set by.
 bool color_slot(int32_t id, QBColor*& color, char**& name) {
   switch (id) {
-    case 128: color = &QBaccentcolor; name = &QBaccentcolorname; return true;
-    case 136: color = &QBselectioncolor; name = &QBselectioncolorname; return true;
-    case 139: color = &QBdefaultlinkcolors.link; name = &QBdefaultlinkcolors.linkName; return true;
-    case 140: color = &QBdefaultlinkcolors.hilite; name = &QBdefaultlinkcolors.hiliteName; return true;
-    case 141: color = &QBdefaultlinkcolors.visited; name = &QBdefaultlinkcolors.visitedName; return true;
-    case 176: color = &QBhilitecolor; name = &QBhilitecolorname; return true;
+    case QB_GP_ACCENTCOLOR: color = &QBaccentcolor; name = &QBaccentcolorname; return true;
+    case QB_GP_SELECTIONHANDLECOLOR: color = &QBselectioncolor; name = &QBselectioncolorname; return true;
+    case QB_GP_LINKCOLOR: color = &QBdefaultlinkcolors.link; name = &QBdefaultlinkcolors.linkName; return true;
+    case QB_GP_LINKHILITECOLOR: color = &QBdefaultlinkcolors.hilite; name = &QBdefaultlinkcolors.hiliteName; return true;
+    case QB_GP_LINKVISITEDCOLOR: color = &QBdefaultlinkcolors.visited; name = &QBdefaultlinkcolors.visitedName; return true;
+    case QB_GP_HILITECOLOR: color = &QBhilitecolor; name = &QBhilitecolorname; return true;
     default: return false;
   }
 }
@@ -201,23 +245,23 @@ bool color_slot(int32_t id, QBColor*& color, char**& name) {
 // The text settings that are stored as they are given.
 char** text_slot(int32_t id) {
   switch (id) {
-    case 71: return &QBvcplayer;
-    case 76: return &QBshellcommand;
-    case 93: return &QBhcstat;
-    case 94: return &QBscripttextfont;
-    case 108: return &QBfiletype;
-    case 109: return &QBstackfiletype;
-    case 111: return &QBserialcontrolstring;
-    case 92: return &QBdialogdata;
-    case 122: return &QBhttpheaders;
+    case QB_GP_VIDEOCLIPPLAYER: return &QBvcplayer;
+    case QB_GP_SHELLCOMMAND: return &QBshellcommand;
+    case QB_GP_HCIMPORTSTAT: return &QBhcstat;
+    case QB_GP_SCRIPTTEXTFONT: return &QBscripttextfont;
+    case QB_GP_FILETYPE: return &QBfiletype;
+    case QB_GP_STACKFILETYPE: return &QBstackfiletype;
+    case QB_GP_SERIALCONTROLSTRING: return &QBserialcontrolstring;
+    case QB_GP_DIALOGDATA: return &QBdialogdata;
+    case QB_GP_HTTPHEADERS: return &QBhttpheaders;
     default: return nullptr;
   }
 }
 
 const char* text_default(int32_t id) {
   switch (id) {
-    case 108: return "ttxtTEXT";
-    case 111: return kSerialControlDefault;
+    case QB_GP_FILETYPE: return "ttxtTEXT";
+    case QB_GP_SERIALCONTROLSTRING: return kSerialControlDefault;
     default: return "";
   }
 }
@@ -225,11 +269,11 @@ const char* text_default(int32_t id) {
 // The settings that read as a fixed text and ignore what is set.
 const char* fixed_text(int32_t id) {
   switch (id) {
-    case 23: case 215: case 226: case 232: case 233: case 234: case 235: case 236:
+    case QB_GP_STACKFILES: case QB_GP_FILLBACK: case QB_GP_PENBACK: case QB_GP_TEXTALIGN: case QB_GP_TEXTFONT: case QB_GP_TEXTHEIGHT: case QB_GP_TEXTSIZE: case QB_GP_TEXTSTYLE:
       return "";
-    case 103: case 470:
+    case QB_GP_MULTIEFFECT: case QB_GP_ALLOWFIELDREDRAW:
       return "false";
-    case 113: case 114: case 118: case 119:
+    case QB_GP_EDITMENUS: case QB_GP_EDITSCRIPTS: case QB_GP_ALLOWKEYINFIELD: case QB_GP_REMAPCOLOR:
       return "true";
     default:
       return nullptr;
@@ -460,15 +504,15 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
   } else {
     switch (id) {
       // The settings of the running handler's exec point.
-      case 8: ok = put_bool(ep, ep.caseSensitive); break;
-      case 9: ok = put_number(ep, ep.centuryCutoff); break;
-      case 10: ok = put_bool(ep, ep.convertOctals); break;
-      case 11: case 12: case 13: {
-        const char delimiter = id == 11 ? ep.itemDelimiter : id == 12 ? ep.columnDelimiter : ep.lineDelimiter;
+      case QB_GP_CASESENSITIVE: ok = put_bool(ep, ep.caseSensitive); break;
+      case QB_GP_CENTURYCUTOFF: ok = put_number(ep, ep.centuryCutoff); break;
+      case QB_GP_CONVERTOCTALS: ok = put_bool(ep, ep.convertOctals); break;
+      case QB_GP_ITEMDELIMITER: case QB_GP_COLUMNDELIMITER: case QB_GP_LINEDELIMITER: {
+        const char delimiter = id == QB_GP_ITEMDELIMITER ? ep.itemDelimiter : id == QB_GP_COLUMNDELIMITER ? ep.columnDelimiter : ep.lineDelimiter;
         ok = put_text(ep, &delimiter, 1);
         break;
       }
-      case 14: {
+      case QB_GP_NUMBERFORMAT: {
         const uint16_t width = ep.numberFormatWidth;
         const uint16_t decimals = ep.numberFormatDecimals;
         const uint16_t forced = ep.numberFormatForced;
@@ -476,119 +520,119 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
         ok = util_format_number_format(ep, width, decimals, forced);
         break;
       }
-      case 15: ok = put_bool(ep, ep.wholeMatches); break;
-      case 16: ok = put_bool(ep, ep.useSystemDate); break;
-      case 21:
+      case QB_GP_WHOLEMATCHES: ok = put_bool(ep, ep.wholeMatches); break;
+      case QB_GP_USESYSTEMDATE: ok = put_bool(ep, ep.useSystemDate); break;
+      case QB_GP_EDITBACKGROUND:
         if (QBdefaultstack == nullptr) {
           QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line, column);
           return 0;
         }
         ep.clear();
         return QBdefaultstack->getProperty(0, static_cast<uint16_t>(id), ep, QBString(), false);
-      case 22: ok = put_object_name(ep, QBdefaultstack, QB_NAME); break;
-      case 26: ok = put_bool(ep, QBlockerrors); break;
-      case 75: ok = put_object_name(ep, QBtracestack, QB_NAME); break;
-      case 31: ok = put_bool(ep, QBlockscreen != 0); break;
-      case 32: case 33: case 34:
+      case QB_GP_DEFAULTSTACK: ok = put_object_name(ep, QBdefaultstack, QB_NAME); break;
+      case QB_GP_LOCKERRORDIALOGS: ok = put_bool(ep, QBlockerrors); break;
+      case QB_GP_TRACESTACK: ok = put_object_name(ep, QBtracestack, QB_NAME); break;
+      case QB_GP_LOCKSCREEN: ok = put_bool(ep, QBlockscreen != 0); break;
+      case QB_GP_BEEPLOUDNESS: case QB_GP_BEEPPITCH: case QB_GP_BEEPDURATION:
         ep.clear();
         if (QBscreen != nullptr) QBscreen->getProperty(static_cast<uint16_t>(id), ep);
         break;
-      case 37: {
+      case QB_GP_DEFAULTFOLDER: {
         EngineText folder(os_get_current_folder(), engine_delete);
         ok = put_text(ep, folder.get());
         break;
       }
-      case 40: ok = put_number(ep, QBidleinterval); break;
-      case 41: ok = put_number(ep, static_cast<double>(QBidleinterval * 60u / 1000u)); break;
-      case 43: ok = put_number(ep, QBrecursionlimit); break;
-      case 68: ok = put_bool(ep, QBproportionalthumbs); break;
-      case 95:
+      case QB_GP_IDLERATE: ok = put_number(ep, QBidleinterval); break;
+      case QB_GP_IDLETICKS: ok = put_number(ep, static_cast<double>(QBidleinterval * 60u / 1000u)); break;
+      case QB_GP_RECURSIONLIMIT: ok = put_number(ep, QBrecursionlimit); break;
+      case QB_GP_PROPORTIONALTHUMBS: ok = put_bool(ep, QBproportionalthumbs); break;
+      case QB_GP_SCRIPTTEXTSIZE:
         ok = QBscripttextsize == 0 ? put_text(ep, "") : put_number(ep, QBscripttextsize);
         break;
-      case 96: ok = put_text(ep, look_name(QBlookandfeel)); break;
-      case 97: {
+      case QB_GP_LOOKANDFEEL: ok = put_text(ep, look_name(QBlookandfeel)); break;
+      case QB_GP_SCREENMOUSELOC: {
         int16_t x = 0, y = 0;
         if (QBscreen != nullptr) QBscreen->queryMouse(x, y);
         ok = put_format(ep, "%d,%d", x, y, 0, 0);
         break;
       }
-      case 98: ok = put_number(ep, QBscreengamma); break;
-      case 99: {
+      case QB_GP_SCREENGAMMA: ok = put_number(ep, QBscreengamma); break;
+      case QB_GP_UMASK: {
         const uint32_t mask = os_set_umask(0);
         os_set_umask(mask);
         ok = put_number(ep, mask);
         break;
       }
-      case 100: {
+      case QB_GP_BUFFERMODE: {
         const uint16_t depth = QBscreen != nullptr ? QBscreen->getDepth() : 24;
         const char* mode = depth == 1 ? "bw" : depth == 2 ? "4" : depth == 4 ? "16" : depth == 8 ? "256"
                            : depth == 16 ? "thousands" : "millions";
         ok = put_text(ep, mode);
         break;
       }
-      case 110: ok = put_bool(ep, QBnofiles); break;
-      case 115: ok = put_bool(ep, QBscreen == nullptr || QBscreen->getDepth() > 1); break;
-      case 116: case 117: case 221: ok = put_number(ep, QBlinesize == 0 ? 1 : QBlinesize); break;
-      case 121: ok = put_proxy(ep, QBftpproxy, QBftpproxyport); break;
-      case 123: ok = put_proxy(ep, QBhttpproxy, QBhttpproxyport); break;
-      case 125: ok = put_number(ep, QBsockettimeout * 1000.0); break;
-      case 126: ok = put_number(ep, QBrandomseed); break;
-      case 127: ok = put_object_name(ep, QBdefaultmenubar, QB_LONG_NAME); break;
-      case 129: ok = put_number(ep, QBjpegquality); break;
-      case 131:
+      case QB_GP_SECUREMODE: ok = put_bool(ep, QBnofiles); break;
+      case QB_GP_COLORWORLD: ok = put_bool(ep, QBscreen == nullptr || QBscreen->getDepth() > 1); break;
+      case QB_GP_PENWIDTH: case QB_GP_PENHEIGHT: case QB_GP_LINESIZE: ok = put_number(ep, QBlinesize == 0 ? 1 : QBlinesize); break;
+      case QB_GP_FTPPROXY: ok = put_proxy(ep, QBftpproxy, QBftpproxyport); break;
+      case QB_GP_HTTPPROXY: ok = put_proxy(ep, QBhttpproxy, QBhttpproxyport); break;
+      case QB_GP_SOCKETTIMEOUTINTERVAL: ok = put_number(ep, QBsockettimeout * 1000.0); break;
+      case QB_GP_RANDOMSEED: ok = put_number(ep, QBrandomseed); break;
+      case QB_GP_DEFAULTMENUBAR: ok = put_object_name(ep, QBdefaultmenubar, QB_LONG_NAME); break;
+      case QB_GP_JPEGQUALITY: ok = put_number(ep, QBjpegquality); break;
+      case QB_GP_PAINTCOMPRESSION:
         ok = put_text(ep, QBpaintcompression == 4 ? "gif" : QBpaintcompression == 5 ? "jpeg"
                           : QBpaintcompression == 7 ? "png" : "rle");
         break;
-      case 137: ok = put_text(ep, QBselectionintersect ? "intersect" : "surround"); break;
-      case 138:
+      case QB_GP_SELECTIONMODE: ok = put_text(ep, QBselectionintersect ? "intersect" : "surround"); break;
+      case QB_GP_WINDOWBOUNDINGRECT:
         ok = put_format(ep, "%d,%d,%d,%d", QBwindowbounds.x, QBwindowbounds.y,
                         QBwindowbounds.x + QBwindowbounds.width, QBwindowbounds.y + QBwindowbounds.height);
         break;
-      case 142: ok = put_bool(ep, QBdefaultlinkcolors.underline != 0); break;
-      case 144: ok = put_number(ep, QBrecordrate); break;
-      case 145: ok = put_number(ep, QBrecordchannels); break;
-      case 146: ok = put_number(ep, QBrecordsamplesize); break;
-      case 147: ok = put_text(ep, QBrecordcompression); break;
-      case 148:
+      case QB_GP_UNDERLINELINKS: ok = put_bool(ep, QBdefaultlinkcolors.underline != 0); break;
+      case QB_GP_RECORDRATE: ok = put_number(ep, QBrecordrate); break;
+      case QB_GP_RECORDCHANNELS: ok = put_number(ep, QBrecordchannels); break;
+      case QB_GP_RECORDSAMPLESIZE: ok = put_number(ep, QBrecordsamplesize); break;
+      case QB_GP_RECORDCOMPRESSION: ok = put_text(ep, QBrecordcompression); break;
+      case QB_GP_RECORDFORMAT:
         ok = put_text(ep, QBrecordformat == 13 ? "aiff" : QBrecordformat == 14 ? "wave"
                           : QBrecordformat == 15 ? "ulaw" : "movie");
         break;
-      case 149: ok = put_text(ep, QBrecordinput); break;
-      case 151: ok = put_libraries(ep); break;
-      case 60:
+      case QB_GP_RECORDINPUT: ok = put_text(ep, QBrecordinput); break;
+      case QB_GP_LIBRARIES: ok = put_libraries(ep); break;
+      case QB_GP_COLORMAP:
         if (QBscreen == nullptr) {
           ok = put_text(ep, "");
           break;
         }
         ok = QBscreen->getColormap(ep);
         break;
-      case 102: ok = put_text(ep, QBbackdrop != nullptr ? QBbackdrop : "none"); break;
-      case 150: ok = put_address(ep); break;
-      case 213: case 224: {
-        const QBPaintInk& ink = id == 213 ? QBbrushink : QBpenink;
+      case QB_GP_BACKDROP: ok = put_text(ep, QBbackdrop != nullptr ? QBbackdrop : "none"); break;
+      case QB_GP_ADDRESS: ok = put_address(ep); break;
+      case QB_GP_BRUSHCOLOR: case QB_GP_PENCOLOR: {
+        const QBPaintInk& ink = id == QB_GP_BRUSHCOLOR ? QBbrushink : QBpenink;
         ep.clear();
         ok = util_format_color(ep, ink.colorname, ink.color);
         break;
       }
-      case 214: case 225: {
-        const QBPaintInk& ink = id == 214 ? QBbrushink : QBpenink;
+      case QB_GP_BRUSHPATTERN: case QB_GP_PENPATTERN: {
+        const QBPaintInk& ink = id == QB_GP_BRUSHPATTERN ? QBbrushink : QBpenink;
         ok = ink.pattern == 0 ? put_text(ep, "") : put_number(ep, ink.pattern);
         break;
       }
-      case 112: {
+      case QB_GP_TOOL: {
         const char* tool = util_tool_name(QBtool);
         ok = put_text(ep, tool) && ep.appendWithSeparator(" tool"_qb, QB_SEPARATOR_NONE, false);
         break;
       }
-      case 220: ok = put_number(ep, QBgridsize); break;
-      case 228: ok = put_number(ep, QBpolysides); break;
-      case 246: ok = put_text(ep, "true"); break;
-      case 258: ep.clear(); ok = QBrecentcards.getRecentCards(nullptr, ep); break;
-      case 259: ep.clear(); ok = QBrecentcards.getRecentNames(nullptr, ep); break;
-      case 298: ok = put_object_name(ep, QBmenubar, QB_LONG_NAME); break;
-      case 422: ok = put_number(ep, QBstartangle); break;
-      case 423: ok = put_number(ep, QBarcangle); break;
-      case 430: ok = put_dashes(ep); break;
+      case QB_GP_GRIDSIZE: ok = put_number(ep, QBgridsize); break;
+      case QB_GP_POLYSIDES: ok = put_number(ep, QBpolysides); break;
+      case QB_GP_USERMODIFY: ok = put_text(ep, "true"); break;
+      case QB_GP_RECENTCARDS: ep.clear(); ok = QBrecentcards.getRecentCards(nullptr, ep); break;
+      case QB_GP_RECENTNAMES: ep.clear(); ok = QBrecentcards.getRecentNames(nullptr, ep); break;
+      case QB_GP_MENUBAR: ok = put_object_name(ep, QBmenubar, QB_LONG_NAME); break;
+      case QB_GP_STARTANGLE: ok = put_number(ep, QBstartangle); break;
+      case QB_GP_ARCANGLE: ok = put_number(ep, QBarcangle); break;
+      case QB_GP_DASHES: ok = put_dashes(ep); break;
       default:
         QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line, column);
         return 0;
@@ -602,7 +646,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     bool value;
     if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
     *setting->value = value;
-    if (id == 24 && QBscreen != nullptr) QBscreen->updateColormapLock();
+    if (id == QB_GP_LOCKCOLORMAP && QBscreen != nullptr) QBscreen->updateColormapLock();
     return 1;
   }
   if (const NumberSetting* setting = find_number(id)) {
@@ -621,55 +665,55 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     return util_set_color(*color, *name, ep, line, column) ? 1 : 0;
   }
   switch (id) {
-    case 8: case 10: case 15: case 16: {
+    case QB_GP_CASESENSITIVE: case QB_GP_CONVERTOCTALS: case QB_GP_WHOLEMATCHES: case QB_GP_USESYSTEMDATE: {
       bool value;
       if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
-      bool& flag = id == 8 ? ep.caseSensitive : id == 10 ? ep.convertOctals : id == 15 ? ep.wholeMatches
+      bool& flag = id == QB_GP_CASESENSITIVE ? ep.caseSensitive : id == QB_GP_CONVERTOCTALS ? ep.convertOctals : id == QB_GP_WHOLEMATCHES ? ep.wholeMatches
                                                                                  : ep.useSystemDate;
       flag = value;
-      if (id == 16 && value) QBDate::loadSystemFormats();
+      if (id == QB_GP_USESYSTEMDATE && value) QBDate::loadSystemFormats();
       return 1;
     }
-    case 9: {
+    case QB_GP_CENTURYCUTOFF: {
       uint16_t value;
       if (!read_u16(ep, value, line, column, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER)) return 0;
       ep.centuryCutoff = value;
       return 1;
     }
-    case 11: case 12: case 13: {
+    case QB_GP_ITEMDELIMITER: case QB_GP_COLUMNDELIMITER: case QB_GP_LINEDELIMITER: {
       QBString text;
       if (!value_text(ep, text)) return 0;
       // A delimiter is one character; an empty one is refused (the set command
       // reports it with the value).
       if (text.length == 0) return 0;
-      char& delimiter = id == 11 ? ep.itemDelimiter : id == 12 ? ep.columnDelimiter : ep.lineDelimiter;
+      char& delimiter = id == QB_GP_ITEMDELIMITER ? ep.itemDelimiter : id == QB_GP_COLUMNDELIMITER ? ep.columnDelimiter : ep.lineDelimiter;
       delimiter = text.sptr[0];
       return 1;
     }
-    case 14: {
+    case QB_GP_NUMBERFORMAT: {
       QBString text;
       if (!value_text(ep, text)) return 0;
       return ep.setNumberFormat() ? 1 : 0;
     }
-    case 21:
+    case QB_GP_EDITBACKGROUND:
       if (QBdefaultstack == nullptr) {
         QBexecerrors.addExec(QB_EE_PROPERTY_NO_OBJECT, line, column);
         return 0;
       }
       return QBdefaultstack->setProperty(0, static_cast<uint16_t>(id), ep, QBString(), QBString(), false);
-    case 22: case 75: {
+    case QB_GP_DEFAULTSTACK: case QB_GP_TRACESTACK: {
       QBString text;
       if (!value_text(ep, text)) return 0;
-      if (id == 75 && text.length == 0) {
+      if (id == QB_GP_TRACESTACK && text.length == 0) {
         QBtracestack = nullptr;
         return 1;
       }
       QBStack* found = find_stack(text);
       if (found == nullptr) {
-        QBexecerrors.add(id == 22 ? QB_EE_DEFAULTSTACK_NO_STACK : QB_EE_TRACESTACK_NO_STACK, line, column, text);
+        QBexecerrors.add(id == QB_GP_DEFAULTSTACK ? QB_EE_DEFAULTSTACK_NO_STACK : QB_EE_TRACESTACK_NO_STACK, line, column, text);
         return 0;
       }
-      if (id == 75) {
+      if (id == QB_GP_TRACESTACK) {
         QBtracestack = found;
       } else {
         QBdefaultstack = found;
@@ -677,7 +721,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       }
       return 1;
     }
-    case 127: {
+    case QB_GP_DEFAULTMENUBAR: {
       QBString text;
       if (!value_text(ep, text)) return 0;
       auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
@@ -689,14 +733,14 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       QBdefaultmenubar = group;
       return 1;
     }
-    case 26: {
+    case QB_GP_LOCKERRORDIALOGS: {
       bool value;
       if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
       QBlockerrors = value;
       QBerrordialogtarget = object_of(ep.object != nullptr ? ep.object : me);
       return 1;
     }
-    case 31: {
+    case QB_GP_LOCKSCREEN: {
       bool value;
       if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
       if (value) {
@@ -708,13 +752,13 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       }
       return 1;
     }
-    case 32: case 33: case 34: {
+    case QB_GP_BEEPLOUDNESS: case QB_GP_BEEPPITCH: case QB_GP_BEEPDURATION: {
       int32_t value;
       if (!ep.getInt32(value, line, column, QB_EE_BEEP_PROPERTY_NOT_A_NUMBER)) return 0;
       if (QBscreen != nullptr) QBscreen->setProperty(static_cast<uint16_t>(id), ep);
       return 1;
     }
-    case 37: {
+    case QB_GP_DEFAULTFOLDER: {
       QBString text;
       if (!value_text(ep, text)) return 0;
       EngineText path(util_clone_text(text), engine_delete);
@@ -724,33 +768,33 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       }
       return 1;
     }
-    case 40: case 41: {
+    case QB_GP_IDLERATE: case QB_GP_IDLETICKS: {
       uint16_t value;
       if (!read_u16(ep, value, line, column, QB_EE_IDLERATE_NOT_A_NUMBER)) return 0;
-      uint32_t interval = id == 41 ? value * 1000u / 60u : value;
+      uint32_t interval = id == QB_GP_IDLETICKS ? value * 1000u / 60u : value;
       QBidleinterval = interval < 2 ? 1 : interval;
       return 1;
     }
-    case 43: {
+    case QB_GP_RECURSIONLIMIT: {
       uint32_t value;
       if (!ep.getUInt32(value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
       const uint32_t used = stack_in_use();
       QBrecursionlimit = value < used ? used : value;
       return 1;
     }
-    case 68: {
+    case QB_GP_PROPORTIONALTHUMBS: {
       bool value;
       if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
       if (QBlookandfeel != kAppearanceManager) QBproportionalthumbs = value;
       return 1;
     }
-    case 95: {
+    case QB_GP_SCRIPTTEXTSIZE: {
       uint16_t value;
       if (!read_u16(ep, value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
       QBscripttextsize = value;
       return 1;
     }
-    case 96: {
+    case QB_GP_LOOKANDFEEL: {
       QBString text;
       if (!value_text(ep, text)) return 0;
       uint16_t look = kMotif;
@@ -764,7 +808,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       QBlookandfeel = look;
       return 1;
     }
-    case 97: {
+    case QB_GP_SCREENMOUSELOC: {
       QBString text;
       int16_t x, y;
       if (!value_text(ep, text)) return 0;
@@ -775,31 +819,31 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       if (QBscreen != nullptr) QBscreen->setMouse(x, y);
       return 1;
     }
-    case 98: {
+    case QB_GP_SCREENGAMMA: {
       double value;
       if (!ep.getReal(value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
       QBscreengamma = value;
       return 1;
     }
-    case 99: {
+    case QB_GP_UMASK: {
       uint32_t value;
       if (!ep.getUInt32(value, line, column, QB_EE_UMASK_NOT_A_NUMBER)) return 0;
       os_set_umask(value);
       return 1;
     }
-    case 100: case 115: case 258: case 259: case 298:
+    case QB_GP_BUFFERMODE: case QB_GP_COLORWORLD: case QB_GP_RECENTCARDS: case QB_GP_RECENTNAMES: case QB_GP_MENUBAR:
       return 1;
-    case 110:
+    case QB_GP_SECUREMODE:
       // Once disabled, file and process access stays disabled.
       QBnofiles = true;
       return 1;
-    case 116: case 117: case 221: {
+    case QB_GP_PENWIDTH: case QB_GP_PENHEIGHT: case QB_GP_LINESIZE: {
       uint16_t value;
       if (!read_u16(ep, value, line, column, QB_EE_PENWIDTH_NOT_A_NUMBER)) return 0;
       QBlinesize = value == 1 ? 0 : value;
       return 1;
     }
-    case 60: {
+    case QB_GP_COLORMAP: {
       QBString text;
       if (!value_text(ep, text)) return 0;
       if (QBscreen == nullptr || !QBscreen->setColormap(text)) {
@@ -808,47 +852,47 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       }
       return 1;
     }
-    case 102: return set_backdrop(ep, me);
-    case 112: return util_set_tool(ep, 0, line, column) ? 1 : 0;
-    case 213: return set_ink_color(QBbrushink, ep, line, column);
-    case 224: return set_ink_color(QBpenink, ep, line, column);
-    case 214: return set_ink_pattern(QBbrushink, ep, me, line, column, QB_EE_PATTERN_NOT_A_NUMBER, QB_EE_PATTERN_NO_IMAGE);
-    case 225: return set_ink_pattern(QBpenink, ep, me, line, column, QB_EE_PATTERN_OUT_OF_RANGE, QB_EE_PATTERN_BAD_IMAGE);
-    case 121: return store_proxy(QBftpproxy, QBftpproxyport, ep, false) ? 1 : 0;
-    case 123: return store_proxy(QBhttpproxy, QBhttpproxyport, ep, true) ? 1 : 0;
-    case 125: {
+    case QB_GP_BACKDROP: return set_backdrop(ep, me);
+    case QB_GP_TOOL: return util_set_tool(ep, 0, line, column) ? 1 : 0;
+    case QB_GP_BRUSHCOLOR: return set_ink_color(QBbrushink, ep, line, column);
+    case QB_GP_PENCOLOR: return set_ink_color(QBpenink, ep, line, column);
+    case QB_GP_BRUSHPATTERN: return set_ink_pattern(QBbrushink, ep, me, line, column, QB_EE_PATTERN_NOT_A_NUMBER, QB_EE_PATTERN_NO_IMAGE);
+    case QB_GP_PENPATTERN: return set_ink_pattern(QBpenink, ep, me, line, column, QB_EE_PATTERN_OUT_OF_RANGE, QB_EE_PATTERN_BAD_IMAGE);
+    case QB_GP_FTPPROXY: return store_proxy(QBftpproxy, QBftpproxyport, ep, false) ? 1 : 0;
+    case QB_GP_HTTPPROXY: return store_proxy(QBhttpproxy, QBhttpproxyport, ep, true) ? 1 : 0;
+    case QB_GP_SOCKETTIMEOUTINTERVAL: {
       double value;
       if (!ep.getReal(value, line, column, QB_EE_SOCKETTIMEOUT_NOT_A_NUMBER)) return 0;
       QBsockettimeout = value >= 1 ? value * 0.001 : 0.001;
       return 1;
     }
-    case 126: {
+    case QB_GP_RANDOMSEED: {
       int32_t value;
       if (!ep.getInt32(value, line, column, QB_EE_RANDOMSEED_NOT_A_NUMBER)) return 0;
       QBrandomseed = value;
       util_srand48();
       return 1;
     }
-    case 129: {
+    case QB_GP_JPEGQUALITY: {
       uint16_t value;
       if (!read_u16(ep, value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
       QBjpegquality = value > 100 ? 100 : value;
       return 1;
     }
-    case 131: {
+    case QB_GP_PAINTCOMPRESSION: {
       QBString text;
       if (!value_text(ep, text)) return 0;
       QBpaintcompression = equal_nocase(text, "png") ? 7 : equal_nocase(text, "jpeg") ? 5
                            : equal_nocase(text, "gif") ? 4 : 6;
       return 1;
     }
-    case 137: {
+    case QB_GP_SELECTIONMODE: {
       QBString text;
       if (!value_text(ep, text)) return 0;
       QBselectionintersect = equal_nocase(text, "intersect");
       return 1;
     }
-    case 138: {
+    case QB_GP_WINDOWBOUNDINGRECT: {
       QBString text;
       int16_t left, top, right, bottom;
       if (!value_text(ep, text)) return 0;
@@ -864,46 +908,46 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       QBwindowbounds.height = static_cast<uint16_t>(height < 1 ? 1 : height);
       return 1;
     }
-    case 142: {
+    case QB_GP_UNDERLINELINKS: {
       bool value;
       if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
       QBdefaultlinkcolors.underline = value ? 1 : 0;
       return 1;
     }
-    case 144: {
+    case QB_GP_RECORDRATE: {
       double value;
       if (!ep.getReal(value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
       QBrecordrate = snap_record_rate(value);
       return 1;
     }
-    case 145: case 146: {
+    case QB_GP_RECORDCHANNELS: case QB_GP_RECORDSAMPLESIZE: {
       uint16_t value;
       if (!read_u16(ep, value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
-      if (id == 145) {
+      if (id == QB_GP_RECORDCHANNELS) {
         QBrecordchannels = value > 1 ? 2 : 1;
       } else {
         QBrecordsamplesize = value < 9 ? 8 : 16;
       }
       return 1;
     }
-    case 147: case 149: {
+    case QB_GP_RECORDCOMPRESSION: case QB_GP_RECORDINPUT: {
       QBString text;
       if (!value_text(ep, text)) return 0;
       if (text.length != 4) {
-        QBexecerrors.add(id == 147 ? QB_EE_RECORDCOMPRESSION_BAD : QB_EE_RECORDINPUT_BAD, line, column, text);
+        QBexecerrors.add(id == QB_GP_RECORDCOMPRESSION ? QB_EE_RECORDCOMPRESSION_BAD : QB_EE_RECORDINPUT_BAD, line, column, text);
         return 0;
       }
-      memcpy(id == 147 ? QBrecordcompression : QBrecordinput, text.sptr, 4);
+      memcpy(id == QB_GP_RECORDCOMPRESSION ? QBrecordcompression : QBrecordinput, text.sptr, 4);
       return 1;
     }
-    case 148: {
+    case QB_GP_RECORDFORMAT: {
       QBString text;
       if (!value_text(ep, text)) return 0;
       QBrecordformat = equal_nocase(text, "aiff") ? 13 : equal_nocase(text, "wave") ? 14
                        : equal_nocase(text, "ulaw") ? 15 : 16;
       return 1;
     }
-    case 228: {
+    case QB_GP_POLYSIDES: {
       uint16_t value;
       if (!read_u16(ep, value, line, column, QB_EE_POLYSIDES_NOT_A_NUMBER)) return 0;
       const uint16_t most = QBscreen != nullptr ? QBscreen->getMaxPoints() : UINT16_MAX;
@@ -911,21 +955,21 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       QBpolysides = value < 3 ? 3 : value;
       return 1;
     }
-    case 246: {
+    case QB_GP_USERMODIFY: {
       bool value;
       return ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN) ? 1 : 0;
     }
-    case 422: case 423: {
+    case QB_GP_STARTANGLE: case QB_GP_ARCANGLE: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, id == 422 ? QB_EE_STARTANGLE_NOT_A_NUMBER : QB_EE_ARCANGLE_NOT_A_NUMBER)) return 0;
-      if (id == 422) {
+      if (!read_u16(ep, value, line, column, id == QB_GP_STARTANGLE ? QB_EE_STARTANGLE_NOT_A_NUMBER : QB_EE_ARCANGLE_NOT_A_NUMBER)) return 0;
+      if (id == QB_GP_STARTANGLE) {
         QBstartangle = value % 360;
       } else {
         QBarcangle = value % 361;
       }
       return 1;
     }
-    case 430: return set_dashes(ep, line, column);
+    case QB_GP_DASHES: return set_dashes(ep, line, column);
     default:
       QBexecerrors.addExec(QB_EE_PROPERTY_NO_OBJECT, line, column);
       return 0;
