@@ -26,8 +26,11 @@ QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_INTERRUPTED, 0, 0);
     return QB_EXEC_ERROR;
   }
-  QBParameter* failed = QBHandlerCall::evalParameters(parameters_, ep);
-  if (failed != nullptr && !QBHandlerCall::retryParameters(failed, ep, QB_EE_COMMAND_PARAMETER, getLine(), getColumn())) {
+  QBCallArguments arguments(parameters_, running_);
+  QBParameter* failed = arguments.ready() ? QBHandlerCall::evalParameters(parameters_, ep) : nullptr;
+  if (!arguments.ready() ||
+      (failed != nullptr &&
+       !QBHandlerCall::retryParameters(failed, ep, QB_EE_COMMAND_PARAMETER, getLine(), getColumn()))) {
     QBexecerrors.addExec(QB_EE_COMMAND_PARAMETER, getLine(), getColumn());
     return QB_EXEC_ERROR;
   }

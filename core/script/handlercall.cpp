@@ -81,8 +81,10 @@ int QBMessageTarget::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString&
     return 0;
   }
   QBabortall = false;
-  QBParameter* failed = evalParameters(parameters_, ep);
-  if (failed != nullptr && !retryParameters(failed, ep, QB_EE_FUNCTION_PARAMETER, getLine(), getColumn())) {
+  QBCallArguments arguments(parameters_, running_);
+  QBParameter* failed = arguments.ready() ? evalParameters(parameters_, ep) : nullptr;
+  if (!arguments.ready() ||
+      (failed != nullptr && !retryParameters(failed, ep, QB_EE_FUNCTION_PARAMETER, getLine(), getColumn()))) {
     QBexecerrors.addExec(QB_EE_FUNCTION_PARAMETER, getLine(), getColumn());
     return 0;
   }

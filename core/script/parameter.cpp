@@ -113,3 +113,25 @@ void QBParameter::setText(const QBString& value) {
   kind = QB_PARAM_TEXT;
 }
 
+
+bool QBCallArguments::moveToBlock(QBParameter* rest) {
+  uint64_t count = kOnStack;
+  for (QBParameter* p = rest; p != nullptr; p = p->next) ++count;
+  Kept* block = engine_alloc_array<Kept>(count);
+  if (block == nullptr) {
+    // Nothing stays aside: the buffers taken so far go back to their parameters.
+    QBParameter* p = list_;
+    for (uint32_t i = 0; i < kOnStack; ++i, p = p->next) {
+      if (onStack_[i].buffer != nullptr) {
+        p->buffer = onStack_[i].buffer;
+        p->bufferSize = onStack_[i].bufferSize;
+      }
+    }
+    return false;
+  }
+  memcpy(block, onStack_, sizeof(onStack_));
+  Kept* k = block + kOnStack;
+  for (QBParameter* p = rest; p != nullptr; p = p->next, ++k) keep(*k, *p);
+  kept_ = block;
+  return true;
+}

@@ -65,6 +65,94 @@ class QBParameter : public QBAllocated {
   QBParameterKind kind = QB_PARAM_EXPRESSION;
 };
 
+// A call in progress of a node that owns a parameter list (a handler call, a
+// command call). The values stored in the list belong to the call that evaluated
+// them until it returns: the handler binds them, and passes them on when it passes.
+// A call of the same node made meanwhile (inside its own arguments, or in the body
+// of the handler it runs) sets them aside on the machine stack and puts them back
+// as it returns, so that every call keeps its own; the first call sets nothing aside.
+class QBCallArguments {
+ public:
+  // `running` counts the node's calls in progress.
+  QBCallArguments(QBParameter* list, uint32_t& running) : list_(list), running_(running) {
+    if (running_++ != 0) setAside();
+  }
+  ~QBCallArguments() {
+    --running_;
+    if (kept_ != nullptr) putBack();
+  }
+  QBCallArguments(const QBCallArguments&) = delete;
+  QBCallArguments& operator=(const QBCallArguments&) = delete;
+
+  // False when memory ran out for what had to be set aside (nothing was).
+  bool ready() const { return ready_; }
+
+ private:
+  // What a parameter holds for one call. The buffer is set aside only when the
+  // text lies in it; otherwise the inner call may reuse it.
+  struct Kept {
+    const char* text;
+    uint32_t length;
+    uint32_t bufferSize;
+    char* buffer;
+    double number;
+    QBParameterKind kind;
+  };
+  // Calls of up to this many parameters set theirs aside without an allocation.
+  static constexpr uint32_t kOnStack = 6;
+
+  static void keep(Kept& k, QBParameter& p) {
+    k.text = p.text.sptr;
+    k.length = p.text.length;
+    k.number = p.number;
+    k.kind = p.kind;
+    k.buffer = nullptr;
+    if (p.buffer != nullptr && p.text.sptr == p.buffer) {
+      k.buffer = p.buffer;
+      k.bufferSize = p.bufferSize;
+      p.buffer = nullptr;
+      p.bufferSize = 0;
+    }
+  }
+  inline void setAside();
+  inline void putBack();
+  [[gnu::noinline]] bool moveToBlock(QBParameter* rest);
+
+  QBParameter* list_;     // borrowed from the node
+  uint32_t& running_;     // the node's count of calls in progress
+  Kept* kept_ = nullptr;  // onStack_ or an owned block: the outer call's values, in list order
+  bool ready_ = true;
+  Kept onStack_[kOnStack];
+};
+
+void QBCallArguments::setAside() {
+  Kept* kept = onStack_;
+  uint32_t n = 0;
+  for (QBParameter* p = list_; p != nullptr; p = p->next, ++n) {
+    if (n == kOnStack) [[unlikely]] {
+      ready_ = moveToBlock(p);
+      return;
+    }
+    keep(kept[n], *p);
+  }
+  kept_ = kept;
+}
+
+void QBCallArguments::putBack() {
+  const Kept* k = kept_;
+  for (QBParameter* p = list_; p != nullptr; p = p->next, ++k) {
+    if (k->buffer != nullptr) [[unlikely]] {
+      engine_delete(p->buffer);
+      p->buffer = k->buffer;
+      p->bufferSize = k->bufferSize;
+    }
+    p->text = QBString(k->text, k->length);
+    p->number = k->number;
+    p->kind = k->kind;
+  }
+  if (kept_ != onStack_) [[unlikely]] engine_delete(kept_);
+}
+
 // A parameter list while it is being built: appends in order, and deletes whatever
 // it still holds when it goes, so that a parser's error path frees the list.
 class QBParameterList {
