@@ -14,18 +14,53 @@ namespace {
 
 constexpr uint16_t kWith = 7;  // "with" of the repeat table
 
-// Every match of needle in text, counted as the replacement scan will take them.
-uint64_t count_matches(const QBString& needle, const QBString& text, bool caseSensitive) {
-  uint64_t count = 0;
-  uint32_t at = 0;
-  uint32_t offset;
-  while (at < text.length &&
-         util_find_substring(needle, QBString(text.sptr + at, text.length - at), offset, caseSensitive)) {
-    ++count;
-    at += offset + needle.length;
+// The replaced text, built in one pass: an engine block that grows by doubling when
+// the replacement is longer than what it replaces.
+class ReplacedText {
+ public:
+  ReplacedText() = default;
+  ReplacedText(const ReplacedText&) = delete;
+  ReplacedText& operator=(const ReplacedText&) = delete;
+  ~ReplacedText() { engine_delete(block_); }
+
+  bool start(uint64_t capacity) { return grow(capacity == 0 ? 1 : capacity); }
+  // Room for `count` more bytes; false past the largest text or when memory ran out.
+  bool reserve(uint64_t count) {
+    const uint64_t wanted = written_ + count;
+    if (wanted <= capacity_) return true;
+    return grow(wanted > capacity_ * 2 ? wanted : capacity_ * 2);
   }
-  return count;
-}
+  void put(const char* bytes, uint32_t count) {
+    // The pieces between matches are often a few bytes: no call for those.
+    char* to = block_ + written_;
+    if (count <= 16) {
+      for (uint32_t i = 0; i < count; ++i) to[i] = bytes[i];
+    } else {
+      util_copy_bytes(to, bytes, count);
+    }
+    written_ += count;
+  }
+  // The exec point takes the block with the text.
+  void handTo(QBExecPoint& result) {
+    result.adoptBuffer(block_, static_cast<uint32_t>(capacity_), static_cast<uint32_t>(written_));
+    block_ = nullptr;
+  }
+
+ private:
+  bool grow(uint64_t capacity) {
+    if (capacity > QB_MAX_ALLOCATION) capacity = QB_MAX_ALLOCATION;
+    if (capacity <= capacity_) return false;
+    char* grown = static_cast<char*>(engine_realloc(block_, static_cast<size_t>(capacity)));
+    if (grown == nullptr) return false;
+    block_ = grown;
+    capacity_ = capacity;
+    return true;
+  }
+
+  char* block_ = nullptr;  // owned until handed to the result
+  uint64_t capacity_ = 0;
+  uint64_t written_ = 0;
+};
 
 }  // namespace
 
@@ -66,34 +101,29 @@ QBExecStatus QBReplace::exec(QBExecPoint& ep) {
   const QBString needle = ep.getString();
   const QBString with = replacement.getString();
   const QBString text = container.getString();
-  if (text.length < needle.length) return QB_EXEC_NORMAL;
-  const uint64_t matches = count_matches(needle, text, ep.caseSensitive);
-  if (matches == 0) return QB_EXEC_NORMAL;
-  // The exact size, so that a long replacement cannot overrun or wrap a 32-bit length.
-  const uint64_t size = static_cast<uint64_t>(text.length) - matches * needle.length + matches * with.length;
-  QBExecPoint result;
-  result.copyFrom(ep);
-  char* out = size > QB_MAX_ALLOCATION ? nullptr : result.getBuffer(size == 0 ? 1 : size);
-  if (out == nullptr) {
+  uint32_t offset;
+  if (!util_find_substring(needle, text, offset, ep.caseSensitive)) return QB_EXEC_NORMAL;
+  // A replacement no longer than what it replaces fits in the text's own length.
+  ReplacedText out;
+  bool ok = out.start(with.length <= needle.length ? text.length : text.length + text.length / 2);
+  uint32_t at = 0;
+  do {
+    ok = ok && out.reserve(uint64_t{offset} + with.length);
+    if (!ok) break;
+    out.put(text.sptr + at, offset);
+    out.put(with.sptr, with.length);
+    at += offset + needle.length;
+  } while (at < text.length &&
+           util_find_substring(needle, QBString(text.sptr + at, text.length - at), offset, ep.caseSensitive));
+  ok = ok && out.reserve(text.length - at);
+  if (!ok) {
     QBexecerrors.addExec(QB_EE_REPLACE_STORE, line_, column_);
     return QB_EXEC_ERROR;
   }
-  uint64_t written = 0;
-  uint32_t at = 0;
-  uint32_t offset;
-  while (at < text.length &&
-         util_find_substring(needle, QBString(text.sptr + at, text.length - at), offset, ep.caseSensitive)) {
-    util_copy_bytes(out + written, text.sptr + at, offset);
-    written += offset;
-    util_copy_bytes(out + written, with.sptr, with.length);
-    written += with.length;
-    at += offset + needle.length;
-  }
-  util_copy_bytes(out + written, text.sptr + at, text.length - at);
-  written += text.length - at;
-  result.text = out;
-  result.length = static_cast<uint32_t>(written);
-  result.kind = QB_VALUE_STRING;
+  out.put(text.sptr + at, text.length - at);
+  QBExecPoint result;
+  result.copyFrom(ep);
+  out.handTo(result);
   if (container_->store(result, false) == 0) {
     QBexecerrors.addExec(QB_EE_REPLACE_STORE, line_, column_);
     return QB_EXEC_ERROR;

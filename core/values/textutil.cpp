@@ -1,5 +1,6 @@
 #include "core/values/textutil.h"
 
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -148,15 +149,64 @@ void util_upper_copy(char* destination, const QBString& text) {
     destination[i] = static_cast<char>(qb_toupper(static_cast<unsigned char>(text.sptr[i])));
 }
 
+namespace {
+
+// For each folded byte, the one other byte that folds to it (or itself), and
+// whether still more do, in which case the search compares every byte folded.
+struct FoldPartners {
+  unsigned char other[256];
+  bool many[256];
+};
+
+FoldPartners build_fold_partners() {
+  FoldPartners partners{};
+  unsigned char count[256] = {};
+  for (int c = 0; c < 256; ++c) partners.other[c] = static_cast<unsigned char>(c);
+  for (int c = 0; c < 256; ++c) {
+    const unsigned char folded = qb_fold(static_cast<unsigned char>(c));
+    if (folded == c) continue;
+    if (++count[folded] > 1) partners.many[folded] = true;
+    partners.other[folded] = static_cast<unsigned char>(c);
+  }
+  return partners;
+}
+
+// The first byte from p up to end that is a or b, eight bytes at a time, or null.
+const char* find_either(const char* p, const char* end, unsigned char a, unsigned char b) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  const uint64_t pattern_a = kOnes * a;
+  const uint64_t pattern_b = kOnes * b;
+  while (end - p >= 8) {
+    uint64_t word;
+    memcpy(&word, p, sizeof word);
+    const uint64_t xa = word ^ pattern_a;
+    const uint64_t xb = word ^ pattern_b;
+    // The lowest marked byte is the first that is a or b (a mark above it may be false).
+    const uint64_t marks = (((xa - kOnes) & ~xa) | ((xb - kOnes) & ~xb)) & kHighs;
+    if (marks != 0) {
+      if constexpr (std::endian::native == std::endian::little) return p + (std::countr_zero(marks) >> 3);
+      break;
+    }
+    p += 8;
+  }
+  for (; p < end; ++p) {
+    if (static_cast<unsigned char>(*p) == a || static_cast<unsigned char>(*p) == b) return p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool util_find_substring(const QBString& needle, const QBString& haystack, uint32_t& offset,
                          bool caseSensitive) {
   if (needle.length == 0 || haystack.length < needle.length) return false;
   const char* h = haystack.sptr;
   const uint32_t starts = haystack.length - needle.length + 1;
   const uint32_t rest = needle.length - 1;
+  const char* stop = h + starts;
   if (caseSensitive) {
     const char* p = h;
-    const char* stop = h + starts;
     while (p < stop) {
       p = static_cast<const char*>(memchr(p, static_cast<unsigned char>(needle.sptr[0]),
                                           static_cast<size_t>(stop - p)));
@@ -169,11 +219,26 @@ bool util_find_substring(const QBString& needle, const QBString& haystack, uint3
     }
     return false;
   }
+  static const FoldPartners partners = build_fold_partners();
   const unsigned char first = qb_fold(static_cast<unsigned char>(needle.sptr[0]));
-  for (uint32_t i = 0; i < starts; ++i) {
-    if (qb_fold(static_cast<unsigned char>(h[i])) == first &&
-        util_compare_nocase(h + i + 1, needle.sptr + 1, rest) == 0) {
-      offset = i;
+  if (partners.many[first]) {
+    for (uint32_t i = 0; i < starts; ++i) {
+      if (qb_fold(static_cast<unsigned char>(h[i])) == first &&
+          util_compare_nocase(h + i + 1, needle.sptr + 1, rest) == 0) {
+        offset = i;
+        return true;
+      }
+    }
+    return false;
+  }
+  // Candidates are the places of either case of the first byte.
+  const unsigned char other = partners.other[first];
+  for (const char* p = h; p < stop; ++p) {
+    p = other == first ? static_cast<const char*>(memchr(p, first, static_cast<size_t>(stop - p)))
+                       : find_either(p, stop, first, other);
+    if (p == nullptr) return false;
+    if (qb_fold(static_cast<unsigned char>(*p)) == first && util_compare_nocase(p + 1, needle.sptr + 1, rest) == 0) {
+      offset = static_cast<uint32_t>(p - h);
       return true;
     }
   }

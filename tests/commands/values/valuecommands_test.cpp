@@ -216,6 +216,10 @@ TEST_F(ValueCommandsTest, Replace) {
       {"  put \"ab\" into x\n  replace \"abc\" with \"y\" in x\n  return x\n", "ab"},
       // The replacement may hold the search text: it is not scanned again.
       {"  put \"aXa\" into x\n  replace \"a\" with \"aa\" in x\n  return x\n", "aaXaa"},
+      // A longer replacement grows the result more than once while it is built.
+      {"  put \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\" into x\n  replace \"A\" with \"bcdef\" in x\n"
+       "  return the number of chars in x && char 1 to 10 of x && char -5 to -1 of x\n",
+       "200 bcdefbcdef bcdef"},
       // Numbers are texts here, and so is an element.
       {"  put 1.5 into x\n  replace \".\" with \",\" in x\n  return x\n", "1,5"},
       {"  put \"a-b\" into v[1]\n  replace \"-\" with \"+\" in v[1]\n  return v[1]\n", "a+b"},

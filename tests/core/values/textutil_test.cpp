@@ -72,6 +72,12 @@ TEST(FindSubstring, WithAndWithoutCase) {
       {"a", "", false, false, 0},        {"ana", "bananas", true, true, 1},
       {"\x8A", "x\x9A", false, true, 1}, {"\x8A", "x\x9A", true, false, 0},
       {"s", "xxxS", false, true, 3},     {"abc", "abc", true, true, 0},
+      // Either case of the first byte, eight bytes at a time and in the tail, the
+      // first of several in one word, and a first byte whose candidate fails.
+      {"q", "abcdefghijklmnoQ", false, true, 15}, {"Q", "abcdefghijklmnoq", false, true, 15},
+      {"qr", "abcdefghijQxQRz", false, true, 12},  {"ab", "xAxaxAbxAB", false, true, 5},
+      {"\xC0z", "xxxxxxxx\xE0y\xC0Z", false, true, 10}, {"1a", "x1b1A", false, true, 3},
+      {"hb", "hhhhhhhhhhhhhhhhA", false, false, 0},  {"a", "xxxxxxxxxxxxxxxxxxxxxxxx", false, false, 0},
   };
   for (const Case& c : cases) {
     uint32_t offset = 99;
