@@ -99,6 +99,12 @@ std::string replaced_length(uint64_t n) {
   while (length < n) length *= 2;
   return std::to_string(length / 8 * 6);
 }
+// The same text with each "a" replaced by "bc".
+std::string replaced_in_length(uint64_t n) {
+  uint64_t length = 8;
+  while (length < n) length *= 2;
+  return std::to_string(length / 8 * 9);
+}
 
 // The text of the codec workloads: the lines "i * i of the text" for i = 1 to 1000,
 // doubled up to n characters and cut to n.
@@ -257,6 +263,12 @@ const Workload kWorkloads[] = {
      "    put v after v\n  end repeat\n"
      "  return the number of chars in replaceText(v, \"c(d)e\", \"x\")\nend bench\n",
      same, replaced_length},
+    // The replace command over the same kind of text, each "a" replaced by "bc".
+    {"replacein", 10000000,
+     "on bench\n  put \"abcdefgh\" into v\n  repeat while the number of chars in v < %N\n"
+     "    put v after v\n  end repeat\n  replace \"a\" with \"bc\" in v\n"
+     "  return the number of chars in v\nend bench\n",
+     same, replaced_in_length},
     {"match", 100000,
      "on bench\n  put 0 into c\n  repeat with i = 1 to %N\n"
      "    if matchText(\"key\" & i & \"=value\", \"^(\\w+)=(\\w+)$\", k, v) then\n"

@@ -125,6 +125,12 @@ my %workloads = (
     (my $r = $v) =~ s/c(d)e/x/g;
     return length $r;
   },
+  replacein => sub {
+    my $v = 'abcdefgh';
+    $v .= $v while length $v < $n;
+    $v =~ s/a/bc/g;
+    return length $v;
+  },
   match => sub {
     my $c = 0;
     for my $i (1 .. $n) {

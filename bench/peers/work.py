@@ -171,6 +171,13 @@ def w_replace():
     return len(re.sub(r'c(d)e', 'x', v))
 
 
+def w_replacein():
+    v = 'abcdefgh'
+    while len(v) < n:
+        v += v
+    return len(v.replace('a', 'bc'))
+
+
 def w_match():
     c = 0
     for i in range(1, n + 1):

@@ -80,6 +80,11 @@ proc w_replace {n} {
   while {[string length $v] < $n} { append v $v }
   string length [regsub -all {c(d)e} $v x]
 }
+proc w_replacein {n} {
+  set v abcdefgh
+  while {[string length $v] < $n} { append v $v }
+  string length [string map {a bc} $v]
+}
 proc w_match {n} {
   set c 0
   for {set i 1} {$i <= $n} {incr i} {
