@@ -486,7 +486,7 @@ void QBChunk::swapTextTerms(QBChunk& other) {
   for (int i = 0; i < 5; ++i) {
     if (*theirs[i] != nullptr) {
       mine[i]->swap(*theirs[i]);
-      other.swapped_ |= 1u << i;
+      other.swapped_ = static_cast<uint8_t>(other.swapped_ | (1u << i));
     }
   }
 }
