@@ -593,6 +593,17 @@ struct DefaultPalette {
 
 constexpr DefaultPalette kPalette;
 
+}  // namespace
+
+void color_default_palette(uint32_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {
+  const PaletteEntry& entry = kPalette.entries[index < kPaletteSize ? index : kPaletteSize - 1];
+  red = entry.red;
+  green = entry.green;
+  blue = entry.blue;
+}
+
+namespace {
+
 // 8-bit components widened to 16 bits.
 void set_components(QBColor& color, uint32_t red, uint32_t green, uint32_t blue) {
   color.red = static_cast<uint16_t>(red * 257);

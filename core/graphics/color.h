@@ -30,6 +30,11 @@ struct QBColorName {
 };
 
 inline constexpr uint32_t QB_COLOR_NAME_COUNT = 553;
+inline constexpr uint32_t QB_DEFAULT_PALETTE_SIZE = 256;
+
+// Entry `index` (0-based; 0-255, others clamped) of the default palette as 8-bit
+// components.
+void color_default_palette(uint32_t index, uint8_t& red, uint8_t& green, uint8_t& blue);
 // The table, sorted by name without regard to case.
 extern const QBColorName QBcolornames[QB_COLOR_NAME_COUNT];
 

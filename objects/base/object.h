@@ -305,7 +305,10 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // a string too long for its length field is an error, never cut. A read that fails
   // leaves an object that can only be destroyed.
   int writeRecord(QBStream* stream);
-  int readRecord(QBStream* stream, const char* version);
+  // An image keeps its colour table as its colours: more colours than slots, the
+  // slots naming the first ones (`table`).
+  enum class ColorForm : uint8_t { slots, table };
+  int readRecord(QBStream* stream, const char* version, ColorForm form = ColorForm::slots);
   int writePropertySets(QBStream* stream);
   int readPropertySets(QBStream* stream);
 

@@ -119,7 +119,7 @@ int QBObject::writeOptionalParts(QBStream* stream, uint16_t part) {
   return status;
 }
 
-int QBObject::readRecord(QBStream* stream, const char* version) {
+int QBObject::readRecord(QBStream* stream, const char* version, ColorForm form) {
   int status = io_read_u32(id_, stream);
   if (status == QB_IO_NORMAL) status = io_read_string(name_, stream, 2);
   if (status == QB_IO_NORMAL) status = io_read_u32(flags_, stream);
@@ -148,7 +148,8 @@ int QBObject::readRecord(QBStream* stream, const char* version) {
   if (status != QB_IO_NORMAL) return status;
   // Colour entries are held compactly, one per colour slot that the mask names, so a
   // count that disagrees with the mask would leave slots pointing past the entries.
-  if (std::popcount(static_cast<unsigned>(presence & 0xFFu)) != count) return QB_IO_ERROR;
+  const auto slots = static_cast<uint16_t>(std::popcount(static_cast<unsigned>(presence & 0xFFu)));
+  if (form == ColorForm::slots ? slots != count : slots > count) return QB_IO_ERROR;
   presence_mask_ = presence;
   if (count != 0) {
     // A count that the rest of the stream cannot hold is refused before anything is

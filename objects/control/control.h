@@ -17,6 +17,7 @@
 #include "core/stackfile/stackheader.h"
 #include "objects/base/object.h"
 
+class QBControl;
 class QBDrawContext;
 struct QBStream;
 
@@ -94,6 +95,11 @@ class QBCardData : public QBListNode {
 // Deletes every record of the ring.
 void qb_delete_card_data(QBCardData*& ring);
 
+// Reads the rest of the record of one control class (its tag already read) into a
+// new control owned by the caller, with readByTag's statuses. The layer that builds
+// the class installs its reader (QBControl::setReader).
+using QBControlReader = int (*)(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+
 class QBControl : public QBObject {
  public:
   // The object defaults, the rectangle -1,-1,128,32 (not placed yet) and margins 4.
@@ -112,6 +118,8 @@ class QBControl : public QBObject {
                        QBControl*& control);
   // Whether the tag starts the record of a control or group.
   static bool isControlTag(uint8_t tag);
+  // Installs the reader of a control class's records (null: refused again).
+  static void setReader(uint8_t tag, QBControlReader reader);
   // Status 2 with the reason as the result.
   static int refuseRecord(const char* reason);
 

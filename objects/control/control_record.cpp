@@ -6,6 +6,7 @@
 #include "core/script/globals.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/values/variable.h"
+#include "objects/control/globals.h"
 #include "objects/control/group.h"
 
 namespace {
@@ -35,6 +36,8 @@ int QBControl::refuseRecord(const char* reason) {
 
 bool QBControl::isControlTag(uint8_t tag) { return tag == QB_TAG_GROUP || tag_class(tag) != nullptr; }
 
+void QBControl::setReader(uint8_t tag, QBControlReader reader) { QBcontrolreaders[tag] = reader; }
+
 int QBControl::readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
   control = nullptr;
   if (tag == QB_TAG_GROUP) {
@@ -48,6 +51,7 @@ int QBControl::readByTag(uint8_t tag, QBStream* stream, const char* version, QBO
   }
   const char* name = tag_class(tag);
   if (name == nullptr) return refuseRecord("unknown control record");
+  if (QBcontrolreaders[tag] != nullptr) return QBcontrolreaders[tag](stream, version, owner, control);
   char reason[64];
   snprintf(reason, sizeof reason, "can't read %s records yet", name);
   return refuseRecord(reason);

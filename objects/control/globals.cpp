@@ -10,6 +10,7 @@ QBGroup* QBdefaultmenubar = nullptr;
 bool QBselectgroupedcontrols = false;
 bool QBrelayergroupedcontrols = false;
 QBControlServices* QBcontrolservices = nullptr;
+QBControlReader QBcontrolreaders[256] = {};
 
 void reset_control_globals() {
   QBmouseovercontrol = nullptr;
@@ -22,4 +23,5 @@ void reset_control_globals() {
   QBselectgroupedcontrols = false;
   QBrelayergroupedcontrols = false;
   QBcontrolservices = nullptr;
+  for (QBControlReader& reader : QBcontrolreaders) reader = nullptr;
 }

@@ -7,6 +7,9 @@
 class QBControl;
 class QBControlServices;
 class QBGroup;
+struct QBStream;
+class QBObject;
+using QBControlReader = int (*)(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
 
 // The control under the pointer, told of mouseEnter and mouseLeave.
 extern QBControl* QBmouseovercontrol;  // borrowed
@@ -22,6 +25,10 @@ extern QBGroup* QBmenubar;         // borrowed: the group shown as the menu bar 
 extern QBGroup* QBdefaultmenubar;  // borrowed: the defaultMenubar group
 extern bool QBselectgroupedcontrols;  // selectGroupedControls: the pointer tool reaches into groups
 extern bool QBrelayergroupedcontrols;  // relayerGroupedControls: relayering moves controls into and out of groups
+
+// The readers of the control classes' records by tag, installed by the layers that
+// build the classes; null where a class is not built.
+extern QBControlReader QBcontrolreaders[256];
 
 // What controls ask of the stacks and cards above them.
 extern QBControlServices* QBcontrolservices;  // borrowed from the stack layer; null until installed

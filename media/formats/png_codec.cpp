@@ -1,0 +1,268 @@
+#include "media/formats/png_codec.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct PngInput {
+  const uint8_t* data;
+  uint64_t length;
+  uint64_t at;
+};
+
+void read_bytes(png_structp png, png_bytep out, png_size_t count) {
+  PngInput* input = static_cast<PngInput*>(png_get_io_ptr(png));
+  if (input->length - input->at < count) png_error(png, "data ends early");
+  memcpy(out, input->data + input->at, count);
+  input->at += count;
+}
+
+void quiet_warning(png_structp, png_const_charp) {}
+
+void error_exit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// What the decode keeps across the library's jumps: plain data only.
+struct PngRead {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  uint8_t* rows = nullptr;        // owned: the decoded rows
+  png_bytep* pointers = nullptr;  // owned
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t row_bytes = 0;
+  bool palette = false;
+  QBColorTable table;
+  bool transparent[256] = {};
+  bool any_transparent = false;
+};
+
+void free_read(PngRead& read) {
+  png_destroy_read_struct(&read.png, read.info != nullptr ? &read.info : nullptr, nullptr);
+  engine_delete(read.rows);
+  engine_delete(read.pointers);
+  read.rows = nullptr;
+  read.pointers = nullptr;
+}
+
+// The library's part; false after a library error. No object with a destructor lives
+// here, so the jump back leaves nothing behind.
+bool run_read(PngRead& read, PngInput& input, double screen_gamma) {
+  if (setjmp(png_jmpbuf(read.png)) != 0) return false;
+  png_set_read_fn(read.png, &input, read_bytes);
+  png_read_info(read.png, read.info);
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, color_type = 0, interlace = 0;
+  png_get_IHDR(read.png, read.info, &width, &height, &depth, &color_type, &interlace, nullptr, nullptr);
+  if (!image_size_allowed(width, height)) return false;
+  read.width = width;
+  read.height = height;
+  // A palette whose alphas are only 0 and 255 stays a palette; partial alphas go the
+  // way of colour with alpha.
+  bool partial_alpha = false;
+  png_bytep trans = nullptr;
+  int trans_count = 0;
+  if (color_type == PNG_COLOR_TYPE_PALETTE && png_get_valid(read.png, read.info, PNG_INFO_tRNS) != 0) {
+    png_get_tRNS(read.png, read.info, &trans, &trans_count, nullptr);
+    for (int i = 0; i < trans_count; ++i) partial_alpha |= trans[i] != 0 && trans[i] != 255;
+  }
+  double file_gamma = 0.45;
+  if (png_get_gAMA(read.png, read.info, &file_gamma) == 0) file_gamma = 0.45;
+  png_set_gamma(read.png, screen_gamma, file_gamma);
+  read.palette = color_type == PNG_COLOR_TYPE_PALETTE && !partial_alpha;
+  if (read.palette) {
+    png_set_packing(read.png);
+    png_colorp palette = nullptr;
+    int count = 0;
+    png_get_PLTE(read.png, read.info, &palette, &count);
+    read.table.count = 0;
+    for (int i = 0; i < count && i < 256; ++i) {
+      read.table.add(palette[i].red, palette[i].green, palette[i].blue);
+      if (i < trans_count && trans[i] == 0) {
+        read.transparent[i] = true;
+        read.any_transparent = true;
+      }
+    }
+  } else {
+    png_set_expand(read.png);
+    png_set_strip_16(read.png);
+    png_set_gray_to_rgb(read.png);
+    png_set_filler(read.png, 0xFF, PNG_FILLER_AFTER);
+  }
+  png_set_interlace_handling(read.png);
+  png_read_update_info(read.png, read.info);
+  read.row_bytes = static_cast<uint32_t>(png_get_rowbytes(read.png, read.info));
+  const uint64_t expected = read.palette ? width : uint64_t{width} * 4;
+  if (read.row_bytes != expected) png_error(read.png, "unexpected row layout");
+  read.rows = engine_alloc_array<uint8_t>(uint64_t{read.row_bytes} * height);
+  read.pointers = engine_alloc_array<png_bytep>(height);
+  if (read.rows == nullptr || read.pointers == nullptr) png_error(read.png, "out of memory");
+  for (uint32_t y = 0; y < height; ++y) read.pointers[y] = read.rows + uint64_t{y} * read.row_bytes;
+  png_read_image(read.png, read.pointers);
+  png_read_end(read.png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool png_decode(const uint8_t* data, uint64_t length, double screen_gamma, QBDecodedImage& image) {
+  image.pixels.reset();
+  image.mask.reset();
+  image.alpha.reset();
+  image.indexed = false;
+  PngRead read;
+  PngInput input{data, length, 0};
+  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, error_exit, quiet_warning);
+  if (read.png != nullptr) read.info = png_create_info_struct(read.png);
+  if (read.png == nullptr || read.info == nullptr || !run_read(read, input, screen_gamma) ||
+      read.width == 0 || read.height == 0) {
+    free_read(read);
+    fputs("libpng read error\n", stderr);
+    return false;
+  }
+  const uint32_t width = read.width, height = read.height;
+  QBImageBufferPtr pixels = image_make_buffer(32, width, height, 0);
+  QBImageBufferPtr mask;
+  QBImageBufferPtr alpha;
+  bool ok = pixels != nullptr;
+  if (ok && read.palette) {
+    if (read.any_transparent) {
+      mask = image_make_buffer(1, width, height, 0xFF);
+      ok = mask != nullptr;
+    }
+    for (uint32_t y = 0; ok && y < height; ++y) {
+      const uint8_t* in = read.pointers[y];
+      uint32_t* out = image_row32(*pixels, y);
+      for (uint32_t x = 0; x < width; ++x) {
+        if (read.transparent[in[x]]) {
+          image_set_bit(*mask, x, y, false);
+          out[x] = 0;
+        } else {
+          out[x] = read.table.rgb(in[x]);
+        }
+      }
+    }
+    image.table = read.table;
+    image.indexed = true;
+  } else if (ok) {
+    bool clear = false, partial = false;
+    for (uint32_t y = 0; y < height; ++y) {
+      const uint8_t* in = read.pointers[y];
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t a = in[4 * x + 3];
+        clear |= a == 0;
+        partial |= a != 0 && a != 255;
+      }
+    }
+    if (clear || partial) {
+      mask = image_make_buffer(1, width, height, 0);
+      ok = mask != nullptr;
+    }
+    if (ok && partial) {
+      alpha = image_make_buffer(8, width, height, 0);
+      ok = alpha != nullptr;
+    }
+    for (uint32_t y = 0; ok && y < height; ++y) {
+      const uint8_t* in = read.pointers[y];
+      uint32_t* out = image_row32(*pixels, y);
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t* p = in + 4 * x;
+        out[x] = image_rgb(p[0], p[1], p[2]);
+        if (mask != nullptr) image_set_bit(*mask, x, y, p[3] != 0);
+        if (alpha != nullptr) image_row8(*alpha, y)[x] = p[3];
+      }
+    }
+  }
+  free_read(read);
+  if (!ok) return false;
+  image.width = static_cast<uint16_t>(width);
+  image.height = static_cast<uint16_t>(height);
+  image.pixels = std::move(pixels);
+  image.mask = std::move(mask);
+  image.alpha = std::move(alpha);
+  return true;
+}
+
+namespace {
+
+void write_bytes(png_structp png, png_bytep data, png_size_t count) {
+  QBImageBytes* output = static_cast<QBImageBytes*>(png_get_io_ptr(png));
+  if (!output->append(data, count)) png_error(png, "pnglib write error");
+}
+
+void flush_nothing(png_structp) {}
+
+struct PngWrite {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  uint8_t* row = nullptr;  // owned: one row being written
+};
+
+bool run_write(PngWrite& write, const QBPngSource& source, QBImageBytes& output) {
+  if (setjmp(png_jmpbuf(write.png)) != 0) return false;
+  const QBImageBuffer& pixels = *source.pixels;
+  const uint32_t width = pixels.width, height = pixels.height;
+  const bool palette = source.table != nullptr && source.alpha == nullptr;
+  png_set_write_fn(write.png, &output, write_bytes, flush_nothing);
+  png_set_IHDR(write.png, write.info, width, height, 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_gAMA(write.png, write.info, 1.0 / source.screen_gamma);
+  uint32_t count = 0;
+  if (palette) {
+    png_color colors[256];
+    count = source.table->count;
+    for (uint32_t i = 0; i < count; ++i) {
+      colors[i].red = static_cast<png_byte>(source.table->colors[i].red >> 8);
+      colors[i].green = static_cast<png_byte>(source.table->colors[i].green >> 8);
+      colors[i].blue = static_cast<png_byte>(source.table->colors[i].blue >> 8);
+    }
+    uint32_t entries = count;
+    if (source.mask != nullptr && count < 256) {
+      colors[entries++] = png_color{255, 255, 255};
+      png_byte alphas[256];
+      for (uint32_t i = 0; i < entries; ++i) alphas[i] = i == count ? 0 : 255;
+      png_set_PLTE(write.png, write.info, colors, static_cast<int>(entries));
+      png_set_tRNS(write.png, write.info, alphas, static_cast<int>(entries), nullptr);
+    } else {
+      png_set_PLTE(write.png, write.info, colors, static_cast<int>(entries == 0 ? 1 : entries));
+    }
+  }
+  png_write_info(write.png, write.info);
+  write.row = engine_alloc_array<uint8_t>(uint64_t{width} * 4);
+  if (write.row == nullptr) png_error(write.png, "out of memory");
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint32_t* in = image_row32(pixels, y);
+    for (uint32_t x = 0; x < width; ++x) {
+      const bool opaque = image_opaque(source.mask, x, y);
+      if (palette) {
+        write.row[x] = static_cast<uint8_t>(opaque || count >= 256 ? in[x] & 0xFF : count);
+        continue;
+      }
+      const uint32_t rgb = source.table != nullptr ? source.table->rgb(in[x] & 0xFF) : in[x];
+      uint8_t* p = write.row + 4 * x;
+      p[0] = static_cast<uint8_t>(rgb >> 16);
+      p[1] = static_cast<uint8_t>(rgb >> 8);
+      p[2] = static_cast<uint8_t>(rgb);
+      p[3] = source.alpha != nullptr ? image_row8(*source.alpha, y)[x] : opaque ? 0xFF : 0;
+    }
+    png_write_row(write.png, write.row);
+  }
+  png_write_end(write.png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool png_encode(const QBPngSource& source, QBImageBytes& output) {
+  if (source.pixels == nullptr || source.pixels->width == 0 || source.pixels->height == 0) return false;
+  PngWrite write;
+  write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, error_exit, quiet_warning);
+  if (write.png != nullptr) write.info = png_create_info_struct(write.png);
+  const bool ok = write.png != nullptr && write.info != nullptr && run_write(write, source, output);
+  png_destroy_write_struct(&write.png, write.info != nullptr ? &write.info : nullptr);
+  engine_delete(write.row);
+  return ok && !output.failed();
+}
