@@ -5,6 +5,7 @@
 #include "core/base/globals.h"
 #include "core/engine/connect.h"
 #include "core/engine/startup.h"
+#include "media/image/connect.h"
 #include "objects/dispatch/engine_services.h"
 #include "objects/stack/stack_services.h"
 #include "platform/env.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   engine_connect_layers();
   stack_connect_services();
   dispatch_connect_engine();
+  media_connect_services();
   os_watch_interrupt();
   if (!engine_startup(argc, argv, os_environment(), nullptr)) {
     fflush(stdout);

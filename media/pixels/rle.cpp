@@ -1,5 +1,7 @@
 #include "media/pixels/rle.h"
 
+#include "core/graphics/imagebuffer.h"
+
 #include <cstring>
 
 namespace {
@@ -115,4 +117,8 @@ uint64_t image_rle_decode32(const uint8_t* input, uint64_t count, uint32_t* pixe
     }
   }
   return out;
+}
+
+bool image_rle_encode_plane(const QBImageBuffer& plane, QBImageBytes& output) {
+  return image_rle_encode(plane.data, imagebuffer_plane_size(plane), output);
 }

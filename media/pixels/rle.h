@@ -19,3 +19,7 @@ uint64_t image_rle_decode(const uint8_t* input, uint64_t count, uint8_t* output,
 // stops one pixel before the end, so the last pixel codes alone unless it ends a run.
 bool image_rle_encode32(const uint32_t* pixels, uint64_t count, QBImageBytes& output);
 uint64_t image_rle_decode32(const uint8_t* input, uint64_t count, uint32_t* pixels, uint64_t size);
+
+struct QBImageBuffer;
+// Appends the code of a 1-bit plane, its rows padded to 4 bytes, as one sequence.
+bool image_rle_encode_plane(const QBImageBuffer& plane, QBImageBytes& output);

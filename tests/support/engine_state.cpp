@@ -9,6 +9,7 @@
 #include "core/stackfile/globals.h"
 #include "core/values/globals.h"
 #include "expressions/base/globals.h"
+#include "media/image/connect.h"
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack_services.h"
@@ -32,4 +33,5 @@ void reset_engine_state() {
   // What start-up connects.
   engine_connect_layers();
   stack_connect_services();
+  media_connect_services();
 }

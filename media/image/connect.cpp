@@ -1,0 +1,5 @@
+#include "media/image/connect.h"
+
+#include "media/image/image.h"
+
+void media_connect_services() { QBImage::connectReader(); }

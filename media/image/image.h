@@ -1,0 +1,154 @@
+// QBImage: the control that holds a picture (type 51, "image", record tag 14): icons of
+// buttons, pictures on cards, animations of GIF frames. The stored form (the engine's
+// own run-length layouts, or GIF, JPEG, PNG or a QuickDraw picture kept byte for byte,
+// or a file name) is what the stack file keeps; the drawing form (0x00RRGGBB pixels, a
+// 1-bit mask, an 8-bit alpha image and the display pixmaps made from them) is made from
+// it when the image is first drawn or its pixels are asked for, and dropped when it
+// closes. The record is in image_record.cpp, the properties in image_properties.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "media/formats/decoded_image.h"
+#include "media/image/image_store.h"
+#include "objects/control/control.h"
+
+struct QBDrawable;
+
+// Image states (the object state word).
+enum QBImageState : uint32_t {
+  QB_ISTATE_UNREADABLE = 0x2,        // its file could not be read
+  QB_ISTATE_EDITED = 0x400000,       // pixels changed since the last store
+  QB_ISTATE_START_TIMER = 0x2000000, // the frame timer starts at the next draw
+  QB_ISTATE_BACKWARDS = 0x1000000,   // a palindrome runs backwards
+};
+
+enum QBImageError : uint16_t {
+  QB_ERROR_BAD_ANGLE = 232,
+  QB_ERROR_BAD_PIXMAP_ID = 253,
+  QB_ERROR_BAD_HOT_SPOT = 254,
+  QB_ERROR_BAD_XHOT = 258,
+  QB_ERROR_BAD_YHOT = 259,
+};
+
+inline constexpr uint16_t QB_DEFAULT_BLEND_LEVEL = 50;
+inline constexpr uint8_t QB_INK_BLEND = 18;
+
+class QBImage : public QBControl {
+ public:
+  // An empty image: no colours or data, hot spot 1,1, blend level 50, angle 0, no
+  // frames, without showBorder and traversalOn.
+  QBImage();
+  // Copies the picture (blocks, mask data, hot spot, sizes, angle, blend level, file
+  // name and repeat count); the copy has no users, frames or pixmaps. `ok` false when
+  // memory ran out.
+  QBImage(const QBImage& source, bool& ok);
+  // Tells every user, last first, that the image goes.
+  ~QBImage() override;
+
+  uint16_t getType() const override { return QB_TYPE_IMAGE; }
+  const char* getTypeName() const override { return "image"; }
+  void open() override;
+  void close() override;
+  void timer(const char* name, QBParameter* params) override;
+  void setRect(const QBRectangle& rect) override;
+  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                  bool effective) override;
+  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                  const QBString& index, bool effective) override;
+  void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
+  int save(QBStream* stream) override;
+  QBControl* clone(bool attach, uint16_t how) override;
+
+  // The record after its tag; statuses of the stack-file primitives.
+  int load(QBStream* stream, const char* version);
+  // The reader that the control layer calls for tag 14.
+  static int readImageRecord(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+  // Installs that reader (start-up and the tests' engine reset).
+  static void connectReader();
+
+  // The image of that id among the stack's controls (the icons of buttons), or null.
+  static QBImage* findById(QBObject* stack, uint32_t id);
+
+  // Objects that show the image (button icons, images in field text): told through
+  // imageChanged when the shown frame changes and imageDeleted when the image goes.
+  bool addUser(QBListNode* user);
+  void removeUser(QBListNode* user);
+  uint16_t getUserCount() const { return user_count_; }
+
+  // The drawing form, made from the stored form when missing; false when there is
+  // nothing to show or memory ran out. The buffers stay the image's.
+  bool makePixels();
+  const QBImageBuffer* getPixels() const { return pixels_.get(); }
+  const QBImageBuffer* getMask() const { return mask_.get(); }
+  const QBImageBuffer* getAlpha() const { return alpha_.get(); }
+  // Drops the drawing form (the stored form stays).
+  void freePixels();
+
+  // Takes a decoded picture as the image's pixels and stores them (the form the
+  // paintCompression chooses; PNG with an alpha image). False when memory ran out.
+  bool takePixels(QBDecodedImage& picture);
+  // The bytes of an image file, recognised by content: GIF, PNG, JPEG and pictures are
+  // kept as they are, BMP, PNM, XBM and XPM decoded and stored; `mask` (or null) the
+  // bytes of a PBM mask. False for bytes that are no image the engine reads.
+  bool importBytes(const uint8_t* data, uint64_t length, const uint8_t* mask, uint64_t mask_length);
+  // Sets the stored form from `text` bytes (the text property).
+  bool setImageText(const QBString& text);
+  // The stored form as an image file: 4 GIF, 5 JPEG, 7 PNG, anything else PPM; with
+  // `pbm` also the mask as PBM. False when the image has no pixels or a coder failed.
+  enum class ExportFormat : uint8_t { gif = 4, jpeg = 5, png = 7, ppm = 0 };
+  bool exportBytes(ExportFormat format, QBImageBytes& output, QBImageBytes* pbm);
+
+  // Frames of an animation.
+  uint32_t getFrameCount() const { return frames_ != nullptr ? frames_->frame_count : 0; }
+  int16_t getCurrentFrame() const { return current_frame_; }
+  // Shows frame `number` (from 0), wrapping by the repeats left and the palindrome.
+  void setFrame(int32_t number);
+
+  uint16_t getPixelWidth() const { return pixel_width_; }
+  uint16_t getPixelHeight() const { return pixel_height_; }
+  uint16_t getBlendLevel() const { return blend_level_; }
+  const QBImageStore& getStore() const { return store_; }
+  uint16_t getAngle() const { return angle_; }
+
+ private:
+  // The stored form from the drawing form, by paintCompression and the alpha image.
+  bool storePixels();
+  void freeData();
+  void setTable(const QBColorTable& table);
+  void clearTable();
+  bool readFile();
+  void notifyUsers();
+  void queueFrameTimer();
+  // The blend index of the image's ink and blend level (255 the source alone).
+  uint32_t blendIndex() const;
+  bool setPixelsFromImageData(const QBString& text);
+  bool setMaskFromData(const QBString& text);
+  bool setAlphaFromData(const QBString& text);
+  bool makePixmaps();
+  void freePixmaps();
+
+  QBImageStore store_;
+  char* filename_ = nullptr;                  // owned
+  QBImageBufferPtr pixels_;                   // 32-bit 0x00RRGGBB
+  QBImageBufferPtr mask_;                     // 1-bit, null: opaque everywhere
+  QBImageBufferPtr alpha_;                    // 8-bit, only with partial transparency
+  std::unique_ptr<QBDecodedImage> frames_;    // the frames of an animation, or null
+  QBDrawable* pixmap_ = nullptr;              // owned (display): drawing form of the pixels
+  QBDrawable* mask_pixmap_ = nullptr;         // owned (display): of the mask
+  uint32_t image_pixmap_id_ = 0;              // a borrowed pixmap by its display id, 0 none
+  uint32_t mask_pixmap_id_ = 0;
+  QBListNode** users_ = nullptr;              // owned array of borrowed users
+  uint16_t user_count_ = 0;
+  int16_t xhot_ = 1;
+  int16_t yhot_ = 1;
+  uint16_t angle_ = 0;
+  uint16_t blend_level_ = QB_DEFAULT_BLEND_LEVEL;
+  uint16_t pixel_width_ = 0;
+  uint16_t pixel_height_ = 0;
+  int16_t current_frame_ = 0;
+  int16_t repeat_count_ = -1;
+  int16_t repeats_left_ = 0;
+  bool repeat_set_ = false;  // the script or the record set repeatCount
+};

@@ -1,0 +1,391 @@
+// The image properties: the blend level, hot spot and angle, the frames of an
+// animation, the stored form's name and size, and the pixels as texts (imageData,
+// maskData, alphaData and the stored bytes of text). Everything else is the control's.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/globals.h"
+#include "core/values/globals.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "core/values/textutil.h"
+#include "media/image/image.h"
+#include "objects/base/object_properties.h"
+
+namespace {
+
+enum QBImageProperty : uint16_t {
+  QB_P_PAINT_COMPRESSION = 131,
+  QB_P_FILENAME = 238,
+  QB_P_ALWAYS_BUFFER = 272,
+  QB_P_SIZE = 283,
+  QB_P_ANGLE = 344,
+  QB_P_HOT_SPOT = 404,
+  QB_P_XHOT = 405,
+  QB_P_YHOT = 406,
+  QB_P_IMAGE_PIXMAP_ID = 407,
+  QB_P_MASK_PIXMAP_ID = 408,
+  QB_P_ALPHA_DATA = 409,
+  QB_P_IMAGE_DATA = 410,
+  QB_P_MASK_DATA = 411,
+  QB_P_DONT_DITHER = 412,
+  QB_P_CURRENT_FRAME = 413,
+  QB_P_FRAME_COUNT = 414,
+  QB_P_REPEAT_COUNT = 415,
+  QB_P_PALINDROME_FRAMES = 416,
+  QB_P_CONSTANT_MASK = 417,
+  QB_P_BLEND_LEVEL = 418,
+  QB_P_FORMATTED_WIDTH = 452,
+  QB_P_FORMATTED_HEIGHT = 453,
+  QB_P_TEXT = 461,
+};
+
+int fail(uint16_t code, const QBString& token) {
+  QBexecerrors.add(code, 0, 0, token);
+  return 0;
+}
+
+bool put_boolean(QBExecPoint& ep, bool value) {
+  const QBString& text = value ? QBtruestring : QBfalsestring;
+  return ep.copyString(text.sptr, text.length);
+}
+
+// A whole number of the text, rounded; false for any other text.
+bool parse_integer(const QBString& text, int64_t& value) {
+  double number = 0;
+  if (!util_strtonum(text, number, false) || !std::isfinite(number)) return false;
+  number = std::round(number);
+  if (number < -2147483648.0 || number > 2147483647.0) return false;
+  value = static_cast<int64_t>(number);
+  return true;
+}
+
+int16_t clamp_hot(int64_t value, uint16_t limit) {
+  if (value < 1) value = 1;
+  if (value > limit) value = limit;
+  if (value < 1) value = 1;
+  return static_cast<int16_t>(value);
+}
+
+}  // namespace
+
+int QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                         bool effective) {
+  switch (property) {
+    case QB_P_BLEND_LEVEL: ep.setInt(blend_level_); return 1;
+    case QB_P_XHOT: ep.setInt(xhot_); return 1;
+    case QB_P_YHOT: ep.setInt(yhot_); return 1;
+    case QB_P_HOT_SPOT: {
+      char text[24];
+      const int n = snprintf(text, sizeof text, "%d,%d", xhot_, yhot_);
+      return ep.copyString(text, static_cast<uint32_t>(n)) ? 1 : 0;
+    }
+    case QB_P_ANGLE: ep.setInt(angle_); return 1;
+    case QB_P_ALWAYS_BUFFER: return put_boolean(ep, (flags_ & QB_IMAGE_ALWAYS_BUFFER) != 0) ? 1 : 0;
+    case QB_P_DONT_DITHER: return put_boolean(ep, (flags_ & QB_IMAGE_DONT_DITHER) != 0) ? 1 : 0;
+    case QB_P_CONSTANT_MASK: return put_boolean(ep, (flags_ & QB_IMAGE_CONSTANT_MASK) != 0) ? 1 : 0;
+    case QB_P_PALINDROME_FRAMES: return put_boolean(ep, (flags_ & QB_IMAGE_PALINDROME) != 0) ? 1 : 0;
+    case QB_P_CURRENT_FRAME: ep.setInt(current_frame_ + 1); return 1;
+    case QB_P_FRAME_COUNT: ep.setInt(static_cast<int32_t>(getFrameCount())); return 1;
+    case QB_P_REPEAT_COUNT: ep.setInt(repeat_count_); return 1;
+    case QB_P_SIZE: ep.setInt(static_cast<int32_t>(store_.totalSize())); return 1;
+    case QB_P_FILENAME: {
+      const char* name = filename_ != nullptr ? filename_ : "";
+      return ep.copyString(name, static_cast<uint32_t>(strlen(name))) ? 1 : 0;
+    }
+    case QB_P_PAINT_COMPRESSION: {
+      static constexpr const char* kNames[] = {"rle", "gif", "jpeg", "png", "pict"};
+      const char* name = kNames[static_cast<int>(image_form(flags_))];
+      return ep.copyString(name, static_cast<uint32_t>(strlen(name))) ? 1 : 0;
+    }
+    case QB_P_FORMATTED_WIDTH:
+    case QB_P_FORMATTED_HEIGHT: {
+      if (image_form(flags_) != QBImageForm::pict && pixels_ == nullptr) {
+        makePixels();
+        if (!isOpen()) freePixels();
+      }
+      ep.setInt(property == QB_P_FORMATTED_WIDTH ? pixel_width_ : pixel_height_);
+      return 1;
+    }
+    case QB_P_TEXT: {
+      if (store_.count == 0) {
+        ep.clear();
+        return 1;
+      }
+      return ep.copyString(reinterpret_cast<const char*>(store_.blocks[0]), store_.sizes[0]) ? 1 : 0;
+    }
+    case QB_P_IMAGE_DATA:
+    case QB_P_MASK_DATA:
+    case QB_P_ALPHA_DATA: {
+      ep.clear();
+      const bool made = pixels_ == nullptr;
+      if (!makePixels()) return 1;
+      const uint32_t w = pixels_->width, h = pixels_->height;
+      const uint64_t per_pixel = property == QB_P_IMAGE_DATA ? 4 : 1;
+      const uint64_t length = per_pixel * w * h;
+      QBImageBytes bytes;
+      if (!bytes.reserve(length == 0 ? 1 : length)) return 0;
+      for (uint32_t y = 0; y < h; ++y) {
+        const uint32_t* row = image_row32(*pixels_, y);
+        for (uint32_t x = 0; x < w; ++x) {
+          if (property == QB_P_IMAGE_DATA) {
+            // The host word 0x00RRGGBB of a little-endian machine: blue, green, red, 0.
+            const uint8_t word[4] = {static_cast<uint8_t>(row[x]), static_cast<uint8_t>(row[x] >> 8),
+                                     static_cast<uint8_t>(row[x] >> 16), 0};
+            bytes.append(word, 4);
+          } else if (property == QB_P_ALPHA_DATA && alpha_ != nullptr) {
+            bytes.appendByte(image_row8(*alpha_, y)[x]);
+          } else {
+            bytes.appendByte(image_opaque(mask_.get(), x, y) ? 255 : 0);
+          }
+        }
+      }
+      if (made && !isOpen()) freePixels();
+      if (bytes.failed()) return 0;
+      return ep.copyString(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.length())) ? 1 : 0;
+    }
+    case QB_P_IMAGE_PIXMAP_ID:
+    case QB_P_MASK_PIXMAP_ID: {
+      const uint32_t id = property == QB_P_IMAGE_PIXMAP_ID ? image_pixmap_id_ : mask_pixmap_id_;
+      QBDrawable* own = property == QB_P_IMAGE_PIXMAP_ID ? pixmap_ : mask_pixmap_;
+      QBDrawable* borrowed = nullptr;
+      if (id != 0 && QBscreen != nullptr && QBscreen->idToPixmap(id, borrowed) && borrowed != nullptr) {
+        ep.setInt(static_cast<int32_t>(id));
+      } else if (own != nullptr && QBscreen != nullptr) {
+        ep.setInt(static_cast<int32_t>(QBscreen->drawableToId(own)));
+      } else {
+        ep.clear();
+      }
+      return 1;
+    }
+    default:
+      return QBControl::getProperty(part, property, ep, index, effective);
+  }
+}
+
+int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                         const QBString& index, bool effective) {
+  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+  const QBString text = value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
+  int64_t number = 0;
+  switch (property) {
+    case QB_P_BLEND_LEVEL: {
+      if (!parse_integer(text, number)) return fail(QB_ERROR_NOT_A_NUMBER, text);
+      const auto level = static_cast<uint16_t>(number);
+      blend_level_ = level > 100 ? 100 : level;
+      ink_ = QB_INK_BLEND;
+      redraw(rect_, false);
+      return 1;
+    }
+    case QB_P_XHOT:
+    case QB_P_YHOT: {
+      if (!parse_integer(text, number)) return fail(property == QB_P_XHOT ? QB_ERROR_BAD_XHOT : QB_ERROR_BAD_YHOT, text);
+      if (property == QB_P_XHOT) {
+        xhot_ = clamp_hot(number, pixel_width_);
+      } else {
+        yhot_ = clamp_hot(number, pixel_height_);
+      }
+      return 1;
+    }
+    case QB_P_HOT_SPOT: {
+      const char* comma = static_cast<const char*>(memchr(text.sptr, ',', text.length));
+      int64_t x = 0, y = 0;
+      if (comma == nullptr ||
+          !parse_integer(QBString{text.sptr, static_cast<uint32_t>(comma - text.sptr)}, x) ||
+          !parse_integer(QBString{comma + 1, static_cast<uint32_t>(text.sptr + text.length - comma - 1)}, y))
+        return fail(QB_ERROR_BAD_HOT_SPOT, text);
+      xhot_ = clamp_hot(x, pixel_width_);
+      yhot_ = clamp_hot(y, pixel_height_);
+      return 1;
+    }
+    case QB_P_ANGLE: {
+      if (!parse_integer(text, number)) return fail(QB_ERROR_BAD_ANGLE, text);
+      number %= 360;
+      if (number < 0) number += 360;
+      angle_ = static_cast<uint16_t>(number);
+      setFlag(angle_ != 0, QB_IMAGE_ANGLE_STORED);
+      redraw(rect_, false);
+      return 1;
+    }
+    case QB_P_ALWAYS_BUFFER:
+    case QB_P_DONT_DITHER:
+    case QB_P_CONSTANT_MASK:
+    case QB_P_PALINDROME_FRAMES: {
+      const uint32_t mask = property == QB_P_ALWAYS_BUFFER ? QB_IMAGE_ALWAYS_BUFFER
+                            : property == QB_P_DONT_DITHER ? QB_IMAGE_DONT_DITHER
+                            : property == QB_P_CONSTANT_MASK ? QB_IMAGE_CONSTANT_MASK
+                                                             : QB_IMAGE_PALINDROME;
+      bool changed = false;
+      if (!util_parse_flag(text, flags_, mask, changed)) return fail(QB_ERROR_NOT_A_BOOLEAN, text);
+      if (changed && (property == QB_P_DONT_DITHER || property == QB_P_CONSTANT_MASK) && pixels_ != nullptr) {
+        freePixels();
+        if (isOpen()) makePixels();
+        redraw(rect_, false);
+      }
+      return 1;
+    }
+    case QB_P_CURRENT_FRAME:
+      if (!parse_integer(text, number)) return fail(QB_ERROR_NOT_A_NUMBER, text);
+      if (getFrameCount() == 0) makePixels();
+      setFrame(static_cast<int32_t>(number - 1));
+      return 1;
+    case QB_P_REPEAT_COUNT: {
+      if (!parse_integer(text, number)) return fail(QB_ERROR_NOT_A_NUMBER, text);
+      repeat_count_ = static_cast<int16_t>(number);
+      repeats_left_ = repeat_count_;
+      repeat_set_ = true;
+      setFlag(repeat_count_ >= 0, QB_IMAGE_REPEAT_STORED);
+      if (isOpen() && getFrameCount() > 1 && repeat_count_ != 0) {
+        const int32_t next = current_frame_ + 1 >= static_cast<int32_t>(getFrameCount()) ? 0 : current_frame_ + 1;
+        setFrame(next);
+        queueFrameTimer();
+      }
+      return 1;
+    }
+    case QB_P_TEXT:
+      if (!setImageText(text)) return 0;
+      redraw(rect_, false);
+      return 1;
+    case QB_P_IMAGE_DATA:
+      return setPixelsFromImageData(text) ? 1 : 0;
+    case QB_P_MASK_DATA:
+      return setMaskFromData(text) ? 1 : 0;
+    case QB_P_ALPHA_DATA:
+      return setAlphaFromData(text) ? 1 : 0;
+    case QB_P_FILENAME: {
+      if (filename_ != nullptr && util_equal_nocase(QBString::fromCString(filename_), text)) return 1;
+      freePixels();
+      freeData();
+      engine_delete(filename_);
+      filename_ = nullptr;
+      flags_ &= ~(QB_IMAGE_FROM_FILE | QB_IMAGE_TRUECOLOR | QB_IMAGE_FORM_BITS);
+      clearTable();
+      if (text.length != 0) {
+        filename_ = util_clone_text(text);
+        if (filename_ == nullptr) return 0;
+        flags_ |= QB_IMAGE_FROM_FILE;
+        if (isOpen()) makePixels();
+      }
+      redraw(rect_, false);
+      return 1;
+    }
+    case QB_P_IMAGE_PIXMAP_ID:
+    case QB_P_MASK_PIXMAP_ID: {
+      uint32_t& id = property == QB_P_IMAGE_PIXMAP_ID ? image_pixmap_id_ : mask_pixmap_id_;
+      if (text.length == 0) {
+        image_pixmap_id_ = 0;
+        mask_pixmap_id_ = 0;
+        return 1;
+      }
+      QBDrawable* pixmap = nullptr;
+      uint16_t w = 0, h = 0, depth = 0;
+      if (!parse_integer(text, number) || number <= 0 || QBscreen == nullptr ||
+          !QBscreen->idToPixmap(static_cast<uint32_t>(number), pixmap) || pixmap == nullptr ||
+          !QBscreen->getPixmapGeometry(pixmap, w, h, depth) ||
+          depth != (property == QB_P_IMAGE_PIXMAP_ID ? QBscreen->getDepth() : 1))
+        return fail(QB_ERROR_BAD_PIXMAP_ID, text);
+      // The id is kept, not the pixmap: each use looks it up, and a vanished one is none.
+      id = static_cast<uint32_t>(number);
+      if (property == QB_P_IMAGE_PIXMAP_ID) {
+        pixel_width_ = w;
+        pixel_height_ = h;
+        rect_.width = w;
+        rect_.height = h;
+      }
+      redraw(rect_, false);
+      return 1;
+    }
+    case QB_P_FORE_PATTERN: case QB_P_BACK_PATTERN: case 185: case 186: case 187: case 188: case 189:
+    case QB_P_FOCUS_PATTERN: case QB_P_PATTERNS:
+      // An image draws its pixels, never a pattern.
+      return 1;
+    default:
+      return QBControl::setProperty(part, property, value, name, index, effective);
+  }
+}
+
+bool QBImage::setPixelsFromImageData(const QBString& text) {
+  if (!makePixels() || pixels_->width == 0 || pixels_->height == 0) return true;
+  const uint32_t w = pixels_->width, h = pixels_->height;
+  uint64_t per_row = text.length / h;
+  if (per_row > uint64_t{w} * 4) per_row = uint64_t{w} * 4;
+  QBImageBufferPtr pixels = image_make_buffer(32, w, h, 0);
+  if (pixels == nullptr) return false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.sptr);
+  for (uint32_t y = 0; y < h; ++y) {
+    uint32_t* row = image_row32(*pixels, y);
+    const uint8_t* in = bytes + y * per_row;
+    for (uint32_t x = 0; uint64_t{x} * 4 + 4 <= per_row; ++x) row[x] = image_rgb(in[4 * x + 2], in[4 * x + 1], in[4 * x]);
+  }
+  QBImageBufferPtr mask = std::move(mask_);
+  QBImageBufferPtr alpha = std::move(alpha_);
+  freePixels();
+  freeData();
+  engine_delete(filename_);
+  filename_ = nullptr;
+  flags_ &= ~QB_IMAGE_FROM_FILE;
+  flags_ |= QB_IMAGE_TRUECOLOR;
+  pixels_ = std::move(pixels);
+  mask_ = std::move(mask);
+  alpha_ = std::move(alpha);
+  const bool ok = storePixels();
+  redraw(rect_, false);
+  return ok;
+}
+
+bool QBImage::setMaskFromData(const QBString& text) {
+  if (!makePixels() || pixels_->width == 0 || pixels_->height == 0) return true;
+  const uint32_t w = pixels_->width, h = pixels_->height;
+  uint64_t per_row = text.length / h;
+  if (per_row > w) per_row = w;
+  QBImageBufferPtr mask = image_make_buffer(1, w, h, 0xFF);
+  if (mask == nullptr) return false;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < per_row; ++x) image_set_bit(*mask, x, y, text.sptr[y * per_row + x] != 0);
+  QBImageBufferPtr pixels = std::move(pixels_);
+  QBImageBufferPtr alpha = std::move(alpha_);
+  freePixels();
+  freeData();
+  engine_delete(filename_);
+  filename_ = nullptr;
+  flags_ &= ~QB_IMAGE_FROM_FILE;
+  pixels_ = std::move(pixels);
+  mask_ = std::move(mask);
+  alpha_ = std::move(alpha);
+  const bool ok = storePixels();
+  redraw(rect_, false);
+  return ok;
+}
+
+bool QBImage::setAlphaFromData(const QBString& text) {
+  if (!makePixels() || pixels_->width == 0 || pixels_->height == 0) return true;
+  const uint32_t w = pixels_->width, h = pixels_->height;
+  uint64_t per_row = text.length / h;
+  if (per_row > w) per_row = w;
+  QBImageBufferPtr alpha = image_make_buffer(8, w, h, 0xFF);
+  QBImageBufferPtr mask = image_make_buffer(1, w, h, 0xFF);
+  if (alpha == nullptr || mask == nullptr) return false;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < per_row; ++x) {
+      const auto a = static_cast<uint8_t>(text.sptr[y * per_row + x]);
+      image_row8(*alpha, y)[x] = a;
+      image_set_bit(*mask, x, y, a != 0);
+    }
+  QBImageBufferPtr pixels = std::move(pixels_);
+  freePixels();
+  freeData();
+  engine_delete(filename_);
+  filename_ = nullptr;
+  flags_ &= ~QB_IMAGE_FROM_FILE;
+  pixels_ = std::move(pixels);
+  mask_ = std::move(mask);
+  alpha_ = std::move(alpha);
+  const bool ok = storePixels();
+  redraw(rect_, false);
+  return ok;
+}
