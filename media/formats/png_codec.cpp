@@ -71,7 +71,7 @@ bool run_read(PngRead& read, PngInput& input, double screen_gamma) {
   }
   double file_gamma = 0.45;
   if (png_get_gAMA(read.png, read.info, &file_gamma) == 0) file_gamma = 0.45;
-  png_set_gamma(read.png, screen_gamma, file_gamma);
+  if (screen_gamma > 0) png_set_gamma(read.png, screen_gamma, file_gamma);
   read.palette = color_type == PNG_COLOR_TYPE_PALETTE && !partial_alpha;
   if (read.palette) {
     png_set_packing(read.png);

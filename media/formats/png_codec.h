@@ -6,7 +6,7 @@
 #include "media/formats/decoded_image.h"
 #include "media/pixels/image_bytes.h"
 
-// Decodes the PNG bytes with the screen gamma. A palette image without partial alpha
+// Decodes the PNG bytes with the screen gamma (0: the samples as they are). A palette image without partial alpha
 // keeps its indexes' colours as the table (every palette entry of alpha 0 is
 // transparent); every other image is read as red, green, blue and alpha: a mask where
 // some alpha is 0, an alpha image where some alpha lies between 0 and 255. False, with
