@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr png_alloc_size_t kChunkLimit = png_alloc_size_t{1} << 24;
+
 struct PngInput {
   const uint8_t* data;
   uint64_t length;
@@ -53,6 +55,10 @@ void free_read(PngRead& read) {
 bool run_read(PngRead& read, PngInput& input, double screen_gamma) {
   if (setjmp(png_jmpbuf(read.png)) != 0) return false;
   png_set_read_fn(read.png, &input, read_bytes);
+  // Larger pictures are refused anyway: the library then never makes rows for them.
+  png_set_user_limits(read.png, UINT16_MAX, UINT16_MAX);
+  // A chunk that claims a gigabyte is not given one.
+  png_set_chunk_malloc_max(read.png, kChunkLimit);
   png_read_info(read.png, read.info);
   png_uint_32 width = 0, height = 0;
   int depth = 0, color_type = 0, interlace = 0;

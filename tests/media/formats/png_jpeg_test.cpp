@@ -113,7 +113,9 @@ TEST(Png, EncodedImagesDecodeToTheirPixels) {
   EXPECT_FALSE(image_bit(*image.mask, 4, 2));
   for (uint32_t y = 0; y < 3; ++y)
     for (uint32_t x = 0; x < 5; ++x)
-      if (x != 4 || y != 2) EXPECT_EQ(pixel(image, x, y), x * 0x102030 + y) << x << "," << y;
+      if (x != 4 || y != 2) {
+        EXPECT_EQ(pixel(image, x, y), x * 0x102030 + y) << x << "," << y;
+      }
   // A palette image with a mask gets a white transparent entry past its colours.
   QBColorTable table;
   table.add(1, 2, 3);

@@ -100,7 +100,7 @@ TEST(Pnm, ReadsEveryKindAndItsMaximum) {
   EXPECT_EQ(pixel(grey, 0, 0), 0xFFFFFFu);
   EXPECT_EQ(pixel(grey, 1, 0), 0xFFFFFFu);  // clamped to the maximum
   QBDecodedImage raw;
-  ASSERT_TRUE(read_pnm(std::string("P6\n1 1\n65535\n\xFF\xFF\x00\x00\x80\x00", 18), raw));
+  ASSERT_TRUE(read_pnm(std::string("P6\n1 1\n65535\n\xFF\xFF\x00\x00\x80\x00", 19), raw));
   EXPECT_EQ(pixel(raw, 0, 0), 0xFF0000u | (0x8000u * 255 / 65535) );
   QBDecodedImage bits;
   ASSERT_TRUE(read_pnm("P1\n3 1\n1 0 1\n", bits));
