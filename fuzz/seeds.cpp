@@ -34,6 +34,11 @@
 #include "objects/control/group.h"
 #include "platform/stream.h"
 #include "support/hc_containers.h"
+#include "media/formats/gif.h"
+#include "media/formats/jpeg_codec.h"
+#include "media/formats/png_codec.h"
+#include "media/formats/writers.h"
+#include "media/image/image.h"
 
 namespace fs = std::filesystem;
 
@@ -674,6 +679,83 @@ void hypercard_seeds(const fs::path& root) {
   if (error) failed = true;
   planes.add(std::string("\x00\x03\xA4\x82", 4));
   planes.add(std::string("\x03\x02\x8C\xC2\x80\x00\x8D\xE1", 8));
+// Image files as the engine's coders write them and small texts of the text formats,
+// each after the byte that chooses its reader.
+void image_decode_seeds(const fs::path& root) {
+  Corpus corpus(root, "image_decode");
+  QBImageBufferPtr pixels = image_make_buffer(32, 7, 5, 0);
+  QBImageBufferPtr mask = image_make_buffer(1, 7, 5, 0xFF);
+  if (pixels == nullptr || mask == nullptr) {
+    failed = true;
+    return;
+  }
+  for (uint32_t y = 0; y < 5; ++y)
+    for (uint32_t x = 0; x < 7; ++x) image_row32(*pixels, y)[x] = (x * 40) << 16 | (y * 50) << 8 | 99;
+  image_set_bit(*mask, 3, 2, false);
+  auto seed = [&](uint8_t reader, const uint8_t* bytes, uint64_t length) {
+    std::string data(1, static_cast<char>(reader));
+    data.append(reinterpret_cast<const char*>(bytes), length);
+    write_bytes(corpus.next(), data);
+  };
+  QBImageBytes gif, png, jpeg, ppm, pbm;
+  QBGifSource gif_source;
+  gif_source.index = pixels.get();
+  gif_source.mask = mask.get();
+  QBPngSource png_source;
+  png_source.pixels = pixels.get();
+  png_source.mask = mask.get();
+  if (!gif_encode(gif_source, gif) || !png_encode(png_source, png) || !jpeg_encode(*pixels, nullptr, 90, jpeg) ||
+      !image_write_ppm(*pixels, ppm) || !image_write_pbm(7, 5, mask.get(), pbm)) {
+    failed = true;
+    return;
+  }
+  seed(0, gif.data(), gif.length());
+  seed(7, png.data(), png.length());
+  seed(6, jpeg.data(), jpeg.length());
+  seed(2, ppm.data(), ppm.length());
+  seed(3, pbm.data(), pbm.length());
+  seed(11, gif.data(), gif.length());
+  seed(11, ppm.data(), ppm.length());
+  const std::string texts[] = {
+      "#define i_width 9\n#define i_height 2\n#define i_x_hot 1\nstatic char i_bits[] = {0x01,0xff,0x80,0x00};\n",
+      "/* XPM */\nstatic char * x[] = {\n\"3 1 2 1\",\n\"a c red\",\n\"b c None\",\n\"aba\"};\n",
+      "P2\n2 2\n15\n0 5 10 15\n",
+      "P1\n3 1\n1 0 1\n"};
+  const uint8_t readers[] = {4, 5, 2, 2};
+  for (size_t i = 0; i < 4; ++i)
+    seed(readers[i], reinterpret_cast<const uint8_t*>(texts[i].data()), texts[i].size());
+  const uint8_t bmp[] = {'B', 'M', 66, 0, 0, 0, 3, 0, 5, 0, 62, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0,
+                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+                         0, 0, 0, 0, 255, 255, 255, 0, 0x80, 0, 0, 0};
+  seed(1, bmp, sizeof bmp);
+  seed(10, bmp + 14, sizeof bmp - 14);
+  const uint8_t rle[] = {0x83, 0x41, 0x02, 1, 2, 0x00, 0x80, 0x81, 0, 0, 0, 7};
+  seed(8, rle, sizeof rle);
+  seed(9, rle, sizeof rle);
+}
+
+// Image records as the image writes them, in its own layouts and in GIF form.
+void image_record_seeds(const fs::path& root) {
+  Corpus corpus(root, "image_record");
+  for (uint32_t colors : {2u, 12u, 100u, 300u}) {
+    std::string file = "P6\n6 4\n255\n";
+    for (uint32_t i = 0; i < 24; ++i) {
+      const uint32_t c = i * 13 % colors;
+      file += std::string{static_cast<char>(c), static_cast<char>(c * 7), static_cast<char>(c >> 8)};
+    }
+    QBImage image;
+    image.setId(1002);
+    if (!image.importBytes(reinterpret_cast<const uint8_t*>(file.data()), file.size(), nullptr, 0)) {
+      failed = true;
+      continue;
+    }
+    const fs::path path = corpus.next();
+    QBStream* stream = open_seed(path);
+    if (stream == nullptr) continue;
+    const char version = 3;
+    if (os_write_file(&version, 1, 1, stream) != QB_IO_NORMAL || image.save(stream) != QB_IO_NORMAL) failed = true;
+    close_seed(stream, path);
+  }
 }
 
 }  // namespace
@@ -708,6 +790,8 @@ int main(int argc, char** argv) {
   chunk_reference_seeds(root);
   socket_read_seeds(root);
   file_read_seeds(root);
+  image_decode_seeds(root);
+  image_record_seeds(root);
   stackfile_seeds(root);
   hypercard_seeds(root);
   return failed ? 1 : 0;

@@ -363,6 +363,29 @@ TEST_F(ImageTest, ARecordReadsUnderEveryAllocationFailure) {
   EXPECT_GT(qb_allocation_sweep("reading an image record", steps), 1u);
 }
 
+TEST_F(ImageTest, ImportingAndDecodingRunUnderEveryAllocationFailure) {
+  // The same picture as a PPM, a GIF the image writes, and an XPM.
+  std::unique_ptr<QBImage> source = imported(ppm(6, 5, 4));
+  QBImageBytes gif;
+  ASSERT_TRUE(source->exportBytes(QBImage::ExportFormat::gif, gif, nullptr));
+  const std::string files[] = {
+      ppm(6, 5, 4), std::string(reinterpret_cast<const char*>(gif.data()), gif.length()),
+      "/* XPM */\nstatic char * x[] = {\n\"2 1 2 1\",\n\"a c red\",\n\"b c None\",\n\"ab\"};\n"};
+  for (const std::string& file : files) {
+    std::unique_ptr<QBImage> image;
+    QBSweepSteps steps;
+    steps.work = [&] {
+      image.reset(new QBImage);
+      return image != nullptr &&
+             image->importBytes(reinterpret_cast<const uint8_t*>(file.data()), file.size(), nullptr, 0) &&
+             image->makePixels();
+    };
+    steps.checkSuccess = [&](const QBSweepRun&) { ASSERT_NE(image->getPixels(), nullptr); };
+    steps.undo = [&] { image.reset(); };
+    EXPECT_GT(qb_allocation_sweep("importing an image", steps), 1u);
+  }
+}
+
 TEST_F(ImageTest, FormattedWidthMakesThePixelsOfAClosedImageAndFreesThem) {
   std::unique_ptr<QBImage> image = imported(ppm(11, 4, 3));
   image->freePixels();
