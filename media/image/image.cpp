@@ -6,7 +6,7 @@
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
-#include "expressions/globals.h"
+#include "expressions/base/globals.h"
 #include "media/formats/detect.h"
 #include "media/formats/gif.h"
 #include "media/formats/jpeg_codec.h"

@@ -24,13 +24,6 @@ enum QBImageState : uint32_t {
   QB_ISTATE_BACKWARDS = 0x1000000,   // a palindrome runs backwards
 };
 
-enum QBImageError : uint16_t {
-  QB_ERROR_BAD_ANGLE = 232,
-  QB_ERROR_BAD_PIXMAP_ID = 253,
-  QB_ERROR_BAD_HOT_SPOT = 254,
-  QB_ERROR_BAD_XHOT = 258,
-  QB_ERROR_BAD_YHOT = 259,
-};
 
 inline constexpr uint16_t QB_DEFAULT_BLEND_LEVEL = 50;
 inline constexpr uint8_t QB_INK_BLEND = 18;

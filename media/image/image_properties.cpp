@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/base/error.h"
+#include "core/base/errorcodes.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "core/values/globals.h"
@@ -45,7 +46,7 @@ enum QBImageProperty : uint16_t {
   QB_P_TEXT = 461,
 };
 
-int fail(uint16_t code, const QBString& token) {
+int fail(QBExecError code, const QBString& token) {
   QBexecerrors.add(code, 0, 0, token);
   return 0;
 }
@@ -175,7 +176,7 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
   int64_t number = 0;
   switch (property) {
     case QB_P_BLEND_LEVEL: {
-      if (!parse_integer(text, number)) return fail(QB_ERROR_NOT_A_NUMBER, text);
+      if (!parse_integer(text, number)) return fail(QB_EE_PROPERTY_NOT_A_NUMBER, text);
       const auto level = static_cast<uint16_t>(number);
       blend_level_ = level > 100 ? 100 : level;
       ink_ = QB_INK_BLEND;
@@ -184,7 +185,7 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     }
     case QB_P_XHOT:
     case QB_P_YHOT: {
-      if (!parse_integer(text, number)) return fail(property == QB_P_XHOT ? QB_ERROR_BAD_XHOT : QB_ERROR_BAD_YHOT, text);
+      if (!parse_integer(text, number)) return fail(property == QB_P_XHOT ? QB_EE_HOT_NOT_A_NUMBER : QB_EE_HOT_OUT_OF_RANGE, text);
       if (property == QB_P_XHOT) {
         xhot_ = clamp_hot(number, pixel_width_);
       } else {
@@ -198,13 +199,13 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       if (comma == nullptr ||
           !parse_integer(QBString{text.sptr, static_cast<uint32_t>(comma - text.sptr)}, x) ||
           !parse_integer(QBString{comma + 1, static_cast<uint32_t>(text.sptr + text.length - comma - 1)}, y))
-        return fail(QB_ERROR_BAD_HOT_SPOT, text);
+        return fail(QB_EE_HOTSPOT_NOT_A_POINT, text);
       xhot_ = clamp_hot(x, pixel_width_);
       yhot_ = clamp_hot(y, pixel_height_);
       return 1;
     }
     case QB_P_ANGLE: {
-      if (!parse_integer(text, number)) return fail(QB_ERROR_BAD_ANGLE, text);
+      if (!parse_integer(text, number)) return fail(QB_EE_BAD_NUMBERS, text);
       number %= 360;
       if (number < 0) number += 360;
       angle_ = static_cast<uint16_t>(number);
@@ -221,7 +222,7 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
                             : property == QB_P_CONSTANT_MASK ? QB_IMAGE_CONSTANT_MASK
                                                              : QB_IMAGE_PALINDROME;
       bool changed = false;
-      if (!util_parse_flag(text, flags_, mask, changed)) return fail(QB_ERROR_NOT_A_BOOLEAN, text);
+      if (!util_parse_flag(text, flags_, mask, changed)) return fail(QB_EE_NOT_A_BOOLEAN, text);
       if (changed && (property == QB_P_DONT_DITHER || property == QB_P_CONSTANT_MASK) && pixels_ != nullptr) {
         freePixels();
         if (isOpen()) makePixels();
@@ -230,12 +231,12 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       return 1;
     }
     case QB_P_CURRENT_FRAME:
-      if (!parse_integer(text, number)) return fail(QB_ERROR_NOT_A_NUMBER, text);
+      if (!parse_integer(text, number)) return fail(QB_EE_PROPERTY_NOT_A_NUMBER, text);
       if (getFrameCount() == 0) makePixels();
       setFrame(static_cast<int32_t>(number - 1));
       return 1;
     case QB_P_REPEAT_COUNT: {
-      if (!parse_integer(text, number)) return fail(QB_ERROR_NOT_A_NUMBER, text);
+      if (!parse_integer(text, number)) return fail(QB_EE_PROPERTY_NOT_A_NUMBER, text);
       repeat_count_ = static_cast<int16_t>(number);
       repeats_left_ = repeat_count_;
       repeat_set_ = true;
@@ -288,7 +289,7 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
           !QBscreen->idToPixmap(static_cast<uint32_t>(number), pixmap) || pixmap == nullptr ||
           !QBscreen->getPixmapGeometry(pixmap, w, h, depth) ||
           depth != (property == QB_P_IMAGE_PIXMAP_ID ? QBscreen->getDepth() : 1))
-        return fail(QB_ERROR_BAD_PIXMAP_ID, text);
+        return fail(QB_EE_IMAGE_PIXMAP_ID, text);
       // The id is kept, not the pixmap: each use looks it up, and a vanished one is none.
       id = static_cast<uint32_t>(number);
       if (property == QB_P_IMAGE_PIXMAP_ID) {

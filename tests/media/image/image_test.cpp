@@ -11,12 +11,13 @@
 #include <string>
 
 #include "core/base/error.h"
+#include "core/base/errorcodes.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
-#include "expressions/globals.h"
+#include "expressions/base/globals.h"
 #include "objects/base/object_properties.h"
 #include "objects/control/group.h"
 #include "platform/os.h"
@@ -87,8 +88,8 @@ class ImageTest : public ::testing::Test {
     ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
     return image.setProperty(0, property, ep, QBString(), QBString(), false);
   }
-  uint16_t lastError() {
-    const uint16_t code = static_cast<uint16_t>(std::stoi("0" + last_error_code(QBexecerrors)));
+  int lastError() {
+    const int code = std::stoi("0" + last_error_code(QBexecerrors));
     QBexecerrors.clear();
     return code;
   }
@@ -152,14 +153,14 @@ TEST_F(ImageTest, PropertiesAreClampedOrRefusedWithTheirErrors) {
   struct Bad {
     uint16_t property;
     const char* text;
-    uint16_t error;
-  } bad[] = {{kAngle, "x", QB_ERROR_BAD_ANGLE},     {kHotSpot, "3", QB_ERROR_BAD_HOT_SPOT},
-             {kXHot, "a", QB_ERROR_BAD_XHOT},       {kBlendLevel, "z", QB_ERROR_NOT_A_NUMBER},
-             {kAlwaysBuffer, "maybe", QB_ERROR_NOT_A_BOOLEAN}, {kRepeatCount, "?", QB_ERROR_NOT_A_NUMBER}};
+    QBExecError error;
+  } bad[] = {{kAngle, "x", QB_EE_BAD_NUMBERS},     {kHotSpot, "3", QB_EE_HOTSPOT_NOT_A_POINT},
+             {kXHot, "a", QB_EE_HOT_NOT_A_NUMBER},       {kBlendLevel, "z", QB_EE_PROPERTY_NOT_A_NUMBER},
+             {kAlwaysBuffer, "maybe", QB_EE_NOT_A_BOOLEAN}, {kRepeatCount, "?", QB_EE_PROPERTY_NOT_A_NUMBER}};
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.text);
     EXPECT_EQ(set(*image, b.property, b.text), 0);
-    EXPECT_EQ(lastError(), b.error);
+    EXPECT_EQ(lastError(), static_cast<int>(b.error));
   }
   EXPECT_EQ(get(*image, kAngle), "0");
 }
