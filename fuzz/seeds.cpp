@@ -679,6 +679,8 @@ void hypercard_seeds(const fs::path& root) {
   if (error) failed = true;
   planes.add(std::string("\x00\x03\xA4\x82", 4));
   planes.add(std::string("\x03\x02\x8C\xC2\x80\x00\x8D\xE1", 8));
+}
+
 // Image files as the engine's coders write them and small texts of the text formats,
 // each after the byte that chooses its reader.
 void image_decode_seeds(const fs::path& root) {

@@ -28,8 +28,8 @@ uint32_t field(uint32_t value, uint32_t mask) {
   if (bits >= 8) return v >> (bits - 8);
   // Repeat the bits from the top to fill 8.
   uint32_t out = 0;
-  for (int32_t filled = 8; filled > 0; filled -= static_cast<int32_t>(bits)) {
-    out |= filled >= static_cast<int32_t>(bits) ? v << (filled - bits) : v >> (bits - filled);
+  for (uint32_t filled = 8; filled > 0; filled = filled > bits ? filled - bits : 0) {
+    out |= filled >= bits ? v << (filled - bits) : v >> (bits - filled);
   }
   return out & 0xFF;
 }

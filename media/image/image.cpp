@@ -80,7 +80,7 @@ bool QBImage::addUser(QBListNode* user) {
 void QBImage::removeUser(QBListNode* user) {
   for (uint16_t i = 0; i < user_count_; ++i) {
     if (users_[i] != user) continue;
-    memmove(users_ + i, users_ + i + 1, sizeof(QBListNode*) * (user_count_ - i - 1));
+    memmove(users_ + i, users_ + i + 1, sizeof(QBListNode*) * static_cast<size_t>(user_count_ - i - 1));
     --user_count_;
     return;
   }
