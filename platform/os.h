@@ -23,6 +23,10 @@ void os_sync_time();
 
 uint32_t os_process_id();
 
+// Text written in text mode ends its lines with CR LF on this platform (Windows);
+// elsewhere a line feed is written as it is.
+bool os_text_crlf();
+
 // Advice on a block of `size` bytes at `block` whose contents are done with and that
 // is about to be filled whole (a read of a whole file): the system may back it with
 // large pages, so that filling it takes a few dozen page faults in place of tens of
@@ -48,3 +52,17 @@ bool os_peek_interrupt();
 // handler ran cannot stop the next; a nested event's end gives back the press of the
 // event it interrupted (true), which then waits as if just made.
 void os_set_interrupt(bool pending);
+
+// The program's other signals, once watched: user signals 1 and 2 are counted for the
+// engine to deliver as messages, and a request to end (SIGTERM) stops the running
+// script as the interrupt key does and asks the engine to end, so that it shuts down
+// and writes out what it holds; a second request before that ends it at once. The
+// Windows build has none of them.
+void os_watch_signals();
+// The user signals `which` (1 or 2) received since the last call.
+uint32_t os_take_user_signals(int which);
+// Whether an end of the program was asked for.
+bool os_end_requested();
+// After shutdown, ends the program as the request to end would have (the default
+// action of the signal), so that its parent sees how it ended.
+void os_finish_end_request();

@@ -17,6 +17,7 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
+#include "platform/os.h"
 #include "platform/process.h"
 #include "platform/stream.h"
 
@@ -241,7 +242,7 @@ QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bo
     return QB_EXEC_ERROR;
   }
   set_io_result(nullptr);
-  if (text && !ep.lfToCrlf()) {
+  if (text && os_text_crlf() && !ep.lfToCrlf()) {
     QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
     return QB_EXEC_ERROR;
   }
@@ -272,7 +273,7 @@ QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bo
       const QBString text_piece(piece, static_cast<uint32_t>(piece_end - piece));
       double value = 0;
       if (!util_strtonum(text_piece, value, ep.convertOctals)) {
-        QBexecerrors.add(QB_EE_LIST_PIECE_NOT_A_NUMBER, line_, column_, text_piece);
+        QBexecerrors.add(QB_EE_LIST_PIECE_NOT_A_NUMBER, 0, 0, text_piece);
         bad_piece = true;
         break;
       }
@@ -288,7 +289,8 @@ QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bo
     set_io_result(kWriteError);
     written_ = false;
     if (status == -1) QBexecerrors.addExec(QB_EE_WAIT_INTERRUPTED, line_, column_);
-    return bad_piece || status == -1 ? QB_EXEC_ERROR : QB_EXEC_NORMAL;
+    // A piece that is no number fails the write, not the handler.
+    return status == -1 ? QB_EXEC_ERROR : QB_EXEC_NORMAL;
   }
   written_ = true;
   return QB_EXEC_NORMAL;

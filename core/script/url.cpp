@@ -11,6 +11,7 @@
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "platform/files.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ void util_put_url(QBExecPoint& url_ep, QBExecPoint& value) {
   uint32_t skip = 0;
   const UrlKind kind = classify(url, skip);
   if (kind == UrlKind::text_file || kind == UrlKind::binary_file) {
-    if (kind == UrlKind::text_file && !value.lfToCrlf()) {
+    if (kind == UrlKind::text_file && os_text_crlf() && !value.lfToCrlf()) {
       set_result(kWriteError);
       return;
     }

@@ -36,6 +36,8 @@ double os_seconds() {
 
 uint32_t os_process_id() { return static_cast<uint32_t>(getpid()); }
 
+bool os_text_crlf() { return false; }
+
 void os_advise_fill(void* block, size_t size) {
 #ifdef MADV_HUGEPAGE
   // Blocks this large come from a mapping of their own, never from the C library's

@@ -62,6 +62,8 @@ double os_seconds() {
 
 uint32_t os_process_id() { return static_cast<uint32_t>(GetCurrentProcessId()); }
 
+bool os_text_crlf() { return true; }
+
 // Windows gives large pages only to memory made by VirtualAlloc in a process holding
 // the lock-memory privilege; a block of the engine allocator cannot take them.
 void os_advise_fill(void*, size_t) {}
@@ -103,3 +105,11 @@ bool os_take_interrupt() { return InterlockedExchange(&interrupt_pending, 0) != 
 bool os_peek_interrupt() { return InterlockedCompareExchange(&interrupt_pending, 0, 0) != 0; }
 
 void os_set_interrupt(bool pending) { InterlockedExchange(&interrupt_pending, pending ? 1 : 0); }
+
+void os_watch_signals() {}
+
+uint32_t os_take_user_signals(int) { return 0; }
+
+bool os_end_requested() { return false; }
+
+void os_finish_end_request() {}

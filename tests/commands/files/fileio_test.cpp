@@ -21,6 +21,7 @@
 #include "core/script/nodefactory.h"
 #include "core/values/variable.h"
 #include "platform/globals.h"
+#include "platform/os.h"
 #include "platform/stream.h"
 #include "support/allocation_sweep.h"
 #include "support/script_fixture.h"
@@ -186,7 +187,8 @@ TEST_F(FileCommandsTest, TextModeTurnsLineEndsIntoLineFeeds) {
   EXPECT_EQ(run("open file F for read\nread from file F until empty\nput it into out"), "a\nb\nc d|eof");
   io_close_all_open_files();
   EXPECT_EQ(run("open file F for write\nwrite \"x\" & numToChar(10) & \"y\" to file F\nclose file F"), "|");
-  EXPECT_EQ(read_file(path("f")), "x\r\ny");
+  // The platform's line end: CR LF on Windows, a line feed as it is elsewhere.
+  EXPECT_EQ(read_file(path("f")), os_text_crlf() ? "x\r\ny" : "x\ny");
 }
 
 TEST_F(FileCommandsTest, WritePositionsAndModes) {
@@ -240,9 +242,10 @@ TEST_F(FileCommandsTest, ShortBinaryReadFormatsCompleteValues) {
 }
 
 TEST_F(FileCommandsTest, BadBinaryPieceWritesThePiecesBeforeIt) {
-  const std::string out = run("open file F for binary write\nwrite \"7,x,8\" to file F as int1");
-  EXPECT_NE(out.find("221"), std::string::npos) << out;
-  EXPECT_EQ(value_of(&result_), "error writing file");
+  // The write fails and records the piece, and the handler goes on.
+  EXPECT_EQ(run("open file F for binary write\nwrite \"7,x,8\" to file F as int1\nput \"on\" into out"),
+            "on|error writing file");
+  EXPECT_NE(error_text(QBexecerrors).find("221"), std::string::npos) << error_text(QBexecerrors);
   io_close_all_open_files();
   EXPECT_EQ(read_file(path("f")), "\x07");
 }

@@ -11,6 +11,7 @@
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
 #include "platform/globals.h"
+#include "platform/os.h"
 #include "support/object_tree.h"
 #include "support/temp_folder.h"
 #include "support/test_object.h"
@@ -68,10 +69,12 @@ TEST_F(UrlTest, FileReadsTextWithLineEndsConvertedBinfileAsBytes) {
   EXPECT_EQ(get("BinFile:" + p), std::string("a\r\nb\rc\0d", 8));
 }
 
-TEST_F(UrlTest, FileWritesTextWithCrLfAndBinfileAsIs) {
+TEST_F(UrlTest, FileWritesTextWithThePlatformLineEndAndBinfileAsIs) {
   const std::string p = path("w");
-  EXPECT_EQ(put("FILE:" + p, "a\nb"), "a\r\nb");  // the value itself is converted
-  EXPECT_EQ(read_file(p), "a\r\nb");
+  // CR LF on Windows, where the value itself is converted; a line feed elsewhere.
+  const std::string text = os_text_crlf() ? "a\r\nb" : "a\nb";
+  EXPECT_EQ(put("FILE:" + p, "a\nb"), text);
+  EXPECT_EQ(read_file(p), text);
   EXPECT_EQ(result(), "");
   put("binfile:" + p, "x\ny");
   EXPECT_EQ(read_file(p), "x\ny");

@@ -85,9 +85,11 @@ on startUp
   read from file tFile at 1 for 3 int2
   tell "3 int2 of 4 bytes", it, the result
   close file tFile
-  -- The bad piece stops the script; shutDown shows what was written before it.
+  -- The bad piece fails the write, and the handler goes on; shutDown shows what was
+  -- written before it.
   open file tFile for binary write
   write "7,x,9" to file tFile as int1
+  tell "a piece that is no number", empty, the result
 end startUp
 
 on shutDown
