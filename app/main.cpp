@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   dispatch_connect_engine();
   media_connect_services();
   os_watch_interrupt();
+  os_watch_signals();
   if (!engine_startup(argc, argv, os_environment(), nullptr)) {
     fflush(stdout);
     fprintf(stderr, "%s: Initialization Error\n", QBcmdname != nullptr ? QBcmdname : "qb");
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
   const int loop = engine_main_loop();
   const int32_t status = engine_shutdown(loop);
   fflush(stdout);
+  os_finish_end_request();
   return static_cast<int>(status & 0xff);
 }

@@ -58,6 +58,7 @@ struct QBSocketWatch {
   bool readable = false;
   bool writable = false;
   bool failed = false;  // an error condition on the socket
+  int error = 0;  // when failed, the socket's own error (a refused connect); 0 when it tells none
 };
 // Waits up to `seconds` for one of the sockets to be ready and fills in what each
 // is; with `descriptor` >= 0 that descriptor also ends the wait when readable.

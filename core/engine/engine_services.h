@@ -25,6 +25,8 @@ class QBEngineServices {
   virtual bool hasOpenStacks() = 0;
   // Sends "shutDown" to the default stack; the message's status.
   virtual int sendShutDown() = 0;
+  // Sends "signal" with `which` ("1" or "2") to the current card of the default stack.
+  virtual void sendSignal(const char* which) = 0;
   // The end of a main-loop pass: the interface locks of the event end, queued objects and stacks are deleted, removed front
   // and back scripts purged, and the default stack becomes the static default stack.
   virtual void endPass() = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/base/qbstring.h"
+#include "core/engine/engine_services.h"
 #include "core/engine/globals.h"
 #include "core/engine/openfiles.h"
 #include "core/engine/socket.h"
@@ -26,6 +27,8 @@ constexpr double kSocketPollSlice = 1.0;
 // The longest a wait sleeps while child processes run, so that one that ends is
 // reaped soon.
 constexpr double kProcessLookSlice = 0.5;
+// How long a sleep lasts at most before it looks for a signal.
+constexpr double kSignalLookSlice = 0.25;
 
 // A text parameter owning a copy of `text`; null when memory ran out.
 QBParameter* owned_text_parameter(const char* text) {
@@ -271,7 +274,10 @@ bool QBPendingQueue::wait(double seconds, bool dispatch, bool returnOnEvent) {
   const double end = now_time + (seconds > 0 ? seconds : 0);
   double next = end;
   for (;;) {
-    const bool delivered = dispatchPending(now_time, next, dispatch);
+    bool delivered = dispatchPending(now_time, next, dispatch);
+    if (deliverSignals()) delivered = true;
+    // A request to end the program ends it as quit does.
+    if (os_end_requested()) QBquit = true;
     if (QBquit) return true;
     if (QBnprocesses != 0) {
       io_note_ended_processes();
@@ -280,8 +286,11 @@ bool QBPendingQueue::wait(double seconds, bool dispatch, bool returnOnEvent) {
     if (QBnsockets != 0) {
       const double deadline = io_check_socket_timeouts(now_time);
       if (deadline < next) next = deadline;
+      // The last socket went: the caller may have nothing left to wait for.
+      if (returnOnEvent && QBnsockets == 0) return false;
     }
     if (QBnsockets != 0) {
+      fflush(stdout);
       double slice = next - now_time < kSocketPollSlice ? next - now_time : kSocketPollSlice;
       if (slice < 0) slice = 0;
       const bool handled = socket_poll(slice, -1);
@@ -289,8 +298,12 @@ bool QBPendingQueue::wait(double seconds, bool dispatch, bool returnOnEvent) {
       now_time = now();
     } else if (now_time < next) {
       if (returnOnEvent && delivered) return false;
+      // What the script wrote goes out before the engine sleeps; a signal cannot wake
+      // the sleep, so it looks for one now and then.
+      fflush(stdout);
+      const double sleep = next - now_time < kSignalLookSlice ? next - now_time : kSignalLookSlice;
       std::unique_lock<std::mutex> sleeping(wake_lock_);
-      wake_.wait_for(sleeping, std::chrono::duration<double>(next - now_time), [this] { return woken_; });
+      wake_.wait_for(sleeping, std::chrono::duration<double>(sleep), [this] { return woken_; });
       woken_ = false;
       sleeping.unlock();
       now_time = now();
@@ -298,6 +311,19 @@ bool QBPendingQueue::wait(double seconds, bool dispatch, bool returnOnEvent) {
     if (now_time >= end) return false;
     next = end;
   }
+}
+
+bool QBPendingQueue::deliverSignals() {
+  if (QBengineservices == nullptr) return false;
+  bool sent = false;
+  static const char* const kWhich[2] = {"1", "2"};
+  for (int which = 1; which <= 2; ++which) {
+    for (uint32_t n = os_take_user_signals(which); n != 0; --n) {
+      QBengineservices->sendSignal(kWhich[which - 1]);
+      sent = true;
+    }
+  }
+  return sent;
 }
 
 uint32_t QBPendingQueue::count() {

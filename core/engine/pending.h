@@ -99,9 +99,12 @@ class QBPendingQueue : public QBAllocated {
   bool dispatchPending(double& now, double& next, bool dispatch);
   // Serves the queue for `seconds` (negative counts as 0), sleeping until the next
   // entry falls due or an append wakes it. With returnOnEvent the wait ends after a
-  // pass that delivered something. True only when QBquit ended it. QBwaitdepth
+  // pass that delivered something or left the socket table empty. True only when QBquit ended it. QBwaitdepth
   // counts it while it runs.
   bool wait(double seconds, bool dispatch, bool returnOnEvent);
+  // Sends a "signal" message for each user signal received since the last time; true
+  // when one was sent.
+  static bool deliverSignals();
 
   // Entries now queued, and a copy of entry i taken under the lock (for tests and the
   // debugger).

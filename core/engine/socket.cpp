@@ -144,7 +144,11 @@ QBSocket::~QBSocket() {
   engine_delete(buffer);
 }
 
-bool QBSocket::hasPendingWork() const { return reads != nullptr || writes != nullptr || held != 0 || waiting; }
+bool QBSocket::hasPendingWork() const {
+  // Once closed no byte comes any more: only bytes still held can serve a read.
+  if (handle == 0) return held != 0 || waiting;
+  return reads != nullptr || writes != nullptr || held != 0 || waiting;
+}
 
 bool QBSocket::setError(const char* text) {
   char* copy = copy_text(text);
@@ -663,7 +667,10 @@ bool socket_poll(double seconds, int descriptor) {
       const QBSocketWatch& w = watches[k];
       if (s->handle == 0) continue;
       if (w.failed && !s->waiting) {
-        s->setError("select error");
+        // A refused or broken connection names its own error.
+        char text[64];
+        if (w.error != 0) snprintf(text, sizeof text, "Error %d on socket", w.error);
+        s->setError(w.error != 0 ? text : "select error");
         s->closeHandler();
         continue;
       }

@@ -76,7 +76,8 @@ class QBSocket : public QBAllocated {
   // read or write is in progress.
   void closeHandler();
 
-  // Whether the socket still has work: requests, unread bytes or a waiting caller.
+  // Whether the socket still has work: requests, unread bytes or a waiting caller;
+  // once closed only unread bytes or a waiting caller.
   bool hasPendingWork() const;
   // Sets the error text (a copy); false when memory ran out.
   bool setError(const char* text);

@@ -8,6 +8,7 @@
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/dispatch/dispatch.h"
+#include "objects/stack/card.h"
 #include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/interface_locks.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr QBString kShutDown{"shutDown", 8};
+constexpr QBString kSignal{"signal", 6};
 
 class QBDispatchEngineServices final : public QBEngineServices {
  public:
@@ -56,6 +58,12 @@ class QBDispatchEngineServices final : public QBEngineServices {
   int sendShutDown() override {
     if (QBdefaultstack == nullptr) return QB_MESSAGE_NOT_HANDLED;
     return QBdefaultstack->sendMessage(kShutDown, nullptr, true, false);
+  }
+
+  void sendSignal(const char* which) override {
+    auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
+    QBCard* card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+    if (card != nullptr) card->sendMessageWithString(kSignal, QBString::fromCString(which));
   }
 
   void endPass() override {

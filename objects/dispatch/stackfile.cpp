@@ -184,7 +184,7 @@ int QBDispatch::readOtherFile(QBStream* stream, QBStack*& stack) {
   ep.release(0);
 
   std::unique_ptr<QBStack> script(new QBStack);
-  if (script == nullptr || !script->setName("script")) return fail(kNotAStack);
+  if (script == nullptr || !script->setName("script") || !script->ensureCard()) return fail(kNotAStack);
   QBnoui = true;
   script->setOwner(this);
   QBStack* loaded = script.release();

@@ -142,6 +142,9 @@ struct QBLinkColors : QBAllocated {
 
 class QBStack : public QBObject {
  public:
+  // A card made from the template card and made current when the stack has none:
+  // a stack is never without one. False when memory ran out.
+  bool ensureCard();
   // A new stack: id counter 1001, flags visible and resizable, unlocked, rect
   // 0,0,256,256, size limits 32 x 32 to 65535 x 65535, nothing else.
   QBStack();
@@ -564,8 +567,6 @@ class QBStack : public QBObject {
   QBCard* const* cardIndex() const;
   // The number of cards, from the index when no filter is set; false otherwise.
   bool countFromIndex(uint16_t& count) const;
-  // A fresh card made current when the stack has none.
-  bool ensureCard();
   // The rest of openWindow once the window exists and the locks are saved.
   int openMessages(QBCard* opened, bool visible);
   // Lets go of the default stacks and the library list that name this stack.

@@ -1,6 +1,7 @@
 // Opening and closing a stack's window, and going from card to card, with the
 // messages scripts see in their fixed order.
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "core/base/error.h"
@@ -23,6 +24,8 @@
 #include "objects/stack/globals.h"
 #include "objects/stack/interface_locks.h"
 #include "objects/stack/stack.h"
+
+#include <memory>
 #include "objects/stack/stacklist.h"
 
 namespace {
@@ -63,11 +66,13 @@ void QBStack::open() { openWindow(rect_, QB_MODE_AS_STYLE); }
 
 bool QBStack::ensureCard() {
   if (cards_ == nullptr) {
-    // A stack is never without a card: a fresh one with the stack's next id.
-    QBCard* card = new QBCard;
-    if (card == nullptr) return false;
+    // A stack is never without a card: one made from the template card, or a plain one
+    // before the templates exist, with the stack's next id.
+    bool ok = true;
+    std::unique_ptr<QBCard> card(QBtemplatecard != nullptr ? new QBCard(*QBtemplatecard, ok) : new QBCard);
+    if (card == nullptr || !ok) return false;
     card->setId(newObjectId());
-    appendCard(card);
+    appendCard(card.release());
   }
   if (current_card_ == nullptr) current_card_ = cards_;
   return true;

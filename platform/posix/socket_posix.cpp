@@ -194,6 +194,12 @@ int socket_sys_wait(QBSocketWatch* watches, size_t count, double seconds, int de
     watches[i].readable = (got & (POLLIN | POLLHUP)) != 0;
     watches[i].writable = (got & POLLOUT) != 0;
     watches[i].failed = (got & (POLLERR | POLLNVAL)) != 0;
+    watches[i].error = 0;
+    if (watches[i].failed) {
+      int pending = 0;
+      socklen_t size = sizeof pending;
+      if (getsockopt(fds[i].fd, SOL_SOCKET, SO_ERROR, &pending, &size) == 0) watches[i].error = pending;
+    }
     if (got != 0) ++ready;
   }
   if (descriptor >= 0 && fds[count].revents != 0) ++ready;

@@ -231,6 +231,14 @@ int socket_sys_wait(QBSocketWatch* watches, size_t count, double seconds, int de
     watches[i].readable = FD_ISSET(s, &reads) != 0;
     watches[i].writable = FD_ISSET(s, &writes) != 0;
     watches[i].failed = FD_ISSET(s, &errors) != 0;
+    watches[i].error = 0;
+    if (watches[i].failed) {
+      int pending = 0;
+      int size = sizeof pending;
+      if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&pending), &size) == 0) {
+        watches[i].error = pending;
+      }
+    }
     if (watches[i].readable || watches[i].writable || watches[i].failed) ++ready;
   }
   engine_delete(sets);
