@@ -20,7 +20,7 @@
 namespace {
 
 constexpr QBString kShutDown{"shutDown", 8};
-constexpr QBString kSignal{"signal", 6};
+constexpr QBString kSignal = "signal"_qb;
 
 class QBDispatchEngineServices final : public QBEngineServices {
  public:
