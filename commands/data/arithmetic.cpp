@@ -98,7 +98,13 @@ bool QBArithmeticCommand::destinationNumber(QBExecPoint& ep, double& value) {
   QBExecPoint old;
   old.settingsFrom(ep);
   const int read = variable_ != nullptr ? variable_->eval(old) : container_->eval(old);
-  return read != 0 && as_number(old, value);
+  if (read == 0) return false;
+  // An empty destination counts as 0, as one never set does.
+  if (old.kind == QB_VALUE_STRING && old.length == 0) {
+    value = 0;
+    return true;
+  }
+  return as_number(old, value);
 }
 
 QBExecStatus QBArithmeticCommand::exec(QBExecPoint& ep) {

@@ -98,6 +98,8 @@ int QBParam::eval(QBExecPoint& ep) {
     shown.settingsFrom(ep);
     shown.number = value;
     shown.kind = QB_VALUE_NUMBER;
+    // The handler's own error for an index beyond its parameters comes first.
+    QBexecerrors.addExec(QB_EE_PARAMETER_INDEX, 0, 0);
     QBexecerrors.add(QB_EE_PARAM_INDEX, line_, column_, shown.numberToString() ? shown.getString() : QBString());
     return 0;
   }

@@ -173,7 +173,8 @@ int QBIs::parse(QBScriptPoint& sp, bool) {
 }
 
 bool QBIs::testType(QBExecPoint& ep) const {
-  if (type_ == QB_IS_TYPE_NUMBER && (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH)) {
+  // An unset value holds number and text at once, the text empty: empty is no number.
+  if (type_ == QB_IS_TYPE_NUMBER && (ep.kind == QB_VALUE_NUMBER || (ep.kind == QB_VALUE_BOTH && ep.length != 0))) {
     return true;
   }
   if (!operand_text(ep)) return false;

@@ -60,8 +60,12 @@ TEST_F(ArithmeticTest, ChangesTheNumberInTheDestination) {
       {"  put 1 into x\n  add 2 x\n  subtract 1 x\n  multiply x 6\n  divide x 4\n  return x\n", "3"},
       // The amount is any expression, a text that reads as a number among them.
       {"  put 1 into x\n  add \"2\" & 0 to x\n  return x\n", "21"},
-      // A variable never given a value reads as 0, as in expressions.
+      // A variable never given a value, a missing element and an empty value read as 0.
       {"  add 1 to fresh\n  return fresh\n", "1"},
+      {"  subtract 1 from a[2]\n  return a[2]\n", "-1"},
+      {"  put empty into x\n  add 1 to x\n  return x\n", "1"},
+      {"  put \"\" into x\n  multiply x by 2\n  return x\n", "0"},
+      {"  put \"1,,3\" into x\n  divide item 2 of x by 2\n  return x\n", "1,0,3"},
       {"  put 5 into x\n  add x * 2 to x\n  return x\n", "15"},
       // An element of an array, and a chunk of a variable.
       {"  put 5 into a[\"k\"]\n  add 1 to a[\"k\"]\n  return a[\"k\"]\n", "6"},
@@ -99,10 +103,10 @@ struct ExecError {
 
 TEST_F(ArithmeticTest, ExecErrorsLeaveTheDestination) {
   const ExecError cases[] = {
-      // The destination holds no number: empty is none.
-      {"  put empty into x\n  add 1 to x\n", "9,3,1"},
+      // The destination holds no number.
+      {"  put \"x\" into x\n  add 1 to x\n", "9,3,1"},
       {"  put \"a\" into x\n  subtract 1 from x\n", "577,3,1"},
-      {"  put \"\" into x\n  multiply x by 2\n", "332,3,1"},
+      {"  put \" \" into x\n  multiply x by 2\n", "332,3,1"},
       {"  put \"1,b\" into x\n  divide item 2 of x by 2\n", "148,3,1"},
       // The amount is no number.
       {"  put 1 into x\n  add \"two\" to x\n", "10,3,1"},

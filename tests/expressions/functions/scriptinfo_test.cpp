@@ -71,8 +71,10 @@ TEST_F(ScriptInfoTest, TheCallsParameters) {
       {"function f\n  return g(1 + 1)\nend f\n", "g \"2\"|1|g|2|"},
   };
   for (const Case& c : cases) EXPECT_EQ(call(std::string(kCallee) + c.script), c.result) << c.script;
-  // A parameter the call does not have is an error with its number.
-  EXPECT_TRUE(fails_with("function f\n  return param(3)\nend f\n", "380")) << error_codes(QBexecerrors);
+  // A parameter the call does not have: the handler's error for the index, then
+  // param's own with its number.
+  EXPECT_TRUE(fails_with("function f\n  return param(3)\nend f\n", "242")) << error_codes(QBexecerrors);
+  EXPECT_EQ(error_codes(QBexecerrors).substr(0, 7), "242,380") << error_codes(QBexecerrors);
   EXPECT_EQ(call("function f\n  return param(\"x\")\nend f\n").substr(0, 8), "<error |");
   EXPECT_NE(error_codes(QBexecerrors).find("381"), std::string::npos) << error_codes(QBexecerrors);
 }
