@@ -4,6 +4,7 @@
 
 #include "core/base/globals.h"
 #include "core/engine/connect.h"
+#include "core/engine/globals.h"
 #include "core/engine/startup.h"
 #include "media/image/connect.h"
 #include "objects/dispatch/engine_services.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
   os_watch_signals();
   if (!engine_startup(argc, argv, os_environment(), nullptr)) {
     fflush(stdout);
+    // The usage was what the words asked for, not a failed start.
+    if (QBusageasked) return 0;
     fprintf(stderr, "%s: Initialization Error\n", QBcmdname != nullptr ? QBcmdname : "qb");
     return 255;
   }

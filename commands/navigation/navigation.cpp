@@ -511,9 +511,10 @@ QBStack* QBGo::targetStack(QBExecPoint& ep, QBCard*& card, bool& done, QBExecSta
       break;
     }
     default:
-      // "go next stack": stacks have no order to step through.
+      // "go next stack": stacks have no order to step through, so there is no next
+      // one; go ends without an error of its own.
       done = true;
-      status = fail(QB_EE_GO_WINDOW);
+      status = QB_EXEC_ERROR;
       return nullptr;
   }
   if (stack != nullptr && term.next != nullptr) {

@@ -20,6 +20,7 @@ QBSocket** QBsockets = nullptr;
 uint16_t QBnsockets = 0;
 double QBsockettimeout = kStartSocketTimeout;
 int32_t QBexitcode = 0;
+bool QBusageasked = false;
 uint16_t QBwaitdepth = 0;
 
 const char* QBdisplayname = nullptr;
@@ -46,6 +47,7 @@ void reset_engine_globals() {
   QBidleinterval = kStartIdleInterval;
   QBquit = false;
   QBexitcode = 0;
+  QBusageasked = false;
   QBwaitdepth = 0;
   QBdisplayname = nullptr;
   QBgeometry = nullptr;

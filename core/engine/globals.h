@@ -15,6 +15,7 @@ extern QBPendingQueue QBpending;  // the queue of pending messages and timers
 extern uint32_t QBidleinterval;   // idleRate: milliseconds between "idle" messages
 extern bool QBquit;               // the engine is to quit: ends the main loop and every wait
 extern int32_t QBexitcode;        // the exit status of the process (quit sets it)
+extern bool QBusageasked;         // start-up printed the usage because "-h" asked for it
 extern uint16_t QBwaitdepth;      // waits of the pending queue running now, the outermost included
 
 // The open sockets (core/engine/sockettable.h): an owned array of QBnsockets owned

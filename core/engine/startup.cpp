@@ -122,6 +122,7 @@ bool parse_options(int first, int count, char** args) {
       }
     } else if (strcmp(word, "-h") == 0 && QBnarguments == 0) {
       print_usage();
+      QBusageasked = true;
       return false;
     } else if (!engine_add_stack_argument(word)) {
       return false;

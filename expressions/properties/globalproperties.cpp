@@ -258,9 +258,19 @@ char** text_slot(int32_t id) {
   }
 }
 
+// The stack file type by the program's name: a "tav..." program writes its own type.
+const char* stack_file_type_default() {
+  const char* name = QBcmdname != nullptr ? QBcmdname : "";
+  const char* slash = strrchr(name, '/');
+  if (slash != nullptr) name = slash + 1;
+  const bool tav = strlen(name) >= 3 && util_equal_nocase(QBString(name, 3), "tav"_qb);
+  return tav ? "TaviTSTK" : "QLBXQSTK";
+}
+
 const char* text_default(int32_t id) {
   switch (id) {
     case QB_GP_FILETYPE: return "ttxtTEXT";
+    case QB_GP_STACKFILETYPE: return stack_file_type_default();
     case QB_GP_SERIALCONTROLSTRING: return kSerialControlDefault;
     default: return "";
   }

@@ -203,7 +203,8 @@ int QBDispatch::loadStack(const char* name, QBStack*& stack) {
   stack = nullptr;
   char* path = nullptr;
   QBStream* stream = openStackFile(name, path);
-  if (stream == nullptr) return fail(kCantOpen);
+  // No file of that name: the caller tells what it looked for.
+  if (stream == nullptr) return kStatusFailed;
   const int status = readStackFile(path, name, stream, stack);
   os_close_file(stream);
   engine_delete(path);

@@ -21,6 +21,7 @@
 #include "objects/base/object_properties.h"
 #include "objects/control/control.h"
 #include "objects/stack/card.h"
+#include "objects/stack/cardlists.h"
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
@@ -277,6 +278,12 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
                         &QBCard::isBackgroundGroup)
                  ? 1
                  : 0;
+    case QB_P_RECENT_CARDS:
+      ep.clear();
+      return QBrecentcards.getRecentCards(this, ep) ? 1 : 0;
+    case QB_P_RECENT_NAMES:
+      ep.clear();
+      return QBrecentcards.getRecentNames(this, ep) ? 1 : 0;
     case QB_P_CARD_IDS:
     case QB_P_CARD_NAMES:
       return ring_lines(ep, cards_, property == QB_P_CARD_IDS ? QB_SHORT_ID : QB_SHORT_NAME, nullptr) ? 1 : 0;

@@ -150,8 +150,8 @@ TEST_F(NavigationTest, ADestinationNotFoundSetsTheResultAndGoesOn) {
       {"  go card 9\n", "No such card"},
       {"  go back \"x\"\n", "No such card"},
       {"  go first card of background \"none\"\n", "No such card"},
-      // A name that no stack has: the stack lookup tells why.
-      {"  go stack \"(nothing here\"\n", "can't open stack file"},
+      // A name that no stack or file has is go's own outcome.
+      {"  go stack \"(nothing here\"\n", "no such card"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(from(c2_, c.body), "c2") << c.body;
@@ -177,7 +177,7 @@ TEST_F(NavigationTest, GoesToOtherStacks) {
   EXPECT_EQ(landed(c1_, "  go to stack \"other\"\n  go home\n"), "stk/c1");
   // Help is the stack of that name.
   EXPECT_EQ(landed(c1_, "  go help\n"), "stk/c1");
-  EXPECT_EQ(result(), "can't open stack file");
+  EXPECT_EQ(result(), "No such card");
   QBStack* help = newStack("Help");
   newCard(help, "h1");
   EXPECT_EQ(landed(c1_, "  go help\n"), "Help/h1");
@@ -387,7 +387,8 @@ TEST_F(NavigationTest, ExecErrors) {
     const char* error;  // the first error line
   };
   const Case cases[] = {
-      {"  go next stack\n", "227,3,1"},
+      // There is no next stack: go fails with no error of its own, the handler's only.
+      {"  go next stack\n", "<status 0 240,3,1"},
       {"  go stack (1/0)\n", "227,3,1"},
       {"  go this stack as popup\n", "229,3,1"},
       {"  go card 1 of stack \"stk\" in window \"elsewhere\"\n", "228,3,1"},
