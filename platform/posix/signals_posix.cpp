@@ -24,11 +24,11 @@ void on_end_request(int) {
   interrupt_pending = 1;
 }
 
-void handle(int which, void (*handler)(int), int flags) {
+void handle(int which, void (*handler)(int), unsigned flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
+  action.sa_flags = static_cast<int>(flags);
   sigaction(which, &action, nullptr);
 }
 
