@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/base/globals.h"
+#include "core/display/globals.h"
 #include "core/engine/connect.h"
 #include "core/engine/startup.h"
 #include "media/image/connect.h"
@@ -10,6 +11,14 @@
 #include "objects/stack/stack_services.h"
 #include "platform/env.h"
 #include "platform/os.h"
+#include "platform/raster/raster_display.h"
+
+namespace {
+
+// The program's display: windows in memory, drawn as the screen draws them.
+QBDisplay* make_raster_display() { return new QBRasterDisplay; }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   engine_connect_layers();
@@ -17,6 +26,7 @@ int main(int argc, char** argv) {
   dispatch_connect_engine();
   media_connect_services();
   os_watch_interrupt();
+  QBmakescreen = make_raster_display;
   if (!engine_startup(argc, argv, os_environment(), nullptr)) {
     fflush(stdout);
     fprintf(stderr, "%s: Initialization Error\n", QBcmdname != nullptr ? QBcmdname : "qb");
