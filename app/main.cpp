@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/base/globals.h"
+#include "core/display/globals.h"
 #include "core/engine/connect.h"
 #include "core/engine/globals.h"
 #include "core/engine/startup.h"
@@ -11,6 +12,14 @@
 #include "objects/stack/stack_services.h"
 #include "platform/env.h"
 #include "platform/os.h"
+#include "platform/raster/raster_display.h"
+
+namespace {
+
+// The program's display: windows in memory, drawn as the screen draws them.
+QBDisplay* make_raster_display() { return new QBRasterDisplay; }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   engine_connect_layers();
@@ -19,6 +28,7 @@ int main(int argc, char** argv) {
   media_connect_services();
   os_watch_interrupt();
   os_watch_signals();
+  QBmakescreen = make_raster_display;
   if (!engine_startup(argc, argv, os_environment(), nullptr)) {
     fflush(stdout);
     // The usage was what the words asked for, not a failed start.

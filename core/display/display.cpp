@@ -1,6 +1,8 @@
 #include "core/display/display.h"
 
+#include "core/display/font.h"
 #include "core/display/globals.h"
+#include "core/values/execpoint.h"
 
 QBDrawable QBDisplay::headless_window_(QB_DRAWABLE_WINDOW, 1);
 QBDrawable QBDisplay::headless_pixmap_(QB_DRAWABLE_PIXMAP, 1);
@@ -154,5 +156,15 @@ bool QBDisplay::getPixmapGeometry(QBDrawable*, uint16_t& width, uint16_t& height
   depth = 8;
   return true;
 }
+
+QBFontMetrics* QBDisplay::createFont(const char*, uint16_t, uint16_t, bool) { return new QBFontMetrics; }
+
+void QBDisplay::fontNames(QBExecPoint& ep) { ep.clear(); }
+
+void QBDisplay::fontSizes(const char*, QBExecPoint& ep) { ep.clear(); }
+
+void QBDisplay::fontStyles(const char*, QBExecPoint& ep) { ep.clear(); }
+
+QBRegion QBDisplay::maskToRegion(QBDrawable*) { return QBRegion::none; }
 
 bool util_user_interrupted() { return QBscreen != nullptr && QBscreen->abortKey(); }

@@ -64,6 +64,23 @@ struct QBEPSDrawing {
   QBRectangle rect{};
 };
 
+// Line styles, caps and joins of setLineAttributes.
+inline constexpr uint16_t QB_LINE_SOLID = 1;
+inline constexpr uint16_t QB_LINE_ON_OFF_DASH = 2;
+inline constexpr uint16_t QB_LINE_DOUBLE_DASH = 3;  // the gaps in the background colour
+inline constexpr uint16_t QB_CAP_ROUND = 0;
+inline constexpr uint16_t QB_CAP_SQUARE = 0x100;
+inline constexpr uint16_t QB_CAP_FLAT = 0x200;
+inline constexpr uint16_t QB_JOIN_ROUND = 0;
+inline constexpr uint16_t QB_JOIN_BEVEL = 0x1000;
+inline constexpr uint16_t QB_JOIN_MITER = 0x2000;
+
+// Fill styles of setFillStyle.
+inline constexpr uint16_t QB_FILL_SOLID = 1;
+inline constexpr uint16_t QB_FILL_PATTERN = 2;
+inline constexpr uint16_t QB_FILL_GRAY = 3;   // the 50% grey: foreground and the grey colour
+inline constexpr uint16_t QB_FILL_FOCUS = 4;  // the 50% grey: foreground and background
+
 class QBDrawContext : public QBAllocated {
  public:
   QBDrawContext() = default;
@@ -86,9 +103,10 @@ class QBDrawContext : public QBAllocated {
   virtual void setBackground(const QBColor& color);
   // X-style dash list: `count` byte lengths, starting `offset` units in.
   virtual void setDashes(uint16_t offset, const uint8_t* lengths, uint16_t count);
-  // Fill styles: 1 solid, 2 with the pattern pixmap, 3 stippled, 4 the focus stipple.
+  // Fill styles QB_FILL_*; with any style but the two greys a pattern pixmap (a tile,
+  // or a depth-1 stipple of foreground and background) fills in place of the colour.
   virtual void setFillStyle(uint16_t style, QBDrawable* pattern, int16_t origin_x, int16_t origin_y);
-  // Line styles: 1 solid, 2 dashed.
+  // Line styles QB_LINE_*, caps QB_CAP_*, joins QB_JOIN_*; widths below 2 draw thin lines.
   virtual void setLineAttributes(uint16_t width, uint16_t style, uint16_t cap, uint16_t join);
   virtual void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
   // A point whose x is -32768 ends one polyline and starts the next.
@@ -298,6 +316,18 @@ class QBDisplay : public QBDrawContext {
   virtual bool getDoubleClick();
   // The keysDown text: the key symbols held down.
   virtual void getKeysDown(QBExecPoint& ep);
+
+  // Fonts.
+
+  // A new font for the request, owned by the caller (the font list); null when memory
+  // ran out. The headless display makes fonts whose metrics are all 0.
+  virtual QBFontMetrics* createFont(const char* name, uint16_t size, uint16_t style, bool printer);
+  // The fontNames, fontSizes and fontStyles texts: empty without fonts.
+  virtual void fontNames(QBExecPoint& ep);
+  virtual void fontSizes(const char* family, QBExecPoint& ep);
+  virtual void fontStyles(const char* family, QBExecPoint& ep);
+  // A region of the set pixels of a depth-1 pixmap; none when it has none.
+  virtual QBRegion maskToRegion(QBDrawable* mask);
 
   // While set (the drag command), queryModifiers reports the modifiers recorded with
   // the current event (QBmodifierstate) instead of the live keyboard.

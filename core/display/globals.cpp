@@ -7,6 +7,8 @@ constexpr uint16_t kStartLookAndFeel = 5;
 
 }  // namespace
 
+QBFontList QBfontlist;
+QBDisplay* (*QBmakescreen)() = nullptr;
 QBDisplay* QBscreen = nullptr;
 QBDisplay* QBprinter = nullptr;
 uint8_t QBmodifierstate = 0;
@@ -19,6 +21,8 @@ int16_t QBclickx = 0;
 int16_t QBclicky = 0;
 
 void reset_display_globals() {
+  // The fonts may belong to the display being forgotten.
+  QBfontlist.clear();
   QBscreen = nullptr;
   QBprinter = nullptr;
   QBmodifierstate = 0;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/display/font.h"
+
 class QBDisplay;
 
 extern QBDisplay* QBscreen;      // owned by start-up: the display (headless without a user interface)
@@ -20,6 +22,12 @@ extern uint8_t QBbuttonstate;
 // Where the last click happened, in the same coordinates (the clickLoc functions).
 extern int16_t QBclickx;
 extern int16_t QBclicky;
+
+// The fonts made so far (the dispatcher's font list); cleared by the reset.
+extern QBFontList QBfontlist;
+// The platform's drawing display, made by start-up in place of the headless one unless
+// -u asks for none; null where the platform has none. The display is owned by start-up.
+extern QBDisplay* (*QBmakescreen)();
 
 // Forgets the displays (start-up owns them) and resets the rest.
 void reset_display_globals();

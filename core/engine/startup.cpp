@@ -251,12 +251,14 @@ bool engine_startup(int count, char** args, char** environment, const QBExternal
 
 int engine_main_loop() {
   while (!QBquit) {
-    // Without a user interface no window event can ever come, so only queued
-    // messages (a script's "send ... in") keep the loop, open stacks or not. An open
-    // socket keeps it as long as it is open.
-    const bool nothing_to_wait_for =
-        QBnsockets == 0 &&
-        (QBengineservices == nullptr || (QBnoui ? QBpending.count() == 0 : !QBengineservices->hasOpenStacks()));
+    // The loop runs while something can still happen: a pending message (a
+    // script's "send ... in", a timer), an open socket, or open stacks whose windows
+    // someone can act on. Windows nobody sees (no display, or the drawing display in
+    // memory) never keep it by themselves. A child process only keeps a command that
+    // waits for it, never the loop: those left running end with the program.
+    const bool windows_wait = QBengineservices != nullptr && QBscreen != nullptr && QBscreen->hasUserInterface() &&
+                              QBengineservices->hasOpenStacks();
+    const bool nothing_to_wait_for = QBnsockets == 0 && QBpending.count() == 0 && !windows_wait;
     if (QBwindowid == 0 && nothing_to_wait_for) {
       const int status = QBengineservices != nullptr ? QBengineservices->sendShutDown() : 0;
       QBquit = true;

@@ -38,9 +38,12 @@ class QBDispatchEngineServices final : public QBEngineServices {
 
   bool startFirstStack(const char* name) override {
     // Both live as long as the process: stacks, variables and pending messages
-    // refer to them until it ends. Without a window system the display is the plain
-    // one.
-    if (QBscreen == nullptr) QBscreen = new QBDisplay;
+    // refer to them until it ends. The platform's drawing display unless -u asks
+    // for none: script files get windows on it too.
+    if (QBscreen == nullptr) {
+      QBscreen = !QBnoui && QBmakescreen != nullptr ? QBmakescreen() : new QBDisplay;
+      if (QBscreen != nullptr && !QBscreen->open()) return false;
+    }
     if (QBdispatcher == nullptr) QBdispatcher = new QBDispatch;
     if (QBscreen == nullptr || QBdispatcher == nullptr) return false;
     return QBdispatcher->startup(name) == 0;

@@ -8,6 +8,7 @@
 #include "core/base/globals.h"
 #include "core/base/growarray.h"
 #include "core/base/qbstring.h"
+#include "core/display/globals.h"
 #include "core/script/globals.h"
 #include "core/script/handlercall.h"
 #include "core/script/handlerlist.h"
@@ -358,6 +359,15 @@ QBStack* QBStack::getMainStack() {
   // A main stack's owner is the home stack, which does not list it as a substack.
   if (owner != nullptr && in_ring(owner->substacks_, this)) return owner;
   return this;
+}
+
+QBFontMetrics* QBStack::resolveFont(uint16_t index) {
+  if (index >= font_count_) return nullptr;
+  QBStackFont& entry = fonts_[index];
+  if (entry.font == nullptr) {
+    entry.font = QBfontlist.getFont(entry.name != nullptr ? entry.name : "", entry.size, entry.style, false);
+  }
+  return entry.font;
 }
 
 bool QBStack::findOrAddFont(const char* name, uint16_t size, uint16_t style, uint16_t& index) {

@@ -467,6 +467,9 @@ class QBStack : public QBObject {
   // The font table.
   uint16_t getFontCount() const { return font_count_; }
   const QBStackFont* getFonts() const { return fonts_; }
+  // The font of entry `index` (below getFontCount), resolved through the font list on
+  // first use; null when memory ran out.
+  QBFontMetrics* resolveFont(uint16_t index);
   // The index of the entry with that name (any case), size and style, added when
   // missing; false when memory ran out or the table is full.
   bool findOrAddFont(const char* name, uint16_t size, uint16_t style, uint16_t& index);

@@ -1,6 +1,8 @@
 #include "objects/stack/stack_services.h"
 
+#include "core/display/globals.h"
 #include "objects/base/globals.h"
+#include "objects/base/textstyle.h"
 #include "objects/base/object_services.h"
 #include "objects/control/control.h"
 #include "objects/control/control_services.h"
@@ -11,6 +13,10 @@
 #include "objects/stack/stack.h"
 
 namespace {
+
+// The font of an object that no owner gives one.
+constexpr const char* kDefaultFontName = "helvetica";
+constexpr uint16_t kDefaultFontSize = 14;
 
 // The stack an object belongs to, or null when its chain ends elsewhere.
 QBStack* stack_of(const QBObject* object) {
@@ -44,11 +50,12 @@ class QBStackServices final : public QBObjectServices {
     name = entry.name != nullptr ? entry.name : "";
     size = entry.size;
     style = entry.style;
-    font = entry.font;
+    font = stack->resolveFont(font_index);
     return true;
   }
-  // The platform fonts are the dispatcher's font list, which resolves them on first use.
-  QBFontMetrics* getDefaultFont() override { return nullptr; }
+  QBFontMetrics* getDefaultFont() override {
+    return QBfontlist.getFont(kDefaultFontName, kDefaultFontSize, QB_STYLE_PLAIN, false);
+  }
   QBObject* getDefaultStack() override { return QBdefaultstack; }
   bool getLayer(QBObject* object, uint16_t& layer) override {
     layer = 0;

@@ -1,0 +1,57 @@
+// Fonts of the drawing display: faces found through fontconfig, glyphs rendered by
+// FreeType without anti-aliasing (one bit a pixel), so that every ink applies to text
+// and a text draws the same pixels on every run.
+#pragma once
+
+#include <cstdint>
+
+#include "core/display/font.h"
+
+class QBExecPoint;
+struct QBFontLibrary;
+
+// One rendered character: rows of bits, most significant bit first, placed `left`
+// pixels right of the pen and `top` pixels above the baseline.
+struct QBGlyph {
+  int32_t left = 0;
+  int32_t top = 0;
+  uint32_t width = 0;
+  uint32_t rows = 0;
+  uint32_t pitch = 0;  // bytes of one row
+  const uint8_t* bits = nullptr;  // borrowed from the block the glyph heads
+};
+
+class QBRasterFont final : public QBFontMetrics {
+ public:
+  ~QBRasterFont() override;
+
+  // The glyph of a byte of Windows-1252 text, rendered on first use; null when memory
+  // ran out or the face has nothing to draw for it.
+  const QBGlyph* glyph(uint8_t c);
+  // The face's family name (as fontconfig reports it).
+  const char* family() const { return family_; }
+
+  // Makes the font of a request: the name (its first 31 characters, up to a comma)
+  // when a face of that family exists, else its substitute, else DejaVu Sans. Null
+  // when no face at all can be loaded or memory ran out.
+  static QBRasterFont* make(const char* name, uint16_t size, uint16_t style, bool printer);
+
+ private:
+  QBRasterFont() = default;
+  bool load(const char* path, int index, uint32_t cell);
+
+  QBFontLibrary* library_ = nullptr;  // shared: released by the destructor
+  void* face_ = nullptr;              // the FreeType face, owned
+  char* family_ = nullptr;            // owned
+  QBGlyph* glyphs_[256] = {};         // owned blocks (glyph and bits), made on first use
+  bool rendered_[256] = {};           // the glyph of the byte was tried
+};
+
+// The text answers of fontNames (every family, sorted, one per line), fontSizes ("0":
+// every face scales) and fontStyles.
+bool raster_font_names(QBExecPoint& ep);
+bool raster_font_sizes(const char* family, QBExecPoint& ep);
+void raster_font_styles(QBExecPoint& ep);
+
+// The screen's cell height in pixels of a size in points: MulDiv(MulDiv(size, 7, 8), 96, 72).
+uint32_t raster_font_cell_height(uint16_t size);

@@ -1,0 +1,394 @@
+// The drawing display's images, regions, cursors, clipboard and colours.
+#include <algorithm>
+#include <cstring>
+
+#include "core/base/qbstring.h"
+#include "platform/raster/raster_display.h"
+
+namespace {
+
+// Texts on the clipboard end their lines with LF alone: CR LF and a lone CR both
+// become LF, so that no line break is lost.
+char* clipboard_text_copy(const char* text) {
+  const size_t length = strlen(text);
+  char* copy = static_cast<char*>(engine_malloc(length + 1));
+  if (copy == nullptr) return nullptr;
+  size_t n = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\r') {
+      copy[n++] = '\n';
+      if (i + 1 < length && text[i + 1] == '\n') ++i;
+    } else {
+      copy[n++] = text[i];
+    }
+  }
+  copy[n] = '\0';
+  return copy;
+}
+
+QBRasterRegion* region_of(QBRegion region) { return reinterpret_cast<QBRasterRegion*>(region); }
+
+// Adds the parts of `rect` outside `cut` to the region.
+bool append_difference(QBRasterRegion& out, const QBRectangle& rect, const QBRectangle& cut) {
+  const int32_t rx1 = rect.x + static_cast<int32_t>(rect.width);
+  const int32_t ry1 = rect.y + static_cast<int32_t>(rect.height);
+  const int32_t cx0 = std::max<int32_t>(rect.x, cut.x);
+  const int32_t cy0 = std::max<int32_t>(rect.y, cut.y);
+  const int32_t cx1 = std::min<int32_t>(rx1, cut.x + static_cast<int32_t>(cut.width));
+  const int32_t cy1 = std::min<int32_t>(ry1, cut.y + static_cast<int32_t>(cut.height));
+  if (cx0 >= cx1 || cy0 >= cy1) return out.append(rect);
+  auto piece = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (x0 >= x1 || y0 >= y1) return true;
+    return out.append(QBRectangle{static_cast<int16_t>(x0), static_cast<int16_t>(y0),
+                                  static_cast<uint16_t>(x1 - x0), static_cast<uint16_t>(y1 - y0)});
+  };
+  return piece(rect.x, rect.y, rx1, cy0) && piece(rect.x, cy1, rx1, ry1) && piece(rect.x, cy0, cx0, cy1) &&
+         piece(cx1, cy0, rx1, cy1);
+}
+
+// `from` without `cut`, into `out` (which may be neither).
+bool subtract_rect(const QBRasterRegion& from, const QBRectangle& cut, QBRasterRegion& out) {
+  out.count = 0;
+  for (uint32_t i = 0; i < from.count; ++i) {
+    if (!append_difference(out, from.rects[i], cut)) return false;
+  }
+  return true;
+}
+
+bool copy_region(const QBRasterRegion& from, QBRasterRegion& to) {
+  if (&from == &to) return true;
+  return to.assign(from.rects, from.count);
+}
+
+}  // namespace
+
+// Images: depth 32 holds the screen's pixels, depth 1 the bits most significant first.
+
+QBImageBuffer* QBRasterDisplay::createImage(uint16_t depth, uint16_t width, uint16_t height, bool clear,
+                                            uint8_t fill) {
+  if (depth == 0 || depth == 24) depth = 32;
+  return QBDisplay::createImage(depth, width, height, clear, fill);
+}
+
+QBImageBuffer* QBRasterDisplay::getImage(QBDrawable* drawable, int16_t x, int16_t y, uint16_t width,
+                                         uint16_t height) {
+  QBSurface* surface = drawable == nullptr ? root_ : surfaceOf(drawable);
+  if (surface == nullptr) return nullptr;
+  QBImageBuffer* image = QBDisplay::createImage(surface->depth, width, height, true, 0);
+  if (image == nullptr) return nullptr;
+  for (int32_t j = 0; j < height; ++j) {
+    const int32_t sy = y + j;
+    if (sy < 0 || sy >= surface->height) continue;
+    const uint32_t* row = surface->row(sy);
+    uint8_t* out = image->data + static_cast<size_t>(j) * image->bytes_per_line;
+    for (int32_t i = 0; i < width; ++i) {
+      const int32_t sx = x + i;
+      if (sx < 0 || sx >= surface->width) continue;
+      if (surface->depth == 1) {
+        if (row[sx] != 0) out[i / 8] = static_cast<uint8_t>(out[i / 8] | (0x80 >> (i % 8)));
+      } else {
+        memcpy(out + static_cast<size_t>(i) * 4, &row[sx], 4);
+      }
+    }
+  }
+  return image;
+}
+
+void QBRasterDisplay::putImage(QBDrawable* destination, QBImageBuffer* image, int16_t sx, int16_t sy, int16_t dx,
+                               int16_t dy, uint16_t width, uint16_t height) {
+  QBSurface* surface = surfaceOf(destination);
+  if (surface == nullptr || image == nullptr || image->data == nullptr) return;
+  const uint32_t bits = image->bits_per_pixel;
+  if (bits != 1 && bits != 8 && bits != 32) return;
+  for (int32_t j = 0; j < height; ++j) {
+    const int32_t from_y = sy + j;
+    const int32_t to_y = dy + j;
+    if (from_y < 0 || from_y >= image->height || to_y < 0 || to_y >= surface->height) continue;
+    const uint8_t* in = image->data + static_cast<size_t>(from_y) * image->bytes_per_line;
+    uint32_t* out = surface->row(to_y);
+    for (int32_t i = 0; i < width; ++i) {
+      const int32_t from_x = sx + i;
+      const int32_t to_x = dx + i;
+      if (from_x < 0 || from_x >= image->width || to_x < 0 || to_x >= surface->width) continue;
+      uint32_t value = 0;
+      if (bits == 1) {
+        value = (in[from_x / 8] >> (7 - from_x % 8)) & 1u;
+        if (surface->depth != 1) value = surface_bit_to_colour(value);
+      } else if (bits == 8) {
+        // An 8-bit image holds grey levels on this screen of direct colour.
+        value = in[from_x] * 0x010101u;
+        if (surface->depth == 1) value = surface_colour_to_bit(value);
+      } else {
+        memcpy(&value, in + static_cast<size_t>(from_x) * 4, 4);
+        value = surface->depth == 1 ? surface_colour_to_bit(value) : value & 0xFFFFFF;
+      }
+      out[to_x] = value;
+    }
+  }
+}
+
+void QBRasterDisplay::scaleImagePixmaps(QBDrawable* source, QBDrawable* mask, uint16_t width, uint16_t height,
+                                        const QBRectangle& destination) {
+  // The source (width x height) stretched by nearest neighbour onto the destination
+  // rectangle of the current drawable, through the scaled mask when there is one.
+  QBSurface* from = surfaceOf(source);
+  QBSurface* mask_surface = surfaceOf(mask);
+  if (from == nullptr || current_ == nullptr || width == 0 || height == 0 || destination.width == 0 ||
+      destination.height == 0) {
+    return;
+  }
+  const uint32_t plane = current_->planeMask();
+  for (int32_t j = 0; j < destination.height; ++j) {
+    const int32_t y = destination.y + j;
+    const int32_t fy = static_cast<int32_t>(static_cast<int64_t>(j) * height / destination.height);
+    if (fy >= from->height) continue;
+    const uint32_t* in = from->row(fy);
+    const uint32_t* mask_row = mask_surface != nullptr && fy < mask_surface->height ? mask_surface->row(fy) : nullptr;
+    forClipped(y, destination.x, destination.x + destination.width, [&](int32_t a, int32_t b) {
+      uint32_t* out = current_->row(y);
+      for (int32_t x = a; x < b; ++x) {
+        const int32_t fx = static_cast<int32_t>(static_cast<int64_t>(x - destination.x) * width / destination.width);
+        if (fx >= from->width) continue;
+        if (mask_surface != nullptr && (mask_row == nullptr || fx >= mask_surface->width || mask_row[fx] == 0)) {
+          continue;
+        }
+        uint32_t value = in[fx];
+        if (from->depth == 1 && current_->depth != 1) value = surface_bit_to_colour(value);
+        if (from->depth != 1 && current_->depth == 1) value = surface_colour_to_bit(value);
+        out[x] = value & plane;
+      }
+    });
+  }
+}
+
+QBImageBuffer* QBRasterDisplay::snapshot(const QBRectangle& rect, uint32_t window, const char*, const char*) {
+  // A window's pixels, or the screen's; an empty rectangle takes the whole window.
+  QBDrawable* from = root_;
+  if (window != 0 && !idToWindow(window, from)) return nullptr;
+  QBSurface* surface = surfaceOf(from);
+  if (surface == nullptr) return nullptr;
+  QBRectangle area = rect;
+  if (area.x == -1) area.x = area.y = 0;
+  if (area.width == 0 || area.height == 0) area = QBRectangle{0, 0, surface->width, surface->height};
+  const int32_t x0 = std::max<int32_t>(area.x, 0);
+  const int32_t y0 = std::max<int32_t>(area.y, 0);
+  const int32_t x1 = std::min<int32_t>(area.x + area.width, surface->width);
+  const int32_t y1 = std::min<int32_t>(area.y + area.height, surface->height);
+  if (x0 >= x1 || y0 >= y1) return nullptr;
+  return getImage(surface, static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<uint16_t>(x1 - x0),
+                  static_cast<uint16_t>(y1 - y0));
+}
+
+// Cursors: shapes are kept for the engine to hand back; nothing shows them.
+
+QBCursor QBRasterDisplay::createCursor(QBDrawable* image, QBDrawable* mask, int16_t hot_x, int16_t hot_y,
+                                       const QBColor&, const QBColor&) {
+  auto* cursor = new QBRasterCursor;
+  QBSurface* surface = surfaceOf(image);
+  if (cursor != nullptr) {
+    cursor->width = surface != nullptr ? surface->width : 0;
+    cursor->height = surface != nullptr ? surface->height : 0;
+    cursor->hot_x = hot_x;
+    cursor->hot_y = hot_y;
+  }
+  // The two pixmaps are the display's to free.
+  freePixmap(image);
+  freePixmap(mask);
+  return cursor != nullptr ? static_cast<QBCursor>(reinterpret_cast<uintptr_t>(cursor)) : QBCursor::none;
+}
+
+void QBRasterDisplay::freeCursor(QBCursor cursor) {
+  if (cursor == QBCursor::none) return;
+  for (QBCursor& entry : cursors_) {
+    if (entry == cursor) entry = QBCursor::none;
+  }
+  delete reinterpret_cast<QBRasterCursor*>(cursor);
+}
+
+void QBRasterDisplay::resetCursors() {
+  // Every entry a 16 x 16 shape of its own, its hot spot in the middle.
+  for (uint16_t id = 0; id < kCursorCount; ++id) {
+    if (cursors_[id] != QBCursor::none) continue;
+    auto* cursor = new QBRasterCursor;
+    if (cursor == nullptr) continue;
+    cursor->width = 16;
+    cursor->height = 16;
+    cursor->hot_x = 8;
+    cursor->hot_y = 8;
+    cursors_[id] = static_cast<QBCursor>(reinterpret_cast<uintptr_t>(cursor));
+  }
+}
+
+void QBRasterDisplay::setCursor(QBDrawable* window, QBCursor cursor) {
+  QBSurface* surface = surfaceOf(window);
+  if (surface != nullptr && surface->kind == QB_DRAWABLE_WINDOW) surface->cursor = cursor;
+}
+
+// Regions.
+
+QBRegion QBRasterDisplay::createRegion() {
+  auto* region = new QBRasterRegion;
+  return region != nullptr ? static_cast<QBRegion>(reinterpret_cast<uintptr_t>(region)) : QBRegion::none;
+}
+
+void QBRasterDisplay::destroyRegion(QBRegion region) { delete region_of(region); }
+
+void QBRasterDisplay::unionRectWithRegion(const QBRectangle& rect, QBRegion source, QBRegion result) {
+  QBRasterRegion* from = region_of(source);
+  QBRasterRegion* to = region_of(result);
+  if (to == nullptr) return;
+  QBRasterRegion made;
+  if (from != nullptr && !subtract_rect(*from, rect, made)) return;
+  if (!made.append(rect)) return;
+  copy_region(made, *to);
+}
+
+void QBRasterDisplay::subtractRegion(QBRegion region, QBRegion subtract, QBRegion result) {
+  QBRasterRegion* from = region_of(region);
+  QBRasterRegion* cut = region_of(subtract);
+  QBRasterRegion* to = region_of(result);
+  if (from == nullptr || to == nullptr) return;
+  QBRasterRegion left;
+  if (!copy_region(*from, left)) return;
+  QBRasterRegion next;
+  for (uint32_t i = 0; cut != nullptr && i < cut->count; ++i) {
+    if (!subtract_rect(left, cut->rects[i], next) || !copy_region(next, left)) return;
+  }
+  copy_region(left, *to);
+}
+
+void QBRasterDisplay::setClipRegion(QBRegion region) {
+  QBRasterRegion* from = region_of(region);
+  if (from == nullptr) {
+    clipped_ = false;
+    return;
+  }
+  clipped_ = true;
+  if (!copy_region(*from, clip_)) clip_.count = 0;
+}
+
+void QBRasterDisplay::setClipRegionAt(QBRegion region, int16_t x, int16_t y) {
+  QBRasterRegion* from = region_of(region);
+  if (from == nullptr) return;
+  // The region moves by the difference from where it was last put.
+  const int32_t ddx = x - region_x_;
+  const int32_t ddy = y - region_y_;
+  for (uint32_t i = 0; i < from->count; ++i) {
+    from->rects[i].x = static_cast<int16_t>(from->rects[i].x + ddx);
+    from->rects[i].y = static_cast<int16_t>(from->rects[i].y + ddy);
+  }
+  region_x_ = x;
+  region_y_ = y;
+  setClipRegion(region);
+}
+
+QBRegion QBRasterDisplay::maskToRegion(QBDrawable* mask) {
+  QBSurface* surface = surfaceOf(mask);
+  if (surface == nullptr) return QBRegion::none;
+  QBRegion made = createRegion();
+  QBRasterRegion* region = region_of(made);
+  if (region == nullptr) return QBRegion::none;
+  // Every run of set pixels of a row becomes a rectangle one pixel high.
+  for (int32_t y = 0; y < surface->height; ++y) {
+    const uint32_t* row = surface->row(y);
+    int32_t x = 0;
+    while (x < surface->width) {
+      const auto set = [&](int32_t at) {
+        return surface->depth == 1 ? row[at] != 0 : surface_colour_to_bit(row[at]) != 0;
+      };
+      while (x < surface->width && !set(x)) ++x;
+      const int32_t start = x;
+      while (x < surface->width && set(x)) ++x;
+      if (x > start && !region->append(QBRectangle{static_cast<int16_t>(start), static_cast<int16_t>(y),
+                                                   static_cast<uint16_t>(x - start), 1})) {
+        destroyRegion(made);
+        return QBRegion::none;
+      }
+    }
+  }
+  return made;
+}
+
+// The clipboard, held in the process.
+
+QBClipboardType QBRasterDisplay::getClipboardType(QBDrawable*) {
+  if (clipboard_text_ != nullptr) return QB_CLIPBOARD_TEXT;
+  if (clipboard_image_ != nullptr) return QB_CLIPBOARD_IMAGE;
+  return QB_CLIPBOARD_EMPTY;
+}
+
+char* QBRasterDisplay::getClipboardText(QBDrawable*, bool) {
+  return clipboard_text_copy(clipboard_text_ != nullptr ? clipboard_text_ : "");
+}
+
+bool QBRasterDisplay::ownsClipboard(QBDrawable*) { return clipboard_text_ != nullptr || clipboard_image_ != nullptr; }
+
+bool QBRasterDisplay::setClipboard(QBDrawable*, bool image, char* data) {
+  if (data == nullptr) return false;
+  engine_delete(clipboard_text_);
+  engine_delete(clipboard_image_);
+  clipboard_text_ = nullptr;
+  clipboard_image_ = nullptr;
+  if (image) {
+    clipboard_image_ = data;
+    return true;
+  }
+  clipboard_text_ = clipboard_text_copy(data);
+  engine_delete(data);
+  return clipboard_text_ != nullptr;
+}
+
+void QBRasterDisplay::clearClipboard(QBDrawable*) {
+  engine_delete(clipboard_text_);
+  engine_delete(clipboard_image_);
+  clipboard_text_ = nullptr;
+  clipboard_image_ = nullptr;
+}
+
+// Colours of a direct-colour screen: every colour is its own pixel, nothing is
+// allocated and nothing is freed.
+
+bool QBRasterDisplay::allocColorCell(QBColor& color) {
+  color.pixel = (static_cast<uint32_t>(color.red >> 8) << 16) | (static_cast<uint32_t>(color.green >> 8) << 8) |
+                static_cast<uint32_t>(color.blue >> 8);
+  return true;
+}
+
+void QBRasterDisplay::lookupColor(QBColor& color) { queryColor(color, true); }
+
+void QBRasterDisplay::getPaletteEntry(uint16_t index, QBColor& color) {
+  // The 256 colours of a palette screen: ten system colours, the 6 x 6 x 6 cube (blue
+  // fastest), a grey ramp and ten system colours more.
+  static constexpr uint32_t kLow[10] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080,
+                                        0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0};
+  static constexpr uint32_t kHigh[10] = {0xFFF6F0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00,
+                                         0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  static constexpr uint32_t kLevels[6] = {0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF};
+  uint32_t pixel = 0;
+  if (index < 10) {
+    pixel = kLow[index];
+  } else if (index < 226) {
+    const uint32_t cube = index - 10u;
+    pixel = (kLevels[cube / 36] << 16) | (kLevels[cube / 6 % 6] << 8) | kLevels[cube % 6];
+  } else if (index < 246) {
+    pixel = (0x10u + (index - 226u) * 0x0Cu) * 0x010101u;
+  } else if (index < 256) {
+    pixel = kHigh[index - 246];
+  }
+  color.pixel = pixel;
+  queryColor(color, true);
+}
+
+bool QBRasterDisplay::allocNearestColor(QBColor& color, bool) { return allocColorCell(color); }
+
+void QBRasterDisplay::allocColor(QBColor& color, bool) { allocColorCell(color); }
+
+void QBRasterDisplay::freeColor(const QBColor&) {}
+
+void QBRasterDisplay::queryColor(QBColor& color, bool) {
+  const uint32_t pixel = color.pixel & 0xFFFFFF;
+  color.red = static_cast<uint16_t>(((pixel >> 16) & 0xFF) * 257);
+  color.green = static_cast<uint16_t>(((pixel >> 8) & 0xFF) * 257);
+  color.blue = static_cast<uint16_t>((pixel & 0xFF) * 257);
+  color.flags = QB_COLOR_ALL;
+}
