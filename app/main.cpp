@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   dispatch_connect_engine();
   media_connect_services();
   os_watch_interrupt();
+  os_ignore_write_signals();
   if (!engine_startup(argc, argv, os_environment(), nullptr)) {
     fflush(stdout);
     fprintf(stderr, "%s: Initialization Error\n", QBcmdname != nullptr ? QBcmdname : "qb");

@@ -48,3 +48,7 @@ bool os_peek_interrupt();
 // handler ran cannot stop the next; a nested event's end gives back the press of the
 // event it interrupted (true), which then waits as if just made.
 void os_set_interrupt(bool pending);
+// A write past the file-size limit or to a closed pipe fails with its error instead of
+// ending the program (the system's signals for them are ignored; the children the
+// engine starts get them back). Nothing to do on Windows.
+void os_ignore_write_signals();

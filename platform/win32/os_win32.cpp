@@ -96,6 +96,8 @@ BOOL WINAPI on_console_control(DWORD kind) {
 
 }  // namespace
 
+void os_ignore_write_signals() {}
+
 void os_watch_interrupt() { SetConsoleCtrlHandler(on_console_control, TRUE); }
 
 bool os_take_interrupt() { return InterlockedExchange(&interrupt_pending, 0) != 0; }
