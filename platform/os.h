@@ -22,6 +22,9 @@ double os_seconds();
 void os_sync_time();
 
 uint32_t os_process_id();
+// The machine stack the calling thread may use from this frame on, in bytes (the
+// main thread's stack limit where the system keeps one).
+uint64_t os_stack_room();
 
 // Advice on a block of `size` bytes at `block` whose contents are done with and that
 // is about to be filled whole (a read of a whole file): the system may back it with

@@ -23,7 +23,7 @@ constexpr QBString kShutDown{"shutDown", 8};
 class QBDispatchEngineServices final : public QBEngineServices {
  public:
   void recordHost(const char* stackBase, const QBExternalEntry* externals) override {
-    QBstackbase = stackBase;
+    object_record_stack_base(stackBase);
     QBexternaltable = externals;
   }
 
