@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   os_watch_interrupt();
   os_watch_signals();
   QBmakescreen = make_raster_display;
+  os_ignore_write_signals();
   if (!engine_startup(argc, argv, os_environment(), nullptr)) {
     fflush(stdout);
     // The usage was what the words asked for, not a failed start.
@@ -38,7 +39,9 @@ int main(int argc, char** argv) {
   }
   const int loop = engine_main_loop();
   const int32_t status = engine_shutdown(loop);
-  fflush(stdout);
+  // Output that never reached its reader is a failure whatever quit said.
+  const bool lost = fflush(stdout) != 0 || ferror(stdout) != 0;
   os_finish_end_request();
-  return static_cast<int>(status & 0xff);
+  const int code = static_cast<int>(status & 0xff);
+  return lost && code == 0 ? 1 : code;
 }

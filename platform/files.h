@@ -13,6 +13,17 @@ bool os_is_read_only(const char* path);
 bool os_delete_file(const char* path);
 // Renames a file; a file of the new name must not exist. True on success.
 bool os_rename(const char* from, const char* to);
+// Renames `from` over `to` in one step, replacing a file of that name: the name gives
+// the old file or the new one, never neither, and the change is on the disk when it
+// returns true.
+bool os_replace_file(const char* from, const char* to);
+// The file that `path` names once every symbolic link on the way is followed, owned by
+// the caller (engine allocator): a copy of the path when it is no link (always on
+// Windows) or its target does not exist; null when memory ran out.
+char* os_link_target(const char* path);
+// Gives the file `to` the permission bits and the owner and group of the file `from`,
+// as far as the process may change them. True when the permission bits were set.
+bool os_copy_file_info(const char* from, const char* to);
 
 // The current folder with "/" separators, owned by the caller (engine allocator);
 // null when it cannot be read or memory ran out.

@@ -22,6 +22,9 @@ double os_seconds();
 void os_sync_time();
 
 uint32_t os_process_id();
+// The machine stack the calling thread may use from this frame on, in bytes (the
+// main thread's stack limit where the system keeps one).
+uint64_t os_stack_room();
 
 // Text written in text mode ends its lines with CR LF on this platform (Windows);
 // elsewhere a line feed is written as it is.
@@ -66,3 +69,7 @@ bool os_end_requested();
 // After shutdown, ends the program as the request to end would have (the default
 // action of the signal), so that its parent sees how it ended.
 void os_finish_end_request();
+// A write past the file-size limit or to a closed pipe fails with its error instead of
+// ending the program (the system's signals for them are ignored; the children the
+// engine starts get them back). Nothing to do on Windows.
+void os_ignore_write_signals();

@@ -54,8 +54,9 @@ struct QBStream : QBAllocated {
 // Size of the write buffer of a buffered stream.
 constexpr uint32_t kStreamBufferSize = 64 * 1024;
 
-// Opens `path` with mode "rb", "wb", "r+b" (read and write, created when missing) or
-// "ab" (written from the end; created when missing). A "rb" file is mapped whole
+// Opens `path` with mode "rb", "wb", "wxb" (created new: fails when the name exists),
+// "r+b" (read and write, created when missing) or "ab" (written from the end; created
+// when missing). A "rb" file is mapped whole
 // when `map_allowed` is set, QBusemmap is set and the file can be mapped. `device`
 // opens a device (port or terminal): never created, truncated or mapped; on Windows a
 // name ending in ":" is a device too, and a serial port is set up from the

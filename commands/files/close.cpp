@@ -87,10 +87,20 @@ QBExecStatus QBClose::exec(QBExecPoint& ep) {
   if (kind_ == QB_KIND_PROCESS) {
     uint16_t index = 0;
     const bool found = io_find_process(name, index);
-    if (found) io_close_process(index);
-    set_io_result(found ? nullptr : kProcessNotOpen);
+    const bool closed = !found || io_close_process(index);
+    set_io_result(!found ? kProcessNotOpen : closed ? nullptr : kWriteError);
   } else {
-    set_io_result(io_close_open_file(name) ? nullptr : kFileNotOpen);
+    switch (io_close_open_file(name)) {
+      case QB_CLOSE_OK:
+        set_io_result(nullptr);
+        break;
+      case QB_CLOSE_NOT_OPEN:
+        set_io_result(kFileNotOpen);
+        break;
+      case QB_CLOSE_WRITE_FAILED:
+        set_io_result(kWriteError);
+        break;
+    }
   }
   engine_delete(name);
   return QB_EXEC_NORMAL;

@@ -14,6 +14,7 @@
 
 const char kFileNotOpen[] = "file is not open";
 const char kProcessNotOpen[] = "process is not open";
+const char kWriteError[] = "error writing file";
 const char kSeekError[] = "error seeking in file";
 const char kEof[] = "eof";
 

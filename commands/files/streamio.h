@@ -59,6 +59,7 @@ bool unit_is_number(uint32_t unit);
 // The result texts.
 extern const char kFileNotOpen[];
 extern const char kProcessNotOpen[];
+extern const char kWriteError[];
 extern const char kSeekError[];
 extern const char kEof[];
 

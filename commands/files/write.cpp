@@ -28,7 +28,6 @@ constexpr uint16_t kAt = 3;  // "at" of the main table
 // An interrupted wait for a child to read.
 
 const char kNotOpenForWrite[] = "file is not open for write";
-const char kWriteError[] = "error writing file";
 const char kProcessNotOpenForWrite[] = "process is not open for write";
 
 // A number truncated toward zero into 64 bits, saturated at the ends.

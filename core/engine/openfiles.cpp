@@ -17,21 +17,25 @@ QBStream* QBstderr = nullptr;
 
 namespace {
 
-// A write-only file is cut after what was written unless it was repositioned.
-void close_record(QBOpenFile& record) {
+// A write-only file is cut after what was written unless it was repositioned. False
+// when written bytes did not reach the file.
+bool close_record(QBOpenFile& record) {
+  bool ok = true;
   if (record.read == nullptr) {
     QBStream* out = record.write;
-    if (out != nullptr && (out->flags & QB_STREAM_WRITTEN) != 0 && (out->flags & QB_STREAM_REPOSITIONED) == 0) {
-      os_truncate_file(out);
+    if (out != nullptr && (out->flags & QB_STREAM_WRITTEN) != 0 && (out->flags & QB_STREAM_REPOSITIONED) == 0 &&
+        os_truncate_file(out) != QB_IO_NORMAL) {
+      ok = false;
     }
-    os_close_file(record.write);
+    ok = os_close_file(record.write) == QB_IO_NORMAL && ok;
   } else {
     if (record.write == record.read) record.write = nullptr;
-    os_close_file(record.read);
-    os_close_file(record.write);
+    ok = os_close_file(record.read) == QB_IO_NORMAL;
+    ok = os_close_file(record.write) == QB_IO_NORMAL && ok;
   }
   engine_delete(record.name);
   record.name = nullptr;
+  return ok;
 }
 
 }  // namespace
@@ -74,15 +78,15 @@ bool io_add_open_file(const QBOpenFile& record) {
   return true;
 }
 
-bool io_close_open_file(const char* name) {
+QBCloseStatus io_close_open_file(const char* name) {
   uint16_t index = 0;
-  if (!io_find_open_file(name, index)) return false;
-  close_record(QBopenfiles[index]);
+  if (!io_find_open_file(name, index)) return QB_CLOSE_NOT_OPEN;
+  const bool closed = close_record(QBopenfiles[index]);
   memmove(QBopenfiles + index, QBopenfiles + index + 1,
           (static_cast<size_t>(QBnopenfiles) - index - 1) * sizeof(QBOpenFile));
   --QBnopenfiles;
   ++QBopenfilesstamp;
-  return true;
+  return closed ? QB_CLOSE_OK : QB_CLOSE_WRITE_FAILED;
 }
 
 void io_close_all_open_files() {
@@ -95,10 +99,11 @@ void io_close_all_open_files() {
 
 namespace {
 
-void close_process_streams(QBProcess& record) {
+bool close_process_streams(QBProcess& record) {
   os_close_file(record.read);
-  os_close_file(record.write);
+  const bool closed = os_close_file(record.write) == QB_IO_NORMAL;
   record.mode = QB_OPEN_NEITHER;
+  return closed;
 }
 
 void remove_process(uint16_t index) {
@@ -160,8 +165,8 @@ void io_check_processes() {
   }
 }
 
-void io_close_process(uint16_t index) {
-  if (index < QBnprocesses) close_process_streams(QBprocesses[index]);
+bool io_close_process(uint16_t index) {
+  return index >= QBnprocesses || close_process_streams(QBprocesses[index]);
 }
 
 void io_close_all_processes() {

@@ -52,9 +52,14 @@ bool io_add_open_file(const QBOpenFile& record);
 // Closes the newest file of that name: a file without a read stream closes its write
 // stream, first cutting the file at its position when it was written and not
 // repositioned; otherwise the read stream (for update also the write stream) closes.
-// The record leaves the table, the later ones keeping their order. False when no
-// file has that name.
-bool io_close_open_file(const char* name);
+// The record leaves the table, the later ones keeping their order, also when the
+// written bytes could not all be handed to the file.
+enum QBCloseStatus : int {
+  QB_CLOSE_OK = 0,
+  QB_CLOSE_NOT_OPEN = 1,      // no file has that name
+  QB_CLOSE_WRITE_FAILED = 2,  // closed, but what was written did not all reach the file
+};
+QBCloseStatus io_close_open_file(const char* name);
 // Closes every open file (the end of the run, and engine resets).
 void io_close_all_open_files();
 
@@ -72,8 +77,8 @@ void io_check_processes();
 // ended stays a zombie while the script looks elsewhere.
 void io_note_ended_processes();
 // Closes the streams of process `index` (it no longer reads or writes); its record
-// goes once the process has ended.
-void io_close_process(uint16_t index);
+// goes once the process has ended. False when closing its input reported a failure.
+bool io_close_process(uint16_t index);
 // Closes every process's streams and ends the processes still running (the end of
 // the run, and engine resets).
 void io_close_all_processes();

@@ -49,7 +49,7 @@ constexpr uint32_t kKeptBuffer = 16384;
 }  // namespace
 
 QBHandler::Frame* QBHandler::frameFor(uint64_t n) {
-  const uint32_t depth = static_cast<uint16_t>(running_);
+  const uint32_t depth = running_;
   if (depth >= frames_capacity_) {
     const uint64_t wanted = std::max<uint64_t>(uint64_t{depth} + 1, uint64_t{frames_capacity_} * 2);
     if (!util_grow_array(frames_, frames_capacity_, wanted)) return nullptr;
@@ -439,7 +439,7 @@ bool QBHandlerActivation::bind(QBExecPoint& ep, QBParameter* params) {
   QBHandler& handler = handler_;
   uint32_t actual = 0;
   for (QBParameter* p = params; p != nullptr && actual <= UINT16_MAX; p = p->next) ++actual;
-  const uint32_t depth = static_cast<uint16_t>(handler.running_);
+  const uint32_t depth = handler.running_;
   QBHandler::Frame* frame = depth < handler.frames_capacity_ ? handler.frames_[depth] : nullptr;
   // The common call: no key to skip, no locals, and the frame an earlier call at
   // this depth made has a slot for every parameter.
@@ -489,7 +489,7 @@ bool QBHandlerActivation::bindAll(QBExecPoint& ep, QBParameter* params) {
   const uint64_t n = handler.formal_count_ > bind_count ? handler.formal_count_ : bind_count;
   if (actual > UINT16_MAX || n > UINT16_MAX) return false;
   // The frame this depth already has serves again when it has room.
-  const uint32_t depth = static_cast<uint16_t>(handler.running_);
+  const uint32_t depth = handler.running_;
   QBHandler::Frame* frame = depth < handler.frames_capacity_ ? handler.frames_[depth] : nullptr;
   if (frame == nullptr || n > frame->slots || handler.locals_count_ > frame->liveLocalsCapacity) {
     frame = handler.frameFor(n);

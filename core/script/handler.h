@@ -167,7 +167,7 @@ class QBHandler : public QBAllocated {
   uint16_t locals_count_ = 0;
   uint16_t formal_count_ = 0;
   uint16_t constants_count_ = 0;
-  int16_t running_ = 0;
+  uint32_t running_ = 0;  // calls of this handler running now, nested
   int16_t first_line_ = 0;
   int16_t end_line_ = 0;
   QBString name_;                       // borrowed from the script text

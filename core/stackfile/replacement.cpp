@@ -1,12 +1,17 @@
-// Replacing a file through its "~" backup.
+// Replacing a file by renaming a complete new one over it.
 #include "core/stackfile/replacement.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/os.h"
 #include "platform/stream.h"
 
 namespace {
+
+// Fresh names tried before giving up: another program may hold a few of them.
+constexpr int kFreshNameTries = 100;
 
 char* copy_with_suffix(const char* text, const char* suffix) {
   const size_t n = strlen(text);
@@ -31,66 +36,71 @@ uint32_t permissions_from_mask(uint32_t mask) {
 }  // namespace
 
 QBFileReplacement::~QBFileReplacement() {
-  if (path_ != nullptr) undo();
+  if (target_ != nullptr) undo();
 }
 
 QBReplaceStatus QBFileReplacement::begin(const char* path) {
-  if (path_ != nullptr) undo();
-  path_ = copy_with_suffix(path, "");
-  backup_ = copy_with_suffix(path, "~");
-  if (path_ == nullptr || backup_ == nullptr) {
-    clear();
-    return QB_REPLACE_NO_MEMORY;
-  }
-  if (os_exists(path_, true)) {
-    if (os_exists(backup_, true)) os_delete_file(backup_);
-    if (!os_rename(path_, backup_)) {
+  if (target_ != nullptr) undo();
+  target_ = os_link_target(path);
+  if (target_ == nullptr) return QB_REPLACE_NO_MEMORY;
+  // The process id keeps two engines saving the same file apart; the counter an
+  // earlier save's leftover.
+  static uint32_t counter = 0;
+  for (int attempt = 0; attempt < kFreshNameTries; ++attempt) {
+    char suffix[48];
+    snprintf(suffix, sizeof suffix, ".%u-%u.new", static_cast<unsigned>(os_process_id()), ++counter);
+    fresh_ = copy_with_suffix(target_, suffix);
+    if (fresh_ == nullptr) {
       clear();
-      return QB_REPLACE_BACKUP_FAILED;
+      return QB_REPLACE_NO_MEMORY;
     }
-    backed_up_ = true;
+    stream_ = os_open_file(fresh_, "wxb", false, false, 0);
+    if (stream_ != nullptr) return QB_REPLACE_OK;
+    const bool taken = os_exists(fresh_, true) || os_exists(fresh_, false);
+    engine_delete(fresh_);
+    fresh_ = nullptr;
+    if (!taken) break;
   }
-  stream_ = os_open_file(path_, "wb", false, false, 0);
-  if (stream_ == nullptr) {
-    undo();
-    return QB_REPLACE_OPEN_FAILED;
-  }
-  created_ = true;
-  return QB_REPLACE_OK;
+  clear();
+  return QB_REPLACE_OPEN_FAILED;
 }
 
 QBReplaceStatus QBFileReplacement::commit() {
-  if (path_ == nullptr || stream_ == nullptr) return QB_REPLACE_WRITE_FAILED;
+  if (target_ == nullptr || stream_ == nullptr) return QB_REPLACE_WRITE_FAILED;
   const bool flushed = os_flush_file(stream_) == QB_IO_NORMAL;
   const bool closed = os_close_file(stream_) == QB_IO_NORMAL;
   if (!flushed || !closed) {
     undo();
     return QB_REPLACE_WRITE_FAILED;
   }
-  const uint32_t mask = os_set_umask(0);
-  os_set_umask(mask);
-  // The data is safe by now: permissions that cannot be set do not undo the save.
-  os_set_permissions(path_, permissions_from_mask(mask));
-  if (backed_up_) os_delete_file(backup_);
+  // Permissions that cannot be set do not stop the save: the data matters more.
+  if (!os_exists(target_, true) || !os_copy_file_info(target_, fresh_)) {
+    const uint32_t mask = os_set_umask(0);
+    os_set_umask(mask);
+    os_set_permissions(fresh_, permissions_from_mask(mask));
+  }
+  if (!os_replace_file(fresh_, target_)) {
+    undo();
+    return QB_REPLACE_WRITE_FAILED;
+  }
+  char* backup = copy_with_suffix(target_, "~");
+  if (backup != nullptr && os_exists(backup, true)) os_delete_file(backup);
+  engine_delete(backup);
   clear();
   return QB_REPLACE_OK;
 }
 
 void QBFileReplacement::undo() {
-  if (path_ == nullptr) return;
+  if (target_ == nullptr) return;
   if (stream_ != nullptr) os_close_file(stream_);
-  if (created_) os_delete_file(path_);
-  // When the rename back fails the backup stays: the old data is never deleted.
-  if (backed_up_) os_rename(backup_, path_);
+  if (fresh_ != nullptr) os_delete_file(fresh_);
   clear();
 }
 
 void QBFileReplacement::clear() {
-  engine_delete(path_);
-  engine_delete(backup_);
-  path_ = nullptr;
-  backup_ = nullptr;
+  engine_delete(target_);
+  engine_delete(fresh_);
+  target_ = nullptr;
+  fresh_ = nullptr;
   stream_ = nullptr;
-  backed_up_ = false;
-  created_ = false;
 }

@@ -1,8 +1,10 @@
-// QBFileReplacement: replacing a file so that the previous one is never lost. The old
-// file becomes its "~" backup, the new one is written in its place, flushed and
-// closed with every status checked, and only then the backup goes. Any failure, and
-// a replacement dropped before it was committed, deletes the new file and renames the
-// backup back; when even that fails the backup stays where it is.
+// QBFileReplacement: replacing a file so that the previous one is never lost. The new
+// file is written beside the old one under a fresh name, flushed to the disk and
+// closed with every status checked, given the old file's permissions and owner, and
+// only then renamed over it in one step: whatever interrupts a save, the name holds
+// either the old file or the new one, whole. A link is replaced at its target, so
+// the link stays. Any failure, and a replacement dropped before it was committed,
+// deletes the new file and leaves the old one as it was.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +15,9 @@ struct QBStream;
 
 enum QBReplaceStatus : int {
   QB_REPLACE_OK = 0,
-  QB_REPLACE_BACKUP_FAILED = 1,  // the old file could not be moved to its backup
-  QB_REPLACE_OPEN_FAILED = 2,    // the new file could not be created
-  QB_REPLACE_WRITE_FAILED = 3,   // a write, the flush or the close failed
-  QB_REPLACE_NO_MEMORY = 4,
+  QB_REPLACE_OPEN_FAILED = 1,   // the new file could not be created
+  QB_REPLACE_WRITE_FAILED = 2,  // a write, the flush, the close or the rename failed
+  QB_REPLACE_NO_MEMORY = 3,
 };
 
 class QBFileReplacement {
@@ -27,25 +28,24 @@ class QBFileReplacement {
   // An unfinished replacement is undone.
   ~QBFileReplacement();
 
-  // Moves an existing file at `path` to "path~" (an older backup is deleted first)
-  // and opens `path` for writing. A backup left by an earlier run is kept when there
-  // is no file to replace it with.
+  // Creates the new file beside the file `path` names (through its links) and opens
+  // it for writing.
   QBReplaceStatus begin(const char* path);
   // The new file while the replacement runs; null otherwise.
   QBStream* stream() const { return stream_; }
-  // Flushes and closes the new file; when both succeed the file gets the permissions
-  // of a new file under the file-creation mask (readable ones also executable) and
-  // the backup is deleted. Otherwise the replacement is undone.
+  // Flushes and closes the new file; when both succeed it takes the old file's
+  // permissions and owner (a file that did not exist gets those of a new file under
+  // the file-creation mask, readable ones also executable), replaces it, and a "~"
+  // backup of the name left by an earlier save goes. Otherwise the replacement is
+  // undone.
   QBReplaceStatus commit();
-  // Closes and deletes the new file and renames the backup back.
+  // Closes and deletes the new file.
   void undo();
 
  private:
   void clear();
 
-  char* path_ = nullptr;      // owned
-  char* backup_ = nullptr;    // owned: path_ followed by "~"
+  char* target_ = nullptr;    // owned: the file replaced, links followed
+  char* fresh_ = nullptr;     // owned: the new file's name while it is written
   QBStream* stream_ = nullptr;  // owned while the replacement runs
-  bool backed_up_ = false;    // the old file is at backup_
-  bool created_ = false;      // the new file exists at path_
 };

@@ -788,7 +788,9 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     case QB_GP_RECURSIONLIMIT: {
       uint32_t value;
       if (!ep.getUInt32(value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
+      // Never more than the machine stack holds, nor less than is in use already.
       const uint32_t used = stack_in_use();
+      if (value > QBrecursioncap) value = QBrecursioncap;
       QBrecursionlimit = value < used ? used : value;
       return 1;
     }

@@ -3,6 +3,7 @@
 #include "objects/base/moves.h"
 #include "objects/base/object.h"
 #include "objects/base/patterns.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ double QBmovelocktime = 0;
 bool QBcheckstack = kStartCheckStack;
 const char* QBstackbase = nullptr;
 uint32_t QBrecursionlimit = kStartRecursionLimit;
+uint32_t QBrecursioncap = UINT32_MAX;
 QBObjectServices* QBobjectservices = nullptr;
 QBPatternlist* QBpatterns = nullptr;
 QBColor QBaccentcolor = kStartHighlight;
@@ -76,6 +78,7 @@ void reset_object_globals() {
   QBcheckstack = kStartCheckStack;
   QBstackbase = nullptr;
   QBrecursionlimit = kStartRecursionLimit;
+  QBrecursioncap = UINT32_MAX;
   QBobjectservices = nullptr;
   QBPatternlist::clear();
   QBaccentcolor = kStartHighlight;
@@ -88,4 +91,15 @@ void reset_object_globals() {
   QBtracereturn = false;
   QBdebugdepth = 0;
   QBdebugwindow = nullptr;
+}
+
+void object_record_stack_base(const char* base) {
+  QBstackbase = base;
+  // Room for what the last call does before the next call looks: its statements,
+  // expressions nested as deep as the parser allows, and the system's own calls.
+  constexpr uint64_t kMargin = uint64_t{1} << 20;
+  const uint64_t room = os_stack_room();
+  const uint64_t cap = room > 2 * kMargin ? room - kMargin : room / 2;
+  QBrecursioncap = cap > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(cap);
+  if (QBrecursionlimit > QBrecursioncap) QBrecursionlimit = QBrecursioncap;
 }

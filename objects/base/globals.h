@@ -57,7 +57,12 @@ extern bool QBcheckstack;            // the guard is active
 extern const char* QBstackbase;      // an address on the machine stack taken at start-up;
                                      // null until then, and the guard waits for it
 extern uint32_t QBrecursionlimit;    // recursionLimit: bytes of machine stack a message may use
+extern uint32_t QBrecursioncap;      // the most recursionLimit may be: the machine stack there
+                                     // is at start-up, less room for the last call
 
+// Notes the machine stack at start-up (`base`, an address in the start-up frame):
+// the guard measures from it, and recursionLimit is capped at what the stack holds.
+void object_record_stack_base(const char* base);
 // Services of the stacks and images (lookups by id, pattern pixmaps).
 extern QBObjectServices* QBobjectservices;  // borrowed from the stack layer; null until it is installed
 

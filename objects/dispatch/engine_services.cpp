@@ -25,7 +25,7 @@ constexpr QBString kSignal = "signal"_qb;
 class QBDispatchEngineServices final : public QBEngineServices {
  public:
   void recordHost(const char* stackBase, const QBExternalEntry* externals) override {
-    QBstackbase = stackBase;
+    object_record_stack_base(stackBase);
     QBexternaltable = externals;
   }
 

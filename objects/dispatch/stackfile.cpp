@@ -1,5 +1,5 @@
 // Stack files: reading one (or running a script file given in its place), loading by
-// name, saving through a "~" backup, and the dispatcher's start-up.
+// name, saving beside the old file and renaming over it, and the dispatcher's start-up.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -33,7 +33,6 @@ constexpr char kCorrupted[] = "stack is corrupted, check for ~ backup file";
 constexpr char kNotAStack[] = "file is not a stack";
 constexpr char kNoFileName[] = "stack does not have a filename";
 constexpr char kNoPermission[] = "can't open stack file, no permission";
-constexpr char kNoBackup[] = "can't open stack backup file";
 constexpr char kCantOpen[] = "can't open stack file";
 constexpr char kWriteError[] = "Error writing stack (disk full?)";
 
@@ -238,8 +237,6 @@ int QBDispatch::saveStack(QBStack* stack, const char* path) {
   switch (replacement.begin(file.get())) {
     case QB_REPLACE_OK:
       break;
-    case QB_REPLACE_BACKUP_FAILED:
-      return fail(kNoBackup);
     default:
       return fail(kCantOpen);
   }

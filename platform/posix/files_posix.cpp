@@ -47,6 +47,102 @@ bool os_rename(const char* from, const char* to) {
   return true;
 }
 
+bool os_replace_file(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return false;
+  if (rename(from, to) != 0) {
+    os_set_error(errno);
+    return false;
+  }
+  // The new name is on the disk only once its folder is.
+  const char* slash = strrchr(to, '/');
+  char* folder = nullptr;
+  if (slash != nullptr) {
+    const size_t n = slash == to ? 1 : static_cast<size_t>(slash - to);
+    folder = static_cast<char*>(engine_malloc(n + 1));
+    if (folder == nullptr) return true;
+    memcpy(folder, to, n);
+    folder[n] = '\0';
+  }
+  const int fd = open(folder != nullptr ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  engine_delete(folder);
+  if (fd >= 0) {
+    // A folder that cannot be synced (some file systems refuse) still has the file.
+    while (fsync(fd) != 0 && errno == EINTR) {
+    }
+    close(fd);
+  }
+  return true;
+}
+
+namespace {
+
+// Links followed before a chain is taken for a loop.
+constexpr int kMaxLinks = 40;
+
+char* copy_path(const char* path, size_t n) {
+  char* copy = static_cast<char*>(engine_malloc(n + 1));
+  if (copy == nullptr) return nullptr;
+  memcpy(copy, path, n);
+  copy[n] = '\0';
+  return copy;
+}
+
+// The link at `link` read, relative targets taken from the link's folder; null when
+// it cannot be read or memory ran out.
+char* read_link(const char* link) {
+  struct stat info {};
+  if (lstat(link, &info) != 0) return nullptr;
+  const size_t size = info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 4096;
+  char* target = static_cast<char*>(engine_malloc(size));
+  if (target == nullptr) return nullptr;
+  const ssize_t n = readlink(link, target, size);
+  if (n <= 0 || static_cast<size_t>(n) >= size) {
+    engine_delete(target);
+    return nullptr;
+  }
+  target[n] = '\0';
+  const char* slash = strrchr(link, '/');
+  if (target[0] == '/' || slash == nullptr) return target;
+  const size_t folder = static_cast<size_t>(slash - link) + 1;
+  char* joined = static_cast<char*>(engine_malloc(folder + static_cast<size_t>(n) + 1));
+  if (joined != nullptr) {
+    memcpy(joined, link, folder);
+    memcpy(joined + folder, target, static_cast<size_t>(n) + 1);
+  }
+  engine_delete(target);
+  return joined;
+}
+
+}  // namespace
+
+char* os_link_target(const char* path) {
+  if (path == nullptr) return nullptr;
+  char* current = copy_path(path, strlen(path));
+  for (int step = 0; current != nullptr && step < kMaxLinks; ++step) {
+    struct stat info {};
+    if (lstat(current, &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    char* next = read_link(current);
+    engine_delete(current);
+    current = next;
+  }
+  // A loop, or a link that cannot be read: the path as given.
+  engine_delete(current);
+  return copy_path(path, strlen(path));
+}
+
+bool os_copy_file_info(const char* from, const char* to) {
+  struct stat info {};
+  if (from == nullptr || to == nullptr || stat(from, &info) != 0) {
+    os_set_error(errno);
+    return false;
+  }
+  // Only a privileged process may give a file away; the group may still be kept.
+  if (chown(to, info.st_uid, info.st_gid) != 0 && chown(to, static_cast<uid_t>(-1), info.st_gid) != 0) {
+    os_set_error(errno);
+  }
+  return os_set_permissions(to, static_cast<uint32_t>(info.st_mode & 07777)) == 0;
+}
+
 char* os_get_current_folder() {
   for (size_t size = 256; size <= (size_t{1} << 20); size *= 2) {
     char* folder = static_cast<char*>(engine_malloc(size));

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "core/base/memory.h"
@@ -23,6 +24,16 @@ double read_clock(clockid_t id) {
 }  // namespace
 
 void os_startup() { os_sync_time(); }
+
+uint64_t os_stack_room() {
+  // A stack without a limit grows until it meets another mapping: assume a size that
+  // is safe on any 64-bit system.
+  constexpr uint64_t kUnlimited = uint64_t{1} << 30;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0) return uint64_t{8} << 20;
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kUnlimited) return kUnlimited;
+  return static_cast<uint64_t>(limit.rlim_cur);
+}
 
 void os_sync_time() {
   clock_base_wall = read_clock(CLOCK_REALTIME);

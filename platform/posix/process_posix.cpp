@@ -86,7 +86,7 @@ bool os_start_process(const char* program, const char* argument, bool engine_rea
   handle = 0;
   if (program == nullptr || *program == '\0') return false;
   // A child that stops reading must not end the engine with SIGPIPE on a write.
-  signal(SIGPIPE, SIG_IGN);
+  os_ignore_write_signals();
   int out[2] = {-1, -1};
   int in[2] = {-1, -1};
   if ((engine_reads && pipe2(out, O_CLOEXEC) != 0) || (engine_writes && pipe2(in, O_CLOEXEC) != 0)) {
@@ -106,9 +106,19 @@ bool os_start_process(const char* program, const char* argument, bool engine_rea
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
   }
+  // The engine ignores the signals of a failed write; a child gets them back.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   char* argv[3] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
   pid_t child = 0;
-  const int failed = posix_spawn(&child, program, &actions, nullptr, argv, environ);
+  const int failed = posix_spawn(&child, program, &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close_fd(out[1]);
   close_fd(in[0]);

@@ -54,6 +54,11 @@ bool os_take_interrupt() {
   return true;
 }
 
+void os_ignore_write_signals() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
 bool os_peek_interrupt() { return interrupt_pending != 0; }
 
 void os_set_interrupt(bool pending) {

@@ -38,6 +38,8 @@ bool parse_mode(const char* mode, bool device, int& flags, bool& at_end, bool& r
     read_only = true;
   } else if (strcmp(mode, "wb") == 0) {
     flags = O_WRONLY | O_CREAT | O_TRUNC;
+  } else if (strcmp(mode, "wxb") == 0) {
+    flags = O_WRONLY | O_CREAT | O_EXCL;
   } else if (strcmp(mode, "r+b") == 0) {
     flags = O_RDWR | O_CREAT;
   } else if (strcmp(mode, "ab") == 0) {

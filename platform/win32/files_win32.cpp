@@ -75,6 +75,31 @@ bool os_rename(const char* from, const char* to) {
   return moved || record_failure();
 }
 
+bool os_replace_file(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return false;
+  char* old_name = native_path(from);
+  char* new_name = native_path(to);
+  const bool moved = old_name != nullptr && new_name != nullptr &&
+                     MoveFileExA(old_name, new_name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  engine_delete(old_name);
+  engine_delete(new_name);
+  return moved || record_failure();
+}
+
+char* os_link_target(const char* path) {
+  if (path == nullptr) return nullptr;
+  const size_t n = strlen(path);
+  char* copy = static_cast<char*>(engine_malloc(n + 1));
+  if (copy != nullptr) memcpy(copy, path, n + 1);
+  return copy;
+}
+
+bool os_copy_file_info(const char* from, const char* to) {
+  // The read-only attribute is the only permission kept here; a file saved over is
+  // writable, so there is nothing to copy.
+  return from != nullptr && to != nullptr;
+}
+
 char* os_get_current_folder() {
   const DWORD needed = GetCurrentDirectoryA(0, nullptr);
   if (needed == 0) return nullptr;

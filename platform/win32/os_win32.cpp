@@ -98,6 +98,16 @@ BOOL WINAPI on_console_control(DWORD kind) {
 
 }  // namespace
 
+void os_ignore_write_signals() {}
+
+uint64_t os_stack_room() {
+  // The thread's stack is reserved whole: the room is what lies below this frame.
+  MEMORY_BASIC_INFORMATION info{};
+  const char here = 0;
+  if (VirtualQuery(&here, &info, sizeof info) == 0 || info.AllocationBase == nullptr) return uint64_t{1} << 20;
+  return static_cast<uint64_t>(&here - static_cast<const char*>(info.AllocationBase));
+}
+
 void os_watch_interrupt() { SetConsoleCtrlHandler(on_console_control, TRUE); }
 
 bool os_take_interrupt() { return InterlockedExchange(&interrupt_pending, 0) != 0; }

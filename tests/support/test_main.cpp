@@ -2,7 +2,8 @@
 // state before each test. Started with one of the child words, the program instead
 // plays a child process for the process tests: "--child-cat" copies its input to its
 // output, "--child-exit-N" ends with exit code N, "--child-idle" reads nothing and
-// ends after ten seconds.
+// ends after ten seconds. The children that test files register (child_process.h)
+// start the same way.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "platform/stream.h"
+#include "support/child_process.h"
 #include "support/engine_state.h"
 
 namespace {
@@ -37,6 +39,8 @@ int copy_input_to_output() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int status = 0;
+  if (run_test_child(argc, argv, status)) return status;
   if (argc == 2 && strcmp(argv[1], "--child-cat") == 0) return copy_input_to_output();
   if (argc == 2 && strncmp(argv[1], "--child-exit-", 13) == 0) return atoi(argv[1] + 13);
   if (argc == 2 && strcmp(argv[1], "--child-idle") == 0) {

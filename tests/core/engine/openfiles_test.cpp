@@ -49,14 +49,14 @@ TEST_F(OpenFilesTest, TheNewestOfANameIsFoundAndClosedFirst) {
   EXPECT_EQ(index, 2);
   EXPECT_FALSE(io_find_open_file("nothing", index));
 
-  ASSERT_TRUE(io_close_open_file(a.c_str()));
+  ASSERT_EQ(io_close_open_file(a.c_str()), QB_CLOSE_OK);
   ASSERT_EQ(QBnopenfiles, 2);
   EXPECT_STREQ(QBopenfiles[0].name, a.c_str());
   EXPECT_STREQ(QBopenfiles[1].name, b.c_str());
-  ASSERT_TRUE(io_close_open_file(a.c_str()));
+  ASSERT_EQ(io_close_open_file(a.c_str()), QB_CLOSE_OK);
   ASSERT_EQ(QBnopenfiles, 1);
   EXPECT_STREQ(QBopenfiles[0].name, b.c_str());
-  EXPECT_FALSE(io_close_open_file(a.c_str()));
+  EXPECT_EQ(io_close_open_file(a.c_str()), QB_CLOSE_NOT_OPEN);
 }
 
 TEST_F(OpenFilesTest, ClosingAWriteOnlyFileCutsItAfterWhatWasWrittenUnlessRepositioned) {
@@ -78,7 +78,7 @@ TEST_F(OpenFilesTest, ClosingAWriteOnlyFileCutsItAfterWhatWasWrittenUnlessReposi
     record.mode = QB_OPEN_WRITE;
     record.write = stream;
     ASSERT_TRUE(io_add_open_file(record));
-    ASSERT_TRUE(io_close_open_file("cut"));
+    ASSERT_EQ(io_close_open_file("cut"), QB_CLOSE_OK);
     EXPECT_EQ(read_file(p), c.expected) << c.reposition;
   }
 }
@@ -87,7 +87,7 @@ TEST_F(OpenFilesTest, AnUpdateFileClosesItsOneStreamOnce) {
   const std::string p = write_file("u", "text");
   open(p, QB_OPEN_UPDATE);
   EXPECT_EQ(QBopenfiles[0].read, QBopenfiles[0].write);
-  EXPECT_TRUE(io_close_open_file(p.c_str()));
+  EXPECT_EQ(io_close_open_file(p.c_str()), QB_CLOSE_OK);
   EXPECT_EQ(QBnopenfiles, 0);
 }
 

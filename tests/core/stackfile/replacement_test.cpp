@@ -1,4 +1,5 @@
-// Replacing a file through its "~" backup: the previous file survives every failure.
+// Replacing a file by renaming a complete new one over it: the previous file survives
+// every failure, and its permissions, owner and links stay.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,25 +100,60 @@ TEST_F(ReplacementTest, WithoutAnOldFileAFailureLeavesNothing) {
   EXPECT_FALSE(exists(target));
 }
 
-TEST_F(ReplacementTest, AnOldBackupGoesOnlyWhenAFileReplacesIt) {
-  const std::string target = path("s");
+TEST_F(ReplacementTest, ABackupOfAnEarlierSaveStaysUntilANewFileIsInPlace) {
+  const std::string target = write_file("s", "cut by an earlier save");
   write_file("s~", "an earlier run's backup");
-  ASSERT_TRUE(replace(target, "first save"));
-  EXPECT_EQ(read_file(target + "~"), "an earlier run's backup");  // no file took its place
+  stream_fail_writes_after(3);
+  EXPECT_FALSE(replace(target, "first save"));
+  stream_end_failures();
+  EXPECT_EQ(read_file(target + "~"), "an earlier run's backup");
   ASSERT_TRUE(replace(target, "second save"));
+  EXPECT_EQ(read_file(target), "second save");
   EXPECT_FALSE(exists(target + "~"));
 }
 
-TEST_F(ReplacementTest, ABackupThatCannotBeMadeStopsBeforeAnythingChanges) {
+TEST_F(ReplacementTest, NothingButTheFileIsLeftInItsFolder) {
   const std::string target = write_file("s", "old");
-  fs::create_directories(path("s~/inside"));  // a folder where the backup would go
-  QBFileReplacement replacement;
-  EXPECT_EQ(replacement.begin(target.c_str()), QB_REPLACE_BACKUP_FAILED);
-  EXPECT_EQ(replacement.stream(), nullptr);
-  EXPECT_EQ(read_file(target), "old");
+  stream_fail_writes_after(1);
+  EXPECT_FALSE(replace(target, "new"));
+  stream_end_failures();
+  ASSERT_TRUE(replace(target, "newer"));
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().filename(), "s");
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
 }
 
-TEST_F(ReplacementTest, AFileThatCannotBeCreatedPutsTheBackupBack) {
+#ifndef _WIN32
+TEST_F(ReplacementTest, AFileSavedOverKeepsItsPermissions) {
+  const std::string target = write_file("s", "old");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  const uint32_t mask = os_set_umask(0);
+  ASSERT_TRUE(replace(target, "new"));
+  os_set_umask(mask);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ReplacementTest, ALinkIsSavedThroughToItsTarget) {
+  fs::create_directories(path("real"));
+  const std::string real = write_file("real/s", "old");
+  fs::create_symlink("real/s", path("link"));
+  fs::create_symlink("link", path("chain"));
+  ASSERT_TRUE(replace(path("chain"), "new"));
+  EXPECT_TRUE(fs::is_symlink(path("chain")));
+  EXPECT_TRUE(fs::is_symlink(path("link")));
+  EXPECT_EQ(read_file(real), "new");
+  // A link to a file not there yet makes the file.
+  fs::create_symlink("real/later", path("ahead"));
+  ASSERT_TRUE(replace(path("ahead"), "made"));
+  EXPECT_TRUE(fs::is_symlink(path("ahead")));
+  EXPECT_EQ(read_file(path("real/later")), "made");
+}
+#endif
+
+TEST_F(ReplacementTest, AFileThatCannotBeCreatedChangesNothing) {
   const std::string target = path("missing/folder/s");
   QBFileReplacement replacement;
   EXPECT_EQ(replacement.begin(target.c_str()), QB_REPLACE_OPEN_FAILED);

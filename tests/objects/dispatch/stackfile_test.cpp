@@ -349,7 +349,7 @@ TEST_F(StackFileTest, DeleteStackMovesTheDefaultStacksOn) {
   EXPECT_EQ(listed(), 1u);
 }
 
-TEST_F(StackFileTest, SavingRefusesWhatItCannotWrite) {
+TEST_F(StackFileTest, SavingRefusesWhatItCannotWriteAndLeavesWhatItDoesNotOwn) {
   QBStack stack;
   stack.setName("Nameless");
   EXPECT_EQ(dispatch_.saveStack(&stack, nullptr), 2);
@@ -365,9 +365,9 @@ TEST_F(StackFileTest, SavingRefusesWhatItCannotWrite) {
   EXPECT_EQ(result(), "can't open stack file");
   fs::create_directories(path("busy.qb~/inside"));
   write_file("busy.qb", "previous");
-  EXPECT_EQ(dispatch_.saveStack(&stack, path("busy.qb").c_str()), 2);
-  EXPECT_EQ(result(), "can't open stack backup file");
-  EXPECT_EQ(read_file(path("busy.qb")), "previous");
+  // What holds the backup's name is no backup of this file: it stays.
+  EXPECT_EQ(dispatch_.saveStack(&stack, path("busy.qb").c_str()), 0) << result();
+  EXPECT_TRUE(fs::is_directory(path("busy.qb~/inside")));
 }
 
 TEST_F(StackFileTest, ASaveInterruptedAtEveryWriteKeepsThePreviousFile) {
