@@ -303,8 +303,7 @@ int QBField::load(QBStream* stream, const char* version) {
   for (;;) {
     uint8_t tag = 0;
     status = io_read_u8(tag, stream);
-    // The end of the data ends the record as any other tag would.
-    if (status != QB_IO_NORMAL) return status == QB_IO_EOF ? QB_IO_NORMAL : status;
+    if (status != QB_IO_NORMAL) return status;
     if (tag == QB_TAG_FIELD_TEXT) {
       std::unique_ptr<QBFieldCardData> data(new QBFieldCardData(0, this));
       if (data == nullptr) return QB_IO_ERROR;
