@@ -508,6 +508,8 @@ bool HtmlReader::makeParagraph() {
   if (paragraph == nullptr || !paragraph->setText(QBString(text_, length_))) return false;
   for (uint32_t i = 0; i < run_count_; ++i) {
     if (!applyRun(*paragraph, runs_[i])) return false;
+  }
+  for (uint32_t i = 0; i < run_count_; ++i) {
     engine_delete(runs_[i].link);
     engine_delete(runs_[i].image);
   }

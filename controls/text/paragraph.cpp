@@ -238,7 +238,7 @@ void QBParagraph::deleteRange(uint32_t start, uint32_t end) {
 
 QBParagraph* QBParagraph::splitOff(uint32_t index) {
   if (index > length_) index = length_;
-  if (!cutAt(index)) return nullptr;
+  if (!reserve(1) || !cutAt(index)) return nullptr;
   QBParagraph* tail = new QBParagraph;
   if (tail == nullptr) return nullptr;
   const uint32_t count = length_ - index;
