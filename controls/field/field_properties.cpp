@@ -8,6 +8,7 @@
 #include "controls/text/carddata.h"
 #include "controls/text/paragraph.h"
 #include "core/base/error.h"
+#include "core/base/errorcodes.h"
 #include "core/base/globals.h"
 #include "core/values/globals.h"
 #include "core/base/growarray.h"
@@ -51,12 +52,12 @@ enum FieldProperty : uint16_t {
   kVGrid = 472,
 };
 
-constexpr uint16_t kBadHilitedLines = 201;
-constexpr uint16_t kBadScrollbarWidth = 202;
-constexpr uint16_t kBadTabStop = 204;
-constexpr uint16_t kBadFirstIndent = 350;
-constexpr uint16_t kBadBoolean = 351;
-constexpr uint16_t kBadNumber = 353;
+constexpr QBExecError kBadHilitedLines = QB_EE_TAB_STOPS_NOT_INTEGERS;
+constexpr QBExecError kBadScrollbarWidth = QB_EE_BAD_SCROLLBAR_WIDTH;
+constexpr QBExecError kBadTabStop = QB_EE_BAD_TAB_STOP;
+constexpr QBExecError kBadFirstIndent = QB_EE_BAD_MARGIN;
+constexpr QBExecError kBadBoolean = QB_EE_NOT_A_BOOLEAN;
+constexpr QBExecError kBadNumber = QB_EE_PROPERTY_NOT_A_NUMBER;
 
 bool put_boolean(QBExecPoint& ep, bool value) {
   const QBString& text = value ? QBtruestring : QBfalsestring;

@@ -9,6 +9,7 @@
 #include "controls/text/html.h"
 #include "controls/text/paragraph.h"
 #include "core/base/error.h"
+#include "core/base/errorcodes.h"
 #include "core/base/globals.h"
 #include "core/values/globals.h"
 #include "core/graphics/color.h"
@@ -33,10 +34,10 @@ enum RangeProperty : uint16_t {
   kImageSource = 475,
 };
 
-constexpr uint16_t kNoSuchProperty = 200;
-constexpr uint16_t kBadShift = 203;
-constexpr uint16_t kBadBoolean = 351;
-constexpr uint16_t kBadColor = 342;
+constexpr QBExecError kNoSuchProperty = QB_EE_TEXT_ATTRIBUTE_UNKNOWN;
+constexpr QBExecError kBadShift = QB_EE_TEXT_SHIFT_NOT_A_NUMBER;
+constexpr QBExecError kBadBoolean = QB_EE_NOT_A_BOOLEAN;
+constexpr QBExecError kBadColor = QB_EE_BAD_COLOR;
 
 constexpr QBString kMixed{"mixed", 5};
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/base/error.h"
+#include "core/base/errorcodes.h"
 #include "core/base/globals.h"
 #include "core/values/globals.h"
 #include "core/base/qbstring.h"
@@ -33,8 +34,8 @@ enum ScrollbarProperty : uint16_t {
   kShowValue = 440,
 };
 
-constexpr uint16_t kBadNumber = 353;
-constexpr uint16_t kBadBoolean = 351;
+constexpr QBExecError kBadNumber = QB_EE_PROPERTY_NOT_A_NUMBER;
+constexpr QBExecError kBadBoolean = QB_EE_NOT_A_BOOLEAN;
 constexpr uint16_t kLookMotif = 2;
 
 // X keysyms of the keys a scrollbar takes.
