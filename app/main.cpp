@@ -2,6 +2,7 @@
 // the engine's start-up; then the main loop and shutdown.
 #include <cstdio>
 
+#include "controls/field/field.h"
 #include "core/base/globals.h"
 #include "core/display/globals.h"
 #include "core/engine/connect.h"
@@ -24,6 +25,7 @@ QBDisplay* make_raster_display() { return new QBRasterDisplay; }
 int main(int argc, char** argv) {
   engine_connect_layers();
   stack_connect_services();
+  controls_connect_readers();
   dispatch_connect_engine();
   media_connect_services();
   os_watch_interrupt();

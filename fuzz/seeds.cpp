@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "controls/field/field.h"
+#include "controls/scrollbar/scrollbar.h"
 #include "core/base/memory.h"
 #include "core/graphics/color.h"
 #include "core/graphics/geometry.h"
@@ -601,6 +604,57 @@ void script_dictionary(const fs::path& root) {
 
 // Groups as the engine writes them: empty, with a label and margins, nested, and
 // protected.
+void field_record_seeds(const fs::path& root) {
+  Corpus corpus(root, "field_record");
+  for (int i = 0; i < 4; ++i) {
+    QBStack stack;
+    std::unique_ptr<QBControl> control;
+    if (i < 3) {
+      auto* field = new QBField;
+      control.reset(field);
+      field->setOwner(&stack);
+      field->setId(1005);
+      field->setText(7, QBString::fromCString("one two\nthree"), 0);
+      if (i >= 1) {
+        field->setTextAttribute(7, 236, QBString::fromCString("bold"), 0, 3);
+        field->setTextAttribute(7, 174, QBString::fromCString("red"), 2, 6);
+        field->setTextAttribute(7, 474, QBString::fromCString("link"), 4, 7);
+        field->setPropertyText(467, QBString::fromCString("10,20"));
+      }
+      if (i == 2) field->setPropertyText(360, QBString::fromCString("scrolling"));
+    } else {
+      auto* bar = new QBScrollbar;
+      control.reset(bar);
+      bar->setId(1006);
+      bar->setPropertyText(438, QBString::fromCString("10"));
+      bar->setPropertyText(439, QBString::fromCString("20"));
+      bar->setPropertyText(434, QBString::fromCString("15"));
+    }
+    const fs::path file = corpus.next();
+    QBStream* stream = open_seed(file);
+    if (stream == nullptr) continue;
+    const char flags = 3;
+    const char end = 0;
+    if (os_write_file(&flags, 1, 1, stream) != QB_IO_NORMAL || control->save(stream) != QB_IO_NORMAL ||
+        os_write_file(&end, 1, 1, stream) != QB_IO_NORMAL) {
+      failed = true;
+    }
+    close_seed(stream, file);
+  }
+}
+
+void html_seeds(const fs::path& root) {
+  Corpus corpus(root, "html");
+  const char* const texts[] = {
+      "<p>a</p>\n<p></p>\n<p><b>b</b></p>",
+      "<h1>Title</h1>text<br>more &amp; &lt;less&gt; &eacute;&#9;",
+      "<font face=\"Arial,w\" size=\"+2\" color=\"#FF0000\" bgcolor=\"0,0,255\">x</font>",
+      "<a href=\"go &quot;there&quot;\">link</a><img src=\"pic\"><sub>s</sub><sup>p</sup>",
+      "<pre>one\ntwo</pre><title>t</title><!-- c --><expanded><threedbox>z</threedbox></expanded>",
+  };
+  for (const char* text : texts) corpus.add(text);
+}
+
 void group_record_seeds(const fs::path& root) {
   Corpus corpus(root, "group_record");
   for (int i = 0; i < 4; ++i) {
@@ -782,6 +836,8 @@ int main(int argc, char** argv) {
   object_record_seeds(root);
   stack_record_seeds(root);
   group_record_seeds(root);
+  field_record_seeds(root);
+  html_seeds(root);
   card_record_seeds(root);
   script_seeds(root);
   script_dictionary(root);

@@ -1,5 +1,6 @@
 #include "support/engine_state.h"
 
+#include "controls/field/field.h"
 #include "core/base/globals.h"
 #include "core/display/globals.h"
 #include "core/engine/connect.h"
@@ -34,4 +35,5 @@ void reset_engine_state() {
   engine_connect_layers();
   stack_connect_services();
   media_connect_services();
+  controls_connect_readers();
 }

@@ -178,8 +178,6 @@ TEST_F(GroupRecord, AChildOfAClassNotBuiltYetIsRefusedWithAReason) {
   };
   const Case cases[] = {
       {QB_TYPE_BUTTON, "button", QB_TAG_BUTTON, "can't read button records yet"},
-      {QB_TYPE_FIELD, "field", QB_TAG_FIELD, "can't read field records yet"},
-      {QB_TYPE_SCROLLBAR, "scrollbar", QB_TAG_SCROLLBAR, "can't read scrollbar records yet"},
       {QB_TYPE_PLAYER, "player", QB_TAG_PLAYER, "can't read player records yet"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,169 @@
+// QBField: the control that holds styled text, one text per card (or one text that
+// every card shares), with its own optional scrollbars, margins, tab stops and a
+// label. Chunk expressions reach its text through QBFieldText (field_text.cpp), the
+// find command through QBTextFinder and the sort command through QBFieldSorter
+// (field_find.cpp); its properties live in field_properties.cpp and its stored
+// record (tag 10, then its per-card texts and scrollbars) in field_record.cpp.
+//
+// Offsets of the text count from 0 over the paragraphs joined by line feeds.
+// Editing by the user (keys, caret, selection by the mouse) comes later; the
+// selection the chunk code sets is kept as offsets for it.
+#pragma once
+
+#include <cstdint>
+
+#include "objects/control/control.h"
+#include "objects/control/fieldsort.h"
+#include "objects/control/fieldtext.h"
+#include "objects/control/group.h"
+#include "objects/stack/stack_find.h"
+
+class QBFieldCardData;
+class QBParagraph;
+class QBScrollbar;
+
+// Field bits of the object flags word.
+inline constexpr uint32_t QB_FIELD_VGRID = 0x1;
+inline constexpr uint32_t QB_FIELD_HGRID = 0x2;
+inline constexpr uint32_t QB_FIELD_AUTO_TAB = 0x4000;
+inline constexpr uint32_t QB_FIELD_DONT_SEARCH = 0x8000;
+inline constexpr uint32_t QB_FIELD_DONT_WRAP = 0x10000;
+inline constexpr uint32_t QB_FIELD_FIXED_HEIGHT = 0x20000;
+inline constexpr uint32_t QB_FIELD_LOCK_TEXT = 0x40000;
+inline constexpr uint32_t QB_FIELD_SHOW_LINES = 0x80000;
+inline constexpr uint32_t QB_FIELD_SHARED_TEXT = 0x100000;
+inline constexpr uint32_t QB_FIELD_LIST = 0x200000;
+inline constexpr uint32_t QB_FIELD_MULTIPLE_HILITES = 0x1000000;
+inline constexpr uint32_t QB_FIELD_NONCONTIGUOUS = 0x2000000;
+inline constexpr uint32_t QB_FIELD_TAB_STOPS = 0x4000000;
+inline constexpr uint32_t QB_FIELD_NO_AUTO_HILITE = 0x10000000;
+inline constexpr uint32_t QB_FIELD_TOGGLE_HILITES = 0x20000000;
+inline constexpr uint32_t QB_FIELD_THREED_HILITE = 0x40000000;
+inline constexpr uint32_t QB_FIELD_AUTO_ARM = 0x80000000;
+
+inline constexpr int16_t QB_FIELD_MARGIN = 8;
+inline constexpr int16_t QB_FIELD_WIDE_MARGIN = 14;
+
+class QBField : public QBControl, public QBFieldText, public QBFieldSorter, public QBTextFinder {
+ public:
+  // The object defaults plus traversalOn and fixedLineHeight, margins 8, no text.
+  QBField();
+  QBField& operator=(const QBField&) = delete;
+  ~QBField() override;
+
+  // The reader of tag-10 records that the control layer calls.
+  static int read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+  int load(QBStream* stream, const char* version);
+
+  uint16_t getType() const override { return QB_TYPE_FIELD; }
+  const char* getTypeName() const override { return "field"; }
+  void open() override;
+  void close() override;
+  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                  bool effective) override;
+  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                  const QBString& index, bool effective) override;
+  void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
+  int save(QBStream* stream) override;
+  QBControl* clone(bool attach, uint16_t how) override;
+  QBCardData* getCardData(uint32_t card_id, bool copy) override;
+  void replaceCardData(QBCardData*& ring, uint32_t card_id) override;
+  void pruneCardData(QBObject* stack) override;
+  int hScroll(int32_t delta) override;
+  int vScroll(int32_t delta, bool redraw) override;
+
+  // QBFieldText. A card id of 0 is the current card; with sharedText every card
+  // reads the shared text. Offsets are clamped into the text and put in order.
+  void getText(uint32_t cardId, QBExecPoint& ep) override;
+  void getRangeText(QBExecPoint& ep, uint32_t start, uint32_t end) override;
+  void setTextRange(uint32_t cardId, uint32_t start, uint32_t end, const QBString& text) override;
+  uint32_t countChars() override;
+  bool getTextAttribute(uint32_t cardId, uint16_t property, QBExecPoint& ep, bool effective, uint32_t start,
+                        uint32_t end) override;
+  bool setTextAttribute(uint32_t cardId, uint16_t property, const QBString& value, uint32_t start,
+                        uint32_t end) override;
+  void setSelection(uint32_t start, uint32_t end, bool scroll) override;
+  void cutTextRange(uint32_t cardId, uint32_t start, uint32_t end) override;
+  void copyTextRange(uint32_t cardId, uint32_t start, uint32_t end) override;
+  bool getSelectionRange(bool lines, uint32_t& start, uint32_t& end) override;
+  bool getFoundRange(bool wholeLine, uint32_t& start, uint32_t& end) override;
+  bool findRangeAtLoc(bool wholeLine, bool word, bool atClick, uint32_t& start, uint32_t& end) override;
+
+  // QBFieldSorter.
+  bool sortText(QBExecPoint& ep, uint32_t cardId, uint16_t chunk, uint16_t direction, uint16_t kind,
+                QBExpression* key) override;
+  // QBTextFinder.
+  bool findText(QBExecPoint& ep, uint32_t cardId, uint16_t mode, const QBString& word, bool continuing) override;
+  void clearFound() override;
+  void centerFound() override;
+
+  // Replaces the card's text: mode 0 a paragraph per line, mode 1 the formattedText
+  // form (a blank line ends a paragraph, other line ends are spaces). False when
+  // memory ran out (the text is then unchanged).
+  bool setText(uint32_t cardId, const QBString& text, uint16_t mode);
+  // The htmlText of the card's text, and the text read from htmlText (a title
+  // element becomes the label). False when memory ran out.
+  bool exportHtml(uint32_t cardId, QBExecPoint& ep);
+  bool importHtml(uint32_t cardId, const QBString& html);
+  // Replaces the card's paragraphs by the ring, which the field takes over.
+  void setParagraphs(uint32_t cardId, QBParagraph* ring);
+  // The card's paragraphs (made when the card has none yet); null only when memory
+  // ran out.
+  QBParagraph* paragraphsOf(uint32_t cardId);
+  // The number (from 1) of the first hilited line of a list field; 0 when none.
+  uint32_t getFirstHilitedLine();
+  const char* getLabel() const { return label_; }
+  QBScrollbar* getVScrollbar() const { return vscrollbar_; }
+  QBScrollbar* getHScrollbar() const { return hscrollbar_; }
+  uint16_t getTabCount() const { return tab_count_; }
+  const uint16_t* getTabStops() const { return tab_stops_; }
+
+ private:
+  QBField(const QBField& source, bool& ok);
+
+  // The card id that applies to a request: 0 with sharedText, else the named card or
+  // the current card of the field's stack.
+  uint32_t textId(uint32_t cardId);
+  // The record of that id (made when missing with `make`); null when there is none
+  // (or memory ran out).
+  QBFieldCardData* record(uint32_t id, bool make);
+  // The paragraph that holds the offset and the offset within it; the offset is
+  // clamped to the text's end.
+  QBParagraph* locate(QBParagraph* ring, uint32_t& offset);
+  // Characters of a ring, one line end per paragraph but the last.
+  static uint32_t ringLength(const QBParagraph* ring);
+  // Inserts the text at the offset of the paragraph: line feeds make paragraphs, a
+  // line that does not fit goes on in a new paragraph. False when memory ran out.
+  bool insertInto(QBParagraph* paragraph, uint32_t offset, const QBString& text);
+  void deleteFrom(QBParagraph*& ring, QBParagraph* paragraph, uint32_t start, uint32_t count);
+  // Text attributes of a range (field_text.cpp).
+  bool getFontAttribute(QBParagraph* ring, uint16_t property, QBExecPoint& ep, bool effective, uint32_t start,
+                        uint32_t end);
+  bool getColorAttribute(QBParagraph* ring, uint16_t property, QBExecPoint& ep, uint32_t start, uint32_t end);
+  // Calls f(paragraph, from, to) for the part of [start, end) in each paragraph.
+  template <class F>
+  void eachPart(QBParagraph* ring, uint32_t start, uint32_t end, F&& f);
+  void redrawText();
+  int setTabStops(const QBString& text);
+  int setFlagProperty(uint16_t property, QBExecPoint& value, uint32_t mask, bool inverted);
+  void setHilitedLines(const QBString& text, bool& ok);
+
+  QBFieldCardData* texts_ = nullptr;   // owned ring: the per-card texts (id 0: shared)
+  QBScrollbar* vscrollbar_ = nullptr;  // owned
+  QBScrollbar* hscrollbar_ = nullptr;  // owned
+  uint16_t* tab_stops_ = nullptr;      // owned, tab_count_ strictly increasing stops
+  uint16_t tab_count_ = 0;
+  char* label_ = nullptr;              // owned
+  int16_t first_indent_ = 0;
+  uint16_t scrollbar_width_ = QB_DEFAULT_SCROLLBAR_WIDTH;
+  int32_t hscroll_ = 0;
+  int32_t vscroll_ = 0;
+  uint32_t found_start_ = 0;
+  uint32_t found_length_ = 0;  // 0: no found box
+  uint32_t selection_start_ = 0;
+  uint32_t selection_end_ = 0;
+  bool has_selection_ = false;
+};
+
+// Installs the readers of field and scrollbar records into the control layer.
+void controls_connect_readers();

@@ -1,0 +1,404 @@
+// The field properties; everything else is the control's.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "controls/field/field.h"
+#include "controls/scrollbar/scrollbar.h"
+#include "controls/text/carddata.h"
+#include "controls/text/paragraph.h"
+#include "core/base/error.h"
+#include "core/base/errorcodes.h"
+#include "core/base/globals.h"
+#include "core/values/globals.h"
+#include "core/base/growarray.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "objects/control/control_services.h"
+#include "objects/control/globals.h"
+
+namespace {
+
+enum FieldProperty : uint16_t {
+  kStyle = 360,
+  kTraversalOn = 361,
+  kAutoArm = 363,
+  kAutoHilite = 364,
+  kLabel = 395,
+  kAutoTab = 441,
+  kDontSearch = 442,
+  kDontWrap = 443,
+  kFixedLineHeight = 444,
+  kWideMargins = 445,
+  kFirstIndent = 446,
+  kLockText = 447,
+  kSharedText = 448,
+  kShowLines = 449,
+  kHScroll = 455,
+  kVScroll = 456,
+  kHScrollbar = 457,
+  kVScrollbar = 458,
+  kScrollbarWidth = 459,
+  kListBehavior = 460,
+  kText = 461,
+  kHtmlText = 462,
+  kMultipleHilites = 464,
+  kNonContiguousHilites = 465,
+  kHilitedLines = 466,
+  kTabStops = 467,
+  kToggleHilites = 468,
+  kThreeDHilite = 469,
+  kHGrid = 471,
+  kVGrid = 472,
+};
+
+constexpr QBExecError kBadHilitedLines = QB_EE_TAB_STOPS_NOT_INTEGERS;
+constexpr QBExecError kBadScrollbarWidth = QB_EE_BAD_SCROLLBAR_WIDTH;
+constexpr QBExecError kBadTabStop = QB_EE_BAD_TAB_STOP;
+constexpr QBExecError kBadFirstIndent = QB_EE_BAD_MARGIN;
+constexpr QBExecError kBadBoolean = QB_EE_NOT_A_BOOLEAN;
+constexpr QBExecError kBadNumber = QB_EE_PROPERTY_NOT_A_NUMBER;
+
+bool put_boolean(QBExecPoint& ep, bool value) {
+  const QBString& text = value ? QBtruestring : QBfalsestring;
+  return ep.copyString(text.sptr, text.length);
+}
+
+bool put_text(QBExecPoint& ep, const char* text) {
+  return ep.copyString(text != nullptr ? text : "", text != nullptr ? static_cast<uint32_t>(strlen(text)) : 0);
+}
+
+// An integer of the text, rounded half away from zero; false for no number.
+bool read_integer(const QBString& text, int64_t& value) {
+  double number = 0;
+  if (!util_strtonum(text, number, false) || !std::isfinite(number)) return false;
+  number = std::round(number);
+  if (std::fabs(number) > 1e15) return false;
+  value = static_cast<int64_t>(number);
+  return true;
+}
+
+struct FlagProperty {
+  uint16_t property;
+  uint32_t mask;
+  bool inverted;
+};
+
+constexpr FlagProperty kFlagProperties[] = {
+    {kAutoArm, QB_FIELD_AUTO_ARM, false},
+    {kAutoHilite, QB_FIELD_NO_AUTO_HILITE, true},
+    {kAutoTab, QB_FIELD_AUTO_TAB, false},
+    {kDontSearch, QB_FIELD_DONT_SEARCH, false},
+    {kDontWrap, QB_FIELD_DONT_WRAP, false},
+    {kFixedLineHeight, QB_FIELD_FIXED_HEIGHT, false},
+    {kLockText, QB_FIELD_LOCK_TEXT, false},
+    {kSharedText, QB_FIELD_SHARED_TEXT, false},
+    {kShowLines, QB_FIELD_SHOW_LINES, false},
+    {kHScrollbar, QB_FLAG_HSCROLLBAR, false},
+    {kVScrollbar, QB_FLAG_VSCROLLBAR, false},
+    {kListBehavior, QB_FIELD_LIST, false},
+    {kMultipleHilites, QB_FIELD_MULTIPLE_HILITES, false},
+    {kNonContiguousHilites, QB_FIELD_NONCONTIGUOUS, false},
+    {kToggleHilites, QB_FIELD_TOGGLE_HILITES, false},
+    {kThreeDHilite, QB_FIELD_THREED_HILITE, false},
+    {kHGrid, QB_FIELD_HGRID, false},
+    {kVGrid, QB_FIELD_VGRID, false},
+};
+
+const FlagProperty* flag_property(uint16_t property) {
+  for (const FlagProperty& each : kFlagProperties) {
+    if (each.property == property) return &each;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int QBField::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index, bool effective) {
+  if (const FlagProperty* flag = flag_property(property)) {
+    return put_boolean(ep, ((flags_ & flag->mask) != 0) != flag->inverted) ? 1 : 0;
+  }
+  switch (property) {
+    case kStyle: {
+      const char* style = (flags_ & QB_FLAG_VSCROLLBAR) != 0   ? "scrolling"
+                          : (flags_ & QB_FLAG_OPAQUE) == 0     ? "transparent"
+                          : (flags_ & QB_FLAG_SHADOW) != 0     ? "shadow"
+                          : (flags_ & QB_FLAG_SHOW_BORDER) != 0 ? "rectangle"
+                                                               : "opaque";
+      return put_text(ep, style) ? 1 : 0;
+    }
+    case kLabel:
+      return put_text(ep, label_) ? 1 : 0;
+    case kWideMargins:
+      return put_boolean(ep, left_margin_ >= QB_FIELD_WIDE_MARGIN) ? 1 : 0;
+    case kFirstIndent:
+      ep.setInt(first_indent_);
+      return 1;
+    case kHScroll:
+      ep.setInt(hscroll_);
+      return 1;
+    case kVScroll:
+      ep.setInt(vscroll_);
+      return 1;
+    case kScrollbarWidth:
+      ep.setInt(scrollbar_width_);
+      return 1;
+    case kText:
+      getText(part, ep);
+      return 1;
+    case kHtmlText:
+      return exportHtml(part, ep) ? 1 : 0;
+    case kHilitedLines: {
+      ep.clear();
+      if ((flags_ & QB_FIELD_LIST) == 0) return 1;
+      QBParagraph* ring = paragraphsOf(0);
+      if (ring == nullptr) return 0;
+      uint32_t number = 1;
+      bool first = true;
+      QBParagraph* paragraph = ring;
+      do {
+        if (paragraph->isHilited()) {
+          char digits[16];
+          const int n = snprintf(digits, sizeof digits, "%u", number);
+          if (!ep.appendWithSeparator(QBString(digits, static_cast<uint32_t>(n)), QB_SEPARATOR_COMMA, first)) return 0;
+          first = false;
+        }
+        ++number;
+        paragraph = qb_next(paragraph);
+      } while (paragraph != ring);
+      return 1;
+    }
+    case kTabStops: {
+      ep.clear();
+      for (uint16_t i = 0; i < tab_count_; ++i) {
+        if (!ep.appendUInt16(tab_stops_[i], QB_SEPARATOR_COMMA, i == 0)) return 0;
+      }
+      return 1;
+    }
+    default:
+      return QBControl::getProperty(part, property, ep, index, effective);
+  }
+}
+
+int QBField::setTabStops(const QBString& text) {
+  uint16_t* stops = nullptr;
+  uint16_t count = 0;
+  uint32_t at = 0;
+  while (text.length > 0 && at <= text.length) {
+    const char* start = text.sptr + at;
+    const void* comma = memchr(start, ',', text.length - at);
+    const uint32_t n = comma != nullptr ? static_cast<uint32_t>(static_cast<const char*>(comma) - start) : text.length - at;
+    const QBString item(start, n);
+    int64_t value = 0;
+    // A stop that is not above the one before it is a step from it.
+    if (!read_integer(item, value) || value < 1) {
+      engine_delete(stops);
+      QBexecerrors.add(kBadTabStop, 0, 0, item);
+      return 0;
+    }
+    if (count > 0 && value <= stops[count - 1]) value += stops[count - 1];
+    if (value > UINT16_MAX || count == UINT16_MAX || !util_grow_array(stops, count, uint64_t{count} + 1)) {
+      engine_delete(stops);
+      QBexecerrors.add(kBadTabStop, 0, 0, item);
+      return 0;
+    }
+    stops[count++] = static_cast<uint16_t>(value);
+    at += n + 1;
+  }
+  engine_delete(tab_stops_);
+  tab_stops_ = stops;
+  tab_count_ = count;
+  setFlag(count > 0, QB_FIELD_TAB_STOPS);
+  return 1;
+}
+
+void QBField::setHilitedLines(const QBString& text, bool& ok) {
+  ok = true;
+  QBParagraph* ring = paragraphsOf(0);
+  if (ring == nullptr) {
+    ok = false;
+    return;
+  }
+  const uint64_t count = qb_ring_length(ring);
+  bool* marks = engine_alloc_array<bool>(count);
+  if (marks == nullptr) {
+    ok = false;
+    return;
+  }
+  memset(marks, 0, sizeof(bool) * count);
+  uint32_t at = 0;
+  while (text.length > 0 && at <= text.length) {
+    const char* start = text.sptr + at;
+    const void* comma = memchr(start, ',', text.length - at);
+    const uint32_t n = comma != nullptr ? static_cast<uint32_t>(static_cast<const char*>(comma) - start) : text.length - at;
+    int64_t line = 0;
+    if (!read_integer(QBString(start, n), line)) {
+      engine_delete(marks);
+      QBexecerrors.add(kBadHilitedLines, 0, 0, QBString(start, n));
+      ok = false;
+      return;
+    }
+    if (line >= 1 && static_cast<uint64_t>(line) <= count) marks[line - 1] = true;
+    at += n + 1;
+  }
+  QBParagraph* paragraph = ring;
+  for (uint64_t i = 0; i < count; ++i) {
+    paragraph->setHilite(marks[i]);
+    paragraph = qb_next(paragraph);
+  }
+  engine_delete(marks);
+}
+
+int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                         const QBString& index, bool effective) {
+  if (property == kText || property == kHtmlText) {
+    if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+    const bool ok = property == kText ? setText(part, value.getString(), 0) : importHtml(part, value.getString());
+    return ok ? 1 : 0;
+  }
+  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+  const QBString text = value.getString();
+  if (const FlagProperty* flag = flag_property(property)) {
+    bool on = false;
+    if (!value.getBoolean(on, 0, 0, kBadBoolean)) return 0;
+    const bool was = ((flags_ & flag->mask) != 0) != flag->inverted;
+    if (property == kSharedText && on != was) {
+      // The text on show stays on show, as the text of the record that now applies.
+      const uint32_t before = textId(0);
+      setFlag(on, flag->mask);
+      const uint32_t now = textId(0);
+      QBFieldCardData* from = record(before, true);
+      QBFieldCardData* to = record(now, true);
+      if (from != nullptr && to != nullptr && from != to) {
+        QBParagraph* shown = from->takeParagraphs();
+        QBParagraph* other = to->takeParagraphs();
+        to->setParagraphs(shown);
+        from->setParagraphs(other);
+      }
+      redrawText();
+      return 1;
+    }
+    if (property == kHScrollbar || property == kVScrollbar) {
+      QBScrollbar*& slot = property == kVScrollbar ? vscrollbar_ : hscrollbar_;
+      if (on && slot == nullptr) {
+        slot = new QBScrollbar;
+        if (slot == nullptr) return 0;
+        slot->setOwner(this);
+        slot->allowMessages(false);
+        if (isOpen()) slot->open();
+      } else if (!on && slot != nullptr) {
+        delete slot;
+        slot = nullptr;
+      }
+    }
+    setFlag(on != flag->inverted, flag->mask);
+    // A list field and a vGrid field never wrap.
+    if ((flags_ & (QB_FIELD_LIST | QB_FIELD_VGRID)) != 0) flags_ |= QB_FIELD_DONT_WRAP;
+    if (property == kToggleHilites && on) flags_ |= QB_FIELD_MULTIPLE_HILITES | QB_FIELD_NONCONTIGUOUS;
+    if (property == kListBehavior) {
+      bool cleared = false;
+      setHilitedLines(QBString(), cleared);
+    }
+    redrawText();
+    return 1;
+  }
+  switch (property) {
+    case kStyle:
+      flags_ &= ~uint32_t{QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE | QB_FLAG_SHADOW};
+      if (util_equal_nocase(text, QBString("scrolling", 9))) {
+        if (vscrollbar_ == nullptr) {
+          vscrollbar_ = new QBScrollbar;
+          if (vscrollbar_ == nullptr) return 0;
+          vscrollbar_->setOwner(this);
+          vscrollbar_->allowMessages(false);
+          if (isOpen()) vscrollbar_->open();
+        }
+        flags_ |= uint32_t{QB_FLAG_VSCROLLBAR} | QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE;
+      } else {
+        delete vscrollbar_;
+        delete hscrollbar_;
+        vscrollbar_ = hscrollbar_ = nullptr;
+        flags_ &= ~uint32_t{QB_FLAG_VSCROLLBAR | QB_FLAG_HSCROLLBAR};
+        if (util_equal_nocase(text, QBString("transparent", 11))) {
+          flags_ |= QB_FLAG_THREE_D;
+        } else if (util_equal_nocase(text, QBString("shadow", 6))) {
+          flags_ |= QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE | QB_FLAG_SHADOW;
+        } else if (util_equal_nocase(text, QBString("opaque", 6))) {
+          flags_ |= QB_FLAG_OPAQUE;
+        } else {
+          flags_ |= QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE;
+        }
+      }
+      redrawText();
+      return 1;
+    case kLabel: {
+      char* copy = util_clone_text(text);
+      if (copy == nullptr) return 0;
+      engine_delete(label_);
+      label_ = copy;
+      return 1;
+    }
+    case kWideMargins: {
+      bool on = false;
+      if (!value.getBoolean(on, 0, 0, kBadBoolean)) return 0;
+      const int16_t margin = on ? QB_FIELD_WIDE_MARGIN : QB_FIELD_MARGIN;
+      if (left_margin_ != margin) setMargins(margin, margin, margin, margin);
+      redrawText();
+      return 1;
+    }
+    case kFirstIndent: {
+      int64_t indent = 0;
+      if (!read_integer(text, indent) || indent < INT16_MIN || indent > INT16_MAX) {
+        QBexecerrors.add(kBadFirstIndent, 0, 0, text);
+        return 0;
+      }
+      first_indent_ = static_cast<int16_t>(indent);
+      redrawText();
+      return 1;
+    }
+    case kHScroll:
+    case kVScroll:
+    case kScrollbarWidth: {
+      int64_t number = 0;
+      if (!read_integer(text, number)) {
+        QBexecerrors.add(property == kScrollbarWidth ? kBadScrollbarWidth : kBadNumber, 0, 0, text);
+        return 0;
+      }
+      if (number < 0) number = 0;
+      if (property == kScrollbarWidth) {
+        if (number > UINT16_MAX) {
+          QBexecerrors.add(kBadScrollbarWidth, 0, 0, text);
+          return 0;
+        }
+        scrollbar_width_ = static_cast<uint16_t>(number);
+      } else {
+        const int32_t clamped = number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
+        (property == kHScroll ? hscroll_ : vscroll_) = clamped;
+        if (QBScrollbar* bar = property == kHScroll ? hscrollbar_ : vscrollbar_) bar->setThumbPos(clamped);
+      }
+      redrawText();
+      return 1;
+    }
+    case kHilitedLines: {
+      if ((flags_ & QB_FIELD_LIST) == 0) return 1;
+      bool ok = false;
+      setHilitedLines(text, ok);
+      redrawText();
+      return ok ? 1 : 0;
+    }
+    case kTabStops: {
+      const int ok = setTabStops(text);
+      if (ok != 0) redrawText();
+      return ok;
+    }
+    default: {
+      const int result = QBControl::setProperty(part, property, value, name, index, effective);
+      if (result != 0 && property == kTraversalOn) {
+        for (QBScrollbar* bar : {vscrollbar_, hscrollbar_}) {
+          if (bar != nullptr) bar->setFlag(false, QB_FLAG_TRAVERSAL_ON);
+        }
+      }
+      return result;
+    }
+  }
+}

@@ -1,0 +1,131 @@
+// A field's per-card text and its tag-11 record.
+#include "controls/text/carddata.h"
+
+#include <cstring>
+
+#include "controls/text/paragraph.h"
+#include "core/base/qbstring.h"
+#include "core/stackfile/iohelpers.h"
+#include "core/stackfile/stackheader.h"
+#include "platform/stream.h"
+
+QBFieldCardData::~QBFieldCardData() {
+  qb_delete_paragraphs(paragraphs_);
+  engine_delete(plain_);
+}
+
+QBCardData* QBFieldCardData::duplicate() const {
+  QBFieldCardData* copy = new QBFieldCardData(cardId, control);
+  if (copy == nullptr) return nullptr;
+  if (plain_ != nullptr) {
+    copy->plain_ = util_clone_cstring(plain_);
+    if (copy->plain_ == nullptr) {
+      delete copy;
+      return nullptr;
+    }
+  }
+  if (paragraphs_ != nullptr) {
+    copy->paragraphs_ = qb_copy_paragraphs(paragraphs_);
+    if (copy->paragraphs_ == nullptr) {
+      delete copy;
+      return nullptr;
+    }
+  }
+  return copy;
+}
+
+int QBFieldCardData::load(QBStream* stream, const char* version, QBObject* holder) {
+  uint32_t id = 0;
+  int status = io_read_u32(id, stream);
+  if (status != QB_IO_NORMAL) return status;
+  cardId = id & ~kPlainText;
+  if ((id & kPlainText) != 0) {
+    status = io_read_string(plain_, stream, 1);
+    if (status != QB_IO_NORMAL) return status;
+    // A plain text always exists, even empty, so that it is written back the same way.
+    if (plain_ == nullptr) {
+      plain_ = util_clone_cstring("");
+      if (plain_ == nullptr) return QB_IO_ERROR;
+    }
+    return QB_IO_NORMAL;
+  }
+  QBListNode* head = paragraphs_;
+  for (;;) {
+    uint8_t tag = 0;
+    status = io_read_u8(tag, stream);
+    if (status != QB_IO_NORMAL) break;
+    if (tag != QB_TAG_PARAGRAPH) {
+      if (os_seek_cur(stream, -1) != QB_IO_NORMAL) status = QB_IO_ERROR;
+      break;
+    }
+    QBParagraph* paragraph = new QBParagraph;
+    if (paragraph == nullptr) {
+      status = QB_IO_ERROR;
+      break;
+    }
+    status = paragraph->load(stream, version, holder);
+    if (status != QB_IO_NORMAL) {
+      delete paragraph;
+      break;
+    }
+    paragraph->appendTo(head);
+  }
+  paragraphs_ = static_cast<QBParagraph*>(head);
+  return status;
+}
+
+int QBFieldCardData::save(QBStream* stream) {
+  int status = io_write_u8(QB_TAG_FIELD_TEXT, stream);
+  if (status != QB_IO_NORMAL) return status;
+  if (plain_ != nullptr && paragraphs_ == nullptr) {
+    status = io_write_u32(cardId | kPlainText, stream);
+    if (status == QB_IO_NORMAL) status = io_write_string(plain_, stream, 1);
+    return status;
+  }
+  status = io_write_u32(cardId & ~kPlainText, stream);
+  if (status != QB_IO_NORMAL || paragraphs_ == nullptr) return status;
+  QBParagraph* paragraph = paragraphs_;
+  do {
+    status = paragraph->save(stream);
+    paragraph = qb_next(paragraph);
+  } while (status == QB_IO_NORMAL && paragraph != paragraphs_);
+  return status;
+}
+
+QBParagraph* QBFieldCardData::getParagraphs() {
+  if (paragraphs_ != nullptr) return paragraphs_;
+  QBListNode* head = nullptr;
+  const char* text = plain_ != nullptr ? plain_ : "";
+  for (;;) {
+    const char* end = strchr(text, '\n');
+    const uint32_t count = end != nullptr ? static_cast<uint32_t>(end - text) : static_cast<uint32_t>(strlen(text));
+    QBParagraph* paragraph = new QBParagraph;
+    if (paragraph == nullptr || !paragraph->setText(QBString(text, count))) {
+      delete paragraph;
+      QBParagraph* partial = static_cast<QBParagraph*>(head);
+      qb_delete_paragraphs(partial);
+      return nullptr;
+    }
+    paragraph->appendTo(head);
+    if (end == nullptr) break;
+    text = end + 1;
+  }
+  paragraphs_ = static_cast<QBParagraph*>(head);
+  engine_delete(plain_);
+  plain_ = nullptr;
+  return paragraphs_;
+}
+
+void QBFieldCardData::setParagraphs(QBParagraph* ring) {
+  if (ring == paragraphs_) return;
+  qb_delete_paragraphs(paragraphs_);
+  engine_delete(plain_);
+  plain_ = nullptr;
+  paragraphs_ = ring;
+}
+
+QBParagraph* QBFieldCardData::takeParagraphs() {
+  QBParagraph* ring = paragraphs_;
+  paragraphs_ = nullptr;
+  return ring;
+}
