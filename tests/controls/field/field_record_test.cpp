@@ -275,6 +275,10 @@ TEST_F(ControlRecord, ReadersLeaveNothingBehindWhenMemoryRunsOut) {
   std::unique_ptr<QBField> field = sample();
   const std::string data = written(*field);
   std::unique_ptr<QBControl> copy;
+  // The display keeps the fonts it has made for as long as it runs: make the record's
+  // font once, so that the sweep counts only what the reader itself holds.
+  ASSERT_EQ(read(data + '\0', copy), QB_IO_NORMAL);
+  copy.reset();
   QBSweepSteps steps;
   steps.work = [&]() { return read(data + '\0', copy) == QB_IO_NORMAL; };
   steps.undo = [&]() {
