@@ -3,6 +3,8 @@
 // after each the stack's file opens whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "core/base/globals.h"
@@ -114,11 +116,17 @@ class SaveInterruptedTest : public TempFolderTest {
 // Not under Wine: starting 200 processes there takes minutes.
 TEST_F(SaveInterruptedTest, AChildKilledAtRandomWhileSavingAlwaysLeavesAWholeFile) {
   const std::string argument = test_child_argument("save-forever", file_.c_str());
+  // Kills spread over twice the time a child takes to start and save once, so that
+  // they land in saves on a slow build too (the sanitizers start a child slowly).
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(run_child(test_program_path(), test_child_argument("save-once", file_.c_str()).c_str(), 30), 0);
+  const auto once = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const int most_ms = std::max(25, 2 * static_cast<int>(once.count()));
   std::string before = read_file(file_);
   int changed = 0;
   // A repeated run (tools/kill-saves) kills at other moments each time.
   const uint32_t seed = 30 + static_cast<uint32_t>(::testing::UnitTest::GetInstance()->random_seed());
-  const bool survived = kill_loop(test_program_path(), argument.c_str(), 200, 25, seed, [&](int round) {
+  const bool survived = kill_loop(test_program_path(), argument.c_str(), 200, most_ms, seed, [&](int round) {
     EXPECT_TRUE(opens_whole()) << "after kill " << round;
     const std::string now = read_file(file_);
     if (now != before) ++changed;
