@@ -7,6 +7,7 @@
 
 #include "core/stackfile/globals.h"
 #include "core/stackfile/iohelpers.h"
+#include "core/stackfile/stackheader.h"
 #include "core/values/execpoint.h"
 #include "fuzz_support.h"
 #include "objects/base/object_properties.h"
@@ -24,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t tag = 0;
   int status = io_read_u8(tag, stream);
   QBControl* read = nullptr;
+  // Other tags have readers of their own, with targets of their own.
+  if (status == QB_IO_NORMAL && tag != QB_TAG_GROUP) status = QB_IO_ERROR;
   if (status == QB_IO_NORMAL) status = QBControl::readByTag(tag, stream, version, nullptr, read);
   const uint64_t position = os_tell(stream);
   const uint64_t length = os_file_size(stream);

@@ -93,6 +93,12 @@ bool HtmlWriter::escaped(const char* text, uint32_t count, bool quoted, bool atS
     const unsigned char c = static_cast<unsigned char>(text[i]);
     char entity[16];
     const char* replacement = nullptr;
+    // An attribute value takes only the four escapes its reader decodes; every other
+    // character stands as it is between the quotes.
+    if (quoted && c != '&' && c != '<' && c != '>' && c != '"') {
+      ++run;
+      continue;
+    }
     if (c < 32 || (c >= 127 && c < 160) || (c == ' ' && atStart && i == 0)) {
       snprintf(entity, sizeof entity, "&#%u;", c);
       replacement = entity;
