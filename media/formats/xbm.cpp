@@ -71,7 +71,8 @@ bool xbm_read(const uint8_t* data, uint64_t length, QBDecodedImage& image) {
       // The identifier before "_width" names the image.
       const char* name = space + 1;
       while (name < underscore && (*name == ' ' || *name == '\t')) ++name;
-      size_t n = static_cast<size_t>(underscore - name);
+      // An underscore before the blank leaves the image unnamed.
+      size_t n = name < underscore ? static_cast<size_t>(underscore - name) : 0;
       if (n >= sizeof image.name) n = sizeof image.name - 1;
       memcpy(image.name, name, n);
       image.name[n] = 0;

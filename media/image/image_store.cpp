@@ -153,7 +153,8 @@ bool image_decode_own(const QBImageStore& store, const QBColor* colors, uint16_t
                       uint32_t width, uint32_t height, QBDecodedPixels& out) {
   out.pixels.reset();
   out.mask.reset();
-  if (store.count == 0) return true;
+  // No pixels to decode into: an image of no area keeps none, as one with no stored planes.
+  if (store.count == 0 || width == 0 || height == 0) return true;
   if (!image_size_allowed(width, height)) return false;
   QBImageBufferPtr pixels = image_make_buffer(32, width, height, 0);
   if (pixels == nullptr) return false;
