@@ -156,7 +156,8 @@ TEST(Jpeg, EncodesIntoGrowingMemoryAndDecodesBack) {
   EXPECT_NEAR(static_cast<int>((got >> 16) & 0xFF), 40, 4);
   EXPECT_NEAR(static_cast<int>((got >> 8) & 0xFF), 50, 4);
   // Cut short, the data reads as if it ended there: pixels or a clean refusal.
-  for (size_t cut : {size_t{0}, size_t{2}, size_t{20}, out.length() / 2, out.length() - 2}) {
+  const size_t whole = static_cast<size_t>(out.length());
+  for (size_t cut : {size_t{0}, size_t{2}, size_t{20}, whole / 2, whole - 2}) {
     QBDecodedImage part;
     jpeg_decode(out.data(), cut, part);
   }
