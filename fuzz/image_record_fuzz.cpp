@@ -28,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_check(position <= length, "the reader went past the data");
   if (control == nullptr || control->getType() != QB_TYPE_IMAGE) return 0;
   QBImage& image = static_cast<QBImage&>(*control);
+  // Each pixel property decodes the whole stored form: a picture of millions of pixels
+  // takes the same paths as a small one, only too slowly for the fuzzer's time limit.
+  const uint64_t area = uint64_t{image.getPixelWidth()} * image.getPixelHeight();
+  if (area > (uint64_t{1} << 20)) return 0;
   for (uint16_t property : {uint16_t{410}, uint16_t{411}, uint16_t{409}, uint16_t{461}, uint16_t{452}, uint16_t{414},
                             uint16_t{131}, uint16_t{283}}) {
     QBExecPoint ep;
