@@ -25,27 +25,21 @@
 #include "platform/stream.h"
 #include "support/allocation_sweep.h"
 #include "support/record_bytes.h"
+#include "support/temp_folder.h"
 #include "support/values.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-class ControlRecord : public ::testing::Test {
+class ControlRecord : public TempFolderTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           (std::string("qb_fieldrec_") + std::to_string(os_process_id()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    TempFolderTest::SetUp();
     QBresult = &result_;
   }
   void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
     QBresult = nullptr;
     QBexecerrors.clear();
+    TempFolderTest::TearDown();
   }
 
   std::string written(QBControl& control) {
@@ -100,7 +94,6 @@ class ControlRecord : public ::testing::Test {
     return field;
   }
 
-  fs::path dir_;
   QBStack stack_;  // holds the font table
   QBVariable result_{QBString::fromCString("result")};
 };

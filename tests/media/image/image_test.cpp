@@ -24,8 +24,7 @@
 #include "platform/stream.h"
 #include "support/allocation_sweep.h"
 #include "support/script_fixture.h"
-
-namespace fs = std::filesystem;
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -59,21 +58,16 @@ std::string ppm(uint32_t width, uint32_t height, uint32_t colors) {
   return data;
 }
 
-class ImageTest : public ::testing::Test {
+class ImageTest : public TempFolderTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           (std::string("qb_image_") + std::to_string(os_process_id()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    TempFolderTest::SetUp();
     QBresult = &result_;
   }
   void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
     QBresult = nullptr;
     QBexecerrors.clear();
+    TempFolderTest::TearDown();
   }
 
   std::string get(QBImage& image, uint16_t property) {
@@ -119,7 +113,6 @@ class ImageTest : public ::testing::Test {
   }
   QBImage* asImage(const std::unique_ptr<QBControl>& control) { return static_cast<QBImage*>(control.get()); }
 
-  fs::path dir_;
   QBVariable result_;
 };
 
