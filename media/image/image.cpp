@@ -15,6 +15,7 @@
 #include "media/formats/writers.h"
 #include "media/pixels/rle.h"
 #include "media/pixels/blend.h"
+#include "media/pixels/transform.h"
 #include "objects/control/globals.h"
 #include "objects/stack/stack.h"
 #include "platform/stream.h"
@@ -22,6 +23,9 @@
 namespace {
 
 constexpr char kFrameTimer[] = "internal";
+constexpr uint16_t kInkNoop = 5;
+// The 3-D border of an image is drawn sunk, as a field's.
+constexpr uint16_t kBorderStyle = 2;
 constexpr uint16_t kPaintCompressionGif = 4;
 constexpr uint16_t kPaintCompressionJpeg = 5;
 constexpr uint16_t kPaintCompressionPng = 7;
@@ -111,7 +115,9 @@ void QBImage::setRect(const QBRectangle& rect) {
     rect_.y = rect.y;
     return;
   }
+  const bool resized = rect.width != rect_.width || rect.height != rect_.height;
   QBControl::setRect(rect);
+  if (resized && pixels_ != nullptr) fitToRect();
 }
 
 void QBImage::clearTable() {
@@ -165,6 +171,9 @@ void QBImage::freePixmaps() {
 
 void QBImage::freePixels() {
   freePixmaps();
+  shown_pixels_.reset();
+  shown_mask_.reset();
+  shown_alpha_.reset();
   pixels_.reset();
   mask_.reset();
   alpha_.reset();
@@ -235,6 +244,7 @@ bool QBImage::makePixels() {
         return false;
       pixels_ = std::move(own.pixels);
       mask_ = std::move(own.mask);
+      placePixels();
       return true;
     }
   }
@@ -259,14 +269,89 @@ bool QBImage::makePixels() {
       state_ |= QB_ISTATE_START_TIMER;
     }
   }
-  if ((flags_ & QB_FLAG_LOCK_LOC) == 0 && (rect_.width != pixel_width_ || rect_.height != pixel_height_)) {
+  placePixels();
+  return true;
+}
+
+void QBImage::placePixels() {
+  if ((flags_ & QB_FLAG_LOCK_LOC) != 0) return;
+  if (rect_.width != pixel_width_ || rect_.height != pixel_height_) {
     // The rectangle takes the pixel size about its centre.
     rect_.x = static_cast<int16_t>(rect_.x + ((static_cast<int32_t>(rect_.width) - pixel_width_) >> 1));
     rect_.y = static_cast<int16_t>(rect_.y + ((static_cast<int32_t>(rect_.height) - pixel_height_) >> 1));
     rect_.width = pixel_width_;
     rect_.height = pixel_height_;
   }
+  if (angle_ != 0) turn();
+}
+
+bool QBImage::needsReshape() const {
+  return pixels_ != nullptr && shown_pixels_ == nullptr &&
+         (angle_ != 0 || rect_.width != pixels_->width || rect_.height != pixels_->height);
+}
+
+bool QBImage::reshape(bool to_rect) {
+  freePixmaps();
+  shown_pixels_.reset();
+  shown_mask_.reset();
+  shown_alpha_.reset();
+  if (pixels_ == nullptr) return true;
+  QBImageBufferPtr pixels, mask, alpha;
+  if (angle_ != 0) {
+    // Without a mask the uncovered corners show white; with one they are transparent.
+    pixels = image_rotate_buffer(*pixels_, angle_, mask_ == nullptr ? 0xFFFFFFu : 0u);
+    if (pixels == nullptr) return false;
+    if (mask_ != nullptr && (mask = image_rotate_plane(*mask_, angle_)) == nullptr) return false;
+    if (alpha_ != nullptr && (alpha = image_rotate_plane(*alpha_, angle_)) == nullptr) return false;
+  }
+  const QBImageBuffer& turned = pixels != nullptr ? *pixels : *pixels_;
+  if (to_rect && rect_.width != 0 && rect_.height != 0 &&
+      (rect_.width != turned.width || rect_.height != turned.height)) {
+    const QBImageBuffer* from_mask = pixels != nullptr ? mask.get() : mask_.get();
+    const QBImageBuffer* from_alpha = pixels != nullptr ? alpha.get() : alpha_.get();
+    QBImageBufferPtr scaled = image_scale_buffer(turned, rect_.width, rect_.height);
+    QBImageBufferPtr scaled_mask = from_mask != nullptr ? image_scale_buffer(*from_mask, rect_.width, rect_.height) : nullptr;
+    QBImageBufferPtr scaled_alpha =
+        from_alpha != nullptr ? image_scale_buffer(*from_alpha, rect_.width, rect_.height) : nullptr;
+    if (scaled == nullptr || (from_mask != nullptr && scaled_mask == nullptr) ||
+        (from_alpha != nullptr && scaled_alpha == nullptr))
+      return false;
+    pixels = std::move(scaled);
+    mask = std::move(scaled_mask);
+    alpha = std::move(scaled_alpha);
+  }
+  shown_pixels_ = std::move(pixels);
+  shown_mask_ = std::move(mask);
+  shown_alpha_ = std::move(alpha);
   return true;
+}
+
+void QBImage::turn() {
+  const uint16_t old_width = rect_.width, old_height = rect_.height;
+  const bool locked = (flags_ & QB_FLAG_LOCK_LOC) != 0;
+  reshape(locked);
+  if (locked) return;
+  const QBImageBuffer* shown = getShownPixels();
+  if (shown == nullptr) return;
+  const auto new_width = static_cast<int32_t>(shown->width), new_height = static_cast<int32_t>(shown->height);
+  // The centre stays where it was (an odd size that becomes even moves by one more).
+  rect_.x = static_cast<int16_t>(rect_.x + ((old_width & 1) & ~new_width) + ((old_width - new_width) >> 1));
+  rect_.y = static_cast<int16_t>(rect_.y + ((old_height & 1) & ~new_height) + ((old_height - new_height) >> 1));
+  rect_.width = static_cast<uint16_t>(new_width);
+  rect_.height = static_cast<uint16_t>(new_height);
+}
+
+void QBImage::rotate(uint16_t old_angle) {
+  if (pixels_ == nullptr || (angle_ == 0 && old_angle == 0)) return;
+  const QBRectangle old = rect_;
+  turn();
+  redraw(old, false);
+  redraw(rect_, false);
+}
+
+void QBImage::fitToRect() {
+  if (pixels_ == nullptr) return;
+  reshape(true);
 }
 
 bool QBImage::storePixels() {
@@ -542,6 +627,9 @@ void QBImage::setFrame(int32_t number) {
   QBImageBufferPtr mask = frame.mask != nullptr ? image_copy_buffer(*frame.mask) : nullptr;
   if (pixels == nullptr || (frame.mask != nullptr && mask == nullptr)) return;
   freePixmaps();
+  shown_pixels_.reset();
+  shown_mask_.reset();
+  shown_alpha_.reset();
   pixels_ = std::move(pixels);
   mask_ = std::move(mask);
   notifyUsers();
@@ -564,47 +652,145 @@ uint32_t QBImage::blendIndex() const { return ink_ == QB_INK_BLEND ? image_blend
 bool QBImage::makePixmaps() {
   if (pixmap_ != nullptr) return true;
   if (QBscreen == nullptr || !makePixels()) return false;
-  pixmap_ = QBscreen->createPixmap(pixels_->width, pixels_->height, 0, false);
+  if (needsReshape() && !reshape(true)) return false;
+  const QBImageBuffer* pixels = getShownPixels();
+  const QBImageBuffer* mask = getShownMask();
+  pixmap_ = QBscreen->createPixmap(pixels->width, pixels->height, 0, false);
   if (pixmap_ == nullptr) return false;
-  QBscreen->putImage(pixmap_, pixels_.get(), 0, 0, 0, 0, pixels_->width, pixels_->height);
-  if (mask_ != nullptr) {
-    mask_pixmap_ = QBscreen->createPixmap(mask_->width, mask_->height, 1, false);
-    if (mask_pixmap_ != nullptr) QBscreen->putImage(mask_pixmap_, mask_.get(), 0, 0, 0, 0, mask_->width, mask_->height);
+  auto* writable = const_cast<QBImageBuffer*>(pixels);
+  QBscreen->putImage(pixmap_, writable, 0, 0, 0, 0, pixels->width, pixels->height);
+  if (mask != nullptr) {
+    mask_pixmap_ = QBscreen->createPixmap(mask->width, mask->height, 1, false);
+    if (mask_pixmap_ == nullptr) {
+      freePixmaps();
+      return false;
+    }
+    QBscreen->putImage(mask_pixmap_, const_cast<QBImageBuffer*>(mask), 0, 0, 0, 0, mask->width, mask->height);
   }
   return true;
 }
 
+QBDrawable* QBImage::borrowedPixmap(uint32_t id) const {
+  QBDrawable* pixmap = nullptr;
+  if (id == 0 || QBscreen == nullptr || !QBscreen->idToPixmap(id, pixmap)) return nullptr;
+  return pixmap;
+}
+
+void QBImage::drawPlaceholder(QBDrawContext& dc, const QBRectangle& area) {
+  QBColor color{};
+  QBDrawable* pattern = nullptr;
+  int16_t origin_x = 0, origin_y = 0;
+  const bool solid = lookupColor(QB_SLOT_BACK, false, false, color, pattern, origin_x, origin_y, dc, this);
+  dc.setForeground(dc.getWhite());
+  dc.fillRect(area);
+  if (solid) {
+    // Every other pixel in the back colour, the rest left white.
+    dc.setForeground(color);
+    dc.setBackground(dc.getWhite());
+    dc.setFillStyle(QB_FILL_FOCUS, nullptr, 0, 0);
+  } else {
+    dc.setFillStyle(QB_FILL_PATTERN, pattern, origin_x, origin_y);
+  }
+  dc.fillRect(area);
+  dc.setFillStyle(QB_FILL_SOLID, nullptr, 0, 0);
+}
+
+void QBImage::blendDraw(QBDrawContext& dc, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx,
+                        int32_t dy) {
+  (void)dc;
+  QBDrawable* target = QBscreen != nullptr ? QBscreen->getDrawable() : nullptr;
+  if (target == nullptr) return;
+  // The area within the drawable drawn into.
+  uint16_t target_width = 0, target_height = 0, depth = 0;
+  QBRectangle window{};
+  if (QBscreen->getWindowGeometry(target, window)) {
+    target_width = window.width;
+    target_height = window.height;
+  } else if (!QBscreen->getPixmapGeometry(target, target_width, target_height, depth)) {
+    return;
+  }
+  if (dx < 0) { sx -= dx; width += dx; dx = 0; }
+  if (dy < 0) { sy -= dy; height += dy; dy = 0; }
+  if (dx + width > target_width) width = target_width - dx;
+  if (dy + height > target_height) height = target_height - dy;
+  if (width <= 0 || height <= 0) return;
+  QBImageBufferPtr source;
+  const QBImageBuffer* pixels = getShownPixels();
+  const QBImageBuffer* mask = getShownMask();
+  if (QBDrawable* borrowed = borrowedPixmap(image_pixmap_id_)) {
+    uint16_t w = 0, h = 0;
+    if (!QBscreen->getPixmapGeometry(borrowed, w, h, depth)) return;
+    source.reset(QBscreen->getImage(borrowed, 0, 0, w, h));
+    pixels = source.get();
+    mask = nullptr;
+  }
+  if (pixels == nullptr || pixels->bits_per_pixel != 32) return;
+  const auto w16 = static_cast<uint16_t>(width), h16 = static_cast<uint16_t>(height);
+  const auto x16 = static_cast<int16_t>(dx), y16 = static_cast<int16_t>(dy);
+  QBImageBufferPtr behind(QBscreen->getImage(target, x16, y16, w16, h16));
+  // Only true-colour destinations are mixed; others stay as they are.
+  if (behind == nullptr || behind->bits_per_pixel != 32) return;
+  image_blend(*pixels, mask, source != nullptr ? nullptr : getShownAlpha(), sx, sy, width, height, *behind, 0, 0,
+              blendIndex());
+  QBscreen->putImage(target, behind.get(), 0, 0, x16, y16, w16, h16);
+}
+
+void QBImage::drawWithInk(QBDrawContext& dc, int32_t sx, int32_t sy, uint16_t width, uint16_t height, int32_t dx,
+                          int32_t dy) {
+  if (image_form(flags_) == QBImageForm::pict) {
+    if (store_.count != 0) {
+      const QBRectangle placed{static_cast<int16_t>(dx - sx), static_cast<int16_t>(dy - sy), rect_.width, rect_.height};
+      dc.drawPict(store_.blocks[0], store_.sizes[0], placed);
+    }
+    return;
+  }
+  QBDrawable* borrowed = borrowedPixmap(image_pixmap_id_);
+  if (borrowed == nullptr) makePixels();
+  const QBRectangle area{static_cast<int16_t>(dx), static_cast<int16_t>(dy), width, height};
+  if ((state_ & QB_ISTATE_UNREADABLE) != 0) {
+    drawPlaceholder(dc, area);
+    return;
+  }
+  if (borrowed == nullptr && (pixels_ == nullptr || (needsReshape() && !reshape(true)))) return;
+  if (ink_ == QB_INK_BLEND || (borrowed == nullptr && getShownAlpha() != nullptr)) {
+    blendDraw(dc, sx, sy, width, height, dx, dy);
+  } else if (borrowed != nullptr) {
+    dc.copyPixmap(borrowed, borrowedPixmap(mask_pixmap_id_), static_cast<int16_t>(sx), static_cast<int16_t>(sy), width,
+                  height, static_cast<int16_t>(dx), static_cast<int16_t>(dy), ink_);
+  } else if (makePixmaps()) {
+    dc.copyPixmap(pixmap_, mask_pixmap_, static_cast<int16_t>(sx), static_cast<int16_t>(sy), width, height,
+                  static_cast<int16_t>(dx), static_cast<int16_t>(dy), ink_);
+  }
+  if ((state_ & QB_ISTATE_START_TIMER) != 0) {
+    state_ &= ~QB_ISTATE_START_TIMER;
+    queueFrameTimer();
+  }
+}
+
+void QBImage::drawCentered(QBDrawContext& dc, int32_t cx, int32_t cy) {
+  if (image_form(flags_) != QBImageForm::pict && image_pixmap_id_ == 0) makePixels();
+  drawWithInk(dc, 0, 0, rect_.width, rect_.height, cx - rect_.width / 2, cy - rect_.height / 2);
+}
+
 void QBImage::draw(QBDrawContext& dc, const QBRectangle& dirty) {
-  if (ink_ == 5) return;
+  if (ink_ == kInkNoop) return;
+  // Making the pixels may give the rectangle their size.
+  if (image_form(flags_) != QBImageForm::pict && image_pixmap_id_ == 0) makePixels();
   const int32_t left = dirty.x > rect_.x ? dirty.x : rect_.x;
   const int32_t top = dirty.y > rect_.y ? dirty.y : rect_.y;
   const int32_t right = dirty.x + dirty.width < rect_.x + rect_.width ? dirty.x + dirty.width : rect_.x + rect_.width;
   const int32_t bottom =
       dirty.y + dirty.height < rect_.y + rect_.height ? dirty.y + dirty.height : rect_.y + rect_.height;
   if (right <= left || bottom <= top) return;
-  setFlag(alpha_ == nullptr, QB_FLAG_OPAQUE);
-  if (image_form(flags_) == QBImageForm::pict) {
-    if (store_.count != 0) dc.drawPict(store_.blocks[0], store_.sizes[0], rect_);
-    return;
-  }
-  if (!makePixmaps()) return;
-  const int32_t sx = left - rect_.x, sy = top - rect_.y;
-  const auto width = static_cast<uint16_t>(right - left), height = static_cast<uint16_t>(bottom - top);
-  if (alpha_ != nullptr || ink_ == QB_INK_BLEND) {
-    // The pixel-by-pixel way: the destination is read back, mixed and written again.
-    QBDrawable* target = QBscreen->getDrawable();
-    QBImageBufferPtr behind(QBscreen->getImage(target, static_cast<int16_t>(left), static_cast<int16_t>(top), width, height));
-    if (behind != nullptr && behind->bits_per_pixel == 32) {
-      image_blend(*pixels_, mask_.get(), alpha_.get(), sx, sy, width, height, *behind, 0, 0, blendIndex());
-      QBscreen->putImage(target, behind.get(), 0, 0, static_cast<int16_t>(left), static_cast<int16_t>(top), width, height);
+  setFlag(getShownAlpha() == nullptr, QB_FLAG_OPAQUE);
+  drawWithInk(dc, left - rect_.x, top - rect_.y, static_cast<uint16_t>(right - left),
+              static_cast<uint16_t>(bottom - top), left, top);
+  if ((flags_ & QB_FLAG_SHOW_BORDER) != 0) {
+    if ((flags_ & QB_FLAG_THREE_D) != 0) {
+      draw3DBorder(dc, rect_, kBorderStyle, border_width_);
+    } else {
+      drawBorder(dc, rect_, border_width_);
     }
-  } else {
-    dc.copyPixmap(pixmap_, mask_pixmap_, static_cast<int16_t>(sx), static_cast<int16_t>(sy), width, height,
-                  static_cast<int16_t>(left), static_cast<int16_t>(top), ink_);
-  }
-  if ((state_ & QB_ISTATE_START_TIMER) != 0) {
-    state_ &= ~QB_ISTATE_START_TIMER;
-    queueFrameTimer();
   }
 }
 

@@ -78,6 +78,24 @@ class QBImage : public QBControl {
   const QBImageBuffer* getAlpha() const { return alpha_.get(); }
   // Drops the drawing form (the stored form stays).
   void freePixels();
+  // The pixels as they are shown: turned by the angle and scaled to the rectangle when
+  // its size differs; the image's own pixels otherwise. Null without pixels.
+  const QBImageBuffer* getShownPixels() const { return shown_pixels_ != nullptr ? shown_pixels_.get() : pixels_.get(); }
+  const QBImageBuffer* getShownMask() const { return shown_pixels_ != nullptr ? shown_mask_.get() : mask_.get(); }
+  const QBImageBuffer* getShownAlpha() const { return shown_pixels_ != nullptr ? shown_alpha_.get() : alpha_.get(); }
+
+  // Draws the part (sx, sy, width, height) of the shown pixels at (dx, dy) of the
+  // context's drawable with the image's ink: a masked copy, or pixel by pixel for the
+  // blend ink and for alpha images.
+  void drawWithInk(QBDrawContext& dc, int32_t sx, int32_t sy, uint16_t width, uint16_t height, int32_t dx,
+                   int32_t dy);
+  // Draws the whole image centred on a point, without its border.
+  void drawCentered(QBDrawContext& dc, int32_t cx, int32_t cy);
+  // Applies the angle to the shown pixels; an image that is not locked keeps its
+  // rectangle's centre and takes the turned size. `old_angle` is the angle before.
+  void rotate(uint16_t old_angle);
+  // Scales the shown pixels to the rectangle's size.
+  void fitToRect();
 
   // Takes a decoded picture as the image's pixels and stores them (the form the
   // paintCompression chooses; PNG with an alpha image). False when memory ran out.
@@ -121,12 +139,39 @@ class QBImage : public QBControl {
   bool setAlphaFromData(const QBString& text);
   bool makePixmaps();
   void freePixmaps();
+  // The shown pixels from the image's own: turned by the angle, then scaled to the
+  // rectangle when `to_rect`. False when memory ran out (nothing is shown then).
+  bool reshape(bool to_rect);
+  // Whether the shown pixels differ from the image's own.
+  bool needsReshape() const;
+  // Turns the shown pixels by the angle; an image that is not locked takes the turned
+  // size about its centre.
+  void turn();
+  // Fresh pixels take their place: the rectangle takes the pixel size about its centre
+  // (unless locked) and the angle turns them.
+  void placePixels();
+  void blendDraw(QBDrawContext& dc, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx, int32_t dy);
+  // An image whose file could not be read: its area in its back colour stippled over white.
+  void drawPlaceholder(QBDrawContext& dc, const QBRectangle& area);
+  // The pixmap that imagePixmapId (or maskPixmapId) lends, or null.
+  QBDrawable* borrowedPixmap(uint32_t id) const;
+  // The colour slots of the table: the pixel value or colour of colour k, or every colour.
+  int setTableColor(uint16_t property, const QBString& text);
+  int setTableColors(const QBString& text);
+  int getTableColors(QBExecPoint& ep) const;
+  // New pixels for the image (the pixel properties): the stored data and file name go,
+  // the pixels are stored again and the image redrawn.
+  bool replacePixels(QBImageBufferPtr pixels, QBImageBufferPtr mask, QBImageBufferPtr alpha);
 
   QBImageStore store_;
   char* filename_ = nullptr;                  // owned
   QBImageBufferPtr pixels_;                   // 32-bit 0x00RRGGBB
   QBImageBufferPtr mask_;                     // 1-bit, null: opaque everywhere
   QBImageBufferPtr alpha_;                    // 8-bit, only with partial transparency
+  // The pixels as shown when turned or scaled (null: as they are), made from the above.
+  QBImageBufferPtr shown_pixels_;
+  QBImageBufferPtr shown_mask_;
+  QBImageBufferPtr shown_alpha_;
   std::unique_ptr<QBDecodedImage> frames_;    // the frames of an animation, or null
   QBDrawable* pixmap_ = nullptr;              // owned (display): drawing form of the pixels
   QBDrawable* mask_pixmap_ = nullptr;         // owned (display): of the mask

@@ -11,10 +11,12 @@
 #include "core/script/globals.h"
 #include "core/values/globals.h"
 #include "core/display/display.h"
+#include "core/graphics/color.h"
 #include "core/display/globals.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "core/values/textutil.h"
+#include "expressions/base/globals.h"
 #include "media/image/image.h"
 #include "objects/base/object_properties.h"
 
@@ -46,6 +48,9 @@ enum QBImageProperty : uint16_t {
   QB_P_TEXT = 461,
 };
 
+// The colour slots that the first colours of the table are.
+constexpr uint16_t kSlots = QB_SLOT_COUNT;
+
 int fail(QBExecError code, const QBString& token) {
   QBexecerrors.add(code, 0, 0, token);
   return 0;
@@ -64,6 +69,15 @@ bool parse_integer(const QBString& text, int64_t& value) {
   if (number < -2147483648.0 || number > 2147483647.0) return false;
   value = static_cast<int64_t>(number);
   return true;
+}
+
+// Lines of a text; a return at the very end starts no line.
+uint64_t count_lines(const QBString& text) {
+  if (text.length == 0) return 0;
+  uint64_t lines = 1;
+  for (uint32_t i = 0; i + 1 < text.length; ++i)
+    if (text.sptr[i] == '\n') ++lines;
+  return lines;
 }
 
 int16_t clamp_hot(int64_t value, uint16_t limit) {
@@ -150,6 +164,8 @@ int QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
       if (bytes.failed()) return 0;
       return ep.copyString(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.length())) ? 1 : 0;
     }
+    case QB_P_COLORS:
+      return getTableColors(ep);
     case QB_P_IMAGE_PIXMAP_ID:
     case QB_P_MASK_PIXMAP_ID: {
       const uint32_t id = property == QB_P_IMAGE_PIXMAP_ID ? image_pixmap_id_ : mask_pixmap_id_;
@@ -208,9 +224,10 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       if (!parse_integer(text, number)) return fail(QB_EE_BAD_NUMBERS, text);
       number %= 360;
       if (number < 0) number += 360;
+      const uint16_t old_angle = angle_;
       angle_ = static_cast<uint16_t>(number);
       setFlag(angle_ != 0, QB_IMAGE_ANGLE_STORED);
-      redraw(rect_, false);
+      if (angle_ != old_angle) rotate(old_angle);
       return 1;
     }
     case QB_P_ALWAYS_BUFFER:
@@ -301,13 +318,122 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       redraw(rect_, false);
       return 1;
     }
+    case QB_P_VISIBLE:
+    case QB_P_INVISIBLE: {
+      const int done = QBControl::setProperty(part, property, value, name, index, effective);
+      // A hidden image lets its drawing form go unless hidden images stay buffered.
+      if (done != 0 && !isVisible() && !QBbufferimages && (flags_ & QB_IMAGE_ALWAYS_BUFFER) == 0 &&
+          (state_ & QB_ISTATE_EDITED) == 0)
+        freePixels();
+      if (done != 0 && image_pixmap_id_ != 0) redraw(rect_, false);
+      return done;
+    }
+    case QB_P_COLORS:
+      return setTableColors(text);
     case QB_P_FORE_PATTERN: case QB_P_BACK_PATTERN: case 185: case 186: case 187: case 188: case 189:
     case QB_P_FOCUS_PATTERN: case QB_P_PATTERNS:
       // An image draws its pixels, never a pattern.
       return 1;
     default:
+      if ((property >= QB_P_FORE_PIXEL && property < QB_P_FORE_PIXEL + kSlots) ||
+          (property >= QB_P_FORE_COLOR && property < QB_P_FORE_COLOR + kSlots))
+        return setTableColor(property, text);
       return QBControl::setProperty(part, property, value, name, index, effective);
   }
+}
+
+int QBImage::setTableColor(uint16_t property, const QBString& text) {
+  const bool pixel = property < QB_P_FORE_COLOR;
+  const uint16_t k = static_cast<uint16_t>(property - (pixel ? QB_P_FORE_PIXEL : QB_P_FORE_COLOR));
+  if (pixel) {
+    uint32_t value = 0;
+    if (!util_parse_uint32(text, value)) return fail(QB_EE_NOT_A_PIXEL, text);
+    if (k < color_count_) {
+      QBColor& color = colors_[k];
+      color.pixel = value;
+      if (QBscreen != nullptr) QBscreen->queryColor(color, true);
+      color.flags = QB_COLOR_ALL;
+      engine_delete(color_names_[k]);
+      color_names_[k] = nullptr;
+    }
+  } else if (k < color_count_) {
+    QBColor parsed = colors_[k];
+    char* color_name = nullptr;
+    if (!color_parse(text, parsed, color_name)) return fail(QB_EE_BAD_COLOR, text);
+    engine_delete(color_names_[k]);
+    color_names_[k] = color_name;
+    colors_[k] = parsed;
+    if (QBscreen != nullptr) QBscreen->allocColor(colors_[k], false);
+  }
+  // The pixels are made again from the stored indexes and the new table.
+  if (pixels_ != nullptr && (state_ & QB_ISTATE_EDITED) == 0) freePixels();
+  redraw(rect_, false);
+  return 1;
+}
+
+int QBImage::setTableColors(const QBString& text) {
+  if (color_count_ != 0) {
+    QBColor* parsed = engine_alloc_array<QBColor>(color_count_);
+    char** names = engine_alloc_array<char*>(color_count_);
+    if (parsed == nullptr || names == nullptr) {
+      engine_delete(parsed);
+      engine_delete(names);
+      return 0;
+    }
+    for (uint16_t i = 0; i < color_count_; ++i) {
+      parsed[i] = QBColor{};
+      names[i] = nullptr;
+    }
+    if (!color_parse_list(text, parsed, names, color_count_) || count_lines(text) > color_count_) {
+      for (uint16_t i = 0; i < color_count_; ++i) engine_delete(names[i]);
+      engine_delete(parsed);
+      engine_delete(names);
+      return fail(QB_EE_BAD_COLORS, text);
+    }
+    for (uint16_t i = 0; i < color_count_; ++i) {
+      engine_delete(color_names_[i]);
+      color_names_[i] = names[i];
+      // A missing line keeps the colour it had.
+      if (parsed[i].flags != 0) colors_[i] = parsed[i];
+      if (QBscreen != nullptr) QBscreen->allocColor(colors_[i], false);
+    }
+    engine_delete(parsed);
+    engine_delete(names);
+  }
+  if (pixels_ != nullptr && (state_ & QB_ISTATE_EDITED) == 0) freePixels();
+  redraw(rect_, false);
+  return 1;
+}
+
+int QBImage::getTableColors(QBExecPoint& ep) const {
+  QBImageBytes lines;
+  for (uint16_t i = 0; i < color_count_; ++i) {
+    if (i != 0) lines.appendByte('\n');
+    if (color_names_[i] != nullptr) {
+      lines.append(reinterpret_cast<const uint8_t*>(color_names_[i]), strlen(color_names_[i]));
+    } else {
+      char text[16];
+      const int n = snprintf(text, sizeof text, "%d,%d,%d", colors_[i].red >> 8, colors_[i].green >> 8,
+                             colors_[i].blue >> 8);
+      lines.append(reinterpret_cast<const uint8_t*>(text), static_cast<uint64_t>(n));
+    }
+  }
+  if (lines.failed()) return 0;
+  return ep.copyString(reinterpret_cast<const char*>(lines.data()), static_cast<uint32_t>(lines.length())) ? 1 : 0;
+}
+
+bool QBImage::replacePixels(QBImageBufferPtr pixels, QBImageBufferPtr mask, QBImageBufferPtr alpha) {
+  freePixels();
+  freeData();
+  engine_delete(filename_);
+  filename_ = nullptr;
+  flags_ &= ~QB_IMAGE_FROM_FILE;
+  pixels_ = std::move(pixels);
+  mask_ = std::move(mask);
+  alpha_ = std::move(alpha);
+  const bool ok = storePixels();
+  redraw(rect_, false);
+  return ok;
 }
 
 bool QBImage::setPixelsFromImageData(const QBString& text) {
@@ -323,20 +449,7 @@ bool QBImage::setPixelsFromImageData(const QBString& text) {
     const uint8_t* in = bytes + y * per_row;
     for (uint32_t x = 0; uint64_t{x} * 4 + 4 <= per_row; ++x) row[x] = image_rgb(in[4 * x + 2], in[4 * x + 1], in[4 * x]);
   }
-  QBImageBufferPtr mask = std::move(mask_);
-  QBImageBufferPtr alpha = std::move(alpha_);
-  freePixels();
-  freeData();
-  engine_delete(filename_);
-  filename_ = nullptr;
-  flags_ &= ~QB_IMAGE_FROM_FILE;
-  flags_ |= QB_IMAGE_TRUECOLOR;
-  pixels_ = std::move(pixels);
-  mask_ = std::move(mask);
-  alpha_ = std::move(alpha);
-  const bool ok = storePixels();
-  redraw(rect_, false);
-  return ok;
+  return replacePixels(std::move(pixels), std::move(mask_), std::move(alpha_));
 }
 
 bool QBImage::setMaskFromData(const QBString& text) {
@@ -348,19 +461,7 @@ bool QBImage::setMaskFromData(const QBString& text) {
   if (mask == nullptr) return false;
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < per_row; ++x) image_set_bit(*mask, x, y, text.sptr[y * per_row + x] != 0);
-  QBImageBufferPtr pixels = std::move(pixels_);
-  QBImageBufferPtr alpha = std::move(alpha_);
-  freePixels();
-  freeData();
-  engine_delete(filename_);
-  filename_ = nullptr;
-  flags_ &= ~QB_IMAGE_FROM_FILE;
-  pixels_ = std::move(pixels);
-  mask_ = std::move(mask);
-  alpha_ = std::move(alpha);
-  const bool ok = storePixels();
-  redraw(rect_, false);
-  return ok;
+  return replacePixels(std::move(pixels_), std::move(mask), std::move(alpha_));
 }
 
 bool QBImage::setAlphaFromData(const QBString& text) {
@@ -377,16 +478,5 @@ bool QBImage::setAlphaFromData(const QBString& text) {
       image_row8(*alpha, y)[x] = a;
       image_set_bit(*mask, x, y, a != 0);
     }
-  QBImageBufferPtr pixels = std::move(pixels_);
-  freePixels();
-  freeData();
-  engine_delete(filename_);
-  filename_ = nullptr;
-  flags_ &= ~QB_IMAGE_FROM_FILE;
-  pixels_ = std::move(pixels);
-  mask_ = std::move(mask);
-  alpha_ = std::move(alpha);
-  const bool ok = storePixels();
-  redraw(rect_, false);
-  return ok;
+  return replacePixels(std::move(pixels_), std::move(mask), std::move(alpha));
 }

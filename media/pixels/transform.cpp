@@ -31,8 +31,10 @@ void shear_line(uint32_t count, double offset, uint32_t size, uint32_t backgroun
     if (at >= 0 && at < size) put(static_cast<uint32_t>(at), (pixel - over) + previous);
     previous = over;
   }
+  // The position after the last pixel: its left-over over the rest of the background
+  // (over a black background that is the left-over alone).
   const int64_t after = whole + count;
-  if (after >= 0 && after < size) put(static_cast<uint32_t>(after), previous);
+  if (after >= 0 && after < size) put(static_cast<uint32_t>(after), previous + (background - left_over(background, fraction)));
   for (int64_t i = after + 1; i < size; ++i) {
     if (i >= 0) put(static_cast<uint32_t>(i), background);
   }
@@ -115,4 +117,55 @@ QBImageBufferPtr image_rotate_buffer(const QBImageBuffer& image, int32_t angle, 
   }
   if (angle == 0) return turned;
   return shear_rotate(*turned, angle, background);
+}
+
+QBImageBufferPtr image_scale_buffer(const QBImageBuffer& image, uint32_t width, uint32_t height) {
+  const uint32_t depth = image.bits_per_pixel;
+  QBImageBufferPtr out = image_make_buffer(depth, width, height, 0);
+  if (out == nullptr || image.width == 0 || image.height == 0) return out;
+  for (uint32_t y = 0; y < height; ++y) {
+    const auto fy = static_cast<uint32_t>(uint64_t{y} * image.height / height);
+    for (uint32_t x = 0; x < width; ++x) {
+      const auto fx = static_cast<uint32_t>(uint64_t{x} * image.width / width);
+      if (depth == 32) {
+        image_row32(*out, y)[x] = image_row32(image, fy)[fx];
+      } else if (depth == 8) {
+        image_row8(*out, y)[x] = image_row8(image, fy)[fx];
+      } else {
+        image_set_bit(*out, x, y, image_bit(image, fx, fy));
+      }
+    }
+  }
+  return out;
+}
+
+QBImageBufferPtr image_rotate_plane(const QBImageBuffer& plane, int32_t angle) {
+  // Turned as grey pixels, so that the shears carry the same left-overs; a mask bit is
+  // set again where at least half of it arrived.
+  const bool bits = plane.bits_per_pixel == 1;
+  QBImageBufferPtr grey = image_make_buffer(32, plane.width, plane.height, 0);
+  if (grey == nullptr) return nullptr;
+  for (uint32_t y = 0; y < plane.height; ++y) {
+    uint32_t* row = image_row32(*grey, y);
+    for (uint32_t x = 0; x < plane.width; ++x) {
+      const uint32_t level = bits ? (image_bit(plane, x, y) ? 0xFFu : 0u) : image_row8(plane, y)[x];
+      row[x] = level * 0x010101u;
+    }
+  }
+  QBImageBufferPtr turned = image_rotate_buffer(*grey, angle, 0);
+  if (turned == nullptr) return nullptr;
+  QBImageBufferPtr out = image_make_buffer(bits ? 1 : 8, turned->width, turned->height, 0);
+  if (out == nullptr) return nullptr;
+  for (uint32_t y = 0; y < turned->height; ++y) {
+    const uint32_t* row = image_row32(*turned, y);
+    for (uint32_t x = 0; x < turned->width; ++x) {
+      const auto level = static_cast<uint8_t>(row[x] & 0xFF);
+      if (bits) {
+        image_set_bit(*out, x, y, level >= 0x80);
+      } else {
+        image_row8(*out, y)[x] = level;
+      }
+    }
+  }
+  return out;
 }

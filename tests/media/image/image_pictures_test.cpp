@@ -1,0 +1,347 @@
+// Images drawn by the drawing display: every ink through the mask, the blend levels
+// and alpha images pixel by pixel, turned and scaled pictures, the placeholder of an
+// unreadable file and an image drawn by its card; the pictures are compared with the
+// stored ones of tests/pictures/.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/base/error.h"
+#include "core/base/errorcodes.h"
+#include "core/display/globals.h"
+#include "core/values/execpoint.h"
+#include "expressions/base/globals.h"
+#include "media/image/image.h"
+#include "media/pixels/blend.h"
+#include "objects/base/object_properties.h"
+#include "objects/stack/card.h"
+#include "objects/stack/stack.h"
+#include "platform/raster/ink.h"
+#include "platform/raster/raster_display.h"
+#include "support/picture.h"
+#include "support/stack_commands.h"
+
+namespace {
+
+enum : uint16_t {
+  kAngle = 344,
+  kAlphaData = 409,
+  kImageData = 410,
+  kBlendLevel = 418,
+  kFilename = 238,
+  kAlwaysBuffer = 272,
+};
+
+QBColor color(uint32_t pixel) {
+  QBColor c;
+  c.pixel = pixel;
+  c.red = static_cast<uint16_t>(((pixel >> 16) & 0xFF) * 257);
+  c.green = static_cast<uint16_t>(((pixel >> 8) & 0xFF) * 257);
+  c.blue = static_cast<uint16_t>((pixel & 0xFF) * 257);
+  c.flags = QB_COLOR_ALL;
+  return c;
+}
+
+std::string get(QBObject& object, uint16_t property) {
+  QBExecPoint ep;
+  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), 1);
+  if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
+  const QBString text = ep.getString();
+  return std::string(text.sptr, text.length);
+}
+
+int set(QBObject& object, uint16_t property, const std::string& text) {
+  QBExecPoint ep;
+  ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
+  return object.setProperty(0, property, ep, QBString(), QBString(), false);
+}
+
+// A picture of four coloured quarters, with a mask that cuts off the top left corner
+// and a hole in the middle when `masked`.
+std::unique_ptr<QBImage> quarters(uint32_t width, uint32_t height, bool masked) {
+  QBDecodedImage picture;
+  picture.width = static_cast<uint16_t>(width);
+  picture.height = static_cast<uint16_t>(height);
+  picture.pixels = image_make_buffer(32, width, height, 0);
+  if (masked) picture.mask = image_make_buffer(1, width, height, 0xFF);
+  static constexpr uint32_t kQuarters[4] = {0xE02020, 0x20C040, 0x2040E0, 0xF0F0F0};
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      image_row32(*picture.pixels, y)[x] = kQuarters[(y * 2 / height) * 2 + x * 2 / width];
+      const bool hole = x >= width / 2 - 2 && x < width / 2 + 2 && y >= height / 2 - 2 && y < height / 2 + 2;
+      if (masked && (x + y < width / 3 || hole)) image_set_bit(*picture.mask, x, y, false);
+    }
+  }
+  std::unique_ptr<QBImage> image(new QBImage);
+  EXPECT_TRUE(image->takePixels(picture));
+  return image;
+}
+
+class ImagePictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display_.open());
+    QBscreen = &display_;
+  }
+  void TearDown() override {
+    QBexecerrors.clear();
+    QBfontlist.clear();
+    QBscreen = nullptr;
+  }
+  // A pixmap of the size, with a dark left and a light right half in each cell.
+  void start(uint16_t width, uint16_t height, uint16_t cell) {
+    pixmap_ = display_.createPixmap(width, height, 32, false);
+    ASSERT_NE(pixmap_, nullptr);
+    display_.setDrawable(pixmap_, false);
+    for (int16_t x = 0; x < width; x = static_cast<int16_t>(x + cell)) {
+      display_.setForeground(color(0x203080));
+      display_.fillRect(QBRectangle{x, 0, static_cast<uint16_t>(cell / 2), height});
+      display_.setForeground(color(0xF0E060));
+      display_.fillRect(QBRectangle{static_cast<int16_t>(x + cell / 2), 0, static_cast<uint16_t>(cell / 2), height});
+    }
+  }
+  uint32_t pixel(int16_t x, int16_t y) {
+    QBImageBufferPtr image(display_.getImage(pixmap_, x, y, 1, 1));
+    return image != nullptr ? image_row32(*image, 0)[0] & 0xFFFFFF : 0xFFFFFFFF;
+  }
+  void drawAt(QBImage& image, int32_t x, int32_t y) {
+    const QBImageBuffer* shown = image.getShownPixels();
+    ASSERT_NE(shown, nullptr);
+    image.drawWithInk(display_, 0, 0, static_cast<uint16_t>(shown->width), static_cast<uint16_t>(shown->height), x, y);
+  }
+
+  QBRasterDisplay display_;
+  QBDrawable* pixmap_ = nullptr;
+};
+
+TEST_F(ImagePictureTest, EveryInkDrawsThroughTheMask) {
+  // Sixteen raster inks and the blend ink at level 50, each over a dark and a light half.
+  start(120, 60, 20);
+  for (uint8_t ink = 0; ink < 17; ++ink) {
+    std::unique_ptr<QBImage> image = quarters(16, 16, true);
+    ASSERT_EQ(set(*image, QB_P_INK, QBObject::inknames[ink < 16 ? ink : QB_INK_BLEND]), 1);
+    drawAt(*image, (ink % 6) * 20 + 2, (ink / 6) * 20 + 2);
+  }
+  EXPECT_TRUE(picture_matches(display_, pixmap_, "image_inks"));
+}
+
+TEST_F(ImagePictureTest, BlendLevelsAndAlphaImagesMixPixelByPixel) {
+  // Top: blend levels 0, 25, 50, 75 and 100. Bottom: an alpha ramp with srcCopy and
+  // with blend at 50, then the same ramp without alpha at level 50.
+  start(100, 40, 20);
+  const uint16_t levels[5] = {0, 25, 50, 75, 100};
+  for (int i = 0; i < 5; ++i) {
+    std::unique_ptr<QBImage> image = quarters(16, 16, false);
+    ASSERT_EQ(set(*image, kBlendLevel, std::to_string(levels[i])), 1);
+    drawAt(*image, i * 20 + 2, 2);
+  }
+  std::string ramp;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) ramp.push_back(static_cast<char>(x * 17));
+  for (int i = 0; i < 3; ++i) {
+    std::unique_ptr<QBImage> image = quarters(16, 16, false);
+    if (i < 2) {
+      ASSERT_EQ(set(*image, kAlphaData, ramp), 1);
+    }
+    if (i > 0) {
+      ASSERT_EQ(set(*image, kBlendLevel, "50"), 1);
+    }
+    drawAt(*image, i * 20 + 2, 22);
+  }
+  EXPECT_TRUE(picture_matches(display_, pixmap_, "image_blend"));
+}
+
+TEST_F(ImagePictureTest, BlendLevelZeroCopiesAndAHundredLeavesTheDestination) {
+  start(40, 20, 20);
+  std::unique_ptr<QBImage> copied = quarters(16, 16, true);
+  drawAt(*copied, 2, 2);
+  std::unique_ptr<QBImage> zero = quarters(16, 16, true);
+  ASSERT_EQ(set(*zero, kBlendLevel, "0"), 1);
+  drawAt(*zero, 22, 2);
+  for (int16_t y = 0; y < 20; ++y)
+    for (int16_t x = 0; x < 20; ++x) ASSERT_EQ(pixel(x, y), pixel(static_cast<int16_t>(x + 20), y)) << x << "," << y;
+  const uint32_t before = pixel(5, 12);
+  std::unique_ptr<QBImage> hundred = quarters(16, 16, false);
+  ASSERT_EQ(set(*hundred, kBlendLevel, "100"), 1);
+  drawAt(*hundred, 2, 2);
+  EXPECT_EQ(pixel(5, 12), before);
+}
+
+TEST_F(ImagePictureTest, AnAlphaImageTakesEachPixelsAlphaOrItTimesTheBlendIndex) {
+  start(20, 20, 40);  // all dark: 0x203080
+  std::unique_ptr<QBImage> image = quarters(16, 16, false);
+  ASSERT_EQ(set(*image, kAlphaData, std::string(256, static_cast<char>(200))), 1);
+  drawAt(*image, 0, 0);
+  EXPECT_EQ(pixel(0, 0), QBblendfuncs[200](0xE02020, 0x203080));
+  ASSERT_EQ(set(*image, kBlendLevel, "50"), 1);
+  drawAt(*image, 0, 0);
+  const uint32_t once = QBblendfuncs[200](0xE02020, 0x203080);
+  EXPECT_EQ(pixel(0, 0), QBblendfuncs[200 * 127 / 255](0xE02020, once));
+}
+
+TEST_F(ImagePictureTest, TurnedAndScaledPictures) {
+  // 30 degrees without a mask (white corners) and with one (transparent corners), a
+  // quarter turn, and a locked rectangle twice the pixels' size.
+  start(160, 44, 40);
+  const struct {
+    bool masked;
+    int angle;
+    bool locked;
+  } cases[4] = {{false, 30, false}, {true, 30, false}, {true, 90, false}, {true, 0, true}};
+  for (int i = 0; i < 4; ++i) {
+    std::unique_ptr<QBImage> image = quarters(24, 16, cases[i].masked);
+    ASSERT_TRUE(image->makePixels());
+    if (cases[i].locked) {
+      image->setFlag(true, QB_FLAG_LOCK_LOC);
+      image->setRect(QBRectangle{0, 0, 36, 40});
+    }
+    ASSERT_EQ(set(*image, kAngle, std::to_string(cases[i].angle)), 1);
+    drawAt(*image, i * 40 + 1, 1);
+  }
+  EXPECT_TRUE(picture_matches(display_, pixmap_, "image_turned"));
+}
+
+TEST_F(ImagePictureTest, AQuarterTurnKeepsTheCentreAndTurningBackRestoresThePixels) {
+  std::unique_ptr<QBImage> image = quarters(40, 10, false);
+  image->setRect(QBRectangle{100, 100, 40, 10});
+  ASSERT_TRUE(image->makePixels());
+  const std::string before = get(*image, kImageData);
+  ASSERT_EQ(set(*image, kAngle, "90"), 1);
+  EXPECT_EQ(image->getRect().width, 10);
+  EXPECT_EQ(image->getRect().height, 40);
+  EXPECT_EQ(image->getRect().x, 115);
+  EXPECT_EQ(image->getRect().y, 85);
+  ASSERT_NE(image->getShownPixels(), nullptr);
+  EXPECT_EQ(image->getShownPixels()->width, 10u);
+  // The top-right pixel (red quarter) of the turned picture is the top left of the old.
+  EXPECT_EQ(image_row32(*image->getShownPixels(), 39)[0], image_row32(*image->getPixels(), 0)[0]);
+  ASSERT_EQ(set(*image, kAngle, "0"), 1);
+  EXPECT_EQ(image->getRect().x, 100);
+  EXPECT_EQ(image->getRect().y, 100);
+  EXPECT_EQ(image->getRect().width, 40);
+  EXPECT_EQ(image->getShownPixels(), image->getPixels());
+  EXPECT_EQ(get(*image, kImageData), before);
+}
+
+TEST_F(ImagePictureTest, ALockedImageKeepsItsRectangleWhenTurned) {
+  std::unique_ptr<QBImage> image = quarters(40, 10, false);
+  image->setRect(QBRectangle{10, 20, 40, 10});
+  image->setFlag(true, QB_FLAG_LOCK_LOC);
+  ASSERT_TRUE(image->makePixels());
+  ASSERT_EQ(set(*image, kAngle, "90"), 1);
+  EXPECT_EQ(image->getRect().x, 10);
+  EXPECT_EQ(image->getRect().width, 40);
+  ASSERT_NE(image->getShownPixels(), nullptr);
+  EXPECT_EQ(image->getShownPixels()->width, 40u);
+  EXPECT_EQ(image->getShownPixels()->height, 10u);
+}
+
+TEST_F(ImagePictureTest, AnUnreadableFileDrawsAStippleOverWhite) {
+  start(20, 20, 40);
+  QBImage image;
+  image.setRect(QBRectangle{0, 0, 8, 8});
+  ASSERT_EQ(set(image, kFilename, "/nonexistent/picture.gif"), 1);
+  ASSERT_TRUE(image.setColor(QB_SLOT_BACK, "0,0,255"_qb));
+  image.open();  // the colours are allocated when the image opens
+  image.drawWithInk(display_, 0, 0, 8, 8, 2, 2);
+  const uint32_t a = pixel(2, 2), b = pixel(3, 2);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE((a == 0xFFFFFF && b == 0x0000FF) || (a == 0x0000FF && b == 0xFFFFFF)) << std::hex << a << " " << b;
+  EXPECT_EQ(pixel(12, 12), 0x203080u);
+}
+
+TEST_F(ImagePictureTest, HidingAnImageFreesItsPixelsUnlessItIsBuffered) {
+  std::unique_ptr<QBImage> image = quarters(8, 8, false);
+  ASSERT_TRUE(image->makePixels());
+  ASSERT_EQ(set(*image, QB_P_VISIBLE, "false"), 1);
+  EXPECT_EQ(image->getPixels(), nullptr);
+  ASSERT_EQ(set(*image, QB_P_VISIBLE, "true"), 1);
+  ASSERT_EQ(set(*image, kAlwaysBuffer, "true"), 1);
+  ASSERT_TRUE(image->makePixels());
+  ASSERT_EQ(set(*image, QB_P_VISIBLE, "false"), 1);
+  EXPECT_NE(image->getPixels(), nullptr);
+}
+
+TEST_F(ImagePictureTest, TheColourSlotsAreTheTablesColours) {
+  // Two colours stored as planes: the table is the image's colour slots.
+  QBpaintcompression = 6;
+  std::unique_ptr<QBImage> image = quarters(4, 4, false);
+  QBDecodedImage picture;
+  picture.width = picture.height = 4;
+  picture.pixels = image_make_buffer(32, 4, 4, 0);
+  for (uint32_t i = 0; i < 4; ++i) image_row32(*picture.pixels, i)[i] = 0xFFFFFF;
+  ASSERT_TRUE(image->takePixels(picture));
+  // The colours in the order they are met: white (the top left pixel), then black.
+  ASSERT_EQ(get(*image, QB_P_COLORS), "255,255,255\n0,0,0");
+  ASSERT_EQ(set(*image, QB_P_BACK_COLOR, "255,0,0"), 1);
+  ASSERT_TRUE(image->makePixels());
+  EXPECT_EQ(image_row32(*image->getPixels(), 0)[0], 0xFFFFFFu);
+  EXPECT_EQ(image_row32(*image->getPixels(), 0)[1], 0xFF0000u);
+  ASSERT_EQ(set(*image, QB_P_FORE_PIXEL, std::to_string(0x00FF00)), 1);
+  ASSERT_TRUE(image->makePixels());
+  EXPECT_EQ(image_row32(*image->getPixels(), 0)[0], 0x00FF00u);
+  EXPECT_EQ(get(*image, QB_P_COLORS), "0,255,0\n255,0,0");
+  ASSERT_EQ(set(*image, QB_P_COLORS, "blue\n0,0,0"), 1);
+  EXPECT_EQ(get(*image, QB_P_COLORS), "blue\n0,0,0");
+  ASSERT_TRUE(image->makePixels());
+  EXPECT_EQ(image_row32(*image->getPixels(), 0)[0], 0x0000FFu);
+  struct Bad {
+    uint16_t property;
+    const char* text;
+    QBExecError code;
+  };
+  const Bad bad[3] = {{QB_P_FORE_PIXEL, "x", QB_EE_NOT_A_PIXEL},
+                      {QB_P_FORE_COLOR, "nocolour", QB_EE_BAD_COLOR},
+                      {QB_P_COLORS, "red\ngreen\nblue", QB_EE_BAD_COLORS}};
+  for (const Bad& b : bad) {
+    EXPECT_EQ(set(*image, b.property, b.text), 0) << b.text;
+    EXPECT_EQ(last_error_code(QBexecerrors), std::to_string(b.code)) << b.text;
+    QBexecerrors.clear();
+  }
+  EXPECT_EQ(get(*image, QB_P_COLORS), "blue\n0,0,0");
+}
+
+class ImageCardPictureTest : public ThreeCardStackFixture {
+ protected:
+  void SetUp() override {
+    ThreeCardStackFixture::SetUp();
+    ASSERT_TRUE(raster_.open());
+    QBscreen = &raster_;
+    QBnoui = false;
+  }
+  void TearDown() override {
+    QBfontlist.clear();
+    ThreeCardStackFixture::TearDown();
+  }
+  QBRasterDisplay raster_;
+};
+
+TEST_F(ImageCardPictureTest, ImagesDrawThemselvesOnTheirCard) {
+  // A masked image, the same blended at 50 with a border, and one turned by 45.
+  stack_->setRect(QBRectangle{100, 100, 96, 40});
+  ASSERT_TRUE(c1_->setColor(QB_SLOT_BACK, "200,220,240"_qb));
+  const struct {
+    int16_t x;
+    const char* level;
+    const char* angle;
+    bool border;
+  } cases[3] = {{4, nullptr, "0", false}, {36, "50", "0", true}, {64, nullptr, "45", false}};
+  for (const auto& c : cases) {
+    QBImage* image = quarters(24, 24, true).release();
+    image->setId(stack_->newObjectId());
+    image->setRect(QBRectangle{c.x, 8, 24, 24});
+    if (c.level != nullptr) {
+      ASSERT_EQ(set(*image, kBlendLevel, c.level), 1);
+    }
+    if (c.border) image->setFlag(true, QB_FLAG_SHOW_BORDER);
+    ASSERT_EQ(set(*image, kAngle, c.angle), 1);
+    stack_->addControl(image);
+    c1_->addControl(image);
+  }
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_NE(stack_->getWindow(), nullptr);
+  EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "image_card"));
+}
+
+}  // namespace
