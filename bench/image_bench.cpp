@@ -1,4 +1,5 @@
-// The benchmark of the image code: decoding and encoding a 4000 x 3000 PNG and JPEG,
+// The benchmark of the image code: decoding (into a whole picture in memory, as the
+// engine does) and encoding a 4000 x 3000 PNG and JPEG,
 // decoding a GIF of 100 frames and blending a 1024 x 768 picture at level 50, each
 // next to the library alone doing the same work in this program (libpng, libjpeg,
 // giflib; for the blend a plain loop of the same sums) and to ImageMagick's convert
@@ -119,7 +120,8 @@ uint64_t libpng_decode(const Bytes& file) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   PngReader reader{&file, 0};
-  Bytes row;
+  Bytes picture;
+  std::vector<png_bytep> rows;
   uint64_t sum = 0;
   if (setjmp(png_jmpbuf(png)) == 0) {
     png_set_read_fn(png, &reader, png_read_memory);
@@ -129,13 +131,13 @@ uint64_t libpng_decode(const Bytes& file) {
     png_set_expand(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
-    row.resize(png_get_rowbytes(png, info));
+    const size_t row_bytes = png_get_rowbytes(png, info);
     const uint32_t height = png_get_image_height(png, info);
-    for (uint32_t y = 0; y < height; ++y) {
-      png_read_row(png, row.data(), nullptr);
-      sum += row[0];
-    }
+    picture.resize(row_bytes * height);
+    for (uint32_t y = 0; y < height; ++y) rows.push_back(picture.data() + row_bytes * y);
+    png_read_image(png, rows.data());
     png_read_end(png, nullptr);
+    sum = picture[0];
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return sum;
@@ -168,13 +170,13 @@ uint64_t libjpeg_decode(const Bytes& file) {
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
-  Bytes row(static_cast<size_t>(cinfo.output_width) * cinfo.output_components);
-  JSAMPROW rows[1] = {row.data()};
-  uint64_t sum = 0;
+  const size_t row_bytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
+  Bytes picture(row_bytes * cinfo.output_height);
   while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW rows[1] = {picture.data() + row_bytes * cinfo.output_scanline};
     jpeg_read_scanlines(&cinfo, rows, 1);
-    sum += row[0];
   }
+  const uint64_t sum = picture[0];
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return sum;
@@ -319,7 +321,7 @@ int main(int argc, char** argv) {
   QBImageBufferPtr turned = image_make_buffer(32, 1024, 768, 0);
   for (uint32_t y = 0; y < 768; ++y)
     for (uint32_t x = 0; x < 1024; ++x) image_row32(*turned, y)[x] = image_row32(*under, x)[767 - y];
-  QBImageBufferPtr target = image_make_buffer(32, 1024, 768, 0);
+  QBImageBufferPtr target = image_copy_buffer(*turned);
   QBImageBytes top_ppm, turned_ppm;
   image_write_ppm(*top, top_ppm);
   image_write_ppm(*turned, turned_ppm);
@@ -346,7 +348,6 @@ int main(int argc, char** argv) {
        "convert '" + dir + "/frames.gif' -coalesce ppm:/dev/null" + quiet},
       {"blend",
        [&] {
-         for (uint32_t y = 0; y < 768; ++y) memcpy(image_row32(*target, y), image_row32(*turned, y), 4096);
          image_blend(*top, nullptr, nullptr, 0, 0, 1024, 768, *target, 0, 0, image_blend_index(50));
          sink = sink + image_row32(*target, 0)[0];
        },

@@ -1,5 +1,6 @@
 #include "media/formats/jpeg_codec.h"
 
+#include <bit>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -10,6 +11,16 @@
 namespace {
 
 constexpr uint32_t kOutputBuffer = 4096;
+
+// Where the library writes blue, green, red and a filler byte per pixel, a row of words
+// 0x00RRGGBB of a little-endian machine is its output once the filler is cleared.
+#if defined(JCS_EXTENSIONS)
+constexpr bool kDirectRows = std::endian::native == std::endian::little;
+constexpr J_COLOR_SPACE kDirectSpace = JCS_EXT_BGRX;
+#else
+constexpr bool kDirectRows = false;
+constexpr J_COLOR_SPACE kDirectSpace = JCS_RGB;
+#endif
 
 struct JpegError {
   jpeg_error_mgr manager;
@@ -64,15 +75,28 @@ bool run_read(JpegRead& read) {
   read.created = true;
   read.info.src = &read.source.manager;
   jpeg_read_header(&read.info, TRUE);
-  read.info.out_color_space = JCS_RGB;
+  read.info.out_color_space = kDirectRows ? kDirectSpace : JCS_RGB;
   jpeg_calc_output_dimensions(&read.info);
   if (!image_size_allowed(read.info.output_width, read.info.output_height)) return false;
   jpeg_start_decompress(&read.info);
   const uint32_t width = read.info.output_width, height = read.info.output_height;
-  if (read.info.output_components != 3 || width == 0 || height == 0) return false;
-  read.pixels = imagebuffer_create(32, static_cast<uint16_t>(width), static_cast<uint16_t>(height), true, 0);
+  if (read.info.output_components != (kDirectRows ? 4 : 3) || width == 0 || height == 0) return false;
+  // Every row is written before the pixels are handed over.
+  read.pixels = imagebuffer_create(32, static_cast<uint16_t>(width), static_cast<uint16_t>(height), false, 0);
+  if (read.pixels == nullptr) return false;
+  if (kDirectRows) {
+    while (read.info.output_scanline < height) {
+      const uint32_t y = read.info.output_scanline;
+      JSAMPROW row = reinterpret_cast<JSAMPROW>(image_row32(*read.pixels, y));
+      if (jpeg_read_scanlines(&read.info, &row, 1) != 1) return false;
+      uint32_t* out = image_row32(*read.pixels, y);
+      for (uint32_t x = 0; x < width; ++x) out[x] &= 0xFFFFFFu;
+    }
+    jpeg_finish_decompress(&read.info);
+    return true;
+  }
   read.row = engine_alloc_array<uint8_t>(uint64_t{width} * 3);
-  if (read.pixels == nullptr || read.row == nullptr) return false;
+  if (read.row == nullptr) return false;
   while (read.info.output_scanline < height) {
     const uint32_t y = read.info.output_scanline;
     JSAMPROW row = read.row;

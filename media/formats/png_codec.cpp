@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,8 @@ void error_exit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 struct PngRead {
   png_structp png = nullptr;
   png_infop info = nullptr;
-  uint8_t* rows = nullptr;        // owned: the decoded rows
+  uint8_t* rows = nullptr;        // owned: the decoded rows of a palette image
+  QBImageBuffer* pixels = nullptr;  // owned until handed over: the rows of every other image
   png_bytep* pointers = nullptr;  // owned
   uint32_t width = 0;
   uint32_t height = 0;
@@ -46,6 +48,8 @@ void free_read(PngRead& read) {
   png_destroy_read_struct(&read.png, read.info != nullptr ? &read.info : nullptr, nullptr);
   engine_delete(read.rows);
   engine_delete(read.pointers);
+  imagebuffer_destroy(read.pixels);
+  read.pixels = nullptr;
   read.rows = nullptr;
   read.pointers = nullptr;
 }
@@ -96,17 +100,33 @@ bool run_read(PngRead& read, PngInput& input, double screen_gamma) {
     png_set_expand(read.png);
     png_set_strip_16(read.png);
     png_set_gray_to_rgb(read.png);
-    png_set_filler(read.png, 0xFF, PNG_FILLER_AFTER);
+    // Each pixel read as the word alpha << 24 | 0x00RRGGBB of this machine.
+    if constexpr (std::endian::native == std::endian::little) {
+      png_set_bgr(read.png);
+      png_set_filler(read.png, 0xFF, PNG_FILLER_AFTER);
+    } else {
+      png_set_swap_alpha(read.png);
+      png_set_filler(read.png, 0xFF, PNG_FILLER_BEFORE);
+    }
   }
   png_set_interlace_handling(read.png);
   png_read_update_info(read.png, read.info);
   read.row_bytes = static_cast<uint32_t>(png_get_rowbytes(read.png, read.info));
   const uint64_t expected = read.palette ? width : uint64_t{width} * 4;
   if (read.row_bytes != expected) png_error(read.png, "unexpected row layout");
-  read.rows = engine_alloc_array<uint8_t>(uint64_t{read.row_bytes} * height);
   read.pointers = engine_alloc_array<png_bytep>(height);
-  if (read.rows == nullptr || read.pointers == nullptr) png_error(read.png, "out of memory");
-  for (uint32_t y = 0; y < height; ++y) read.pointers[y] = read.rows + uint64_t{y} * read.row_bytes;
+  if (read.palette) {
+    read.rows = engine_alloc_array<uint8_t>(uint64_t{read.row_bytes} * height);
+  } else {
+    // The words go straight into the pixels (every row is written).
+    read.pixels = imagebuffer_create(32, static_cast<uint16_t>(width), static_cast<uint16_t>(height), false, 0);
+  }
+  if ((read.rows == nullptr && read.pixels == nullptr) || read.pointers == nullptr)
+    png_error(read.png, "out of memory");
+  for (uint32_t y = 0; y < height; ++y) {
+    read.pointers[y] = read.palette ? read.rows + uint64_t{y} * read.row_bytes
+                                    : reinterpret_cast<png_bytep>(image_row32(*read.pixels, y));
+  }
   png_read_image(read.png, read.pointers);
   png_read_end(read.png, nullptr);
   return true;
@@ -130,7 +150,13 @@ bool png_decode(const uint8_t* data, uint64_t length, double screen_gamma, QBDec
     return false;
   }
   const uint32_t width = read.width, height = read.height;
-  QBImageBufferPtr pixels = image_make_buffer(32, width, height, 0);
+  QBImageBufferPtr pixels;
+  if (read.palette) {
+    pixels = image_make_buffer(32, width, height, 0);
+  } else {
+    pixels.reset(read.pixels);
+    read.pixels = nullptr;
+  }
   QBImageBufferPtr mask;
   QBImageBufferPtr alpha;
   bool ok = pixels != nullptr;
@@ -156,9 +182,9 @@ bool png_decode(const uint8_t* data, uint64_t length, double screen_gamma, QBDec
   } else if (ok) {
     bool clear = false, partial = false;
     for (uint32_t y = 0; y < height; ++y) {
-      const uint8_t* in = read.pointers[y];
+      const uint32_t* in = image_row32(*pixels, y);
       for (uint32_t x = 0; x < width; ++x) {
-        const uint8_t a = in[4 * x + 3];
+        const uint32_t a = in[x] >> 24;
         clear |= a == 0;
         partial |= a != 0 && a != 255;
       }
@@ -172,13 +198,16 @@ bool png_decode(const uint8_t* data, uint64_t length, double screen_gamma, QBDec
       ok = alpha != nullptr;
     }
     for (uint32_t y = 0; ok && y < height; ++y) {
-      const uint8_t* in = read.pointers[y];
       uint32_t* out = image_row32(*pixels, y);
+      if (mask == nullptr) {
+        for (uint32_t x = 0; x < width; ++x) out[x] &= 0xFFFFFFu;
+        continue;
+      }
       for (uint32_t x = 0; x < width; ++x) {
-        const uint8_t* p = in + 4 * x;
-        out[x] = image_rgb(p[0], p[1], p[2]);
-        if (mask != nullptr) image_set_bit(*mask, x, y, p[3] != 0);
-        if (alpha != nullptr) image_row8(*alpha, y)[x] = p[3];
+        const auto a = static_cast<uint8_t>(out[x] >> 24);
+        out[x] &= 0xFFFFFFu;
+        image_set_bit(*mask, x, y, a != 0);
+        if (alpha != nullptr) image_row8(*alpha, y)[x] = a;
       }
     }
   }
