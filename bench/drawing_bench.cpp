@@ -14,24 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "core/display/globals.h"
 #include "platform/raster/ink.h"
 #include "platform/raster/raster_display.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double seconds_of(const std::function<void()>& work) {
-  const Clock::time_point start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 QBColor color(uint32_t pixel) {
   QBColor c;
@@ -48,12 +38,12 @@ void report(const char* name, int runs, const std::function<void()>& display_wor
   std::vector<double> display_times;
   std::vector<double> bound_times;
   for (int i = 0; i < runs; ++i) {
-    display_times.push_back(seconds_of(display_work));
-    if (bound_work) bound_times.push_back(seconds_of(bound_work));
+    display_times.push_back(bench_seconds_of(display_work));
+    if (bound_work) bound_times.push_back(bench_seconds_of(bound_work));
   }
-  const double d = median(display_times);
+  const double d = bench_median(display_times);
   if (bound_work) {
-    const double b = median(bound_times);
+    const double b = bench_median(bound_times);
     printf("%-28s %10.6f s   bound %10.6f s   ratio %6.2f\n", name, d, b, b > 0 ? d / b : 0.0);
   } else {
     printf("%-28s %10.6f s\n", name, d);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "media/formats/decoded_image.h"
 #include "media/formats/gif.h"
 #include "media/formats/jpeg_codec.h"
@@ -32,19 +33,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
 
-double seconds_of(const std::function<void()>& work) {
-  const Clock::time_point start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 [[noreturn]] void fail(const char* what) {
   fprintf(stderr, "qb_image_bench: %s\n", what);
@@ -266,18 +256,18 @@ struct Row {
 void run_row(const Row& row, int runs) {
   std::vector<double> e, l, c;
   for (int i = 0; i < runs; ++i) {
-    e.push_back(seconds_of(row.engine));
-    l.push_back(seconds_of(row.library));
+    e.push_back(bench_seconds_of(row.engine));
+    l.push_back(bench_seconds_of(row.library));
     if (!row.convert.empty()) {
-      c.push_back(seconds_of([&] {
+      c.push_back(bench_seconds_of([&] {
         if (std::system(row.convert.c_str()) != 0) fail("convert failed (is ImageMagick installed?)");
       }));
     }
   }
-  const double me = median(e), ml = median(l);
+  const double me = bench_median(e), ml = bench_median(l);
   printf("%-12s %9.4f %9.4f %7.2f", row.name, me, ml, ml > 0 ? me / ml : 0.0);
   if (!c.empty()) {
-    const double mc = median(c);
+    const double mc = bench_median(c);
     printf(" %9.4f %7.2f", mc, mc > 0 ? me / mc : 0.0);
   }
   printf("\n");
