@@ -18,12 +18,21 @@ uint32_t blend(uint32_t s, uint32_t d) {
   }
 }
 
+// A whole row at one index: the mix is inlined, so that the loop runs without a call.
+template <uint32_t K>
+void blend_row(const uint32_t* source, uint32_t* destination, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) destination[i] = blend<K>(source[i], destination[i]);
+}
+
+using QBBlendRow = void (*)(const uint32_t* source, uint32_t* destination, int32_t count);
+
 template <size_t... K>
 constexpr auto make_table(std::index_sequence<K...>) {
   struct Table {
     QBBlendFunction functions[sizeof...(K)];
+    QBBlendRow rows[sizeof...(K)];
   };
-  return Table{{&blend<K>...}};
+  return Table{{&blend<K>...}, {&blend_row<K>...}};
 }
 
 constexpr auto kTable = make_table(std::make_index_sequence<256>());
@@ -45,10 +54,15 @@ void image_blend(const QBImageBuffer& source, const QBImageBuffer* mask, const Q
   clip(sx, dx, width, source.width, destination.width);
   clip(sy, dy, height, source.height, destination.height);
   if (width <= 0 || height <= 0) return;
-  const QBBlendFunction fixed = QBblendfuncs[index > 255 ? 255 : index];
+  const uint32_t k = index > 255 ? 255 : index;
+  const QBBlendFunction fixed = QBblendfuncs[k];
   for (int32_t y = 0; y < height; ++y) {
     const uint32_t* in = image_row32(source, static_cast<uint32_t>(sy + y));
     uint32_t* out = image_row32(destination, static_cast<uint32_t>(dy + y));
+    if (mask == nullptr && alpha == nullptr) {
+      kTable.rows[k](in + sx, out + dx, width);
+      continue;
+    }
     const uint8_t* alphas = alpha != nullptr ? image_row8(*alpha, static_cast<uint32_t>(sy + y)) : nullptr;
     for (int32_t x = 0; x < width; ++x) {
       const auto px = static_cast<uint32_t>(sx + x);
