@@ -42,6 +42,7 @@ struct PngRead {
   QBColorTable table;
   bool transparent[256] = {};
   bool any_transparent = false;
+  bool opaque = false;  // no alpha in the file: the words need no pass
 };
 
 void free_read(PngRead& read) {
@@ -100,13 +101,16 @@ bool run_read(PngRead& read, PngInput& input, double screen_gamma) {
     png_set_expand(read.png);
     png_set_strip_16(read.png);
     png_set_gray_to_rgb(read.png);
-    // Each pixel read as the word alpha << 24 | 0x00RRGGBB of this machine.
+    // Each pixel read as the word alpha << 24 | 0x00RRGGBB of this machine; a picture
+    // without alpha gets a filler of 0, which makes the words its pixels as they are.
+    read.opaque = (color_type & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(read.png, read.info, PNG_INFO_tRNS) == 0;
+    const png_uint_32 filler = read.opaque ? 0x00 : 0xFF;
     if constexpr (std::endian::native == std::endian::little) {
       png_set_bgr(read.png);
-      png_set_filler(read.png, 0xFF, PNG_FILLER_AFTER);
+      png_set_filler(read.png, filler, PNG_FILLER_AFTER);
     } else {
       png_set_swap_alpha(read.png);
-      png_set_filler(read.png, 0xFF, PNG_FILLER_BEFORE);
+      png_set_filler(read.png, filler, PNG_FILLER_BEFORE);
     }
   }
   png_set_interlace_handling(read.png);
@@ -179,36 +183,37 @@ bool png_decode(const uint8_t* data, uint64_t length, double screen_gamma, QBDec
     }
     image.table = read.table;
     image.indexed = true;
-  } else if (ok) {
+  } else if (ok && !read.opaque) {
+    // One pass takes the alpha byte off the opaque words up to the first word that is
+    // not opaque; only a picture with such a word needs a second pass from there.
+    const uint64_t total = uint64_t{width} * height;
+    uint64_t first = total;
     bool clear = false, partial = false;
     for (uint32_t y = 0; y < height; ++y) {
-      const uint32_t* in = image_row32(*pixels, y);
+      uint32_t* row = image_row32(*pixels, y);
       for (uint32_t x = 0; x < width; ++x) {
-        const uint32_t a = in[x] >> 24;
+        const uint32_t a = row[x] >> 24;
+        if (a == 255 && first == total) {
+          row[x] &= 0xFFFFFFu;
+          continue;
+        }
+        if (first == total) first = uint64_t{y} * width + x;
         clear |= a == 0;
         partial |= a != 0 && a != 255;
       }
     }
-    if (clear || partial) {
-      mask = image_make_buffer(1, width, height, 0);
-      ok = mask != nullptr;
+    if (first < total) {
+      mask = image_make_buffer(1, width, height, 0xFF);
+      if (partial) alpha = image_make_buffer(8, width, height, 0xFF);
+      ok = mask != nullptr && (!partial || alpha != nullptr);
     }
-    if (ok && partial) {
-      alpha = image_make_buffer(8, width, height, 0);
-      ok = alpha != nullptr;
-    }
-    for (uint32_t y = 0; ok && y < height; ++y) {
-      uint32_t* out = image_row32(*pixels, y);
-      if (mask == nullptr) {
-        for (uint32_t x = 0; x < width; ++x) out[x] &= 0xFFFFFFu;
-        continue;
-      }
-      for (uint32_t x = 0; x < width; ++x) {
-        const auto a = static_cast<uint8_t>(out[x] >> 24);
-        out[x] &= 0xFFFFFFu;
-        image_set_bit(*mask, x, y, a != 0);
-        if (alpha != nullptr) image_row8(*alpha, y)[x] = a;
-      }
+    for (uint64_t at = first; ok && at < total; ++at) {
+      const auto y = static_cast<uint32_t>(at / width), x = static_cast<uint32_t>(at % width);
+      uint32_t& word = image_row32(*pixels, y)[x];
+      const auto a = static_cast<uint8_t>(word >> 24);
+      word &= 0xFFFFFFu;
+      image_set_bit(*mask, x, y, a != 0);
+      if (alpha != nullptr) image_row8(*alpha, y)[x] = a;
     }
   }
   free_read(read);
