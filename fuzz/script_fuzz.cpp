@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QBscreen = &display;
   // The machine-stack guard measures from here, as from the main loop.
   const char base = 0;
-  QBstackbase = &base;
+  object_record_stack_base(&base);
 
   // The script text is a C string: it ends at its first NUL.
   const std::string script = fuzz_text(data, size).c_str();
@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     send_all(object, QB_HANDLER_FUNCTION);
   }
   QBstackbase = nullptr;
+  QBparsestackbase = nullptr;
   QBscreen = nullptr;
   return 0;
 }

@@ -30,7 +30,7 @@ void fuzz_run_handler(const std::string& script) {
   static QBDisplay display;
   QBscreen = &display;
   const char base = 0;
-  QBstackbase = &base;
+  object_record_stack_base(&base);
   QBObject owner;
   QBObject object;
   object.setOwner(&owner);
@@ -39,5 +39,6 @@ void fuzz_run_handler(const std::string& script) {
   }
   QBabortall = false;
   QBstackbase = nullptr;
+  QBparsestackbase = nullptr;
   QBscreen = nullptr;
 }

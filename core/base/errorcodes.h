@@ -446,6 +446,7 @@ enum QBParseError : uint16_t {
   QB_PE_WRITE_NOT_A_KIND = 455,  // write: a word that is no file kind
   QB_PE_WRITE_NO_TO = 456,  // write: "to" is missing
   QB_PE_WRITE_NOTHING = 457,  // write: nothing follows "to"
+  QB_PE_NESTED_TOO_DEEP = 458,  // statements, expressions or operators nested deeper than the engine runs
 };
 
 enum QBExecError : uint16_t {

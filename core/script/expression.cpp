@@ -501,6 +501,7 @@ class ExpressionParser {
  public:
   ExpressionParser(QBScriptPoint& sp, bool single, bool items)
       : sp_(sp), single_(single), items_(items) {}
+  ~ExpressionParser() { sp_.leaveNesting(nested_); }
   ExpressionParser(const ExpressionParser&) = delete;
   ExpressionParser& operator=(const ExpressionParser&) = delete;
 
@@ -513,6 +514,13 @@ class ExpressionParser {
   Step fail(QBParseError code) {
     QBparseerrors.addParse(code, sp_);
     return kFailed;
+  }
+  // One more level for this expression or an operator in it, which the tree may nest
+  // below the operands still to come.
+  bool nest() {
+    if (!sp_.enterNesting()) return false;
+    ++nested_;
+    return true;
   }
   Step operand(Node node);
   int parseNode(const Node& node);
@@ -530,6 +538,7 @@ class ExpressionParser {
   QBExpression* current_ = nullptr;  // borrowed from the tree
   // Wider than any count of parentheses a script line can hold.
   uint32_t depth_ = 0;
+  uint32_t nested_ = 0;  // the levels this parser entered on the scanner
   bool single_;
   bool items_;
   bool expect_operand_ = true;
@@ -538,6 +547,7 @@ class ExpressionParser {
 
 int ExpressionParser::run(Node& result) {
   result.reset();
+  if (!nest()) return 0;
   for (;;) {
     Step s = step();
     if (s == kFailed) return 0;
@@ -588,6 +598,7 @@ ExpressionParser::Step ExpressionParser::step() {
         break;
       case QB_TOKEN_COMMA:
         if (items_) {
+          if (!nest()) return kFailed;
           Node list(new_item_list());
           if (list == nullptr) return kFailed;
           list->initPoint(sp_);
@@ -665,6 +676,7 @@ int ExpressionParser::parseNode(const Node& node) {
 // A prefix operator or "(": it goes where the operand is expected and becomes the
 // current operator.
 ExpressionParser::Step ExpressionParser::prefixOperator(Node node) {
+  if (!nest()) return kFailed;
   const int parsed = parseNode(node);
   if (parsed == QB_PARSE_FAILED) return kFailed;
   QBExpression* placed = node.get();
@@ -675,6 +687,7 @@ ExpressionParser::Step ExpressionParser::prefixOperator(Node node) {
 }
 
 ExpressionParser::Step ExpressionParser::infixOperator(Node node) {
+  if (!nest()) return kFailed;
   const int parsed = parseNode(node);
   if (parsed == QB_PARSE_FAILED) return kFailed;
   QBExpression* placed = sp_.addOperator(std::move(node), current_, root_);
@@ -847,6 +860,25 @@ ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
 }  // namespace
 
 int QBScriptPoint::parseExpression(bool single, bool items, std::unique_ptr<QBExpression>& root) {
-  ExpressionParser parser(*this, single, items);
-  return parser.run(root);
+  // A trial that fails is often tried again as another form over the same text (a
+  // function's name read as a handler call). An expression that failed in a trial a
+  // moment ago fails again, so a trial does not read it twice: else a mistake deep
+  // inside nested calls took time doubling with each level.
+  const char* const start = pos_;
+  const bool trial = QBerrorsuppress != 0;
+  if (trial && start == failed_trial_ && single == failed_single_ && items == failed_items_) {
+    root.reset();
+    return 0;
+  }
+  int parsed;
+  {
+    ExpressionParser parser(*this, single, items);
+    parsed = parser.run(root);
+  }
+  if (parsed == 0 && trial) {
+    failed_trial_ = start;
+    failed_single_ = single;
+    failed_items_ = items;
+  }
+  return parsed;
 }

@@ -19,6 +19,8 @@ QBMessageTarget* QBdynamiccard = nullptr;
 bool QBdynamicpath = false;
 QBInterruptCheck QBinterruptcheck = nullptr;
 bool QBabortall = false;
+const char* QBparsestackbase = nullptr;
+uint64_t QBparsestackroom = 0;
 bool QBmessagepassed = false;
 bool QBtracing = false;
 
@@ -41,6 +43,8 @@ void reset_script_globals() {
   QBdynamicpath = false;
   QBinterruptcheck = nullptr;
   QBabortall = false;
+  QBparsestackbase = nullptr;
+  QBparsestackroom = 0;
   QBmessagepassed = false;
   QBtracing = false;
 }

@@ -13,6 +13,13 @@ class QBVariable;
 // Script compilation.
 extern bool QBexplicitvariables;  // the explicitVariables property: undeclared words are errors
 
+// Where the machine stack stood at start-up, and how far from there a parse may still
+// nest: past that a parse stops with error 458, leaving the rest of the stack to run
+// the deepest statement the parser allows. Null while nothing was measured; then only
+// the count of levels bounds a parse.
+extern const char* QBparsestackbase;
+extern uint64_t QBparsestackroom;
+
 // Script variables.
 extern QBVariable* QBglobals;  // owned: the global variables, linked through next, newest first
 extern QBVariable* QBresult;   // owned by start-up: the result variable of handlers and commands

@@ -7,6 +7,7 @@
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
+#include "core/script/globals.h"
 
 namespace {
 
@@ -67,6 +68,16 @@ inline bool is_number_letter(char c) {
   return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' || c == 'X';
 }
 
+// The stack has grown past what a parse may use (a text parsed while running, as `do`
+// and value() do, nests on top of what runs it).
+[[gnu::noinline]] bool parse_stack_low() {
+  if (QBparsestackbase == nullptr) return false;
+  char here = 0;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(&here);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(QBparsestackbase);
+  return (at > base ? at - base : base - at) > QBparsestackroom;
+}
+
 }  // namespace
 
 QBTokenClass qb_token_class(unsigned char c) { return kClasses.of[c]; }
@@ -124,9 +135,24 @@ QBScriptPoint::QBScriptPoint(const QBScriptPoint& other)
       backup1_column_(other.backup1_column_),
       backup2_line_(other.backup2_line_),
       backup2_column_(other.backup2_column_),
+      nesting_(other.nesting_),
+      failed_trial_(other.failed_trial_),
+      failed_single_(other.failed_single_),
+      failed_items_(other.failed_items_),
+      too_deep_(other.too_deep_),
       token_class_(other.token_class_),
       escapes_(other.escapes_),
       valid_(other.valid_) {}
+
+bool QBScriptPoint::enterNesting() {
+  if (too_deep_ || nesting_ >= kMaxNesting || parse_stack_low()) {
+    too_deep_ = true;
+    QBparseerrors.addParse(QB_PE_NESTED_TOO_DEEP, *this);
+    return false;
+  }
+  ++nesting_;
+  return true;
+}
 
 QBScriptPoint::~QBScriptPoint() {
   engine_delete(buffer_);

@@ -133,6 +133,15 @@ class QBScriptPoint : public QBAllocated {
   void setObject(QBMessageTarget* object) { object_ = object; }
   void setHandlerlist(QBHandlerlist* handlers) { handlers_ = handlers; }
   void setHandler(QBHandler* handler) { handler_ = handler; }
+  // Statements, expressions and operators being parsed count one level each while they
+  // are open: running what was parsed nests as deep on the machine stack, so a script
+  // deeper than kMaxNesting levels fails to parse (error 458 added, false) rather than
+  // exhausting the stack when it runs. Each enter that succeeded is left once.
+  // Once a parse was too deep, every later enter on this scanner fails as well, so
+  // that no enclosing form tries the same text again in another way.
+  static constexpr uint32_t kMaxNesting = 1000;
+  bool enterNesting();
+  void leaveNesting(uint32_t levels) { nesting_ -= levels; }
   bool getEscapes() const { return escapes_; }
   void setEscapes(bool escapes) { escapes_ = escapes; }
 
@@ -165,6 +174,13 @@ class QBScriptPoint : public QBAllocated {
   // un-read across a comment or continuation does not count its lines twice.
   uint32_t backup1_line_, backup1_column_;
   uint32_t backup2_line_, backup2_column_;
+  uint32_t nesting_ = 0;
+  // Borrowed from the text: where the last expression that failed in a trial parse
+  // began, with its two modes; a trial of the same expression fails again at once.
+  const char* failed_trial_ = nullptr;
+  bool failed_single_ = false;
+  bool failed_items_ = false;
+  bool too_deep_ = false;
   QBTokenClass token_class_ = QB_TOKEN_EOF;
   bool escapes_ = false;
   bool valid_ = true;

@@ -208,7 +208,10 @@ std::unique_ptr<QBStatement> QBStatement::parseStatement(QBScriptPoint& sp, cons
   } else {
     statement.reset(new QBCommandCall(sp.getToken()));
   }
-  if (statement == nullptr || statement->parse(sp) == 0) return nullptr;
+  if (statement == nullptr || !sp.enterNesting()) return nullptr;
+  const int parsed = statement->parse(sp);
+  sp.leaveNesting(1);
+  if (parsed == 0) return nullptr;
   return statement;
 }
 

@@ -1,5 +1,6 @@
 #include "objects/base/globals.h"
 
+#include "core/script/globals.h"
 #include "objects/base/moves.h"
 #include "objects/base/object.h"
 #include "objects/base/patterns.h"
@@ -95,11 +96,15 @@ void reset_object_globals() {
 
 void object_record_stack_base(const char* base) {
   QBstackbase = base;
-  // Room for what the last call does before the next call looks: its statements,
-  // expressions nested as deep as the parser allows, and the system's own calls.
-  constexpr uint64_t kMargin = uint64_t{1} << 20;
+  // Room for what the last call does before the next call looks: its statements and
+  // expressions nested as deep as the parser allows (in every build, the checked one's
+  // larger frames too), and the system's own calls. A parse stops at the same mark, so
+  // that a text parsed while running has that room as well.
+  constexpr uint64_t kMargin = uint64_t{4} << 20;
   const uint64_t room = os_stack_room();
   const uint64_t cap = room > 2 * kMargin ? room - kMargin : room / 2;
+  QBparsestackbase = base;
+  QBparsestackroom = cap;
   QBrecursioncap = cap > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(cap);
   if (QBrecursionlimit > QBrecursioncap) QBrecursionlimit = QBrecursioncap;
 }
