@@ -264,6 +264,11 @@ int QBAccept::parse(QBScriptPoint& sp) {
 }
 
 QBExecStatus QBAccept::exec(QBExecPoint& ep) {
+  // Listening is refused as opening a socket is while access is disabled.
+  if (QBnofiles) {
+    QBexecerrors.addExec(QB_EE_OPEN_NO_FILES, line_, column_);
+    return QB_EXEC_ERROR;
+  }
   if (port_->eval(ep) == 0) {
     QBexecerrors.addExec(QB_EE_ACCEPT_PORT, line_, column_);
     return QB_EXEC_ERROR;

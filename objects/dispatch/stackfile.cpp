@@ -21,6 +21,7 @@
 #include "objects/dispatch/dispatch.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "platform/globals.h"
 #include "platform/files.h"
 #include "platform/stream.h"
 
@@ -316,6 +317,9 @@ int QBDispatch::startup(const char* stackName) {
 }
 
 QBStack* QBDispatch::loadStackFile(const char* name) {
+  // While file access is disabled only the stacks named on the command line are read:
+  // a stack file a script names may be data it was handed, whose scripts must not run.
+  if (QBnofiles) return nullptr;
   QBStack* stack = nullptr;
   return loadStack(name, stack) == kStatusOk ? stack : nullptr;
 }

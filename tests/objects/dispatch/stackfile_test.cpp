@@ -11,6 +11,7 @@
 #include "core/base/memory.h"
 #include "core/engine/globals.h"
 #include "core/script/globals.h"
+#include "core/script/handlercall.h"
 #include "core/stackfile/globals.h"
 #include "core/stackfile/scrambler.h"
 #include "core/stackfile/stackheader.h"
@@ -20,6 +21,7 @@
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "platform/files.h"
+#include "platform/globals.h"
 #include "platform/stream.h"
 #include "support/allocation_sweep.h"
 #include "support/stack_document.h"
@@ -294,6 +296,20 @@ TEST_F(StackFileTest, LoadingTheSameFileTwiceAnswersTheOpenStack) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(load(p), first);
   EXPECT_EQ(listed(), 1u);
+}
+
+TEST_F(StackFileTest, WhileFileAccessIsDisabledScriptsReadNoStackFile) {
+  const std::string p = path("data.qb");
+  save_loose(rich_stack(), p);
+  {
+    // go, start using, there is a stack and stackFiles all load through here.
+    QBSavedGlobal<bool> secure(QBnofiles, true);
+    EXPECT_EQ(dispatch_.loadStackFile(p.c_str()), nullptr);
+    EXPECT_EQ(listed(), 0u);
+    // A stack named on the command line still opens.
+    EXPECT_NE(load(p), nullptr);
+  }
+  EXPECT_NE(dispatch_.loadStackFile(p.c_str()), nullptr);
 }
 
 TEST_F(StackFileTest, AnotherFileWithAnOpenStacksNameAsksTheScriptsToReload) {
