@@ -2,16 +2,20 @@
 // compiles every message and function handler is sent to the object in script order.
 // The display's interrupt check (the user's abort key) stops a run after a budget of
 // checks or of time, so endless loops, runaway recursion and long waits end like an
-// interrupted script.
+// interrupted script. File, process and socket access is disabled, as under -f, and
+// standard input is at its end.
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/engine/openfiles.h"
 #include "core/script/handler.h"
 #include "core/script/globals.h"
 #include "core/script/handlerlist.h"
 #include "fuzz_support.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
+#include "platform/globals.h"
 #include "platform/os.h"
+#include "platform/stream.h"
 
 namespace {
 
@@ -50,6 +54,12 @@ void send_all(QBObject& object, uint16_t kind) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_begin_input();
+  // Nothing the script does may reach the machine: no files, processes or sockets.
+  QBnofiles = true;
+  // Standard input is at its end: a read of it never waits.
+  static QBStream* const empty_input = os_open_memory_stream("", 0);
+  QBStream* const input = QBstdin;
+  QBstdin = empty_input;
   static BudgetDisplay display;
   display.restart();
   QBscreen = &display;
@@ -70,5 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QBstackbase = nullptr;
   QBparsestackbase = nullptr;
   QBscreen = nullptr;
+  QBstdin = input;
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/script/handlerlist.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
+#include "platform/globals.h"
 
 std::string fuzz_bytes_expression(const std::string& bytes) {
   static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -27,6 +28,7 @@ std::string fuzz_bytes_expression(const std::string& bytes) {
 }
 
 void fuzz_run_handler(const std::string& script) {
+  QBnofiles = true;
   static QBDisplay display;
   QBscreen = &display;
   const char base = 0;

@@ -397,6 +397,12 @@ void textattr_seeds(const fs::path& root) {
   for (const auto& c : cases) corpus.add(std::string(1, c.property) + c.value);
 }
 
+// A file kept in the source tree, whole.
+std::string kept_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 void script_seeds(const fs::path& root) {
   Corpus corpus(root, "script");
   for (const char* text : {
@@ -433,6 +439,14 @@ void script_seeds(const fs::path& root) {
            "  get there is a url \"file:/x\"\n  quit 2\nend waits\n",
        }) {
     corpus.add(text);
+  }
+  // The scripts of the program's own tests.
+  const fs::path cases = fs::path(QB_SOURCE_DIR) / "tests/program/cases";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(cases, error)) {
+    if (entry.path().extension() != ".qbs") continue;
+    const std::string text = kept_file(entry.path());
+    if (!text.empty()) corpus.add(text);
   }
 }
 
@@ -686,14 +700,8 @@ void group_record_seeds(const fs::path& root) {
   }
 }
 
-
 // The real HyperCard stacks kept with the tests, as they are and wrapped in MacBinary
 // and BinHex; the bitmap target gets the image planes of their BMAP blocks.
-std::string kept_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 void hypercard_seeds(const fs::path& root) {
   Corpus stacks(root, "hc_stack");
   Corpus planes(root, "hc_bitmap");
