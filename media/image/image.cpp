@@ -794,6 +794,18 @@ void QBImage::draw(QBDrawContext& dc, const QBRectangle& dirty) {
   }
 }
 
+bool QBImage::hitTest(const QBRectangle& rect) {
+  if (!QBControl::hitTest(rect)) return false;
+  const QBImageBuffer* mask = getShownMask();
+  // A borrowed image pixmap without a borrowed mask shows every pixel.
+  if (rect.width != 1 || rect.height != 1 || mask == nullptr || (image_pixmap_id_ != 0 && mask_pixmap_id_ == 0))
+    return true;
+  const int32_t x = rect.x - rect_.x, y = rect.y - rect_.y;
+  if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= mask->width || static_cast<uint32_t>(y) >= mask->height)
+    return true;
+  return image_bit(*mask, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+}
+
 QBControl* QBImage::clone(bool attach, uint16_t how) {
   if ((state_ & QB_ISTATE_EDITED) != 0) storePixels();
   bool ok = true;

@@ -51,6 +51,8 @@ class QBImage : public QBControl {
   int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                   const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
+  // A point (a 1 x 1 rectangle) hits only where the shown mask is opaque.
+  bool hitTest(const QBRectangle& rect) override;
   int save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
 

@@ -237,6 +237,22 @@ TEST_F(ImagePictureTest, ALockedImageKeepsItsRectangleWhenTurned) {
   EXPECT_EQ(image->getShownPixels()->height, 10u);
 }
 
+TEST_F(ImagePictureTest, DrawnCentredOnAPointAndHitOnlyWhereOpaque) {
+  start(40, 20, 40);
+  std::unique_ptr<QBImage> image = quarters(16, 16, true);
+  image->setRect(QBRectangle{100, 100, 16, 16});
+  image->drawCentered(display_, 20, 10);
+  EXPECT_EQ(pixel(12, 2), 0x203080u);    // the corner the mask cuts off
+  EXPECT_EQ(pixel(13, 17), 0x2040E0u);   // bottom left: blue
+  EXPECT_EQ(pixel(27, 17), 0xF0F0F0u);   // bottom right: white
+  EXPECT_EQ(pixel(28, 17), 0xF0E060u);   // just outside
+  EXPECT_TRUE(image->hitTest(QBRectangle{114, 114, 1, 1}));
+  EXPECT_FALSE(image->hitTest(QBRectangle{100, 100, 1, 1}));  // the cut corner
+  EXPECT_FALSE(image->hitTest(QBRectangle{108, 108, 1, 1}));  // the hole
+  EXPECT_TRUE(image->hitTest(QBRectangle{90, 90, 20, 20}));   // a rectangle overlapping it
+  EXPECT_FALSE(image->hitTest(QBRectangle{99, 99, 1, 1}));
+}
+
 TEST_F(ImagePictureTest, AnUnreadableFileDrawsAStippleOverWhite) {
   start(20, 20, 40);
   QBImage image;
