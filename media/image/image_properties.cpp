@@ -19,6 +19,8 @@
 #include "expressions/base/globals.h"
 #include "media/image/image.h"
 #include "objects/base/object_properties.h"
+#include "objects/stack/card.h"
+#include "objects/stack/stack.h"
 
 namespace {
 
@@ -316,6 +318,27 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         rect_.height = h;
       }
       redraw(rect_, false);
+      return 1;
+    }
+    case QB_ID: {
+      // Only an open image, whose card can follow it to the new id.
+      if (!isOpen()) return fail(QB_EE_ID_BAD, text);
+      uint32_t id = 0;
+      if (!util_parse_uint32(text, id)) return fail(QB_EE_ID_NOT_A_NUMBER, text);
+      if (id == id_) return 1;
+      // Id 0 is no id: lookups would never find the image again.
+      if (id == 0) return fail(QB_EE_ID_BAD, text);
+      auto* stack = dynamic_cast<QBStack*>(getStack());
+      if (stack != nullptr && stack->findControlById(QB_TYPE_ANY_CONTROL, id) != nullptr)
+        return fail(QB_EE_ID_IN_USE, text);
+      const uint32_t old_id = id_;
+      if (auto* card = dynamic_cast<QBCard*>(owner_)) card->replaceControl(old_id, id);
+      id_ = id;
+      char old_text[16], new_text[16];
+      snprintf(old_text, sizeof old_text, "%u", old_id);
+      snprintf(new_text, sizeof new_text, "%u", id);
+      sendMessageWithTwoStrings(QBString::fromCString("idChanged"), QBString::fromCString(old_text),
+                                QBString::fromCString(new_text));
       return 1;
     }
     case QB_P_VISIBLE:

@@ -361,3 +361,40 @@ TEST_F(ImageCardPictureTest, ImagesDrawThemselvesOnTheirCard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImageCardPictureTest, TheIdOfAnOpenImageChangesWithItsCardsReference) {
+  QBImage* image = quarters(4, 4, false).release();
+  const uint32_t first = stack_->newObjectId();
+  image->setId(first);
+  stack_->addControl(image);
+  c1_->addControl(image);
+  QBImage* other = quarters(4, 4, false).release();
+  const uint32_t taken = stack_->newObjectId();
+  other->setId(taken);
+  stack_->addControl(other);
+  c2_->addControl(other);
+  EXPECT_EQ(set(*image, QB_ID, "5000"), 0);  // not open
+  EXPECT_EQ(last_error_code(QBexecerrors), std::to_string(QB_EE_ID_BAD));
+  QBexecerrors.clear();
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(image->isOpen());
+  const struct {
+    std::string text;
+    QBExecError code;
+  } bad[3] = {{"x", QB_EE_ID_NOT_A_NUMBER}, {std::to_string(taken), QB_EE_ID_IN_USE}, {"0", QB_EE_ID_BAD}};
+  for (const auto& b : bad) {
+    EXPECT_EQ(set(*image, QB_ID, b.text), 0) << b.text;
+    EXPECT_EQ(last_error_code(QBexecerrors), std::to_string(b.code)) << b.text;
+    QBexecerrors.clear();
+  }
+  EXPECT_EQ(image->getId(), first);
+  ASSERT_EQ(set(*image, QB_ID, "5000"), 1);
+  EXPECT_EQ(image->getId(), 5000u);
+  EXPECT_TRUE(c1_->hasChildId(5000));
+  EXPECT_FALSE(c1_->hasChildId(first));
+  EXPECT_EQ(QBImage::findById(stack_, 5000), image);
+}
+
+}  // namespace
