@@ -395,6 +395,8 @@ int QBImage::setTableColor(uint16_t property, const QBString& text) {
 }
 
 int QBImage::setTableColors(const QBString& text) {
+  // One line per colour of the table at the most.
+  if (count_lines(text) > color_count_) return fail(QB_EE_BAD_COLORS, text);
   if (color_count_ != 0) {
     QBColor* parsed = engine_alloc_array<QBColor>(color_count_);
     char** names = engine_alloc_array<char*>(color_count_);
@@ -407,7 +409,7 @@ int QBImage::setTableColors(const QBString& text) {
       parsed[i] = QBColor{};
       names[i] = nullptr;
     }
-    if (!color_parse_list(text, parsed, names, color_count_) || count_lines(text) > color_count_) {
+    if (!color_parse_list(text, parsed, names, color_count_)) {
       for (uint16_t i = 0; i < color_count_; ++i) engine_delete(names[i]);
       engine_delete(parsed);
       engine_delete(names);

@@ -316,6 +316,12 @@ TEST_F(ImagePictureTest, TheColourSlotsAreTheTablesColours) {
     QBexecerrors.clear();
   }
   EXPECT_EQ(get(*image, QB_P_COLORS), "blue\n0,0,0");
+  // An image without a table takes no colours.
+  QBImage empty;
+  EXPECT_EQ(set(empty, QB_P_COLORS, "red"), 0);
+  EXPECT_EQ(last_error_code(QBexecerrors), std::to_string(QB_EE_BAD_COLORS));
+  QBexecerrors.clear();
+  EXPECT_EQ(set(empty, QB_P_COLORS, ""), 1);
 }
 
 class ImageCardPictureTest : public ThreeCardStackFixture {
