@@ -697,16 +697,18 @@ void QBImage::drawPlaceholder(QBDrawContext& dc, const QBRectangle& area) {
 
 void QBImage::blendDraw(QBDrawContext& dc, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx,
                         int32_t dy) {
-  (void)dc;
-  QBDrawable* target = QBscreen != nullptr ? QBscreen->getDrawable() : nullptr;
+  // The pixels are read back from the display drawn on (the printer's, when it prints).
+  QBDisplay* display = dynamic_cast<QBDisplay*>(&dc);
+  if (display == nullptr) display = QBscreen;
+  QBDrawable* target = display != nullptr ? display->getDrawable() : nullptr;
   if (target == nullptr) return;
   // The area within the drawable drawn into.
   uint16_t target_width = 0, target_height = 0, depth = 0;
   QBRectangle window{};
-  if (QBscreen->getWindowGeometry(target, window)) {
+  if (display->getWindowGeometry(target, window)) {
     target_width = window.width;
     target_height = window.height;
-  } else if (!QBscreen->getPixmapGeometry(target, target_width, target_height, depth)) {
+  } else if (!display->getPixmapGeometry(target, target_width, target_height, depth)) {
     return;
   }
   if (dx < 0) { sx -= dx; width += dx; dx = 0; }
@@ -727,12 +729,12 @@ void QBImage::blendDraw(QBDrawContext& dc, int32_t sx, int32_t sy, int32_t width
   if (pixels == nullptr || pixels->bits_per_pixel != 32) return;
   const auto w16 = static_cast<uint16_t>(width), h16 = static_cast<uint16_t>(height);
   const auto x16 = static_cast<int16_t>(dx), y16 = static_cast<int16_t>(dy);
-  QBImageBufferPtr behind(QBscreen->getImage(target, x16, y16, w16, h16));
+  QBImageBufferPtr behind(display->getImage(target, x16, y16, w16, h16));
   // Only true-colour destinations are mixed; others stay as they are.
   if (behind == nullptr || behind->bits_per_pixel != 32) return;
   image_blend(*pixels, mask, source != nullptr ? nullptr : getShownAlpha(), sx, sy, width, height, *behind, 0, 0,
               blendIndex());
-  QBscreen->putImage(target, behind.get(), 0, 0, x16, y16, w16, h16);
+  display->putImage(target, behind.get(), 0, 0, x16, y16, w16, h16);
 }
 
 void QBImage::drawWithInk(QBDrawContext& dc, int32_t sx, int32_t sy, uint16_t width, uint16_t height, int32_t dx,
