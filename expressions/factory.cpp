@@ -11,6 +11,7 @@
 #include "expressions/functions/engineinfo.h"
 #include "expressions/functions/exists.h"
 #include "expressions/functions/filelists.h"
+#include "expressions/functions/fonts.h"
 #include "expressions/functions/format.h"
 #include "expressions/functions/function.h"
 #include "expressions/functions/match.h"
@@ -134,6 +135,9 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_HOSTADDRESSTONAME: return new QBHostlookup(true);
     case QB_FN_HOSTNAMETOADDRESS: return new QBHostlookup(false);
     case QB_FN_OPENSOCKETS: return new QBOpensockets;
+    case QB_FN_FONTNAMES: return new QBFontnames;
+    case QB_FN_FONTSIZES: return new QBFontsizes;
+    case QB_FN_FONTSTYLES: return new QBFontstyles;
     case QB_FN_DECOMPRESS: return new QBDecompress;
     case QB_FN_QBENCRYPT: return new QBQbencrypt;
     case QB_FN_ISNUMBER: return new QBIsnumber;

@@ -18,6 +18,7 @@
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
+#include "objects/base/objecthandle.h"
 #include "objects/dispatch/dispatch.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
@@ -273,11 +274,21 @@ int QBDispatch::startup(const char* stackName) {
   if (!folders) return fail(kCantOpen);
 
   const char* first_name = stackName != nullptr ? stackName : kHomeStackFile;
+  // Only -u asks for no user interface before anything is read; a script file asks
+  // for it as it loads.
+  const bool headless = QBnoui;
   QBStack* loaded = nullptr;
   int status = loadStack(first_name, loaded);
   if (status != kStatusOk) {
     fprintf(stderr, "%s: Can't load stack or script %s\n", program_name(), first_name);
     return status;
+  }
+  if (QBnoui && !headless && loaded != nullptr && loaded == QBdefaultstack) {
+    // A script file's own stack gets its window on the drawing display, so that the
+    // script can click, drag and type into it; the script hears of it from startUp
+    // on, not through the open messages.
+    QBSavedGlobal<bool> locked(QBlockmessages, true);
+    loaded->open();
   }
   if (QBnoui) {
     // A stack file given without a user interface becomes the default stack, as a
@@ -310,9 +321,14 @@ int QBDispatch::startup(const char* stackName) {
   }
   QBstaticdefaultstack = QBmainstacks;
   QBdefaultstack = QBmainstacks;
+  QBObjectHandle first(loaded);
   if (QBmainstacks != nullptr && QBmainstacks->getFirstCard() != nullptr) {
     QBmainstacks->getFirstCard()->sendMessage(kStartUp, nullptr, true, false);
   }
+  // The stack asked for (or the home stack) opens in its window, unless startUp
+  // quit or deleted it.
+  if (QBscreen != nullptr) QBscreen->resetCursors();
+  if (!QBquit && first.get() != nullptr) static_cast<QBStack*>(first.get())->open();
   return kStatusOk;
 }
 

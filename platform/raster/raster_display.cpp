@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/errorcodes.h"
 #include "core/base/growarray.h"
 #include "core/base/qbstring.h"
 #include "core/values/execpoint.h"
@@ -201,6 +202,41 @@ uint16_t QBRasterDisplay::getWidthMM() {
 
 uint16_t QBRasterDisplay::getHeightMM() {
   return static_cast<uint16_t>(kScreenHeight * kMillimetresPerInch / kScreenDpi + 0.5);
+}
+
+namespace {
+
+// The beep settings arrive by their global property ids.
+constexpr uint16_t kBeepLoudness = 32;
+constexpr uint16_t kBeepPitch = 33;
+constexpr uint16_t kBeepDuration = 34;
+// What -1 restores: the system's own tone, not the start-up one.
+constexpr uint16_t kSystemBeepPitch = 1440;
+constexpr uint16_t kSystemBeepDuration = 1000;
+constexpr int32_t kFullLoudness = 100;
+
+}  // namespace
+
+void QBRasterDisplay::getProperty(uint16_t property, QBExecPoint& ep) {
+  switch (property) {
+    case kBeepLoudness: ep.setInt(kFullLoudness); break;
+    case kBeepPitch: ep.setInt(beep_pitch_); break;
+    case kBeepDuration: ep.setInt(beep_duration_); break;
+    default: ep.clear(); break;
+  }
+}
+
+void QBRasterDisplay::setProperty(uint16_t property, QBExecPoint& ep) {
+  if (property != kBeepPitch && property != kBeepDuration) return;
+  int32_t value = 0;
+  if (!ep.getInt32(value, 0, 0, QB_EE_BEEP_PROPERTY_NOT_A_NUMBER)) return;
+  uint16_t& slot = property == kBeepPitch ? beep_pitch_ : beep_duration_;
+  if (value == -1) {
+    slot = property == kBeepPitch ? kSystemBeepPitch : kSystemBeepDuration;
+  } else {
+    // A tone is held in 16 bits: what lies beyond is bounded, not wrapped.
+    slot = static_cast<uint16_t>(std::clamp<int32_t>(value, 0, UINT16_MAX));
+  }
 }
 
 void QBRasterDisplay::getPlatform(QBExecPoint& ep) {

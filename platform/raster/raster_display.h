@@ -50,8 +50,10 @@ class QBRasterDisplay : public QBDisplay {
 
   // The work area: the screen without its task bar, where document windows are kept.
   static QBRectangle workArea();
-  // How often beep was called (a beep makes no sound here).
+  // How often beep was called (a beep makes no sound here), and the tone it would have.
   uint32_t beeps() const { return beeps_; }
+  uint16_t beepPitch() const { return beep_pitch_; }
+  uint16_t beepDuration() const { return beep_duration_; }
   // The surface behind a drawable of this display; null for none or a foreign one.
   QBSurface* surfaceOf(QBDrawable* drawable) const;
 
@@ -141,6 +143,9 @@ class QBRasterDisplay : public QBDisplay {
   uint32_t drawableToId(QBDrawable* drawable) override;
   bool idToPixmap(uint32_t id, QBDrawable*& pixmap) override;
   bool idToWindow(uint32_t id, QBDrawable*& window) override;
+  // beepLoudness (always 100), beepPitch and beepDuration.
+  void getProperty(uint16_t property, QBExecPoint& ep) override;
+  void setProperty(uint16_t property, QBExecPoint& ep) override;
   void getPlatform(QBExecPoint& ep) override;
   uint16_t getTrueColorBits() override { return 32; }
   QBDrawable* getRootWindow() override { return root_; }
@@ -224,6 +229,8 @@ class QBRasterDisplay : public QBDisplay {
   char* clipboard_text_ = nullptr;  // owned
   char* clipboard_image_ = nullptr;  // owned: image data in the image control's form
   uint32_t beeps_ = 0;
+  uint16_t beep_pitch_ = 440;     // hertz
+  uint16_t beep_duration_ = 100;  // milliseconds
   QBCursor cursors_[kCursorCount] = {};
 };
 

@@ -1,13 +1,10 @@
--- The simulated user: keys typed into the script's stack, a click that finds no
--- window, and play without sound output or players.
+-- The simulated user: keys typed into the script's stack, a click on its window,
+-- and play without sound output or players.
 on startUp
   set the typingRate to 0
   type "hi" & return
-  try
-    click at 10,10
-  catch e
-    put "click" && item 1 of line 1 of e
-  end try
+  click at 10,10
+  put "clicked"
   drag from 1,1 to 5,5
   put "dragged"
   play "tune" tempo 120 "c d e"
