@@ -11,6 +11,7 @@ QBFontList QBfontlist;
 QBDisplay* (*QBmakescreen)() = nullptr;
 QBDisplay* QBscreen = nullptr;
 QBDisplay* QBprinter = nullptr;
+QBDrawable* QBbackdroppattern = nullptr;
 uint8_t QBmodifierstate = 0;
 bool QBnoui = false;
 uint16_t QBlookandfeel = kStartLookAndFeel;

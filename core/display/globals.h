@@ -7,6 +7,7 @@
 #include "core/display/font.h"
 
 class QBDisplay;
+struct QBDrawable;
 
 extern QBDisplay* QBscreen;      // owned by start-up: the display (headless without a user interface)
 extern QBDisplay* QBprinter;     // owned by start-up: the display that draws onto the printer
@@ -22,6 +23,10 @@ extern uint8_t QBbuttonstate;
 // Where the last click happened, in the same coordinates (the clickLoc functions).
 extern int16_t QBclickx;
 extern int16_t QBclicky;
+
+// The pattern the backdrop shows while its text is a pattern number: held from the
+// pattern cache by the backdrop property, which gives it back; null for none.
+extern QBDrawable* QBbackdroppattern;
 
 // The fonts made so far (the dispatcher's font list); cleared by the reset.
 extern QBFontList QBfontlist;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/base/memory.h"
+#include "core/display/globals.h"
 #include "objects/base/patterns.h"
 
 namespace {
@@ -64,7 +65,6 @@ QBRectangle QBwindowbounds = {};
 uint16_t QBtracedelay = 500;
 char* QBdialogdata = nullptr;
 char* QBbackdrop = nullptr;
-QBDrawable* QBbackdroppattern = nullptr;
 char* QBvcplayer = nullptr;
 char* QBshellcommand = nullptr;
 char* QBhcstat = nullptr;

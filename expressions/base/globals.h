@@ -58,9 +58,8 @@ extern uint16_t QBtracedelay;
 extern char* QBdialogdata;            // owned
 
 // The backdrop behind the stack windows: its text (a colour or a pattern number),
-// null when none, and the pattern's pixmap while a pattern shows.
+// null when none; the pattern's pixmap is the display's QBbackdroppattern.
 extern char* QBbackdrop;                // owned
-extern QBDrawable* QBbackdroppattern;   // held from the pattern cache, or null
 
 // Texts; null until a script sets one (fileType then reads "ttxtTEXT", the serial
 // control string its default).

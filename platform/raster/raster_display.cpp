@@ -190,6 +190,7 @@ bool QBRasterDisplay::open() {
 }
 
 bool QBRasterDisplay::close(bool) {
+  destroyBackdrop();
   open_count_ = 0;
   return true;
 }
@@ -251,7 +252,13 @@ QBDrawable* QBRasterDisplay::createWindow(const QBRectangle& rect, uint16_t mode
   if (window == nullptr) return nullptr;
   window->rect = rect;
   window->mode = mode;
+  window->stacking = ++next_stacking_;
   return window;
+}
+
+void QBRasterDisplay::raiseWindow(QBDrawable* window) {
+  QBSurface* surface = surfaceOf(window);
+  if (surface != nullptr && surface != root_ && surface != backdrop_) surface->stacking = ++next_stacking_;
 }
 
 void QBRasterDisplay::setWindowGeometry(QBDrawable* window, const QBRectangle& rect) {
@@ -269,8 +276,12 @@ bool QBRasterDisplay::getWindowGeometry(QBDrawable* window, QBRectangle& rect) {
   return true;
 }
 
-void QBRasterDisplay::showWindow(QBDrawable* window, bool) {
-  if (QBSurface* surface = surfaceOf(window)) surface->visible = true;
+void QBRasterDisplay::showWindow(QBDrawable* window, bool no_activate) {
+  QBSurface* surface = surfaceOf(window);
+  if (surface == nullptr) return;
+  surface->visible = true;
+  // A window shown and activated comes to the front.
+  if (!no_activate) raiseWindow(window);
 }
 
 void QBRasterDisplay::hideWindow(QBDrawable* window) {
@@ -296,7 +307,9 @@ void QBRasterDisplay::setTitle(QBDrawable* window, const char* title) {
 
 void QBRasterDisplay::destroyWindow(QBDrawable*& window) {
   QBSurface* surface = surfaceOf(window);
-  if (surface != nullptr && surface != root_ && surface->kind == QB_DRAWABLE_WINDOW) forgetSurface(surface);
+  if (surface != nullptr && surface != root_ && surface != backdrop_ && surface->kind == QB_DRAWABLE_WINDOW) {
+    forgetSurface(surface);
+  }
   window = nullptr;
 }
 
@@ -672,15 +685,64 @@ void QBRasterDisplay::copyPlane(QBDrawable* source, QBDrawable* destination, int
 
 // Text.
 
+namespace {
+
+// The next character of two-byte text: UTF-16 units in the machine's order, a
+// surrogate pair read as one character, a lone surrogate as itself.
+uint32_t next_unit(const uint8_t* bytes, uint32_t units, uint32_t& i) {
+  auto unit = [bytes](uint32_t at) { return static_cast<uint32_t>(bytes[2 * at] | (bytes[2 * at + 1] << 8)); };
+  const uint32_t first = unit(i++);
+  if (first >= 0xD800 && first < 0xDC00 && i < units) {
+    const uint32_t second = unit(i);
+    if (second >= 0xDC00 && second < 0xE000) {
+      ++i;
+      return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+    }
+  }
+  return first;
+}
+
+}  // namespace
+
+// A two-byte font's text is measured character by character on the face, as is any
+// text of a font with a character too wide for its width table; others sum the table.
 uint32_t QBRasterDisplay::textWidth(QBFontMetrics* font, const char* text, uint32_t length) {
   if (font == nullptr || text == nullptr || length == 0) return 0;
   uint64_t width = 0;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-  for (uint32_t i = 0; i < length; ++i) width += font->widths[bytes[i]];
+  auto* raster = dynamic_cast<QBRasterFont*>(font);
+  if (raster != nullptr && font->two_byte) {
+    const uint32_t units = length / 2;
+    for (uint32_t i = 0; i < units;) width += raster->advance(next_unit(bytes, units, i));
+  } else if (raster != nullptr && font->device_measure) {
+    for (uint32_t i = 0; i < length; ++i) width += raster->advance(QBRasterFont::codePoint(bytes[i]));
+  } else if (!font->two_byte) {
+    for (uint32_t i = 0; i < length; ++i) width += font->widths[bytes[i]];
+  }
   return width > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(width);
 }
 
 void QBRasterDisplay::setFont(const char*, uint16_t, uint16_t, QBFontMetrics*) {}
+
+void QBRasterDisplay::paintGlyph(const QBGlyph& glyph, int64_t pen, int32_t y) {
+  const int64_t left = pen + glyph.left;
+  const int64_t top = static_cast<int64_t>(y) - glyph.top;
+  for (uint32_t r = 0; r < glyph.rows; ++r) {
+    const int64_t row_y = top + r;
+    if (row_y < 0 || row_y >= current_->height) continue;
+    const uint8_t* bits = glyph.bits + static_cast<size_t>(r) * glyph.pitch;
+    uint32_t c = 0;
+    while (c < glyph.width) {
+      while (c < glyph.width && ((bits[c / 8] >> (7 - c % 8)) & 1) == 0) ++c;
+      const uint32_t start = c;
+      while (c < glyph.width && ((bits[c / 8] >> (7 - c % 8)) & 1) != 0) ++c;
+      if (c > start && left + c > 0 && left + start < current_->width) {
+        paintSolidSpan(static_cast<int32_t>(row_y), static_cast<int32_t>(left + start), static_cast<int32_t>(left + c),
+                       fore_pixel_);
+      }
+    }
+  }
+}
 
 void QBRasterDisplay::drawString(int16_t x, int16_t y, const char* text, uint32_t length, QBFontMetrics* font,
                                  bool image) {
@@ -701,28 +763,21 @@ void QBRasterDisplay::drawString(int16_t x, int16_t y, const char* text, uint32_
   if (raster == nullptr) return;
   // Fill styles 3 and 4 draw text in the selection colour, which is the foreground here.
   int64_t pen = x;
+  if (font->two_byte) {
+    const uint32_t units = length / 2;
+    for (uint32_t i = 0; i < units && pen < current_->width;) {
+      const uint32_t code = next_unit(bytes, units, i);
+      const uint32_t advance = raster->advance(code);
+      QBGlyph glyph;
+      if (raster->render(code, glyph)) paintGlyph(glyph, pen, y);
+      pen += advance;
+    }
+    return;
+  }
   for (uint32_t i = 0; i < length && pen < current_->width; ++i) {
     const QBGlyph* glyph = raster->glyph(bytes[i]);
-    if (glyph != nullptr) {
-      const int64_t left = pen + glyph->left;
-      const int64_t top = static_cast<int64_t>(y) - glyph->top;
-      for (uint32_t r = 0; r < glyph->rows; ++r) {
-        const int64_t row_y = top + r;
-        if (row_y < 0 || row_y >= current_->height) continue;
-        const uint8_t* bits = glyph->bits + static_cast<size_t>(r) * glyph->pitch;
-        uint32_t c = 0;
-        while (c < glyph->width) {
-          while (c < glyph->width && ((bits[c / 8] >> (7 - c % 8)) & 1) == 0) ++c;
-          const uint32_t start = c;
-          while (c < glyph->width && ((bits[c / 8] >> (7 - c % 8)) & 1) != 0) ++c;
-          if (c > start && left + c > 0 && left + start < current_->width) {
-            paintSolidSpan(static_cast<int32_t>(row_y), static_cast<int32_t>(left + start),
-                           static_cast<int32_t>(left + c), fore_pixel_);
-          }
-        }
-      }
-    }
-    pen += font->widths[bytes[i]];
+    if (glyph != nullptr) paintGlyph(*glyph, pen, y);
+    pen += font->device_measure ? raster->advance(QBRasterFont::codePoint(bytes[i])) : font->widths[bytes[i]];
   }
 }
 

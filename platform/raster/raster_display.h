@@ -14,6 +14,7 @@
 #include "platform/raster/surface.h"
 
 class QBRasterFont;
+struct QBGlyph;
 
 // A region: disjoint rectangles.
 struct QBRasterRegion : QBAllocated {
@@ -104,6 +105,7 @@ class QBRasterDisplay : public QBDisplay {
   void showWindow(QBDrawable* window, bool no_activate) override;
   void hideWindow(QBDrawable* window) override;
   void destroyWindow(QBDrawable*& window) override;
+  void raiseWindow(QBDrawable* window) override;
   void iconifyWindow(QBDrawable* window) override;
   void uniconifyWindow(QBDrawable* window) override;
   void setTitle(QBDrawable* window, const char* title) override;
@@ -149,8 +151,16 @@ class QBRasterDisplay : public QBDisplay {
   void getPlatform(QBExecPoint& ep) override;
   uint16_t getTrueColorBits() override { return 32; }
   QBDrawable* getRootWindow() override { return root_; }
+  // A window's area (x -1: from its corner; empty: all of it); without a window a
+  // rectangle of the screen, or for an empty one the window under its corner. Nobody
+  // can draw a rubber band here: an interactive selection (x -1) ends at once, as
+  // Escape ends it, and takes the previous selection's rectangle, which is none.
   QBImageBuffer* snapshot(const QBRectangle& rect, uint32_t window, const char* window_name,
                           const char* display_name) override;
+  // A surface of the screen's size below every window, in the backdrop pattern
+  // (QBbackdroppattern) or else the colour of the text.
+  void createBackdrop(const char* color) override;
+  void destroyBackdrop() override;
 
   // Colours of a direct-colour screen: a pixel is 0x00RRGGBB.
   bool allocColorCell(QBColor& color) override;
@@ -172,6 +182,15 @@ class QBRasterDisplay : public QBDisplay {
  private:
   static constexpr uint16_t kDirectColor = 5;
 
+  // What the screen shows over an area: the root, the backdrop, then the visible
+  // windows from the back; null when memory ran out.
+  QBImageBuffer* screenImage(int32_t x, int32_t y, uint16_t width, uint16_t height);
+  // A stack's window that is shown and not iconified.
+  bool isShownWindow(const QBSurface* s) const {
+    return s->kind == QB_DRAWABLE_WINDOW && s != root_ && s != backdrop_ && s->visible && !s->iconic;
+  }
+  // The frontmost visible window holding the screen point; null for none.
+  QBSurface* windowAt(int32_t x, int32_t y) const;
   QBSurface* makeSurface(QBDrawableKind kind, uint16_t width, uint16_t height, uint8_t depth, uint32_t value);
   void forgetSurface(QBSurface* surface);
   // The current fill colour of a pixel of the current surface.
@@ -185,6 +204,8 @@ class QBRasterDisplay : public QBDisplay {
   // Visits the parts of [x0, x1) on row y inside the clip and the surface.
   template <class F>
   void forClipped(int32_t y, int32_t x0, int32_t x1, F&& f);
+  // Paints the set bits of a glyph in the foreground, its origin at the pen on the baseline y.
+  void paintGlyph(const QBGlyph& glyph, int64_t pen, int32_t y);
   // Paints the set cells of a coverage mask whose cell (0, 0) is pixel (left, top).
   void paintCoverage(const uint8_t* cells, int32_t left, int32_t top, int32_t width, int32_t height);
   void copyBetween(QBSurface* from, QBSurface* to, QBSurface* mask, int32_t sx, int32_t sy, int32_t width,
@@ -202,6 +223,8 @@ class QBRasterDisplay : public QBDisplay {
   QBSurface* surfaces_ = nullptr;  // owned: every window and pixmap made and not freed
   QBSurface* current_ = nullptr;   // borrowed from surfaces_: what drawing goes to
   QBSurface* root_ = nullptr;      // owned through surfaces_: the screen itself
+  QBSurface* backdrop_ = nullptr;  // owned through surfaces_: the backdrop, or null
+  uint32_t next_stacking_ = 0;
   uintptr_t next_id_ = 1;
   uint16_t open_count_ = 0;
 

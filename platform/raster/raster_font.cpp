@@ -212,6 +212,33 @@ bool QBRasterFont::load(const char* path, int index, uint32_t cell) {
   return true;
 }
 
+uint32_t QBRasterFont::codePoint(uint8_t c) { return code_point(c); }
+
+uint32_t QBRasterFont::advance(uint32_t code) {
+  auto* face = static_cast<FT_Face>(face_);
+  if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_TARGET_MONO) != 0) return 0;
+  const FT_Pos advance = (face->glyph->advance.x + 32) / 64;
+  return advance > 0 ? static_cast<uint32_t>(advance) : 0;
+}
+
+bool QBRasterFont::render(uint32_t code, QBGlyph& out) {
+  auto* face = static_cast<FT_Face>(face_);
+  const FT_UInt glyph_index = FT_Get_Char_Index(face, code);
+  if (FT_Load_Glyph(face, glyph_index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return false;
+  const FT_Bitmap& bitmap = face->glyph->bitmap;
+  // The renderer writes its rows top first; a bitmap of another flow is not drawn.
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO || bitmap.rows == 0 || bitmap.width == 0 || bitmap.pitch <= 0) {
+    return false;
+  }
+  out.left = face->glyph->bitmap_left;
+  out.top = face->glyph->bitmap_top;
+  out.width = bitmap.width;
+  out.rows = bitmap.rows;
+  out.pitch = static_cast<uint32_t>(bitmap.pitch);
+  out.bits = bitmap.buffer;
+  return true;
+}
+
 const QBGlyph* QBRasterFont::glyph(uint8_t c) {
   if (rendered_[c]) return glyphs_[c];
   rendered_[c] = true;

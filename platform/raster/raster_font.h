@@ -28,6 +28,15 @@ class QBRasterFont final : public QBFontMetrics {
   // The glyph of a byte of Windows-1252 text, rendered on first use; null when memory
   // ran out or the face has nothing to draw for it.
   const QBGlyph* glyph(uint8_t c);
+  // The advance in pixels of a character by its code point, measured by the face (the
+  // characters of two-byte text, and those of a font too wide for its width table).
+  uint32_t advance(uint32_t code);
+  // Renders a character by its code point into `out`, whose bits stay valid until the
+  // next character of this font is rendered or measured; false when there is nothing
+  // to draw.
+  bool render(uint32_t code, QBGlyph& out);
+  // The code point a byte of Windows-1252 text stands for.
+  static uint32_t codePoint(uint8_t c);
   // The face's family name (as fontconfig reports it).
   const char* family() const { return family_; }
 

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/memory.h"
 #include "core/base/qbstring.h"
+#include "core/display/globals.h"
 #include "platform/raster/raster_display.h"
 
 namespace {
@@ -72,7 +74,9 @@ QBImageBuffer* QBRasterDisplay::createImage(uint16_t depth, uint16_t width, uint
 
 QBImageBuffer* QBRasterDisplay::getImage(QBDrawable* drawable, int16_t x, int16_t y, uint16_t width,
                                          uint16_t height) {
-  QBSurface* surface = drawable == nullptr ? root_ : surfaceOf(drawable);
+  // The screen is what its windows show over the root.
+  if (drawable == nullptr) return screenImage(x, y, width, height);
+  QBSurface* surface = surfaceOf(drawable);
   if (surface == nullptr) return nullptr;
   QBImageBuffer* image = QBDisplay::createImage(surface->depth, width, height, true, 0);
   if (image == nullptr) return nullptr;
@@ -162,21 +166,116 @@ void QBRasterDisplay::scaleImagePixmaps(QBDrawable* source, QBDrawable* mask, ui
 }
 
 QBImageBuffer* QBRasterDisplay::snapshot(const QBRectangle& rect, uint32_t window, const char*, const char*) {
-  // A window's pixels, or the screen's; an empty rectangle takes the whole window.
-  QBDrawable* from = root_;
-  if (window != 0 && !idToWindow(window, from)) return nullptr;
-  QBSurface* surface = surfaceOf(from);
-  if (surface == nullptr) return nullptr;
   QBRectangle area = rect;
-  if (area.x == -1) area.x = area.y = 0;
-  if (area.width == 0 || area.height == 0) area = QBRectangle{0, 0, surface->width, surface->height};
+  if (window != 0) {
+    QBDrawable* from = nullptr;
+    if (!idToWindow(window, from)) return nullptr;
+    QBSurface* surface = surfaceOf(from);
+    if (surface == nullptr) return nullptr;
+    if (area.x == -1) area.x = area.y = 0;
+    if (area.width == 0 || area.height == 0) area = QBRectangle{0, 0, surface->width, surface->height};
+    const int32_t x0 = std::max<int32_t>(area.x, 0);
+    const int32_t y0 = std::max<int32_t>(area.y, 0);
+    const int32_t x1 = std::min<int32_t>(area.x + area.width, surface->width);
+    const int32_t y1 = std::min<int32_t>(area.y + area.height, surface->height);
+    if (x0 >= x1 || y0 >= y1) return nullptr;
+    return getImage(surface, static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<uint16_t>(x1 - x0),
+                    static_cast<uint16_t>(y1 - y0));
+  }
+  // The selection a rubber band would give: nobody draws one, so it is the empty one
+  // at the corner, a click there.
+  if (area.x == -1) area = QBRectangle{};
+  if (area.width == 0 || area.height == 0) {
+    QBSurface* under = windowAt(area.x, area.y);
+    if (under == nullptr) return nullptr;
+    area = under->rect;
+  }
   const int32_t x0 = std::max<int32_t>(area.x, 0);
   const int32_t y0 = std::max<int32_t>(area.y, 0);
-  const int32_t x1 = std::min<int32_t>(area.x + area.width, surface->width);
-  const int32_t y1 = std::min<int32_t>(area.y + area.height, surface->height);
+  const int32_t x1 = std::min<int32_t>(area.x + area.width, kScreenWidth);
+  const int32_t y1 = std::min<int32_t>(area.y + area.height, kScreenHeight);
   if (x0 >= x1 || y0 >= y1) return nullptr;
-  return getImage(surface, static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<uint16_t>(x1 - x0),
-                  static_cast<uint16_t>(y1 - y0));
+  return screenImage(x0, y0, static_cast<uint16_t>(x1 - x0), static_cast<uint16_t>(y1 - y0));
+}
+
+QBSurface* QBRasterDisplay::windowAt(int32_t x, int32_t y) const {
+  QBSurface* found = nullptr;
+  for (QBSurface* s = surfaces_; s != nullptr; s = s->next) {
+    if (!isShownWindow(s)) continue;
+    const QBRectangle& r = s->rect;
+    if (x < r.x || y < r.y || x >= r.x + static_cast<int32_t>(s->width) || y >= r.y + static_cast<int32_t>(s->height)) {
+      continue;
+    }
+    if (found == nullptr || s->stacking > found->stacking) found = s;
+  }
+  return found;
+}
+
+QBImageBuffer* QBRasterDisplay::screenImage(int32_t x, int32_t y, uint16_t width, uint16_t height) {
+  QBImageBuffer* image = QBDisplay::createImage(32, width, height, true, 0);
+  if (image == nullptr) return nullptr;
+  auto paint = [&](const QBSurface* from, int32_t left, int32_t top) {
+    for (int32_t j = 0; j < height; ++j) {
+      const int32_t sy = y + j - top;
+      if (sy < 0 || sy >= from->height) continue;
+      const uint32_t* row = from->row(sy);
+      auto* out = reinterpret_cast<uint8_t*>(image->data + static_cast<size_t>(j) * image->bytes_per_line);
+      const int32_t a = std::max<int32_t>(x, left);
+      const int32_t b = std::min<int32_t>(x + width, left + from->width);
+      if (a < b) memcpy(out + static_cast<size_t>(a - x) * 4, row + (a - left), static_cast<size_t>(b - a) * 4);
+    }
+  };
+  paint(root_, 0, 0);
+  if (backdrop_ != nullptr) paint(backdrop_, 0, 0);
+  // The windows from the back, each over what lies behind it (every one has its own
+  // place in the stacking).
+  uint32_t behind = 0;
+  for (;;) {
+    const QBSurface* next = nullptr;
+    for (const QBSurface* s = surfaces_; s != nullptr; s = s->next) {
+      if (!isShownWindow(s) || s->stacking <= behind) continue;
+      if (next == nullptr || s->stacking < next->stacking) next = s;
+    }
+    if (next == nullptr) break;
+    paint(next, next->rect.x, next->rect.y);
+    behind = next->stacking;
+  }
+  return image;
+}
+
+void QBRasterDisplay::createBackdrop(const char* color) {
+  if (backdrop_ == nullptr) {
+    backdrop_ = makeSurface(QB_DRAWABLE_WINDOW, kScreenWidth, kScreenHeight, 32, 0);
+    if (backdrop_ == nullptr) return;
+    backdrop_->rect = QBRectangle{0, 0, kScreenWidth, kScreenHeight};
+    backdrop_->visible = true;
+  }
+  QBSurface* pattern = surfaceOf(QBbackdroppattern);
+  if (pattern != nullptr && pattern->width != 0 && pattern->height != 0) {
+    // The pattern tiles the screen from its corner; a one-bit one in black on white.
+    for (int32_t j = 0; j < backdrop_->height; ++j) {
+      const uint32_t* in = pattern->row(j % pattern->height);
+      uint32_t* out = backdrop_->row(j);
+      for (int32_t i = 0; i < backdrop_->width; ++i) {
+        const uint32_t value = in[i % pattern->width];
+        out[i] = pattern->depth == 1 ? surface_bit_to_colour(value) : value;
+      }
+    }
+    return;
+  }
+  QBColor parsed{};
+  char* name = nullptr;
+  // A text that is no colour shows black, as an unparsed colour is.
+  const uint32_t pixel =
+      color != nullptr && parseColor(QBString::fromCString(color), parsed, name) ? (allocColorCell(parsed), parsed.pixel) : 0;
+  engine_delete(name);
+  std::fill(backdrop_->pixels, backdrop_->pixels + static_cast<size_t>(backdrop_->width) * backdrop_->height, pixel);
+}
+
+void QBRasterDisplay::destroyBackdrop() {
+  if (backdrop_ == nullptr) return;
+  forgetSurface(backdrop_);
+  backdrop_ = nullptr;
 }
 
 // Cursors: shapes are kept for the engine to hand back; nothing shows them.

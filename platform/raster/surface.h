@@ -40,6 +40,7 @@ struct QBSurface : QBDrawable {
   bool iconic = false;
   char* title = nullptr;   // owned, or null
   QBCursor cursor = QBCursor::none;
+  uint32_t stacking = 0;   // higher lies nearer the viewer
 
   QBSurface* next = nullptr;  // the display's list of surfaces (the display owns them)
 };

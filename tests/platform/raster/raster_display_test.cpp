@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,86 @@ TEST_F(RasterTest, WindowsKeepTheirPlaceSizeAndTitle) {
   EXPECT_FALSE(display.idToPixmap(display.drawableToId(window), found));
   display.destroyWindow(window);
   EXPECT_EQ(window, nullptr);
+}
+
+// The pixel of a 32-bit image at x, y.
+uint32_t image_pixel(const QBImageBuffer& image, uint32_t x, uint32_t y) {
+  uint32_t value = 0;
+  memcpy(&value, image.data + static_cast<size_t>(y) * image.bytes_per_line + static_cast<size_t>(x) * 4, 4);
+  return value & 0xFFFFFF;
+}
+
+TEST_F(RasterTest, TheScreenShowsItsWindowsFrontmostLastOverTheBackdrop) {
+  // Two shown windows filled red and blue; blue overlaps red from 20,20.
+  auto window = [this](int16_t x, int16_t y, uint32_t pixel) {
+    QBDrawable* made = display.createWindow(QBRectangle{x, y, 20, 20}, 1, 0, 0);
+    display.showWindow(made, false);
+    display.setDrawable(made, false);
+    display.setForeground(color(pixel));
+    display.fillRect(QBRectangle{0, 0, 20, 20});
+    return made;
+  };
+  QBDrawable* red = window(10, 10, kRed);
+  QBDrawable* blue = window(20, 20, kBlue);
+  auto at = [this](int16_t x, int16_t y) {
+    QBImageBuffer* image = display.getImage(nullptr, x, y, 1, 1);
+    const uint32_t value = image_pixel(*image, 0, 0);
+    display.destroyImage(image);
+    return value;
+  };
+  const uint32_t root = at(0, 0);
+  EXPECT_EQ(at(12, 12), kRed);
+  EXPECT_EQ(at(25, 25), kBlue);
+  display.raiseWindow(red);
+  EXPECT_EQ(at(25, 25), kRed);
+  display.hideWindow(red);
+  EXPECT_EQ(at(25, 25), kBlue);
+  EXPECT_EQ(at(12, 12), root);
+
+  // The backdrop lies over the root and below every window; a text that is no colour
+  // shows black, and it goes again with destroyBackdrop.
+  display.createBackdrop("0,255,0");
+  EXPECT_EQ(at(0, 0), 0x00FF00u);
+  EXPECT_EQ(at(25, 25), kBlue);
+  display.createBackdrop("no colour");
+  EXPECT_EQ(at(0, 0), 0u);
+  // A backdrop pattern tiles the screen: a one-bit one in black on white.
+  const uint32_t rows[2] = {0x80000000u, 0};
+  QBDrawable* stipple = display.createStipple(2, 2, rows);
+  QBbackdroppattern = stipple;
+  display.createBackdrop("5");
+  EXPECT_EQ(at(0, 0), 0u);
+  EXPECT_EQ(at(1, 0), kWhite);
+  EXPECT_EQ(at(2, 2), 0u);
+  QBbackdroppattern = nullptr;
+  display.freePixmap(stipple);
+  display.destroyBackdrop();
+  EXPECT_EQ(at(0, 0), root);
+
+  // Snapshots: a window by its id (the rectangle within it), a rectangle of the
+  // screen, the window under an empty rectangle's corner, and a selection nobody can
+  // draw, which is a click at the screen's corner where no window is.
+  QBImageBuffer* shot = display.snapshot(QBRectangle{-1, 0, 0, 0}, display.drawableToId(blue), nullptr, nullptr);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->width, 20u);
+  EXPECT_EQ(image_pixel(*shot, 0, 0), kBlue);
+  display.destroyImage(shot);
+  shot = display.snapshot(QBRectangle{15, 15, 20, 10}, 0, nullptr, nullptr);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(image_pixel(*shot, 0, 0), root);  // red is hidden
+  EXPECT_EQ(image_pixel(*shot, 10, 9), kBlue);
+  display.destroyImage(shot);
+  shot = display.snapshot(QBRectangle{30, 30, 0, 0}, 0, nullptr, nullptr);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->width, 20u);
+  EXPECT_EQ(shot->height, 20u);
+  display.destroyImage(shot);
+  EXPECT_EQ(display.snapshot(QBRectangle{5, 5, 0, 0}, 0, nullptr, nullptr), nullptr);
+  EXPECT_EQ(display.snapshot(QBRectangle{-1, -1, 0, 0}, 0, nullptr, nullptr), nullptr);
+  EXPECT_EQ(display.snapshot(QBRectangle{2000, 0, 5, 5}, 0, nullptr, nullptr), nullptr);
+  display.setDrawable(pixmap, false);
+  display.destroyWindow(red);
+  display.destroyWindow(blue);
 }
 
 TEST_F(RasterTest, ClipboardTextEndsItsLinesWithLineFeeds) {

@@ -113,6 +113,55 @@ TEST_F(RasterFontTest, FontFunctionsAnswerAsTheScreenDoes) {
   EXPECT_NE(names.find("DejaVu Serif"), std::string::npos);
 }
 
+TEST_F(RasterFontTest, TwoByteTextIsMeasuredAndDrawnAsUtf16) {
+  QBFontMetrics* narrow = font("Helvetica", 12);
+  QBFontMetrics* wide = font("Helvetica,unicode", 12);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_TRUE(wide->two_byte);
+  EXPECT_EQ(wide->height, narrow->height);
+  // "Hi" in UTF-16 as the machine orders it: as wide as the one-byte text; an odd
+  // last byte is no character.
+  const char units[] = {'H', 0, 'i', 0, 'x'};
+  EXPECT_EQ(display.textWidth(wide, units, 4), display.textWidth(narrow, "Hi", 2));
+  EXPECT_EQ(display.textWidth(wide, units, 5), display.textWidth(wide, units, 4));
+  EXPECT_EQ(display.textWidth(wide, units, 1), 0u);
+  // Characters beyond Windows-1252: a Cyrillic letter, and a surrogate pair measured
+  // as one character, not as two.
+  const char zhe[] = {0x16, 0x04};
+  EXPECT_GT(display.textWidth(wide, zhe, 2), 0u);
+  const char pair[] = {0x3D, static_cast<char>(0xD8), 0x00, static_cast<char>(0xDE)};
+  const uint32_t pair_width = display.textWidth(wide, pair, 4);
+  EXPECT_LT(pair_width, display.textWidth(wide, pair, 2) + display.textWidth(wide, pair + 2, 2) + 1);
+
+  // The same letters draw the same pixels either way.
+  auto draw = [this](QBFontMetrics* f, const char* text, uint32_t length) {
+    QBDrawable* pixmap = display.createPixmap(40, 20, 0, false);
+    display.setDrawable(pixmap, false);
+    display.setForeground(display.getWhite());
+    display.fillRect(QBRectangle{0, 0, 40, 20});
+    display.setForeground(display.getBlack());
+    display.drawString(2, 15, text, length, f, false);
+    QBImageBuffer* image = display.getImage(pixmap, 0, 0, 40, 20);
+    std::string bytes(reinterpret_cast<const char*>(image->data), static_cast<size_t>(image->bytes_per_line) * 20);
+    display.destroyImage(image);
+    display.setDrawable(nullptr, false);
+    display.freePixmap(pixmap);
+    return bytes;
+  };
+  const std::string one_byte = draw(narrow, "Hi", 2);
+  EXPECT_EQ(draw(wide, units, 4), one_byte);
+  EXPECT_NE(draw(wide, zhe, 2), draw(wide, units, 0));
+}
+
+TEST_F(RasterFontTest, AFontTooWideForItsTableIsMeasuredOnTheFace) {
+  QBFontMetrics* huge = font("Helvetica", 65535);
+  ASSERT_NE(huge, nullptr);
+  ASSERT_TRUE(huge->device_measure);
+  // The table holds at most 255 a character; the face's own advance is wider.
+  EXPECT_GT(display.textWidth(huge, "WW", 2), 2u * 255u);
+  EXPECT_EQ(display.textWidth(huge, "WW", 2), 2 * display.textWidth(huge, "W", 1));
+}
+
 TEST_F(RasterFontTest, TheHeadlessDisplayMakesFontsOfZeroMetrics) {
   QBDisplay headless;
   QBscreen = &headless;
