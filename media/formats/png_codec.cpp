@@ -188,7 +188,7 @@ bool png_decode(const uint8_t* data, uint64_t length, double screen_gamma, QBDec
     // not opaque; only a picture with such a word needs a second pass from there.
     const uint64_t total = uint64_t{width} * height;
     uint64_t first = total;
-    bool clear = false, partial = false;
+    bool partial = false;
     for (uint32_t y = 0; y < height; ++y) {
       uint32_t* row = image_row32(*pixels, y);
       for (uint32_t x = 0; x < width; ++x) {
@@ -198,7 +198,6 @@ bool png_decode(const uint8_t* data, uint64_t length, double screen_gamma, QBDec
           continue;
         }
         if (first == total) first = uint64_t{y} * width + x;
-        clear |= a == 0;
         partial |= a != 0 && a != 255;
       }
     }
