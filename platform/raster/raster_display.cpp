@@ -30,6 +30,20 @@ int32_t wrap(int32_t value, int32_t size) {
   return r < 0 ? r + size : r;
 }
 
+// Fills [out, end) with the word in stores of 8 bytes, four at a time: the plain loop
+// of 4-byte stores that the optimiser leaves as it is runs at a third of memset's pace.
+void fill_words(uint32_t* out, uint32_t* end, uint32_t value) {
+  if ((reinterpret_cast<uintptr_t>(out) & 7) != 0 && out < end) *out++ = value;
+  const uint64_t pair = (uint64_t{value} << 32) | value;
+  for (; end - out >= 8; out += 8) {
+    memcpy(out, &pair, sizeof pair);
+    memcpy(out + 2, &pair, sizeof pair);
+    memcpy(out + 4, &pair, sizeof pair);
+    memcpy(out + 6, &pair, sizeof pair);
+  }
+  while (out < end) *out++ = value;
+}
+
 void set_components(QBColor& color, uint32_t pixel) {
   color.red = static_cast<uint16_t>(((pixel >> 16) & 0xFF) * 257);
   color.green = static_cast<uint16_t>(((pixel >> 8) & 0xFF) * 257);
@@ -498,7 +512,7 @@ void QBRasterDisplay::paintRun(int32_t y, int32_t x0, int32_t x1, bool solid, ui
     const uint32_t s = one_bit ? surface_colour_to_bit(pixel) : pixel & mask;
     raster_dispatch(ink_, [&]<uint16_t Ink>() {
       if constexpr (Ink == QB_RASTER_SRC_COPY) {
-        std::fill(row + x0, row + x1, s);
+        fill_words(row + x0, row + x1, s);
       } else if constexpr (Ink != QB_RASTER_NOOP) {
         for (int32_t x = x0; x < x1; ++x) row[x] = raster_apply<Ink>(s, row[x]) & mask;
       }

@@ -129,6 +129,46 @@ TEST_F(RasterTest, PixelRules) {
          d.drawLine(0, 0, 6, 0);
        },
        {"0,0", "1,0", "3,0", "4,0", "6,0"}},
+      {"a stipple repeats from its origin in the foreground and background",
+       [](QBRasterDisplay& d) {
+         const uint32_t bits[1] = {0x80000000};  // 1 0
+         d.setFillStyle(QB_FILL_PATTERN, d.createStipple(2, 1, bits), 1, 0);
+         d.fillRect(QBRectangle{0, 0, 5, 1});
+       },
+       {"1,0", "3,0"}},
+      {"the focus grey is a checkerboard of foreground and background",
+       [](QBRasterDisplay& d) {
+         d.setFillStyle(QB_FILL_FOCUS, nullptr, 0, 0);
+         d.fillRect(QBRectangle{0, 0, 4, 2});
+       },
+       {"0,0", "2,0", "1,1", "3,1"}},
+      {"a tile fills with its own pixels from its origin",
+       [](QBRasterDisplay& d) {
+         QBDrawable* target = d.getDrawable();
+         QBDrawable* tile = d.createPixmap(3, 1, 32, false);
+         d.setDrawable(tile, false);
+         d.setForeground(color(kWhite));
+         d.fillRect(QBRectangle{0, 0, 3, 1});
+         d.setForeground(color(kRed));
+         d.fillRect(QBRectangle{2, 0, 1, 1});
+         d.setDrawable(target, false);
+         d.setFillStyle(QB_FILL_PATTERN, tile, 1, 0);
+         d.fillRect(QBRectangle{0, 1, 7, 1});
+       },
+       {"0,1", "3,1", "6,1"}},
+      {"scaleImagePixmaps stretches by the nearest pixel, through the mask",
+       [](QBRasterDisplay& d) {
+         QBDrawable* target = d.getDrawable();
+         QBDrawable* source = d.createPixmap(2, 1, 32, false);
+         d.setDrawable(source, false);
+         d.fillRect(QBRectangle{0, 0, 2, 1});
+         const uint32_t opaque_left[1] = {0x80000000};
+         QBDrawable* mask = d.createStipple(2, 1, opaque_left);
+         d.setDrawable(target, false);
+         d.scaleImagePixmaps(source, nullptr, 2, 1, QBRectangle{0, 0, 4, 2});
+         d.scaleImagePixmaps(source, mask, 2, 1, QBRectangle{0, 3, 4, 1});
+       },
+       {"0,0", "1,0", "2,0", "3,0", "0,1", "1,1", "2,1", "3,1", "0,3", "1,3"}},
       {"ink noop leaves everything",
        [](QBRasterDisplay& d) {
          d.setFunction(QB_RASTER_NOOP);
