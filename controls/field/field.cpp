@@ -222,34 +222,13 @@ void QBField::pruneCardData(QBObject* stack) {
   }
 }
 
-int QBField::hScroll(int32_t delta) {
-  hscroll_ = hscroll_ + delta < 0 ? 0 : hscroll_ + delta;
-  return 1;
-}
-
-int QBField::vScroll(int32_t delta, bool redraw) {
-  (void)redraw;
-  vscroll_ = vscroll_ + delta < 0 ? 0 : vscroll_ + delta;
-  return 1;
-}
-
 void QBField::redrawText() {
   if (isOpen()) redraw(rect_, false);
 }
 
-void QBField::draw(QBDrawContext& dc, const QBRectangle& dirty) {
-  (void)dirty;
-  if ((flags_ & QB_FLAG_OPAQUE) != 0) {
-    setDrawColor(dc, QB_SLOT_BACK, false, false);
-    dc.fillRect(rect_);
-  }
-  if ((flags_ & QB_FLAG_SHOW_BORDER) != 0) {
-    if ((flags_ & QB_FLAG_THREE_D) != 0) {
-      draw3DBorder(dc, rect_, 2, border_width_);
-    } else {
-      drawBorder(dc, rect_, border_width_);
-    }
-  }
+void QBField::setRect(const QBRectangle& rect) {
+  QBControl::setRect(rect);
+  layoutScrollbars();
 }
 
 int QBField::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {

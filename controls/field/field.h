@@ -18,9 +18,12 @@
 #include "objects/control/group.h"
 #include "objects/stack/stack_find.h"
 
+class QBDisplay;
 class QBFieldCardData;
+class QBFontMetrics;
 class QBParagraph;
 class QBScrollbar;
+struct QBTextLayout;
 
 // Field bits of the object flags word.
 inline constexpr uint32_t QB_FIELD_VGRID = 0x1;
@@ -40,6 +43,15 @@ inline constexpr uint32_t QB_FIELD_NO_AUTO_HILITE = 0x10000000;
 inline constexpr uint32_t QB_FIELD_TOGGLE_HILITES = 0x20000000;
 inline constexpr uint32_t QB_FIELD_THREED_HILITE = 0x40000000;
 inline constexpr uint32_t QB_FIELD_AUTO_ARM = 0x80000000;
+
+// The properties that answer where a range of the text lies.
+enum QBFieldFormattedProperty : uint16_t {
+  QB_FP_FORMATTED_LEFT = 450,
+  QB_FP_FORMATTED_TOP = 451,
+  QB_FP_FORMATTED_WIDTH = 452,
+  QB_FP_FORMATTED_HEIGHT = 453,
+  QB_FP_FORMATTED_RECT = 454,
+};
 
 inline constexpr int16_t QB_FIELD_MARGIN = 8;
 inline constexpr int16_t QB_FIELD_WIDE_MARGIN = 14;
@@ -69,8 +81,13 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   QBCardData* getCardData(uint32_t card_id, bool copy) override;
   void replaceCardData(QBCardData*& ring, uint32_t card_id) override;
   void pruneCardData(QBObject* stack) override;
+  void setRect(const QBRectangle& rect) override;
+  // Scrolling is clamped to the text; the own scrollbars follow.
   int hScroll(int32_t delta) override;
   int vScroll(int32_t delta, bool redraw) override;
+  void readScrollbars() override;
+  void layoutScrollbars() override;
+  void setScrollbars(bool position_only) override;
 
   // QBFieldText. A card id of 0 is the current card; with sharedText every card
   // reads the shared text. Offsets are clamped into the text and put in order.
@@ -112,6 +129,27 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   QBParagraph* paragraphsOf(uint32_t cardId);
   // The number (from 1) of the first hilited line of a list field; 0 when none.
   uint32_t getFirstHilitedLine();
+  // Where the text lies (field_layout.cpp). The rectangle inside the border less
+  // the scrollbars, and the width and height the text is laid out in.
+  QBRectangle textRect() const;
+  int32_t visibleWidth() const;
+  int32_t visibleHeight() const;
+  // Lays out the paragraphs on display that are not laid out yet for the field's
+  // width, font and tabs, and sums their heights; the paragraphs, or null when memory
+  // ran out.
+  QBParagraph* layoutText();
+  // formattedText: the wrapped lines joined by line feeds, two between paragraphs;
+  // empty when the field is not open. False when memory ran out.
+  bool getFormattedText(QBExecPoint& ep);
+  // formattedWidth and formattedHeight of the whole text; 0 when not open.
+  int32_t formattedWidth();
+  int32_t formattedHeight();
+  // pageHeights: one line per page of the visible height; empty when not open.
+  bool getPageHeights(QBExecPoint& ep);
+  // formattedLeft, Top, Width, Height and Rect of [start, end) of the text on display.
+  bool getFormattedAttribute(uint16_t property, QBExecPoint& ep, uint32_t start, uint32_t end);
+  int32_t getTextHeight() const { return text_height_; }
+  int32_t getTextWidth() const { return text_width_; }
   const char* getLabel() const { return label_; }
   QBScrollbar* getVScrollbar() const { return vscrollbar_; }
   QBScrollbar* getHScrollbar() const { return hscrollbar_; }
@@ -144,6 +182,25 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   template <class F>
   void eachPart(QBParagraph* ring, uint32_t start, uint32_t end, F&& f);
   void redrawText();
+  // Layout (field_layout.cpp).
+  void invalidateLayout();
+  // Whether the card on display has a text record.
+  bool hasShownText();
+  QBTextLayout makeLayout() const;
+  int32_t borderWidth() const;
+  int32_t shadowSize() const;
+  int32_t vbarWidth() const;
+  int32_t hbarHeight() const;
+  int32_t maxVScroll() const;
+  int32_t maxHScroll() const;
+  // Where the text's left edge and its first paragraph's top lie on the card.
+  int32_t textOriginX() const;
+  int32_t textOriginY() const;
+  // The paragraph that holds the offset, the offset within it and its top on the card.
+  QBParagraph* locateShown(QBParagraph* ring, uint32_t offset, uint32_t& within, int64_t& top);
+  // The top of a line from its paragraph's top, and its height.
+  int64_t lineTop(const QBParagraph& paragraph, uint32_t line) const;
+  int32_t lineHeight(const QBParagraph& paragraph, uint32_t line) const;
   int setTabStops(const QBString& text);
   int setFlagProperty(uint16_t property, QBExecPoint& value, uint32_t mask, bool inverted);
   void setHilitedLines(const QBString& text, bool& ok);
@@ -163,6 +220,24 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   uint32_t selection_start_ = 0;
   uint32_t selection_end_ = 0;
   bool has_selection_ = false;
+  // What the lines of the last layout were laid out for.
+  struct LayoutKey {
+    const QBDisplay* display = nullptr;
+    const QBFontMetrics* font = nullptr;
+    int32_t width = 0;
+    uint32_t flags = 0;
+    int16_t left = 0;
+    int16_t right = 0;
+    int16_t indent = 0;
+    int16_t spare = 0;
+  };
+  LayoutKey layout_key_;
+  uint64_t layout_stamp_ = 0;  // the stamp of the lines of the paragraphs on display
+  int32_t text_height_ = 0;    // of the last layout
+  int32_t text_width_ = 0;
+  uint16_t fixed_height_ = 0;  // every line's height with fixedLineHeight, else 0
+  uint16_t line_ascent_ = 0;
+  uint16_t line_descent_ = 0;
 };
 
 // Installs the readers of field and scrollbar records into the control layer.

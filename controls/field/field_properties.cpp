@@ -42,6 +42,7 @@ enum FieldProperty : uint16_t {
   kListBehavior = 460,
   kText = 461,
   kHtmlText = 462,
+  kFormattedText = 463,
   kMultipleHilites = 464,
   kNonContiguousHilites = 465,
   kHilitedLines = 466,
@@ -50,6 +51,7 @@ enum FieldProperty : uint16_t {
   kThreeDHilite = 469,
   kHGrid = 471,
   kVGrid = 472,
+  kPageHeights = 473,
 };
 
 constexpr QBExecError kBadHilitedLines = QB_EE_TAB_STOPS_NOT_INTEGERS;
@@ -148,6 +150,16 @@ int QBField::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
       return 1;
     case kHtmlText:
       return exportHtml(part, ep) ? 1 : 0;
+    case kFormattedText:
+      return getFormattedText(ep) ? 1 : 0;
+    case QB_FP_FORMATTED_WIDTH:
+      ep.setInt(formattedWidth());
+      return 1;
+    case QB_FP_FORMATTED_HEIGHT:
+      ep.setInt(formattedHeight());
+      return 1;
+    case kPageHeights:
+      return getPageHeights(ep) ? 1 : 0;
     case kHilitedLines: {
       ep.clear();
       if ((flags_ & QB_FIELD_LIST) == 0) return 1;
@@ -208,6 +220,7 @@ int QBField::setTabStops(const QBString& text) {
   engine_delete(tab_stops_);
   tab_stops_ = stops;
   tab_count_ = count;
+  invalidateLayout();
   setFlag(count > 0, QB_FIELD_TAB_STOPS);
   return 1;
 }
@@ -251,9 +264,17 @@ void QBField::setHilitedLines(const QBString& text, bool& ok) {
 
 int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                          const QBString& index, bool effective) {
+  if (property == kFormattedText) {
+    if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+    if (!setText(part, value.getString(), 1)) return 0;
+    hscroll_ = vscroll_ = 0;
+    redrawText();
+    return 1;
+  }
   if (property == kText || property == kHtmlText) {
     if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
     const bool ok = property == kText ? setText(part, value.getString(), 0) : importHtml(part, value.getString());
+    redrawText();
     return ok ? 1 : 0;
   }
   if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
@@ -290,6 +311,10 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         delete slot;
         slot = nullptr;
       }
+      setFlag(on, flag->mask);
+      layoutScrollbars();
+      redrawText();
+      return 1;
     }
     setFlag(on != flag->inverted, flag->mask);
     // A list field and a vGrid field never wrap.
@@ -314,6 +339,7 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
           if (isOpen()) vscrollbar_->open();
         }
         flags_ |= uint32_t{QB_FLAG_VSCROLLBAR} | QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE;
+        layoutScrollbars();
       } else {
         delete vscrollbar_;
         delete hscrollbar_;
@@ -372,10 +398,16 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         }
         scrollbar_width_ = static_cast<uint16_t>(number);
       } else {
-        const int32_t clamped = number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
-        (property == kHScroll ? hscroll_ : vscroll_) = clamped;
-        if (QBScrollbar* bar = property == kHScroll ? hscrollbar_ : vscrollbar_) bar->setThumbPos(clamped);
+        const int64_t delta = number - (property == kHScroll ? hscroll_ : vscroll_);
+        const int32_t step = delta > INT32_MAX ? INT32_MAX : delta < INT32_MIN ? INT32_MIN : static_cast<int32_t>(delta);
+        if (property == kHScroll) {
+          hScroll(step);
+        } else {
+          vScroll(step, true);
+        }
+        return 1;
       }
+      layoutScrollbars();
       redrawText();
       return 1;
     }

@@ -341,15 +341,6 @@ bool QBField::getFoundRange(bool wholeLine, uint32_t& start, uint32_t& end) {
   return true;
 }
 
-bool QBField::findRangeAtLoc(bool wholeLine, bool word, bool atClick, uint32_t& start, uint32_t& end) {
-  // Points become text once fields lay their lines out on the screen.
-  (void)wholeLine;
-  (void)word;
-  (void)atClick;
-  start = end = 0;
-  return false;
-}
-
 void QBField::cutTextRange(uint32_t cardId, uint32_t start, uint32_t end) {
   copyTextRange(cardId, start, end);
   if (isOpen() && textId(cardId) == textId(0)) setTextRange(cardId, start, end, QBString("", 0));
@@ -470,6 +461,12 @@ bool QBField::getTextAttribute(uint32_t cardId, uint16_t property, QBExecPoint& 
       return true;
     case kHtmlText:
       return field_export_html_range(*this, ring, start, end, ep);
+    case QB_FP_FORMATTED_LEFT:
+    case QB_FP_FORMATTED_TOP:
+    case QB_FP_FORMATTED_WIDTH:
+    case QB_FP_FORMATTED_HEIGHT:
+    case QB_FP_FORMATTED_RECT:
+      return getFormattedAttribute(property, ep, start, end);
     case QB_PROP_TEXT_FONT:
     case QB_PROP_TEXT_SIZE:
     case QB_PROP_TEXT_STYLE:

@@ -427,10 +427,3 @@ int QBScrollbar::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
   return result;
 }
 
-void QBScrollbar::draw(QBDrawContext& dc, const QBRectangle& dirty) {
-  (void)dirty;
-  flags_ = rect_.width > rect_.height ? flags_ | QB_SCROLLBAR_HORIZONTAL : flags_ & ~uint32_t{QB_SCROLLBAR_HORIZONTAL};
-  setDrawColor(dc, QB_SLOT_BACK, false, false);
-  dc.fillRect(rect_);
-  if ((flags_ & QB_FLAG_SHOW_BORDER) != 0) drawBorder(dc, rect_, border_width_);
-}

@@ -43,6 +43,16 @@ class QBScrollbar : public QBControl {
   uint16_t getType() const override { return QB_TYPE_SCROLLBAR; }
   const char* getTypeName() const override { return "scrollbar"; }
   bool keyDown(const char* text, uint32_t key) override;
+  // The press finds the part under the pointer: the ends with Shift, the arrows, the
+  // track before or after the thumb (stepped by the repeat timer, "internal" then
+  // "internal2") or the thumb (dragged); the middle button drags the thumb to the
+  // point. An own scrollbar of a field or group makes its owner follow each step.
+  bool mouseDown(uint16_t button) override;
+  bool mouseMove(int16_t x, int16_t y) override;
+  bool mouseUp(uint16_t button) override;
+  bool doubleDown(uint16_t button) override;
+  bool doubleUp(uint16_t button) override;
+  void timer(const char* name, QBParameter* params) override;
   int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                   bool effective) override;
   int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
@@ -51,6 +61,8 @@ class QBScrollbar : public QBControl {
   int save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
 
+  // The border an owning field gives its scrollbar.
+  void setBorder(uint8_t width) { border_width_ = width; }
   double getThumbPos() const { return thumb_position_; }
   double getThumbSize() const { return thumb_size_; }
   double getLineIncrement() const { return line_increment_; }
@@ -75,6 +87,32 @@ class QBScrollbar : public QBControl {
 
  private:
   QBScrollbar(const QBScrollbar& source, bool& ok);
+
+  // Where the parts lie (scrollbar_draw.cpp): the track, the arrows' length along
+  // it, and the thumb's start and length (and, on a scale, its thickness).
+  struct Geometry {
+    QBRectangle track;
+    int32_t start = 0;
+    int32_t length = 0;
+    int32_t thickness = 0;
+    int32_t arrows = 0;
+    int32_t thumb_start = 0;
+    int32_t thumb_length = 0;
+    int32_t thumb_thickness = 0;
+    bool horizontal = false;
+    bool has_thumb = false;
+  };
+  Geometry geometry() const;
+  QBRectangle thumbRect(const Geometry& g) const;
+  uint16_t partAt(int16_t x, int16_t y, const Geometry& g) const;
+  void drawArrow(QBDrawContext& dc, const QBRectangle& box, bool forward, bool horizontal, bool pressed) const;
+  void drawScale(QBDrawContext& dc, const Geometry& g);
+  // An own scrollbar takes no messages; its field or group follows it.
+  bool isOwnScrollbar() const { return (state_ & QB_STATE_NO_MESSAGES) != 0; }
+  void followOwner();
+  bool isScale() const { return (flags_ & QB_SCROLLBAR_SCALE) != 0; }
+  bool isProgress() const { return (flags_ & QB_SCROLLBAR_PROGRESS) != 0; }
+  bool isDisabled() const { return (flags_ & QB_FLAG_DISABLED) != 0; }
   // In looks other than Motif an ordinary scrollbar whose thumb covers the range is
   // disabled.
   void updateDisabled();
@@ -95,4 +133,7 @@ class QBScrollbar : public QBControl {
   uint16_t format_forced_ = 0;
   uint16_t pressed_part_ = QB_SBPART_THUMB;
   bool arrow_held_ = false;
+  double drag_start_value_ = 0;  // the value when the thumb drag began
+  int16_t drag_x_ = 0;           // where the press was
+  int16_t drag_y_ = 0;
 };

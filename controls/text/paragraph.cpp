@@ -32,6 +32,7 @@ QBParagraph::~QBParagraph() {
     delete block;
   }
   engine_delete(text_);
+  engine_delete(lines_);
 }
 
 void qb_delete_paragraphs(QBParagraph*& ring) {
@@ -124,6 +125,7 @@ bool QBParagraph::hasStyles() const {
 }
 
 bool QBParagraph::setText(const QBString& text) {
+  dropLines();
   const uint32_t count = text.length > QB_PARAGRAPH_LIMIT ? QB_PARAGRAPH_LIMIT : text.length;
   if (!reserve(uint64_t{count} + 1)) return false;
   copy_spaced(text_, text.sptr, count);
@@ -170,6 +172,7 @@ bool QBParagraph::cutAt(uint32_t index) {
 
 bool QBParagraph::insertText(uint32_t index, const QBString& text) {
   if (text.length == 0) return true;
+  dropLines();
   if (index > length_) index = length_;
   if (uint64_t{length_} + text.length > QB_PARAGRAPH_LIMIT) return false;
   if (!makePlainBlock() || !reserve(uint64_t{length_} + text.length + 1)) return false;
@@ -220,6 +223,7 @@ bool QBParagraph::insertText(uint32_t index, const QBString& text) {
 void QBParagraph::deleteRange(uint32_t start, uint32_t end) {
   if (end > length_) end = length_;
   if (start >= end) return;
+  dropLines();
   const uint32_t count = end - start;
   if (blocks_ != nullptr) {
     auto moved = [&](uint32_t at) { return at <= start ? at : at < end ? start : at - count; };
@@ -239,6 +243,7 @@ void QBParagraph::deleteRange(uint32_t start, uint32_t end) {
 QBParagraph* QBParagraph::splitOff(uint32_t index) {
   if (index > length_) index = length_;
   if (!reserve(1) || !cutAt(index)) return nullptr;
+  dropLines();
   QBParagraph* tail = new QBParagraph;
   if (tail == nullptr) return nullptr;
   const uint32_t count = length_ - index;
@@ -277,6 +282,8 @@ QBParagraph* QBParagraph::splitOff(uint32_t index) {
 bool QBParagraph::join(QBParagraph& other) {
   if (uint64_t{length_} + other.length_ > QB_PARAGRAPH_LIMIT) return false;
   if (!makePlainBlock() || !other.makePlainBlock() || !reserve(uint64_t{length_} + other.length_ + 1)) return false;
+  dropLines();
+  other.dropLines();
   memcpy(text_ + length_, other.getText(), other.length_ + 1);
   QBBlock* block = other.blocks_;
   do {

@@ -12,6 +12,17 @@
 class QBBlock;
 class QBObject;
 struct QBStream;
+struct QBTextLayout;
+
+// One display line of a laid-out paragraph: its characters [start, end), its width
+// and the greatest ascent and descent of the blocks it holds.
+struct QBLine {
+  uint32_t start = 0;
+  uint32_t end = 0;
+  int32_t width = 0;
+  uint16_t ascent = 0;
+  uint16_t descent = 0;
+};
 
 // The most characters a paragraph holds: its size with the NUL that stands for its
 // line end fits a 16-bit count with room to spare.
@@ -64,6 +75,7 @@ class QBParagraph : public QBListNode {
   template <class F>
   bool applyToRange(uint32_t start, uint32_t end, F&& f) {
     if (start >= end || !cutAt(start) || !cutAt(end)) return false;
+    dropLines();
     QBBlock* block = blocks_;
     bool ok = true;
     do {
@@ -93,6 +105,20 @@ class QBParagraph : public QBListNode {
   void mergeBlocks();
   void deleteEmptyBlocks();
 
+  // Breaks the paragraph into lines for the layout (wrapped at the last white space
+  // that lets a line fit, or one line when the layout does not wrap) and marks them
+  // with the stamp; false when memory ran out (the paragraph then has no lines).
+  bool flow(const QBTextLayout& layout, uint64_t stamp);
+  // The lines of the last layout while its stamp holds; every edit drops them.
+  bool isLaidOut(uint64_t stamp) const { return line_count_ > 0 && layout_stamp_ == stamp; }
+  const QBLine* getLines() const { return lines_; }
+  uint32_t getLineCount() const { return line_count_; }
+  void dropLines() { layout_stamp_ = 0; }
+  // The sum of the line heights (each `fixed` high when fixed is not 0).
+  int32_t getHeight(int32_t fixed) const;
+  // The widest line.
+  int32_t getMaxWidth() const;
+
   // The whole-line hilite of list fields.
   bool isHilited() const { return hilited_; }
   void setHilite(bool on) { hilited_ = on; }
@@ -112,6 +138,10 @@ class QBParagraph : public QBListNode {
   uint32_t length_ = 0;
   uint32_t capacity_ = 0;      // bytes of text_
   QBBlock* blocks_ = nullptr;  // owned ring
+  QBLine* lines_ = nullptr;    // owned: line_count_ lines of the last layout
+  uint32_t line_count_ = 0;
+  uint32_t line_capacity_ = 0;
+  uint64_t layout_stamp_ = 0;  // the layout the lines belong to; 0: none
   bool hilited_ = false;
 };
 

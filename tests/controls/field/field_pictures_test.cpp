@@ -1,0 +1,127 @@
+// Fields and scrollbars drawn by the drawing display on their card: wrapped and
+// styled text, alignments, a list field's hilited line, tab stops with vGrid, a
+// scrolling field with its own scrollbar, and the three styles of scrollbar; the
+// pictures are compared with the stored ones of tests/pictures/.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "controls/field/field.h"
+#include "controls/scrollbar/scrollbar.h"
+#include "core/display/globals.h"
+#include "core/values/execpoint.h"
+#include "objects/stack/card.h"
+#include "objects/stack/stack.h"
+#include "platform/raster/raster_display.h"
+#include "support/picture.h"
+#include "support/stack_commands.h"
+
+namespace {
+
+enum : uint16_t {
+  kTextAlign = 232,
+  kTextStyle = 236,
+  kForeColor = 174,
+  kListBehavior = 460,
+  kHilitedLines = 466,
+  kVScrollbar = 458,
+  kVScroll = 456,
+  kTabStops = 467,
+  kVGrid = 472,
+  kStyle = 360,
+  kThumbSize = 433,
+  kThumbPosition = 434,
+  kShowBorder = 162,
+};
+
+class FieldPictureTest : public ThreeCardStackFixture {
+ protected:
+  void SetUp() override {
+    ThreeCardStackFixture::SetUp();
+    ASSERT_TRUE(raster_.open());
+    QBscreen = &raster_;
+    QBnoui = false;
+    ASSERT_TRUE(c1_->setColor(QB_SLOT_BACK, "236,236,236"_qb));
+  }
+  void TearDown() override {
+    QBfontlist.clear();
+    ThreeCardStackFixture::TearDown();
+  }
+  template <class T>
+  T* place(const QBRectangle& rect) {
+    T* control = new T;
+    control->setId(stack_->newObjectId());
+    stack_->addControl(control);
+    c1_->addControl(control);
+    control->setRect(rect);
+    return control;
+  }
+  static void set(QBObject& object, uint16_t property, const std::string& value) {
+    QBExecPoint ep;
+    ep.copyString(value.data(), static_cast<uint32_t>(value.size()));
+    ASSERT_EQ(object.setProperty(0, property, ep, QBString(), QBString(), false), 1) << property << " " << value;
+  }
+  static void text(QBField& field, const std::string& value) {
+    ASSERT_TRUE(field.setText(0, QBString(value.data(), static_cast<uint32_t>(value.size())), 0));
+  }
+  static void style(QBField& field, uint16_t property, const char* value, uint32_t start, uint32_t end) {
+    ASSERT_TRUE(field.setTextAttribute(0, property, QBString::fromCString(value), start, end));
+  }
+
+  QBRasterDisplay raster_;
+};
+
+TEST_F(FieldPictureTest, FieldsDrawTheirTextInLines) {
+  stack_->setRect(QBRectangle{100, 100, 232, 150});
+  // Wrapped text with a bold word, a red word and an underlined one.
+  QBField* wrapped = place<QBField>(QBRectangle{4, 4, 110, 80});
+  text(*wrapped, "The quick brown fox jumps over the lazy dog.\nSecond line");
+  style(*wrapped, kTextStyle, "bold", 4, 9);
+  style(*wrapped, kForeColor, "200,0,0", 10, 15);
+  style(*wrapped, kTextStyle, "underline", 20, 25);
+  // Centred and right-aligned lines.
+  QBField* centred = place<QBField>(QBRectangle{118, 4, 110, 40});
+  text(*centred, "centred\nmiddle");
+  set(*centred, kTextAlign, "center");
+  QBField* right = place<QBField>(QBRectangle{118, 46, 110, 38});
+  text(*right, "right");
+  set(*right, kTextAlign, "right");
+  // A list field with its second line hilited.
+  QBField* list = place<QBField>(QBRectangle{4, 88, 80, 58});
+  text(*list, "apple\npear\nplum");
+  set(*list, kListBehavior, "true");
+  set(*list, kHilitedLines, "2");
+  // Columns at tab stops with the grid, and a scrolling field scrolled down.
+  QBField* grid = place<QBField>(QBRectangle{88, 88, 70, 58});
+  set(*grid, kTabStops, "30");
+  set(*grid, kVGrid, "true");
+  text(*grid, "a\tb\ncc\tdd");
+  QBField* scrolling = place<QBField>(QBRectangle{162, 88, 66, 58});
+  text(*scrolling, "1\n2\n3\n4\n5\n6");
+  set(*scrolling, kStyle, "scrolling");
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  set(*scrolling, kVScroll, "20");
+  stack_->updateRect(stack_->getRect());
+  ASSERT_NE(stack_->getWindow(), nullptr);
+  EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "field_card"));
+}
+
+TEST_F(FieldPictureTest, ScrollbarsDrawInTheirThreeStyles) {
+  stack_->setRect(QBRectangle{100, 100, 150, 96});
+  QBScrollbar* ordinary = place<QBScrollbar>(QBRectangle{4, 4, 142, 18});
+  set(*ordinary, kThumbSize, "16384");
+  set(*ordinary, kThumbPosition, "20000");
+  QBScrollbar* vertical = place<QBScrollbar>(QBRectangle{128, 26, 18, 66});
+  set(*vertical, kThumbPosition, "65535");
+  QBScrollbar* scale = place<QBScrollbar>(QBRectangle{4, 26, 120, 30});
+  set(*scale, kStyle, "scale");
+  set(*scale, kThumbPosition, "16384");
+  QBScrollbar* progress = place<QBScrollbar>(QBRectangle{4, 62, 120, 18});
+  set(*progress, kStyle, "progress");
+  set(*progress, kThumbPosition, "40000");
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_NE(stack_->getWindow(), nullptr);
+  EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "scrollbar_styles"));
+}
+
+}  // namespace
