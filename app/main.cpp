@@ -2,6 +2,7 @@
 // the engine's start-up; then the main loop and shutdown.
 #include <cstdio>
 
+#include "controls/button/button.h"
 #include "controls/field/field.h"
 #include "core/base/globals.h"
 #include "core/display/globals.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   engine_connect_layers();
   stack_connect_services();
   controls_connect_readers();
+  QBButton::connectReader();
   dispatch_connect_engine();
   media_connect_services();
   os_watch_interrupt();

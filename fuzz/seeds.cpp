@@ -15,6 +15,7 @@
 
 #include "controls/field/field.h"
 #include "controls/scrollbar/scrollbar.h"
+#include "controls/button/button.h"
 #include "core/base/memory.h"
 #include "core/graphics/color.h"
 #include "core/graphics/geometry.h"
@@ -657,6 +658,45 @@ void field_record_seeds(const fs::path& root) {
   }
 }
 
+// Buttons as the engine writes them: plain, a check box hilited per card, an option
+// menu with its text and choice, and one with icons, label and accelerator.
+void button_record_seeds(const fs::path& root) {
+  Corpus corpus(root, "button_record");
+  for (int i = 0; i < 4; ++i) {
+    QBStack stack;
+    QBButton button;
+    button.setOwner(&stack);
+    button.setId(1007);
+    button.setName("b");
+    if (i == 1) {
+      button.setPropertyText(360, QBString::fromCString("checkbox"));
+      button.setPropertyText(376, QBString::fromCString("false"));
+      button.setPropertyText(370, QBString::fromCString("true"));
+    } else if (i == 2) {
+      button.setPropertyText(360, QBString::fromCString("menu"));
+      button.setPropertyText(383, QBString::fromCString("option"));
+      button.setPropertyText(461, QBString::fromCString("one\ntwo\nthree"));
+      button.setPropertyText(381, QBString::fromCString("2"));
+    } else if (i == 3) {
+      button.setPropertyText(374, QBString::fromCString("12"));
+      button.setPropertyText(395, QBString::fromCString("Label"));
+      button.setPropertyText(386, QBString::fromCString("f5"));
+      button.setPropertyText(397, QBString::fromCString("3"));
+      button.setMargins(2, 4, 6, 8);
+    }
+    const fs::path file = corpus.next();
+    QBStream* stream = open_seed(file);
+    if (stream == nullptr) continue;
+    const char flags = 2;
+    const char end = 0;
+    if (os_write_file(&flags, 1, 1, stream) != QB_IO_NORMAL || button.save(stream) != QB_IO_NORMAL ||
+        os_write_file(&end, 1, 1, stream) != QB_IO_NORMAL) {
+      failed = true;
+    }
+    close_seed(stream, file);
+  }
+}
+
 void html_seeds(const fs::path& root) {
   Corpus corpus(root, "html");
   const char* const texts[] = {
@@ -845,6 +885,7 @@ int main(int argc, char** argv) {
   stack_record_seeds(root);
   group_record_seeds(root);
   field_record_seeds(root);
+  button_record_seeds(root);
   html_seeds(root);
   card_record_seeds(root);
   script_seeds(root);

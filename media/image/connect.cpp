@@ -2,4 +2,7 @@
 
 #include "media/image/image.h"
 
-void media_connect_services() { QBImage::connectReader(); }
+void media_connect_services() {
+  QBImage::connectReader();
+  media_connect_icons();
+}

@@ -1,5 +1,7 @@
 #include "support/engine_state.h"
 
+#include "controls/button/button.h"
+#include "controls/button/globals.h"
 #include "controls/field/field.h"
 #include "core/base/globals.h"
 #include "core/display/globals.h"
@@ -21,6 +23,7 @@ void reset_engine_state() {
   // From the top down: an upper layer's state may still hold memory of a lower one.
   reset_expression_globals();
   reset_stack_globals();
+  reset_button_globals();
   reset_control_globals();
   reset_object_globals();
   reset_engine_globals();
@@ -36,4 +39,5 @@ void reset_engine_state() {
   stack_connect_services();
   media_connect_services();
   controls_connect_readers();
+  QBButton::connectReader();
 }

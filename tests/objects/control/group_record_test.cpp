@@ -177,7 +177,7 @@ TEST_F(GroupRecord, AChildOfAClassNotBuiltYetIsRefusedWithAReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {QB_TYPE_BUTTON, "button", QB_TAG_BUTTON, "can't read button records yet"},
+      {QB_TYPE_MAGNIFIER, "magnifier", QB_TAG_MAGNIFIER, "can't read magnifier records yet"},
       {QB_TYPE_PLAYER, "player", QB_TAG_PLAYER, "can't read player records yet"},
   };
   for (const Case& c : cases) {

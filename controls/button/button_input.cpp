@@ -1,0 +1,372 @@
+// What a button does with the mouse, the keys and the focus: the hilite rules of a
+// press, a move and a release in each look, arming, the keyboard click (activate) and
+// the default-button frame that follows the focus.
+#include <cstdio>
+#include <cstring>
+
+#include "controls/button/button.h"
+#include "controls/button/globals.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "core/graphics/geometry.h"
+#include "core/script/handlercall.h"
+#include "objects/base/globals.h"
+#include "objects/base/objecthandle.h"
+#include "objects/control/globals.h"
+#include "objects/control/group.h"
+#include "objects/stack/card.h"
+#include "objects/stack/stack.h"
+
+namespace {
+
+constexpr uint16_t kLookMotif = 2;
+constexpr uint16_t kLookMacintosh = 4;
+constexpr uint32_t kKeySpace = 32;
+constexpr uint32_t kKeyReturn = 0xFF0D;
+constexpr uint32_t kKeyEnter = 0xFF8D;
+constexpr uint8_t kAlt = 4;
+constexpr double kActivateFlash = 0.2;
+
+QBString number_text(char (&digits)[8], uint16_t n) {
+  const int length = snprintf(digits, sizeof digits, "%u", unsigned{n});
+  return QBString(digits, static_cast<uint32_t>(length > 0 ? length : 0));
+}
+
+}  // namespace
+
+// Focus.
+
+bool QBButton::focusNext(bool fromStart) {
+  (void)fromStart;
+  if (QBlookandfeel == kLookMacintosh && (flags_ & QB_BUTTON_AUTO_ARM) == 0 &&
+      (state_ & QB_BSTATE_DEFAULT_FRAME) == 0) {
+    return false;
+  }
+  return ((flags_ & QB_FLAG_VISIBLE) != 0 || QBshowinvisibles) && (flags_ & QB_FLAG_TRAVERSAL_ON) != 0 &&
+         (state_ & QB_STATE_FOCUSED) == 0 && (flags_ & QB_FLAG_DISABLED) == 0;
+}
+
+bool QBButton::focusPrevious(bool fromEnd) { return focusNext(fromEnd); }
+
+void QBButton::focusIn() {
+  if (QBlookandfeel == kLookMacintosh && (flags_ & QB_BUTTON_AUTO_ARM) == 0) return;
+  if ((flags_ & QB_FLAG_TRAVERSAL_ON) == 0 || (state_ & QB_STATE_FOCUSED) != 0) return;
+  const int16_t before = focusBorderWidth();
+  state_ |= uint32_t{QB_STATE_FOCUSED} | QB_BSTATE_ARMED;
+  reopenIcon();
+  const int16_t grown_by = static_cast<int16_t>(focusBorderWidth() - before);
+  if (grown_by != 0) growRect(grown_by);
+  if (style() == QB_BSTYLE_STANDARD && (flags_ & QB_FLAG_SHOW_BORDER) != 0) {
+    QBCard* card = currentCard();
+    if (card != nullptr && card->getDefaultButton() != nullptr && (state_ & QB_BSTATE_DEFAULT_FRAME) == 0) {
+      auto* old = dynamic_cast<QBButton*>(card->getDefaultButton());
+      if (old != nullptr && old != this && (old->flags_ & QB_BUTTON_DEFAULT) != 0) old->setDefault(false);
+      card->setDefaultButton(this);
+      setDefault(true);
+    } else {
+      redraw(rect_, true);
+    }
+  } else if (!isTabbed()) {
+    redraw(rect_, true);
+  }
+  sendMessage(QBString("focusIn", 7), nullptr, true, false);
+}
+
+void QBButton::focusOut() {
+  if ((state_ & QB_STATE_FOCUSED) == 0) return;
+  const QBRectangle old = rect_;
+  const int16_t before = focusBorderWidth();
+  if ((flags_ & QB_BUTTON_AUTO_ARM) != 0 && (state_ & QB_BSTATE_ARMED) != 0 && (state_ & QB_BSTATE_MENU_OPEN) == 0) {
+    state_ &= ~uint32_t{QB_BSTATE_PRESSED};
+  }
+  state_ &= ~(uint32_t{QB_STATE_FOCUSED} | QB_BSTATE_ARMED);
+  const int16_t shrink_by = static_cast<int16_t>(before - focusBorderWidth());
+  if (shrink_by != 0) growRect(static_cast<int16_t>(-shrink_by));
+  reopenIcon();
+  if (!isTabbed()) {
+    if ((state_ & QB_BSTATE_DEFAULT_FRAME) != 0 && (flags_ & QB_BUTTON_DEFAULT) == 0) {
+      state_ &= ~uint32_t{QB_BSTATE_DEFAULT_FRAME};
+      growRect(static_cast<int16_t>(-defaultFrameWidth()));
+      // The card's declared default takes its frame back.
+      if (QBCard* card = currentCard()) {
+        card->clearDefaultButton(this);
+        auto* declared = dynamic_cast<QBButton*>(card->getDeclaredDefault());
+        if (declared != nullptr && declared != this && declared->isOpen()) {
+          card->setDefaultButton(declared);
+          declared->setDefault(true);
+        }
+      }
+    }
+    redraw(util_union_rects(old, rect_), true);
+  }
+  sendMessage(QBString("focusOut", 8), nullptr, true, false);
+}
+
+// The mouse.
+
+bool QBButton::mouseDown(uint16_t button) {
+  if ((state_ & QB_STATE_MENU_OPEN) != 0) return QBControl::mouseDown(button);
+  char digits[8];
+  if ((state_ & QB_BSTATE_PRESSED) != 0) {
+    reopenIcon();
+    redraw(rect_, false);
+    if ((flags_ & QB_BUTTON_AUTO_ARM) != 0) sendMessageWithString(QBString("mouseDown", 9), number_text(digits, button));
+    return false;
+  }
+  state_ |= QB_BSTATE_PRESSED;
+  if (button != 1) {
+    sendMessageWithString(QBString("mouseDown", 9), number_text(digits, button));
+    return true;
+  }
+  switch (currentTool()) {
+    case QB_CTOOL_BROWSE: {
+      if ((flags_ & QB_BUTTON_AUTO_HILITE) != 0 || family_ != 0) {
+        if (QBlookandfeel == kLookMotif || (flags_ & QB_BUTTON_SHOW_ICON) != 0 || !isCheckOrRadio()) {
+          if (style() == QB_BSTYLE_RADIO && isHilited()) {
+            QBbuttontracking = 0;
+          } else {
+            state_ ^= QB_BSTATE_HILITED;
+            QBbuttontracking = isHilited() ? 1 : 0;
+            storeHilite();
+          }
+        } else {
+          QBbuttontracking = 1;
+        }
+        reopenIcon();
+        redraw(rect_, false);
+      }
+      if (QBlookandfeel != kLookMacintosh && (flags_ & QB_FLAG_TRAVERSAL_ON) != 0 &&
+          (state_ & QB_STATE_FOCUSED) == 0) {
+        if (auto* stack = dynamic_cast<QBStack*>(getStack())) stack->setFocus(this);
+      }
+      sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), QBString("1", 1));
+      return true;
+    }
+    case QB_CTOOL_BUTTON:
+    case QB_CTOOL_POINTER:
+      editMouseDown(true);
+      return true;
+    case QB_CTOOL_HELP:
+      return true;
+    default:
+      state_ &= ~uint32_t{QB_BSTATE_PRESSED};
+      return false;
+  }
+}
+
+bool QBButton::mouseMove(int16_t x, int16_t y) {
+  const uint16_t tool = currentTool();
+  if (((flags_ & QB_FLAG_VISIBLE) == 0 && !QBshowinvisibles) ||
+      ((flags_ & QB_FLAG_DISABLED) != 0 && tool == QB_CTOOL_BROWSE)) {
+    return false;
+  }
+  if ((state_ & QB_STATE_MENU_OPEN) != 0) return QBControl::mouseMove(x, y);
+  if (tool == QB_CTOOL_BROWSE || tool == QB_CTOOL_HELP) {
+    setMousePosition(x, y);
+    const bool inside = util_point_in_rect(rect_, x, y);
+    if ((flags_ & QB_BUTTON_AUTO_ARM) != 0) {
+      QBCard* card = currentCard();
+      const bool on_card = card == nullptr || util_point_in_rect(card->getRect(), x, y);
+      if (inside && on_card) {
+        if ((state_ & QB_BSTATE_ARMED) == 0) {
+          state_ |= QB_BSTATE_ARMED | QB_BSTATE_PRESSED;
+          if (card != nullptr) card->setFocus(this);
+          reopenIcon();
+          redraw(rect_, false);
+        }
+        sendMessageWithTwoNumbers(QBString("mouseMove", 9), x, y);
+        return true;
+      }
+      if ((state_ & QB_BSTATE_ARMED) != 0) {
+        const int16_t before = focusBorderWidth();
+        state_ &= ~(uint32_t{QB_BSTATE_ARMED} | QB_BSTATE_PRESSED | QB_STATE_FOCUSED);
+        const int16_t shrink_by = static_cast<int16_t>(before - focusBorderWidth());
+        const QBRectangle old = rect_;
+        if (shrink_by != 0) growRect(static_cast<int16_t>(-shrink_by));
+        reopenIcon();
+        if (card != nullptr) card->setFocus(nullptr);
+        redraw(old, true);
+        return false;
+      }
+    } else if ((flags_ & QB_BUTTON_AUTO_HILITE) != 0 && (QBbuttonstate & 1) != 0 && !isTabbed() &&
+               (state_ & QB_BSTATE_PRESSED) != 0 && (state_ & QB_STATE_SELECTED) == 0) {
+      if (QBlookandfeel == kLookMotif || (flags_ & QB_BUTTON_SHOW_ICON) != 0 || !isCheckOrRadio()) {
+        if (!(style() == QB_BSTYLE_RADIO && QBbuttontracking == 0)) {
+          const bool wanted = inside == (QBbuttontracking != 0);
+          if (isHilited() != wanted) {
+            setState(wanted, QB_BSTATE_HILITED);
+            storeHilite();
+            reopenIcon();
+            redraw(rect_, false);
+          }
+        }
+      } else if ((QBbuttontracking != 0) != inside) {
+        QBbuttontracking = inside ? 1 : 0;
+        redraw(rect_, false);
+      }
+    }
+  }
+  return QBControl::mouseMove(x, y);
+}
+
+void QBButton::mouseLeave() {
+  if ((flags_ & QB_BUTTON_AUTO_ARM) != 0 && (state_ & QB_BSTATE_ARMED) != 0) {
+    state_ &= ~uint32_t{QB_BSTATE_ARMED};
+    reopenIcon();
+    redraw(rect_, false);
+  }
+  if ((state_ & QB_BSTATE_PRESSED) != 0) {
+    state_ &= ~uint32_t{QB_BSTATE_PRESSED};
+    if ((flags_ & QB_BUTTON_AUTO_HILITE) != 0 && isHilited()) {
+      state_ &= ~uint32_t{QB_BSTATE_HILITED};
+      storeHilite();
+      redraw(rect_, false);
+    }
+    QBbuttontracking = 0;
+    state_ |= QB_BSTATE_PRESSED;
+  }
+  QBControl::mouseLeave();
+}
+
+void QBButton::releaseHilite(bool inside) {
+  const bool armed = (state_ & QB_BSTATE_ARMED) != 0;
+  const bool auto_arm = (flags_ & QB_BUTTON_AUTO_ARM) != 0;
+  const bool auto_hilite = (flags_ & QB_BUTTON_AUTO_HILITE) != 0;
+  if (isCheckOrRadio() && auto_hilite && QBlookandfeel != kLookMotif && (flags_ & QB_BUTTON_SHOW_ICON) == 0 &&
+      !auto_arm) {
+    if (inside) {
+      if (style() == QB_BSTYLE_CHECKBOX) {
+        state_ ^= QB_BSTATE_HILITED;
+      } else {
+        state_ |= QB_BSTATE_HILITED;
+      }
+    }
+    redraw(rect_, false);
+  } else if ((isHilited() && (auto_hilite || family_ != 0)) || (armed && auto_arm)) {
+    switch (style()) {
+      case QB_BSTYLE_CHECKBOX:
+        if (auto_arm && armed && auto_hilite) state_ ^= QB_BSTATE_HILITED;
+        break;
+      case QB_BSTYLE_RADIO:
+        if (auto_arm && auto_hilite) setState(armed, QB_BSTATE_HILITED);
+        break;
+      default:
+        state_ &= ~uint32_t{QB_BSTATE_HILITED};
+        break;
+    }
+    state_ &= ~uint32_t{QB_BSTATE_ARMED};
+    reopenIcon();
+    redraw(rect_, false);
+  }
+  storeHilite();
+  if (isHilited()) resetFamily();
+}
+
+bool QBButton::mouseUp(uint16_t button) {
+  if ((state_ & QB_STATE_MENU_OPEN) != 0) return QBControl::mouseUp(button);
+  char digits[8];
+  if ((state_ & (QB_BSTATE_PRESSED | QB_BSTATE_ARMED)) == 0) {
+    reopenIcon();
+    sendMessageWithString(QBString("mouseUp", 7), number_text(digits, button));
+    return false;
+  }
+  if (QBbuttonstate == 0) state_ &= ~uint32_t{QB_BSTATE_PRESSED};
+  if ((state_ & QB_CSTATE_DRAGGED) != 0) {
+    setState(QBbuttontracking == 0, QB_BSTATE_HILITED);
+    endDrag(button);
+    return true;
+  }
+  const bool inside = util_point_in_rect(rect_, getMouseX(), getMouseY());
+  if (button != 1) {
+    if (inside) {
+      state_ |= QB_BSTATE_VISITED;
+      sendMessageWithString(QBString("mouseUp", 7), number_text(digits, button));
+    } else {
+      sendMessageWithString(QBString("mouseRelease", 12), number_text(digits, button));
+    }
+    return true;
+  }
+  switch (currentTool()) {
+    case QB_CTOOL_BROWSE: {
+      QBObjectHandle self(this);
+      releaseHilite(inside);
+      if (self.get() == nullptr) return true;
+      if (inside) {
+        state_ |= QB_BSTATE_VISITED;
+        reopenIcon();
+        sendMessageWithString(QBString("mouseUp", 7), QBString("1", 1));
+      } else {
+        sendMessageWithString(QBString("mouseRelease", 12), QBString("1", 1));
+      }
+      break;
+    }
+    case QB_CTOOL_BUTTON:
+    case QB_CTOOL_POINTER:
+      editMouseUp();
+      break;
+    case QB_CTOOL_HELP:
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+// The keyboard.
+
+bool QBButton::keyDown(const char* text, uint32_t key) {
+  if ((state_ & QB_STATE_NO_MESSAGES) == 0 && QBObject::keyDown(text, key)) return true;
+  if ((QBmodifierstate & kAlt) != 0) return false;
+  const bool framed = (state_ & (QB_BSTATE_ARMED | QB_BSTATE_DEFAULT_FRAME)) != 0;
+  if (key == kKeySpace || ((key == kKeyReturn || key == kKeyEnter) && framed)) {
+    activate(false, key);
+    return true;
+  }
+  return false;
+}
+
+void QBButton::activate(bool radioGroup, uint32_t key) {
+  (void)key;
+  if ((flags_ & QB_FLAG_DISABLED) != 0) return;
+  QBObjectHandle self(this);
+  if ((flags_ & QB_BUTTON_AUTO_HILITE) != 0) {
+    if (style() == QB_BSTYLE_RADIO) {
+      setCardHilite(0, 1);
+      if (radioGroup && owner_ != nullptr && owner_->getType() == QB_TYPE_GROUP) {
+        // The other buttons of a radio group on this card go off.
+        auto* group = static_cast<QBGroup*>(owner_);
+        if ((group->getFlags() & QB_GROUP_RADIO_BEHAVIOR) != 0) {
+          for (QBControl* child = group->getChildren(); child != nullptr;) {
+            auto* other = dynamic_cast<QBButton*>(child);
+            if (other != nullptr && other != this) other->setHilite(0, 0);
+            child = qb_next(child);
+            if (child == group->getChildren()) break;
+          }
+        }
+      }
+      reopenIcon();
+      resetFamily();
+    } else {
+      state_ ^= QB_BSTATE_HILITED;
+      {
+        QBSavedGlobal<uint8_t> claim(QBbuttonstate, static_cast<uint8_t>(QBbuttonstate | 1));
+        reopenIcon();
+        redraw(rect_, false);
+        if (QBscreen != nullptr) QBscreen->flush();
+      }
+      if (style() == QB_BSTYLE_CHECKBOX) {
+        storeHilite();
+      } else {
+        QBpending.wait(kActivateFlash, true, false);
+        if (self.get() == nullptr) return;
+        state_ ^= QB_BSTATE_HILITED;
+      }
+    }
+    state_ |= QB_BSTATE_VISITED;
+    reopenIcon();
+    redraw(rect_, false);
+  }
+  sendMessageWithString(QBString("mouseUp", 7), QBString("1", 1));
+}

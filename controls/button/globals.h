@@ -1,0 +1,17 @@
+// The button layer's state: what a press remembers and how buttons reach images.
+#pragma once
+
+#include <cstdint>
+
+class QBIconServices;
+
+// During a press: the hilite the press produced (for buttons that change at the
+// press), or 1 while the pointer is inside (check boxes and radio buttons that change
+// at the release). One for all buttons.
+extern uint8_t QBbuttontracking;
+// How buttons show images as icons; installed by the image layer (null: no icon is
+// ever found).
+extern QBIconServices* QBiconservices;
+
+// Puts the button layer's state back as at start-up (engine reset in tests).
+void reset_button_globals();

@@ -1,0 +1,521 @@
+// The button: its properties and their errors, hilites per card and radio families,
+// clicks in each look, the keyboard click, mnemonics, menuHistory and the selected
+// line, and the tag-8 record written and read back, with the older forms repaired.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "controls/button/button.h"
+#include "controls/button/globals.h"
+#include "core/base/error.h"
+#include "core/display/globals.h"
+#include "core/stackfile/iohelpers.h"
+#include "core/values/execpoint.h"
+#include "objects/stack/stacklist.h"
+#include "platform/os.h"
+#include "platform/stream.h"
+#include "support/allocation_sweep.h"
+#include "support/record_bytes.h"
+#include "support/stack_commands.h"
+
+namespace {
+
+enum : uint16_t {
+  kStyle = 360,
+  kAutoArm = 363,
+  kArmBorder = 365,
+  kHiliteBorder = 367,
+  kHiliteFill = 368,
+  kHilite = 370,
+  kHilitedIcon = 373,
+  kIcon = 374,
+  kSharedHilite = 376,
+  kMenuMouseButton = 380,
+  kMenuHistory = 381,
+  kMenuLines = 382,
+  kMenuMode = 383,
+  kAcceleratorKey = 386,
+  kAcceleratorModifiers = 387,
+  kMnemonic = 388,
+  kDefault = 394,
+  kLabel = 395,
+  kLabelWidth = 396,
+  kFamily = 397,
+  kFormattedWidth = 452,
+  kText = 461,
+};
+
+constexpr uint16_t kLookMotif = 2;
+constexpr uint16_t kLookWindows95 = 5;
+
+std::string get(QBObject& object, uint16_t property, uint32_t part = 0) {
+  QBExecPoint ep;
+  EXPECT_EQ(object.getProperty(part, property, ep, QBString(), false), 1);
+  if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
+  return text_of(ep.getString());
+}
+
+int set(QBObject& object, uint16_t property, const std::string& text, uint32_t part = 0) {
+  QBExecPoint ep;
+  ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
+  return object.setProperty(part, property, ep, QBString(), QBString(), false);
+}
+
+class ButtonTest : public ThreeCardStackFixture {
+ protected:
+  void SetUp() override {
+    ThreeCardStackFixture::SetUp();
+    saved_look_ = QBlookandfeel;
+    stack_->setCurrentCard(c1_);
+  }
+  void TearDown() override {
+    QBlookandfeel = saved_look_;
+    QBbuttonstate = 0;
+    QBmodifierstate = 0;
+    QBexecerrors.clear();
+    ThreeCardStackFixture::TearDown();
+  }
+
+  // A button of the stack on the card (or in the background group).
+  QBButton* addButton(const char* name, QBCard* card, QBGroup* background = nullptr) {
+    auto* button = new QBButton;
+    button->setName(name);
+    button->setId(stack_->newObjectId());
+    button->setRect(QBRectangle{10, 10, 80, 24});
+    if (background != nullptr) {
+      background->addControl(button);
+    } else {
+      stack_->addControl(button);
+      card->addControl(button);
+    }
+    return button;
+  }
+  // The current card becomes `card`, opened with its controls.
+  void goTo(QBCard* card) {
+    QBCard* current = stack_->getCurrentCard();
+    if (current != nullptr && current->isOpen()) current->close();
+    stack_->setCurrentCard(card);
+    card->open();
+  }
+  // A press at (x, y) and a release at (rx, ry), the pointer moving between.
+  static void click(QBButton& button, int16_t x, int16_t y, int16_t rx, int16_t ry) {
+    QBbuttonstate = 1;
+    button.mouseMove(x, y);
+    button.mouseDown(1);
+    button.mouseMove(rx, ry);
+    QBbuttonstate = 0;
+    button.mouseUp(1);
+  }
+
+  uint16_t saved_look_ = 5;
+};
+
+TEST_F(ButtonTest, StyleWordsSetTheirBitsAndReadBack) {
+  QBButton button;
+  EXPECT_EQ(get(button, kStyle), "standard");
+  const struct {
+    const char* word;
+    const char* reads;
+  } cases[] = {{"transparent", "transparent"}, {"opaque", "opaque"},       {"shadow", "shadow"},
+               {"roundrect", "roundrect"},     {"checkbox", "checkbox"},   {"radiobutton", "radiobutton"},
+               {"menu", "menu"},               {"oval", "oval"},           {"rectangle", "rectangle"},
+               {"nonsense", "standard"},       {"CheckBox", "checkbox"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(set(button, kStyle, c.word), 1) << c.word;
+    EXPECT_EQ(get(button, kStyle), c.reads) << c.word;
+  }
+  // Only the style, border, opaque, shadow and alignment bits are cleared.
+  ASSERT_EQ(set(button, kStyle, "shadow"), 1);
+  ASSERT_EQ(set(button, kStyle, "transparent"), 1);
+  EXPECT_EQ(get(button, kHiliteBorder), "true");
+  EXPECT_EQ(get(button, kHiliteFill), "true");
+  EXPECT_EQ(get(button, kArmBorder), "true");
+  // A radio button keeps a hilite per card; a check box keeps the shared one.
+  ASSERT_EQ(set(button, kSharedHilite, "true"), 1);
+  ASSERT_EQ(set(button, kStyle, "checkbox"), 1);
+  EXPECT_EQ(get(button, kSharedHilite), "true");
+  ASSERT_EQ(set(button, kStyle, "radiobutton"), 1);
+  EXPECT_EQ(get(button, kSharedHilite), "false");
+}
+
+TEST_F(ButtonTest, AcceleratorKeysAndModifiersReadBackInTheirOwnForm) {
+  QBButton button;
+  const struct {
+    const char* set;
+    const char* reads;
+  } keys[] = {{"F5", "f5"}, {"l1", "f11"}, {"r13", "r13"}, {"q", "q"}, {"", ""}, {"Help", "help"}, {"xyz", "x"}};
+  for (const auto& k : keys) {
+    ASSERT_EQ(set(button, kAcceleratorKey, k.set), 1) << k.set;
+    EXPECT_EQ(get(button, kAcceleratorKey), k.reads) << k.set;
+  }
+  EXPECT_EQ(QBButton::keysymOfName(QBString::fromCString("F5")), 0xFFC2u);
+  ASSERT_EQ(set(button, kAcceleratorModifiers, "option, Shift"), 1);
+  EXPECT_EQ(get(button, kAcceleratorModifiers), "shift,alt");
+  ASSERT_EQ(set(button, kAcceleratorModifiers, "command"), 1);
+  EXPECT_EQ(get(button, kAcceleratorModifiers), "control");
+  EXPECT_EQ(set(button, kAcceleratorModifiers, "shift,meta"), 0);
+  EXPECT_EQ(last_error_code(QBexecerrors), "52");
+  EXPECT_EQ(get(button, kAcceleratorModifiers), "control");
+}
+
+TEST_F(ButtonTest, BadValuesGiveTheirErrorsAndChangeNothing) {
+  QBButton button;
+  const struct {
+    uint16_t property;
+    const char* code;
+  } cases[] = {{kMenuMouseButton, "54"}, {kMenuHistory, "55"}, {kMenuLines, "56"}, {kLabelWidth, "350"},
+               {kFamily, "53"},          {kMnemonic, "57"},    {kAutoArm, "351"},   {kHilite, "351"},
+               {kDefault, "351"}};
+  for (const auto& c : cases) {
+    QBexecerrors.clear();
+    const std::string before = get(button, c.property);
+    EXPECT_EQ(set(button, c.property, "seven"), 0) << c.property;
+    EXPECT_EQ(last_error_code(QBexecerrors), c.code) << c.property;
+    EXPECT_EQ(get(button, c.property), before) << c.property;
+  }
+}
+
+TEST_F(ButtonTest, HilitesAreKeptPerCardUnlessShared) {
+  QBButton* shared = addButton("shared", nullptr, b1_);
+  QBButton* radio = addButton("radio", nullptr, b1_);
+  ASSERT_EQ(set(*radio, kStyle, "radiobutton"), 1);
+  goTo(c1_);
+  ASSERT_EQ(set(*shared, kHilite, "true"), 1);
+  ASSERT_EQ(set(*radio, kHilite, "mixed"), 1);
+  EXPECT_EQ(get(*radio, kHilite), "mixed");
+  EXPECT_EQ(radio->getState() & QB_BSTATE_HILITED, 0u);
+  goTo(c2_);
+  EXPECT_EQ(get(*shared, kHilite), "true");
+  EXPECT_EQ(get(*radio, kHilite), "false");
+  EXPECT_TRUE((shared->getState() & QB_BSTATE_HILITED) != 0);
+  // The card of a reference: c1's hilite is asked for from c2.
+  EXPECT_EQ(get(*radio, kHilite, c1_->getId()), "mixed");
+  goTo(c1_);
+  EXPECT_TRUE((radio->getState() & QB_BSTATE_MIXED) != 0);
+}
+
+TEST_F(ButtonTest, AHilitedRadioButtonUnhilitesItsFamilyOnTheCardOnly) {
+  QBButton* radios[3];
+  for (int i = 0; i < 3; ++i) {
+    radios[i] = addButton(("r" + std::to_string(i)).c_str(), nullptr, b1_);
+    ASSERT_EQ(set(*radios[i], kStyle, "radiobutton"), 1);
+    ASSERT_EQ(set(*radios[i], kFamily, i < 2 ? "1" : "2"), 1);
+  }
+  goTo(c1_);
+  ASSERT_EQ(set(*radios[0], kHilite, "true"), 1);
+  ASSERT_EQ(set(*radios[2], kHilite, "true"), 1);
+  goTo(c2_);
+  ASSERT_EQ(set(*radios[0], kHilite, "true"), 1);
+  ASSERT_EQ(set(*radios[1], kHilite, "true"), 1);
+  EXPECT_EQ(get(*radios[0], kHilite), "false");
+  EXPECT_EQ(get(*radios[1], kHilite), "true");
+  goTo(c1_);
+  EXPECT_EQ(get(*radios[0], kHilite), "true");
+  EXPECT_EQ(get(*radios[1], kHilite), "false");
+  EXPECT_EQ(get(*radios[2], kHilite), "true");
+}
+
+TEST_F(ButtonTest, ClicksChangeTheHiliteByTheLook) {
+  QBButton* check = addButton("check", c1_);
+  ASSERT_EQ(set(*check, kStyle, "checkbox"), 1);
+  goTo(c1_);
+  // Windows 95: a check box changes at the release, and only inside.
+  QBlookandfeel = kLookWindows95;
+  click(*check, 20, 20, 200, 200);
+  EXPECT_EQ(get(*check, kHilite), "false");
+  click(*check, 20, 20, 21, 21);
+  EXPECT_EQ(get(*check, kHilite), "true");
+  // Motif: it changes at the press, shows the old state outside and the new inside.
+  QBlookandfeel = kLookMotif;
+  QBbuttonstate = 1;
+  check->mouseMove(20, 20);
+  check->mouseDown(1);
+  EXPECT_EQ(get(*check, kHilite), "false");
+  check->mouseMove(200, 200);
+  EXPECT_EQ(get(*check, kHilite), "true");
+  check->mouseMove(20, 20);
+  EXPECT_EQ(get(*check, kHilite), "false");
+  QBbuttonstate = 0;
+  check->mouseUp(1);
+  EXPECT_EQ(get(*check, kHilite), "false");
+  // A push button is hilited only while pressed with the pointer inside.
+  QBButton* push = addButton("push", c1_);
+  goTo(c1_);
+  QBbuttonstate = 1;
+  push->mouseMove(20, 20);
+  push->mouseDown(1);
+  EXPECT_TRUE((push->getState() & QB_BSTATE_HILITED) != 0);
+  push->mouseMove(200, 20);
+  EXPECT_EQ(push->getState() & QB_BSTATE_HILITED, 0u);
+  push->mouseMove(20, 20);
+  QBbuttonstate = 0;
+  push->mouseUp(1);
+  EXPECT_EQ(push->getState() & QB_BSTATE_HILITED, 0u);
+}
+
+TEST_F(ButtonTest, ARadioButtonReleasedInsideTakesTheFamilyHilite) {
+  QBlookandfeel = kLookWindows95;
+  QBButton* a = addButton("a", c1_);
+  QBButton* b = addButton("b", c1_);
+  for (QBButton* r : {a, b}) {
+    ASSERT_EQ(set(*r, kStyle, "radiobutton"), 1);
+    ASSERT_EQ(set(*r, kFamily, "3"), 1);
+  }
+  goTo(c1_);
+  ASSERT_EQ(set(*a, kHilite, "true"), 1);
+  b->setScript("on mouseUp which\nglobal gUp\nput the short name of me && which into gUp\nend mouseUp");
+  click(*b, 20, 20, 20, 20);
+  EXPECT_EQ(get(*b, kHilite), "true");
+  EXPECT_EQ(get(*a, kHilite), "false");
+  EXPECT_EQ(globalValue("gUp"), "b 1");
+  // Released outside: "mouseRelease", no change.
+  click(*a, 20, 20, 300, 300);
+  EXPECT_EQ(get(*a, kHilite), "false");
+  EXPECT_EQ(get(*b, kHilite), "true");
+}
+
+TEST_F(ButtonTest, SpaceAndReturnClickAFocusedButton) {
+  QBlookandfeel = kLookWindows95;
+  QBButton* check = addButton("check", c1_);
+  ASSERT_EQ(set(*check, kStyle, "checkbox"), 1);
+  goTo(c1_);
+  check->setScript("on mouseUp\nglobal gUps\nadd 1 to gUps\nend mouseUp");
+  c1_->setFocus(check);
+  EXPECT_TRUE(check->keyDown(" ", ' '));
+  EXPECT_EQ(get(*check, kHilite), "true");
+  EXPECT_EQ(globalValue("gUps"), "1");
+  // Return clicks only an armed button or one showing the default frame.
+  EXPECT_TRUE(check->keyDown("\r", 0xFF0D));
+  EXPECT_EQ(globalValue("gUps"), "2");
+  ASSERT_EQ(set(*check, 369, "false"), 1);
+  EXPECT_FALSE(check->keyDown("\r", 0xFF0D));
+  QBmodifierstate = 4;
+  EXPECT_FALSE(check->keyDown(" ", ' '));
+  EXPECT_EQ(globalValue("gUps"), "2");
+}
+
+TEST_F(ButtonTest, MnemonicsRegisterTheirLetterWithTheStacks) {
+  ASSERT_TRUE(QBstacks.add(stack_));
+  QBButton* open = addButton("b", c1_);
+  ASSERT_EQ(set(*open, kLabel, "Open"), 1);
+  ASSERT_EQ(set(*open, kMnemonic, "2"), 1);
+  goTo(c1_);
+  EXPECT_EQ(QBstacks.findMnemonic('p'), open);
+  EXPECT_EQ(QBstacks.findMnemonic('o'), nullptr);
+  ASSERT_EQ(set(*open, kMnemonic, "9"), 1);
+  EXPECT_EQ(QBstacks.getMnemonicCount(), 0);
+  c1_->close();
+  QBstacks.remove(stack_);
+}
+
+TEST_F(ButtonTest, MenuHistoryIsClampedAndAChangeSendsMenuPick) {
+  QBButton* option = addButton("opt", c1_);
+  ASSERT_EQ(set(*option, kStyle, "menu"), 1);
+  ASSERT_EQ(set(*option, kMenuMode, "option"), 1);
+  ASSERT_EQ(set(*option, kText, "first\nsecond\n"), 1);
+  EXPECT_EQ(get(*option, kLabel), "first");
+  goTo(c1_);
+  option->setScript("on menuPick n, o\nglobal gPick\nput n & \"|\" & o into gPick\nend menuPick");
+  ASSERT_EQ(set(*option, kMenuHistory, "3"), 1);
+  EXPECT_EQ(get(*option, kMenuHistory), "2");
+  EXPECT_EQ(globalValue("gPick"), "second|first");
+  EXPECT_EQ(get(*option, kLabel), "second");
+  QBExecPoint ep;
+  ASSERT_TRUE(option->getSelectedText(ep));
+  EXPECT_EQ(text_of(ep.getString()), "second");
+  ASSERT_TRUE(option->getSelectedChunk(ep));
+  EXPECT_EQ(text_of(ep.getString()), "char 7 to 12 of button 1");
+  ASSERT_TRUE(option->getSelectedLine(ep));
+  EXPECT_EQ(text_of(ep.getString()), "line 2 of button 1");
+  ASSERT_EQ(set(*option, kMenuHistory, "-4"), 1);
+  EXPECT_EQ(get(*option, kMenuHistory), "1");
+}
+
+TEST_F(ButtonTest, FormattedWidthMakesRoomForTheMark) {
+  QBButton button;
+  ASSERT_EQ(set(button, kStyle, "checkbox"), 1);
+  EXPECT_EQ(get(button, kFormattedWidth), "17");
+}
+
+TEST_F(ButtonTest, ADefaultButtonGrowsByItsFrameWhileOpen) {
+  QBlookandfeel = kLookWindows95;
+  QBButton* ok = addButton("ok", c1_);
+  ASSERT_EQ(set(*ok, kDefault, "true"), 1);
+  goTo(c1_);
+  EXPECT_EQ(ok->getRect().width, 82);
+  EXPECT_EQ(c1_->getDefaultButton(), ok);
+  ASSERT_EQ(set(*ok, kDefault, "false"), 1);
+  EXPECT_EQ(ok->getRect().width, 80);
+  EXPECT_EQ(c1_->getDefaultButton(), nullptr);
+}
+
+// The record.
+
+class ButtonRecordTest : public ButtonTest {
+ protected:
+  std::string written(QBControl& control) {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string path = (std::filesystem::temp_directory_path() / ("qb_button_" + name)).string();
+    QBStream* s = os_open_file(path.c_str(), "wb", false, false, 0);
+    EXPECT_NE(s, nullptr);
+    EXPECT_EQ(control.save(s), QB_IO_NORMAL);
+    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    std::ifstream in(path, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return data;
+  }
+  int read(const std::string& data, std::unique_ptr<QBButton>& out, const char* version = "2.4") {
+    QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
+    uint8_t tag = 0;
+    int status = io_read_u8(tag, s);
+    QBControl* control = nullptr;
+    if (status == QB_IO_NORMAL) status = QBControl::readByTag(tag, s, version, stack_, control);
+    out.reset(dynamic_cast<QBButton*>(control));
+    if (control != nullptr && out == nullptr) delete control;
+    os_close_file(s);
+    return status;
+  }
+  // The record of a button without icons, label or texts, as the old forms hold it
+  // up to the icon ids.
+  static QBRecordBytes head(uint32_t flags, int16_t x = 0, int16_t y = 0, uint16_t w = 256, uint16_t h = 256) {
+    QBRecordBytes bytes;
+    bytes.u8(QB_TAG_BUTTON).u32(7).str2("old").u32(flags).u16(0).u16(0).u16(0).rect(x, y, w, h);
+    return bytes;
+  }
+  // Items 7 to 16 with nothing in them.
+  static void tail(QBRecordBytes& bytes, uint8_t packed = 0x01) {
+    bytes.str2(nullptr).u8(packed).u8(0).str2(nullptr).u16(0).u8(0).u8(0);
+  }
+};
+
+TEST_F(ButtonRecordTest, AButtonIsWrittenAndReadBackByteForByte) {
+  std::unique_ptr<QBButton> button(new QBButton);
+  button->setOwner(stack_);
+  button->setId(1004);
+  button->setName("all");
+  ASSERT_EQ(set(*button, kLabel, "Label"), 1);
+  ASSERT_EQ(set(*button, kIcon, "12"), 1);
+  ASSERT_EQ(set(*button, kHilitedIcon, "13"), 1);
+  ASSERT_EQ(set(*button, kLabelWidth, "30"), 1);
+  ASSERT_EQ(set(*button, kStyle, "menu"), 1);
+  ASSERT_EQ(set(*button, kMenuMode, "option"), 1);
+  ASSERT_EQ(set(*button, kText, "a\nb\nc"), 1);
+  ASSERT_EQ(set(*button, kMenuHistory, "3"), 1);
+  ASSERT_EQ(set(*button, kMenuLines, "9"), 1);
+  ASSERT_EQ(set(*button, kFamily, "2"), 1);
+  ASSERT_EQ(set(*button, kMenuMouseButton, "3"), 1);
+  ASSERT_EQ(set(*button, kAcceleratorKey, "F5"), 1);
+  ASSERT_EQ(set(*button, kAcceleratorModifiers, "shift,alt"), 1);
+  ASSERT_EQ(set(*button, kMnemonic, "2"), 1);
+  ASSERT_EQ(set(*button, kSharedHilite, "false"), 1);
+  ASSERT_EQ(set(*button, kHilite, "true", c2_->getId()), 1);
+  ASSERT_EQ(set(*button, kHilite, "mixed", c3_->getId()), 1);
+  button->setMargins(4, 8, 4, 4);
+  const std::string data = written(*button);
+  // family 2 and menuMouseButton 3 share one byte.
+  EXPECT_NE(data.find(std::string("\x23\x08\x00\x03", 4)), std::string::npos);
+  std::unique_ptr<QBButton> copy;
+  ASSERT_EQ(read(data + '\0', copy), QB_IO_NORMAL);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(written(*copy), data);
+  EXPECT_EQ(get(*copy, kMenuHistory), "3");
+  EXPECT_EQ(get(*copy, kHilite, c3_->getId()), "mixed");
+  EXPECT_EQ(get(*copy, kAcceleratorKey), "f5");
+  EXPECT_EQ(copy->getIconId(QB_ICON_HILITED), 13u);
+  // A new button keeps its default margins out of the record.
+  QBButton plain;
+  plain.setOwner(stack_);
+  const std::string small = written(plain);
+  ASSERT_EQ(read(small + '\0', copy), QB_IO_NORMAL);
+  EXPECT_EQ(written(*copy), small);
+}
+
+TEST_F(ButtonRecordTest, TheRecordKeepsFourBitsOfFamilyAndClampsTheHistory) {
+  QBButton button;
+  button.setOwner(stack_);
+  ASSERT_EQ(set(button, kFamily, "17"), 1);
+  std::unique_ptr<QBButton> copy;
+  ASSERT_EQ(read(written(button) + '\0', copy), QB_IO_NORMAL);
+  EXPECT_EQ(get(*copy, kFamily), "1");
+  // An option menu of two lines whose stored choice is 9 reads as line 2.
+  QBRecordBytes bytes = head(0x20000265 | QB_BUTTON_HAS_TEXT | QB_BUTTON_DEFAULT_MARGINS);
+  bytes.str2(nullptr).str2("one\ntwo").u8(0x01).u8(QB_MENU_OPTION).u16(9).str2(nullptr).u16(0).u8(0).u8(0).u8(0);
+  ASSERT_EQ(read(bytes.data, copy), QB_IO_NORMAL);
+  EXPECT_EQ(get(*copy, kMenuHistory), "2");
+}
+
+TEST_F(ButtonRecordTest, OldFormsReadTheirIconsAndShrinkTheirRectangles) {
+  // "2.3": one icon id, then the hilited icon behind the flag.
+  QBRecordBytes old = head(0xE0000260 | QB_BUTTON_HAS_ICONS | QB_BUTTON_DEFAULT_MARGINS);
+  old.u32(0).u32(5);
+  tail(old);
+  old.u8(0);
+  std::unique_ptr<QBButton> button;
+  ASSERT_EQ(read(old.data, button, "2.3"), QB_IO_NORMAL);
+  EXPECT_EQ(button->getIconId(QB_ICON_HILITED), 5u);
+  EXPECT_EQ(button->getIconId(QB_ICON_PLAIN), 0u);
+  // "2.4": the same flag introduces five ids.
+  QBRecordBytes now = head(0xE0000260 | QB_BUTTON_HAS_ICONS | QB_BUTTON_DEFAULT_MARGINS);
+  now.u32(1).u32(2).u32(3).u32(4).u32(5);
+  tail(now);
+  now.u8(0);
+  ASSERT_EQ(read(now.data, button, "2.4"), QB_IO_NORMAL);
+  EXPECT_EQ(button->getIconId(QB_ICON_VISITED), 5u);
+  // "2.0": a default button loses 4 pixels all round, a traversalOn one 2, both
+  // never below no size.
+  const struct {
+    uint32_t flags;
+    uint16_t width;
+    int16_t x;
+    uint16_t expect_width;
+  } shrinks[] = {{QB_BUTTON_DEFAULT, 100, 14, 92}, {QB_FLAG_TRAVERSAL_ON, 100, 12, 96}, {QB_BUTTON_DEFAULT, 6, 14, 0}};
+  for (const auto& s : shrinks) {
+    QBRecordBytes bytes = head(0x20000260 | s.flags | QB_BUTTON_DEFAULT_MARGINS, 10, 10, s.width, 40);
+    bytes.u32(0);
+    tail(bytes);
+    bytes.u8(0);
+    ASSERT_EQ(read(bytes.data, button, "2.0"), QB_IO_NORMAL);
+    EXPECT_EQ(button->getRect().x, s.x);
+    EXPECT_EQ(button->getRect().width, s.expect_width);
+  }
+}
+
+TEST_F(ButtonRecordTest, ADamagedRecordIsRefusedAtEveryCut) {
+  QBButton button;
+  button.setOwner(stack_);
+  ASSERT_EQ(set(button, kLabel, "cut"), 1);
+  ASSERT_EQ(set(button, kHilite, "true"), 1);
+  const std::string data = written(button);
+  for (size_t n = 1; n < data.size(); ++n) {
+    std::unique_ptr<QBButton> copy;
+    EXPECT_NE(read(data.substr(0, n), copy), QB_IO_NORMAL) << n;
+    EXPECT_EQ(copy, nullptr) << n;
+  }
+}
+
+TEST_F(ButtonRecordTest, TheReaderSurvivesEveryAllocationFailure) {
+  QBButton button;
+  button.setOwner(stack_);
+  ASSERT_EQ(set(button, kLabel, "label"), 1);
+  ASSERT_EQ(set(button, kText, "a\nb"), 1);
+  ASSERT_EQ(set(button, kIcon, "3"), 1);
+  const std::string data = written(button) + '\0';
+  std::unique_ptr<QBButton> copy;
+  ASSERT_EQ(read(data, copy), QB_IO_NORMAL);
+  copy.reset();
+  result_.clear(true);
+  QBSweepSteps steps;
+  steps.work = [&]() { return read(data, copy) == QB_IO_NORMAL; };
+  steps.undo = [&]() {
+    copy.reset();
+    result_.clear(true);
+  };
+  qb_allocation_sweep("reading a button record", steps);
+}
+
+}  // namespace
