@@ -12,6 +12,7 @@
 #include "core/display/display.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/stackfile/stackheader.h"
+#include "core/values/variable.h"
 #include "objects/control/control_services.h"
 #include "objects/control/globals.h"
 #include "objects/stack/globals.h"
@@ -96,6 +97,7 @@ QBField::~QBField() {
   delete hscrollbar_;
   engine_delete(tab_stops_);
   engine_delete(label_);
+  delete text_copy_;
 }
 
 QBControl* QBField::clone(bool attach, uint16_t how) {

@@ -23,6 +23,7 @@ class QBFieldCardData;
 class QBFontMetrics;
 class QBParagraph;
 class QBScrollbar;
+class QBVariable;
 struct QBTextLayout;
 
 // Field bits of the object flags word.
@@ -95,6 +96,7 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   void getRangeText(QBExecPoint& ep, uint32_t start, uint32_t end) override;
   void setTextRange(uint32_t cardId, uint32_t start, uint32_t end, const QBString& text) override;
   uint32_t countChars() override;
+  const QBVariable* textVariable(uint32_t cardId) override;
   bool getTextAttribute(uint32_t cardId, uint16_t property, QBExecPoint& ep, bool effective, uint32_t start,
                         uint32_t end) override;
   bool setTextAttribute(uint32_t cardId, uint16_t property, const QBString& value, uint32_t start,
@@ -232,6 +234,12 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
     int16_t spare = 0;
   };
   LayoutKey layout_key_;
+  // The text of one card joined into a variable for chunks to read: which record and
+  // which count of paragraph edits it was made from.
+  QBVariable* text_copy_ = nullptr;  // owned
+  const QBFieldCardData* copy_record_ = nullptr;
+  const QBParagraph* copy_ring_ = nullptr;
+  uint64_t copy_edits_ = 0;
   uint64_t layout_stamp_ = 0;  // the stamp of the lines of the paragraphs on display
   int32_t text_height_ = 0;    // of the last layout
   int32_t text_width_ = 0;

@@ -14,6 +14,7 @@
 #include "core/values/globals.h"
 #include "core/graphics/color.h"
 #include "core/values/execpoint.h"
+#include "core/values/variable.h"
 #include "objects/base/globals.h"
 #include "objects/base/object_services.h"
 #include "objects/base/textstyle.h"
@@ -98,6 +99,30 @@ void QBField::eachPart(QBParagraph* ring, uint32_t start, uint32_t end, F&& f) {
   }
 }
 
+const QBVariable* QBField::textVariable(uint32_t cardId) {
+  QBFieldCardData* data = record(textId(cardId), false);
+  QBParagraph* ring = data != nullptr ? data->getParagraphs() : nullptr;
+  if (ring == nullptr) return nullptr;
+  if (text_copy_ != nullptr && copy_record_ == data && copy_ring_ == ring &&
+      copy_edits_ == QBParagraph::editCount()) {
+    return text_copy_;
+  }
+  if (text_copy_ == nullptr) {
+    text_copy_ = new QBVariable(QBString("field text", 10));
+    if (text_copy_ == nullptr) return nullptr;
+  }
+  QBExecPoint ep;
+  getText(cardId, ep);
+  if (ep.kind != QB_VALUE_STRING || !text_copy_->storeTakingBuffer(ep)) {
+    copy_record_ = nullptr;
+    return nullptr;
+  }
+  copy_record_ = data;
+  copy_ring_ = ring;
+  copy_edits_ = QBParagraph::editCount();
+  return text_copy_;
+}
+
 void QBField::getText(uint32_t cardId, QBExecPoint& ep) {
   ep.clear();
   QBFieldCardData* data = record(textId(cardId), false);
@@ -120,13 +145,18 @@ void QBField::getText(uint32_t cardId, QBExecPoint& ep) {
 }
 
 void QBField::getRangeText(QBExecPoint& ep, uint32_t start, uint32_t end) {
-  getText(0, ep);
   if (start > end) {
     const uint32_t swap = start;
     start = end;
     end = swap;
   }
-  ep.substring(start, end);
+  ep.clear();
+  const QBVariable* copy = textVariable(0);
+  if (copy == nullptr || copy->getValue().text == nullptr) return;
+  const QBElement& value = copy->getValue();
+  if (start > value.textLength) start = value.textLength;
+  if (end > value.textLength) end = value.textLength;
+  ep.copyString(value.text + start, end - start);
 }
 
 uint32_t QBField::countChars() {

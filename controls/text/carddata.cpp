@@ -117,6 +117,8 @@ QBParagraph* QBFieldCardData::getParagraphs() {
 }
 
 void QBFieldCardData::setParagraphs(QBParagraph* ring) {
+  // The ring may come back in another order.
+  QBParagraph::noteEdit();
   if (ring == paragraphs_) return;
   qb_delete_paragraphs(paragraphs_);
   engine_delete(plain_);
@@ -125,6 +127,7 @@ void QBFieldCardData::setParagraphs(QBParagraph* ring) {
 }
 
 QBParagraph* QBFieldCardData::takeParagraphs() {
+  QBParagraph::noteEdit();
   QBParagraph* ring = paragraphs_;
   paragraphs_ = nullptr;
   return ring;

@@ -33,6 +33,7 @@ QBParagraph::~QBParagraph() {
   }
   engine_delete(text_);
   engine_delete(lines_);
+  ++edits_;
 }
 
 void qb_delete_paragraphs(QBParagraph*& ring) {

@@ -30,7 +30,7 @@ inline constexpr uint32_t QB_PARAGRAPH_LIMIT = 65533;
 
 class QBParagraph : public QBListNode {
  public:
-  QBParagraph() = default;
+  QBParagraph() { ++edits_; }
   QBParagraph(const QBParagraph&) = delete;
   QBParagraph& operator=(const QBParagraph&) = delete;
   ~QBParagraph() override;
@@ -113,7 +113,14 @@ class QBParagraph : public QBListNode {
   bool isLaidOut(uint64_t stamp) const { return line_count_ > 0 && layout_stamp_ == stamp; }
   const QBLine* getLines() const { return lines_; }
   uint32_t getLineCount() const { return line_count_; }
-  void dropLines() { layout_stamp_ = 0; }
+  void dropLines() {
+    layout_stamp_ = 0;
+    ++edits_;
+  }
+  // Counts every change of any paragraph's text and every paragraph made or deleted,
+  // so that a copy of a text made from paragraphs knows when it is stale.
+  static uint64_t editCount() { return edits_; }
+  static void noteEdit() { ++edits_; }
   // The sum of the line heights (each `fixed` high when fixed is not 0).
   int32_t getHeight(int32_t fixed) const;
   // The widest line.
@@ -142,6 +149,7 @@ class QBParagraph : public QBListNode {
   uint32_t line_count_ = 0;
   uint32_t line_capacity_ = 0;
   uint64_t layout_stamp_ = 0;  // the layout the lines belong to; 0: none
+  static inline uint64_t edits_ = 0;
   bool hilited_ = false;
 };
 

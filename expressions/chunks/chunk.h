@@ -230,6 +230,9 @@ class QBChunk : public QBExpression {
   // this chunk's own text terms in the slots marked in swapped_.
   std::unique_ptr<QBChunk> indirect_;
   uint8_t swapped_ = 0;
+  // While eval cuts a piece out of a field's text: the variable the field keeps its
+  // text in, which ep borrows, so that positions are kept as in a variable's text.
+  const QBVariable* object_text_ = nullptr;
 };
 
 // The number of objects of a chunk kind (43 cards, 44 marked cards, 47 buttons ...;

@@ -53,9 +53,16 @@ int QBChunk::prepareText(QBExecPoint& ep) {
 
 int QBChunk::eval(QBExecPoint& ep) {
   QBTextTermsGuard guard(*this);
+  // The text a field lends is only borrowed while the piece is cut out.
+  struct Lent {
+    const QBVariable*& text;
+    ~Lent() { text = nullptr; }
+  } lent{object_text_};
   if (!containerText(ep)) return 0;
   if (!hasTextTerms()) return 1;
-  if (!prepareText(ep) || !extractText(ep)) {
+  const bool ok = prepareText(ep) && extractText(ep);
+  if (ok && object_text_ != nullptr && !ep.textInBuffer() && !ep.grabString()) return 0;
+  if (!ok) {
     QBexecerrors.add(QB_EE_CHUNK_TEXT_TERMS, line_, column_, ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH
                                              ? ep.getString()
                                              : QBString());

@@ -425,6 +425,11 @@ int QBChunk::extractText(QBExecPoint& ep) {
 }
 
 const QBVariable* QBChunk::sourceVariable(const QBExecPoint& ep) {
+  if (object_text_ != nullptr) {
+    const QBElement& lent = object_text_->getValue();
+    return object_text_->getStamp() != 0 && lent.text == ep.text && lent.textLength == ep.length ? object_text_
+                                                                                                  : nullptr;
+  }
   QBExpression* holder = destination_ != nullptr ? destination_.get() : source_.get();
   if (holder == nullptr) return nullptr;
   const QBVariable* variable = holder->getVariable();

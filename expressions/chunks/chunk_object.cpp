@@ -9,6 +9,7 @@
 #include "core/base/globals.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
+#include "core/values/variable.h"
 #include "expressions/chunks/chunk.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
@@ -529,6 +530,13 @@ int QBChunk::objectText(QBExecPoint& ep) {
         uint32_t start, end;
         functionRange(*field, start, end);
         field->getRangeText(ep, start, end);
+      } else if (const QBVariable* text = hasTextTerms() ? field->textVariable(part) : nullptr) {
+        // Terms cut their piece out of the field's own copy of its text.
+        const QBElement& value = text->getValue();
+        ep.text = value.text != nullptr ? value.text : "";
+        ep.length = value.text != nullptr ? value.textLength : 0;
+        ep.kind = QB_VALUE_STRING;
+        object_text_ = text;
       } else {
         field->getText(part, ep);
       }

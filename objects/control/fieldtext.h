@@ -9,6 +9,7 @@
 #include "core/base/qbstring.h"
 
 class QBExecPoint;
+class QBVariable;
 
 class QBFieldText {
  public:
@@ -24,6 +25,10 @@ class QBFieldText {
   virtual void setTextRange(uint32_t cardId, uint32_t start, uint32_t end, const QBString& text) = 0;
   // The characters of the current text, one line feed per paragraph end but the last.
   virtual uint32_t countChars() = 0;
+  // A variable that holds the text of that card, kept by the field until its text
+  // changes, so that chunks read by ordinal find their place without copying or
+  // rescanning the text; null when there is none.
+  virtual const QBVariable* textVariable(uint32_t cardId) = 0;
   // The text attribute (foreColor, textFont, textStyle ...) of [start, end) into ep,
   // "mixed" when it varies; false when it cannot be given.
   virtual bool getTextAttribute(uint32_t cardId, uint16_t property, QBExecPoint& ep, bool effective,

@@ -50,6 +50,7 @@ class QBTextOperationsDouble : public QBTestControl, public QBFieldText {
     value.replace(start, end - start, text_of(piece));
   }
   uint32_t countChars() override { return static_cast<uint32_t>(value.size()); }
+  const QBVariable* textVariable(uint32_t) override { return nullptr; }
   bool getTextAttribute(uint32_t, uint16_t property, QBExecPoint& ep, bool, uint32_t start, uint32_t end) override {
     calls.push_back("getTextAttribute " + std::to_string(property) + " " + std::to_string(start) + " " +
                     std::to_string(end));
