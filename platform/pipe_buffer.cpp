@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/stream.h"
+#include "platform/stream_memory.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ QBStream* pipe_open_stream(intptr_t handle) {
 int pipe_read(QBPipeBuffer* pipe, void* buffer, size_t size, uint32_t& count) {
   std::lock_guard<std::mutex> hold(pipe->lock);
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
-  if (size == 0 || wanted / size != count) return QB_IO_ERROR;
+  if (size == 0 || wanted / size != count) return stream_read_refused(count);
   const uint64_t remaining = pipe->length - pipe->offset;
   if (wanted <= remaining) {
     if (wanted != 0) memcpy(buffer, pipe->data + pipe->offset, static_cast<size_t>(wanted));

@@ -2,6 +2,7 @@
 // reading of mapped views and the write buffer.
 #include <cstring>
 
+#include "core/base/globals.h"
 #include "platform/globals.h"
 #include "platform/stream_memory.h"
 
@@ -19,7 +20,7 @@ QBStream* os_open_memory_stream(const char* bytes, uint32_t length) {
 }
 
 const char* os_peek_file(QBStream* stream, uint32_t& length) {
-  if (stream == nullptr || !stream_in_memory(stream)) return nullptr;
+  if (QBlowmemory || stream == nullptr || !stream_in_memory(stream)) return nullptr;
   length = static_cast<uint32_t>(stream->length - stream_memory_tell(stream));
   return stream->pointer;
 }
@@ -27,7 +28,7 @@ const char* os_peek_file(QBStream* stream, uint32_t& length) {
 int stream_memory_read(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
   const uint64_t remaining = stream->length - stream_memory_tell(stream);
-  if (size != 0 && wanted / size != count) return QB_IO_ERROR;
+  if (size != 0 && wanted / size != count) return stream_read_refused(count);
   if (wanted <= remaining) {
     if (wanted != 0) memcpy(buffer, stream->pointer, static_cast<size_t>(wanted));
     stream->pointer += wanted;

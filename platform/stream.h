@@ -76,14 +76,17 @@ int os_close_file(QBStream*& stream);
 
 // Reads `count` items of `size` bytes. 0: all read. 3: the data ended first; `count`
 // becomes the whole items read and the position stays just after them. 2: error,
-// no stream or buffer, or memory is low (QBlowmemory).
+// no stream or buffer, memory is low (QBlowmemory), or the interrupt key was pressed
+// while the system waited for data; `count` becomes the whole items read before it,
+// 0 when the read was refused.
 int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream);
 // Writes `count` items of `size` bytes: 0, or 2 when not all were written (memory
 // and mapped streams cannot be written) or buffered bytes were lost before.
 int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream);
 
 // Memory and mapped streams: the bytes from the position to the end, where a reader
-// may look without copying (`length` of them); null for other streams.
+// may look without copying (`length` of them); null for other streams and, as a
+// read is refused then, while memory is low.
 const char* os_peek_file(QBStream* stream, uint32_t& length);
 // Asked after taking `taken` bytes that os_peek_file gave (moving the position past
 // them): true when another program cut the mapped file meanwhile. The stream's data

@@ -12,6 +12,12 @@ inline bool stream_in_memory(const QBStream* stream) {
   return (stream->flags & (QB_STREAM_MEMORY | QB_STREAM_MAPPED)) != 0;
 }
 
+// A read refused before any byte came: no items, status 2.
+inline int stream_read_refused(uint32_t& count) {
+  count = 0;
+  return QB_IO_ERROR;
+}
+
 int stream_memory_read(void* buffer, size_t size, uint32_t& count, QBStream* stream);
 // Moves the read pointer to `base` + `distance`, clamped into the data; always 0.
 int stream_memory_seek(QBStream* stream, uint64_t base, int64_t distance);

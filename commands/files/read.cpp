@@ -126,7 +126,13 @@ class ReadBuffer {
 bool wait_for_more(const Source& source, int status, double& timeout, Outcome& outcome,
                    uint16_t line, uint16_t column) {
   if (status == QB_IO_ERROR) {
-    outcome = Outcome::kError;
+    // A read the interrupt key ended stops the handler as an interrupted wait does.
+    if (script_interrupted()) {
+      QBexecerrors.addExec(QB_EE_READ_INTERRUPTED, line, column);
+      outcome = Outcome::kInterrupted;
+    } else {
+      outcome = Outcome::kError;
+    }
     return false;
   }
   if (status == QB_IO_EOF && source_ended(source)) {
@@ -177,18 +183,67 @@ const char* find_end(const char* bytes, uint32_t n, char delimiter) {
   return cr != nullptr ? cr : hit;
 }
 
-// A delimiter of one byte over data in memory: each piece is found with memchr and
-// copied whole; the outcome is the byte loop's. A file that another program cut while
-// it was scanned ends at the cut: what was taken goes, and the scan runs again from
-// the same place over what is left.
+// Finds a delimiter of two bytes or more in linear time: its bytes after the first are
+// matched by their failure table, and the byte before them must be the first, or a
+// carriage return when the first is a line feed.
+class DelimiterFinder {
+ public:
+  explicit DelimiterFinder(const QBString& delimiter) : delimiter_(delimiter) {}
+  DelimiterFinder(const DelimiterFinder&) = delete;
+  DelimiterFinder& operator=(const DelimiterFinder&) = delete;
+  ~DelimiterFinder() { engine_delete(failure_); }
+
+  // Makes the table; false when memory ran out.
+  bool prepare() {
+    const uint32_t m = delimiter_.length - 1;
+    const char* tail = delimiter_.sptr + 1;
+    failure_ = engine_alloc_array<uint32_t>(m);
+    if (failure_ == nullptr) return false;
+    failure_[0] = 0;
+    for (uint32_t i = 1, k = 0; i < m; ++i) {
+      while (k != 0 && tail[i] != tail[k]) k = failure_[k - 1];
+      if (tail[i] == tail[k]) ++k;
+      failure_[i] = k;
+    }
+    return true;
+  }
+  // The last byte of the first match in the n bytes, or null.
+  const char* find(const char* bytes, uint32_t n) const {
+    const uint32_t m = delimiter_.length - 1;
+    const char* tail = delimiter_.sptr + 1;
+    const char head = delimiter_.sptr[0];
+    uint32_t k = 0;
+    for (uint32_t i = 1; i < n; ++i) {
+      while (k != 0 && bytes[i] != tail[k]) k = failure_[k - 1];
+      if (bytes[i] == tail[k]) ++k;
+      if (k < m) continue;
+      const char before = bytes[i - m];
+      if (before == head || (head == '\n' && before == '\r')) return bytes + i;
+      k = failure_[k - 1];
+    }
+    return nullptr;
+  }
+
+ private:
+  QBString delimiter_;
+  uint32_t* failure_ = nullptr;  // owned: for each length of the tail matched, the next
+};
+
+// A delimiter over data in memory: each piece is found with memchr (or the finder of
+// a longer delimiter) and copied whole; the outcome is the byte loop's. A file that
+// another program cut while it was scanned ends at the cut: what was taken goes, and
+// the scan runs again from the same place over what is left.
 Outcome delimited_read_in_memory(const Source& source, ReadBuffer& buffer, int64_t count,
-                                 char delimiter, const char* data, uint32_t available) {
+                                 const QBString& delimiter, const char* data, uint32_t available) {
+  DelimiterFinder finder(delimiter);
+  if (delimiter.length > 1 && !finder.prepare()) return Outcome::kNoMemory;
   const uint64_t kept = buffer.length();
   for (;;) {
     const char* const first = data;
     Outcome outcome = Outcome::kDone;
     for (int64_t matches = 0; matches < count;) {
-      const char* end = find_end(data, available, delimiter);
+      const char* end = delimiter.length > 1 ? finder.find(data, available)
+                                             : find_end(data, available, delimiter.sptr[0]);
       const uint32_t n = end != nullptr ? static_cast<uint32_t>(end - data) + 1 : available;
       if (!buffer.reserve(n)) return Outcome::kNoMemory;
       // At the end of the data nothing is copied, and an empty buffer has no block.
@@ -203,7 +258,8 @@ Outcome delimited_read_in_memory(const Source& source, ReadBuffer& buffer, int64
       }
       ++matches;
       // CR LF ends one line: the LF is taken and dropped.
-      if (delimiter == '\n' && *end == '\r' && available != 0 && *data == '\n') {
+      if (delimiter.length == 1 && delimiter.sptr[0] == '\n' && *end == '\r' && available != 0 &&
+          *data == '\n') {
         os_seek_cur(source.stream, 1);
         ++data;
         --available;
@@ -212,6 +268,7 @@ Outcome delimited_read_in_memory(const Source& source, ReadBuffer& buffer, int64
     if (!os_peek_cut(source.stream, static_cast<uint64_t>(data - first))) return outcome;
     buffer.drop(buffer.length() - kept);
     data = os_peek_file(source.stream, available);
+    if (data == nullptr) return Outcome::kError;
   }
 }
 
@@ -223,8 +280,8 @@ Outcome delimited_read(const Source& source, ReadBuffer& buffer, int64_t count,
   const bool line_end = delimiter.length == 1 && delimiter.sptr[0] == '\n';
   uint32_t available = 0;
   const char* data = os_peek_file(source.stream, available);
-  if (data != nullptr && !to_end && delimiter.length == 1) {
-    return delimited_read_in_memory(source, buffer, count, delimiter.sptr[0], data, available);
+  if (data != nullptr && !to_end) {
+    return delimited_read_in_memory(source, buffer, count, delimiter, data, available);
   }
   int64_t matches = 0;
   Outcome outcome = Outcome::kDone;
@@ -253,7 +310,7 @@ Outcome delimited_read(const Source& source, ReadBuffer& buffer, int64_t count,
     buffer.grow(got);
     if (got < ask) {
       // An empty delimiter takes what is there.
-      if (delimiter.length == 0) return Outcome::kEof;
+      if (delimiter.length == 0) return status == QB_IO_ERROR ? Outcome::kError : Outcome::kEof;
       if (!wait_for_more(source, status, timeout, outcome, line, column)) return outcome;
       continue;
     }
@@ -271,10 +328,41 @@ Outcome delimited_read(const Source& source, ReadBuffer& buffer, int64_t count,
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// `count` words over data in memory, scanned in place and copied whole; a cut met
+// meanwhile is handled as by delimited_read_in_memory.
+Outcome word_read_in_memory(const Source& source, ReadBuffer& buffer, int64_t count, const char* data,
+                            uint32_t available) {
+  for (;;) {
+    int64_t words = 0;
+    bool in_word = false;
+    uint32_t n = 0;
+    while (n < available && words < count) {
+      const char c = data[n++];
+      if (!is_space(c)) {
+        in_word = true;
+      } else if (in_word) {
+        in_word = false;
+        ++words;
+      }
+    }
+    if (!buffer.reserve(n)) return Outcome::kNoMemory;
+    if (n != 0) memcpy(buffer.end(), data, n);
+    buffer.grow(n);
+    os_seek_cur(source.stream, n);
+    if (!os_peek_cut(source.stream, n)) return words < count ? Outcome::kEof : Outcome::kDone;
+    buffer.drop(n);
+    data = os_peek_file(source.stream, available);
+    if (data == nullptr) return Outcome::kError;
+  }
+}
+
 // `count` words: white space before a word is kept, and the character that ends the
 // last word stays in the data.
 Outcome word_read(const Source& source, ReadBuffer& buffer, int64_t count, double timeout,
                   uint16_t line, uint16_t column) {
+  uint32_t available = 0;
+  const char* data = os_peek_file(source.stream, available);
+  if (data != nullptr) return word_read_in_memory(source, buffer, count, data, available);
   int64_t words = 0;
   bool in_word = false;
   Outcome outcome = Outcome::kDone;

@@ -55,8 +55,16 @@ bool pipe_start_reader(QBPipeBuffer* pipe) {
   if (pipe2(wake, O_CLOEXEC) != 0) return false;
   pipe->wakeRead = wake[0];
   pipe->wake = wake[1];
+  // The reader takes no signal: the interrupt key and the others reach the engine's
+  // thread, whose waiting system calls they end.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
   pthread_t thread;
-  if (pthread_create(&thread, nullptr, reader_main, pipe) != 0) return false;
+  const int made = pthread_create(&thread, nullptr, reader_main, pipe);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (made != 0) return false;
   pipe->thread = static_cast<intptr_t>(thread);
   pipe->running = true;
   return true;

@@ -242,7 +242,7 @@ int os_close_file(QBStream*& stream) {
 }
 
 int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
-  if (QBlowmemory || buffer == nullptr || stream == nullptr) return QB_IO_ERROR;
+  if (QBlowmemory || buffer == nullptr || stream == nullptr) return stream_read_refused(count);
   if (stream->flags & QB_STREAM_PIPE) return pipe_read(stream->pipe, buffer, size, count);
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
   if ((stream->flags & QB_STREAM_MAPPED) && size != 0 && wanted / size == count && wanted >= kLongViewRead &&
@@ -251,8 +251,8 @@ int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   }
   if (stream->flags & QB_STREAM_MAPPED) return read_view(buffer, size, count, stream);
   if (stream_in_memory(stream)) return stream_memory_read(buffer, size, count, stream);
-  if (stream->handle < 0 || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
-  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
+  if (stream->handle < 0 || stream_drain(stream) != QB_IO_NORMAL) return stream_read_refused(count);
+  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return stream_read_refused(count);
   char* out = static_cast<char*>(buffer);
   uint64_t got = 0;
   while (got < wanted) {
@@ -260,7 +260,8 @@ int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
     const size_t step = rest > kMaxTransfer ? kMaxTransfer : static_cast<size_t>(rest);
     const ssize_t n = read(fd_of(stream), out + got, step);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      // The interrupt key ends a read that may wait without end (a silent pipe).
+      if (errno == EINTR && !os_peek_interrupt()) continue;
       count = static_cast<uint32_t>(got / size);
       return record_errno();
     }

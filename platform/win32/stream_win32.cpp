@@ -209,12 +209,12 @@ int os_close_file(QBStream*& stream) {
 }
 
 int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
-  if (QBlowmemory || buffer == nullptr || stream == nullptr) return QB_IO_ERROR;
+  if (QBlowmemory || buffer == nullptr || stream == nullptr) return stream_read_refused(count);
   if (stream->flags & QB_STREAM_PIPE) return pipe_read(stream->pipe, buffer, size, count);
   if (stream_in_memory(stream)) return stream_memory_read(buffer, size, count, stream);
-  if (!has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
+  if (!has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL) return stream_read_refused(count);
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
-  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
+  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return stream_read_refused(count);
   char* out = static_cast<char*>(buffer);
   uint64_t got = 0;
   while (got < wanted) {

@@ -168,7 +168,8 @@ TEST_P(StreamReading, ReadsFailWhileMemoryIsLow) {
   int status = -1;
   {
     LowMemory low;
-    read_bytes(s, 1, status);
+    // A refused read hands back no bytes.
+    EXPECT_EQ(read_bytes(s, 3, status), "");
     EXPECT_EQ(status, QB_IO_ERROR);
   }
   EXPECT_EQ(read_bytes(s, 1, status), "0");
@@ -650,7 +651,9 @@ TEST(MemoryStream, RefusesNullArgumentsAndLowMemory) {
   {
     LowMemory low;
     EXPECT_EQ(os_read_file(&c, 1, count, s), QB_IO_ERROR);
+    EXPECT_EQ(count, 0u);
   }
+  count = 1;
   EXPECT_EQ(os_read_file(&c, 1, count, s), QB_IO_NORMAL);
   EXPECT_EQ(c, 'a');
   os_close_file(s);

@@ -182,6 +182,56 @@ TEST_F(FileCommandsTest, ReadsSurviveTheAllocationSweep) {
   QBusemmap = true;
 }
 
+// A delimiter of several bytes is found at its first place, a carriage return also
+// standing for a line feed that begins it, over a mapped file as through the handle.
+TEST_F(FileCommandsTest, LongDelimitersEndAtTheirFirstPlace) {
+  const Case cases[] = {
+      {"until \"aab\"", "xaaab|"},
+      {"until \"ab\"", "xaaab|"},
+      {"until \"aabz\"", "xaaabyaabz|"},
+      {"until \"abab\"", "xaaabyaabz\r\ncd\nce|eof"},
+      {"until numToChar(10) & \"c\"", "xaaabyaabz\r\nc|"},
+      {"until numToChar(10) & numToChar(10)", "xaaabyaabz\r\n|"},
+      {"until numToChar(10) & \"y\"", "xaaabyaabz\r\ncd\nce|eof"},
+      {"until \"a\" & numToChar(10)", "xaaabyaabz\r\ncd\nce|eof"},
+      {"until \"aab\"\nread from file F until \"aab\"", "yaab|"},
+      {"until \"e\" & numToChar(10)", "xaaabyaabz\r\ncd\nce|eof"},
+  };
+  write_file("f", "xaaabyaabz\r\ncd\nce");
+  for (const bool mapped : {true, false}) {
+    QBusemmap = mapped;
+    for (const Case& c : cases) {
+      const std::string body = std::string("open file F for binary read\nread from file F ") + c.body +
+                               "\nput it into out";
+      EXPECT_EQ(run(body), c.expected) << c.body << (mapped ? " (mapped)" : "");
+      io_close_all_open_files();
+    }
+  }
+  QBusemmap = true;
+}
+
+// While memory is low the system reads nothing: every form of read gives an empty
+// text and its error, never bytes of its block that no read filled.
+TEST_F(FileCommandsTest, ReadsWhileMemoryIsLowGiveNoBytes) {
+  write_file("f", "one,two\nthree four five six");
+  const char* const forms[] = {
+      "for 20 chars", "for 3 uint1", "for 2 lines", "for 2 items", "for 2 words",
+      "until \"six\"", "until \",\"", "until empty",
+  };
+  for (const bool mapped : {true, false}) {
+    QBusemmap = mapped;
+    for (const char* form : forms) {
+      QBlowmemory = true;
+      const std::string got = run(std::string("open file F for binary read\nread from file F ") + form +
+                                  "\nput it into out");
+      QBlowmemory = false;
+      io_close_all_open_files();
+      EXPECT_EQ(got, "|error reading file") << form << (mapped ? " (mapped)" : "");
+    }
+  }
+  QBusemmap = true;
+}
+
 TEST_F(FileCommandsTest, TextModeTurnsLineEndsIntoLineFeeds) {
   write_file("f", std::string("a\rb\r\nc\0d", 8));
   EXPECT_EQ(run("open file F for read\nread from file F until empty\nput it into out"), "a\nb\nc d|eof");
