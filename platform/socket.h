@@ -28,7 +28,7 @@ bool socket_sys_connect(QBSocketHandle socket, uint32_t address, uint16_t port);
 // stream socket, listens with a backlog of 5.
 bool socket_sys_listen(QBSocketHandle socket, uint16_t port, bool datagram);
 // Takes a waiting connection: a new non-blocking socket and its peer's address; 0
-// when none could be taken.
+// when none could be taken, socket_sys_error then telling why (0: none was waiting).
 QBSocketHandle socket_sys_accept(QBSocketHandle socket, uint32_t& peer);
 void socket_sys_close(QBSocketHandle socket);
 

@@ -24,6 +24,9 @@ constexpr size_t kGrowSlack = 4096;
 constexpr size_t kMaxHostName = 255;
 // How long a waiting read or write sleeps between two looks.
 constexpr double kWaitStep = 0.25;
+// How long a listener whose accept failed rests at first, and at most.
+constexpr double kAcceptRestFirst = 0.1;
+constexpr double kAcceptRestMost = 2.0;
 
 void set_result(const char* text) {
   if (QBresult != nullptr) QBresult->setString(QBString::fromCString(text));
@@ -142,6 +145,46 @@ QBSocket::~QBSocket() {
   writes.reset();
   closeSystemSocket();
   engine_delete(buffer);
+  engine_delete(queued);
+}
+
+size_t QBSocket::heldLimit() const {
+  size_t limit = QB_SOCKET_HELD_LIMIT;
+  for (const QBSocketRead* r = reads.get(); r != nullptr; r = r->next.get()) {
+    if (r->count > limit) limit = r->count;
+  }
+  return limit;
+}
+
+bool QBSocket::wantsInput(double at) const {
+  if (listening) return datagram || at >= acceptResume;
+  return connected && !closePending && held < heldLimit();
+}
+
+bool QBSocket::makeRoomForDatagram(uint32_t bytes) {
+  if (queued == nullptr) {
+    queued = engine_alloc_array<QBQueuedDatagram>(QB_SOCKET_QUEUED_DATAGRAMS);
+    if (queued == nullptr) {
+      ++dropped;
+      return false;
+    }
+  }
+  // Entries whose message went out already only give their place back.
+  while (queuedCount != 0 &&
+         (queuedCount == QB_SOCKET_QUEUED_DATAGRAMS || queuedBytes + bytes > QB_SOCKET_QUEUED_DATAGRAM_BYTES)) {
+    const QBQueuedDatagram oldest = queued[queuedFirst];
+    queuedFirst = (queuedFirst + 1) % QB_SOCKET_QUEUED_DATAGRAMS;
+    --queuedCount;
+    queuedBytes -= oldest.bytes;
+    if (QBpending.cancelMessageId(oldest.id)) ++dropped;
+  }
+  return true;
+}
+
+void QBSocket::noteQueuedDatagram(uint32_t id, uint32_t bytes) {
+  queued[(queuedFirst + queuedCount) % QB_SOCKET_QUEUED_DATAGRAMS] = QBQueuedDatagram{id, bytes};
+  ++queuedCount;
+  queuedBytes += bytes;
 }
 
 bool QBSocket::hasPendingWork() const {
@@ -180,18 +223,19 @@ void QBSocket::closeSystemSocket() {
   writes.reset();
 }
 
-void QBSocket::post(QBPendingTarget* to, const char* text, const QBString* params, int count) {
-  if (to == nullptr || text == nullptr) return;
+uint32_t QBSocket::post(QBPendingTarget* to, const char* text, const QBString* params, int count) {
+  if (to == nullptr || text == nullptr) return 0;
   QBParameterList list;
   for (int i = 0; i < count; ++i) {
     QBParameter* param = bytes_parameter(params[i]);
-    if (param == nullptr) return;
+    if (param == nullptr) return 0;
     list.append(std::unique_ptr<QBParameter>(param));
   }
   char* copy = copy_text(text);
-  if (copy == nullptr) return;
-  QBpending.queueMessage(to, copy, now(), list.release());
+  if (copy == nullptr) return 0;
+  const uint32_t id = QBpending.queueMessage(to, copy, now(), list.release());
   messageSent = true;
+  return id;
 }
 
 void QBSocket::deliverReads() {
@@ -233,6 +277,14 @@ void QBSocket::readHandler() {
     acceptHandler();
     return;
   }
+  // A full buffer takes nothing until the script reads: the bytes wait in the system
+  // and the peer waits for room. A datagram is taken whole or not at all.
+  const size_t limit = heldLimit();
+  if (!listening && (held >= limit || (datagram && held != 0 && amount > limit - held))) {
+    deliverReads();
+    return;
+  }
+  if (!datagram && amount > limit - held) amount = limit - held;
   if (held > QB_MAX_ALLOCATION - amount - kGrowSlack) {
     setError("Out of memory");
     closeHandler();
@@ -254,20 +306,28 @@ void QBSocket::readHandler() {
     }
     if (listening) {
       // Each datagram goes to the listener's message with its sender, so that a reply
-      // can name it.
+      // can name it; the first after some were dropped also says how many.
+      const uint32_t bytes = static_cast<uint32_t>(n);
+      if (!makeRoomForDatagram(bytes)) return;
       char dotted[16];
       socket_sys_format_address(from, dotted, sizeof dotted);
       char sender[48];
       snprintf(sender, sizeof sender, "%s|%lld", dotted, static_cast<long long>(handle));
-      const QBString params[3] = {QBString::fromCString(sender), QBString(buffer + held, static_cast<uint32_t>(n)),
-                                  QBString::fromCString(name)};
-      post(object, message, params, 3);
+      char lost[16];
+      snprintf(lost, sizeof lost, "%u", static_cast<unsigned>(dropped));
+      const QBString params[4] = {QBString::fromCString(sender), QBString(buffer + held, bytes),
+                                  QBString::fromCString(name), QBString::fromCString(lost)};
+      const uint32_t id = post(object, message, params, dropped != 0 ? 4 : 3);
+      if (id != 0) {
+        noteQueuedDatagram(id, bytes);
+        dropped = 0;
+      }
       return;
     }
     // A datagram of an opened socket waits in the buffer for the script's reads.
     held += static_cast<size_t>(n);
   } else {
-    const int64_t n = socket_sys_recv(handle, buffer + held, capacity - held);
+    const int64_t n = socket_sys_recv(handle, buffer + held, (capacity < limit ? capacity : limit) - held);
     if (n == QB_SOCKET_FAILED) {
       failReading();
       return;
@@ -326,7 +386,25 @@ void QBSocket::writeHandler() {
 void QBSocket::acceptHandler() {
   uint32_t peer = 0;
   const QBSocketHandle taken = socket_sys_accept(handle, peer);
-  if (taken == 0) return;
+  if (taken == 0) {
+    const int failure = socket_sys_error();
+    if (failure == 0) return;
+    // The connection stays waiting (no descriptor was free, say): taking it again at
+    // once would fail again at once.
+    acceptRest = acceptRest == 0 ? kAcceptRestFirst : acceptRest * 2;
+    if (acceptRest > kAcceptRestMost) acceptRest = kAcceptRestMost;
+    acceptResume = now() + acceptRest;
+    if (!acceptFailed) {
+      acceptFailed = true;
+      char text[64];
+      snprintf(text, sizeof text, "Error %d on socket", failure);
+      const QBString params[2] = {QBString::fromCString(name), QBString::fromCString(text)};
+      post(object, "socketError", params, 2);
+    }
+    return;
+  }
+  acceptRest = 0;
+  acceptFailed = false;
   char dotted[16];
   socket_sys_format_address(peer, dotted, sizeof dotted);
   char text[48];
@@ -644,6 +722,7 @@ bool socket_poll(double seconds, int descriptor) {
     return handled;
   }
   size_t watched = 0;
+  const double at = now();
   for (uint16_t i = 0; i < count; ++i) {
     QBSocket* s = QBsockets[i];
     if (s->messageSent) {
@@ -652,10 +731,14 @@ bool socket_poll(double seconds, int descriptor) {
       seconds = 0;
     }
     if (s->handle == 0) continue;
+    // A resting listener is watched again once its rest is over.
+    if (s->listening && !s->datagram && s->acceptResume > at && s->acceptResume - at < seconds) {
+      seconds = s->acceptResume - at;
+    }
     QBSocketWatch& w = watches[watched];
     w = QBSocketWatch{};
     w.socket = s->handle;
-    w.read = (s->connected && !s->closePending) || s->listening;
+    w.read = s->wantsInput(at);
     w.write = (!s->connected && !s->listening) || s->writes != nullptr;
     owners[watched++] = i;
   }

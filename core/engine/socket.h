@@ -48,6 +48,21 @@ struct QBSocketWrite : QBAllocated {
   std::unique_ptr<QBSocketWrite> next;  // owned: the next request
 };
 
+// What a peer can make the engine hold. A socket holds at most this many received
+// bytes (more when a read asks for more); beyond them it reads no more until the
+// script reads, and the peer waits.
+inline constexpr size_t QB_SOCKET_HELD_LIMIT = size_t{4} << 20;
+// Datagrams of a listener whose messages are still queued: past these the oldest is
+// dropped, and the next message counts the dropped ones.
+inline constexpr uint32_t QB_SOCKET_QUEUED_DATAGRAMS = 1024;
+inline constexpr uint64_t QB_SOCKET_QUEUED_DATAGRAM_BYTES = uint64_t{4} << 20;
+
+// A datagram message a listener queued, and its size.
+struct QBQueuedDatagram {
+  uint32_t id = 0;  // the pending queue's id of the message
+  uint32_t bytes = 0;
+};
+
 // What a read request can do with the bytes a socket holds.
 struct QBSocketReadCheck {
   bool complete = false;  // the request can be handed over now
@@ -99,6 +114,27 @@ class QBSocket : public QBAllocated {
   size_t held = 0;
   char* error = nullptr;     // owned: why the socket failed, or null
   QBSocketHandle handle = 0; // 0 once closed
+  // A listener whose accept failed rests until acceptResume, the rest doubling while
+  // it keeps failing; the script hears of the failure once until a connection is
+  // taken again.
+  double acceptResume = 0;
+  double acceptRest = 0;
+  bool acceptFailed = false;
+  // A datagram listener's queued messages, oldest first: an owned ring of
+  // QB_SOCKET_QUEUED_DATAGRAMS entries (made with the first datagram), the entries in
+  // use, their bytes, and the datagrams dropped since the last message.
+  QBQueuedDatagram* queued = nullptr;
+  uint32_t queuedFirst = 0;
+  uint32_t queuedCount = 0;
+  uint64_t queuedBytes = 0;
+  uint32_t dropped = 0;
+
+  // The most received bytes the socket holds: QB_SOCKET_HELD_LIMIT, or the count of
+  // a queued read that asks for more.
+  size_t heldLimit() const;
+  // Whether the next poll watches the socket for input (data, a connection, the
+  // peer's close) at `now`: not while its buffer is full or its accept rests.
+  bool wantsInput(double now) const;
 
   // Raises the buffer's capacity to at least `wanted`; false when that cannot be.
   bool growBuffer(size_t wanted);
@@ -107,12 +143,18 @@ class QBSocket : public QBAllocated {
   // Closes the system socket now, dropping the writes.
   void closeSystemSocket();
   // Posts the message to `to` with text parameters (bytes kept as they are); sets
-  // messageSent. Nothing without a receiver or a message.
-  void post(QBPendingTarget* to, const char* text, const QBString* params, int count);
+  // messageSent. Nothing without a receiver or a message. The message's id in the
+  // pending queue, 0 when none was queued.
+  uint32_t post(QBPendingTarget* to, const char* text, const QBString* params, int count);
   // Hands every request that can complete its bytes, by its message.
   void deliverReads();
   // A receive failed: the error text and the close handler.
   void failReading();
+  // A listener's datagram of `bytes` came: drops the oldest queued ones until it fits
+  // beside them; false when it cannot be kept (memory ran out), counted as dropped.
+  bool makeRoomForDatagram(uint32_t bytes);
+  // Notes the queued message of a datagram (room was made for it).
+  void noteQueuedDatagram(uint32_t id, uint32_t bytes);
 };
 
 // Opens a connection (or a datagram socket) to "host[:port][|id]". Null with the

@@ -100,7 +100,12 @@ QBSocketHandle socket_sys_accept(QBSocketHandle socket, uint32_t& peer) {
   const int fd = accept4(static_cast<int>(socket), reinterpret_cast<sockaddr*>(&from), &size,
                          SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) {
-    fail();
+    // A connection that went before it was taken leaves nothing to take either.
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
+      last_error = 0;
+    } else {
+      fail();
+    }
     return 0;
   }
   peer = from.sin_addr.s_addr;

@@ -118,7 +118,8 @@ QBSocketHandle socket_sys_accept(QBSocketHandle socket, uint32_t& peer) {
   int size = sizeof from;
   const SOCKET s = accept(as_socket(socket), reinterpret_cast<sockaddr*>(&from), &size);
   if (s == INVALID_SOCKET) {
-    fail();
+    // A connection that went before it was taken leaves nothing to take either.
+    if (fail() == WSAEWOULDBLOCK || last_error == WSAECONNRESET) last_error = 0;
     return 0;
   }
   if (!prepare_socket(s)) {

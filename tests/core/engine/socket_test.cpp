@@ -331,6 +331,89 @@ TEST_F(SocketTest, ListeningTwiceAtOnePortFails) {
   EXPECT_EQ(result().compare(0, 6, "Error "), 0) << result();
 }
 
+// A peer that sends without end fills the socket's buffer to its limit and then
+// waits: the engine reads no more until the script reads. A read that asks for more
+// than the limit still gets it all.
+TEST_F(SocketTest, AFloodingPeerIsHeldAtTheLimit) {
+  ASSERT_NE(listen("newConnection"), nullptr);
+  const QBSocketHandle peer = socket_sys_create(false);
+  ASSERT_NE(peer, 0);
+  uint32_t loopback = 0;
+  ASSERT_TRUE(socket_sys_parse_address("127.0.0.1", loopback));
+  ASSERT_TRUE(socket_sys_connect(peer, loopback, port_));
+  ASSERT_TRUE(pump([&] { return QBnsockets == 2; }));
+  QBSocket* accepted = QBsockets[1];
+  const std::string chunk(65536, 'x');
+  // Sends while the system takes bytes, serving the engine in between; the number of
+  // rounds in which the peer had to wait.
+  size_t sent = 0;
+  const auto flood = [&](size_t most) {
+    int stalled = 0;
+    for (int round = 0; round < 4000 && stalled < 40 && sent < most; ++round) {
+      const int64_t n = socket_sys_send(peer, chunk.data(), chunk.size());
+      if (n > 0) {
+        sent += static_cast<size_t>(n);
+        stalled = 0;
+      } else {
+        ++stalled;
+      }
+      socket_poll(0.002, -1);
+    }
+  };
+  flood(QB_SOCKET_HELD_LIMIT * 8);
+  EXPECT_EQ(accepted->held, QB_SOCKET_HELD_LIMIT);
+  EXPECT_GT(sent, QB_SOCKET_HELD_LIMIT);
+  EXPECT_LT(sent, QB_SOCKET_HELD_LIMIT * 8) << "the peer never had to wait";
+  // A read of more than the limit lets the buffer grow to its count.
+  const uint32_t count = static_cast<uint32_t>(QB_SOCKET_HELD_LIMIT + (QB_SOCKET_HELD_LIMIT >> 1));
+  QBExecPoint value;
+  socket_read(accepted, value, &server_, count, nullptr, "gotData");
+  flood(count + QB_SOCKET_HELD_LIMIT * 8);
+  ASSERT_TRUE(pump([&] { return server_.hasPrefix("gotData:"); }));
+  for (const std::string& line : server_.log) {
+    if (line.compare(0, 8, "gotData:") == 0) {
+      EXPECT_EQ(line.size(), 8 + strlen(accepted->name) + 1 + count);
+    }
+  }
+  EXPECT_LE(accepted->held, QB_SOCKET_HELD_LIMIT);
+  socket_sys_close(peer);
+}
+
+// Datagrams whose messages wait in the queue are bounded: the oldest go, and each
+// message queued after a drop counts the datagrams dropped for it.
+TEST_F(SocketTest, QueuedDatagramsDropTheOldest) {
+  QBSocket* listener = listen("gotDatagram", true);
+  ASSERT_NE(listener, nullptr);
+  const QBSocketHandle peer = socket_sys_create(true);
+  ASSERT_NE(peer, 0);
+  uint32_t loopback = 0;
+  ASSERT_TRUE(socket_sys_parse_address("127.0.0.1", loopback));
+  ASSERT_TRUE(socket_sys_connect(peer, loopback, port_));
+  const int total = static_cast<int>(QB_SOCKET_QUEUED_DATAGRAMS) + 100;
+  // In batches the system keeps whole; the poll takes them without delivering.
+  for (int sent = 0; sent < total;) {
+    for (int i = 0; i < 50 && sent < total; ++i, ++sent) {
+      const std::string text = "d" + std::to_string(sent);
+      ASSERT_EQ(socket_sys_send(peer, text.data(), text.size()), static_cast<int64_t>(text.size()));
+    }
+    for (int idle = 0; idle < 3;) idle = socket_poll(0.01, -1) ? 0 : idle + 1;
+  }
+  EXPECT_EQ(QBpending.count(), QB_SOCKET_QUEUED_DATAGRAMS);
+  drain();
+  ASSERT_EQ(server_.log.size(), QB_SOCKET_QUEUED_DATAGRAMS);
+  int dropped = 0;
+  for (size_t i = 0; i < server_.log.size(); ++i) {
+    const std::string& line = server_.log[i];
+    const std::string datagram = "|d" + std::to_string(100 + i) + "|" + listener->name;
+    const size_t at = line.find(datagram);
+    ASSERT_NE(at, std::string::npos) << line;
+    const std::string tail = line.substr(at + datagram.size());
+    if (!tail.empty()) dropped += std::stoi(tail.substr(1));
+  }
+  EXPECT_EQ(dropped, 100);
+  socket_sys_close(peer);
+}
+
 TEST(SocketReadCheck, Rules) {
   struct Case {
     const char* buffer;
