@@ -340,9 +340,8 @@ int QBFormat::eval(QBExecPoint& ep) {
   QBExecPoint format;
   format.settingsFrom(ep);
   if (!params_->eval(format) || !operand_own_text(format)) return fail();
-  const void* zero = format.length > 0 ? memchr(format.text, 0, format.length) : nullptr;
   const char* at = format.text;
-  const char* end = zero != nullptr ? static_cast<const char*>(zero) : format.text + format.length;
+  const char* end = format.text + format.length;
   QBByteBuilder out;
   QBExecPoint value;
   value.settingsFrom(ep);
@@ -402,9 +401,7 @@ int QBFormat::eval(QBExecPoint& ep) {
       case 's': {
         done = reader.nextValue() && operand_text(value);
         if (done) {
-          const void* nul = value.length > 0 ? memchr(value.text, 0, value.length) : nullptr;
-          uint64_t n = nul != nullptr ? static_cast<uint64_t>(static_cast<const char*>(nul) - value.text)
-                                      : value.length;
+          uint64_t n = value.length;
           if (d.hasPrecision && d.precision < n) n = d.precision;
           done = append_field(out, d, nullptr, 0, 0, value.text, n, false);
         }

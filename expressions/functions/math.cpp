@@ -12,6 +12,9 @@
 
 namespace {
 
+// The most places round takes either way: ten to that power is still a finite double.
+constexpr double kMostRoundingPlaces = 308;
+
 // These work in extended precision; only a result that is no number is an error.
 double abs_of(double x) { return std::fabs(x); }
 double atan_of(double x) { return static_cast<double>(std::atan2(static_cast<long double>(x), 1.0L)); }
@@ -146,6 +149,11 @@ int QBRounding::eval(QBExecPoint& ep) {
   if (places_ != nullptr) {
     double places;
     if (!evalReal(*places_, ep, places, QB_EE_ROUND_PARAM)) return 0;
+    // Past 308 places the multiplier is no finite number and the result none.
+    if (!(std::fabs(places) <= kMostRoundingPlaces)) {
+      QBexecerrors.addExec(QB_EE_ROUND_PARAM, line_, column_);
+      return 0;
+    }
     // The double just above 10: with exactly 10, round(1.005, 2) would give 1.
     multiplier = std::pow(10.000000000000002, places);
   }

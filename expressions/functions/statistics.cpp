@@ -214,6 +214,9 @@ int QBListStatistic::evalNumberList(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
     return 0;
   }
+  // A total past the largest number is an error, as for the operators (eval adds
+  // the function's error).
+  if (!std::isfinite(result)) return 0;
   set_number_result(ep, result);
   return 1;
 }

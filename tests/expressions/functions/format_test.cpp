@@ -69,7 +69,10 @@ TEST_F(FormatTest, Conversions) {
       {"format(\"%010.3g|%g|%.0g\", -0.0001234, 0, 0.5)", "-00.000123|0|0.5"},
       {"format(\"%s and %s\", \"this\", 12)", "this and 12"},
       {"format(\"%5s|%-5s|%.2s|%05s\", \"ab\", \"ab\", \"abc\", \"ab\")", "   ab|ab   |ab|   ab"},
-      {"format(\"[%s]\", \"ab\" & numToChar(0) & \"cd\")", "[ab]"},
+      // Zero bytes of the template and of a text stay.
+      {"format(\"[%s]\", \"ab\" & numToChar(0) & \"cd\")", std::string("[ab\0cd]", 7)},
+      {"format(\"[%.3s]\", \"ab\" & numToChar(0) & \"cd\")", std::string("[ab\0]", 5)},
+      {"format(\"a\" & numToChar(0) & \"%d\", 7)", std::string("a\0" "7", 3)},
       {"format(\"100%%\")", "100%"},
       {"format(\"plain\", 1, 2)", "plain"},
       {"format(\"\")", ""},

@@ -140,6 +140,12 @@ TEST_F(MathFunctionsTest, Rounding) {
       {"the round of 2.5", "3"},
       {"round(\"x\")", "error 515"},
       {"round(1, \"x\")", "error 515"},
+      // Ten to the places must be a finite number.
+      {"round(1.5, 308)", "1.5"},
+      {"round(1.5, -308)", "0"},
+      {"round(1.5, 309)", "error 515"},
+      {"round(1.5, -309)", "error 515"},
+      {"statround(0, 400)", "error 515"},
   });
 }
 
@@ -195,6 +201,11 @@ TEST_F(MathFunctionsTest, StatisticErrors) {
       {"median(\"a\")", "error 221,308"},
       {"min(\"2,-\")", "error 221,315"},
       {"stddev(1, \"\", \"q\")", "error 219,573"},
+      // A total past the largest number, as 1e308 * 10 is.
+      {"sum(1e308, 1e308)", "error 583"},
+      {"sum(\"1e308,1e308\")", "error 583"},
+      {"average(1e308, 1e308)", "error 36"},
+      {"median(1e308, 1e308)", "error 308"},
   });
 }
 
