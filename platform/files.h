@@ -39,6 +39,10 @@ bool os_set_current_folder(const char* path);
 // nothing. False only when memory ran out or the text grew past the 32-bit limit.
 bool os_list_files(bool files, bool detailed, QBByteBuilder& out);
 
+// Calls `each` with the name (no folder) of every file in `folder`, in the order the
+// folder gives them; a folder that cannot be read gives none.
+void os_each_file(const char* folder, void (*each)(const char* name, void* context), void* context);
+
 // Sets the file-creation mask and returns the one before.
 uint32_t os_set_umask(uint32_t mask);
 // Applies permission bits (0777 form): 0, or 2 on failure.

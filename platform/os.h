@@ -22,6 +22,8 @@ double os_seconds();
 void os_sync_time();
 
 uint32_t os_process_id();
+// True while a process of that id runs, whoever owns it.
+bool os_process_runs(uint32_t pid);
 // The machine stack the calling thread may use from this frame on, in bytes (the
 // main thread's stack limit where the system keeps one).
 uint64_t os_stack_room();

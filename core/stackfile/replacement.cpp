@@ -33,6 +33,62 @@ uint32_t permissions_from_mask(uint32_t mask) {
   return bits;
 }
 
+// The new files of earlier saves of one file: "NAME.PID-N.new" beside it.
+struct Leftovers {
+  const char* folder;  // the file's folder, "" for the current one
+  size_t folderLength;
+  const char* name;    // the file's own name
+  size_t nameLength;
+};
+
+// The process id of a new file of an earlier save of the file, or 0 when `entry` is
+// none.
+uint32_t leftover_process(const Leftovers& of, const char* entry) {
+  if (strncmp(entry, of.name, of.nameLength) != 0 || entry[of.nameLength] != '.') return 0;
+  const char* at = entry + of.nameLength + 1;
+  uint64_t pid = 0;
+  const char* digits = at;
+  for (; *at >= '0' && *at <= '9' && pid <= UINT32_MAX; ++at) pid = pid * 10 + static_cast<uint64_t>(*at - '0');
+  if (at == digits || *at != '-' || pid > UINT32_MAX) return 0;
+  const char* counter = ++at;
+  while (*at >= '0' && *at <= '9') ++at;
+  if (at == counter || strcmp(at, ".new") != 0) return 0;
+  return static_cast<uint32_t>(pid);
+}
+
+// Deletes a new file that a save of a process that no longer runs left behind (it
+// was killed before it could rename or delete it); those of running processes may be
+// saves under way.
+void remove_if_left_over(const char* entry, void* context) {
+  const Leftovers& of = *static_cast<const Leftovers*>(context);
+  const uint32_t pid = leftover_process(of, entry);
+  if (pid == 0 || pid == os_process_id() || os_process_runs(pid)) return;
+  const size_t n = strlen(entry);
+  char* path = static_cast<char*>(engine_malloc(of.folderLength + n + 1));
+  if (path == nullptr) return;
+  memcpy(path, of.folder, of.folderLength);
+  memcpy(path + of.folderLength, entry, n + 1);
+  os_delete_file(path);
+  engine_delete(path);
+}
+
+// Deletes what killed saves of the file `target` left beside it (a path with "/").
+void remove_leftovers(const char* target) {
+  const char* slash = strrchr(target, '/');
+  const size_t folder_length = slash != nullptr ? static_cast<size_t>(slash - target) + 1 : 0;
+  Leftovers of{target, folder_length, target + folder_length, strlen(target + folder_length)};
+  if (folder_length == 0) {
+    os_each_file(".", remove_if_left_over, &of);
+    return;
+  }
+  char* path = static_cast<char*>(engine_malloc(folder_length + 1));
+  if (path == nullptr) return;
+  memcpy(path, target, folder_length);
+  path[folder_length] = '\0';
+  os_each_file(path, remove_if_left_over, &of);
+  engine_delete(path);
+}
+
 }  // namespace
 
 QBFileReplacement::~QBFileReplacement() {
@@ -86,6 +142,7 @@ QBReplaceStatus QBFileReplacement::commit() {
   char* backup = copy_with_suffix(target_, "~");
   if (backup != nullptr && os_exists(backup, true)) os_delete_file(backup);
   engine_delete(backup);
+  remove_leftovers(target_);
   clear();
   return QB_REPLACE_OK;
 }

@@ -36,7 +36,8 @@ class QBFileReplacement {
   // Flushes and closes the new file; when both succeed it takes the old file's
   // permissions and owner (a file that did not exist gets those of a new file under
   // the file-creation mask, readable ones also executable), replaces it, and a "~"
-  // backup of the name left by an earlier save goes. Otherwise the replacement is
+  // backup of the name left by an earlier save goes, as do the new files of earlier
+  // saves whose process no longer runs (it was killed). Otherwise the replacement is
   // undone.
   QBReplaceStatus commit();
   // Closes and deletes the new file.

@@ -194,6 +194,22 @@ bool os_list_files(bool files, bool detailed, QBByteBuilder& out) {
   return ok;
 }
 
+void os_each_file(const char* folder, void (*each)(const char* name, void* context), void* context) {
+  if (folder == nullptr) return;
+  DIR* walk = opendir(folder);
+  if (walk == nullptr) return;
+  while (const dirent* read = readdir(walk)) {
+    bool file = read->d_type == DT_REG;
+    // Some file systems do not tell the kind in the entry.
+    if (read->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      file = fstatat(dirfd(walk), read->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+    }
+    if (file) each(read->d_name, context);
+  }
+  closedir(walk);
+}
+
 uint32_t os_set_umask(uint32_t mask) { return static_cast<uint32_t>(umask(static_cast<mode_t>(mask & 0777))); }
 
 int os_set_permissions(const char* path, uint32_t bits) {

@@ -1,4 +1,6 @@
 // The platform seam on Linux: time, the process id and advice on memory.
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <sys/mman.h>
@@ -46,6 +48,12 @@ double os_seconds() {
 }
 
 uint32_t os_process_id() { return static_cast<uint32_t>(getpid()); }
+
+bool os_process_runs(uint32_t pid) {
+  if (pid == 0 || pid > static_cast<uint32_t>(INT32_MAX)) return false;
+  // Signal 0 only asks: refused permission still means the process is there.
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 bool os_text_crlf() { return false; }
 

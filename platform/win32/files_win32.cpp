@@ -152,6 +152,26 @@ bool os_list_files(bool files, bool detailed, QBByteBuilder& out) {
   return ok;
 }
 
+void os_each_file(const char* folder, void (*each)(const char* name, void* context), void* context) {
+  if (folder == nullptr) return;
+  const size_t n = strlen(folder);
+  char* pattern = static_cast<char*>(engine_malloc(n + 3));
+  if (pattern == nullptr) return;
+  memcpy(pattern, folder, n);
+  memcpy(pattern + n, "/*", 3);
+  char* native = native_path(pattern);
+  engine_delete(pattern);
+  if (native == nullptr) return;
+  WIN32_FIND_DATAA found;
+  HANDLE walk = FindFirstFileA(native, &found);
+  engine_delete(native);
+  if (walk == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) each(found.cFileName, context);
+  } while (FindNextFileA(walk, &found) != 0);
+  FindClose(walk);
+}
+
 uint32_t os_set_umask(uint32_t mask) { return static_cast<uint32_t>(_umask(static_cast<int>(mask & 0777))); }
 
 int os_set_permissions(const char* path, uint32_t bits) {

@@ -62,6 +62,17 @@ double os_seconds() {
 
 uint32_t os_process_id() { return static_cast<uint32_t>(GetCurrentProcessId()); }
 
+bool os_process_runs(uint32_t pid) {
+  if (pid == 0) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  // A process the engine may not look at is there all the same.
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool runs = GetExitCodeProcess(process, &code) != 0 && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return runs;
+}
+
 bool os_text_crlf() { return true; }
 
 // Windows gives large pages only to memory made by VirtualAlloc in a process holding

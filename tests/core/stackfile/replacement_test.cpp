@@ -126,6 +126,23 @@ TEST_F(ReplacementTest, NothingButTheFileIsLeftInItsFolder) {
   EXPECT_EQ(entries, 1u);
 }
 
+// New files that killed saves left go with the next save; those of a process that
+// runs (this one) and names of other forms stay.
+TEST_F(ReplacementTest, ASaveDeletesTheNewFilesOfKilledSaves) {
+  const std::string target = write_file("s", "old");
+  const std::string running = "s." + std::to_string(os_process_id()) + "-1.new";
+  const char* const killed[] = {"s.4000000000-1.new", "s.4000000001-17.new"};
+  const char* const others[] = {"s.4000000000.new", "t.4000000000-1.new", "s.4000000000-1.new~", "s.x-1.new",
+                                "s.99999999999-1.new"};
+  for (const char* name : killed) write_file(name, "cut");
+  for (const char* name : others) write_file(name, "kept");
+  write_file(running.c_str(), "under way");
+  ASSERT_TRUE(replace(target, "new"));
+  for (const char* name : killed) EXPECT_FALSE(exists(path(name))) << name;
+  for (const char* name : others) EXPECT_TRUE(exists(path(name))) << name;
+  EXPECT_TRUE(exists(path(running.c_str())));
+}
+
 #ifndef _WIN32
 TEST_F(ReplacementTest, AFileSavedOverKeepsItsPermissions) {
   const std::string target = write_file("s", "old");

@@ -136,6 +136,9 @@ TEST_F(SaveInterruptedTest, AChildKilledAtRandomWhileSavingAlwaysLeavesAWholeFil
   EXPECT_TRUE(survived);
   // The kills came while the child was saving, not only before it started.
   EXPECT_GT(changed, 20);
+  // What the killed saves left beside the file goes with the next save.
+  ASSERT_TRUE(save_round(dispatch_, file_.c_str(), 1));
+  EXPECT_EQ(leftovers(), 0u);
 }
 
 TEST_F(SaveInterruptedTest, ASavePastTheFileSizeLimitFailsAndKeepsThePreviousFile) {
