@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   const int loop = engine_main_loop();
   const int32_t status = engine_shutdown(loop);
   // Output that never reached its reader is a failure whatever quit said.
-  const bool lost = fflush(stdout) != 0 || ferror(stdout) != 0;
+  const bool lost = fflush(stdout) != 0 || ferror(stdout) != 0 || QBstdoutlost;
   os_finish_end_request();
   const int code = static_cast<int>(status & 0xff);
   return lost && code == 0 ? 1 : code;

@@ -284,6 +284,8 @@ QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bo
     if (used != 0) status = put_bytes(bytes, static_cast<uint32_t>(used), stream, process);
     engine_delete(bytes);
   }
+  // Output that never reached its reader fails the program's exit status too.
+  if (status == QB_IO_ERROR && stream == QBstdout) QBstdoutlost = true;
   if (status != QB_IO_NORMAL || bad_piece) {
     set_io_result(kWriteError);
     written_ = false;

@@ -22,6 +22,7 @@ double QBsockettimeout = kStartSocketTimeout;
 int32_t QBexitcode = 0;
 bool QBusageasked = false;
 uint16_t QBwaitdepth = 0;
+bool QBstdoutlost = false;
 
 const char* QBdisplayname = nullptr;
 const char* QBgeometry = nullptr;
@@ -49,6 +50,7 @@ void reset_engine_globals() {
   QBexitcode = 0;
   QBusageasked = false;
   QBwaitdepth = 0;
+  QBstdoutlost = false;
   QBdisplayname = nullptr;
   QBgeometry = nullptr;
   QBinputfd = -1;

@@ -17,6 +17,7 @@ extern bool QBquit;               // the engine is to quit: ends the main loop a
 extern int32_t QBexitcode;        // the exit status of the process (quit sets it)
 extern bool QBusageasked;         // start-up printed the usage because "-h" asked for it
 extern uint16_t QBwaitdepth;      // waits of the pending queue running now, the outermost included
+extern bool QBstdoutlost;         // a write command's bytes never reached the standard output
 
 // The open sockets (core/engine/sockettable.h): an owned array of QBnsockets owned
 // sockets, in the order they were opened.

@@ -31,10 +31,16 @@ cmp -s expected out || { echo "under ulimit -f:"; cat out err; failed=1; }
 [ $status -eq 0 ] || { echo "under ulimit -f: exit status $status"; failed=1; }
 
 printf 'on startUp\n  put "hello"\nend startUp\n' > hello.qbs
+# The write command to standard output tells its script, and the exit status tells too.
+printf 'on startUp\n  write "hello" to stdout\n  write the result to stderr\nend startUp\n' > written.qbs
 if [ -w /dev/full ]; then
   "$qb" hello.qbs > /dev/full 2> err
   status=$?
   [ $status -ne 0 ] || { echo "output to a full device: exit status 0"; failed=1; }
+  "$qb" written.qbs > /dev/full 2> err
+  status=$?
+  [ $status -ne 0 ] || { echo "written to a full device: exit status 0"; failed=1; }
+  [ "$(cat err)" = "error writing file" ] || { echo "written to a full device:"; cat err; failed=1; }
 fi
 
 # Much output into a reader that reads nothing and goes.
