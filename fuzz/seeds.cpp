@@ -697,6 +697,16 @@ void button_record_seeds(const fs::path& root) {
   }
 }
 
+// Menu texts: cascades, separators, marks, mnemonics and accelerators, in several
+// modes and looks.
+void menu_text_seeds(const fs::path& root) {
+  Corpus corpus(root, "menu_text");
+  corpus.add(std::string("\x02" "File\n\tNew/n\n\tOpen/o\n\t-\n\t&Quit/q\nEdit\n\t(Undo"));
+  corpus.add(std::string("\x03!rOne\n!xTwo\n-\n!rThree\n(!cGrey"));
+  corpus.add(std::string("\x0c&Print\nR&&D\nand//or\nEnd/"));
+  corpus.add(std::string("\x01one\n(two\nthree"));
+}
+
 void html_seeds(const fs::path& root) {
   Corpus corpus(root, "html");
   const char* const texts[] = {
@@ -886,6 +896,7 @@ int main(int argc, char** argv) {
   group_record_seeds(root);
   field_record_seeds(root);
   button_record_seeds(root);
+  menu_text_seeds(root);
   html_seeds(root);
   card_record_seeds(root);
   script_seeds(root);

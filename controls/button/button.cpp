@@ -94,6 +94,9 @@ QBButton::QBButton(const QBButton& source, bool& ok)
 }
 
 QBButton::~QBButton() {
+  // A deleted button's menu goes with it, open or not.
+  closeMenu(true, true);
+  freeMenu(true);
   closeIcon();
   delete icons_;
   unregisterMnemonic();
@@ -343,7 +346,14 @@ void QBButton::close() {
     if (QBCard* card = currentCard()) card->clearDefaultButton(this);
   }
   unregisterMnemonic();
+  freeMenu(false);
   if (accelerator_key_ != 0) QBstacks.deleteAccelerator(this, getStack());
+}
+
+void QBButton::setRect(const QBRectangle& rect) {
+  rect_ = rect;
+  // A built menu is rebuilt at the new size.
+  freeMenu(false);
 }
 
 void QBButton::setDefault(bool on) {

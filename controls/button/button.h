@@ -17,6 +17,7 @@
 #include "objects/stack/stacklist.h"
 
 class QBCard;
+class QBStack;
 
 // Button bits of the flags word (the low three bits are the style).
 enum QBButtonFlag : uint32_t {
@@ -134,6 +135,7 @@ class QBButton : public QBControl, public QBShortcutTarget {
   bool mouseDown(uint16_t button) override;
   bool mouseUp(uint16_t button) override;
   int16_t focusBorderWidth() const override;
+  void setRect(const QBRectangle& rect) override;
   int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                   bool effective) override;
   int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
@@ -203,12 +205,34 @@ class QBButton : public QBControl, public QBShortcutTarget {
   // The number of lines of the menu text (a final line feed adds none).
   uint32_t menuLineCount() const;
 
+  // Menus (button_menu.cpp). findMenu makes sure the menu stack exists (built from the
+  // text, or the stack menuName names): true when there is one. openMenu shows it,
+  // closeMenu closes it (release: the menu gives up its focus; disarm: the button
+  // disarms), freeMenu lets it go (a built one only with a text or when forced).
+  bool findMenu();
+  bool openMenu(bool grab);
+  void closeMenu(bool release, bool disarm) override;
+  void freeMenu(bool force);
+  // Delivers a choice: "menuPick" with the text, or, for an item of a cascade, its
+  // path queued for the top menu button.
+  void sendMenuPick(const QBString& text);
+  QBStack* getMenuStack() const { return menu_stack_; }
+
   // The key-symbol names: the code of a name (0 when it names none), the name of a
   // code (null when none).
   static uint32_t keysymOfName(const QBString& name);
   static const char* nameOfKeysym(uint32_t key);
 
  private:
+  // One cascade level while a text menu is built.
+  struct MenuLevel {
+    QBButton* parent = nullptr;   // borrowed: level 0 the menu button, else the cascade item
+    QBListNode* items = nullptr;  // owned ring of item buttons until the level's stack takes it
+    uint16_t family = 1;
+    int32_t width = 0;
+    int32_t parentWidth = 0;  // the room the parent's name needs beside its arrow
+  };
+
   struct Icons : QBAllocated {
     QBControl* shown = nullptr;  // borrowed: the image shown, a user of it while set
     uint32_t ids[QB_ICON_SLOTS] = {0, 0, 0, 0, 0};
@@ -261,6 +285,18 @@ class QBButton : public QBControl, public QBShortcutTarget {
   // A release's hilite change under the browse tool (autoHilite, families, arming).
   void releaseHilite(bool inside);
 
+  // Menus (button_menu.cpp).
+  bool buildItemMenu();
+  bool finishLevel(MenuLevel& level, bool check_items);
+  void deliverChoice(char* chosen, uint32_t number, uint16_t button, bool from_keys);
+  void chooseFromMenu(uint16_t button);
+  void menuMove(int16_t x, int16_t y);
+  bool menuRelease(uint16_t button);
+  bool menuKey(const char* text, uint32_t key);
+  // A press on the tab row at x: true when it picked another tab.
+  bool pressTab(int16_t x);
+  bool isMenuButton() const { return menu_name_ != nullptr || menu_stack_ != nullptr || style() == QB_BSTYLE_MENU; }
+
   // Drawing (button_draw.cpp). The tab row is the font's ascent + 8 high.
   int32_t tabRowHeight() const;
   bool hasOwnSlot(uint16_t slot) const;
@@ -275,6 +311,8 @@ class QBButton : public QBControl, public QBShortcutTarget {
   void drawMark(QBDrawContext& dc, const QBRectangle& box, int32_t cy);
 
   QBButtonHilite* hilites_ = nullptr;  // owned ring; the head is the record last used
+  QBStack* menu_stack_ = nullptr;      // owned when built from the text, else borrowed
+  bool owns_menu_ = false;
   Icons* icons_ = nullptr;             // owned; exists exactly when an id is not 0
   char* label_ = nullptr;              // owned
   char* menu_name_ = nullptr;          // owned
@@ -285,6 +323,7 @@ class QBButton : public QBControl, public QBShortcutTarget {
   uint16_t accelerator_key_ = 0;       // a character below 256, else a key symbol
   uint16_t label_width_ = 0;
   uint16_t family_ = 0;
+  uint8_t menu_depth_ = 0;             // the menu depth when this menu opened
   uint8_t menu_mouse_button_ = 1;
   uint8_t menu_mode_ = QB_MENU_NONE;
   uint8_t accelerator_modifiers_ = 0;  // 1 shift, 2 control, 4 alt

@@ -6,6 +6,8 @@
 
 #include "controls/button/button.h"
 #include "controls/button/globals.h"
+#include "controls/button/menustack.h"
+#include "core/base/memory.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
@@ -26,6 +28,9 @@ constexpr uint16_t kLookMacintosh = 4;
 constexpr uint32_t kKeySpace = 32;
 constexpr uint32_t kKeyReturn = 0xFF0D;
 constexpr uint32_t kKeyEnter = 0xFF8D;
+constexpr uint32_t kKeyRight = 0xFF53;
+constexpr uint32_t kKeyDown = 0xFF54;
+constexpr uint8_t kControlKey = 2;
 constexpr uint8_t kAlt = 4;
 constexpr double kActivateFlash = 0.2;
 
@@ -116,11 +121,28 @@ bool QBButton::mouseDown(uint16_t button) {
     return false;
   }
   state_ |= QB_BSTATE_PRESSED;
+  const bool menu_button = menu_mouse_button_ == 0 || button == menu_mouse_button_;
+  if ((state_ & QB_BSTATE_MENU_OPEN) != 0 && menu_button) {
+    menuMove(getMouseX(), getMouseY());
+    return true;
+  }
+  const uint16_t tool = currentTool();
+  if (isMenuButton() && menu_button && (tool == QB_CTOOL_BROWSE || tool == QB_CTOOL_HELP)) {
+    QBObjectHandle self(this);
+    sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), number_text(digits, button));
+    if (self.get() == nullptr) return true;
+    if (isTabbed()) {
+      pressTab(getMouseX());
+    } else {
+      openMenu(true);
+    }
+    return true;
+  }
   if (button != 1) {
     sendMessageWithString(QBString("mouseDown", 9), number_text(digits, button));
     return true;
   }
-  switch (currentTool()) {
+  switch (tool) {
     case QB_CTOOL_BROWSE: {
       if ((flags_ & QB_BUTTON_AUTO_HILITE) != 0 || family_ != 0) {
         if (QBlookandfeel == kLookMotif || (flags_ & QB_BUTTON_SHOW_ICON) != 0 || !isCheckOrRadio()) {
@@ -163,6 +185,10 @@ bool QBButton::mouseMove(int16_t x, int16_t y) {
     return false;
   }
   if ((state_ & QB_STATE_MENU_OPEN) != 0) return QBControl::mouseMove(x, y);
+  if ((state_ & QB_BSTATE_MENU_OPEN) != 0) {
+    menuMove(x, y);
+    return true;
+  }
   if (tool == QB_CTOOL_BROWSE || tool == QB_CTOOL_HELP) {
     setMousePosition(x, y);
     const bool inside = util_point_in_rect(rect_, x, y);
@@ -266,6 +292,9 @@ void QBButton::releaseHilite(bool inside) {
 
 bool QBButton::mouseUp(uint16_t button) {
   if ((state_ & QB_STATE_MENU_OPEN) != 0) return QBControl::mouseUp(button);
+  if ((state_ & QB_BSTATE_MENU_OPEN) != 0 && (button == 0 || menu_mouse_button_ == 0 || button == menu_mouse_button_)) {
+    return menuRelease(button);
+  }
   char digits[8];
   if ((state_ & (QB_BSTATE_PRESSED | QB_BSTATE_ARMED)) == 0) {
     reopenIcon();
@@ -318,6 +347,16 @@ bool QBButton::mouseUp(uint16_t button) {
 
 bool QBButton::keyDown(const char* text, uint32_t key) {
   if ((state_ & QB_STATE_NO_MESSAGES) == 0 && QBObject::keyDown(text, key)) return true;
+  if ((state_ & QB_BSTATE_MENU_OPEN) != 0) return menuKey(text, key);
+  if ((state_ & QB_STATE_FOCUSED) != 0 && isMenuButton() && !isTabbed()) {
+    const bool opens = (key == kKeyDown && menu_mode_ != QB_MENU_CASCADE) ||
+                       ((menu_mode_ == QB_MENU_OPTION || menu_mode_ == QB_MENU_CASCADE) &&
+                        (key == kKeySpace || key == kKeyReturn || key == kKeyRight || key == kKeyEnter));
+    if (opens) {
+      if (findMenu()) openMenu(true);
+      return true;
+    }
+  }
   if ((QBmodifierstate & kAlt) != 0) return false;
   const bool framed = (state_ & (QB_BSTATE_ARMED | QB_BSTATE_DEFAULT_FRAME)) != 0;
   if (key == kKeySpace || ((key == kKeyReturn || key == kKeyEnter) && framed)) {
@@ -328,9 +367,21 @@ bool QBButton::keyDown(const char* text, uint32_t key) {
 }
 
 void QBButton::activate(bool radioGroup, uint32_t key) {
-  (void)key;
   if ((flags_ & QB_FLAG_DISABLED) != 0) return;
   QBObjectHandle self(this);
+  if (findMenu()) {
+    if ((QBmodifierstate & kAlt) != 0) {
+      char digits[8];
+      sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), number_text(digits, menu_mouse_button_));
+      if (self.get() != nullptr) openMenu(true);
+    } else if ((QBmodifierstate & kControlKey) != 0 && menu_stack_ != nullptr) {
+      const unsigned char c = key < 256 ? static_cast<unsigned char>(key) : 0;
+      char* path = menu_accelerator_path(*menu_stack_, c >= 'A' && c <= 'Z' ? c + 32u : key);
+      if (path != nullptr) sendMessageWithString(QBString("menuPick", 8), QBString::fromCString(path));
+      engine_delete(path);
+    }
+    return;
+  }
   if ((flags_ & QB_BUTTON_AUTO_HILITE) != 0) {
     if (style() == QB_BSTYLE_RADIO) {
       setCardHilite(0, 1);

@@ -549,6 +549,7 @@ int QBButton::setIcon(QBIconSlot slot, const QBString& text) {
 
 int QBButton::setTextProperty(const QBString& text) {
   if (same_text(text_, text)) return 1;
+  freeMenu(false);
   if (!replaceText(text_, text)) return 0;
   setFlag(text_ != nullptr, QB_BUTTON_HAS_TEXT);
   menu_history_ = 1;
@@ -653,12 +654,15 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         if (!number(n, QB_EE_MENULINES_NOT_A_NUMBER)) return 0;
         menu_lines_ = n;
         flags_ |= QB_BUTTON_HAS_MENU_LINES;
+        freeMenu(false);
         return 1;
       }
       case kMenuMode:
+        freeMenu(true);
         setMenuModeWord(text());
         break;
       case kMenuName:
+        freeMenu(false);
         return replaceText(menu_name_, text()) ? 1 : 0;
       case kAcceleratorText:
         if (!replaceText(accelerator_text_, text())) return 0;
@@ -715,6 +719,7 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         const int result = QBControl::setProperty(part, property, value, name, index, effective);
         if (result == 0) return 0;
         reopenIcon();
+        freeMenu(false);
               if (isOpen()) redraw(rect_, false);
         return result;
       }

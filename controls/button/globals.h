@@ -13,5 +13,12 @@ extern uint8_t QBbuttontracking;
 // ever found).
 extern QBIconServices* QBiconservices;
 
+// Menus open now; the pointer position (in the window of the button) and the time
+// (seconds) when the last menu opened.
+extern uint8_t QBmenudepth;
+extern int16_t QBmenuopenx;
+extern int16_t QBmenuopeny;
+extern double QBmenuopentime;
+
 // Puts the button layer's state back as at start-up (engine reset in tests).
 void reset_button_globals();

@@ -1,0 +1,309 @@
+// Button menus: the menu text syntax, the item stacks built from it with their
+// families and cascades, choosing with the keys, the cascade path of a pick, the
+// accelerator path, the option menu placed on its chosen item, and tabbed buttons.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls/button/button.h"
+#include "controls/button/globals.h"
+#include "controls/button/menustack.h"
+#include "controls/button/menutext.h"
+#include "core/base/memory.h"
+#include "core/display/globals.h"
+#include "core/engine/pending.h"
+#include "core/values/execpoint.h"
+#include "objects/base/objref.h"
+#include "platform/os.h"
+#include "support/stack_commands.h"
+
+namespace {
+
+enum : uint16_t {
+  kStyle = 360,
+  kHilite = 370,
+  kMenuHistory = 381,
+  kMenuMode = 383,
+  kLabel = 395,
+  kFamily = 397,
+  kText = 461,
+};
+
+constexpr uint32_t kKeyReturn = 0xFF0D;
+constexpr uint32_t kKeyDown = 0xFF54;
+constexpr uint32_t kKeyEscape = 0xFF1B;
+
+std::string get(QBObject& object, uint16_t property) {
+  QBExecPoint ep;
+  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), 1);
+  if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
+  return text_of(ep.getString());
+}
+
+int set(QBObject& object, uint16_t property, const std::string& text) {
+  QBExecPoint ep;
+  ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
+  return object.setProperty(0, property, ep, QBString(), QBString(), false);
+}
+
+struct Parsed {
+  std::string name;
+  QBMenuLine line;
+};
+
+Parsed parse(const std::string& text, uint8_t mode) {
+  Parsed parsed;
+  std::string buffer(text.size() + 1, '\0');
+  menu_parse_line(text.data(), static_cast<uint32_t>(text.size()), mode, parsed.line, buffer.data());
+  parsed.name = buffer.substr(0, parsed.line.nameLength);
+  return parsed;
+}
+
+// The item buttons of a menu stack, in order.
+std::vector<QBButton*> items_of(QBStack* stack) {
+  std::vector<QBButton*> items;
+  QBCard* card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+  if (card == nullptr || card->getChildren() == nullptr) return items;
+  QBObjref* ref = card->getChildren();
+  do {
+    items.push_back(dynamic_cast<QBButton*>(ref->getControl()));
+    ref = qb_next(ref);
+  } while (ref != card->getChildren());
+  return items;
+}
+
+TEST(MenuText, LinesReadTheirMarkersAsThePartSays) {
+  const struct {
+    const char* text;
+    uint8_t mode;
+    const char* name;
+    uint32_t level;
+    bool separator;
+    bool disabled;
+    QBMenuMark mark;
+    uint32_t mnemonic;
+    char accelerator;
+  } cases[] = {
+      {"Open/o", QB_MENU_PULLDOWN, "Open", 0, false, false, QBMenuMark::none, 0, 'o'},
+      {"Open/o", QB_MENU_POPUP, "Open/o", 0, false, false, QBMenuMark::none, 0, 0},
+      {"and//or", QB_MENU_PULLDOWN, "and/or", 0, false, false, QBMenuMark::none, 0, 0},
+      {"End/", QB_MENU_PULLDOWN, "End/", 0, false, false, QBMenuMark::none, 0, 0},
+      {"&Print", QB_MENU_PULLDOWN, "Print", 0, false, false, QBMenuMark::none, 1, 0},
+      {"Save &As", QB_MENU_POPUP, "Save As", 0, false, false, QBMenuMark::none, 6, 0},
+      {"R&&D", QB_MENU_PULLDOWN, "R&D", 0, false, false, QBMenuMark::none, 0, 0},
+      {"&Print", QB_MENU_OPTION, "&Print", 0, false, false, QBMenuMark::none, 0, 0},
+      {"/x&Quit", QB_MENU_PULLDOWN, "Quit", 0, false, false, QBMenuMark::none, 1, 'x'},
+      {"!cChecked", QB_MENU_PULLDOWN, "Checked", 0, false, false, QBMenuMark::checked, 0, 0},
+      {"(!cGrey", QB_MENU_PULLDOWN, "Grey", 0, false, true, QBMenuMark::checked, 0, 0},
+      {"!nPlain", QB_MENU_PULLDOWN, "Plain", 0, false, false, QBMenuMark::unchecked, 0, 0},
+      {"!rOn", QB_MENU_PULLDOWN, "On", 0, false, false, QBMenuMark::radio_on, 0, 0},
+      {"!xOff", QB_MENU_PULLDOWN, "Off", 0, false, false, QBMenuMark::radio_off, 0, 0},
+      {"(Disabled", QB_MENU_PULLDOWN, "Disabled", 0, false, true, QBMenuMark::none, 0, 0},
+      {"-", QB_MENU_PULLDOWN, "-", 0, true, false, QBMenuMark::none, 0, 0},
+      {"(-", QB_MENU_PULLDOWN, "(-", 0, true, false, QBMenuMark::none, 0, 0},
+      {"\t\tDeep", QB_MENU_PULLDOWN, "Deep", 2, false, false, QBMenuMark::none, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.text, c.mode);
+    EXPECT_EQ(p.name, c.name) << c.text;
+    EXPECT_EQ(p.line.level, c.level) << c.text;
+    EXPECT_EQ(p.line.separator, c.separator) << c.text;
+    EXPECT_EQ(p.line.disabled, c.disabled) << c.text;
+    EXPECT_EQ(p.line.mark, c.mark) << c.text;
+    EXPECT_EQ(p.line.mnemonic, c.mnemonic) << c.text;
+    EXPECT_EQ(p.line.accelerator, c.accelerator) << c.text;
+  }
+  EXPECT_TRUE(menu_has_marks("a\n\t(!cb", 7));
+  EXPECT_FALSE(menu_has_marks("a\nb!", 4));
+}
+
+class ButtonMenuTest : public ThreeCardStackFixture {
+ protected:
+  void SetUp() override {
+    ThreeCardStackFixture::SetUp();
+    saved_look_ = QBlookandfeel;
+    QBlookandfeel = 5;
+    stack_->setRect(QBRectangle{100, 100, 300, 200});
+    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  }
+  void TearDown() override {
+    QBlookandfeel = saved_look_;
+    QBmodifierstate = 0;
+    QBexecerrors.clear();
+    ThreeCardStackFixture::TearDown();
+  }
+  QBButton* addMenu(const char* name, const char* mode, const char* text) {
+    auto* button = new QBButton;
+    button->setName(name);
+    button->setId(stack_->newObjectId());
+    button->setRect(QBRectangle{10, 10, 80, 20});
+    EXPECT_EQ(set(*button, kStyle, "menu"), 1);
+    EXPECT_EQ(set(*button, kMenuMode, mode), 1);
+    EXPECT_EQ(set(*button, kText, text), 1);
+    stack_->addControl(button);
+    c1_->addControl(button);
+    button->open();
+    return button;
+  }
+  static void deliverPending() {
+    double now = os_seconds() + 1;
+    double next = now + 1000;
+    QBpending.dispatchPending(now, next, true);
+  }
+
+  uint16_t saved_look_ = 5;
+};
+
+TEST_F(ButtonMenuTest, RadioItemsBetweenSeparatorsFormOneFamily) {
+  QBButton* button = addMenu("m", "pulldown", "!rOne\n!xTwo\n-\n!rThree");
+  ASSERT_TRUE(button->findMenu());
+  const std::vector<QBButton*> items = items_of(button->getMenuStack());
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(get(*items[0], kStyle), "radiobutton");
+  EXPECT_EQ(get(*items[0], kFamily), "1");
+  EXPECT_EQ(get(*items[1], kFamily), "1");
+  EXPECT_EQ(get(*items[3], kFamily), "2");
+  EXPECT_EQ(get(*items[0], kHilite), "true");
+  EXPECT_EQ(get(*items[1], kHilite), "false");
+  EXPECT_EQ(get(*items[3], kHilite), "true");
+  EXPECT_EQ(items[2]->getRect().height, 2);
+  // The marks make check-box items of the others.
+  QBButton* checks = addMenu("c", "pulldown", "!cOn\nplain");
+  ASSERT_TRUE(checks->findMenu());
+  EXPECT_EQ(get(*items_of(checks->getMenuStack())[1], kStyle), "checkbox");
+}
+
+TEST_F(ButtonMenuTest, APulldownItemWithASlashRegistersItsAccelerator) {
+  QBButton* edit = addMenu("Edit", "pulldown", "Edit\n\tCopy/c\n\tPaste/V");
+  ASSERT_TRUE(edit->findMenu());
+  const std::vector<QBButton*> top = items_of(edit->getMenuStack());
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(get(*top[0], kMenuMode), "cascade");
+  const std::vector<QBButton*> inner = items_of(top[0]->getMenuStack());
+  ASSERT_EQ(inner.size(), 2u);
+  EXPECT_EQ(get(*inner[0], 385), "Ctrl+c");
+  EXPECT_EQ(get(*inner[1], 386), "v");
+  char* path = menu_accelerator_path(*edit->getMenuStack(), 'c');
+  ASSERT_NE(path, nullptr);
+  EXPECT_STREQ(path, "Edit|Copy");
+  engine_delete(path);
+  EXPECT_EQ(menu_accelerator_path(*edit->getMenuStack(), 'q'), nullptr);
+  // Control with the key picks the item through its path.
+  edit->setScript("on menuPick p\nglobal gPick\nput p into gPick\nend menuPick");
+  QBmodifierstate = 2;
+  edit->activate(false, 'v');
+  EXPECT_EQ(globalValue("gPick"), "Edit|Paste");
+}
+
+TEST_F(ButtonMenuTest, ChoosingInACascadeQueuesItsPathForTheTopButton) {
+  QBButton* file = addMenu("file", "pulldown", "File\n\tNew\n\tOpen");
+  file->setScript("on menuPick p\nglobal gPick\nput p into gPick\nend menuPick");
+  ASSERT_TRUE(file->findMenu());
+  QBButton* cascade = items_of(file->getMenuStack())[0];
+  ASSERT_EQ(cascade->getName(), std::string("File"));
+  // The cascade item delivers the pick its submenu made.
+  ASSERT_EQ(items_of(cascade->getMenuStack()).size(), 2u);
+  cascade->sendMenuPick(QBString::fromCString("Open"));
+  // Not sent at once: queued.
+  EXPECT_EQ(globalValue("gPick"), "<none>");
+  deliverPending();
+  EXPECT_EQ(globalValue("gPick"), "File|Open");
+}
+
+TEST_F(ButtonMenuTest, TheKeysOpenAMenuMoveThroughItAndChoose) {
+  QBButton* menu = addMenu("m", "popup", "alpha\nbeta\n(gamma");
+  menu->setScript("on menuPick p\nglobal gPick\nput p into gPick\nend menuPick");
+  c1_->setFocus(menu);
+  ASSERT_TRUE(menu->keyDown("", kKeyDown));
+  ASSERT_TRUE((menu->getState() & QB_BSTATE_MENU_OPEN) != 0);
+  EXPECT_TRUE(menu->getMenuStack()->isOpen());
+  EXPECT_TRUE(menu->keyDown("", kKeyDown));
+  // The disabled item takes no focus: the focus wraps to the first.
+  EXPECT_TRUE(menu->keyDown("", kKeyDown));
+  EXPECT_TRUE(menu->keyDown("", kKeyDown));
+  EXPECT_TRUE(menu->keyDown("\r", kKeyReturn));
+  EXPECT_EQ(menu->getState() & QB_BSTATE_MENU_OPEN, 0u);
+  EXPECT_FALSE(menu->getMenuStack()->isOpen());
+  EXPECT_EQ(globalValue("gPick"), "beta");
+  EXPECT_EQ(get(*menu, kMenuHistory), "2");
+  // Escape closes without a pick.
+  ASSERT_TRUE(menu->keyDown("", kKeyDown));
+  EXPECT_TRUE(menu->keyDown("", kKeyEscape));
+  EXPECT_EQ(menu->getState() & QB_BSTATE_MENU_OPEN, 0u);
+  EXPECT_EQ(QBmenudepth, 0);
+}
+
+TEST_F(ButtonMenuTest, AnOptionMenuTakesThePickAsItsLabelAndOpensOnItsChoice) {
+  QBButton* option = addMenu("o", "option", "one\ntwo\nthree\nfour");
+  ASSERT_EQ(set(*option, kMenuHistory, "3"), 1);
+  EXPECT_EQ(get(*option, kLabel), "three");
+  c1_->setFocus(option);
+  ASSERT_TRUE(option->keyDown("\r", kKeyReturn));
+  QBStack* menu = option->getMenuStack();
+  ASSERT_NE(menu, nullptr);
+  // Item 3's middle lies on the button's middle.
+  const std::vector<QBButton*> items = items_of(menu);
+  ASSERT_EQ(items.size(), 4u);
+  const int32_t middle = menu->getRect().y + items[2]->getRect().y + items[2]->getRect().height / 2;
+  EXPECT_EQ(middle, stack_->getRect().y + option->getRect().y + option->getRect().height / 2);
+  EXPECT_TRUE(option->keyDown("", kKeyDown));
+  EXPECT_TRUE(option->keyDown("\r", kKeyReturn));
+  EXPECT_EQ(get(*option, kLabel), "two");
+}
+
+TEST_F(ButtonMenuTest, ADisabledItemIsNoChoice) {
+  QBButton* menu = addMenu("m", "popup", "(off");
+  ASSERT_TRUE(menu->findMenu());
+  QBButton* item = items_of(menu->getMenuStack())[0];
+  item->setState(true, QB_BSTATE_ARMED);
+  char* text = nullptr;
+  uint32_t number = 0;
+  menu_choice(*menu->getMenuStack(), 1, text, number);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(number, 0u);
+}
+
+TEST_F(ButtonMenuTest, TabsPickedByAClickSendBothLines) {
+  // Each tab is its text's width and 8 pixels on either side, from the left + 2.
+  QBButton* tabs = addMenu("t", "tabbed", "one\n(two\nthree");
+  auto width = [&](const char* text) {
+    return static_cast<int16_t>(QBscreen->textWidth(tabs->getFont(), text, static_cast<uint32_t>(strlen(text))) + 16);
+  };
+  const auto first = static_cast<int16_t>(10 + 2 + width("one") / 2);
+  const auto second = static_cast<int16_t>(10 + 2 + width("one") + width("two") / 2);
+  const auto third = static_cast<int16_t>(10 + 2 + width("one") + width("two") + width("three") / 2);
+  tabs->setScript(
+      "on mouseDown\nglobal gDowns\nadd 1 to gDowns\nend mouseDown\n"
+      "on menuPick n, o\nglobal gPick\nput n & \"|\" & o into gPick\nend menuPick");
+  const struct {
+    int16_t x;
+    const char* pick;
+    const char* history;
+  } clicks[] = {{third, "three|one", "3"}, {third, "three|one", "3"}, {second, "three|one", "3"},
+                {first, "one|three", "1"}};
+  for (const auto& c : clicks) {
+    QBbuttonstate = 1;
+    tabs->mouseMove(c.x, 14);
+    tabs->mouseDown(1);
+    QBbuttonstate = 0;
+    tabs->mouseUp(1);
+    EXPECT_EQ(globalValue("gPick"), c.pick) << c.x;
+    EXPECT_EQ(get(*tabs, kMenuHistory), c.history) << c.x;
+  }
+  EXPECT_EQ(globalValue("gDowns"), "4");
+}
+
+TEST_F(ButtonMenuTest, AHandlerThatChangesTheTextWhileTheMenuClosesIsSafe) {
+  QBButton* menu = addMenu("m", "popup", "only");
+  menu->setScript("on menuPick\nset the text of me to \"x\" & return & \"y\"\nend menuPick");
+  c1_->setFocus(menu);
+  ASSERT_TRUE(menu->keyDown("", kKeyDown));
+  ASSERT_TRUE(menu->keyDown("\r", kKeyReturn));
+  EXPECT_EQ(get(*menu, kText), "x\ny");
+  ASSERT_TRUE(menu->findMenu());
+  EXPECT_EQ(items_of(menu->getMenuStack()).size(), 2u);
+}
+
+}  // namespace
