@@ -81,7 +81,8 @@ int QBArithmeticCommand::parseDestination(QBScriptPoint& sp) {
     QBparseerrors.addParse(kRules[mode_].destinationParse, sp);
     return 0;
   }
-  variable_ = container_->wholeVariable();
+  variable_ = container_->takeWholeVariable();
+  if (variable_ != nullptr) container_.reset();
   return 1;
 }
 

@@ -37,7 +37,8 @@ class QBArithmeticCommand : public QBStatement {
   QBExecStatus fail(QBExecError code);
 
   std::unique_ptr<QBExpression> amount_;
+  // The destination: a chunk, or a whole variable or element kept without its chunk.
   std::unique_ptr<QBChunk> container_;
-  QBVarRef* variable_ = nullptr;  // borrowed from container_: a variable or element, or null
+  std::unique_ptr<QBVarRef> variable_;
   Mode mode_;
 };

@@ -63,7 +63,8 @@ int QBPut::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_PUT_DESTINATION, sp);
     return 0;
   }
-  destination_ = container_->wholeVariable();
+  destination_ = container_->takeWholeVariable();
+  if (destination_ != nullptr) container_.reset();
   return 1;
 }
 
@@ -82,7 +83,7 @@ QBExecStatus QBPut::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_PUT_VALUE, line_, column_);
     return QB_EXEC_ERROR;
   }
-  if (container_ == nullptr) return putMessageBox(ep);
+  if (container_ == nullptr && destination_ == nullptr) return putMessageBox(ep);
   int stored;
   if (destination_ == nullptr) {
     stored = container_->setText(ep, preposition_);

@@ -42,7 +42,9 @@ class QBPut : public QBStatement {
   QBExecStatus putMessageBox(QBExecPoint& ep);
 
   std::unique_ptr<QBExpression> value_;
-  std::unique_ptr<QBChunk> container_;  // null: the message box
-  QBVarRef* destination_ = nullptr;     // borrowed from container_: a whole variable, or null
+  // The destination: a chunk, or a whole variable kept without its chunk; neither for
+  // the message box.
+  std::unique_ptr<QBChunk> container_;
+  std::unique_ptr<QBVarRef> destination_;
   uint16_t preposition_ = kInto;
 };

@@ -1,5 +1,10 @@
 #include "core/values/scratchpoint.h"
 
+bool QBScratchPoint::make() {
+  point_ = new QBExecPoint;
+  return point_ != nullptr;
+}
+
 void QBScratchLease::useOwn(const QBExecPoint& from) {
   scratch_ = nullptr;
   point_ = new (static_cast<void*>(own_)) QBExecPoint;

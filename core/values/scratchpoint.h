@@ -1,7 +1,10 @@
 // QBScratchPoint: the second exec point of an operator node, which it keeps between
 // evaluations. An operator evaluates its right operand beside the left value, in an
 // exec point with the same settings; keeping that exec point in the node means its
-// buffer is made once instead of at every evaluation. QBScratchLease is one use of it.
+// buffer is made once instead of at every evaluation. The exec point is made at the
+// node's first evaluation, so that the many nodes of a long script that never run,
+// or run once, hold a pointer rather than a whole exec point. QBScratchLease is one
+// use of it.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +16,15 @@ class QBScratchPoint : public QBAllocated {
   QBScratchPoint() = default;
   QBScratchPoint(const QBScratchPoint&) = delete;
   QBScratchPoint& operator=(const QBScratchPoint&) = delete;
+  ~QBScratchPoint() { delete point_; }
 
  private:
   friend class QBScratchLease;
 
-  QBExecPoint point_;
+  // Makes the exec point; false when memory ran out.
+  bool make();
+
+  QBExecPoint* point_ = nullptr;  // owned: made by the first lease
   bool busy_ = false;  // a lease holds point_
 };
 
@@ -31,13 +38,14 @@ class QBScratchLease {
  public:
   // Inline: every operator evaluation takes one.
   QBScratchLease(QBScratchPoint& scratch, const QBExecPoint& from) {
-    if (scratch.busy_) {
+    // Without memory for the node's exec point the lease works in its own.
+    if (scratch.busy_ || (scratch.point_ == nullptr && !scratch.make())) {
       useOwn(from);
       return;
     }
     scratch.busy_ = true;
     scratch_ = &scratch;
-    point_ = &scratch.point_;
+    point_ = scratch.point_;
     point_->reuseFrom(from);
   }
   ~QBScratchLease() {

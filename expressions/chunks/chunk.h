@@ -132,6 +132,11 @@ class QBChunk : public QBExpression {
   QBVarRef* wholeVariable() const {
     return source_kind_ == QB_CHUNK_SOURCE_VARIABLE && !hasTextTerms() ? destination_.get() : nullptr;
   }
+  // Hands over the variable of a whole-variable destination (wholeVariable), so that
+  // a statement can keep it without the chunk; null, the chunk unchanged, otherwise.
+  std::unique_ptr<QBVarRef> takeWholeVariable() {
+    return wholeVariable() != nullptr ? std::move(destination_) : nullptr;
+  }
 
  private:
   // Parse steps (chunk_parse.cpp), each 1 or 0 after a parse error.
