@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "controls/graphic/graphic.h"
 #include "controls/scrollbar/scrollbar.h"
 #include "controls/text/carddata.h"
 #include "controls/text/paragraph.h"
@@ -346,4 +347,5 @@ int QBField::save(QBStream* stream) {
 void controls_connect_readers() {
   QBControl::setReader(QB_TAG_FIELD, QBField::read);
   QBControl::setReader(QB_TAG_SCROLLBAR, QBScrollbar::read);
+  graphics_connect_readers();
 }

@@ -555,7 +555,7 @@ enum QBExecError : uint16_t {
   QB_EE_CLONE_OBJECT = 106,  // clone: the object cannot be resolved
   QB_EE_CLOSE_NAME = 107,  // close: the name cannot be evaluated
   QB_EE_CLOSE_NOT_A_STACK = 108,  // close: the object is not a stack
-  QB_EE_CALLBACK_FAILED = 109,  // a callback of the engine failed
+  QB_EE_SELECTED_COLOR = 109,  // selectedColor: the value is not a colour
   QB_EE_COMPACT_STACK = 110,  // compact: the stack cannot be resolved
   QB_EE_COMPACT_NOT_A_STACK = 111,  // compact: the object is not a stack
   QB_EE_COMPOUND_PERIODS = 112,  // compound: the periods are not a number

@@ -9,8 +9,8 @@
 
 namespace {
 
-// Black: the selection handles, the brush and the pen.
-constexpr QBColor kStartSelectionColor{0, 0, 0, 0, QB_COLOR_ALL, 0};
+// Black: the brush and the pen.
+constexpr QBColor kStartInkColor{0, 0, 0, 0, QB_COLOR_ALL, 0};
 
 void reset_text(char*& text, std::nullptr_t) {
   engine_delete(text);
@@ -20,7 +20,7 @@ void reset_text(char*& text, std::nullptr_t) {
 void reset_ink(QBPaintInk& ink) {
   QBPatternlist::release(ink.pixmap);
   reset_text(ink.colorname, nullptr);
-  ink.color = kStartSelectionColor;
+  ink.color = kStartInkColor;
   ink.pattern = QB_START_PAINT_PATTERN;
 }
 
@@ -77,8 +77,6 @@ char* QBftpproxy = nullptr;
 uint16_t QBftpproxyport = 80;
 char* QBaccentcolorname = nullptr;
 char* QBhilitecolorname = nullptr;
-QBColor QBselectioncolor = kStartSelectionColor;
-char* QBselectioncolorname = nullptr;
 bool QBfilled = false;
 bool QBmultiple = false;
 uint16_t QBmultispace = 1;
@@ -91,8 +89,8 @@ uint16_t QBarcangle = 360;
 uint16_t QBroundradius = 15;
 uint8_t* QBdashes = nullptr;
 uint16_t QBndashes = 0;
-QBPaintInk QBbrushink{kStartSelectionColor, nullptr, QB_START_PAINT_PATTERN, nullptr};
-QBPaintInk QBpenink{kStartSelectionColor, nullptr, QB_START_PAINT_PATTERN, nullptr};
+QBPaintInk QBbrushink{kStartInkColor, nullptr, QB_START_PAINT_PATTERN, nullptr};
+QBPaintInk QBpenink{kStartInkColor, nullptr, QB_START_PAINT_PATTERN, nullptr};
 uint16_t QBjpegquality = 100;
 uint16_t QBpaintcompression = 6;
 double QBrecordrate = 22.05;
@@ -158,8 +156,6 @@ void reset_expression_globals() {
   QBftpproxyport = 80;
   reset_text(QBaccentcolorname, nullptr);
   reset_text(QBhilitecolorname, nullptr);
-  QBselectioncolor = kStartSelectionColor;
-  reset_text(QBselectioncolorname, nullptr);
   QBfilled = false;
   QBmultiple = false;
   QBmultispace = 1;

@@ -77,8 +77,6 @@ extern uint16_t QBftpproxyport;
 // Colours that are set by name or by value; the name is owned, null when none.
 extern char* QBaccentcolorname;
 extern char* QBhilitecolorname;
-extern QBColor QBselectioncolor;      // selectionHandleColor
-extern char* QBselectioncolorname;
 
 // Painting.
 extern bool QBfilled;

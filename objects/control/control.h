@@ -201,6 +201,17 @@ class QBControl : public QBObject {
   void sendNew();
   // Draws the control clipped to its part of the dirty rectangle.
   void drawClipped(QBDrawContext& dc, const QBRectangle& dirty);
+  // Drawing every control shares (control_drawing.cpp). The eight selection handles
+  // in selectionHandleColor, stippled for lockLoc; none while the drag command runs.
+  void drawHandles(QBDrawContext& dc) const;
+  // The focus border: `width` nested rectangles inward from `rect` in the focus
+  // colour (one pixel further in for the Macintosh looks); none in the Windows 95
+  // look or with showFocusBorder false.
+  void drawFocusBorder(QBDrawContext& dc, const QBRectangle& rect, uint16_t width) const;
+  // A control in a group lets the group recompute its rectangle from its children
+  // (redrawn with `open`); true when the group's rectangle changed, false outside a
+  // group.
+  bool updateGroupRect(bool open);
 
   bool isMovable() const { return (flags_ & QB_FLAG_LOCK_LOC) == 0; }
 

@@ -1,10 +1,21 @@
 #include "objects/control/globals.h"
 
+#include "core/base/memory.h"
+
+namespace {
+
+// Black.
+constexpr QBColor kStartSelectionColor{0, 0, 0, 0, QB_COLOR_ALL, 0};
+
+}  // namespace
+
 QBControl* QBmouseovercontrol = nullptr;
 int16_t QBgraboffsetx = 0;
 int16_t QBgraboffsety = 0;
 bool QBcentered = false;
 bool QBscripteddrag = false;
+QBColor QBselectioncolor = kStartSelectionColor;
+char* QBselectioncolorname = nullptr;
 QBGroup* QBmenubar = nullptr;
 QBGroup* QBdefaultmenubar = nullptr;
 bool QBselectgroupedcontrols = false;
@@ -18,6 +29,9 @@ void reset_control_globals() {
   QBgraboffsety = 0;
   QBcentered = false;
   QBscripteddrag = false;
+  QBselectioncolor = kStartSelectionColor;
+  engine_delete(QBselectioncolorname);
+  QBselectioncolorname = nullptr;
   QBmenubar = nullptr;
   QBdefaultmenubar = nullptr;
   QBselectgroupedcontrols = false;

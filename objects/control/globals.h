@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/graphics/color.h"
+
 class QBControl;
 class QBControlServices;
 class QBGroup;
@@ -19,6 +21,10 @@ extern int16_t QBgraboffsetx;
 extern int16_t QBgraboffsety;
 extern bool QBcentered;      // centered: resizing keeps the centre where it is
 extern bool QBscripteddrag;  // the drag command runs: no selection handles are drawn
+// selectionHandleColor: what the handles of selected controls are filled with, and
+// the name it was set by (owned, null when none).
+extern QBColor QBselectioncolor;
+extern char* QBselectioncolorname;
 
 // Groups.
 extern QBGroup* QBmenubar;         // borrowed: the group shown as the menu bar of the active stack

@@ -1,0 +1,383 @@
+// The graphic's properties: numbers give error 232 and booleans error 351, leaving
+// the graphic as it was; a set that can move the points' rectangle refits it, and an
+// open graphic redraws what it covered before and after.
+#include <algorithm>
+#include <cstring>
+
+#include "controls/graphic/graphic.h"
+#include "core/base/error.h"
+#include "core/base/errorcodes.h"
+#include "core/base/globals.h"
+#include "core/base/growarray.h"
+#include "core/base/memory.h"
+#include "core/base/qbstring.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "objects/base/object_properties.h"
+
+namespace {
+
+enum GraphicProperty : uint16_t {
+  kPenWidth = 116,
+  kPenHeight = 117,
+  kOpaque = 198,
+  kFilled = 218,
+  kLineSize = 221,
+  kPolySides = 228,
+  kRoundEnds = 231,
+  kAngle = 344,
+  kStyle = 360,
+  kShowName = 379,
+  kLabel = 395,
+  kDontResize = 419,
+  kPoints = 420,
+  kRelativePoints = 421,
+  kStartAngle = 422,
+  kArcAngle = 423,
+  kRoundRadius = 424,
+  kArrowSize = 425,
+  kMarkerDrawn = 426,
+  kMarkerFilled = 427,
+  kMarkerLineSize = 428,
+  kMarkerPoints = 429,
+  kDashes = 430,
+  kStartArrow = 431,
+  kEndArrow = 432,
+  kText = 461,
+};
+
+constexpr QBExecError kBadNumber = QB_EE_BAD_NUMBERS;
+constexpr QBExecError kBadBoolean = QB_EE_NOT_A_BOOLEAN;
+constexpr uint8_t kMaxDash = 255;
+
+struct StyleName {
+  const char* word;
+  uint32_t style;
+};
+constexpr StyleName kStyleNames[] = {
+    {"rectangle", QB_GRAPHIC_RECTANGLE}, {"roundrect", QB_GRAPHIC_ROUNDRECT}, {"polygon", QB_GRAPHIC_POLYGON},
+    {"curve", QB_GRAPHIC_CURVE},         {"oval", QB_GRAPHIC_OVAL},           {"regular", QB_GRAPHIC_REGULAR},
+    {"line", QB_GRAPHIC_LINE},
+};
+
+bool setText(QBExecPoint& ep, const char* text) { return ep.copyString(text, static_cast<uint32_t>(strlen(text))); }
+
+int answerBoolean(QBExecPoint& ep, bool on) { return setText(ep, on ? "true" : "false") ? 1 : 0; }
+
+// An angle taken mod 360 into 0..359.
+int16_t normalisedAngle(int32_t degrees) {
+  int32_t angle = degrees % 360;
+  if (angle < 0) angle += 360;
+  return static_cast<int16_t>(angle);
+}
+
+bool sameRect(const QBRectangle& a, const QBRectangle& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// Points texts of more lines holding something than a point list can count.
+bool tooManyPoints(const QBString& text) {
+  uint64_t lines = 0;
+  bool filled = false;
+  for (uint32_t i = 0; i < text.length; ++i) {
+    if (text.sptr[i] == '\n') {
+      if (filled) ++lines;
+      filled = false;
+    } else {
+      filled = true;
+    }
+  }
+  if (filled) ++lines;
+  return lines > UINT16_MAX;
+}
+
+// Appends the first point to a list whose last point differs; false when memory ran out.
+bool closeRing(QBPoint*& points, uint16_t& count) {
+  if (count < 2 || count == UINT16_MAX) return true;
+  const QBPoint first = points[0];
+  const QBPoint last = points[count - 1];
+  if (first.x == last.x && first.y == last.y) return true;
+  if (!util_grow_array(points, count, uint32_t{count} + 1)) return false;
+  points[count++] = first;
+  return true;
+}
+
+}  // namespace
+
+int QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) {
+  switch (property) {
+    case kPenWidth:
+    case kPenHeight:
+    case kLineSize: ep.setInt(line_size_); return 1;
+    case kOpaque:
+    case kFilled: return answerBoolean(ep, (flags_ & QB_FLAG_OPAQUE) != 0);
+    case kPolySides: ep.setInt(poly_sides_); return 1;
+    case kRoundEnds: return answerBoolean(ep, (flags_ & QB_GRAPHIC_ROUND_ENDS) != 0);
+    case kAngle: ep.setInt(getStyle() == QB_GRAPHIC_OVAL ? start_angle_ : angle_); return 1;
+    case kStyle: {
+      const uint32_t style = getStyle();
+      if (style == QB_GRAPHIC_RECTANGLE && line_size_ == 0 && (flags_ & QB_GRAPHIC_SHOW_NAME) != 0) {
+        return setText(ep, "text") ? 1 : 0;
+      }
+      for (const StyleName& name : kStyleNames) {
+        if (name.style == style) return setText(ep, name.word) ? 1 : 0;
+      }
+      ep.clear();
+      return 1;
+    }
+    case kShowName: return answerBoolean(ep, (flags_ & QB_GRAPHIC_SHOW_NAME) != 0);
+    case kLabel:
+    case kText: {
+      const char* text = label_ != nullptr ? label_ : (effective && name_ != nullptr ? name_ : "");
+      return setText(ep, text) ? 1 : 0;
+    }
+    case kDontResize: return answerBoolean(ep, (flags_ & QB_GRAPHIC_DONT_RESIZE) != 0);
+    case kPoints: return util_format_points(points_, point_count_, ep) ? 1 : 0;
+    case kRelativePoints: {
+      if (point_count_ == 0) {
+        ep.clear();
+        return 1;
+      }
+      QBOwnedBlock<QBPoint> relative(engine_alloc_array<QBPoint>(point_count_));
+      if (relative == nullptr) return 0;
+      memcpy(relative.get(), points_, sizeof(QBPoint) * point_count_);
+      const QBRectangle origin = pointsRectFromRect(rect_);
+      util_translate_points(relative.get(), point_count_, -int32_t{origin.x}, -int32_t{origin.y});
+      return util_format_points(relative.get(), point_count_, ep) ? 1 : 0;
+    }
+    case kStartAngle: ep.setInt(start_angle_); return 1;
+    case kArcAngle: ep.setInt(arc_angle_); return 1;
+    case kRoundRadius: ep.setInt(round_radius_); return 1;
+    case kArrowSize: ep.setInt(arrow_size_); return 1;
+    case kMarkerDrawn: return answerBoolean(ep, (flags_ & QB_GRAPHIC_MARKER_DRAWN) != 0);
+    case kMarkerFilled: return answerBoolean(ep, (flags_ & QB_GRAPHIC_MARKER_FILLED) != 0);
+    case kMarkerLineSize: ep.setInt(marker_line_size_); return 1;
+    case kMarkerPoints: return util_format_points(marker_points_, marker_count_, ep) ? 1 : 0;
+    case kDashes: {
+      ep.clear();
+      for (uint16_t i = 0; i < dash_count_; ++i) {
+        if (!ep.appendUInt16(dashes_[i], QB_SEPARATOR_COMMA, i == 0)) return 0;
+      }
+      return 1;
+    }
+    case kStartArrow: return answerBoolean(ep, (flags_ & QB_GRAPHIC_START_ARROW) != 0);
+    case kEndArrow: return answerBoolean(ep, (flags_ & QB_GRAPHIC_END_ARROW) != 0);
+    default: return QBControl::getProperty(part, property, ep, index, effective);
+  }
+}
+
+int QBGraphic::setBooleanFlag(QBExecPoint& value, uint32_t mask) {
+  bool on = false;
+  if (!value.getBoolean(on, 0, 0, kBadBoolean)) return 0;
+  if (((flags_ & mask) != 0) == on) return -1;
+  setFlag(on, mask);
+  return 1;
+}
+
+int QBGraphic::setPointsText(const QBString& text, bool relative) {
+  if (tooManyPoints(text)) {
+    QBexecerrors.add(kBadNumber, 0, 0, QBString());
+    return 0;
+  }
+  const QBRectangle origin = pointsRectFromRect(rect_);
+  dropNormalised();
+  // A text that does not parse keeps what the parser made of it.
+  util_parse_points(points_, point_count_, text);
+  point_capacity_ = point_count_;
+  if (relative) util_translate_points(points_, point_count_, origin.x, origin.y);
+  if ((flags_ & QB_FLAG_OPAQUE) != 0 && !closePolygon()) return 0;
+  return 1;
+}
+
+int QBGraphic::setMarkerPointsText(const QBString& text) {
+  if (text.length == 0) {
+    flags_ &= ~uint32_t{QB_GRAPHIC_MARKER_DRAWN};
+    return 1;
+  }
+  if (tooManyPoints(text)) {
+    QBexecerrors.add(kBadNumber, 0, 0, QBString());
+    return 0;
+  }
+  util_parse_points(marker_points_, marker_count_, text);
+  flags_ |= QB_GRAPHIC_MARKER_DRAWN;
+  if ((flags_ & QB_GRAPHIC_MARKER_FILLED) != 0 && !closeRing(marker_points_, marker_count_)) return 0;
+  return 1;
+}
+
+int QBGraphic::setDashesText(const QBString& text) {
+  uint8_t lengths[256];
+  uint32_t count = 0;
+  bool solid = false;
+  const char* cursor = text.sptr;
+  uint32_t remaining = text.length;
+  while (remaining > 0) {
+    bool ok = false;
+    const int32_t length = util_strtol(cursor, remaining, ',', ok, false, false);
+    if (!ok || length > kMaxDash || count == sizeof lengths) {
+      QBexecerrors.add(kBadNumber, 0, 0, text);
+      return 0;
+    }
+    // A length below one pixel leaves no dashes to draw: the line is solid.
+    if (length < 1) solid = true;
+    lengths[count++] = static_cast<uint8_t>(length < 0 ? 0 : length);
+  }
+  if (solid) count = 0;
+  uint8_t* copy = nullptr;
+  if (count != 0) {
+    copy = engine_alloc_array<uint8_t>(count);
+    if (copy == nullptr) return 0;
+    memcpy(copy, lengths, count);
+  }
+  engine_delete(dashes_);
+  dashes_ = copy;
+  dash_count_ = static_cast<uint16_t>(count);
+  setFlag(count != 0, QB_GRAPHIC_DASHES);
+  return 1;
+}
+
+int QBGraphic::setStyleWord(const QBString& word) {
+  flags_ &= ~QB_GRAPHIC_STYLE_MASK;
+  uint32_t style = QB_GRAPHIC_RECTANGLE;
+  if (util_equal_nocase(word, "arc"_qb)) {
+    style = QB_GRAPHIC_OVAL;
+    arc_angle_ = 90;
+  } else if (util_equal_nocase(word, "text"_qb)) {
+    line_size_ = 0;
+    flags_ |= QB_GRAPHIC_SHOW_NAME;
+  } else {
+    for (const StyleName& name : kStyleNames) {
+      if (util_equal_nocase(word, QBString::fromCString(name.word))) style = name.style;
+    }
+  }
+  flags_ |= style;
+  dropRegular();
+  return 1;
+}
+
+int QBGraphic::setLabelText(const QBString& text) {
+  if (label_ != nullptr && strlen(label_) == text.length && memcmp(label_, text.sptr, text.length) == 0) return -1;
+  if (label_ == nullptr && text.length == 0) return -1;
+  char* copy = nullptr;
+  if (text.length != 0) {
+    copy = util_clone_text(text);
+    if (copy == nullptr) return 0;
+  }
+  engine_delete(label_);
+  label_ = copy;
+  setFlag(label_ != nullptr, QB_GRAPHIC_LABEL);
+  return 1;
+}
+
+int QBGraphic::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) {
+  const QBRectangle old = rect_;
+  bool refit = false;
+  int status = 1;
+  auto number16 = [&](uint16_t& field) {
+    uint16_t v = 0;
+    if (!value.getUInt16(v, 0, 0, kBadNumber)) return 0;
+    field = v;
+    return 1;
+  };
+  auto number32 = [&](int32_t& v) { return value.getInt32(v, 0, 0, kBadNumber) ? 1 : 0; };
+  auto text = [&]() {
+    if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBString();
+    return value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
+  };
+  switch (property) {
+    case kPenWidth:
+    case kPenHeight:
+    case kLineSize:
+      status = number16(line_size_);
+      refit = true;
+      dropRegular();
+      break;
+    case kOpaque:
+    case kFilled:
+      status = setBooleanFlag(value, QB_FLAG_OPAQUE);
+      if (status == 1 && (flags_ & QB_FLAG_OPAQUE) != 0 && !closePolygon()) return 0;
+      refit = true;
+      break;
+    case kPolySides: {
+      int32_t sides = 0;
+      status = number32(sides);
+      if (status == 1) poly_sides_ = static_cast<uint16_t>(std::clamp<int32_t>(sides, 3, QB_GRAPHIC_MAX_SIDES));
+      dropRegular();
+      break;
+    }
+    case kRoundEnds: status = setBooleanFlag(value, QB_GRAPHIC_ROUND_ENDS); break;
+    case kAngle:
+    case kStartAngle: {
+      int32_t degrees = 0;
+      status = number32(degrees);
+      if (status != 1) break;
+      if (property == kStartAngle || getStyle() == QB_GRAPHIC_OVAL) {
+        start_angle_ = normalisedAngle(degrees);
+      } else {
+        angle_ = normalisedAngle(degrees);
+      }
+      dropRegular();
+      break;
+    }
+    case kArcAngle: {
+      int32_t degrees = 0;
+      status = number32(degrees);
+      if (status == 1) arc_angle_ = static_cast<int16_t>(std::clamp<int32_t>(degrees, 0, 360));
+      break;
+    }
+    case kStyle:
+      status = setStyleWord(text());
+      refit = hasPointStyle();
+      break;
+    case kShowName: status = setBooleanFlag(value, QB_GRAPHIC_SHOW_NAME); break;
+    case kLabel:
+    case kText: status = setLabelText(text()); break;
+    case kDontResize: status = setBooleanFlag(value, QB_GRAPHIC_DONT_RESIZE); break;
+    case kPoints:
+    case kRelativePoints:
+      status = setPointsText(text(), property == kRelativePoints);
+      refit = true;
+      break;
+    case kRoundRadius: status = number16(round_radius_); break;
+    case kArrowSize:
+      status = number16(arrow_size_);
+      refit = true;
+      break;
+    case kMarkerDrawn:
+      status = setBooleanFlag(value, QB_GRAPHIC_MARKER_DRAWN);
+      refit = true;
+      break;
+    case kMarkerFilled:
+      status = setBooleanFlag(value, QB_GRAPHIC_MARKER_FILLED);
+      if (status == 1 && (flags_ & QB_GRAPHIC_MARKER_FILLED) != 0 && !closeRing(marker_points_, marker_count_)) {
+        return 0;
+      }
+      break;
+    case kMarkerLineSize:
+      status = number16(marker_line_size_);
+      refit = true;
+      break;
+    case kMarkerPoints:
+      status = setMarkerPointsText(text());
+      refit = true;
+      break;
+    case kDashes: status = setDashesText(text()); break;
+    case kStartArrow:
+      status = setBooleanFlag(value, QB_GRAPHIC_START_ARROW);
+      refit = true;
+      break;
+    case kEndArrow:
+      status = setBooleanFlag(value, QB_GRAPHIC_END_ARROW);
+      refit = true;
+      break;
+    default: return QBControl::setProperty(part, property, value, name, index, effective);
+  }
+  if (status == 0) return 0;
+  // A boolean or label left as it was draws nothing.
+  if (status < 0) return 1;
+  if (refit) fitRectToPoints();
+  if (!sameRect(old, rect_) && updateGroupRect(isOpen())) return 1;
+  if (isOpen()) redraw(util_union_rects(old, rect_), true);
+  return 1;
+}
