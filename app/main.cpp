@@ -9,6 +9,7 @@
 #include "core/engine/connect.h"
 #include "core/engine/globals.h"
 #include "core/engine/startup.h"
+#include "import/hypercard/hcimport.h"
 #include "media/image/connect.h"
 #include "objects/dispatch/engine_services.h"
 #include "objects/stack/stack_services.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   QBButton::connectReader();
   dispatch_connect_engine();
   media_connect_services();
+  hcimport_connect();
   os_watch_interrupt();
   os_watch_signals();
   QBmakescreen = make_raster_display;

@@ -320,6 +320,14 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
 
   // False makes the object deaf to messages; true undoes it.
   void allowMessages(bool on) { setState(!on, QB_STATE_NO_MESSAGES); }
+  void setAltId(uint16_t id) { alt_id_ = id; }
+  // Gives the object text attributes of its own: an entry of its stack's font table
+  // and a text height (0: from the size).
+  void setOwnFont(uint16_t index, uint16_t textHeight) {
+    font_index_ = index;
+    text_height_ = textHeight;
+    flags_ |= QB_FLAG_TEXT_ATTRIBUTES;
+  }
   void setFlag(bool on, uint32_t mask) { flags_ = on ? flags_ | mask : flags_ & ~mask; }
   void setState(bool on, uint32_t mask) { state_ = on ? state_ | mask : state_ & ~mask; }
   uint32_t getFlags() const { return flags_; }

@@ -28,6 +28,13 @@ struct QBExternalEntry {
   uint32_t reserved2;  // not read
 };
 
+// What the reader of another program's stacks made of a file: none of that program's,
+// a stack read from it (already listed among the main stacks), or one of its files
+// that could not be read.
+enum class QBForeignRead : uint8_t { kNotForeign, kRead, kFailed };
+// Such a reader: `name` is what the caller asked for; the stream is at its start.
+using QBForeignStackReader = QBForeignRead (*)(const char* name, QBStream* stream, QBStack*& stack);
+
 class QBDispatch : public QBObject, public QBStackLoader {
  public:
   // Named "dispatch", flags 0; reads the stack files that the stack lookups ask for
@@ -65,10 +72,13 @@ class QBDispatch : public QBObject, public QBStackLoader {
   // Reads the stack file open at `stream` (at its start) whose path is `path`; `name`
   // is what the caller asked for. The stack read joins the list of main stacks (the
   // home stack first) and is the answer; a stack of the same name that is open
-  // already is kept instead. A file that is not a stack is run as a script when no
-  // stack is loaded yet (the engine then runs without a user interface). A file
-  // that cannot be read whole leaves nothing behind.
+  // already is kept instead. A file that is not a stack is offered to the foreign
+  // reader; one it does not take is run as a script when no stack is loaded yet (the
+  // engine then runs without a user interface). A file that cannot be read whole
+  // leaves nothing behind.
   int readStackFile(const char* path, const char* name, QBStream* stream, QBStack*& stack);
+  // Installs the reader of other programs' stacks (null: none).
+  static void setForeignReader(QBForeignStackReader reader);
   // Finds the file (openStackFile), reads it and closes it.
   int loadStack(const char* name, QBStack*& stack);
   // loadStack for a stack lookup: the stack, or null.
@@ -107,9 +117,9 @@ class QBDispatch : public QBObject, public QBStackLoader {
   // text it returns into the result. 1, or 0 when a parameter failed or the host
   // left its error flag set.
   int callExternal(const QBExternalEntry& row, QBParameter* params);
-  // readStackFile for a file without the stack header: a script while nothing is
-  // loaded, else refused.
-  int readOtherFile(QBStream* stream, QBStack*& stack);
+  // readStackFile for a file without the stack header: a stack of another program,
+  // else a script while nothing is loaded, else refused.
+  int readOtherFile(const char* name, QBStream* stream, QBStack*& stack);
 
   char* start_folder_ = nullptr;    // owned
   char* program_folder_ = nullptr;  // owned

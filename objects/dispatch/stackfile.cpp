@@ -67,6 +67,9 @@ QBStack* listed_stack_named(const char* name) {
   return nullptr;
 }
 
+// The reader of other programs' stacks, installed by the layer that builds it.
+QBForeignStackReader foreign_reader = nullptr;
+
 // What stays of the reading of one file whatever way it ends: the key of a
 // protected stack and the Macintosh charset belong to that file only.
 class ReadScope {
@@ -103,8 +106,7 @@ int QBDispatch::readStackFile(const char* path, const char* name, QBStream* stre
     case QB_HEADER_OK:
       break;
     case QB_HEADER_NOT_STACK:
-      (void)name;  // a HyperCard stack would be imported under the name asked for
-      return readOtherFile(stream, stack);
+      return readOtherFile(name != nullptr ? name : path, stream, stack);
     case QB_HEADER_TRANSFER:
       return fail(kTransferDamage);
     case QB_HEADER_NEWER:
@@ -169,8 +171,17 @@ int QBDispatch::readStackFile(const char* path, const char* name, QBStream* stre
   return kStatusOk;
 }
 
-int QBDispatch::readOtherFile(QBStream* stream, QBStack*& stack) {
-  // A HyperCard stack would be imported here once the importer exists.
+void QBDispatch::setForeignReader(QBForeignStackReader reader) { foreign_reader = reader; }
+
+int QBDispatch::readOtherFile(const char* name, QBStream* stream, QBStack*& stack) {
+  if (foreign_reader != nullptr) {
+    if (os_seek_set(stream, 0) != QB_IO_NORMAL) return fail(kNotAStack);
+    switch (foreign_reader(name, stream, stack)) {
+      case QBForeignRead::kRead: return kStatusOk;
+      case QBForeignRead::kFailed: return fail(kNotAStack);
+      case QBForeignRead::kNotForeign: break;
+    }
+  }
   if (QBmainstacks != nullptr) return fail(kNotAStack);
   if (os_seek_set(stream, 0) != QB_IO_NORMAL) return fail(kNotAStack);
   QBExecPoint ep;

@@ -12,6 +12,7 @@
 #include "core/stackfile/globals.h"
 #include "core/values/globals.h"
 #include "expressions/base/globals.h"
+#include "import/hypercard/hcimport.h"
 #include "media/image/connect.h"
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"
@@ -40,4 +41,5 @@ void reset_engine_state() {
   media_connect_services();
   controls_connect_readers();
   QBButton::connectReader();
+  hcimport_connect();
 }

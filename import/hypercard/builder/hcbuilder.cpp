@@ -1,0 +1,454 @@
+#include "import/hypercard/builder/hcbuilder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "controls/field/field.h"
+#include "controls/scrollbar/scrollbar.h"
+#include "core/base/memory.h"
+#include "core/script/handlercall.h"
+#include "core/values/execpoint.h"
+#include "expressions/base/globals.h"
+#include "import/hypercard/reader/hcstack.h"
+#include "import/hypercard/reader/hctext.h"
+#include "media/formats/decoded_image.h"
+#include "media/image/image.h"
+#include "media/pixels/image_pixels.h"
+#include "objects/base/textstyle.h"
+#include "objects/control/group.h"
+#include "objects/stack/card.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "objects/stack/stack_properties.h"
+
+namespace {
+
+// Flags bytes of cards and backgrounds.
+constexpr uint8_t kHcDontSearch = 0x08;
+constexpr uint8_t kHcHidePicture = 0x20;
+constexpr uint8_t kHcCantDelete = 0x40;
+
+// Part flags: A is the byte at 5, B the byte at 14.
+constexpr uint8_t kHcHidden = 0x80;             // A
+constexpr uint8_t kHcLockText = 0x01;           // A
+constexpr uint8_t kHcAutoTab = 0x02;            // A
+constexpr uint8_t kHcNoFixedHeight = 0x04;      // A
+constexpr uint8_t kHcSharedText = 0x08;         // A
+constexpr uint8_t kHcFieldDontSearch = 0x10;    // A
+constexpr uint8_t kHcDontWrap = 0x20;           // A
+constexpr uint8_t kHcMultipleLines = 0x10;      // B
+constexpr uint8_t kHcWideMargins = 0x20;        // B
+constexpr uint8_t kHcShowLines = 0x40;          // B
+constexpr uint8_t kHcAutoSelect = 0x80;         // B
+constexpr uint16_t kHcOutline = 0x800;          // the raw text style word
+
+enum class QBHcFieldStyle : uint8_t { kTransparent = 0, kOpaque = 1, kRectangle = 2, kShadow = 4, kScrolling = 7 };
+constexpr uint8_t kHcAlignCenter = 1;
+constexpr uint8_t kHcAlignRight = 255;
+
+// What a field keeps of a new field's flags.
+constexpr uint32_t kFieldKeptFlags = 0xFFE23F18;
+
+constexpr char kStackFont[] = "helvetica";
+constexpr uint16_t kStackFontSize = 12;
+constexpr uint16_t kStackTextHeight = 16;
+
+// paintCompression's value for the engine's own run-length form.
+constexpr uint16_t kRunLengthForm = 6;
+
+constexpr char kIconGroup[] = "HC Icons";
+constexpr char kCursorGroup[] = "HC cursors";
+
+const char* last_part(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+template <class T>
+std::unique_ptr<T> from_template(const T* model) {
+  if (model == nullptr) return std::unique_ptr<T>(new T);
+  bool ok = true;
+  std::unique_ptr<T> made(new T(*model, ok));
+  if (made != nullptr && !ok) made.reset();
+  return made;
+}
+
+}  // namespace
+
+QBHcbuilder::QBHcbuilder(QBHcstack& source) : source_(source), log_(source.log), maxId_(source.maxId) {}
+
+QBHcbuilder::~QBHcbuilder() {
+  for (uint32_t i = 0; i < builtCount_; i++) engine_delete(built_[i].fields);
+  engine_delete(built_);
+  engine_delete(bitmaps_);
+  engine_delete(takenBitmaps_);
+}
+
+uint32_t QBHcbuilder::newId() { return ++maxId_; }
+
+std::unique_ptr<QBStack> QBHcbuilder::build(const char* fileName) {
+  std::unique_ptr<QBStack> stack = from_template(QBtemplatestack);
+  if (stack == nullptr || !buildStack(*stack, fileName)) return nullptr;
+  // Pictures by id, for the cards and backgrounds to find theirs.
+  bitmapCount_ = source_.bitmaps.count();
+  if (bitmapCount_ != 0) {
+    bitmaps_ = engine_alloc_array<QBHcbitmap*>(bitmapCount_);
+    takenBitmaps_ = engine_alloc_array<bool>(bitmapCount_);
+    if (bitmaps_ == nullptr || takenBitmaps_ == nullptr) return nullptr;
+    std::copy(source_.bitmaps.begin(), source_.bitmaps.end(), bitmaps_);
+    std::stable_sort(bitmaps_, bitmaps_ + bitmapCount_,
+                     [](const QBHcbitmap* a, const QBHcbitmap* b) { return a->id < b->id; });
+    std::fill(takenBitmaps_, takenBitmaps_ + bitmapCount_, false);
+  }
+  if (!buildBackgrounds(*stack)) return nullptr;
+  for (uint32_t i = 0; i < source_.orderCount; i++) {
+    if (!buildCard(*stack, *source_.order[i].card, source_.order[i].marked)) return nullptr;
+  }
+  if (!buildPictures(*stack) || !buildResourceGroup(*stack, false) || !buildResourceGroup(*stack, true)) {
+    return nullptr;
+  }
+  uint32_t buttons = 0;
+  for (const QBHccard* card : source_.cards) {
+    for (const QBHcpart* part : card->parts) buttons += part->type == QBHcPartType::kButton ? 1 : 0;
+  }
+  for (const QBHccard* background : source_.backgrounds) {
+    for (const QBHcpart* part : background->parts) buttons += part->type == QBHcPartType::kButton ? 1 : 0;
+  }
+  if (buttons != 0) log_.add("Not converting %u buttons: this engine makes no buttons yet", buttons);
+  if (source_.sounds.count() != 0) {
+    log_.add("Not converting %u sounds: this engine makes no audio clips yet", source_.sounds.count());
+  }
+  stack->setId(maxId_);
+  return stack;
+}
+
+bool QBHcbuilder::buildStack(QBStack& stack, const char* fileName) {
+  stack.setFlag(true, QB_STACK_HC_STACK | QB_STACK_HC_ADDRESSING | QB_STACK_DYNAMIC_PATHS);
+  stack.setFlag((source_.stackFlags & kHcStackCantAbort) != 0, QB_STACK_CANT_ABORT);
+  stack.setFlag((source_.stackFlags & kHcStackCantDelete) != 0, QB_STACK_CANT_DELETE);
+  stack.setFlag((source_.stackFlags & kHcStackCantModify) != 0, QB_STACK_CANT_MODIFY);
+  const char* name = source_.containerName != nullptr ? source_.containerName
+                                                      : last_part(fileName != nullptr ? fileName : "");
+  if (!stack.setName(name) || !stack.setScript(source_.script)) return false;
+  QBRectangle rect = stack.getRect();
+  rect.width = static_cast<uint16_t>(source_.cardWidth);
+  rect.height = static_cast<uint16_t>(source_.cardHeight);
+  stack.setRect(rect);
+  uint16_t font = 0;
+  if (!stack.findOrAddFont(kStackFont, kStackFontSize, QB_STYLE_PLAIN, font)) return false;
+  stack.setOwnFont(font, kStackTextHeight);
+  return true;
+}
+
+QBHcbitmap* QBHcbuilder::findBitmap(uint32_t id) const {
+  QBHcbitmap** end = bitmaps_ + bitmapCount_;
+  QBHcbitmap** at =
+      std::lower_bound(bitmaps_, end, id, [](const QBHcbitmap* bitmap, uint32_t wanted) { return bitmap->id < wanted; });
+  return at != end && (*at)->id == id ? *at : nullptr;
+}
+
+const QBHcbuilder::Built* QBHcbuilder::findBackground(uint32_t id) const {
+  const Built* end = built_ + builtCount_;
+  const Built* at = std::lower_bound(static_cast<const Built*>(built_), end, id, [](const Built& b, uint32_t wanted) { return b.source->id < wanted; });
+  return at != end && at->source->id == id ? at : nullptr;
+}
+
+bool QBHcbuilder::buildBackgrounds(QBStack& stack) {
+  const uint32_t count = source_.backgrounds.count();
+  if (count == 0) return true;
+  built_ = engine_alloc_array<Built>(count);
+  if (built_ == nullptr) return false;
+  for (const QBHccard* background : source_.backgrounds) {
+    Built& b = built_[builtCount_++];
+    b = Built{};
+    b.source = background;
+    if (background->parts.count() != 0) {
+      b.fields = engine_alloc_array<QBField*>(background->parts.count());
+      if (b.fields == nullptr) return false;
+      std::fill(b.fields, b.fields + background->parts.count(), nullptr);
+    }
+    std::unique_ptr<QBGroup> group = from_template(QBtemplategroup);
+    if (group == nullptr) return false;
+    group->setFlag(false, QB_GROUP_CARD_GROUP);
+    group->setId(background->id);
+    if (!group->setName(background->name) || !group->setScript(background->script)) return false;
+    group->setRect(QBRectangle{0, 0, static_cast<uint16_t>(source_.cardWidth), static_cast<uint16_t>(source_.cardHeight)});
+    group->setFlag((background->flags & kHcDontSearch) != 0, QB_GROUP_DONT_SEARCH);
+    group->setFlag((background->flags & kHcCantDelete) != 0, QB_GROUP_CANT_DELETE);
+    b.group = group.get();
+    stack.addControl(group.release());
+    if (background->bitmapId != 0) {
+      QBHcbitmap* bitmap = findBitmap(background->bitmapId);
+      if (bitmap != nullptr) {
+        takenBitmaps_[std::find(bitmaps_, bitmaps_ + bitmapCount_, bitmap) - bitmaps_] = true;
+        bitmap->visible = (background->flags & kHcHidePicture) == 0;
+        bool failed = false;
+        std::unique_ptr<QBImage> image = makeImage(*bitmap, false, failed);
+        if (failed) return false;
+        if (image != nullptr) b.group->addControl(image.release());
+      }
+    }
+    for (uint32_t i = 0; i < background->parts.count(); i++) {
+      const QBHcpart& part = *background->parts[i];
+      if (part.type != QBHcPartType::kField) continue;
+      std::unique_ptr<QBField> field = makeField(stack, part);
+      if (field == nullptr) return false;
+      b.fields[i] = field.get();
+      b.group->addControl(field.release());
+    }
+  }
+  std::stable_sort(built_, built_ + builtCount_, [](const Built& a, const Built& c) { return a.source->id < c.source->id; });
+  // The background's own texts: shared texts of its fields.
+  for (uint32_t i = 0; i < builtCount_; i++) {
+    const Built& b = built_[i];
+    for (const QBHctext* text : b.source->texts) {
+      for (uint32_t p = 0; p < b.source->parts.count(); p++) {
+        if (b.fields[p] == nullptr || b.source->parts[p]->id != text->partId) continue;
+        if (!fillField(*b.fields[p], *text)) return false;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+bool QBHcbuilder::buildCard(QBStack& stack, const QBHccard& source, bool marked) {
+  std::unique_ptr<QBCard> card = from_template(QBtemplatecard);
+  if (card == nullptr) return false;
+  card->setId(source.id);
+  if (!card->setName(source.name) || !card->setScript(source.script)) return false;
+  card->setFlag((source.flags & kHcDontSearch) != 0, QB_CARD_DONT_SEARCH);
+  card->setFlag((source.flags & kHcCantDelete) != 0, QB_CARD_CANT_DELETE);
+  card->setMarked(marked);
+  QBCard* placed = card.get();
+  stack.appendCard(card.release());
+
+  const Built* background = findBackground(source.backgroundId);
+  if (background != nullptr && placed->addControl(background->group) == nullptr) return false;
+  if (source.backgroundId != 0 && background == nullptr) {
+    log_.add("Error: card id %u has no background id %u", source.id, source.backgroundId);
+  }
+  if (source.bitmapId != 0) {
+    QBHcbitmap* bitmap = findBitmap(source.bitmapId);
+    if (bitmap != nullptr && bitmap->image != nullptr) {
+      bitmap->visible = (source.flags & kHcHidePicture) == 0;
+      if (placed->addReference(bitmap->id) == nullptr) return false;
+    }
+  }
+  // The card's own fields in block order, each text kept with its part's field.
+  const uint32_t partCount = source.parts.count();
+  QBOwnedBlock<QBField*> fields(partCount != 0 ? engine_alloc_array<QBField*>(partCount) : nullptr);
+  if (partCount != 0 && fields == nullptr) return false;
+  for (uint32_t i = 0; i < partCount; i++) {
+    const QBHcpart& part = *source.parts[i];
+    fields.get()[i] = nullptr;
+    if (part.type != QBHcPartType::kField) continue;
+    std::unique_ptr<QBField> field = makeField(stack, part);
+    if (field == nullptr) return false;
+    QBField* made = field.get();
+    stack.addControl(field.release());
+    if (placed->addControl(made) == nullptr) return false;
+    fields.get()[i] = made;
+  }
+  for (const QBHctext* text : source.texts) {
+    QBField* target = nullptr;
+    if (text->cardPart) {
+      for (uint32_t i = 0; i < partCount && target == nullptr; i++) {
+        if (source.parts[i]->id == text->partId) target = fields.get()[i];
+      }
+    } else if (background != nullptr) {
+      for (uint32_t i = 0; i < background->source->parts.count() && target == nullptr; i++) {
+        if (background->source->parts[i]->id == text->partId) target = background->fields[i];
+      }
+    }
+    // Texts of buttons, and of parts that are not there, are dropped.
+    if (target != nullptr && !fillField(*target, *text)) return false;
+  }
+  return true;
+}
+
+bool QBHcbuilder::buildPictures(QBStack& stack) {
+  for (uint32_t i = 0; i < bitmapCount_; i++) {
+    if (takenBitmaps_[i]) continue;
+    bool failed = false;
+    std::unique_ptr<QBImage> image = makeImage(*bitmaps_[i], false, failed);
+    if (failed) return false;
+    if (image != nullptr) stack.addControl(image.release());
+  }
+  return true;
+}
+
+bool QBHcbuilder::buildResourceGroup(QBStack& stack, bool cursors) {
+  const QBHcList<QBHcbitmap>& pictures = cursors ? source_.cursors : source_.icons;
+  if (pictures.count() == 0) return true;
+  std::unique_ptr<QBGroup> group = from_template(QBtemplategroup);
+  if (group == nullptr) return false;
+  group->setFlag(false, QB_GROUP_CARD_GROUP);
+  group->setId(newId());
+  if (!group->setName(cursors ? kCursorGroup : kIconGroup)) return false;
+  for (const QBHcbitmap* picture : pictures) {
+    bool failed = false;
+    std::unique_ptr<QBImage> image = makeImage(*picture, cursors, failed);
+    if (failed) return false;
+    if (image != nullptr) group->addControl(image.release());
+  }
+  stack.addControl(group.release());
+  return true;
+}
+
+std::unique_ptr<QBImage> QBHcbuilder::makeImage(const QBHcbitmap& bitmap, bool cursor, bool& failed) {
+  failed = false;
+  if (bitmap.image == nullptr) return nullptr;
+  failed = true;
+  // The picture covers both planes; black is opaque, white only where the mask is.
+  int32_t left = bitmap.rect.x, top = bitmap.rect.y;
+  int32_t right = left + bitmap.rect.width, bottom = top + bitmap.rect.height;
+  if (bitmap.mask != nullptr) {
+    left = std::min<int32_t>(left, bitmap.maskRect.x);
+    top = std::min<int32_t>(top, bitmap.maskRect.y);
+    right = std::max<int32_t>(right, bitmap.maskRect.x + bitmap.maskRect.width);
+    bottom = std::max<int32_t>(bottom, bitmap.maskRect.y + bitmap.maskRect.height);
+  }
+  const uint32_t width = static_cast<uint32_t>(right - left), height = static_cast<uint32_t>(bottom - top);
+  if (!image_size_allowed(width, height) || left < INT16_MIN || top < INT16_MIN) {
+    failed = false;
+    log_.add("Error: bitmap id %u of %u x %u pixels is not converted", bitmap.id, width, height);
+    return nullptr;
+  }
+  QBDecodedImage picture;
+  picture.width = static_cast<uint16_t>(width);
+  picture.height = static_cast<uint16_t>(height);
+  picture.pixels = image_make_buffer(32, width, height, 0xFF);
+  picture.mask = image_make_buffer(1, width, height, 0);
+  if (picture.pixels == nullptr || picture.mask == nullptr) return nullptr;
+  auto lay = [&](const QBImageBuffer& plane, const QBRectangle& at, bool black) {
+    const uint32_t dx = static_cast<uint32_t>(at.x - left), dy = static_cast<uint32_t>(at.y - top);
+    const uint32_t w = std::min<uint32_t>(plane.width, at.width), h = std::min<uint32_t>(plane.height, at.height);
+    for (uint32_t y = 0; y < h; y++) {
+      const uint8_t* row = image_row8(plane, y);
+      uint32_t* out = image_row32(*picture.pixels, dy + y);
+      for (uint32_t x = 0; x < w; x++) {
+        if (((row[x >> 3] >> (7 - (x & 7))) & 1) == 0) continue;
+        image_set_bit(*picture.mask, dx + x, dy + y, true);
+        if (black) out[dx + x] = 0;
+      }
+    }
+  };
+  if (bitmap.mask != nullptr) lay(*bitmap.mask, bitmap.maskRect, false);
+  lay(*bitmap.image, bitmap.rect, true);
+  if (cursor) {
+    picture.has_hot_spot = true;
+    picture.hot_x = bitmap.hotX;
+    picture.hot_y = bitmap.hotY;
+  }
+  std::unique_ptr<QBImage> image(new QBImage);
+  if (image == nullptr) return nullptr;
+  image->setId(bitmap.id);
+  if (!image->setName(bitmap.name)) return nullptr;
+  image->setRect(QBRectangle{static_cast<int16_t>(left), static_cast<int16_t>(top), picture.width, picture.height});
+  image->setFlag(bitmap.visible, QB_FLAG_VISIBLE);
+  {
+    // Imported pictures keep the engine's own planar form whatever paintCompression says.
+    QBSavedGlobal<uint16_t> form(QBpaintcompression, kRunLengthForm);
+    if (!image->takePixels(picture)) return nullptr;
+  }
+  image->freePixels();
+  failed = false;
+  return image;
+}
+
+bool QBHcbuilder::setFont(QBStack& stack, QBControl& control, const QBHcpart& part, uint16_t textHeight) {
+  const QBHcfont* font = source_.findFont(part.textFont);
+  uint16_t index = 0;
+  if (!stack.findOrAddFont(font != nullptr ? font->name : kStackFont, part.textSize, part.textStyle, index)) return false;
+  control.setOwnFont(index, textHeight);
+  return true;
+}
+
+std::unique_ptr<QBField> QBHcbuilder::makeField(QBStack& stack, const QBHcpart& part) {
+  std::unique_ptr<QBField> field(new QBField);
+  if (field == nullptr) return nullptr;
+  field->setOwner(&stack);
+  field->setId(newId());
+  field->setAltId(part.id);
+  if (!field->setName(part.name) || !field->setScript(part.script)) return nullptr;
+  const int32_t width = part.right - part.left + 1, height = part.bottom - part.top + 1;
+  field->setRect(QBRectangle{part.left, part.top, static_cast<uint16_t>(std::clamp<int32_t>(width, 0, UINT16_MAX)),
+                             static_cast<uint16_t>(std::clamp<int32_t>(height, 0, UINT16_MAX))});
+  if (!setFont(stack, *field, part, part.lineHeight)) return nullptr;
+
+  uint32_t flags = field->getFlags() & kFieldKeptFlags;
+  const int16_t margin = (part.flagsB & kHcWideMargins) != 0 ? QB_FIELD_WIDE_MARGIN : QB_FIELD_MARGIN;
+  field->setMargins(margin, margin, margin, margin);
+  if ((part.flagsB & kHcMultipleLines) != 0) flags |= QB_FIELD_MULTIPLE_HILITES;
+  if ((part.flagsB & kHcAutoSelect) != 0) flags |= QB_FIELD_LIST | QB_FLAG_TRAVERSAL_ON;
+  if ((part.flagsB & kHcShowLines) != 0) flags |= QB_FIELD_SHOW_LINES;
+  if ((part.flagsA & kHcLockText) != 0) {
+    flags |= QB_FIELD_LOCK_TEXT;
+    if ((part.flagsB & kHcAutoSelect) == 0) flags &= ~uint32_t{QB_FLAG_TRAVERSAL_ON};
+  }
+  if ((part.flagsA & kHcAutoTab) != 0) flags |= QB_FIELD_AUTO_TAB;
+  if ((part.flagsA & kHcNoFixedHeight) != 0) flags &= ~QB_FIELD_FIXED_HEIGHT;
+  if ((part.flagsA & kHcSharedText) != 0) flags |= QB_FIELD_SHARED_TEXT | QB_FIELD_LOCK_TEXT;
+  if ((part.flagsA & kHcFieldDontSearch) != 0) flags |= QB_FIELD_DONT_SEARCH;
+  if ((part.flagsA & kHcDontWrap) != 0) flags |= QB_FIELD_DONT_WRAP;
+  if ((part.flagsA & kHcHidden) != 0) flags &= ~uint32_t{QB_FLAG_VISIBLE};
+  flags &= ~uint32_t{QB_FLAG_TEXT_ALIGN};
+  if (part.textAlign == kHcAlignCenter) flags |= QB_ALIGN_CENTER;
+  if (part.textAlign == kHcAlignRight) flags |= QB_ALIGN_RIGHT;
+  switch (static_cast<QBHcFieldStyle>(part.style)) {
+    case QBHcFieldStyle::kTransparent: flags |= QB_FLAG_THREE_D; break;
+    case QBHcFieldStyle::kOpaque: flags |= QB_FLAG_OPAQUE | QB_FLAG_THREE_D; break;
+    case QBHcFieldStyle::kRectangle: flags |= QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE | QB_FLAG_THREE_D; break;
+    case QBHcFieldStyle::kShadow: flags |= QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE | QB_FLAG_SHADOW; break;
+    case QBHcFieldStyle::kScrolling: break;
+  }
+  field->setFlag(false, ~uint32_t{0});
+  field->setFlag(true, flags);
+  if (static_cast<QBHcFieldStyle>(part.style) == QBHcFieldStyle::kScrolling) {
+    if (field->setPropertyText(QB_P_STYLE, QBString::fromCString("scrolling")) == 0) return nullptr;
+    field->setFlag(false, QB_FIELD_SHOW_LINES);
+    field->setFlag(true, QB_FLAG_THREE_D);
+    if (QBScrollbar* bar = field->getVScrollbar()) bar->setFlag(false, QB_FLAG_TRAVERSAL_ON);
+  }
+  if ((part.textStyleRaw & kHcOutline) != 0 && !field->setColor(QB_SLOT_FORE, QBString::fromCString("255,255,255"))) {
+    return nullptr;
+  }
+  return field;
+}
+
+bool QBHcbuilder::fillField(QBField& field, const QBHctext& text) {
+  // The shared text is the record of card 0 whether or not the field shares it.
+  const bool shared = (field.getFlags() & QB_FIELD_SHARED_TEXT) != 0;
+  if (text.cardId == 0) field.setFlag(true, QB_FIELD_SHARED_TEXT);
+  struct Restore {
+    QBField& field;
+    bool shared;
+    ~Restore() { field.setFlag(shared, QB_FIELD_SHARED_TEXT); }
+  } restore{field, shared};
+  const uint32_t cardId = text.cardId;
+  if (!field.setText(cardId, QBString(text.text != nullptr ? text.text : "", text.length), 0)) return false;
+  for (uint32_t k = 0; k < text.runCount; k++) {
+    const uint32_t start = text.runs[k].position;
+    const uint32_t end = k + 1 < text.runCount ? text.runs[k + 1].position : text.length;
+    if (start >= end) continue;
+    const QBHcstyle* style = source_.findStyle(text.runs[k].style);
+    if (style == nullptr) continue;
+    const QBHcfont* font = style->fontId != 0xFFFF ? source_.findFont(style->fontId) : nullptr;
+    if (font != nullptr && !field.setTextAttribute(cardId, QB_PROP_TEXT_FONT, QBString::fromCString(font->name), start, end)) {
+      return false;
+    }
+    if (style->size != -1) {
+      char size[8];
+      snprintf(size, sizeof size, "%d", style->size);
+      if (!field.setTextAttribute(cardId, QB_PROP_TEXT_SIZE, QBString::fromCString(size), start, end)) return false;
+    }
+    if (style->style != QB_STYLE_PLAIN) {
+      QBExecPoint words;
+      if (!textattr_format(QB_PROP_TEXT_STYLE, words, 0, nullptr, 0, 0, style->style)) return false;
+      if (!field.setTextAttribute(cardId, QB_PROP_TEXT_STYLE, words.getString(), start, end)) return false;
+    }
+  }
+  return true;
+}

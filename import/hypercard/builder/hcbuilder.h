@@ -1,0 +1,73 @@
+// QBHcbuilder: makes an engine stack from a HyperCard stack read into working records
+// (QBHcstack): the stack with HyperCard addressing, its cards in the stack's order,
+// its backgrounds as groups, its fields with their per-card texts and styles, the
+// card and background pictures as images, and the icons and cursors of the resource
+// fork as images in two groups. Cards, backgrounds and pictures keep their HyperCard
+// ids; parts get new ids above every id the stack holds and keep their part id as
+// their alternate id. What the engine cannot make yet (buttons, sounds) is logged.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class QBCard;
+class QBControl;
+class QBField;
+class QBGroup;
+class QBHcLog;
+class QBHcstack;
+class QBImage;
+class QBStack;
+struct QBHcbitmap;
+struct QBHccard;
+struct QBHcpart;
+struct QBHctext;
+
+class QBHcbuilder {
+ public:
+  explicit QBHcbuilder(QBHcstack& source);
+  QBHcbuilder(const QBHcbuilder&) = delete;
+  QBHcbuilder& operator=(const QBHcbuilder&) = delete;
+  ~QBHcbuilder();
+
+  // The stack named after the last part of `fileName`; null when memory ran out
+  // (nothing is left behind then).
+  std::unique_ptr<QBStack> build(const char* fileName);
+
+ private:
+  // A background as built: its group and the engine field of each part (null for a
+  // part the engine does not make), in block order.
+  struct Built {
+    const QBHccard* source = nullptr;  // borrowed from the records
+    QBGroup* group = nullptr;          // borrowed: owned by the stack
+    QBField** fields = nullptr;        // owned array of borrowed fields
+  };
+
+  bool buildStack(QBStack& stack, const char* fileName);
+  bool buildBackgrounds(QBStack& stack);
+  bool buildCard(QBStack& stack, const QBHccard& source, bool marked);
+  bool buildPictures(QBStack& stack);
+  bool buildResourceGroup(QBStack& stack, bool cursors);
+  // The field of a part (owned by the caller); null when memory ran out.
+  std::unique_ptr<QBField> makeField(QBStack& stack, const QBHcpart& part);
+  // The image of a bitmap; null when it has no image plane (`failed` false) or memory
+  // ran out (`failed` set).
+  std::unique_ptr<QBImage> makeImage(const QBHcbitmap& bitmap, bool cursor, bool& failed);
+  // The text of one card (0: the shared text) with its style runs.
+  bool fillField(QBField& field, const QBHctext& text);
+  bool setFont(QBStack& stack, QBControl& control, const QBHcpart& part, uint16_t textHeight);
+  // Parts the engine cannot make yet are logged once per kind.
+  void logButton(const QBHccard& card, const QBHcpart& part);
+  const Built* findBackground(uint32_t id) const;
+  QBHcbitmap* findBitmap(uint32_t id) const;
+  uint32_t newId();
+
+  QBHcstack& source_;
+  QBHcLog& log_;
+  Built* built_ = nullptr;  // owned: the backgrounds by id
+  uint32_t builtCount_ = 0;
+  QBHcbitmap** bitmaps_ = nullptr;  // owned array of borrowed bitmaps, by id
+  bool* takenBitmaps_ = nullptr;    // owned, parallel to bitmaps_: pictures of backgrounds
+  uint32_t bitmapCount_ = 0;
+  uint32_t maxId_ = 0;
+};
