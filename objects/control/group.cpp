@@ -300,6 +300,19 @@ void QBGroup::removeControl(QBControl* control) {
   computeMinRect(true);
 }
 
+QBControl* QBGroup::takeChildren() {
+  QBControl* ring = children_;
+  children_ = nullptr;
+  mouse_child_ = focused_child_ = previous_focus_ = active_child_ = nullptr;
+  mouse_pressed_ = false;
+  return ring;
+}
+
+void QBGroup::adoptChildren(QBControl* ring) {
+  children_ = ring;
+  each_child(children_, [this](QBControl* child) { child->setOwner(this); });
+}
+
 void QBGroup::forgetChild(QBControl* control) {
   if (mouse_child_ == control) {
     mouse_child_ = nullptr;

@@ -139,6 +139,13 @@ class QBGroup : public QBControl {
   // stack); an open group closes it. The group always lets go of it: a focus or
   // mouse pointer left at a control that is no child would dangle.
   void removeControl(QBControl* control);
+  // Hands the whole children ring to the caller (the group keeps none and lets go
+  // of its focus and mouse pointers); the children keep the group as owner until
+  // the caller gives them another.
+  QBControl* takeChildren();
+  // The ring becomes the children (each gets the group as owner); the group must
+  // have none. The contents rectangle is left for the caller to recompute.
+  void adoptChildren(QBControl* ring);
   // The focus, mouse and active pointers let go of the control.
   void forgetChild(QBControl* control);
   QBControl* getFocusedChild() const { return focused_child_; }

@@ -72,6 +72,7 @@ class QBDispatchEngineServices final : public QBEngineServices {
   void endPass() override {
     util_reset_locks(true);
     if (!QBdestroylist.isEmpty()) QBdestroylist.destroyAll();
+    retired_objects_delete(nullptr, false);
     QBInsertedScript::purge(QBbackscripts);
     QBInsertedScript::purge(QBfrontscripts);
     QBdefaultstack = QBstaticdefaultstack;

@@ -108,7 +108,7 @@ bool QBCard::anyChildRunning() {
 
 bool QBCard::del() {
   QBStack* stack = as_stack(owner_);
-  if (owner_ == nullptr || handler_depth_ != 0 || (stack != nullptr && stack->isCantModify()) ||
+  if (owner_ == nullptr || handler_depth_ != 0 || (stack != nullptr && (stack->isCantModify() || stack->isEditingBackground())) ||
       (flags_ & QB_CARD_CANT_DELETE) != 0 || anyChildRunning()) {
     QBexecerrors.addExec(QB_EE_CANNOT_DELETE, 0, 0);
     return false;

@@ -94,4 +94,5 @@ void reset_stack_globals() {
   QBfoundfield = nullptr;
   effect_queue_clear();
   templates_delete();
+  retired_objects_delete(nullptr, true);
 }

@@ -8,6 +8,7 @@ class QBCard;
 class QBControl;
 class QBEffectRequest;
 class QBGroup;
+class QBObject;
 class QBStack;
 struct QBLinkColors;
 class QBStackLoader;
@@ -71,6 +72,15 @@ inline constexpr uint16_t QB_TOOL_HELP = 10;
 extern QBStack* QBtemplatestack;  // owned
 extern QBCard* QBtemplatecard;    // owned
 extern QBGroup* QBtemplategroup;  // owned
+
+// The scratch cards of background editing that ended, which the main loop deletes
+// (a handler may still be running on one), and the groups that ungroup took apart,
+// newest first. Each keeps its stack as owner.
+extern QBCard* QBretiredcards;      // owned ring
+extern QBGroup* QBungroupedgroups;  // owned ring
+// Deletes the retired cards (and with groupsToo the ungrouped groups) whose owner
+// is `owner`, or all of them for null.
+void retired_objects_delete(const QBObject* owner, bool groupsToo);
 
 // Empties the stack lists, deletes the main stacks, the library list and the
 // templates and resets the rest.

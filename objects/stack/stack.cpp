@@ -233,6 +233,8 @@ QBStack::~QBStack() {
   setFlag(false, QB_STACK_DESTROY_STACK);
   setState(true, QB_STACK_BEING_DESTROYED);
   while (isOpen()) close();
+  leaveEditBackground();
+  retired_objects_delete(this, true);
   freePixmap();
   if ((state_ & QB_STACK_FOREIGN_WINDOW) == 0) destroyWindow();
   engine_delete(window_title_);

@@ -336,6 +336,32 @@ class QBStack : public QBObject {
   // has it).
   void setFocus(QBObject* control);
 
+  // Background editing (stack_background.cpp). startBackgroundEdit, only while
+  // open: the cards and controls are put aside and one scratch card, with the id of
+  // the current card and a note for its script, holds the group's children directly,
+  // so that the ordinary editing works on them; 0 when not open, else 1.
+  // leaveEditBackground puts the scratch card's controls back into the group in the
+  // card's layer order and the saved cards back; 0 when no background is edited.
+  // Every card change to another card, close, save, compact and cantModify change
+  // leaves it first.
+  int startBackgroundEdit(QBGroup* group);
+  int leaveEditBackground();
+  bool isEditingBackground() const { return edited_background_ != nullptr; }
+  QBGroup* getEditedBackground() const { return edited_background_; }
+  // The control ring and the current card outside background editing (the saved
+  // ones while a background is edited).
+  QBObject* getStackControls() const { return edited_background_ != nullptr ? saved_controls_ : controls_; }
+  // Takes the group on the current card apart: its children go on the card in its
+  // place, selected; a child whose id another control of the stack already has gets
+  // a new one, reported on standard error. The group keeps the stack as owner and
+  // goes to the front of QBungroupedgroups. False when the card does not hold it.
+  bool ungroup(QBGroup* group);
+  // Leaves background editing, prunes every control's per-card data, deletes the
+  // card groups that no card holds, and compacts every substack.
+  void compact();
+  // Every control of the stack (and every group child) is deselected.
+  void clearSelection();
+
   // Ids: the id field is the counter of the stack's objects.
   uint32_t newObjectId() { return ++id_; }
 
@@ -532,6 +558,8 @@ class QBStack : public QBObject {
   static void removeMainStack(QBStack* stack);
 
  private:
+  // The control of that type and id in the ring, groups searched too.
+  static QBObject* findInRingById(QBObject* ring, uint16_t type, uint32_t id);
   // handleMessage with the stack's own handler already found (null: looked up).
   int handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                  bool visitBackgrounds);
@@ -594,6 +622,12 @@ class QBStack : public QBObject {
   mutable uint32_t index_changes_ = 0;
   mutable bool index_made_ = false;
   QBObject* controls_ = nullptr;        // owned ring of controls and groups
+  // While a background is edited: the group, and the cards, current card and
+  // controls put aside (cards_ is then the scratch card, controls_ the children).
+  QBGroup* edited_background_ = nullptr;  // borrowed from saved_controls_
+  QBCard* saved_cards_ = nullptr;         // owned ring
+  QBCard* saved_card_ = nullptr;          // borrowed from saved_cards_
+  QBObject* saved_controls_ = nullptr;    // owned ring
   uint32_t mode_ = 0;                   // window mode while open
   uint32_t background_filter_ = 0;      // id of the background navigation keeps to, 0 none
   char* key_text_ = nullptr;            // owned

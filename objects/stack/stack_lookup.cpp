@@ -73,7 +73,12 @@ bool QBStack::passesFilters(const QBCard* card) const {
 
 QBObject* QBStack::findControlById(uint16_t type, uint32_t id) const {
   if (id == 0) return nullptr;
-  return first_of(controls_, [&](QBObject* element) -> QBObject* {
+  if (QBObject* found = findInRingById(controls_, type, id)) return found;
+  return edited_background_ != nullptr ? findInRingById(saved_controls_, type, id) : nullptr;
+}
+
+QBObject* QBStack::findInRingById(QBObject* ring, uint16_t type, uint32_t id) {
+  return first_of(ring, [&](QBObject* element) -> QBObject* {
     // Every control class answers for itself (a group for its images too); another
     // object in the ring answers by its own id and type.
     QBControl* control = dynamic_cast<QBControl*>(element);
@@ -111,8 +116,8 @@ QBGroup* QBStack::backgroundByOrdinal(uint16_t code, const QBString& text, uint1
     if (card == nullptr) return nullptr;
     return static_cast<QBGroup*>(card->findChild(QB_FIND_FIRST, QBString(), QB_TYPE_GROUP, 0));
   };
-  if (code == kOrdinalThis) return first_background();
-  if (code >= QB_FIND_FIRST && code <= QB_FIND_TENTH) return nth_group(controls_, code - QB_FIND_FIRST);
+  if (code == kOrdinalThis) return edited_background_ != nullptr ? edited_background_ : first_background();
+  if (code >= QB_FIND_FIRST && code <= QB_FIND_TENTH) return nth_group(getStackControls(), code - QB_FIND_FIRST);
   if (code == QB_FIND_LAST || code == QB_FIND_MIDDLE || code == QB_FIND_ANY) {
     uint16_t count = 0;
     if (card != nullptr) card->countChildren(QB_TYPE_GROUP, 0, nullptr, count, false);
@@ -120,7 +125,7 @@ QBGroup* QBStack::backgroundByOrdinal(uint16_t code, const QBString& text, uint1
     uint16_t index = static_cast<uint16_t>(count - 1);
     if (code == QB_FIND_MIDDLE) index = static_cast<uint16_t>(count >> 1);
     if (code == QB_FIND_ANY) index = static_cast<uint16_t>(util_random(count));
-    return nth_group(controls_, index);
+    return nth_group(getStackControls(), index);
   }
   if (code == QB_FIND_LAST + 1 || code == QB_FIND_LAST + 2) {
     QBGroup* const from = first_background();
@@ -136,13 +141,13 @@ QBGroup* QBStack::backgroundByOrdinal(uint16_t code, const QBString& text, uint1
   uint32_t number = 0;
   if (code == QB_FIND_ID) {
     if (!is_id_text(text, number)) return nullptr;
-    return first_of(controls_, [&](QBObject* element) -> QBGroup* {
+    return first_of(getStackControls(), [&](QBObject* element) -> QBGroup* {
       auto* control = dynamic_cast<QBControl*>(element);
       return control != nullptr ? static_cast<QBGroup*>(control->findId(QB_TYPE_GROUP, number, true)) : nullptr;
     });
   }
   if (code == QB_FIND_EXPRESSION) {
-    if (is_short_number(text, number)) return number == 0 ? nullptr : nth_group(controls_, uint16_t(number - 1));
+    if (is_short_number(text, number)) return number == 0 ? nullptr : nth_group(getStackControls(), uint16_t(number - 1));
     return static_cast<QBGroup*>(findControlByName(QB_TYPE_GROUP, text));
   }
   return nullptr;

@@ -272,6 +272,7 @@ void QBStack::close() {
     setState(false, QB_STACK_CLOSING);
     return;
   }
+  leaveEditBackground();
   setState(true, QB_STACK_CLOSING);
   if (current_card_ != nullptr) send(current_card_, "closeCard");
   if (current_card_ != nullptr) current_card_->sendToBackgrounds("closeBackground"_qb, nullptr);
@@ -306,6 +307,7 @@ int QBStack::goCard(QBCard* card, bool addToRecent, bool dynamic) {
     current_card_ = card;
     return 1;
   }
+  if (edited_background_ != nullptr && card != current_card_) leaveEditBackground();
   if (window_ == nullptr) {
     if (current_card_ != nullptr) current_card_->close();
     current_card_ = card;
@@ -554,7 +556,9 @@ void QBStack::focusIn() {
   if (!isOpen() || heldByDebugger()) return;
   QBstacks.top(this);
   QBfocusedstack = this;
-  if (is_document_mode(static_cast<uint16_t>(mode_)) && current_card_ != nullptr) QBrecentcards.add(current_card_);
+  if (is_document_mode(static_cast<uint16_t>(mode_)) && current_card_ != nullptr && edited_background_ == nullptr) {
+    QBrecentcards.add(current_card_);
+  }
   if ((state_ & QB_STACK_SUSPENDED) != 0) {
     setState(false, QB_STACK_SUSPENDED);
     if (current_card_ != nullptr) send(current_card_, "resumeStack");

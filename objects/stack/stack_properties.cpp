@@ -25,6 +25,7 @@
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "objects/control/group.h"
 #include "objects/stack/stack_properties.h"
 #include "objects/stack/stacklist.h"
 
@@ -193,6 +194,8 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
         }
       }
       return 1;
+    case QB_P_EDIT_BACKGROUND:
+      return set_boolean(ep, isEditingBackground()) ? 1 : 0;
     case QB_P_LOCK_SCREEN:
       return set_boolean(ep, QBlockscreen != 0) ? 1 : 0;
     case QB_P_EDIT_MENUS:
@@ -274,7 +277,7 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
       return ring_lines(ep, substacks_, QB_SHORT_NAME, nullptr) ? 1 : 0;
     case QB_P_BACKGROUND_IDS:
     case QB_P_BACKGROUND_NAMES:
-      return ring_lines(ep, controls_, property == QB_P_BACKGROUND_IDS ? QB_SHORT_ID : QB_SHORT_NAME,
+      return ring_lines(ep, getStackControls(), property == QB_P_BACKGROUND_IDS ? QB_SHORT_ID : QB_SHORT_NAME,
                         &QBCard::isBackgroundGroup)
                  ? 1
                  : 0;
@@ -359,6 +362,23 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       EngineText copy = owned(util_clone_text(text));
       return copy != nullptr && setStackFiles(copy.get()) ? 1 : 0;
     }
+    case QB_P_EDIT_BACKGROUND: {
+      if (!text_of(value, text)) return 0;
+      bool edit = false;
+      if (!util_parse_boolean(text, edit) || !isOpen()) return 0;
+      if (!edit) {
+        leaveEditBackground();
+      } else if (!isEditingBackground()) {
+        QBGroup* group = nullptr;
+        if (current_card_ != nullptr) {
+          group = static_cast<QBGroup*>(current_card_->findChild(QB_FIND_FIRST, QBString(), QB_TYPE_GROUP, 0));
+        }
+        if (group == nullptr) group = backgroundByOrdinal(QB_ORDINAL_FIRST, QBString(), QB_TYPE_GROUP);
+        if (group != nullptr) startBackgroundEdit(group);
+      }
+      updateTitle();
+      return 1;
+    }
     case QB_P_LOCK_SCREEN: {
       if (!text_of(value, text)) return 0;
       bool lock = false;
@@ -435,6 +455,8 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         return fail(QB_EE_SCRIPT_LOCKED);
       }
       if (mode_ == 1 || mode_ == 2) mode_ = isCantModify() ? 2 : 1;
+      leaveEditBackground();
+      updateTitle();
       focusOut();
       QBstacks.top(this);
       return 1;

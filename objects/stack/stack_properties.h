@@ -5,6 +5,7 @@
 #include <cstdint>
 
 enum QBStackProperty : uint16_t {
+  QB_P_EDIT_BACKGROUND = 21,
   QB_P_STACK_FILES = 23,
   QB_P_LOCK_SCREEN = 31,
   QB_P_EDIT_MENUS = 113,

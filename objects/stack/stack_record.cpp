@@ -110,6 +110,7 @@ int read_color(QBColor& color, char*& name, QBStream* stream) {
 }  // namespace
 
 int QBStack::writeRecord(QBStream* stream) {
+  leaveEditBackground();
   QBSavedGlobal<const char*> key(QBfilekey, QBfilekey);
   setFlag(link_colors_ != nullptr, QB_STACK_LINK_COLORS);
   int status;

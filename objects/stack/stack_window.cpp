@@ -13,6 +13,7 @@
 #include "core/graphics/geometry.h"
 #include "core/values/textutil.h"
 #include "objects/base/globals.h"
+#include "objects/control/group.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
@@ -154,7 +155,16 @@ void QBStack::updateTitle() {
   count(QB_TYPE_CARD, 0, nullptr, cards);
   uint16_t number = 0;
   count(QB_TYPE_CARD, 0, current_card_, number);
-  if (title_ != nullptr) {
+  if (edited_background_ != nullptr) {
+    const char* group = edited_background_->getName() != nullptr ? edited_background_->getName() : "";
+    const size_t group_length = strlen(group);
+    if (size + group_length > sizeof local) {
+      if (title != local) engine_delete(title);
+      title = static_cast<char*>(engine_malloc(size + group_length));
+      if (title == nullptr) return;
+    }
+    snprintf(title, size + group_length, "%s (background \"%s\")", text, group);
+  } else if (title_ != nullptr) {
     memcpy(title, text, length + 1);
   } else if (mode_ == QB_MODE_TOPLEVEL && cards <= 1) {
     snprintf(title, size, "%s *", text);

@@ -1,0 +1,233 @@
+// Editing a background on a scratch card, taking a group apart and compacting a
+// stack.
+#include <cstdio>
+
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "objects/base/globals.h"
+#include "objects/base/object_properties.h"
+#include "objects/control/group.h"
+#include "objects/stack/card.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+
+namespace {
+
+constexpr QBString kScratchScript{
+    "This is not the card script, and all changes to this script\n"
+    "will be discarded when you stop editing this background."_qb};
+
+template <class T>
+void take_out(T*& head, QBObject* element) {
+  QBListNode* ring = head;
+  element->removeFrom(ring);
+  head = static_cast<T*>(ring);
+}
+
+template <class T>
+void put_last(T*& head, QBObject* element) {
+  QBListNode* ring = head;
+  element->appendTo(ring);
+  head = static_cast<T*>(ring);
+}
+
+template <class T>
+void put_first(T*& head, QBObject* element) {
+  QBListNode* ring = head;
+  element->prependTo(ring);
+  head = static_cast<T*>(ring);
+}
+
+bool in_ring(const QBObject* head, const QBObject* element) {
+  const QBObject* node = head;
+  if (node == nullptr) return false;
+  do {
+    if (node == element) return true;
+    node = qb_next(node);
+  } while (node != head);
+  return false;
+}
+
+// Walks a ring whose members the step may take out: the next one is read first.
+template <class T, class Step>
+void each_of(T* ring, Step step) {
+  if (ring == nullptr) return;
+  T* node = ring;
+  const T* last = qb_prev(ring);
+  for (;;) {
+    T* next = qb_next(node);
+    const bool done = node == last;
+    step(node);
+    if (done) return;
+    node = next;
+  }
+}
+
+void deselect_all(QBObject* ring) {
+  each_of(ring, [](QBObject* object) {
+    object->deselect();
+    if (object->getType() == QB_TYPE_GROUP) deselect_all(static_cast<QBGroup*>(object)->getChildren());
+  });
+}
+
+}  // namespace
+
+QBCard* QBretiredcards = nullptr;
+QBGroup* QBungroupedgroups = nullptr;
+
+void retired_objects_delete(const QBObject* owner, bool groupsToo) {
+  each_of(QBretiredcards, [owner](QBCard* card) {
+    if (owner != nullptr && card->getOwner() != owner) return;
+    take_out(QBretiredcards, card);
+    delete card;
+  });
+  if (!groupsToo) return;
+  each_of(QBungroupedgroups, [owner](QBGroup* group) {
+    if (owner != nullptr && group->getOwner() != owner) return;
+    take_out(QBungroupedgroups, group);
+    delete group;
+  });
+}
+
+void QBStack::clearSelection() {
+  deselect_all(controls_);
+  if (edited_background_ != nullptr) deselect_all(saved_controls_);
+}
+
+int QBStack::startBackgroundEdit(QBGroup* group) {
+  if (!isOpen() || group == nullptr) return 0;
+  if (edited_background_ != nullptr) {
+    leaveEditBackground();
+  } else {
+    clearSelection();
+    focusOut();
+  }
+  // The scratch card is made first, so that running out of memory changes nothing.
+  QBCard* scratch = new QBCard;
+  if (scratch == nullptr) return 0;
+  QBCard* card = current_card_;
+  if (card != nullptr) {
+    card->close();
+    QBpending.cancelMessage(card, nullptr);
+  }
+  saved_card_ = card;
+  saved_cards_ = cards_;
+  saved_controls_ = controls_;
+  edited_background_ = group;
+  cards_ = nullptr;
+  current_card_ = nullptr;
+  ++card_changes_;
+  controls_ = group->takeChildren();
+  each_of(controls_, [this](QBObject* control) { control->setOwner(this); });
+
+  scratch->setId(card != nullptr ? card->getId() : newObjectId());
+  appendCard(scratch);
+  scratch->setPropertyText(QB_P_SCRIPT, kScratchScript);
+  each_of(controls_, [scratch](QBObject* control) { scratch->addControl(control); });
+  scratch->open();
+  scratch->setRect(rect_.width, rect_.height);
+  updateRect(cardRect());
+  updateTitle();
+  return 1;
+}
+
+int QBStack::leaveEditBackground() {
+  if (edited_background_ == nullptr) return 0;
+  QBGroup* group = edited_background_;
+  QBCard* scratch = current_card_;
+  clearSelection();
+  QBControl* children = nullptr;
+  if (scratch != nullptr) {
+    scratch->close();
+    QBpending.cancelMessage(scratch, nullptr);
+    scratch->rebindReferences();
+    // The card's layer order, which editing may have changed, is the group's order.
+    each_of(scratch->getChildren(), [&](QBObjref* ref) {
+      QBObject* control = ref->getControl();
+      if (control == nullptr || !in_ring(controls_, control)) return;
+      take_out(controls_, control);
+      put_last(children, control);
+    });
+  }
+  // A control of the ring that the card no longer shows stays with the group too.
+  while (controls_ != nullptr) {
+    QBObject* control = controls_;
+    take_out(controls_, control);
+    put_last(children, control);
+  }
+  group->adoptChildren(children);
+  group->computeMinRect(false);
+
+  if (scratch != nullptr) {
+    take_out(cards_, scratch);
+    put_last(QBretiredcards, scratch);
+  }
+  cards_ = saved_cards_;
+  controls_ = saved_controls_;
+  current_card_ = saved_card_;
+  saved_cards_ = nullptr;
+  saved_controls_ = nullptr;
+  saved_card_ = nullptr;
+  edited_background_ = nullptr;
+  ++card_changes_;
+  if (current_card_ != nullptr) {
+    current_card_->open();
+    current_card_->setRect(rect_.width, rect_.height);
+  }
+  updateRect(cardRect());
+  focusIn();
+  updateTitle();
+  if (getTool() == QB_CTOOL_POINTER) group->select();
+  return 1;
+}
+
+bool QBStack::ungroup(QBGroup* group) {
+  QBCard* card = current_card_;
+  if (group == nullptr || card == nullptr || !in_ring(controls_, group)) return false;
+  clearSelection();
+  QBControl* children = group->takeChildren();
+  if (!card->removeControl(group)) {
+    group->adoptChildren(children);
+    return false;
+  }
+  each_of(children, [this, card](QBControl* child) {
+    const uint32_t id = child->getId();
+    if (findControlById(child->getType(), id) != nullptr) {
+      fprintf(stderr, "ERROR: found duplicate id %u\n", id);
+      child->setId(newObjectId());
+    }
+    child->setOwner(this);
+    card->addControl(child);
+    child->select();
+  });
+  // The children take the group's place in the ring.
+  if (children != nullptr) {
+    group->insertBefore(children);
+    if (controls_ == group) controls_ = children;
+  }
+  take_out(controls_, group);
+  group->setOwner(this);
+  put_first(QBungroupedgroups, group);
+  group->computeMinRect(false);
+  updateRect(cardRect());
+  return true;
+}
+
+void QBStack::compact() {
+  leaveEditBackground();
+  each_of(controls_, [this](QBObject* object) {
+    auto* control = dynamic_cast<QBControl*>(object);
+    if (control == nullptr) return;
+    control->pruneCardData(this);
+    if (control->getType() != QB_TYPE_GROUP || static_cast<QBGroup*>(control)->isBackground() ||
+        control->getHandlerDepth() != 0) {
+      return;
+    }
+    bool held = false;
+    each_of(cards_, [&](QBCard* card) { held = held || card->hasChildId(control->getId()); });
+    if (held) return;
+    take_out(controls_, control);
+    delete control;
+  });
+  each_of(substacks_, [](QBStack* substack) { substack->compact(); });
+}
