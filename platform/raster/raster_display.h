@@ -219,6 +219,11 @@ class QBRasterDisplay : public QBDisplay {
   void fillPolygonPoints(const double* xs, const double* ys, uint32_t count);
   void ellipseShape(const QBRectangle& bounds, int32_t start, int32_t angle, bool fill);
   void roundRectShape(const QBRectangle& rect, uint16_t diameter, bool fill);
+  // Dashed outlines of arcs and round rectangles are stroked along a polyline through
+  // the centres of their edge pixels, so that the dashes follow the curve.
+  bool dashedOutline() const { return line_style_ != QB_LINE_SOLID && dashes_ != nullptr; }
+  void strokeArc(const QBRectangle& bounds, int32_t start, int32_t angle);
+  void strokeRoundRect(const QBRectangle& rect, uint16_t diameter);
 
   QBSurface* surfaces_ = nullptr;  // owned: every window and pixmap made and not freed
   QBSurface* current_ = nullptr;   // borrowed from surfaces_: what drawing goes to

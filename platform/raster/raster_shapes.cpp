@@ -532,7 +532,62 @@ void QBRasterDisplay::roundRectShape(const QBRectangle& rect, uint16_t diameter,
   paintCoverage(cover.cells, cover.left, cover.top, cover.width, cover.height);
 }
 
+namespace {
+
+// Appends a point unless it repeats the last one.
+void add_point(QBPoint* points, uint32_t& count, double x, double y) {
+  const QBPoint p{static_cast<int16_t>(std::lround(x)), static_cast<int16_t>(std::lround(y))};
+  if (count != 0 && points[count - 1].x == p.x && points[count - 1].y == p.y) return;
+  points[count++] = p;
+}
+
+constexpr uint32_t kCornerSteps = 16;
+
+}  // namespace
+
+void QBRasterDisplay::strokeRoundRect(const QBRectangle& rect, uint16_t diameter) {
+  const double x0 = rect.x, y0 = rect.y;
+  const double x1 = x0 + rect.width - 1, y1 = y0 + rect.height - 1;
+  const double r = std::min({diameter / 2.0, (x1 - x0) / 2, (y1 - y0) / 2});
+  // Clockwise from the top right corner: each corner's centre and the angle it starts at.
+  const double centres[4][3] = {{x1 - r, y0 + r, 90}, {x1 - r, y1 - r, 0}, {x0 + r, y1 - r, -90}, {x0 + r, y0 + r, 180}};
+  QBPoint points[4 * (kCornerSteps + 1)];
+  uint32_t count = 0;
+  for (const auto& corner : centres) {
+    for (uint32_t i = 0; i <= kCornerSteps; ++i) {
+      const double a = (corner[2] - 90.0 * i / kCornerSteps) * kDegrees;
+      add_point(points, count, corner[0] + r * std::cos(a), corner[1] - r * std::sin(a));
+    }
+  }
+  stroke(points, count, true);
+}
+
+void QBRasterDisplay::strokeArc(const QBRectangle& rect, int32_t start, int32_t angle) {
+  const bool whole = angle >= 360 || angle <= -360;
+  if (whole) {
+    start = 0;
+    angle = 360;
+  }
+  const double rx = (rect.width - 1) / 2.0, ry = (rect.height - 1) / 2.0;
+  const double cx = rect.x + rx, cy = rect.y + ry;
+  // One point a degree, counter-clockwise from the start.
+  const int32_t steps = std::abs(angle);
+  const int32_t direction = angle < 0 ? -1 : 1;
+  QBPoint points[362];
+  uint32_t count = 0;
+  for (int32_t i = 0; i <= steps && i <= 360; ++i) {
+    const double a = (start + direction * i) * kDegrees;
+    add_point(points, count, cx + rx * std::cos(a), cy - ry * std::sin(a));
+  }
+  if (whole && count > 1 && points[count - 1].x == points[0].x && points[count - 1].y == points[0].y) --count;
+  stroke(points, count, whole);
+}
+
 void QBRasterDisplay::drawRoundRect(const QBRectangle& rect, uint16_t diameter) {
+  if (dashedOutline() && rect.width != 0 && rect.height != 0) {
+    strokeRoundRect(rect, diameter);
+    return;
+  }
   roundRectShape(rect, diameter, false);
 }
 
@@ -595,6 +650,10 @@ void QBRasterDisplay::ellipseShape(const QBRectangle& rect, int32_t start, int32
 }
 
 void QBRasterDisplay::drawArc(const QBRectangle& bounds, int32_t start, int32_t angle) {
+  if (dashedOutline() && angle != 0 && bounds.width != 0 && bounds.height != 0) {
+    strokeArc(bounds, start, angle);
+    return;
+  }
   ellipseShape(bounds, start, angle, false);
 }
 
