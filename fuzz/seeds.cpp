@@ -16,6 +16,9 @@
 #include "controls/field/field.h"
 #include "controls/scrollbar/scrollbar.h"
 #include "controls/button/button.h"
+#include "controls/eps/eps.h"
+#include "controls/graphic/graphic.h"
+#include "controls/palette/colorpalette.h"
 #include "core/base/memory.h"
 #include "core/graphics/color.h"
 #include "core/graphics/geometry.h"
@@ -872,6 +875,85 @@ void image_record_seeds(const fs::path& root) {
   }
 }
 
+
+// Graphics of every style as the engine writes them, with points, dashes, arrows,
+// markers and a label, and a colour palette.
+void graphic_record_seeds(const fs::path& root) {
+  Corpus corpus(root, "graphic_record");
+  static const char* const styles[] = {"rectangle", "roundrect", "polygon", "curve", "oval", "regular", "line"};
+  for (int i = 0; i < 8; ++i) {
+    QBStack stack;
+    std::unique_ptr<QBControl> control;
+    if (i < 7) {
+      auto* graphic = new QBGraphic;
+      control.reset(graphic);
+      graphic->setOwner(&stack);
+      graphic->setId(1010);
+      graphic->setPropertyText(360, QBString::fromCString(styles[i]));
+      graphic->setPropertyText(420, QBString::fromCString("10,10\n60,20\n30,50\n\n70,70\n90,75"));
+      graphic->setPropertyText(430, QBString::fromCString("4,2"));
+      graphic->setPropertyText(431, QBString::fromCString("true"));
+      graphic->setPropertyText(429, QBString::fromCString("0,0\n4,4\n0,4"));
+      graphic->setPropertyText(426, QBString::fromCString("true"));
+      graphic->setPropertyText(395, QBString::fromCString("label"));
+      graphic->setPropertyText(228, QBString::fromCString("6"));
+      graphic->setPropertyText(423, QBString::fromCString("270"));
+    } else {
+      auto* palette = new QBColorPalette;
+      control.reset(palette);
+      palette->setOwner(&stack);
+      palette->setId(1011);
+    }
+    const fs::path file = corpus.next();
+    QBStream* stream = open_seed(file);
+    if (stream == nullptr) continue;
+    const char version = 2;
+    if (os_write_file(&version, 1, 1, stream) != QB_IO_NORMAL || control->save(stream) != QB_IO_NORMAL) {
+      failed = true;
+    }
+    close_seed(stream, file);
+  }
+}
+
+// PostScript files to import (plain, with "(atend)" and pages, behind a DOS header
+// with a preview section), and EPS records as the object writes them.
+void eps_seeds(const fs::path& root) {
+  Corpus corpus(root, "eps");
+  const std::string plain =
+      "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 110 220\n%%EndComments\n"
+      "newpath 10 20 moveto 110 220 lineto stroke\nshowpage\n";
+  const std::string atend =
+      "%!PS\n%%BoundingBox: (atend)\n%%Pages: 2\n%%Page: 1 1\na\n%%Page: 2 2\nb\n%%Trailer\n"
+      "%%BoundingBox: 0 0 50 60\n";
+  std::string dos = "\xC5\xD0\xD3\xC6";
+  const auto little32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  dos += little32(30) + little32(static_cast<uint32_t>(plain.size())) + little32(0) + little32(0) +
+         little32(static_cast<uint32_t>(30 + plain.size())) + little32(8);
+  dos += std::string(30 - dos.size(), '\0') + plain + "TIFFDATA";
+  for (const std::string* file : {&plain, &atend, static_cast<const std::string*>(&dos)}) corpus.add(std::string(1, '\0') + *file);
+  for (const std::string* program : {&plain, &atend}) {
+    QBStack stack;
+    QBEPS eps;
+    eps.setOwner(&stack);
+    eps.setId(1012);
+    QBStream* in = os_open_memory_stream(program->data(), static_cast<uint32_t>(program->size()));
+    const bool imported = eps.import("seed.eps", in);
+    os_close_file(in);
+    if (!imported) {
+      failed = true;
+      continue;
+    }
+    const fs::path file = corpus.next();
+    QBStream* stream = open_seed(file);
+    if (stream == nullptr) continue;
+    const char version = 1 | (2 << 1);
+    if (os_write_file(&version, 1, 1, stream) != QB_IO_NORMAL || eps.save(stream) != QB_IO_NORMAL) failed = true;
+    close_seed(stream, file);
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -910,6 +992,8 @@ int main(int argc, char** argv) {
   file_read_seeds(root);
   image_decode_seeds(root);
   image_record_seeds(root);
+  graphic_record_seeds(root);
+  eps_seeds(root);
   stackfile_seeds(root);
   hypercard_seeds(root);
   return failed ? 1 : 0;

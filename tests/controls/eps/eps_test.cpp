@@ -317,4 +317,29 @@ TEST_F(EPSTest, ReadsUnderEveryAllocationFailure) {
   EXPECT_GT(qb_allocation_sweep("reading an EPS record", steps), 1u);
 }
 
+TEST_F(EPSTest, ImportsUnderEveryAllocationFailure) {
+  const std::string section = std::string(kProgram) + "%%Page: 1 1\na\n%%Page: 2 2\nb\n";
+  const std::string file = dos_file(section + "TIFFDATA", 30, static_cast<uint32_t>(section.size()));
+  std::unique_ptr<QBEPS> eps;
+  QBSweepSteps steps;
+  steps.work = [&] {
+    eps.reset(new QBEPS);
+    QBStream* stream = os_open_memory_stream(file.data(), static_cast<uint32_t>(file.size()));
+    if (eps == nullptr || stream == nullptr) {
+      os_close_file(stream);
+      return false;
+    }
+    const bool ok = eps->import("picture.eps", stream);
+    os_close_file(stream);
+    return ok;
+  };
+  steps.checkSuccess = [&](const QBSweepRun& run) {
+    ASSERT_NE(eps, nullptr) << "failing from allocation " << run.failFrom;
+    EXPECT_EQ(get(*eps, kPostScript), section) << "failing from allocation " << run.failFrom;
+    EXPECT_EQ(get(*eps, kBoundingBox), "10,20,110,220") << "failing from allocation " << run.failFrom;
+  };
+  steps.undo = [&] { eps.reset(); };
+  EXPECT_GT(qb_allocation_sweep("importing a PostScript file", steps), 1u);
+}
+
 }  // namespace
