@@ -136,9 +136,15 @@ class QBImage : public QBControl {
   void queueFrameTimer();
   // The blend index of the image's ink and blend level (255 the source alone).
   uint32_t blendIndex() const;
+  // The imageData, maskData and alphaData setters: the text's bytes, shared out over
+  // the rows of the current pixels, replace them (4 bytes, 1 and 1 a pixel); a short
+  // row leaves the rest as it starts. An image without pixels keeps everything.
   bool setPixelsFromImageData(const QBString& text);
   bool setMaskFromData(const QBString& text);
   bool setAlphaFromData(const QBString& text);
+  // The bytes of each row the text gives, at most `pixel_bytes` a pixel; false when
+  // there are no pixels to change.
+  bool dataRowLength(const QBString& text, uint32_t pixel_bytes, uint64_t& per_row);
   bool makePixmaps();
   void freePixmaps();
   // The shown pixels from the image's own: turned by the angle, then scaled to the

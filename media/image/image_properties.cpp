@@ -1,6 +1,7 @@
 // The image properties: the blend level, hot spot and angle, the frames of an
 // animation, the stored form's name and size, and the pixels as texts (imageData,
 // maskData, alphaData and the stored bytes of text). Everything else is the control's.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -461,11 +462,16 @@ bool QBImage::replacePixels(QBImageBufferPtr pixels, QBImageBufferPtr mask, QBIm
   return ok;
 }
 
+bool QBImage::dataRowLength(const QBString& text, uint32_t pixel_bytes, uint64_t& per_row) {
+  if (!makePixels() || pixels_->width == 0 || pixels_->height == 0) return false;
+  per_row = std::min(uint64_t{text.length} / pixels_->height, uint64_t{pixels_->width} * pixel_bytes);
+  return true;
+}
+
 bool QBImage::setPixelsFromImageData(const QBString& text) {
-  if (!makePixels() || pixels_->width == 0 || pixels_->height == 0) return true;
+  uint64_t per_row = 0;
+  if (!dataRowLength(text, 4, per_row)) return true;
   const uint32_t w = pixels_->width, h = pixels_->height;
-  uint64_t per_row = text.length / h;
-  if (per_row > uint64_t{w} * 4) per_row = uint64_t{w} * 4;
   QBImageBufferPtr pixels = image_make_buffer(32, w, h, 0);
   if (pixels == nullptr) return false;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.sptr);
@@ -478,10 +484,9 @@ bool QBImage::setPixelsFromImageData(const QBString& text) {
 }
 
 bool QBImage::setMaskFromData(const QBString& text) {
-  if (!makePixels() || pixels_->width == 0 || pixels_->height == 0) return true;
+  uint64_t per_row = 0;
+  if (!dataRowLength(text, 1, per_row)) return true;
   const uint32_t w = pixels_->width, h = pixels_->height;
-  uint64_t per_row = text.length / h;
-  if (per_row > w) per_row = w;
   QBImageBufferPtr mask = image_make_buffer(1, w, h, 0xFF);
   if (mask == nullptr) return false;
   for (uint32_t y = 0; y < h; ++y)
@@ -490,10 +495,9 @@ bool QBImage::setMaskFromData(const QBString& text) {
 }
 
 bool QBImage::setAlphaFromData(const QBString& text) {
-  if (!makePixels() || pixels_->width == 0 || pixels_->height == 0) return true;
+  uint64_t per_row = 0;
+  if (!dataRowLength(text, 1, per_row)) return true;
   const uint32_t w = pixels_->width, h = pixels_->height;
-  uint64_t per_row = text.length / h;
-  if (per_row > w) per_row = w;
   QBImageBufferPtr alpha = image_make_buffer(8, w, h, 0xFF);
   QBImageBufferPtr mask = image_make_buffer(1, w, h, 0xFF);
   if (alpha == nullptr || mask == nullptr) return false;

@@ -31,6 +31,8 @@ enum : uint16_t {
   kBlendLevel = 418,
   kFilename = 238,
   kAlwaysBuffer = 272,
+  kImagePixmapId = 407,
+  kMaskData = 411,
 };
 
 QBColor color(uint32_t pixel) {
@@ -265,6 +267,61 @@ TEST_F(ImagePictureTest, AnUnreadableFileDrawsAStippleOverWhite) {
   EXPECT_NE(a, b);
   EXPECT_TRUE((a == 0xFFFFFF && b == 0x0000FF) || (a == 0x0000FF && b == 0xFFFFFF)) << std::hex << a << " " << b;
   EXPECT_EQ(pixel(12, 12), 0x203080u);
+}
+
+TEST_F(ImagePictureTest, ResizingScalesTheShownPixelsAndKeepsTheStoredOnes) {
+  std::unique_ptr<QBImage> image = quarters(8, 4, true);
+  image->setRect(QBRectangle{0, 0, 8, 4});
+  ASSERT_TRUE(image->makePixels());
+  const std::string data = get(*image, kImageData);
+  image->setRect(QBRectangle{0, 0, 16, 12});
+  const QBImageBuffer* shown = image->getShownPixels();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->width, 16u);
+  EXPECT_EQ(shown->height, 12u);
+  // Nearest neighbour: each pixel becomes a 2 x 3 block, the mask with it.
+  EXPECT_EQ(image_row32(*shown, 11)[15], 0xF0F0F0u);
+  EXPECT_EQ(image_row32(*shown, 0)[8], 0x20C040u);
+  EXPECT_EQ(image->getPixels()->width, 8u);
+  EXPECT_EQ(get(*image, kImageData), data);
+  start(20, 16, 40);
+  drawAt(*image, 2, 2);
+  EXPECT_EQ(pixel(2, 2), 0x203080u);    // the cut corner, scaled
+  EXPECT_EQ(pixel(17, 13), 0xF0F0F0u);  // bottom right, scaled
+}
+
+TEST_F(ImagePictureTest, ADataTextOfAnEmptyPictureChangesNothing) {
+  QBImage image;
+  for (uint16_t property : {kImageData, kMaskData, kAlphaData}) {
+    EXPECT_EQ(set(image, property, std::string(64, '\x7F')), 1) << property;
+    EXPECT_EQ(get(image, property), "") << property;
+  }
+}
+
+TEST_F(ImagePictureTest, ABorrowedPixmapIsLookedUpAtEachUse) {
+  start(20, 20, 40);
+  QBDrawable* borrowed = display_.createPixmap(6, 4, display_.getDepth(), false);
+  ASSERT_NE(borrowed, nullptr);
+  display_.setDrawable(borrowed, false);
+  display_.setForeground(color(0x00A000));
+  display_.fillRect(QBRectangle{0, 0, 6, 4});
+  display_.setDrawable(pixmap_, false);
+  const std::string id = std::to_string(display_.drawableToId(borrowed));
+  QBImage image;
+  EXPECT_EQ(set(image, kImagePixmapId, "999999"), 0);
+  EXPECT_EQ(last_error_code(QBexecerrors), std::to_string(QB_EE_IMAGE_PIXMAP_ID));
+  QBexecerrors.clear();
+  ASSERT_EQ(set(image, kImagePixmapId, id), 1);
+  EXPECT_EQ(image.getRect().width, 6);
+  EXPECT_EQ(get(image, kImagePixmapId), id);
+  image.drawWithInk(display_, 0, 0, 6, 4, 1, 1);
+  EXPECT_EQ(pixel(1, 1), 0x00A000u);
+  EXPECT_EQ(pixel(6, 4), 0x00A000u);
+  // Once the pixmap is gone the id counts as none: nothing is drawn from it.
+  display_.freePixmap(borrowed);
+  EXPECT_EQ(get(image, kImagePixmapId), "");
+  image.drawWithInk(display_, 0, 0, 6, 4, 10, 10);
+  EXPECT_EQ(pixel(10, 10), 0x203080u);
 }
 
 TEST_F(ImagePictureTest, HidingAnImageFreesItsPixelsUnlessItIsBuffered) {
