@@ -250,6 +250,15 @@ TEST_F(StackBackgroundTest, UngroupPutsTheChildrenInTheGroupsPlaceSelected) {
   EXPECT_EQ(text_property(*before, QB_P_SELECTED), "false");
 }
 
+TEST_F(StackBackgroundTest, UngroupingTheFirstControlOfTheStackPutsItsChildrenFirst) {
+  open();
+  ASSERT_EQ(stack_->getControls(), b1_);
+  ASSERT_TRUE(stack_->ungroup(b1_));
+  EXPECT_EQ(ring_ids(stack_->getControls()), (Ids{kids_[0], kids_[1], b2_->getId()}));
+  EXPECT_EQ(reference_ids(c1_), kids_);
+  EXPECT_EQ(QBungroupedgroups, b1_);
+}
+
 TEST_F(StackBackgroundTest, CompactDeletesCardGroupsNoCardHoldsAndKeepsBackgrounds) {
   QBGroup* held = new QBGroup;
   held->setId(stack_->newObjectId());
