@@ -98,6 +98,13 @@ int stream_write_buffered(QBStream* stream, const char* bytes, uint64_t length) 
   if (stream->flags & QB_STREAM_LOST) return QB_IO_ERROR;
   if (length == 0) return QB_IO_NORMAL;
   if (!(stream->flags & QB_STREAM_BUFFERED)) return stream_hand_over(stream, bytes, length);
+  // A file that a buffer would take past the file-size limit takes its bytes at once
+  // from now on, so that the write that passes the limit is the one that fails, not
+  // a later hand-over.
+  if (stream->pending == 0 && stream_room(stream) < kStreamBufferSize) {
+    stream->flags &= static_cast<uint16_t>(~QB_STREAM_BUFFERED);
+    return stream_hand_over(stream, bytes, length);
+  }
   if (stream->gathered == nullptr) {
     stream->gathered = spare_buffer != nullptr ? spare_buffer
                                                : static_cast<char*>(engine_malloc(kStreamBufferSize));

@@ -40,6 +40,10 @@ int stream_write_buffered(QBStream* stream, const char* bytes, uint64_t length);
 int stream_drain(QBStream* stream);
 // Gives up the write buffer (the bytes in it must have been drained).
 void stream_free_buffer(QBStream* stream);
+// Implemented by each platform: how many bytes the file may still take at the handle's
+// position before the system refuses them (the process's file-size limit);
+// UINT64_MAX when it sets none.
+uint64_t stream_room(QBStream* stream);
 // Implemented by each platform: hands `length` bytes to the handle at its position,
 // within the hand-over seam. 0, or 2 with the system's error recorded.
 int stream_hand_over(QBStream* stream, const char* bytes, uint64_t length);

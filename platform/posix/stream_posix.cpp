@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,6 +298,15 @@ bool os_peek_cut(QBStream* stream, uint64_t taken) {
   const uint64_t to = stream_memory_tell(stream);
   const uint64_t from = taken < to ? to - taken : 0;
   return view_maybe_cut(stream, from, to) && rewind_cut_view(stream, from, to);
+}
+
+uint64_t stream_room(QBStream* stream) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  const off_t position = lseek(fd_of(stream), 0, SEEK_CUR);
+  if (position < 0) return UINT64_MAX;
+  const uint64_t at = static_cast<uint64_t>(position);
+  return limit.rlim_cur > at ? limit.rlim_cur - at : 0;
 }
 
 int stream_hand_over(QBStream* stream, const char* bytes, uint64_t length) {

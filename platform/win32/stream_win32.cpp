@@ -252,6 +252,9 @@ int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
 // The system refuses to cut a file while a view of it is mapped.
 bool os_peek_cut(QBStream*, uint64_t) { return false; }
 
+// Windows sets no file-size limit on a process.
+uint64_t stream_room(QBStream*) { return UINT64_MAX; }
+
 int stream_hand_over(QBStream* stream, const char* bytes, uint64_t length) {
   const uint64_t allowed = stream_handoff_allowance(length);
   uint64_t done = 0;

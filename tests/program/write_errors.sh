@@ -1,8 +1,8 @@
 #!/bin/sh
-# Failed writes reach the script and the exit status: a file past the file-size limit
-# reports "error writing file" at the write that hands bytes over, or at close, and
-# the program goes on; output that cannot be written makes the exit status non-zero;
-# a reader that went away ends no program by a signal.
+# Failed writes reach the script and the exit status: a write past the file-size limit
+# reports "error writing file" at once, however small, and the program goes on;
+# output that cannot be written makes the exit status non-zero; a reader that went
+# away ends no program by a signal.
 #   write_errors.sh <folder of qb>
 set -u
 qb="$(cd "$1" && pwd)/qb"
@@ -22,12 +22,22 @@ on startUp
   put "large write:" && the result
   close file "large.txt"
   put "large close:" && the result
+  open file "pieces.txt" for write
+  repeat with i = 1 to 100
+    write format("%99s\n", i) to file "pieces.txt"
+    if the result is not empty then exit repeat
+  end repeat
+  put "pieces written:" && (i - 1) * 100
+  close file "pieces.txt"
 end startUp
 SCRIPT
 (ulimit -f 1; exec "$qb" limit.qbs) > out 2> err
 status=$?
-printf 'small write: \nsmall close: error writing file\nlarge write: error writing file\nlarge close: \n' > expected
-cmp -s expected out || { echo "under ulimit -f:"; cat out err; failed=1; }
+printf 'small write: error writing file\nsmall close: \nlarge write: error writing file\nlarge close: \n' > expected
+# The limit counts blocks of 512 bytes in some shells and of 1024 in others.
+printf 'pieces written: 500\n' >> expected
+sed 's/^pieces written: 1000$/pieces written: 500/' out > seen
+cmp -s expected seen || { echo "under ulimit -f:"; cat out err; failed=1; }
 [ $status -eq 0 ] || { echo "under ulimit -f: exit status $status"; failed=1; }
 
 printf 'on startUp\n  put "hello"\nend startUp\n' > hello.qbs
