@@ -10,7 +10,9 @@ int os_read_url_file(const char* path, char*& bytes, uint32_t& length) {
   bytes = nullptr;
   length = 0;
   if (QBnofiles || path == nullptr) return QB_URL_FILE_CANT_OPEN;
-  QBStream* stream = os_open_file(path, "rb", true, false, 0);
+  // Read through the handle, not a view: a mapped file would be held twice, in the
+  // view and in the value.
+  QBStream* stream = os_open_file(path, "rb", false, false, 0);
   if (stream == nullptr) return QB_URL_FILE_CANT_OPEN;
   const uint64_t size = os_file_size(stream);
   if (size >= UINT32_MAX) {
