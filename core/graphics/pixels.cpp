@@ -1,13 +1,8 @@
 #include "core/graphics/pixels.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
-
-void report_unsupported_depth(uint32_t bits) {
-  fprintf(stderr, "QBImage: ERROR unsupported depth %d\n", static_cast<int>(bits));
-}
 
 // Bytes a row needs to hold `count` pixels.
 uint64_t row_bytes(uint64_t count, uint32_t bits) { return (count * bits + 7) / 8; }
@@ -101,7 +96,6 @@ bool rows_hold_width(const QBImageBuffer& image) {
 uint32_t image_get_pixel(const QBImageBuffer& image, int32_t x, int32_t y) {
   uint32_t bits = image.bits_per_pixel;
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 32) {
-    report_unsupported_depth(bits);
     return 0;
   }
   if (!inside(image, x, y)) return 0;
@@ -140,7 +134,6 @@ uint32_t image_get_pixel(const QBImageBuffer& image, int32_t x, int32_t y) {
 bool image_set_pixel(QBImageBuffer& image, int32_t x, int32_t y, uint32_t value) {
   uint32_t bits = image.bits_per_pixel;
   if (bits != 1 && bits != 8 && bits != 16 && bits != 32) {
-    report_unsupported_depth(bits);
     return false;
   }
   if (!inside(image, x, y)) return false;
@@ -172,10 +165,7 @@ bool image_set_pixel(QBImageBuffer& image, int32_t x, int32_t y, uint32_t value)
 
 bool image_scale(const QBImageBuffer& source, QBImageBuffer& destination) {
   uint32_t bits = source.bits_per_pixel;
-  if (!can_scale(bits) || destination.bits_per_pixel != bits) {
-    report_unsupported_depth(can_scale(bits) ? destination.bits_per_pixel : bits);
-    return false;
-  }
+  if (!can_scale(bits) || destination.bits_per_pixel != bits) return false;
   if (destination.width == 0 || destination.height == 0) return true;
   if (source.width == 0 || source.height == 0) return false;
   if (!rows_hold_width(source) || !rows_hold_width(destination)) return false;

@@ -1,7 +1,6 @@
 #include "core/script/controlstructures.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "core/base/chartable.h"
@@ -407,7 +406,7 @@ int QBRepeat::parse(QBScriptPoint& sp) {
           if (parseWith(sp) == 0) return 0;
           break;
         default:
-          fputs("Repeat: ERROR bad control form\n", stderr);
+          QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
           return 0;
       }
     }

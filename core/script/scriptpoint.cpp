@@ -1,6 +1,5 @@
 #include "core/script/scriptpoint.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "core/base/chartable.h"
@@ -401,7 +400,6 @@ int QBScriptPoint::backup() {
     line_ = backup2_line_;
     column_ = backup2_column_;
   } else {
-    if (pos_ == backup2_) fputs("QBScriptPoint: ERROR tried to backup thrice\n", stderr);
     pos_ = backup1_;
     line_ = backup1_line_;
     column_ = backup1_column_;

@@ -1,6 +1,5 @@
 #include "core/script/statement.h"
 
-#include <cstdio>
 
 #include "core/script/commandcall.h"
 #include "core/base/error.h"
@@ -18,8 +17,9 @@ int QBStatement::parse(QBScriptPoint& sp) {
   return 1;
 }
 
+// A command word this engine has no command for.
 QBExecStatus QBStatement::exec(QBExecPoint&) {
-  fputs("ERROR: tried to exec a statement\n", stderr);
+  QBexecerrors.addExec(QB_EE_COMMAND_NOT_HANDLED, line_, column_);
   return QB_EXEC_ERROR;
 }
 

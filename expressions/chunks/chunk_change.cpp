@@ -29,7 +29,6 @@ bool place(QBExecPoint& work, const QBString& piece, uint32_t start, uint32_t en
     case QB_PREP_BEFORE: end = start; break;
     case QB_PREP_AFTER: start = end; break;
     default:
-      fputs("QBChunk: ERROR bad prep in gets\n", stderr);
       return true;
   }
   if (static_cast<uint64_t>(work.length) - (end - start) + piece.length > QB_CHUNK_TEXT_LIMIT) {

@@ -331,7 +331,6 @@ int QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
         slot = &object_;
         break;
       }
-      fprintf(stderr, "QBChunk: ERROR bad chunk type %d\n", static_cast<int>(term->kind));
       return 0;
   }
   *slot = std::move(term);

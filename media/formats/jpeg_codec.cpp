@@ -133,7 +133,6 @@ bool jpeg_decode(const uint8_t* data, uint64_t length, QBDecodedImage& image) {
   engine_delete(read.row);
   if (!ok) {
     imagebuffer_destroy(read.pixels);
-    fputs("JPEG: not recognized as a JPEG file\n", stderr);
     return false;
   }
   image.width = read.pixels->width;

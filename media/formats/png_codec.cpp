@@ -150,7 +150,6 @@ bool png_decode(const uint8_t* data, uint64_t length, double screen_gamma, QBDec
   if (read.png == nullptr || read.info == nullptr || !run_read(read, input, screen_gamma) ||
       read.width == 0 || read.height == 0) {
     free_read(read);
-    fputs("libpng read error\n", stderr);
     return false;
   }
   const uint32_t width = read.width, height = read.height;

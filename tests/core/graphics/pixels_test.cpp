@@ -134,16 +134,16 @@ TEST(Pixels, TwoAndFourBitsAreLowestFirst) {
   EXPECT_EQ(image_get_pixel(four.image, 1, 0), 0x3u);
 }
 
-TEST(Pixels, UnsupportedDepthsLogTheirErrorLine) {
+TEST(Pixels, UnsupportedDepthsAreRefusedQuietly) {
   HeldImage deep(24, 24, 2, 2, 8);
   testing::internal::CaptureStderr();
   EXPECT_EQ(image_get_pixel(deep.image, 0, 0), 0u);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "QBImage: ERROR unsupported depth 24\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
   HeldImage four(4, 4, 2, 1, 4);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(image_set_pixel(four.image, 0, 0, 5));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "QBImage: ERROR unsupported depth 4\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(four.bytes[0], 0);
 }
 
@@ -250,12 +250,12 @@ TEST(Scale, RefusesDepthsItCannotScale) {
   ASSERT_NE(sixteen.image, nullptr);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(image_scale(*eight.image, *sixteen.image));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "QBImage: ERROR unsupported depth 16\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   HeldImage four(4, 4, 2, 2, 4);
   HeldImage other(4, 4, 4, 4, 4);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(image_scale(four.image, other.image));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "QBImage: ERROR unsupported depth 4\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(Scale, RefusesRowsTooShortForTheWidth) {

@@ -227,8 +227,7 @@ TEST_F(ScriptPoint, BackupUpToTwoTokens) {
   thrice.backup();
   testing::internal::CaptureStderr();
   thrice.backup();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "QBScriptPoint: ERROR tried to backup thrice\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(QBparseerrors.isEmpty());
   ASSERT_EQ(thrice.next(cls), QB_SCAN_OK);
   EXPECT_EQ(token_of(thrice), "c");

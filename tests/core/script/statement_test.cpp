@@ -20,6 +20,7 @@
 #include "support/card_script.h"
 #include "support/script_fixture.h"
 #include "support/scripted_statement.h"
+#include "support/values.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ TEST_F(StatementTest, BaseStatementFailsToRun) {
   QBExecPoint ep;
   testing::internal::CaptureStderr();
   EXPECT_EQ(plain->exec(ep), QB_EXEC_ERROR);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: tried to exec a statement\n");
-  EXPECT_TRUE(QBexecerrors.isEmpty());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(text_of(QBexecerrors.getText()), "572,0,0");
 }
 
 TEST_F(StatementTest, FactoryMakesTheControlStructures) {
