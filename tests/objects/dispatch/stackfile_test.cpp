@@ -279,6 +279,25 @@ TEST_F(StackFileTest, AFileCutAtAnyByteIsRefused) {
   EXPECT_EQ(dispatch_.getFlags() & QB_DISPATCH_HOME_LOADED, 0u);
 }
 
+// A stack file cut short on disk, opened by its path as go and start-up open it,
+// says that it is corrupted and where a whole copy may be.
+TEST_F(StackFileTest, AStackFileCutOnDiskSaysItIsCorrupted) {
+  const std::string good = save_loose(rich_stack(), path("whole.qb"));
+  ASSERT_GT(good.size(), 300u);
+  for (size_t cut : {size_t{256}, size_t{300}, good.size() / 2, good.size() - 1}) {
+    const std::string p = write_file("cut.qb", good.substr(0, cut));
+    QBStack* stack = nullptr;
+    EXPECT_EQ(dispatch_.loadStack(p.c_str(), stack), 2) << cut;
+    EXPECT_EQ(stack, nullptr) << cut;
+    EXPECT_EQ(result(), kCorrupted) << cut;
+    result_.clear(true);
+    EXPECT_EQ(dispatch_.loadStackFile(p.c_str()), nullptr) << cut;
+    EXPECT_EQ(result(), kCorrupted) << cut;
+    result_.clear(true);
+    EXPECT_EQ(listed(), 0u) << cut;
+  }
+}
+
 TEST_F(StackFileTest, AFailedHomeLoadLeavesTheHomeBitClear) {
   std::string home_bytes = save_loose(rich_stack("Home"), path("h.qb"));
   home_bytes.replace(256, 3, std::string("\x01\0\0\0\0\0\0", 7));
