@@ -535,7 +535,8 @@ int QBStack::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, Q
   QBSavedGlobal<QBExecPoint*> call_point(QBcallpoint, &ep);
   QBSavedGlobal<QBHandlerCache*> call_cache(QBcallcache, nullptr);
   QBSavedGlobal<bool> dynamic_path(QBdynamicpath, false);
-  return handleFrom(handler, kind, name, params, true, QBObject::visitsBackgrounds());
+  // A stack is never a card's control: what it passes visits no backgrounds.
+  return handleFrom(handler, kind, name, params, true, false);
 }
 
 int QBStack::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
