@@ -91,12 +91,14 @@ TEST_F(RepeatTest, ParseErrors) {
       {"repeat 3\n then\nend repeat\n", "324"},
       {"repeat 3\n 42\nend repeat\n", "333"},
   });
-  reset();
-  // A form word that cannot begin the clause is an internal inconsistency.
+  // A form word that cannot begin the clause is a parse error like any other, with
+  // nothing on standard error.
   for (const char* text : {"repeat step 3\nend repeat\n", "repeat each x\nend repeat\n"}) {
+    reset();
     testing::internal::CaptureStderr();
     EXPECT_EQ(parse(text), nullptr) << text;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Repeat: ERROR bad control form\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(last_error_code(QBparseerrors), "319") << text;
   }
 }
 
