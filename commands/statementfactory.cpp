@@ -1,6 +1,8 @@
 #include "core/script/nodefactory.h"
 
 #include "commands/data/arithmetic.h"
+#include "commands/editing/create.h"
+#include "commands/editing/delete.h"
 #include "commands/data/array.h"
 #include "commands/events/beep.h"
 #include "commands/events/breakpoint.h"
@@ -74,6 +76,10 @@ QBStatement* new_statement(uint16_t id) {
       return new QBLocal(true);
     case QB_CMD_CONVERT:
       return new QBConvert;
+    case QB_CMD_CREATE:
+      return new QBCreate;
+    case QB_CMD_DELETE:
+      return new QBDelete;
     case QB_CMD_DEBUGDO:
       return new QBDo(true);
     case QB_CMD_DO:

@@ -11,6 +11,12 @@ bool os_exists(const char* path, bool file);
 // True for a folder and for a file without owner write permission.
 bool os_is_read_only(const char* path);
 bool os_delete_file(const char* path);
+// Makes a folder (its parent must exist) and removes an empty one. True on success.
+bool os_create_folder(const char* path);
+bool os_delete_folder(const char* path);
+// Makes `name` an alias of the file `target`: a symbolic link where the system has
+// them; Windows shortcuts are not made (false). True on success.
+bool os_create_alias(const char* target, const char* name);
 // Renames a file; a file of the new name must not exist. True on success.
 bool os_rename(const char* from, const char* to);
 // Renames `from` over `to` in one step, replacing a file of that name: the name gives

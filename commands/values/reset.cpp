@@ -16,8 +16,15 @@ enum : uint16_t {
   kCursors = 1,
   kPaint = 2,
   kPrinting = 3,
+  kTemplateButton = 5,
   kTemplateCard = 6,
+  kTemplateEps = 7,
+  kTemplateField = 8,
+  kTemplateGraphic = 9,
   kTemplateGroup = 10,
+  kTemplateImage = 11,
+  kTemplatePlayer = 12,
+  kTemplateScrollbar = 13,
   kTemplateStack = 14,
 };
 
@@ -58,6 +65,13 @@ QBExecStatus QBReset::exec(QBExecPoint& ep) {
     case kTemplateCard: type = QB_TYPE_CARD; break;
     case kTemplateGroup: type = QB_TYPE_GROUP; break;
     case kTemplateStack: type = QB_TYPE_STACK; break;
+    case kTemplateButton: type = QB_TYPE_BUTTON; break;
+    case kTemplateEps: type = QB_TYPE_EPS; break;
+    case kTemplateField: type = QB_TYPE_FIELD; break;
+    case kTemplateGraphic: type = QB_TYPE_GRAPHIC; break;
+    case kTemplateImage: type = QB_TYPE_IMAGE; break;
+    case kTemplatePlayer: type = QB_TYPE_PLAYER; break;
+    case kTemplateScrollbar: type = QB_TYPE_SCROLLBAR; break;
     default: break;
   }
   // Memory that ran out keeps the old template, with the same error.

@@ -116,7 +116,7 @@ class QBButton : public QBControl, public QBShortcutTarget {
   // tags); load reads into this button.
   static int read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
   int load(QBStream* stream, const char* version);
-  // Installs the reader of tag-8 records.
+  // Installs the reader of tag-8 records and the maker of new buttons.
   static void connectReader();
 
   uint16_t getType() const override { return QB_TYPE_BUTTON; }

@@ -49,7 +49,10 @@ int QBButtonHilite::save(QBStream* stream) const {
   return status;
 }
 
-void QBButton::connectReader() { QBControl::setReader(QB_TAG_BUTTON, QBButton::read); }
+void QBButton::connectReader() {
+  QBControl::setReader(QB_TAG_BUTTON, QBButton::read);
+  QBControl::setMaker(QB_TYPE_BUTTON, [] { return static_cast<QBControl*>(new QBButton); });
+}
 
 int QBButton::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
   std::unique_ptr<QBButton> button(new QBButton);

@@ -347,5 +347,7 @@ int QBField::save(QBStream* stream) {
 void controls_connect_readers() {
   QBControl::setReader(QB_TAG_FIELD, QBField::read);
   QBControl::setReader(QB_TAG_SCROLLBAR, QBScrollbar::read);
+  QBControl::setMaker(QB_TYPE_FIELD, [] { return static_cast<QBControl*>(new QBField); });
+  QBControl::setMaker(QB_TYPE_SCROLLBAR, [] { return static_cast<QBControl*>(new QBScrollbar); });
   graphics_connect_readers();
 }

@@ -248,5 +248,6 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   uint16_t line_descent_ = 0;
 };
 
-// Installs the readers of field and scrollbar records into the control layer.
+// Installs the readers of field, scrollbar, graphic, EPS and palette records, and the
+// makers of new fields, scrollbars, graphics and EPS objects, into the control layer.
 void controls_connect_readers();

@@ -17,6 +17,7 @@ namespace {
 
 constexpr QBString kGetUrl{"getURL", 6};
 constexpr QBString kPutUrl{"putURL", 6};
+constexpr QBString kDeleteUrl = "deleteURL"_qb;
 constexpr char kCantOpen[] = "can't open file";
 constexpr char kReadError[] = "error reading file";
 constexpr char kWriteError[] = "error writing file";
@@ -171,4 +172,21 @@ void util_put_url(QBExecPoint& url_ep, QBExecPoint& value) {
   first.next = &second;
   target->sendUnlocked(kPutUrl, &first, false);
   first.next = nullptr;  // the second is not the first's to delete
+}
+
+void util_delete_url(QBExecPoint& ep) {
+  if (!value_text(ep)) return;
+  const QBString url = ep.getString();
+  uint32_t skip = 0;
+  if (classify(url, skip) == UrlKind::resource) {
+    ep.clear();
+    set_result(kNotSupported);
+    return;
+  }
+  if (ep.object != nullptr) {
+    QBParameter param;
+    param.setText(url);
+    ep.object->sendUnlocked(kDeleteUrl, &param, true);
+  }
+  fetch_url_result(ep);
 }

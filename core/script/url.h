@@ -17,3 +17,9 @@ void util_get_url(QBExecPoint& ep);
 // leave "can't open file" or "error writing file" in the result. Any other URL is
 // sent as "putURL" with the value and the URL.
 void util_put_url(QBExecPoint& url, QBExecPoint& value);
+
+// Deletes what the URL held by the exec point names, for URLs that the platform does
+// not serve as local files: "resfile:" leaves "not supported" in the result, any
+// other URL is sent as "deleteURL" and the value becomes what the URL result then
+// holds. (The delete command removes "file:" and "binfile:" files itself.)
+void util_delete_url(QBExecPoint& ep);

@@ -35,8 +35,15 @@ enum QBChunkSource : int32_t {
   QB_CHUNK_SOURCE_MENUOBJECT = 5,
   QB_CHUNK_SOURCE_TARGET = 6,
   QB_CHUNK_SOURCE_TEMPLATE_FIRST = 7,  // templateButton ...
+  QB_CHUNK_SOURCE_TEMPLATE_BUTTON = 7,
   QB_CHUNK_SOURCE_TEMPLATE_CARD = 8,
+  QB_CHUNK_SOURCE_TEMPLATE_FIELD = 9,
   QB_CHUNK_SOURCE_TEMPLATE_GROUP = 10,
+  QB_CHUNK_SOURCE_TEMPLATE_IMAGE = 11,
+  QB_CHUNK_SOURCE_TEMPLATE_GRAPHIC = 12,
+  QB_CHUNK_SOURCE_TEMPLATE_EPS = 13,
+  QB_CHUNK_SOURCE_TEMPLATE_SCROLLBAR = 14,
+  QB_CHUNK_SOURCE_TEMPLATE_PLAYER = 17,
   QB_CHUNK_SOURCE_TEMPLATE_STACK = 18,
   QB_CHUNK_SOURCE_TEMPLATE_LAST = 18,  // ... templateStack
   QB_CHUNK_SOURCE_SELECTEDOBJECT = 19,
@@ -81,7 +88,8 @@ class QBChunk : public QBExpression {
   // items missing from the text are made first.
   int setText(QBExecPoint& value, uint16_t preposition);
   // Deletes the piece of text the chunk names, with one delimiter next to it (or the
-  // white space around a word).
+  // white space around a word), or the object it names: the object leaves its owner
+  // and is destroyed (a stack by the main loop, after the current event).
   int deleteChunk(QBExecPoint& ep);
   // The number of chunks of `kind` (a text kind, counted in the chunk's text) into
   // ep as a number. Object kinds are counted once object terms resolve.

@@ -22,6 +22,7 @@
 #include "objects/stack/cardlists.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stacklist.h"
 
 namespace {
 
@@ -153,9 +154,16 @@ int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, b
     case QB_CHUNK_SOURCE_TEMPLATE_STACK:
       start = QBtemplatestack;
       break;
+    case QB_CHUNK_SOURCE_TEMPLATE_BUTTON: start = QBtemplatebutton; break;
+    case QB_CHUNK_SOURCE_TEMPLATE_FIELD: start = QBtemplatefield; break;
+    case QB_CHUNK_SOURCE_TEMPLATE_IMAGE: start = QBtemplateimage; break;
+    case QB_CHUNK_SOURCE_TEMPLATE_GRAPHIC: start = QBtemplategraphic; break;
+    case QB_CHUNK_SOURCE_TEMPLATE_EPS: start = QBtemplateeps; break;
+    case QB_CHUNK_SOURCE_TEMPLATE_SCROLLBAR: start = QBtemplatescrollbar; break;
+    case QB_CHUNK_SOURCE_TEMPLATE_PLAYER: start = QBtemplateplayer; break;
     default:
-      // The templates of the controls and clips, the menu, click, mouse and
-      // selection objects: none of them exists yet.
+      // The templates of the clips, the menu, click, mouse and selection objects:
+      // none of them exists yet.
       break;
   }
   if (source_kind_ != QB_CHUNK_SOURCE_PLAIN && source_kind_ != QB_CHUNK_SOURCE_UNBOUND && start == nullptr) {
@@ -690,6 +698,7 @@ int QBChunk::deleteObject(QBExecPoint& ep) {
       QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_DELETE, line_, column_);
       return 0;
     }
+    stack_destroy_deleted(object);
     return 1;
   }
   QBScratchLease lease(work_, ep);

@@ -68,7 +68,10 @@ QBImage::~QBImage() {
   engine_delete(filename_);
 }
 
-void QBImage::connectReader() { QBControl::setReader(QB_TAG_IMAGE, readImageRecord); }
+void QBImage::connectReader() {
+  QBControl::setReader(QB_TAG_IMAGE, readImageRecord);
+  QBControl::setMaker(QB_TYPE_IMAGE, [] { return static_cast<QBControl*>(new QBImage); });
+}
 
 QBImage* QBImage::findById(QBObject* stack, uint32_t id) {
   if (stack == nullptr || stack->getType() != QB_TYPE_STACK) return nullptr;

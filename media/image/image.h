@@ -60,7 +60,7 @@ class QBImage : public QBControl {
   int load(QBStream* stream, const char* version);
   // The reader that the control layer calls for tag 14.
   static int readImageRecord(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
-  // Installs that reader (start-up and the tests' engine reset).
+  // Installs that reader and the maker of new images (start-up and the tests' engine reset).
   static void connectReader();
 
   // The image of that id among the stack's controls (the icons of buttons), or null.

@@ -657,6 +657,18 @@ const char* QBObject::typePrefix() const {
   return owner_->getType() == QB_TYPE_GROUP ? "bkgnd " : "card ";
 }
 
+bool QBObject::appendOwnerNames(uint16_t property, QBExecPoint& ep) const {
+  // The top of the tree is named by nobody's path.
+  if (owner_ == nullptr || owner_->getType() == QB_TYPE_CONTROL) return true;
+  if (!append(ep, " of ")) return false;
+  if (owner_->getType() != QB_TYPE_STACK) return owner_->appendNames(property, ep);
+  // A stack names itself by its file where it has one.
+  QBExecPoint stack;
+  if (!owner_->getProperty(0, property, stack, QBString(), false)) return false;
+  if (stack.kind == QB_VALUE_NUMBER && !stack.numberToString()) return false;
+  return ep.appendWithSeparator(stack.getString(), QB_SEPARATOR_NONE, false);
+}
+
 bool QBObject::appendNames(uint16_t property, QBExecPoint& ep) const {
   const char* type = getTypeName();
   switch (property) {
@@ -671,17 +683,14 @@ bool QBObject::appendNames(uint16_t property, QBExecPoint& ep) const {
     case QB_LONG_NAME:
       if (name_ == nullptr) return appendNames(QB_LONG_ID, ep);
       if (!appendNames(QB_NAME, ep)) return false;
-      return owner_ == nullptr || (append(ep, " of ") && owner_->appendNames(QB_LONG_NAME, ep));
+      return appendOwnerNames(QB_LONG_NAME, ep);
     case QB_ID:
     case QB_SHORT_ID:
       return append_number(ep, id_);
     case QB_ABBREVIATED_ID:
       return append(ep, typePrefix()) && append(ep, type) && append(ep, " id ") && append_number(ep, id_);
     default: {  // QB_LONG_ID
-      if (owner_ != nullptr) {
-        return appendNames(QB_ABBREVIATED_ID, ep) && append(ep, " of ") &&
-               owner_->appendNames(QB_LONG_ID, ep);
-      }
+      if (owner_ != nullptr) return appendNames(QB_ABBREVIATED_ID, ep) && appendOwnerNames(QB_LONG_ID, ep);
       // A template object: "the templateButton".
       const char capital[2] = {static_cast<char>(qb_toupper(static_cast<unsigned char>(type[0]))), '\0'};
       return append(ep, "the template") && append(ep, capital) && append(ep, type[0] != '\0' ? type + 1 : type);

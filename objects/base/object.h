@@ -487,6 +487,9 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
  private:
   // Appends the text of property 152 to 159 to ep.
   bool appendNames(uint16_t property, QBExecPoint& ep) const;
+  // " of " and the owner's long name or id (property 154 or 159); nothing for the
+  // dispatcher at the top.
+  bool appendOwnerNames(uint16_t property, QBExecPoint& ep) const;
   const char* typePrefix() const;
   // Logs "Object: ERROR tried to <what> <name>" for an operation the base refuses.
   void logRefusal(const char* what) const;

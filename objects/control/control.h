@@ -120,6 +120,10 @@ class QBControl : public QBObject {
   static bool isControlTag(uint8_t tag);
   // Installs the reader of a control class's records (null: refused again).
   static void setReader(uint8_t tag, QBControlReader reader);
+  // Installs what makes a fresh control of the type, and makes one (owned by the
+  // caller; null when the class is not built or memory ran out).
+  static void setMaker(uint16_t type, QBControl* (*maker)());
+  static QBControl* make(uint16_t type);
   // Status 2 with the reason as the result.
   static int refuseRecord(const char* reason);
 

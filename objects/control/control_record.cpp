@@ -38,6 +38,15 @@ bool QBControl::isControlTag(uint8_t tag) { return tag == QB_TAG_GROUP || tag_cl
 
 void QBControl::setReader(uint8_t tag, QBControlReader reader) { QBcontrolreaders[tag] = reader; }
 
+void QBControl::setMaker(uint16_t type, QBControl* (*maker)()) {
+  if (type < QB_CONTROL_MAKER_COUNT) QBcontrolmakers[type] = maker;
+}
+
+QBControl* QBControl::make(uint16_t type) {
+  if (type >= QB_CONTROL_MAKER_COUNT || QBcontrolmakers[type] == nullptr) return nullptr;
+  return QBcontrolmakers[type]();
+}
+
 int QBControl::readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
   control = nullptr;
   if (tag == QB_TAG_GROUP) {

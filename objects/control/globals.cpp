@@ -22,6 +22,7 @@ bool QBselectgroupedcontrols = false;
 bool QBrelayergroupedcontrols = false;
 QBControlServices* QBcontrolservices = nullptr;
 QBControlReader QBcontrolreaders[256] = {};
+QBControlMaker QBcontrolmakers[QB_CONTROL_MAKER_COUNT] = {};
 
 void reset_control_globals() {
   QBmouseovercontrol = nullptr;
@@ -38,4 +39,5 @@ void reset_control_globals() {
   QBrelayergroupedcontrols = false;
   QBcontrolservices = nullptr;
   for (QBControlReader& reader : QBcontrolreaders) reader = nullptr;
+  for (QBControlMaker& maker : QBcontrolmakers) maker = nullptr;
 }

@@ -12,6 +12,7 @@ class QBGroup;
 struct QBStream;
 class QBObject;
 using QBControlReader = int (*)(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+using QBControlMaker = QBControl* (*)();
 
 // The control under the pointer, told of mouseEnter and mouseLeave.
 extern QBControl* QBmouseovercontrol;  // borrowed
@@ -35,6 +36,10 @@ extern bool QBrelayergroupedcontrols;  // relayerGroupedControls: relayering mov
 // The readers of the control classes' records by tag, installed by the layers that
 // build the classes; null where a class is not built.
 extern QBControlReader QBcontrolreaders[256];
+// What makes a fresh control of each type (the templates, "create"), indexed by the
+// type code; installed with the readers, null where a class is not built.
+inline constexpr uint16_t QB_CONTROL_MAKER_COUNT = 64;
+extern QBControlMaker QBcontrolmakers[QB_CONTROL_MAKER_COUNT];
 
 // What controls ask of the stacks and cards above them.
 extern QBControlServices* QBcontrolservices;  // borrowed from the stack layer; null until installed

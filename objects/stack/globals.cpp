@@ -6,6 +6,7 @@
 #include "objects/stack/effectrequest.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
+#include "objects/stack/selection.h"
 #include "objects/stack/templates.h"
 #include "objects/stack/tooltip.h"
 
@@ -59,6 +60,13 @@ QBEffectRequest* QBeffectqueue = nullptr;
 QBStack* QBtemplatestack = nullptr;
 QBCard* QBtemplatecard = nullptr;
 QBGroup* QBtemplategroup = nullptr;
+QBControl* QBtemplatebutton = nullptr;
+QBControl* QBtemplatefield = nullptr;
+QBControl* QBtemplatescrollbar = nullptr;
+QBControl* QBtemplateimage = nullptr;
+QBControl* QBtemplategraphic = nullptr;
+QBControl* QBtemplateeps = nullptr;
+QBControl* QBtemplateplayer = nullptr;
 uint16_t QBtooltipdelay = kStartTooltipDelay;
 
 void reset_stack_globals() {
@@ -76,6 +84,7 @@ void reset_stack_globals() {
   QBlockerrors = false;
   QBlockmenus = false;
   QBdragspeed = 0;
+  QBselected.clear(false);
   // A stack's destructor takes it out of the list and the library array. The home
   // stack, first in the list, owns the stacks loaded after it: it goes last.
   while (QBmainstacks != nullptr) delete qb_prev(QBmainstacks);

@@ -72,6 +72,15 @@ inline constexpr uint16_t QB_TOOL_HELP = 10;
 extern QBStack* QBtemplatestack;  // owned
 extern QBCard* QBtemplatecard;    // owned
 extern QBGroup* QBtemplategroup;  // owned
+// The templates of the controls, made from the control classes that are built (see
+// QBControl::make); null for a class that is not.
+extern QBControl* QBtemplatebutton;     // owned
+extern QBControl* QBtemplatefield;      // owned
+extern QBControl* QBtemplatescrollbar;  // owned
+extern QBControl* QBtemplateimage;      // owned
+extern QBControl* QBtemplategraphic;    // owned
+extern QBControl* QBtemplateeps;        // owned
+extern QBControl* QBtemplateplayer;     // owned
 
 // The scratch cards of background editing that ended, which the main loop deletes
 // (a handler may still be running on one), and the groups that ungroup took apart,

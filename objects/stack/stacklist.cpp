@@ -351,3 +351,11 @@ uint32_t QBStackList::iconifiedCount() const {
   } while (node != nodes_);
   return count;
 }
+
+void stack_destroy_deleted(QBObject* object) {
+  if (object == nullptr) return;
+  auto* stack = object->getType() == QB_TYPE_STACK ? static_cast<QBStack*>(object) : nullptr;
+  if (stack != nullptr && (QBdestroylist.contains(stack) || QBdestroylist.add(stack))) return;
+  QBSavedGlobal<bool> locked(QBlockmessages, true);
+  delete object;
+}

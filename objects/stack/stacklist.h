@@ -128,4 +128,9 @@ class QBStackList {
 };
 
 extern QBStackList QBstacks;       // the open stacks, front first
-extern QBStackList QBdestroylist;  // closed main stacks that the main loop deletes
+extern QBStackList QBdestroylist;
+
+// Destroys an object that its del operation took out of the document: a stack joins
+// QBdestroylist (its cards' handlers may still be on the way out), anything else is
+// deleted at once with messages locked.
+void stack_destroy_deleted(QBObject* object);  // closed main stacks that the main loop deletes

@@ -33,6 +33,30 @@ bool os_delete_file(const char* path) {
   return true;
 }
 
+bool os_create_folder(const char* path) {
+  if (path == nullptr || mkdir(path, 0777) != 0) {
+    if (path != nullptr) os_set_error(errno);
+    return false;
+  }
+  return true;
+}
+
+bool os_delete_folder(const char* path) {
+  if (path == nullptr || rmdir(path) != 0) {
+    if (path != nullptr) os_set_error(errno);
+    return false;
+  }
+  return true;
+}
+
+bool os_create_alias(const char* target, const char* name) {
+  if (target == nullptr || name == nullptr || symlink(target, name) != 0) {
+    if (target != nullptr && name != nullptr) os_set_error(errno);
+    return false;
+  }
+  return true;
+}
+
 bool os_rename(const char* from, const char* to) {
   if (from == nullptr || to == nullptr) return false;
   // rename() replaces an existing file silently; the seam promises it never does.

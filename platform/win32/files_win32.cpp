@@ -64,6 +64,27 @@ bool os_delete_file(const char* path) {
   return deleted || record_failure();
 }
 
+bool os_create_folder(const char* path) {
+  if (path == nullptr) return false;
+  char* native = native_path(path);
+  if (native == nullptr) return false;
+  const bool made = CreateDirectoryA(native, nullptr) != 0;
+  engine_delete(native);
+  return made || record_failure();
+}
+
+bool os_delete_folder(const char* path) {
+  if (path == nullptr) return false;
+  char* native = native_path(path);
+  if (native == nullptr) return false;
+  const bool removed = RemoveDirectoryA(native) != 0;
+  engine_delete(native);
+  return removed || record_failure();
+}
+
+// Shell links need COM, which the engine does not start.
+bool os_create_alias(const char*, const char*) { return false; }
+
 bool os_rename(const char* from, const char* to) {
   if (from == nullptr || to == nullptr) return false;
   char* old_name = native_path(from);

@@ -94,29 +94,26 @@ struct TemplateCase {
 };
 
 constexpr TemplateCase kBuiltTemplates[] = {
-    {"templateStack", QB_TYPE_STACK},
-    {"templateCard", QB_TYPE_CARD},
-    {"templateGroup", QB_TYPE_GROUP},
+    {"templateStack", QB_TYPE_STACK},        {"templateCard", QB_TYPE_CARD},
+    {"templateGroup", QB_TYPE_GROUP},        {"templateButton", QB_TYPE_BUTTON},
+    {"templateField", QB_TYPE_FIELD},        {"templateScrollbar", QB_TYPE_SCROLLBAR},
+    {"templateGraphic", QB_TYPE_GRAPHIC},    {"templateImage", QB_TYPE_IMAGE},
+    {"templateEPS", QB_TYPE_EPS},
 };
+constexpr size_t kBuiltCount = sizeof kBuiltTemplates / sizeof kBuiltTemplates[0];
 
-QBObject* template_of(uint16_t type) {
-  switch (type) {
-    case QB_TYPE_STACK: return QBtemplatestack;
-    case QB_TYPE_CARD: return QBtemplatecard;
-    default: return QBtemplategroup;
-  }
-}
+QBObject* template_of(uint16_t type) { return templates_of(type); }
 
 TEST_F(ResetTest, StartUpMakesTheTemplatesOnce) {
   ASSERT_TRUE(templates_create());
-  QBObject* made[3];
-  for (int i = 0; i < 3; ++i) {
+  QBObject* made[kBuiltCount];
+  for (size_t i = 0; i < kBuiltCount; ++i) {
     made[i] = template_of(kBuiltTemplates[i].type);
     ASSERT_NE(made[i], nullptr);
     EXPECT_EQ(made[i]->getType(), kBuiltTemplates[i].type);
   }
   ASSERT_TRUE(templates_create());
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(template_of(kBuiltTemplates[i].type), made[i]);
+  for (size_t i = 0; i < kBuiltCount; ++i) EXPECT_EQ(template_of(kBuiltTemplates[i].type), made[i]);
   templates_delete();
   for (const TemplateCase& c : kBuiltTemplates) EXPECT_EQ(template_of(c.type), nullptr);
 }
@@ -139,10 +136,9 @@ TEST_F(ResetTest, TemplatesNotMadeYetAreNoObjects) {
   EXPECT_EQ(call("  return the short name of templateCard\n").rfind("<error |92,", 0), 0u);
 }
 
-TEST_F(ResetTest, TemplatesOfControlsAndClipsAreNotBuilt) {
+TEST_F(ResetTest, TemplatesOfPlayersAndClipsAreNotBuilt) {
   ASSERT_TRUE(templates_create());
-  for (const char* word : {"templateButton", "templateField", "templateScrollbar", "templateGraphic", "templateImage",
-                           "templateEPS", "templatePlayer", "templateAudioClip", "templateVideoClip"}) {
+  for (const char* word : {"templatePlayer", "templateAudioClip", "templateVideoClip"}) {
     EXPECT_EQ(call(std::string("  reset ") + word + "\n  return 1\n").rfind("<error |92,", 0), 0u) << word;
     EXPECT_EQ(call(std::string("  return the short name of ") + word + "\n").rfind("<error |92,", 0), 0u) << word;
   }
