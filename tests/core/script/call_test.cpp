@@ -22,8 +22,8 @@
 
 namespace {
 
-const char* const kButtonId = "button id 5 of card id 3 of stack id 2 of the templateControl";
-const char* const kCardId = "card id 3 of stack id 2 of the templateControl";
+const char* const kButtonId = "button id 5 of card id 3 of stack id 2";
+const char* const kCardId = "card id 3 of stack id 2";
 
 class CallTest : public ObjectTreeFixture {
  protected:
@@ -214,7 +214,7 @@ TEST_F(CallTest, FailingFrontScriptStopsTheCall) {
   EXPECT_EQ(received(tree_.button), (Names{"trial"}));
   std::vector<std::string> lines = execLines();
   ASSERT_EQ(lines.size(), 6u) << errors();
-  EXPECT_EQ(lines[2], "352,0,0,button id 20 of card id 3 of stack id 2 of the templateControl");
+  EXPECT_EQ(lines[2], "352,0,0,button id 20 of card id 3 of stack id 2");
   EXPECT_EQ(lines[3], "572,2,1,myCommand");
   EXPECT_EQ(QBerrorobject, &front);
 }

@@ -447,7 +447,7 @@ TEST_F(ChunkObjectTest, EditAsksTheCurrentCardToOpenTheScript) {
     QBExecPoint opened;
     ASSERT_TRUE(opened.copyString("opened", 6));
     ASSERT_EQ(c1_->getProperty(0, QB_CUSTOM_PROPERTY, opened, QBString(), false), 1);
-    EXPECT_EQ(text_of(opened), "button id 1005 of card id 1002 of the templateStack") << statement;
+    EXPECT_EQ(text_of(opened), "button id 1005 of card id 1002 of stack \"main\"") << statement;
   }
   EXPECT_EQ(run("edit the script of button \"zz\"\n"), "<error 89:zz 179>");
   expectParseErrors({{"edit\n", "94"}, {"edit the script\n", "93"}, {"edit the script of\n", "95"}});

@@ -238,7 +238,7 @@ TEST_F(PropertyTest, SetParseErrors) {
 TEST_F(PropertyTest, ObjectAndCustomProperties) {
   const Case cases[] = {
       {"  return the name of me\n", "card \"c\""},
-      {"  return the long id of me\n", "card id 2 of stack id 1 of the templateControl"},
+      {"  return the long id of me\n", "card id 2 of stack id 1"},
       {"  set the foo of me to 3\n  return the foo of me\n", "3"},
       {"  set the foo of me to 3\n  return the customKeys of me\n", "foo"},
       // A variable names the custom property.

@@ -433,7 +433,7 @@ TEST_F(MessageTest, ListingNamesEachObjectByItsLongId) {
   QBExecPoint ep;
   ASSERT_TRUE(QBpending.listMessages(ep));
   EXPECT_EQ(text_of(ep.getString()),
-            "1,1001.500000,m,button id 12 of card id 11 of stack id 10 of the templateControl");
+            "1,1001.500000,m,button id 12 of card id 11 of stack id 10");
 }
 
 TEST_F(MessageTest, TextRunsAsATemporaryHandlerOfTheObject) {

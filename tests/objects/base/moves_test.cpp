@@ -154,8 +154,8 @@ TEST_F(MovesTest, ListingAndDestroyedObjects) {
   QBExecPoint ep;
   ASSERT_TRUE(QBmoves.listMoves(ep));
   EXPECT_EQ(text_of(ep.getString()),
-            "button id 5 of card id 3 of stack id 2 of the templateControl\n"
-            "button id 6 of group id 4 of card id 3 of stack id 2 of the templateControl");
+            "button id 5 of card id 3 of stack id 2\n"
+            "button id 6 of group id 4 of card id 3 of stack id 2");
   {
     QBTestObject gone(QB_TYPE_BUTTON, "button", &tree_.card, 9, "gone");
     move(gone, points({{0, 0}, {100, 0}}), 2);

@@ -189,7 +189,7 @@ TEST_F(PropertyTest, NumbersShadowInkAndNames) {
   EXPECT_EQ(o.getName(), nullptr);
   EXPECT_EQ(get(o, QB_NAME), "button id 20");
   EXPECT_EQ(get(o, QB_P_OWNER), "card \"cd\"");
-  EXPECT_EQ(get(o, QB_P_LONG_OWNER), "card \"cd\" of stack \"stk\" of control \"root\"");
+  EXPECT_EQ(get(o, QB_P_LONG_OWNER), "card \"cd\" of stack \"stk\"");
   EXPECT_EQ(get(tree_.root, QB_P_OWNER), "");
   EXPECT_EQ(get(o, QB_P_BRUSH_PATTERN), "");
 }

@@ -41,13 +41,13 @@ TEST_F(ObjectTest, NamesAndIdsFollowTheOwners) {
       {&tree_.button, QB_ID, "5"},
       {&tree_.button, QB_SHORT_ID, "5"},
       {&tree_.button, QB_ABBREVIATED_ID, "button id 5"},
-      {&tree_.inner, QB_LONG_ID, "button id 6 of group id 4 of card id 3 of stack id 2 of the templateControl"},
+      {&tree_.inner, QB_LONG_ID, "button id 6 of group id 4 of card id 3 of stack id 2"},
       {&tree_.root, QB_LONG_NAME, "control \"root\""},
       // Unnamed: the abbreviated id, and the long id for the long name.
       {&unnamed, QB_NAME, "button id 7"},
       {&unnamed, QB_SHORT_NAME, "button id 7"},
       {&unnamed, QB_ABBREVIATED_NAME, "button id 7"},
-      {&unnamed, QB_LONG_NAME, "button id 7 of card id 3 of stack id 2 of the templateControl"},
+      {&unnamed, QB_LONG_NAME, "button id 7 of card id 3 of stack id 2"},
   };
   for (const Case& c : cases) EXPECT_EQ(names_text(*c.object, c.property), c.text) << c.property;
 
@@ -205,7 +205,7 @@ TEST_F(ObjectTest, FailingHandlerNamesItsObjectAndStopsThePath) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "572,2,1,nosuch");
   EXPECT_EQ(lines[1], "240,2,1,m");
-  EXPECT_EQ(lines[2], "352,0,0,button id 5 of card id 3 of stack id 2 of the templateControl");
+  EXPECT_EQ(lines[2], "352,0,0,button id 5 of card id 3 of stack id 2");
   EXPECT_EQ(tree_.button.getHandlerDepth(), 0u);
 }
 
@@ -317,7 +317,7 @@ TEST_F(ObjectTest, MachineStackGuardStopsARunawayRecursion) {
   for (size_t i = 0; i < levels; ++i) {
     EXPECT_EQ(lines[1 + 3 * i], "572,2,1,r");
     EXPECT_EQ(lines[2 + 3 * i], "240,2,1,r");
-    EXPECT_EQ(lines[3 + 3 * i], "352,0,0,button id 5 of card id 3 of stack id 2 of the templateControl");
+    EXPECT_EQ(lines[3 + 3 * i], "352,0,0,button id 5 of card id 3 of stack id 2");
   }
   // The object handled the message once per level and then once more, where the
   // guard stopped it.

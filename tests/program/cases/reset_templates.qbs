@@ -12,7 +12,7 @@ on startUp
   reset paint
   put the lineSize && the penColor && the brushColor
   try
-    reset templateButton
+    reset templatePlayer
   catch e
     put "refused" && item 1 of line 1 of e
   end try
