@@ -1,8 +1,16 @@
 #include "core/script/nodefactory.h"
 
 #include "commands/data/arithmetic.h"
+#include "commands/editing/clipboard.h"
+#include "commands/editing/clone.h"
 #include "commands/editing/create.h"
 #include "commands/editing/delete.h"
+#include "commands/editing/enable.h"
+#include "commands/editing/select.h"
+#include "commands/windows/lock.h"
+#include "commands/windows/print.h"
+#include "commands/windows/save.h"
+#include "commands/windows/subwindow.h"
 #include "commands/data/array.h"
 #include "commands/events/beep.h"
 #include "commands/events/breakpoint.h"
@@ -46,6 +54,7 @@
 #include "core/script/keywords.h"
 #include "core/script/statement.h"
 #include "core/script/switch.h"
+#include "objects/stack/stack.h"
 #include "core/script/trythrow.h"
 
 QBStatement* new_statement(uint16_t id) {
@@ -68,6 +77,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBChoose;
     case QB_CMD_CLICK:
       return new QBClick;
+    case QB_CMD_CLONE:
+      return new QBClone;
     case QB_CMD_CLOSE:
       return new QBClose;
     case QB_CMD_COMBINE:
@@ -76,10 +87,16 @@ QBStatement* new_statement(uint16_t id) {
       return new QBLocal(true);
     case QB_CMD_CONVERT:
       return new QBConvert;
+    case QB_CMD_COPY:
+      return new QBCopy;
     case QB_CMD_CREATE:
       return new QBCreate;
+    case QB_CMD_CUT:
+      return new QBCut;
     case QB_CMD_DELETE:
       return new QBDelete;
+    case QB_CMD_DISABLE:
+      return new QBEnable(QBEnable::kDisable);
     case QB_CMD_DEBUGDO:
       return new QBDo(true);
     case QB_CMD_DO:
@@ -92,6 +109,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBDrag;
     case QB_CMD_EDIT:
       return new QBEdit;
+    case QB_CMD_ENABLE:
+      return new QBEnable(QBEnable::kEnable);
     case QB_CMD_EXIT:
       return new QBExit;
     case QB_CMD_FILTER:
@@ -106,6 +125,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBGlobal;
     case QB_CMD_GO:
       return new QBGo;
+    case QB_CMD_HILITE:
+      return new QBEnable(QBEnable::kHilite);
     case QB_CMD_IF:
       return new QBIf;
     case QB_CMD_INSERT:
@@ -118,6 +139,12 @@ QBStatement* new_statement(uint16_t id) {
       return new QBKill;
     case QB_CMD_LOCAL:
       return new QBLocal(false);
+    case QB_CMD_LOCK:
+      return new QBLock(true);
+    case QB_CMD_MODAL:
+      return new QBSubwindow(QB_MODE_MODAL);
+    case QB_CMD_MODELESS:
+      return new QBSubwindow(QB_MODE_MODELESS);
     case QB_CMD_MARK:
       return new QBMark;
     case QB_CMD_MOVE:
@@ -128,12 +155,24 @@ QBStatement* new_statement(uint16_t id) {
       return new QBNext;
     case QB_CMD_OPEN:
       return new QBOpen;
+    case QB_CMD_OPTION:
+      return new QBSubwindow(QB_MODE_OPTION);
+    case QB_CMD_PALETTE:
+      return new QBSubwindow(QB_MODE_PALETTE);
+    case QB_CMD_PASTE:
+      return new QBPaste;
     case QB_CMD_PASS:
       return new QBPass;
     case QB_CMD_PLAY:
       return new QBPlay;
     case QB_CMD_POP:
       return new QBPop;
+    case QB_CMD_POPUP:
+      return new QBSubwindow(QB_MODE_POPUP);
+    case QB_CMD_PRINT:
+      return new QBPrint;
+    case QB_CMD_PULLDOWN:
+      return new QBSubwindow(QB_MODE_PULLDOWN);
     case QB_CMD_PREPARE:
       return new QBPlay;
     case QB_CMD_PUSH:
@@ -158,8 +197,12 @@ QBStatement* new_statement(uint16_t id) {
       return new QBRequest;
     case QB_CMD_RETURN:
       return new QBReturn;
+    case QB_CMD_SAVE:
+      return new QBSave;
     case QB_CMD_SEEK:
       return new QBSeek;
+    case QB_CMD_SELECT:
+      return new QBSelect;
     case QB_CMD_SEND:
       return new QBMessage(true);
     case QB_CMD_SET:
@@ -178,12 +221,18 @@ QBStatement* new_statement(uint16_t id) {
       return new QBSwitch;
     case QB_CMD_THROW:
       return new QBThrow;
+    case QB_CMD_TOPLEVEL:
+      return new QBSubwindow(QB_MODE_TOPLEVEL);
     case QB_CMD_TRY:
       return new QBTry;
     case QB_CMD_TYPE:
       return new QBType;
+    case QB_CMD_UNHILITE:
+      return new QBEnable(QBEnable::kUnhilite);
     case QB_CMD_UNION:
       return new QBSetOp(false);
+    case QB_CMD_UNLOCK:
+      return new QBLock(false);
     case QB_CMD_UNMARK:
       return new QBUnmark;
     case QB_CMD_VISUAL:

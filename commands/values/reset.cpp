@@ -4,6 +4,7 @@
 #include "core/base/globals.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/display/printpage.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 #include "expressions/properties/globalproperties.h"
@@ -61,6 +62,9 @@ QBExecStatus QBReset::exec(QBExecPoint& ep) {
       global_paint_reset();
       return QB_EXEC_NORMAL;
     case kPrinting:
+      // Without a printer to ask, the paper is letter again too.
+      QBprintpage.resetSettings();
+      QBprintpage.resetPaper();
       return QB_EXEC_NORMAL;
     case kTemplateCard: type = QB_TYPE_CARD; break;
     case kTemplateGroup: type = QB_TYPE_GROUP; break;

@@ -1,5 +1,5 @@
 // "reset": the display's cursors, the painting settings, or a template object back
-// to a fresh one ("reset templateCard"). "reset printing" has nothing to reset.
+// to a fresh one ("reset templateCard"), and the print settings ("reset printing").
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 #include "core/display/globals.h"
 
+#include "core/base/memory.h"
+#include "core/display/printpage.h"
+
 namespace {
 
 // Start-up values.
@@ -24,6 +27,10 @@ int16_t QBclicky = 0;
 void reset_display_globals() {
   // The fonts may belong to the display being forgotten.
   QBfontlist.clear();
+  QBprintpage.resetSettings();
+  QBprintpage.resetPaper();
+  engine_delete(QBprintpage.textFont);
+  QBprintpage.textFont = nullptr;
   QBscreen = nullptr;
   QBprinter = nullptr;
   QBmodifierstate = 0;

@@ -13,6 +13,7 @@
 #include "core/display/color_text.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/display/printpage.h"
 #include "core/engine/globals.h"
 #include "core/graphics/globals.h"
 #include "core/script/globals.h"
@@ -26,6 +27,7 @@
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/base/patterns.h"
+#include "objects/base/textstyle.h"
 #include "objects/control/globals.h"
 #include "objects/control/group.h"
 #include "objects/stack/cardlists.h"
@@ -495,7 +497,127 @@ void global_paint_reset() {
   reset_paint_ink(QBbrushink, 0xFFFF);
 }
 
+namespace {
+
+bool is_print_property(int32_t id) { return id >= QB_GP_PRINTCARDBORDERS && id <= QB_GP_PRINTTEXTSTYLE; }
+
+// The text attributes of printed text, in the words of the objects' own.
+uint16_t text_property_of(int32_t id) {
+  switch (id) {
+    case QB_GP_PRINTTEXTALIGN: return QB_PROP_TEXT_ALIGN;
+    case QB_GP_PRINTTEXTFONT: return QB_PROP_TEXT_FONT;
+    case QB_GP_PRINTTEXTHEIGHT: return QB_PROP_TEXT_HEIGHT;
+    case QB_GP_PRINTTEXTSIZE: return QB_PROP_TEXT_SIZE;
+    default: return QB_PROP_TEXT_STYLE;
+  }
+}
+
+bool print_property_get(int32_t id, QBExecPoint& ep) {
+  QBPrintPage& page = QBprintpage;
+  switch (id) {
+    case QB_GP_PRINTCARDBORDERS: return put_bool(ep, page.cardBorders);
+    case QB_GP_PRINTCOLORS: return put_bool(ep, page.colors);
+    case QB_GP_PRINTROTATED: return put_bool(ep, page.isRotated());
+    case QB_GP_PRINTROWSFIRST: return put_bool(ep, page.rowsFirst);
+    case QB_GP_PRINTCOMMAND: case QB_GP_PRINTFONTTABLE: return put_text(ep, "");
+    case QB_GP_PRINTGUTTERS: return put_format(ep, "%d,%d", page.gutterHorizontal, page.gutterVertical, 0, 0);
+    case QB_GP_PRINTMARGINS:
+      return put_format(ep, "%d,%d,%d,%d", page.marginLeft, page.marginTop, page.marginRight, page.marginBottom);
+    case QB_GP_PRINTPAPERSIZE: return put_format(ep, "%d,%d", page.paperWidth, page.paperHeight, 0, 0);
+    case QB_GP_PRINTSCALE: return put_number(ep, page.scale);
+    default:
+      ep.clear();
+      return textattr_format(text_property_of(id), ep, page.textAlign, page.textFont, page.textHeight, page.textSize,
+                             page.textStyle);
+  }
+}
+
+// The numbers of a print property's text, each 0 to 32767; false for any other text.
+bool print_numbers(const QBString& text, uint16_t* values, int count) {
+  int16_t a = 0, b = 0, c = 0, d = 0;
+  const bool parsed = count == 2 ? util_parse_point(text, a, b) : util_parse_rect(text, a, b, c, d);
+  if (!parsed || a < 0 || b < 0 || c < 0 || d < 0) return false;
+  const int16_t read[4] = {a, b, c, d};
+  for (int i = 0; i < count; ++i) values[i] = static_cast<uint16_t>(read[i]);
+  return true;
+}
+
+int print_property_set(int32_t id, QBExecPoint& ep, uint16_t line, uint16_t column) {
+  QBPrintPage& page = QBprintpage;
+  QBString text;
+  if (!value_text(ep, text)) return 0;
+  const auto refuse = [&]() {
+    QBexecerrors.add(QB_EE_PRINT_PROPERTY_BAD, line, column, text);
+    return 0;
+  };
+  switch (id) {
+    case QB_GP_PRINTCARDBORDERS: case QB_GP_PRINTCOLORS: case QB_GP_PRINTROTATED: case QB_GP_PRINTROWSFIRST: {
+      bool value;
+      if (equal_nocase(text, "true")) {
+        value = true;
+      } else if (equal_nocase(text, "false")) {
+        value = false;
+      } else {
+        return refuse();
+      }
+      if (id == QB_GP_PRINTCARDBORDERS) page.cardBorders = value;
+      if (id == QB_GP_PRINTCOLORS) page.colors = value;
+      if (id == QB_GP_PRINTROWSFIRST) page.rowsFirst = value;
+      if (id == QB_GP_PRINTROTATED) page.setRotated(value);
+      return 1;
+    }
+    case QB_GP_PRINTCOMMAND: case QB_GP_PRINTFONTTABLE: return 1;
+    case QB_GP_PRINTGUTTERS: {
+      uint16_t values[2];
+      if (!print_numbers(text, values, 2)) return refuse();
+      page.gutterHorizontal = values[0];
+      page.gutterVertical = values[1];
+      return 1;
+    }
+    case QB_GP_PRINTMARGINS: {
+      uint16_t values[4];
+      if (!print_numbers(text, values, 4)) return refuse();
+      page.marginLeft = values[0];
+      page.marginTop = values[1];
+      page.marginRight = values[2];
+      page.marginBottom = values[3];
+      return 1;
+    }
+    case QB_GP_PRINTPAPERSIZE: {
+      uint16_t values[2];
+      if (!print_numbers(text, values, 2)) return refuse();
+      page.paperWidth = values[0];
+      page.paperHeight = values[1];
+      if (page.isRotated()) page.swapPaperSize();
+      return 1;
+    }
+    case QB_GP_PRINTSCALE: {
+      double scale;
+      if (!util_strtonum(text, scale, false) || !(scale > 0) || scale > 1000) return refuse();
+      page.scale = scale;
+      return 1;
+    }
+    default: {
+      uint32_t align = page.textAlign;
+      char* font = page.textFont;
+      page.textFont = nullptr;
+      const bool parsed =
+          textattr_parse(text_property_of(id), text, align, font, page.textHeight, page.textSize, page.textStyle);
+      page.textFont = font;
+      if (!parsed) {
+        QBexecerrors.add(QB_EE_PRINT_PROPERTY_BAD, line, column, text);
+        return 0;
+      }
+      page.textAlign = align;
+      return 1;
+    }
+  }
+}
+
+}  // namespace
+
 int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column) {
+  if (is_print_property(id)) return print_property_get(id, ep) ? 1 : 0;
   (void)me;
   bool ok = true;
   QBColor* color = nullptr;
@@ -652,6 +774,7 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
 }
 
 int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column) {
+  if (is_print_property(id)) return print_property_set(id, ep, line, column);
   if (const BoolSetting* setting = find_bool(id)) {
     bool value;
     if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;

@@ -167,6 +167,8 @@ QBObject::~QBObject() {
   }
   if (QBerrorobject == this) QBerrorobject = nullptr;
   if (QBtargetobject == this) QBtargetobject = nullptr;
+  // "lock error dialogs" named it: later errors go the usual way.
+  if (QBerrordialogtarget == this) QBerrordialogtarget = nullptr;
   // Its sockets go first: their time-out round may still queue messages for it.
   io_close_object_sockets(this);
   QBpending.cancelMessage(this, nullptr);

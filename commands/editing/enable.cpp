@@ -1,0 +1,37 @@
+#include "commands/editing/enable.h"
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "objects/base/object.h"
+
+namespace {
+
+constexpr uint16_t kDisabledProperty = 196;
+constexpr uint16_t kHiliteProperty = 370;
+
+}  // namespace
+
+int QBEnable::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  if (!targets_.parse(sp, false, false) || targets_.empty()) {
+    QBparseerrors.addParse(QB_PE_ENABLE_TARGET, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBEnable::exec(QBExecPoint& ep) {
+  const uint16_t property = kind_ == kEnable || kind_ == kDisable ? kDisabledProperty : kHiliteProperty;
+  const QBString value = kind_ == kDisable || kind_ == kHilite ? "true"_qb : "false"_qb;
+  for (QBTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
+    QBObject* object = editing_resolve(*target->chunk, ep);
+    if (object == nullptr) {
+      QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    if (!object->setPropertyText(property, value)) return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}
