@@ -37,7 +37,7 @@ TEST_F(ObjectTest, NamesAndIdsFollowTheOwners) {
       {&tree_.button, QB_NAME, "button \"btn\""},
       {&tree_.button, QB_SHORT_NAME, "btn"},
       {&tree_.button, QB_ABBREVIATED_NAME, "button \"btn\""},
-      {&tree_.button, QB_LONG_NAME, "button \"btn\" of card \"cd\" of stack \"stk\" of control \"root\""},
+      {&tree_.button, QB_LONG_NAME, "button \"btn\" of card \"cd\" of stack \"stk\""},
       {&tree_.button, QB_ID, "5"},
       {&tree_.button, QB_SHORT_ID, "5"},
       {&tree_.button, QB_ABBREVIATED_ID, "button id 5"},
