@@ -13,6 +13,13 @@
 #include "expressions/functions/filelists.h"
 #include "expressions/functions/fonts.h"
 #include "expressions/functions/format.h"
+#include "expressions/functions/geometry.h"
+#include "expressions/functions/media.h"
+#include "expressions/functions/openfiles.h"
+#include "expressions/functions/pointer.h"
+#include "expressions/functions/screen.h"
+#include "expressions/functions/stacks.h"
+#include "expressions/functions/urls.h"
 #include "expressions/functions/function.h"
 #include "expressions/functions/match.h"
 #include "expressions/functions/math.h"
@@ -200,6 +207,52 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_TARGET: return new QBTarget;
     case QB_FN_FRONTSCRIPTS: return new QBFrontscripts;
     case QB_FN_BACKSCRIPTS: return new QBBackscripts;
+    case QB_FN_MOUSE: return new QBMouse;
+    case QB_FN_MOUSECLICK: return new QBMouseclick;
+    case QB_FN_MOUSEH: return new QBPlaceFunction(QBPlace::MouseH);
+    case QB_FN_MOUSEV: return new QBPlaceFunction(QBPlace::MouseV);
+    case QB_FN_MOUSELOC: return new QBPlaceFunction(QBPlace::MouseLoc);
+    case QB_FN_CLICKH: return new QBPlaceFunction(QBPlace::ClickH);
+    case QB_FN_CLICKV: return new QBPlaceFunction(QBPlace::ClickV);
+    case QB_FN_CLICKLOC: return new QBPlaceFunction(QBPlace::ClickLoc);
+    case QB_FN_MOUSECOLOR: return new QBMousecolor;
+    case QB_FN_MOUSESTACK: return new QBMousestack;
+    case QB_FN_MOUSECONTROL: return new QBMousecontrol;
+    case QB_FN_SHIFTKEY: return new QBModifierKey(1);
+    case QB_FN_CMDKEY:
+    case QB_FN_CONTROLKEY: return new QBModifierKey(2);
+    case QB_FN_ALTKEY: return new QBModifierKey(4);
+    case QB_FN_CAPSLOCKKEY: return new QBModifierKey(0x80);
+    case QB_FN_KEYSDOWN: return new QBKeysdown;
+    case QB_FN_CURRENTWINDOW: return new QBTopstack;
+    case QB_FN_MAINSTACKS: return new QBMainstacks;
+    case QB_FN_OPENSTACKS: return new QBOpenstacks(false);
+    case QB_FN_STACKS: return new QBOpenstacks(true);
+    case QB_FN_FOCUSEDOBJECT: return new QBFocusedobject;
+    case QB_FN_TEXTHEIGHTSUM: return new QBTextheightsum;
+    case QB_FN_WITHIN: return new QBWithin;
+    case QB_FN_INTERSECT: return new QBIntersect;
+    case QB_FN_GLOBALLOC: return new QBLocTransform(true);
+    case QB_FN_LOCALLOC: return new QBLocTransform(false);
+    case QB_FN_SCREENCOLORS: return new QBScreenFunction(QBScreenFact::Colors);
+    case QB_FN_SCREENDEPTH: return new QBScreenFunction(QBScreenFact::Depth);
+    case QB_FN_SCREENLOC: return new QBScreenFunction(QBScreenFact::Loc);
+    case QB_FN_SCREENRECT: return new QBScreenFunction(QBScreenFact::Rect);
+    case QB_FN_SCREENNAME: return new QBScreenFunction(QBScreenFact::Name);
+    case QB_FN_SCREENTYPE: return new QBScreenFunction(QBScreenFact::Type);
+    case QB_FN_SCREENVENDOR: return new QBScreenFunction(QBScreenFact::Vendor);
+    case QB_FN_COLORNAMES: return new QBColornames;
+    case QB_FN_QTEFFECTS: return new QBMediaFunction(QBMediaFact::QtEffects);
+    case QB_FN_QTVERSION: return new QBMediaFunction(QBMediaFact::QtVersion);
+    case QB_FN_RECORDCOMPRESSIONTYPES: return new QBMediaFunction(QBMediaFact::RecordCompressionTypes);
+    case QB_FN_RECORDLOUDNESS: return new QBMediaFunction(QBMediaFact::RecordLoudness);
+    case QB_FN_SOUND: return new QBMediaFunction(QBMediaFact::Sound);
+    case QB_FN_MOVIE: return new QBMediaFunction(QBMediaFact::Movie);
+    case QB_FN_URLSTATUS: return new QBUrlstatus;
+    case QB_FN_CACHEDURL: return new QBCachedurls;
+    case QB_FN_OPENFILES: return new QBOpenfiles;
+    case QB_FN_OPENPROCESSES: return new QBOpenprocesses(false);
+    case QB_FN_OPENPROCESSIDS: return new QBOpenprocesses(true);
     default:
       // A function id without a node class of its own makes the plain node.
       return new QBExpression;

@@ -106,6 +106,13 @@ void set_boolean_result(QBExecPoint& ep, bool value) {
   ep.kind = QB_VALUE_STRING;
 }
 
+void set_static_text(QBExecPoint& ep, const QBString& text) {
+  ep.clear();
+  ep.text = text.sptr;
+  ep.length = text.length;
+  ep.kind = QB_VALUE_STRING;
+}
+
 bool own_array(QBExecPoint& ep) {
   if (ep.ownsArray) return true;
   if (ep.array == nullptr) return false;

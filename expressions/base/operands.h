@@ -47,6 +47,8 @@ inline void set_number_result(QBExecPoint& ep, double value) {
   ep.kind = QB_VALUE_NUMBER;
 }
 void set_boolean_result(QBExecPoint& ep, bool value);
+// A text that outlives the exec point (a literal or a constant table's entry).
+void set_static_text(QBExecPoint& ep, const QBString& text);
 
 // The exec point's array becomes one it owns: a borrowed array is copied, an owned
 // one (an intermediate result) is kept. False when memory ran out.

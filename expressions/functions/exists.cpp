@@ -6,8 +6,9 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/globals.h"
+#include "objects/base/object.h"
 
-int QBExists::parse(QBScriptPoint& sp, bool the) {
+int QBObjectFunction::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
@@ -34,5 +35,28 @@ int QBExists::eval(QBExecPoint& ep) {
   ep.clear();
   ep.text = text.sptr;
   ep.length = text.length;
+  return 1;
+}
+
+// The field property of the height of the laid-out text.
+constexpr uint16_t kFormattedHeight = 453;
+
+int QBTextheightsum::eval(QBExecPoint& ep) {
+  QBObject* object;
+  uint32_t part;
+  bool found;
+  {
+    QBTextTermsGuard guard(*object_);
+    found = object_->resolveObject(ep, object, part, true) != 0;
+  }
+  if (!found) {
+    QBexecerrors.addExec(QB_EE_TEXTHEIGHTSUM_OBJECT, line_, column_);
+    return 0;
+  }
+  ep.clear();
+  if (object->getProperty(part, kFormattedHeight, ep, QBString(), true) == 0) {
+    QBexecerrors.addExec(QB_EE_TEXTHEIGHTSUM_OBJECT, line_, column_);
+    return 0;
+  }
   return 1;
 }

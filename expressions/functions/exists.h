@@ -1,6 +1,6 @@
-// QBExists: "exists(button 2 of card 3)", "the exists of field "x"": "true" when the
-// chunk names an object that is there, else "false"; no error is reported for one
-// that is missing.
+// The functions of one object: "exists(button 2 of card 3)", "the exists of field
+// "x"" ("true" when the chunk names an object that is there, else "false"; no error is
+// reported for one that is missing) and textHeightSum, the height its text takes.
 #pragma once
 
 #include <memory>
@@ -8,13 +8,23 @@
 #include "expressions/chunks/chunk.h"
 #include "expressions/functions/function.h"
 
-class QBExists : public QBFunction {
+// A function whose parameter is an object: W "(" chunk ")" or "the" W "of" chunk.
+class QBObjectFunction : public QBFunction {
  public:
-  // W "(" chunk ")" or "the" W "of" chunk. 1, or 0 after parse error 124 (no "(" or
-  // "of"), 141 (the chunk) or 125 (no ")").
+  // 1, or 0 after parse error 124 (no "(" or "of"), 141 (the chunk) or 125 (no ")").
   int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
 
- private:
+ protected:
   std::unique_ptr<QBChunk> object_;
+};
+
+class QBExists final : public QBObjectFunction {
+ public:
+  int eval(QBExecPoint& ep) override;
+};
+
+// textHeightSum(field): the formattedHeight of the object.
+class QBTextheightsum final : public QBObjectFunction {
+ public:
+  int eval(QBExecPoint& ep) override;
 };

@@ -1,0 +1,77 @@
+#include "expressions/functions/stacks.h"
+
+#include <cmath>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/values/execpoint.h"
+#include "objects/base/object.h"
+#include "objects/base/objref.h"
+#include "objects/stack/card.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "objects/stack/stack_properties.h"
+#include "objects/stack/stacklist.h"
+
+int QBTopstack::parse(QBScriptPoint& sp, bool the) {
+  initPoint(sp);
+  if (!get0or1Param(sp, number_, the)) return parseFailed(sp, QB_PE_TOPSTACK_PARAMS);
+  return QB_PARSE_OK;
+}
+
+int QBTopstack::eval(QBExecPoint& ep) {
+  QBStack* stack = QBtopstack;
+  if (number_ != nullptr) {
+    double n;
+    if (!evalReal(*number_, ep, n, QB_EE_TOPSTACK_PARAM)) return 0;
+    n = n < 0 ? -std::floor(-n + 0.5) : std::floor(n + 0.5);
+    stack = n >= 1 && n <= 4294967295.0 ? QBstacks.nth(static_cast<uint32_t>(n)) : nullptr;
+  }
+  ep.clear();
+  if (stack != nullptr && stack->getProperty(0, QB_LONG_NAME, ep, QBString(), true) == 0) {
+    QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+int QBMainstacks::eval(QBExecPoint& ep) {
+  ep.clear();
+  QBStack* stack = QBmainstacks;
+  if (stack == nullptr) return 1;
+  bool first = true;
+  do {
+    QBExecPoint name;
+    if (!stack->names(QB_SHORT_NAME, name) || !ep.appendWithSeparator(name.getString(), QB_SEPARATOR_LF, first)) {
+      QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
+      return 0;
+    }
+    first = false;
+    stack = static_cast<QBStack*>(stack->next());
+  } while (stack != QBmainstacks);
+  return 1;
+}
+
+int QBOpenstacks::eval(QBExecPoint& ep) {
+  if (!QBstacks.propertyLines(ep, file_names_ ? uint16_t{QB_P_FILE_NAME} : uint16_t{QB_SHORT_NAME})) {
+    QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
+    return 0;
+  }
+  return 1;
+}
+
+int QBFocusedobject::eval(QBExecPoint& ep) {
+  ep.clear();
+  if (QBfocusedstack == nullptr) return 1;
+  QBCard* card = QBfocusedstack->getCurrentCard();
+  if (card == nullptr) return 1;
+  QBObject* focused = card;
+  if (QBObjref* child = card->getFocusedChild(); child != nullptr && child->getControl() != nullptr) {
+    focused = child->getControl();
+  }
+  if (!focused->names(QB_LONG_ID, ep)) {
+    QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
+    return 0;
+  }
+  return 1;
+}
