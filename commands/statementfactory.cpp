@@ -47,6 +47,11 @@
 #include "commands/values/set.h"
 #include "commands/data/sort.h"
 #include "commands/events/type.h"
+#include "commands/events/urlmessages.h"
+#include "commands/files/export.h"
+#include "commands/files/import.h"
+#include "commands/files/launch.h"
+#include "commands/files/rename.h"
 #include "commands/values/wait.h"
 #include "commands/files/write.h"
 #include "core/script/controlstructures.h"
@@ -113,6 +118,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBEnable(QBEnable::kEnable);
     case QB_CMD_EXIT:
       return new QBExit;
+    case QB_CMD_EXPORT:
+      return new QBExport;
     case QB_CMD_FILTER:
       return new QBFilter;
     case QB_CMD_FIND:
@@ -129,6 +136,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBEnable(QBEnable::kHilite);
     case QB_CMD_IF:
       return new QBIf;
+    case QB_CMD_IMPORT:
+      return new QBImport;
     case QB_CMD_INSERT:
       return new QBInsert;
     case QB_CMD_INTERSECT:
@@ -137,6 +146,10 @@ QBStatement* new_statement(uint16_t id) {
       return new QBStart(true);
     case QB_CMD_KILL:
       return new QBKill;
+    case QB_CMD_LAUNCH:
+      return new QBLaunch;
+    case QB_CMD_LOAD:
+      return new QBLoad;
     case QB_CMD_LOCAL:
       return new QBLocal(false);
     case QB_CMD_LOCK:
@@ -165,6 +178,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBPass;
     case QB_CMD_PLAY:
       return new QBPlay;
+    case QB_CMD_POST:
+      return new QBPost;
     case QB_CMD_POP:
       return new QBPop;
     case QB_CMD_POPUP:
@@ -185,6 +200,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBRead;
     case QB_CMD_REMOVE:
       return new QBRemove;
+    case QB_CMD_RENAME:
+      return new QBRename;
     case QB_CMD_REPEAT:
       return new QBRepeat;
     case QB_CMD_REPLACE:
@@ -231,6 +248,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBEnable(QBEnable::kUnhilite);
     case QB_CMD_UNION:
       return new QBSetOp(false);
+    case QB_CMD_UNLOAD:
+      return new QBUnload;
     case QB_CMD_UNLOCK:
       return new QBLock(false);
     case QB_CMD_UNMARK:

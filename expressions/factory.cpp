@@ -19,6 +19,7 @@
 #include "expressions/functions/pointer.h"
 #include "expressions/functions/screen.h"
 #include "expressions/functions/stacks.h"
+#include "expressions/functions/system.h"
 #include "expressions/functions/urls.h"
 #include "expressions/functions/function.h"
 #include "expressions/functions/match.h"
@@ -253,6 +254,21 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_OPENFILES: return new QBOpenfiles;
     case QB_FN_OPENPROCESSES: return new QBOpenprocesses(false);
     case QB_FN_OPENPROCESSIDS: return new QBOpenprocesses(true);
+    case QB_FN_DISKSPACE: return new QBDiskspace;
+    case QB_FN_DRIVES: return new QBDrives(false);
+    case QB_FN_DRIVERNAMES: return new QBDrives(true);
+    case QB_FN_SPECIALFOLDERPATH: return new QBPathFunction(QBPathQuery::SpecialFolder);
+    case QB_FN_LONGFILEPATH: return new QBPathFunction(QBPathQuery::LongPath);
+    case QB_FN_SHORTFILEPATH: return new QBPathFunction(QBPathQuery::ShortPath);
+    case QB_FN_ALIASREFERENCE: return new QBPathFunction(QBPathQuery::Alias);
+    case QB_FN_ALTERNATELANGUAGES: return new QBAlternatelanguages;
+    case QB_FN_SHELL: return new QBShell;
+    case QB_FN_MCISENDSTRING: return new QBMcisendstring;
+    case QB_FN_COPYRESOURCE:
+    case QB_FN_DELETERESOURCE:
+    case QB_FN_GETRESOURCE:
+    case QB_FN_GETRESOURCES:
+    case QB_FN_SETRESOURCE: return new QBResourceFunction(static_cast<uint16_t>(id));
     default:
       // A function id without a node class of its own makes the plain node.
       return new QBExpression;

@@ -116,7 +116,7 @@ void remove_process(uint16_t index) {
 
 }  // namespace
 
-bool io_open_process(const char* name, uint32_t mode, bool text) {
+bool io_open_process(const char* name, uint32_t mode, bool text, const char* argument) {
   if (QBnprocesses == UINT16_MAX || name == nullptr) return false;
   const bool reads = mode == QB_OPEN_READ || mode == QB_OPEN_UPDATE;
   const bool writes = mode == QB_OPEN_APPEND || mode == QB_OPEN_WRITE || mode == QB_OPEN_UPDATE;
@@ -131,7 +131,7 @@ bool io_open_process(const char* name, uint32_t mode, bool text) {
   QBprocesses = grown;
   memcpy(own, name, n + 1);
   QBProcess record;
-  if (!os_start_process(name, nullptr, reads, writes, record.read, record.write, record.processid,
+  if (!os_start_process(name, argument, reads, writes, record.read, record.write, record.processid,
                         record.process)) {
     engine_delete(own);
     return false;

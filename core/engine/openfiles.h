@@ -63,10 +63,11 @@ QBCloseStatus io_close_open_file(const char* name);
 // Closes every open file (the end of the run, and engine resets).
 void io_close_all_open_files();
 
-// Starts the program `name` (no shell, no arguments) and appends its record: the
-// engine reads its output for mode read or update and writes its input for append,
-// write or update. False when it cannot start or the table is full.
-bool io_open_process(const char* name, uint32_t mode, bool text);
+// Starts the program `name` (no shell; `argument`, when not null, its one argument)
+// and appends its record: the engine reads its output for mode read or update and
+// writes its input for append, write or update. False when it cannot start or the
+// table is full.
+bool io_open_process(const char* name, uint32_t mode, bool text, const char* argument = nullptr);
 // Purges ended processes (io_check_processes), then finds the newest of that name.
 bool io_find_process(const char* name, uint16_t& index);
 // Notes the processes that ended, and removes those that ended and whose output was

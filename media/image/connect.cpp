@@ -5,4 +5,5 @@
 void media_connect_services() {
   QBImage::connectReader();
   media_connect_icons();
+  media_connect_image_services();
 }

@@ -5,3 +5,5 @@
 void media_connect_services();
 // Buttons reach their icons through the image layer.
 void media_connect_icons();
+// The import and export commands make and export images through the image layer.
+void media_connect_image_services();

@@ -21,6 +21,7 @@ QBGroup* QBdefaultmenubar = nullptr;
 bool QBselectgroupedcontrols = false;
 bool QBrelayergroupedcontrols = false;
 QBControlServices* QBcontrolservices = nullptr;
+QBImageServices* QBimageservices = nullptr;
 QBControlReader QBcontrolreaders[256] = {};
 QBControlMaker QBcontrolmakers[QB_CONTROL_MAKER_COUNT] = {};
 
@@ -38,6 +39,7 @@ void reset_control_globals() {
   QBselectgroupedcontrols = false;
   QBrelayergroupedcontrols = false;
   QBcontrolservices = nullptr;
+  QBimageservices = nullptr;
   for (QBControlReader& reader : QBcontrolreaders) reader = nullptr;
   for (QBControlMaker& maker : QBcontrolmakers) maker = nullptr;
 }

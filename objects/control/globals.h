@@ -9,6 +9,7 @@
 class QBControl;
 class QBControlServices;
 class QBGroup;
+class QBImageServices;
 struct QBStream;
 class QBObject;
 using QBControlReader = int (*)(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
@@ -40,6 +41,9 @@ extern QBControlReader QBcontrolreaders[256];
 // type code; installed with the readers, null where a class is not built.
 inline constexpr uint16_t QB_CONTROL_MAKER_COUNT = 64;
 extern QBControlMaker QBcontrolmakers[QB_CONTROL_MAKER_COUNT];
+
+// What the import and export commands ask of images.
+extern QBImageServices* QBimageservices;  // borrowed from the image layer; null until installed
 
 // What controls ask of the stacks and cards above them.
 extern QBControlServices* QBcontrolservices;  // borrowed from the stack layer; null until installed

@@ -1,0 +1,185 @@
+#include "commands/files/export.h"
+
+#include <cstring>
+
+#include "commands/values/put.h"
+#include "core/base/bytebuilder.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "objects/base/globals.h"
+#include "objects/control/control.h"
+#include "objects/control/globals.h"
+#include "objects/control/image_services.h"
+#include "objects/stack/card.h"
+#include "objects/stack/stack.h"
+#include "platform/files.h"
+#include "platform/globals.h"
+
+namespace {
+
+constexpr uint16_t kWith = 7;  // "with" of the repeat table
+
+// The export's errors by number: 188 a name cannot be evaluated, 190 the picture
+// cannot be made, written or put, 191 no open image, 192 not an image (189, a file
+// that cannot be opened, has its own name).
+constexpr QBExecError kNameError = QB_EE_EXPORT_SOURCE;
+constexpr QBExecError kFailed = QB_EE_EXPORT_NAME;
+constexpr QBExecError kNoImage = QB_EE_EXPORT_MASK;
+constexpr QBExecError kNotAnImage = QB_EE_EXPORT_CONTAINER;
+
+using OwnedText = std::unique_ptr<char, void (*)(void*)>;
+
+bool next_in_table(QBScriptPoint& sp, uint16_t table, const QBKeyword*& row) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) return false;
+  if (sp.lookup(table, row) == QB_SCAN_OK) return true;
+  sp.backup();
+  return false;
+}
+
+OwnedText eval_name(QBExpression& expression, QBExecPoint& ep, uint16_t line, uint16_t column) {
+  OwnedText none(nullptr, engine_delete);
+  bool ok = expression.eval(ep) != 0 && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
+  if (ok && (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED)) ep.clear();
+  if (ok) {
+    const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
+    OwnedText text(static_cast<char*>(engine_malloc(n + 1)), engine_delete);
+    if (text != nullptr) {
+      if (n != 0) memcpy(text.get(), ep.text, n);
+      text.get()[n] = '\0';
+      return text;
+    }
+  }
+  QBexecerrors.addExec(kNameError, line, column);
+  return none;
+}
+
+}  // namespace
+
+int QBExport::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(QB_PE_EXPORT_NOTHING, sp);
+    return 0;
+  }
+  sp.backup();
+  const QBKeyword* row = nullptr;
+  if (next_in_table(sp, QB_TABLE_FORMAT, row)) {
+    format_ = row->code;
+  } else {
+    image_.reset(new QBChunk(false));
+    if (image_ == nullptr || image_->parse(sp, false) == 0) {
+      QBparseerrors.addParse(QB_PE_EXPORT_AS_FORMAT, sp);
+      return 0;
+    }
+  }
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
+    QBparseerrors.addParse(QB_PE_EXPORT_NO_TO, sp);
+    return 0;
+  }
+  if (next_in_table(sp, QB_TABLE_THERE, row)) {
+    if (sp.parseExpression(false, true, file_) == 0) {
+      QBparseerrors.addParse(QB_PE_EXPORT_NAME, sp);
+      return 0;
+    }
+  } else {
+    container_.reset(new QBChunk(true));
+    if (container_ == nullptr || container_->parse(sp, false) == 0) {
+      QBparseerrors.addParse(QB_PE_EXPORT_CONTAINER, sp);
+      return 0;
+    }
+  }
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+    if (!next_in_table(sp, QB_TABLE_FORMAT, row)) {
+      QBparseerrors.addParse(QB_PE_EXPORT_WITH_FORMAT, sp);
+      return 0;
+    }
+    if (sp.parseExpression(false, true, mask_) == 0) {
+      QBparseerrors.addParse(QB_PE_EXPORT_MASK, sp);
+      return 0;
+    }
+  }
+  if (sp.next(cls) == QB_SCAN_OK) {
+    if (cls != QB_TOKEN_IDENTIFIER || !util_equal_nocase(sp.getToken(), "as"_qb)) {
+      sp.backup();
+      return 1;
+    }
+    if (!next_in_table(sp, QB_TABLE_FORMAT, row)) {
+      QBparseerrors.addParse(QB_PE_EXPORT_AS_FORMAT, sp);
+      return 0;
+    }
+    format_ = row->code;
+  }
+  return 1;
+}
+
+QBExecStatus QBExport::exec(QBExecPoint& ep) {
+  QBObject* object = nullptr;
+  if (image_ != nullptr) {
+    uint32_t part;
+    if (image_->resolveObject(ep, object, part, true) == 0) object = nullptr;
+  } else {
+    // The topmost image of the current card.
+    auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
+    QBCard* card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+    if (card != nullptr) object = card->findChild(QB_ORDINAL_LAST, QBString(), QB_TYPE_IMAGE, 0);
+  }
+  if (object == nullptr || !object->isOpen()) {
+    QBexecerrors.addExec(kNoImage, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  auto* image = object->getType() == QB_TYPE_IMAGE ? dynamic_cast<QBControl*>(object) : nullptr;
+  if (image == nullptr) {
+    QBexecerrors.addExec(kNotAnImage, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  OwnedText file(nullptr, engine_delete);
+  OwnedText mask(nullptr, engine_delete);
+  for (auto [expression, name] : {std::pair{file_.get(), &file}, std::pair{mask_.get(), &mask}}) {
+    if (expression == nullptr) continue;
+    *name = eval_name(*expression, ep, line_, column_);
+    if (*name == nullptr) return QB_EXEC_ERROR;
+    if (QBnofiles) {
+      QBexecerrors.add(QB_EE_EXPORT_FILE, line_, column_, QBString::fromCString(name->get()));
+      return QB_EXEC_ERROR;
+    }
+  }
+  QBByteBuilder picture;
+  QBByteBuilder pbm;
+  const QBString shown_name = file != nullptr ? QBString::fromCString(file.get()) : QBString();
+  if (QBimageservices == nullptr || !QBimageservices->exportBytes(image, format_, picture, mask != nullptr ? &pbm : nullptr)) {
+    QBexecerrors.add(kFailed, line_, column_, shown_name);
+    return QB_EXEC_ERROR;
+  }
+  if (file == nullptr) {
+    ep.clear();
+    if (!ep.copyString(picture.text(), picture.length()) || container_->setText(ep, QBPut::kInto) == 0) {
+      QBexecerrors.addExec(kFailed, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+    return QB_EXEC_NORMAL;
+  }
+  // A file the export began and could not finish is deleted, with the other of the
+  // pair; what was there before (a device, a named pipe) is left alone.
+  const bool file_existed = os_exists(file.get(), true);
+  const bool mask_existed = mask != nullptr && os_exists(mask.get(), true);
+  for (auto [path, bytes] : {std::pair{file.get(), &picture}, std::pair{mask.get(), &pbm}}) {
+    if (path == nullptr) continue;
+    const int status = os_write_url_file(path, bytes->text(), bytes->length());
+    if (status == QB_URL_FILE_OK) continue;
+    if (!file_existed) os_delete_file(file.get());
+    if (path != file.get() && !mask_existed) os_delete_file(path);
+    if (status == QB_URL_FILE_CANT_OPEN) {
+      QBexecerrors.add(QB_EE_EXPORT_FILE, line_, column_, QBString::fromCString(path));
+    } else {
+      QBexecerrors.add(kFailed, line_, column_, shown_name);
+    }
+    return QB_EXEC_ERROR;
+  }
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,294 @@
+#include "commands/files/import.h"
+
+#include <cstring>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/graphics/imagebuffer.h"
+#include "core/script/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "core/values/variable.h"
+#include "objects/base/globals.h"
+#include "objects/control/control.h"
+#include "objects/control/globals.h"
+#include "objects/control/image_services.h"
+#include "objects/stack/card.h"
+#include "objects/stack/stack.h"
+#include "platform/files.h"
+#include "platform/globals.h"
+
+namespace {
+
+// Codes of the format table.
+constexpr uint16_t kAudioClip = 1;
+constexpr uint16_t kDisplay = 2;
+constexpr uint16_t kEps = 3;
+constexpr uint16_t kSnapshot = 8;
+constexpr uint16_t kStack = 9;
+constexpr uint16_t kVideoClip = 10;
+constexpr uint16_t kWith = 7;  // "with" of the repeat table
+
+// Error 263: the default stack cannot be modified.
+constexpr QBExecError kCantModify = QB_EE_IMPORT_SOURCE;
+
+using OwnedText = std::unique_ptr<char, void (*)(void*)>;
+
+bool token_is(const QBScriptPoint& sp, const char* word) {
+  return sp.getTokenClass() == QB_TOKEN_IDENTIFIER && util_equal_nocase(sp.getToken(), QBString::fromCString(word));
+}
+
+// Reads the next token when it is one of the words; false (nothing read) otherwise.
+bool skip_words(QBScriptPoint& sp, std::initializer_list<const char*> words) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) return false;
+  for (const char* word : words) {
+    if (token_is(sp, word)) return true;
+  }
+  sp.backup();
+  return false;
+}
+
+void skip_of(QBScriptPoint& sp) { sp.skip(QB_TABLE_MAIN, QB_KT_OF); }
+
+bool next_in_table(QBScriptPoint& sp, uint16_t table, const QBKeyword*& row) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) return false;
+  if (sp.lookup(table, row) == QB_SCAN_OK) return true;
+  sp.backup();
+  return false;
+}
+
+// The expression's text ended by a zero byte; null after execution error 260.
+OwnedText eval_text(QBExpression& expression, QBExecPoint& ep, uint16_t line, uint16_t column) {
+  OwnedText none(nullptr, engine_delete);
+  bool ok = expression.eval(ep) != 0 && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
+  if (ok && (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED)) ep.clear();
+  if (ok) {
+    const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
+    OwnedText text(static_cast<char*>(engine_malloc(n + 1)), engine_delete);
+    if (text != nullptr) {
+      if (n != 0) memcpy(text.get(), ep.text, n);
+      text.get()[n] = '\0';
+      return text;
+    }
+  }
+  QBexecerrors.addExec(QB_EE_IMPORT_NAME, line, column);
+  return none;
+}
+
+// The whole file; null (with the length 0) for an empty file too, so `read` tells.
+struct FileBytes {
+  OwnedText bytes{nullptr, engine_delete};
+  uint32_t length = 0;
+  bool read = false;
+};
+
+FileBytes read_file(const char* path) {
+  FileBytes file;
+  char* bytes = nullptr;
+  file.read = os_read_url_file(path, bytes, file.length) == QB_URL_FILE_OK;
+  file.bytes.reset(bytes);
+  return file;
+}
+
+void set_result(const QBString& text) {
+  if (QBresult == nullptr) return;
+  if (text.length == 0) {
+    QBresult->clear(false);
+  } else {
+    QBresult->setString(text);
+  }
+}
+
+QBCard* current_card() {
+  auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
+  return stack != nullptr ? stack->getCurrentCard() : nullptr;
+}
+
+// Takes a new control out of the caller's hands once it is placed.
+using OwnedControl = std::unique_ptr<QBControl>;
+
+}  // namespace
+
+int QBImport::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) {
+    QBparseerrors.addParse(QB_PE_IMPORT_NOTHING, sp);
+    return 0;
+  }
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_FORMAT, row) != QB_SCAN_OK) {
+    QBparseerrors.addParse(QB_PE_IMPORT_NOT_A_FORMAT, sp);
+    return 0;
+  }
+  format_ = row->code;
+  if (format_ == kSnapshot) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) return 1;
+    if (skip_words(sp, {"rect", "rectangle"}) && sp.parseExpression(false, true, source_) == 0) {
+      QBparseerrors.addParse(QB_PE_IMPORT_SOURCE, sp);
+      return 0;
+    }
+    skip_of(sp);
+    if (skip_words(sp, {"window", "stack", "project", "proj", "wd"}) && sp.parseExpression(false, true, second_) == 0) {
+      QBparseerrors.addParse(QB_PE_IMPORT_SOURCE, sp);
+      return 0;
+    }
+    skip_of(sp);
+    if (next_in_table(sp, QB_TABLE_FORMAT, row)) {
+      if (row->code != kDisplay) {
+        sp.backup();
+      } else if (sp.parseExpression(false, true, display_) == 0) {
+        QBparseerrors.addParse(QB_PE_IMPORT_SOURCE, sp);
+        return 0;
+      }
+    }
+    return 1;
+  }
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
+    QBparseerrors.addParse(QB_PE_IMPORT_NO_FROM, sp);
+    return 0;
+  }
+  if (!next_in_table(sp, QB_TABLE_THERE, row)) {
+    QBparseerrors.addParse(QB_PE_IMPORT_NO_FILE_WORD, sp);
+    return 0;
+  }
+  if (sp.parseExpression(false, true, source_) == 0) {
+    QBparseerrors.addParse(QB_PE_IMPORT_SOURCE, sp);
+    return 0;
+  }
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+    if (!next_in_table(sp, QB_TABLE_FORMAT, row)) {
+      QBparseerrors.addParse(QB_PE_IMPORT_WITH_FORMAT, sp);
+      return 0;
+    }
+    if (sp.parseExpression(false, true, second_) == 0) {
+      QBparseerrors.addParse(QB_PE_IMPORT_MASK, sp);
+      return 0;
+    }
+  }
+  if (next_in_table(sp, QB_TABLE_MAIN, row)) {
+    if (row->type != QB_KT_IN && row->type != QB_KT_PREPOSITION && row->type != QB_KT_TO) {
+      sp.backup();
+      return 1;
+    }
+    destination_.reset(new QBChunk(false));
+    if (destination_ == nullptr || destination_->parse(sp, false) == 0) {
+      QBparseerrors.addParse(QB_PE_CREATE_CONTAINER, sp);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+QBExecStatus QBImport::exec(QBExecPoint& ep) {
+  if (QBnofiles) {
+    QBexecerrors.addExec(QB_EE_IMPORT_FILE, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
+  if (format_ != kStack && stack != nullptr && stack->isCantModify()) {
+    QBexecerrors.addExec(kCantModify, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  return format_ == kSnapshot ? snapshot(ep) : importFile(ep);
+}
+
+QBExecStatus QBImport::snapshot(QBExecPoint& ep) {
+  // Without a rectangle the snapshot asks for one on the screen.
+  QBRectangle rect{-1, -1, 0, 0};
+  if (source_ != nullptr) {
+    OwnedText text = eval_text(*source_, ep, line_, column_);
+    if (text == nullptr) return QB_EXEC_ERROR;
+    int16_t left, top, right, bottom;
+    if (!util_parse_rect(QBString::fromCString(text.get()), left, top, right, bottom)) {
+      QBexecerrors.add(QB_EE_IMPORT_NAME, line_, column_, QBString::fromCString(text.get()));
+      return QB_EXEC_ERROR;
+    }
+    const int32_t width = int32_t{right} - left;
+    const int32_t height = int32_t{bottom} - top;
+    rect = QBRectangle{left, top, static_cast<uint16_t>(width > 0 ? width : 0),
+                       static_cast<uint16_t>(height > 0 ? height : 0)};
+  }
+  uint32_t window = 0;
+  if (second_ != nullptr) {
+    OwnedText text = eval_text(*second_, ep, line_, column_);
+    if (text == nullptr) return QB_EXEC_ERROR;
+    if (!util_parse_uint32(QBString::fromCString(text.get()), window)) {
+      QBexecerrors.add(QB_EE_IMPORT_NAME, line_, column_, QBString::fromCString(text.get()));
+      return QB_EXEC_ERROR;
+    }
+  }
+  OwnedText display(nullptr, engine_delete);
+  if (display_ != nullptr) {
+    display = eval_text(*display_, ep, line_, column_);
+    if (display == nullptr) return QB_EXEC_ERROR;
+  }
+  QBCard* card = current_card();
+  QBImageBuffer* pixels =
+      QBscreen != nullptr && card != nullptr ? QBscreen->snapshot(rect, window, nullptr, display.get()) : nullptr;
+  OwnedControl image(pixels != nullptr && QBimageservices != nullptr ? QBimageservices->newImage(card) : nullptr);
+  const bool taken = image != nullptr && QBimageservices->takePixels(image.get(), *pixels);
+  if (pixels != nullptr) QBscreen->destroyImage(pixels);
+  if (!taken) {
+    set_result("can't take snapshot"_qb);
+    return QB_EXEC_NORMAL;
+  }
+  set_result(QBString());
+  image.release()->attach(3);
+  return QB_EXEC_NORMAL;
+}
+
+QBExecStatus QBImport::importFile(QBExecPoint& ep) {
+  OwnedText name = eval_text(*source_, ep, line_, column_);
+  if (name == nullptr) return QB_EXEC_ERROR;
+  OwnedText mask_name(nullptr, engine_delete);
+  if (second_ != nullptr) {
+    mask_name = eval_text(*second_, ep, line_, column_);
+    if (mask_name == nullptr) return QB_EXEC_ERROR;
+  }
+  const QBString shown_name = QBString::fromCString(name.get());
+  FileBytes file = read_file(name.get());
+  if (!file.read) {
+    QBexecerrors.add(QB_EE_IMPORT_FILE, line_, column_, shown_name);
+    return QB_EXEC_ERROR;
+  }
+  // Clips, EPS files and stacks are not imported by this command yet.
+  if (format_ == kAudioClip || format_ == kVideoClip || format_ == kEps || format_ == kStack) {
+    QBexecerrors.add(QB_EE_IMPORT_FORMAT, line_, column_, shown_name);
+    return QB_EXEC_ERROR;
+  }
+  QBObject* owner = current_card();
+  if (destination_ != nullptr) {
+    uint32_t part;
+    if (destination_->resolveObject(ep, owner, part, true) == 0 ||
+        (owner->getType() != QB_TYPE_CARD && owner->getType() != QB_TYPE_GROUP)) {
+      QBexecerrors.addExec(QB_EE_CREATE_NOT_A_GROUP, line_, column_);
+      return QB_EXEC_ERROR;
+    }
+  }
+  FileBytes mask;
+  if (mask_name != nullptr) {
+    mask = read_file(mask_name.get());
+    if (!mask.read) {
+      QBexecerrors.add(QB_EE_IMPORT_FILE, line_, column_, QBString::fromCString(mask_name.get()));
+      return QB_EXEC_ERROR;
+    }
+  }
+  OwnedControl image(owner != nullptr && QBimageservices != nullptr ? QBimageservices->newImage(owner) : nullptr);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.bytes.get());
+  const auto* mask_bytes = reinterpret_cast<const uint8_t*>(mask.bytes.get());
+  if (image == nullptr || bytes == nullptr ||
+      !QBimageservices->importBytes(image.get(), bytes, file.length, mask_bytes, mask.length)) {
+    QBexecerrors.add(QB_EE_IMPORT_FORMAT, line_, column_, shown_name);
+    return QB_EXEC_ERROR;
+  }
+  image.release()->attach(3);
+  return QB_EXEC_NORMAL;
+}

@@ -1,0 +1,39 @@
+// "import": a picture of the screen ("import snapshot") or an image file (with a PBM
+// mask file) becomes a new image on the current card of the default stack, or on the
+// card or group named. Audio and video clips, EPS files and HyperCard stacks are not
+// imported yet: the command fails for them with the "no known format" error.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/script/statement.h"
+#include "expressions/chunks/chunk.h"
+
+class QBExecPoint;
+class QBScriptPoint;
+
+class QBImport : public QBStatement {
+ public:
+  // "import" "snapshot" ["from" ["rect" RECT] ["of"] ["window" WINDOW] ["of"]
+  // ["display" DISPLAY]], or "import" FORMAT "from" ("file" | "folder" ...) NAME
+  // ["with" FORMAT MASK] [("in" | "into" | "to") DESTINATION]. 1, or 0 after parse
+  // error 196, 192, 194, 193, 190, 195, 191 or 65.
+  int parse(QBScriptPoint& sp) override;
+  // QB_EXEC_NORMAL (a snapshot that cannot be taken sets the result "can't take
+  // snapshot"), or QB_EXEC_ERROR after execution error 261 (file access is disabled
+  // or a file cannot be read), 263 (the stack cannot be modified), 260 (a name,
+  // the rectangle or the window), 131 (the destination is no card or group) or 262
+  // (the file is no image the engine reads).
+  QBExecStatus exec(QBExecPoint& ep) override;
+
+ private:
+  QBExecStatus snapshot(QBExecPoint& ep);
+  QBExecStatus importFile(QBExecPoint& ep);
+
+  std::unique_ptr<QBExpression> source_;   // the file name, or the snapshot's rectangle
+  std::unique_ptr<QBExpression> second_;   // the mask file, or the snapshot's window
+  std::unique_ptr<QBExpression> display_;  // the snapshot's display
+  std::unique_ptr<QBChunk> destination_;
+  uint16_t format_ = 0;
+};

@@ -1,0 +1,78 @@
+#include "commands/files/rename.h"
+
+#include <cstring>
+#include <memory>
+
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/script/globals.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+#include "platform/files.h"
+#include "platform/globals.h"
+
+namespace {
+
+constexpr uint16_t kFileWord = 2;    // "file" of the there table
+constexpr uint16_t kFolderWord = 1;  // "folder", "directory" of the there table
+constexpr uint16_t kTo = 4;          // "to" of the exit table
+
+using OwnedText = std::unique_ptr<char, void (*)(void*)>;
+
+OwnedText eval_path(QBExpression& expression, QBExecPoint& ep, QBExecError code, uint16_t line, uint16_t column) {
+  OwnedText none(nullptr, engine_delete);
+  bool ok = expression.eval(ep) != 0 && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
+  if (ok && (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED)) ep.clear();
+  if (ok) {
+    const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
+    OwnedText text(static_cast<char*>(engine_malloc(n + 1)), engine_delete);
+    if (text != nullptr) {
+      if (n != 0) memcpy(text.get(), ep.text, n);
+      text.get()[n] = '\0';
+      return text;
+    }
+  }
+  QBexecerrors.addExec(code, line, column);
+  return none;
+}
+
+}  // namespace
+
+int QBRename::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  sp.skip(QB_TABLE_THERE, QB_KT_PLAIN, kFileWord);
+  sp.skip(QB_TABLE_THERE, QB_KT_PLAIN, kFolderWord);
+  if (sp.parseExpression(false, true, from_) == 0) {
+    QBparseerrors.addParse(QB_PE_RENAME_NAME, sp);
+    return 0;
+  }
+  sp.skip(QB_TABLE_EXIT, QB_KT_PLAIN, kTo);
+  if (sp.parseExpression(false, true, to_) == 0) {
+    QBparseerrors.addParse(QB_PE_RENAME_NAME, sp);
+    return 0;
+  }
+  return 1;
+}
+
+QBExecStatus QBRename::exec(QBExecPoint& ep) {
+  if (QBnofiles) {
+    QBexecerrors.addExec(QB_EE_NO_FILE_ACCESS, line_, column_);
+    return QB_EXEC_ERROR;
+  }
+  OwnedText from = eval_path(*from_, ep, QB_EE_RENAME_OLD_NAME, line_, column_);
+  if (from == nullptr) return QB_EXEC_ERROR;
+  OwnedText to = eval_path(*to_, ep, QB_EE_RENAME_NEW_NAME, line_, column_);
+  if (to == nullptr) return QB_EXEC_ERROR;
+  const bool renamed = os_rename(from.get(), to.get());
+  if (QBresult != nullptr) {
+    if (renamed) {
+      QBresult->clear(false);
+    } else {
+      QBresult->setString("can't rename file"_qb);
+    }
+  }
+  return QB_EXEC_NORMAL;
+}
