@@ -17,6 +17,7 @@
 #include "expressions/functions/media.h"
 #include "expressions/functions/openfiles.h"
 #include "expressions/functions/pointer.h"
+#include "expressions/functions/registry.h"
 #include "expressions/functions/screen.h"
 #include "expressions/functions/stacks.h"
 #include "expressions/functions/system.h"
@@ -263,6 +264,9 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_ALIASREFERENCE: return new QBPathFunction(QBPathQuery::Alias);
     case QB_FN_ALTERNATELANGUAGES: return new QBAlternatelanguages;
     case QB_FN_SHELL: return new QBShell;
+    case QB_FN_QUERYREGISTRY: return new QBRegistryFunction(QBRegistryCall::Query);
+    case QB_FN_SETREGISTRY: return new QBRegistryFunction(QBRegistryCall::Set);
+    case QB_FN_DELETEREGISTRY: return new QBRegistryFunction(QBRegistryCall::Delete);
     case QB_FN_MCISENDSTRING: return new QBMcisendstring;
     case QB_FN_COPYRESOURCE:
     case QB_FN_DELETERESOURCE:

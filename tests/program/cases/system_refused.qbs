@@ -14,6 +14,8 @@ on startUp
   put "rename " & quote & "/nonexistent/x" & quote & " to " & quote & "/nonexistent/y" & quote & ":" && errorOf("rename " & quote & "/nonexistent/x" & quote & " to " & quote & "/nonexistent/y" & quote & "")
   put "launch " & quote & "/bin/true" & quote & ":" && errorOf("launch " & quote & "/bin/true" & quote & "")
   put "get the alternateLanguages:" && errorOf("get the alternateLanguages")
+  put "get queryRegistry(field 99):" && errorOf("get queryRegistry(field 99)")
+  put "get deleteRegistry(" & quote & "HKEY_USERS\x" & quote & "):" && errorOf("get deleteRegistry(" & quote & "HKEY_USERS\x" & quote & ")")
   put "files left alone:" && (there is not a file "/nonexistent/x")
 end startUp
 
