@@ -26,12 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   field.getText(1, again);
   fuzz_check(again.length == text.length && memcmp(again.text, text.text, text.length) == 0,
              "the written htmlText read back to another text");
-  // Runs whose attributes the tags do not tell apart may merge on the first reading;
-  // from then on the htmlText must stay as it is.
-  if (!field.importHtml(1, second.getString())) return 0;
-  QBExecPoint third;
-  if (!field.exportHtml(1, third)) return 0;
-  fuzz_check(third.length == second.length && memcmp(third.text, second.text, second.length) == 0,
+  fuzz_check(second.length == first.length && memcmp(second.text, first.text, first.length) == 0,
              "the written htmlText read back to other styles");
   return 0;
 }

@@ -325,7 +325,10 @@ struct HtmlStyle {
     merged |= (other.style & QB_STYLE_WEIGHT_MASK) != 0 ? other.style & QB_STYLE_WEIGHT_MASK : style & QB_STYLE_WEIGHT_MASK;
     merged |= (other.style & QB_STYLE_WIDTH_MASK) != 0 ? other.style & QB_STYLE_WIDTH_MASK : style & QB_STYLE_WIDTH_MASK;
     style = merged;
-    shift = static_cast<int16_t>(shift + other.shift);
+    // Shifts combine bit by bit, so nested tags keep the one shift the writer can
+    // write back ("<sub>" inside "<sub>" is one "<sub>"; either inside the other is
+    // "<sup>").
+    shift = static_cast<int16_t>(shift | other.shift);
     if (other.hasFore) {
       hasFore = true;
       fore = other.fore;

@@ -23,6 +23,8 @@ enum : uint16_t {
   kPageHeights = 473,
   kListBehavior = 460,
   kTextAlign = 232,
+  kTabStops = 467,
+  kVGrid = 472,
 };
 
 class FieldLayoutTest : public ThreeCardStackFixture {
@@ -191,6 +193,24 @@ TEST_F(FieldLayoutTest, CentredAndRightAlignedLinesStartWhereTheirWidthLeavesRoo
   shape(100, 60, "abcdefghijklmn");
   set(kTextAlign, "center");
   EXPECT_EQ(range(QB_FP_FORMATTED_LEFT, 0, 14), std::to_string(18 - 14));
+}
+
+TEST_F(FieldLayoutTest, TabsAdvanceToTheirStops) {
+  shape(200, 60, "ab\tc\tde");
+  set(kTabStops, "40,100");
+  // Each tab goes to the next stop past where it stands, then on by the last
+  // interval.
+  EXPECT_EQ(range(QB_FP_FORMATTED_LEFT, 3, 4), std::to_string(18 + 40));
+  EXPECT_EQ(range(QB_FP_FORMATTED_LEFT, 5, 6), std::to_string(18 + 100));
+  shape(200, 60, "abcdefghijklm\tx");
+  EXPECT_EQ(range(QB_FP_FORMATTED_LEFT, 14, 15), std::to_string(18 + 160));
+  // In a grid the n-th tab goes to the n-th column even when the text before it is
+  // wider: the tab takes no room, and no width wraps round below 0.
+  set(kVGrid, "true");
+  shape(200, 60, "abcdefgh\tx");
+  EXPECT_EQ(range(QB_FP_FORMATTED_WIDTH, 8, 9), "0");
+  EXPECT_EQ(range(QB_FP_FORMATTED_LEFT, 9, 10), std::to_string(18 + 40));
+  EXPECT_EQ(get(QB_FP_FORMATTED_WIDTH), std::to_string(40 + 8 + 16));
 }
 
 }  // namespace

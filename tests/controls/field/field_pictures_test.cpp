@@ -32,6 +32,9 @@ enum : uint16_t {
   kThumbSize = 433,
   kThumbPosition = 434,
   kShowBorder = 162,
+  kLineIncrement = 435,
+  kPageIncrement = 436,
+  kEndValue = 439,
 };
 
 class FieldPictureTest : public ThreeCardStackFixture {
@@ -122,6 +125,43 @@ TEST_F(FieldPictureTest, ScrollbarsDrawInTheirThreeStyles) {
   ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
   ASSERT_NE(stack_->getWindow(), nullptr);
   EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "scrollbar_styles"));
+}
+
+// The tick marks of a scale: one for each step of a page less a line, or only the two
+// ends when that step is not positive or the marks would be closer than 2 pixels.
+TEST_F(FieldPictureTest, AScaleMarksItsStepsOrOnlyItsEnds) {
+  stack_->setRect(QBRectangle{100, 100, 120, 40});
+  QBScrollbar* scale = place<QBScrollbar>(QBRectangle{0, 0, 120, 30});
+  set(*scale, kStyle, "scale");
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  // The marks hang from 2 pixels below the 20-pixel thumb; their third row holds
+  // the marks alone.
+  auto marks = [&]() {
+    stack_->updateRect(QBRectangle{0, 0, 120, 40});
+    const QBPicture got = picture_of(raster_, stack_->getWindow());
+    int count = 0;
+    for (uint32_t x = 2; x + 2 < 120; ++x) count += got.at(x, 24) == 0 ? 1 : 0;
+    return count;
+  };
+  const struct {
+    const char* end;
+    const char* line;
+    const char* page;
+    int marks;
+  } cases[] = {
+      {"100", "0", "25", 5},
+      {"100", "5", "30", 5},
+      {"100", "25", "25", 2},
+      {"100", "30", "25", 2},
+      {"65535", "1", "101", 2},
+      {"0", "0", "25", 2},
+  };
+  for (const auto& c : cases) {
+    set(*scale, kEndValue, c.end);
+    set(*scale, kLineIncrement, c.line);
+    set(*scale, kPageIncrement, c.page);
+    EXPECT_EQ(marks(), c.marks) << c.end << " " << c.line << " " << c.page;
+  }
 }
 
 }  // namespace

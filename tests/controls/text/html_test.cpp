@@ -141,6 +141,31 @@ TEST_F(HtmlText, ExportThenImportGivesTheSameText) {
   }
 }
 
+// What the writer writes of any reading reads back to the same htmlText at once:
+// runs the tags cannot tell apart must not be made on the first reading.
+TEST_F(HtmlText, WrittenHtmlReadsBackAsWrittenFromTheFirstReading) {
+  const char* const sources[] = {
+      "<sub><sub>a</sub></sub><sub>b</sub>",
+      "<sup>a<sup>b</sup></sup>c",
+      "<sub>a<sup>b</sup>c</sub>",
+      "<sup><sub>a</sub></sup><sup>b</sup>",
+      "<font color=\"red\">a</font><font color=\"#FF0000\">b</font>",
+      "<b><b>a</b></b><b>b</b>",
+      "<font size=\"+1\"><font size=\"+1\">a</font></font><font size=\"5\">b</font>",
+      "<a href=\"x\"><a href=\"x\">a</a></a>b",
+  };
+  for (const char* source : sources) {
+    import(source);
+    const std::string first = html();
+    import(first);
+    EXPECT_EQ(html(), first) << source;
+  }
+  // Shifts of nested tags do not add up.
+  import("<sub><sub>a</sub></sub><sup><sub>b</sub></sup>");
+  EXPECT_EQ(attribute(237, 0, 1), "4");
+  EXPECT_EQ(attribute(237, 1, 2), "-4");
+}
+
 TEST_F(HtmlText, ReadingTheHtmlOfARangeChangesNothing) {
   ASSERT_TRUE(field_.setText(1, QBString::fromCString("abc\ndef"), 0));
   ASSERT_TRUE(field_.setTextAttribute(1, 236, QBString::fromCString("bold"), 1, 5));
