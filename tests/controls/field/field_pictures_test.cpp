@@ -32,6 +32,10 @@ enum : uint16_t {
   kThumbSize = 433,
   kThumbPosition = 434,
   kShowBorder = 162,
+  kDontWrap = 443,
+  kHGrid = 471,
+  kThreeD = 203,
+  kBorderWidth = 210,
   kLineIncrement = 435,
   kPageIncrement = 436,
   kEndValue = 439,
@@ -107,6 +111,35 @@ TEST_F(FieldPictureTest, FieldsDrawTheirTextInLines) {
   stack_->updateRect(stack_->getRect());
   ASSERT_NE(stack_->getWindow(), nullptr);
   EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "field_card"));
+}
+
+TEST_F(FieldPictureTest, FieldsDrawTheirBordersAndUnwrappedLines) {
+  stack_->setRect(QBRectangle{100, 100, 232, 112});
+  // A line that does not wrap runs out of the field and is cut at its edge.
+  QBField* unwrapped = place<QBField>(QBRectangle{4, 4, 110, 30});
+  set(*unwrapped, kDontWrap, "true");
+  text(*unwrapped, "a line too long to fit");
+  QBField* hgrid = place<QBField>(QBRectangle{118, 4, 110, 52});
+  set(*hgrid, kHGrid, "true");
+  text(*hgrid, "one\ntwo");
+  QBField* three_d = place<QBField>(QBRectangle{4, 40, 52, 30});
+  set(*three_d, kThreeD, "true");
+  text(*three_d, "3-D");
+  QBField* shadow = place<QBField>(QBRectangle{62, 40, 48, 26});
+  set(*shadow, kStyle, "shadow");
+  text(*shadow, "shade");
+  QBField* wide = place<QBField>(QBRectangle{4, 76, 52, 32});
+  set(*wide, kBorderWidth, "4");
+  text(*wide, "wide");
+  QBField* bare = place<QBField>(QBRectangle{62, 76, 52, 32});
+  set(*bare, kShowBorder, "false");
+  text(*bare, "bare");
+  QBField* clear = place<QBField>(QBRectangle{118, 62, 110, 46});
+  set(*clear, kStyle, "transparent");
+  text(*clear, "see-through");
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_NE(stack_->getWindow(), nullptr);
+  EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "field_borders"));
 }
 
 TEST_F(FieldPictureTest, ScrollbarsDrawInTheirThreeStyles) {
