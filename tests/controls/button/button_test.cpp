@@ -359,7 +359,7 @@ class ButtonRecordTest : public ButtonTest {
  protected:
   std::string written(QBControl& control) {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string path = (std::filesystem::temp_directory_path() / ("qb_button_" + name)).string();
+    const std::string path = (std::filesystem::temp_directory_path() / ("qb_button_" + std::to_string(os_process_id()) + "_" + name)).string();
     QBStream* s = os_open_file(path.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
     EXPECT_EQ(control.save(s), QB_IO_NORMAL);

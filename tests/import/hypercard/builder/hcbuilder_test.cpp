@@ -26,6 +26,7 @@
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "platform/os.h"
 #include "platform/stream.h"
 #include "support/allocation_sweep.h"
 #include "support/hc_containers.h"
@@ -107,7 +108,8 @@ class HcImportTest : public StackCommandFixture {
   void SetUp() override {
     StackCommandFixture::SetUp();
     dir_ = std::filesystem::temp_directory_path() /
-           ("qb_hcimport_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("qb_hcimport_" + std::to_string(os_process_id()) + "_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
