@@ -364,8 +364,12 @@ class ButtonRecordTest : public ButtonTest {
     EXPECT_NE(s, nullptr);
     EXPECT_EQ(control.save(s), QB_IO_NORMAL);
     EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
-    std::ifstream in(path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data;
+    {
+      // Closed before the remove: Windows refuses to remove an open file.
+      std::ifstream in(path, std::ios::binary);
+      data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     std::filesystem::remove(path);
     return data;
   }
