@@ -53,7 +53,7 @@ QBExecStatus QBCopy::exec(QBExecPoint& ep) {
   } else {
     QBclipboard.clear();
   }
-  for (QBTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
+  for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
     QBObject* object = editing_resolve(*target->chunk, ep);
     if (object == nullptr) {
       QBexecerrors.addExec(QB_EE_COPY_TEXT, line_, column_);
@@ -134,7 +134,7 @@ QBExecStatus QBCut::exec(QBExecPoint& ep) {
     return QB_EXEC_NORMAL;
   }
   QBclipboard.clear();
-  for (QBTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
+  for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
     QBObject* object = editing_resolve(*target->chunk, ep);
     if (object == nullptr || !object->cut(false)) {
       QBexecerrors.addExec(QB_EE_CUT_TARGET, line_, column_);

@@ -85,7 +85,7 @@ QBExecStatus QBDelete::exec(QBExecPoint& ep) {
     QBselected.deleteObjects();
     return QB_EXEC_NORMAL;
   }
-  for (QBTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
+  for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
     if (!target->chunk->deleteChunk(ep)) {
       QBexecerrors.addExec(QB_EE_DELETE_TARGET, line_, column_);
       return QB_EXEC_ERROR;

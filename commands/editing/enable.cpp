@@ -25,7 +25,7 @@ int QBEnable::parse(QBScriptPoint& sp) {
 QBExecStatus QBEnable::exec(QBExecPoint& ep) {
   const uint16_t property = kind_ == kEnable || kind_ == kDisable ? kDisabledProperty : kHiliteProperty;
   const QBString value = kind_ == kDisable || kind_ == kHilite ? "true"_qb : "false"_qb;
-  for (QBTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
+  for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
     QBObject* object = editing_resolve(*target->chunk, ep);
     if (object == nullptr) {
       QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);

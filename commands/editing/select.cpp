@@ -55,7 +55,7 @@ QBExecStatus QBSelect::exec(QBExecPoint& ep) {
     return QB_EXEC_NORMAL;
   }
   bool first = true;
-  for (QBTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
+  for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
     QBObject* object = target->chunk->hasTextTerms() ? nullptr : editing_resolve(*target->chunk, ep);
     if (object == nullptr) {
       QBexecerrors.addExec(QB_EE_SELECT_TARGET, line_, column_);

@@ -14,10 +14,10 @@
 
 namespace {
 
-bool parse_list(QBScriptPoint& sp, bool destination, std::unique_ptr<QBTarget>& first) {
-  std::unique_ptr<QBTarget>* tail = &first;
+bool parse_list(QBScriptPoint& sp, bool destination, std::unique_ptr<QBEditTarget>& first) {
+  std::unique_ptr<QBEditTarget>* tail = &first;
   for (;;) {
-    std::unique_ptr<QBTarget> target(new QBTarget);
+    std::unique_ptr<QBEditTarget> target(new QBEditTarget);
     if (target == nullptr) return false;
     target->chunk.reset(new QBChunk(destination));
     if (target->chunk == nullptr || !target->chunk->parse(sp, false)) return false;

@@ -15,9 +15,9 @@ class QBScriptPoint;
 class QBVarRef;
 
 // One reference of a target list; the list owns its entries in order.
-struct QBTarget : QBAllocated {
+struct QBEditTarget : QBAllocated {
   std::unique_ptr<QBChunk> chunk;
-  std::unique_ptr<QBTarget> next;
+  std::unique_ptr<QBEditTarget> next;
 };
 
 class QBTargetList {
@@ -28,10 +28,10 @@ class QBTargetList {
   // Otherwise false after the caller's parse error is due.
   bool parse(QBScriptPoint& sp, bool destination, bool quiet);
   bool empty() const { return first_ == nullptr; }
-  QBTarget* first() const { return first_.get(); }
+  QBEditTarget* first() const { return first_.get(); }
 
  private:
-  std::unique_ptr<QBTarget> first_;
+  std::unique_ptr<QBEditTarget> first_;
 };
 
 // The object a reference names, or null (no execution error is added).

@@ -34,6 +34,8 @@ QBCard::QBCard(const QBCard& source, bool& ok) : QBObject(source, ok) {
 }
 
 QBCard::~QBCard() {
+  // The dynamic path must not lead to a card that is gone.
+  if (QBdynamiccard == this) QBdynamiccard = nullptr;
   while (isOpen()) close();
   const bool detached = isDetached();
   while (children_ != nullptr) {
