@@ -275,7 +275,9 @@ bool QBGraphic::pointsBox(QBRectangle& box) const {
 }
 
 int32_t QBGraphic::arrowLength() const {
-  return (int32_t{line_size_} * (arrow_size_ + 8)) / 8 + arrow_size_ + 2;
+  // Both sizes are 16 bits, so their product needs 64.
+  const int64_t length = (int64_t{line_size_} * (int64_t{arrow_size_} + 8)) / 8 + arrow_size_ + 2;
+  return static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX / 4));
 }
 
 int32_t QBGraphic::penGrowth() const {

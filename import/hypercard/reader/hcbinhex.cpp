@@ -80,9 +80,12 @@ bool QBHcstack::decodeBinHex(const uint8_t* bytes, uint64_t length, uint64_t sta
   if (shown != 0 && !keepText(QBString(name, shown), containerName)) return false;
   // The forks, moved to the start of a block of their own.
   const uint64_t rest = data.size - forkStart;
-  owned_ = static_cast<uint8_t*>(engine_malloc(rest == 0 ? 1 : static_cast<size_t>(rest)));
-  if (owned_ == nullptr) return false;
-  memcpy(owned_, data.data + forkStart, static_cast<size_t>(rest));
+  auto* forks = static_cast<uint8_t*>(engine_malloc(rest == 0 ? 1 : static_cast<size_t>(rest)));
+  if (forks == nullptr) return false;
+  memcpy(forks, data.data + forkStart, static_cast<size_t>(rest));
+  // The coded text read from a stream is owned too, and nothing points into it from now on.
+  engine_delete(owned_);
+  owned_ = forks;
   dataFork_ = owned_;
   dataLength_ = dataLength;
   if (dataLength > rest) {

@@ -234,6 +234,14 @@ TEST_F(GraphicTest, TheRectangleFollowsThePoints) {
     EXPECT_EQ(rect_of(g.getRect()), c.rect) << c.style << " " << c.points;
     EXPECT_EQ(get(g, kPoints), c.points);
   }
+  // The largest pen and arrowheads grow the box without overflowing.
+  QBGraphic huge;
+  ASSERT_EQ(set(huge, kStyle, "line"), 1);
+  ASSERT_EQ(set(huge, kEndArrow, "true"), 1);
+  ASSERT_EQ(set(huge, kArrowSize, "65535"), 1);
+  ASSERT_EQ(set(huge, kLineSize, "65535"), 1);
+  ASSERT_EQ(set(huge, kPoints, "10,10\n50,10"), 1);
+  EXPECT_GT(huge.getRect().width, 42);
   // dontResize keeps the rectangle.
   QBGraphic fixed;
   ASSERT_EQ(set(fixed, kStyle, "line"), 1);

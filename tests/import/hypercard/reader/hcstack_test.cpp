@@ -470,6 +470,20 @@ TEST_F(HcContainers, AStreamIsReadWhole) {
   EXPECT_EQ(describe(fromFile), describe(fromBytes));
 }
 
+TEST(HcStackRead, ABinHexStreamFreesItsCodedText) {
+  // Read from a stream, the coded text is held until the forks are decoded out of it.
+  const std::string data = hc_stack({hc_card(5, 0, {})});
+  const std::string coded = hc_binhex("Runs", "TEXT", data, hc_resource_fork({}));
+  QBStream* stream = os_open_memory_stream(coded.data(), static_cast<uint32_t>(coded.size()));
+  ASSERT_NE(stream, nullptr);
+  QBHcstack fromStream;
+  EXPECT_EQ(fromStream.read(stream), QBHcReadStatus::kRead) << hc_log(fromStream);
+  os_close_file(stream);
+  QBHcstack fromBytes;
+  ASSERT_EQ(hc_read(fromBytes, coded), QBHcReadStatus::kRead);
+  EXPECT_EQ(describe(fromStream), describe(fromBytes));
+}
+
 TEST(HcStackRead, RunsOutOfMemoryCleanly) {
   // Pictures, styled texts, fonts and styles, icons and sounds.
   const std::string raw = hc_fixture("TestBitmap.stack");
