@@ -41,6 +41,7 @@
 #include "objects/control/group.h"
 #include "platform/stream.h"
 #include "support/hc_containers.h"
+#include "support/sound_files.h"
 #include "media/formats/gif.h"
 #include "media/formats/jpeg_codec.h"
 #include "media/formats/png_codec.h"
@@ -606,6 +607,21 @@ void file_read_seeds(const fs::path& root) {
   add_bytes(corpus, "\x0d\x00xxabyyab");
 }
 
+// Sound files of every kind the readers take, built as the tests build them (the
+// engine writes no sound files).
+void sound_read_seeds(const fs::path& root) {
+  using namespace sound_files;
+  Corpus corpus(root, "sound_read");
+  corpus.add(snd(1, 8012, 1, std::string("\xFF\x7F\x00\x80", 4)));
+  corpus.add(snd(3, 22050, 2, "xxxx\x12\x34\x56\x78", 28));
+  corpus.add(snd(4, 8000, 1, "abcdef"));
+  corpus.add(aiff(aiff_comm(1, 16, 44100) + aiff_ssnd("\x01\x02\x03\x04")));
+  corpus.add(aiff(chunk("NAME", "abc", true) + std::string(1, '\0') + aiff_comm(2, 24, 8000) + aiff_ssnd("abcdef")));
+  corpus.add(wave(wave_fmt(1, 2, 22050, 16, 1) + chunk("data", "\x10\x20\x30\x40", false)));
+  corpus.add(wave(wave_fmt(1, 1, 8000, 32) + chunk("LIST", "abc", false) + chunk("data", "abcdefgh", false)));
+  corpus.add("plain text played as a sound");
+}
+
 void script_dictionary(const fs::path& root) {
   std::string dictionary;
   for (uint16_t table = 0; table < QB_TABLE_COUNT; ++table) {
@@ -996,5 +1012,6 @@ int main(int argc, char** argv) {
   eps_seeds(root);
   stackfile_seeds(root);
   hypercard_seeds(root);
+  sound_read_seeds(root);
   return failed ? 1 : 0;
 }
