@@ -55,51 +55,51 @@ bool as_number(QBExecPoint& ep, double& value) {
 
 }  // namespace
 
-int QBArithmeticCommand::parse(QBScriptPoint& sp) {
+QBParseResult QBArithmeticCommand::parse(QBScriptPoint& sp) {
   initPoint(sp);
   const ModeRule& rule = kRules[mode_];
   const bool amount_first = mode_ == kAdd || mode_ == kSubtract;
-  if (amount_first ? parseAmount(sp) == 0 : parseDestination(sp) == 0) return 0;
+  if (amount_first ? parseAmount(sp) == QBParseResult::kFailed : parseDestination(sp) == QBParseResult::kFailed) return QBParseResult::kFailed;
   if (sp.skip(QB_TABLE_MAIN, rule.link) == QB_SCAN_ERROR) {
     QBparseerrors.addParse(rule.linkParse, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   return amount_first ? parseDestination(sp) : parseAmount(sp);
 }
 
-int QBArithmeticCommand::parseAmount(QBScriptPoint& sp) {
+QBParseResult QBArithmeticCommand::parseAmount(QBScriptPoint& sp) {
   if (sp.parseExpression(false, true, amount_) == 0) {
     QBparseerrors.addParse(kRules[mode_].amountParse, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
-int QBArithmeticCommand::parseDestination(QBScriptPoint& sp) {
+QBParseResult QBArithmeticCommand::parseDestination(QBScriptPoint& sp) {
   container_.reset(new QBChunk(true));
-  if (container_ == nullptr || !container_->parse(sp, false)) {
+  if (container_ == nullptr || container_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(kRules[mode_].destinationParse, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   variable_ = container_->takeWholeVariable();
   if (variable_ != nullptr) container_.reset();
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBArithmeticCommand::fail(QBExecError code) {
   QBexecerrors.addExec(code, line_, column_);
-  return QB_EXEC_ERROR;
+  return QBExecStatus::kError;
 }
 
 bool QBArithmeticCommand::destinationNumber(QBExecPoint& ep, double& value) {
   if (variable_ != nullptr) {
-    const int plain = variable_->evalNumber(value);
-    if (plain >= 0) return plain > 0;
+    const QBFastPath plain = variable_->evalNumber(value);
+    if (plain != QBFastPath::kNotDone) return plain == QBFastPath::kDone;
   }
   QBExecPoint old;
   old.settingsFrom(ep);
-  const int read = variable_ != nullptr ? variable_->eval(old) : container_->eval(old);
-  if (read == 0) return false;
+  const QBEvalStatus read = variable_ != nullptr ? variable_->eval(old) : container_->eval(old);
+  if (read == QBEvalStatus::kError) return false;
   // An empty destination counts as 0, as one never set does.
   if (old.kind == QB_VALUE_STRING && old.length == 0) {
     value = 0;
@@ -112,11 +112,11 @@ QBExecStatus QBArithmeticCommand::exec(QBExecPoint& ep) {
   const ModeRule& rule = kRules[mode_];
   double amount = 0;
   // A number written in the script or a variable holding one needs no exec point.
-  const int plain = amount_->evalNumber(amount);
-  if (plain == 0) return fail(rule.amount);
+  const QBFastPath plain = amount_->evalNumber(amount);
+  if (plain == QBFastPath::kError) return fail(rule.amount);
   bool array_amount = false;
-  if (plain < 0) {
-    if (amount_->eval(ep) == 0) return fail(rule.amount);
+  if (plain == QBFastPath::kNotDone) {
+    if (amount_->eval(ep) == QBEvalStatus::kError) return fail(rule.amount);
     array_amount = ep.kind == QB_VALUE_ARRAY;
     if (!array_amount && !as_number(ep, amount)) return fail(rule.amount);
   }
@@ -128,7 +128,7 @@ QBExecStatus QBArithmeticCommand::exec(QBExecPoint& ep) {
       ep.kind = QB_VALUE_NUMBER;
     }
     if (!whole->applyOperator(ep, rule.operatorId)) return fail(rule.arrayOperation);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   if (array_amount) return fail(rule.arrayAmount);
 
@@ -166,8 +166,8 @@ QBExecStatus QBArithmeticCommand::exec(QBExecPoint& ep) {
   if (in_place) {
     if (!whole->store(ep, QBString(), false, false)) return fail(rule.store);
     debug_trace_store(ep, *whole);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   const int stored = variable_ != nullptr ? variable_->store(ep, false) : container_->setText(ep, QBPut::kInto);
-  return stored != 0 ? QB_EXEC_NORMAL : fail(rule.store);
+  return stored != 0 ? QBExecStatus::kNormal : fail(rule.store);
 }

@@ -22,16 +22,16 @@ class QBArithmeticCommand : public QBStatement {
   // add amount [to] destination, subtract amount [from] destination, multiply
   // destination [by] amount, divide destination [by] amount. 1, or 0 after the
   // mode's parse error for the amount, the linking word or the destination.
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after the mode's execution error (the amount,
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after the mode's execution error (the amount,
   // the array operation, an array amount for a plain destination, the destination's
   // value, the store, an overflow, a division by zero); the destination then keeps
   // its value.
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
-  int parseAmount(QBScriptPoint& sp);
-  int parseDestination(QBScriptPoint& sp);
+  QBParseResult parseAmount(QBScriptPoint& sp);
+  QBParseResult parseDestination(QBScriptPoint& sp);
   // The destination's value as a number in `value`; false when it is none.
   bool destinationNumber(QBExecPoint& ep, double& value);
   QBExecStatus fail(QBExecError code);

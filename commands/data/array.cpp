@@ -45,35 +45,35 @@ int parse_known_variable(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& variable)
   return 1;
 }
 
-int QBSplit::parse(QBScriptPoint& sp) {
+QBParseResult QBSplit::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (parse_known_variable(sp, variable_) == 0) {
     QBparseerrors.addParse(QB_PE_COMBINE_VARIABLE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   int scanned = QB_SCAN_OK;
   if (!skip_word(sp, {"with", "by", "using"}, scanned)) {
     QBparseerrors.addParse(QB_PE_COMBINE_WITH, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   // One operand: an "and" after it introduces the secondary delimiter.
   if (sp.parseExpression(true, false, primary_) == 0) {
     QBparseerrors.addParse(QB_PE_COMBINE_DELIMITER, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (skip_word(sp, {"and"}, scanned) && sp.parseExpression(false, false, secondary_) == 0) {
     QBparseerrors.addParse(QB_PE_COMBINE_DELIMITER, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (scanned == QB_SCAN_ERROR) {
     QBparseerrors.addParse(QB_PE_COMBINE_DELIMITER, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 bool QBSplit::delimiter(QBExpression& expression, QBExecPoint& ep, char& c) {
-  if (expression.eval(ep) == 0) return false;
+  if (expression.eval(ep) == QBEvalStatus::kError) return false;
   if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
   if (ep.kind != QB_VALUE_STRING && ep.kind != QB_VALUE_BOTH) return false;
   if (ep.length != 1) return false;
@@ -86,37 +86,37 @@ QBExecStatus QBSplit::exec(QBExecPoint& ep) {
   char secondary = '\0';
   if (!delimiter(*primary_, ep, primary) || (secondary_ != nullptr && !delimiter(*secondary_, ep, secondary))) {
     QBexecerrors.addExec(QB_EE_NOT_ONE_CHARACTER, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBVariable* variable = variable_->getVariable();
   if (variable == nullptr) {
     QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (!(combine_ ? variable->combine(primary, secondary) : variable->split(primary, secondary))) {
     QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
-int QBSetOp::parse(QBScriptPoint& sp) {
+QBParseResult QBSetOp::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (parse_known_variable(sp, first_) == 0) {
     QBparseerrors.addParse(QB_PE_COMBINE_VARIABLE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   int scanned = QB_SCAN_OK;
   skip_word(sp, {"with", "by"}, scanned);
   if (scanned == QB_SCAN_ERROR) {
     QBparseerrors.addParse(QB_PE_COMBINE_WITH, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (parse_known_variable(sp, second_) == 0) {
     QBparseerrors.addParse(QB_PE_COMBINE_VARIABLE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBSetOp::exec(QBExecPoint&) {
@@ -124,13 +124,13 @@ QBExecStatus QBSetOp::exec(QBExecPoint&) {
   QBVariable* second = second_->getVariable();
   if (first == nullptr || second == nullptr) {
     QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (intersect_) {
     first->intersect(*second);
   } else if (!first->unionWith(*second)) {
     QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -21,8 +21,8 @@ class QBSplit : public QBStatement {
   explicit QBSplit(bool combine) : combine_(combine) {}
   // combine|split variable with|by|using primary [and secondary]. 1, or 0 after parse
   // error 14 (no variable), 15 (no linking word) or 16 (a delimiter).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 23 (a delimiter fails or
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 23 (a delimiter fails or
   // is not one character) or 1 (the result is too large for memory).
   QBExecStatus exec(QBExecPoint& ep) override;
 
@@ -41,9 +41,9 @@ class QBSetOp : public QBStatement {
   explicit QBSetOp(bool intersect) : intersect_(intersect) {}
   // intersect|union first [with|by] second. 1, or 0 after parse error 14 (a variable)
   // or 15 (the scanner failed after the first).
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // intersect keeps the elements of the first whose keys the second has; union adds
-  // those of the second that the first lacks. QB_EXEC_NORMAL, or QB_EXEC_ERROR after
+  // those of the second that the first lacks. QBExecStatus::kNormal, or QBExecStatus::kError after
   // execution error 1 when memory ran out.
   QBExecStatus exec(QBExecPoint& ep) override;
 

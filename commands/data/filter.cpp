@@ -105,34 +105,34 @@ bool util_wildcard_match(const QBString& line, const QBString& pattern, bool cas
   return pi == pattern.length;
 }
 
-int QBFilter::parse(QBScriptPoint& sp) {
+QBParseResult QBFilter::parse(QBScriptPoint& sp) {
   initPoint(sp);
   container_.reset(new QBChunk(true));
-  if (container_ == nullptr || !container_->parse(sp, false)) {
+  if (container_ == nullptr || container_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_FILTER_CONTAINER, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_FILTER_NO_WITH, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.parseExpression(false, true, pattern_) == 0) {
     QBparseerrors.addParse(QB_PE_FILTER_PATTERN, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBFilter::exec(QBExecPoint& ep) {
   QBExecPoint text;
   text.settingsFrom(ep);
-  if (container_->eval(text) == 0 || !operand_text(text)) {
+  if (container_->eval(text) == QBEvalStatus::kError || !operand_text(text)) {
     QBexecerrors.addExec(QB_EE_FILTER_CONTAINER, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  if (pattern_->eval(ep) == 0 || !operand_text(ep)) {
+  if (pattern_->eval(ep) == QBEvalStatus::kError || !operand_text(ep)) {
     QBexecerrors.addExec(QB_EE_FILTER_PATTERN, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   const QBString pattern = ep.getString();
   const QBString all = text.getString();
@@ -142,7 +142,7 @@ QBExecStatus QBFilter::exec(QBExecPoint& ep) {
   char* out = result.getBuffer(all.length == 0 ? 1 : all.length);
   if (out == nullptr) {
     QBexecerrors.addExec(QB_EE_FILTER_STORE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   uint32_t written = 0;
   const char* p = all.sptr;
@@ -163,7 +163,7 @@ QBExecStatus QBFilter::exec(QBExecPoint& ep) {
   result.kind = QB_VALUE_STRING;
   if (container_->setText(result, QBPut::kInto) == 0) {
     QBexecerrors.addExec(QB_EE_FILTER_STORE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -21,9 +21,9 @@ class QBFilter : public QBStatement {
   QBFilter() = default;
   // "filter" CONTAINER "with" PATTERN: 1, or 0 after parse error 127 (the container),
   // 129 ("with" missing) or 128 (the pattern).
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // The container keeps its non-empty lines that match, joined by line feeds:
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 206 (the container's
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 206 (the container's
   // text), 207 (the pattern) or 208 (the text cannot be put back).
   QBExecStatus exec(QBExecPoint& ep) override;
 

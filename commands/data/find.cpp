@@ -30,7 +30,7 @@ constexpr QBString kNotFound{"not found", 9};
 
 // The value of the text expression as an own text in `text`; false when it fails.
 bool own_text(QBExpression& expression, QBExecPoint& ep, QBExecPoint& text) {
-  if (expression.eval(ep) == 0) return false;
+  if (expression.eval(ep) == QBEvalStatus::kError) return false;
   if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
   text.settingsFrom(ep);
   text.kind = QB_VALUE_STRING;
@@ -52,9 +52,9 @@ bool next_is(QBScriptPoint& sp, uint16_t table, uint16_t code) {
 
 }  // namespace
 
-int QBFieldChunkReference::parse(QBScriptPoint& sp) {
+QBParseResult QBFieldChunkReference::parse(QBScriptPoint& sp) {
   chunk_.reset(new QBChunk(false));
-  return chunk_ != nullptr && chunk_->parse(sp, false) != 0 ? 1 : 0;
+  return chunk_ != nullptr && chunk_->parse(sp, false) != QBParseResult::kFailed ? QBParseResult::kOk : QBParseResult::kFailed;
 }
 
 QBObject* QBFieldChunkReference::resolveField(QBExecPoint& ep) {
@@ -65,12 +65,12 @@ QBObject* QBFieldChunkReference::resolveField(QBExecPoint& ep) {
   return chunk_->resolveObject(ep, object, part, true) != 0 ? object : nullptr;
 }
 
-int parse_find_clause(QBScriptPoint& sp, uint16_t& mode, std::unique_ptr<QBExpression>& text,
+QBParseResult parse_find_clause(QBScriptPoint& sp, uint16_t& mode, std::unique_ptr<QBExpression>& text,
                       std::unique_ptr<QBFieldChunkReference>& field, const QBFindClauseErrors& errors) {
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(errors.end, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_FIND, row) == QB_SCAN_OK) {
@@ -80,24 +80,24 @@ int parse_find_clause(QBScriptPoint& sp, uint16_t& mode, std::unique_ptr<QBExpre
   }
   if (sp.parseExpression(false, true, text) == 0) {
     QBparseerrors.addParse(errors.text, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const int in = sp.skip(QB_TABLE_MAIN, QB_KT_IN);
   if (in == QB_SCAN_OK) {
     std::unique_ptr<QBFieldChunkReference> made(new QBFieldChunkReference);
-    if (made == nullptr || made->parse(sp) == 0) {
+    if (made == nullptr || made->parse(sp) == QBParseResult::kFailed) {
       QBparseerrors.addParse(errors.field, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     field = std::move(made);
   } else if (in == QB_SCAN_ERROR) {
     QBparseerrors.addParse(errors.field, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
-int QBFind::parse(QBScriptPoint& sp) {
+QBParseResult QBFind::parse(QBScriptPoint& sp) {
   initPoint(sp);
   return parse_find_clause(sp, mode_, text_, field_, QBFindClauseErrors{QB_PE_FIND_NOTHING, QB_PE_FIND_TEXT, QB_PE_FIND_FIELD});
 }
@@ -106,68 +106,68 @@ QBExecStatus QBFind::exec(QBExecPoint& ep) {
   QBExecPoint text;
   if (!own_text(*text_, ep, text)) {
     QBexecerrors.addExec(QB_EE_FIND_TEXT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
   if (text.length != 0 && stack != nullptr) {
     stack->findText(ep, mode_, text.getString(), field_.get());
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   if (auto* finder = dynamic_cast<QBTextFinder*>(QBfoundfield)) finder->clearFound();
   if (QBresult != nullptr) QBresult->setString(kNotFound);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
-int QBMarkBase::parse(QBScriptPoint& sp) {
+QBParseResult QBMarkBase::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_MARK_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_MARK, row) != QB_SCAN_OK) {
     sp.backup();
     card_.reset(new QBChunk(false));
-    if (card_ == nullptr || card_->parse(sp, false) == 0) {
+    if (card_ == nullptr || card_->parse(sp, false) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_MARK_CARD, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
-    return 1;
+    return QBParseResult::kOk;
   }
   switch (row->code) {
     case kAll:
       if (!next_is(sp, QB_TABLE_MARK, kCards)) {
         QBparseerrors.addParse(QB_PE_MARK_NOTHING, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
-      return 1;
+      return QBParseResult::kOk;
     case kCards: return parseCards(sp);
-    default: QBparseerrors.addParse(QB_PE_MARK_NOTHING, sp); return 0;
+    default: QBparseerrors.addParse(QB_PE_MARK_NOTHING, sp); return QBParseResult::kFailed;
   }
 }
 
-int QBMarkBase::parseCards(QBScriptPoint& sp) {
+QBParseResult QBMarkBase::parseCards(QBScriptPoint& sp) {
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_MARK_CARDS_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_MARK, row) != QB_SCAN_OK || (row->code != kWhere && row->code != kBy)) {
     QBparseerrors.addParse(QB_PE_MARK_BAD_WORD, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (row->code == kWhere) {
     if (sp.parseExpression(false, true, condition_) == 0) {
       QBparseerrors.addParse(QB_PE_MARK_CONDITION, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
-    return 1;
+    return QBParseResult::kOk;
   }
   if (!next_is(sp, QB_TABLE_MARK, kFinding)) {
     QBparseerrors.addParse(QB_PE_MARK_NO_FINDING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   return parse_find_clause(sp, mode_, findText_, field_, QBFindClauseErrors{QB_PE_MARK_FINDING_NOTHING, QB_PE_MARK_TEXT, QB_PE_MARK_FIELD});
 }
@@ -184,7 +184,7 @@ QBExecStatus QBMarkBase::exec(QBExecPoint& ep) {
     }
     if (!found) {
       QBexecerrors.addExec(QB_EE_MARK_CARDS, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     QBExecPoint value;
     value.settingsFrom(ep);
@@ -192,19 +192,19 @@ QBExecStatus QBMarkBase::exec(QBExecPoint& ep) {
     value.text = flag.sptr;
     value.length = flag.length;
     value.kind = QB_VALUE_STRING;
-    return object->setProperty(part, kMarkProperty, value, QBString(), QBString(), false) != 0 ? QB_EXEC_NORMAL
-                                                                                               : QB_EXEC_ERROR;
+    return object->setProperty(part, kMarkProperty, value, QBString(), QBString(), false) != 0 ? QBExecStatus::kNormal
+                                                                                               : QBExecStatus::kError;
   }
   auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
   if (findText_ != nullptr) {
     QBExecPoint text;
     if (!own_text(*findText_, ep, text)) {
       QBexecerrors.addExec(QB_EE_MARK_FIND_TEXT, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     if (stack != nullptr) stack->markByFind(ep, mode_, text.getString(), field_.get(), mark_);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   if (stack != nullptr) stack->markWhere(ep, condition_.get(), mark_);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -17,7 +17,7 @@ class QBScriptPoint;
 class QBFieldChunkReference final : public QBFieldReference {
  public:
   // Parses the reference after "in": 1, or 0 (the command adds its own parse error).
-  int parse(QBScriptPoint& sp);
+  QBParseResult parse(QBScriptPoint& sp);
   // The object the chunk names now, errors suppressed; null when it names none.
   QBObject* resolveField(QBExecPoint& ep) override;
 
@@ -34,7 +34,7 @@ struct QBFindClauseErrors {
 
 // An optional find mode word of the find table (the mode stays when none), the text
 // and an optional "in" with a field reference. 1, or 0 after one of the errors.
-int parse_find_clause(QBScriptPoint& sp, uint16_t& mode, std::unique_ptr<QBExpression>& text,
+QBParseResult parse_find_clause(QBScriptPoint& sp, uint16_t& mode, std::unique_ptr<QBExpression>& text,
                       std::unique_ptr<QBFieldChunkReference>& field, const QBFindClauseErrors& errors);
 
 class QBFind : public QBStatement {
@@ -42,10 +42,10 @@ class QBFind : public QBStatement {
   QBFind() = default;
   // find [normal|whole|word|words|chars|characters|string] text [in field]. 1, or 0
   // after parse error 132 (nothing after find), 131 (text) or 130 (field).
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Finds the text on the default stack's cards from the current one on; an empty
   // text clears the found box. The result is "not found" when nothing was found.
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 209 (the text).
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 209 (the text).
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
@@ -59,13 +59,13 @@ class QBMarkBase : public QBStatement {
   explicit QBMarkBase(bool mark) : mark_(mark) {}
   // mark|unmark card reference, all cards, cards where condition, or cards by finding
   // [mode] text [in field]. 1, or 0 after parse errors 227 to 235.
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 296 (no card), 297 (the
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 296 (no card), 297 (the
   // find text) or the card's refusal of its mark.
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
-  int parseCards(QBScriptPoint& sp);
+  QBParseResult parseCards(QBScriptPoint& sp);
 
   std::unique_ptr<QBExpression> condition_;        // "where", or null
   std::unique_ptr<QBExpression> findText_;         // "by finding", or null

@@ -26,30 +26,30 @@ enum : uint16_t {
 
 }  // namespace
 
-int QBSort::parse(QBScriptPoint& sp) {
+QBParseResult QBSort::parse(QBScriptPoint& sp) {
   initPoint(sp);
   bool marked = false;
   for (;;) {
     QBTokenClass cls;
     const int scanned = sp.next(cls);
-    if (scanned == QB_SCAN_ERROR) return 0;
+    if (scanned == QB_SCAN_ERROR) return QBParseResult::kFailed;
     if (scanned != QB_SCAN_OK) break;
     const QBKeyword* row = nullptr;
     if (sp.lookup(QB_TABLE_SORT, row) == QB_SCAN_OK) {
       switch (row->code) {
         case kOf:
           container_.reset(new QBChunk(true));
-          if (container_ == nullptr || container_->parse(sp, false) == 0) {
+          if (container_ == nullptr || container_->parse(sp, false) == QBParseResult::kFailed) {
             QBparseerrors.addParse(QB_PE_SORT_CONTAINER, sp);
-            return 0;
+            return QBParseResult::kFailed;
           }
           continue;
         case kBy:
           if (sp.parseExpression(false, true, key_) == 0) {
             QBparseerrors.addParse(QB_PE_SORT_KEY, sp);
-            return 0;
+            return QBParseResult::kFailed;
           }
-          return 1;
+          return QBParseResult::kOk;
         case kLines: chunk_ = QB_SORT_LINES; continue;
         case kItems: chunk_ = QB_SORT_ITEMS; continue;
         case kMarked:
@@ -66,28 +66,28 @@ int QBSort::parse(QBScriptPoint& sp) {
     }
     // Any other word: the container, or after it the end of the sort.
     sp.backup();
-    if (container_ != nullptr) return 1;
+    if (container_ != nullptr) return QBParseResult::kOk;
     container_.reset(new QBChunk(true));
-    if (container_ == nullptr || container_->parse(sp, false) == 0) {
+    if (container_ == nullptr || container_->parse(sp, false) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_SORT_CONTAINER, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   if (container_ == nullptr && chunk_ == QB_SORT_WHOLE_TEXT && key_ == nullptr) {
     QBparseerrors.addParse(QB_PE_SORT_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBSort::fail(QBExecError code) {
   QBexecerrors.addExec(code, line_, column_);
-  return QB_EXEC_ERROR;
+  return QBExecStatus::kError;
 }
 
 QBExecStatus QBSort::sortContainerText(QBExecPoint& ep) {
   if (chunk_ == QB_SORT_CARDS || chunk_ == QB_SORT_MARKED_CARDS) return fail(QB_EE_SORT_TARGET);
-  if (container_->eval(ep) == 0) return fail(QB_EE_SORT_CONTAINER);
+  if (container_->eval(ep) == QBEvalStatus::kError) return fail(QB_EE_SORT_CONTAINER);
   if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return fail(QB_EE_OUT_OF_MEMORY);
   const QBString text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH ? ep.getString() : QBString();
   // Everything the sort works in is its own: a key expression may sort too.
@@ -96,7 +96,7 @@ QBExecStatus QBSort::sortContainerText(QBExecPoint& ep) {
   if (!util_sort_text(ep, text, chunk_ == QB_SORT_ITEMS, direction_, kind_, key_.get(), sorted)) {
     return fail(QB_EE_OUT_OF_MEMORY);
   }
-  return container_->setText(sorted, QB_PREP_INTO) != 0 ? QB_EXEC_NORMAL : fail(QB_EE_SORT_CONTAINER);
+  return container_->setText(sorted, QB_PREP_INTO) != 0 ? QBExecStatus::kNormal : fail(QB_EE_SORT_CONTAINER);
 }
 
 QBExecStatus QBSort::exec(QBExecPoint& ep) {
@@ -125,9 +125,9 @@ QBExecStatus QBSort::exec(QBExecPoint& ep) {
     if (stack == nullptr || stack->sortCards(ep, direction_, kind_, key_.get(), chunk == QB_SORT_MARKED_CARDS) == 0) {
       return fail(QB_EE_SORT_TARGET);
     }
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   auto* field = target != nullptr && target->getType() == QB_TYPE_FIELD ? dynamic_cast<QBFieldSorter*>(target) : nullptr;
   if (field == nullptr || !field->sortText(ep, part, chunk_, direction_, kind_, key_.get())) return fail(QB_EE_SORT_TARGET);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

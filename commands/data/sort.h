@@ -28,8 +28,8 @@ class QBSort : public QBStatement {
   // sort [marked] [cards|lines|items] [of container] [ascending|descending]
   // [text|numeric|international|datetime] [by key], the words in any order. 1, or
   // 0 after parse error 382 (key), 383 (container) or 384 (nothing to sort).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 549 (the container's
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 549 (the container's
   // text), 550 (the target cannot be sorted), 551 (nothing to sort) or 1 (memory).
   QBExecStatus exec(QBExecPoint& ep) override;
 

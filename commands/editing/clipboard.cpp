@@ -24,31 +24,31 @@ bool is_control(uint16_t type) { return type >= QB_TYPE_GROUP && type != QB_TYPE
 
 }  // namespace
 
-int QBCopy::parse(QBScriptPoint& sp) {
+QBParseResult QBCopy::parse(QBScriptPoint& sp) {
   initPoint(sp);
   targets_.parse(sp, false, true);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) == QB_SCAN_OK) {
     destination_.reset(new QBChunk(false));
-    if (destination_ == nullptr || !destination_->parse(sp, false)) {
+    if (destination_ == nullptr || destination_->parse(sp, false) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_COPY_DESTINATION, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   itVariable(sp, it_);
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBCopy::exec(QBExecPoint& ep) {
   if (targets_.empty()) {
     QBselected.copy();
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   QBObject* destination = nullptr;
   if (destination_ != nullptr) {
     destination = editing_resolve(*destination_, ep);
     if (destination == nullptr) {
       QBexecerrors.addExec(QB_EE_COPY_DESTINATION, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   } else {
     QBclipboard.clear();
@@ -57,7 +57,7 @@ QBExecStatus QBCopy::exec(QBExecPoint& ep) {
     QBObject* object = editing_resolve(*target->chunk, ep);
     if (object == nullptr) {
       QBexecerrors.addExec(QB_EE_COPY_TEXT, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     if (destination == nullptr) {
       object->copy(false);
@@ -66,14 +66,14 @@ QBExecStatus QBCopy::exec(QBExecPoint& ep) {
     auto* stack = dynamic_cast<QBStack*>(object->getStack());
     if (stack != nullptr && !stack->isUnlocked()) {
       editing_set_result(kPasswordProtected);
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     }
     bool failed = false;
     QBObject* copy = copyInto(object, destination, ep, failed);
-    if (failed) return QB_EXEC_ERROR;
+    if (failed) return QBExecStatus::kError;
     editing_store_long_id(copy, it_.get(), ep);
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 QBObject* QBCopy::copyInto(QBObject* object, QBObject* destination, QBExecPoint& ep, bool& failed) {
@@ -122,40 +122,40 @@ QBObject* QBCopy::copyInto(QBObject* object, QBObject* destination, QBExecPoint&
   return copy;
 }
 
-int QBCut::parse(QBScriptPoint& sp) {
+QBParseResult QBCut::parse(QBScriptPoint& sp) {
   initPoint(sp);
   targets_.parse(sp, false, true);
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBCut::exec(QBExecPoint& ep) {
   if (targets_.empty()) {
     QBselected.cut();
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   QBclipboard.clear();
   for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
     QBObject* object = editing_resolve(*target->chunk, ep);
     if (object == nullptr || !object->cut(false)) {
       QBexecerrors.addExec(QB_EE_CUT_TARGET, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
-int QBPaste::parse(QBScriptPoint& sp) {
+QBParseResult QBPaste::parse(QBScriptPoint& sp) {
   initPoint(sp);
   itVariable(sp, it_);
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBPaste::exec(QBExecPoint& ep) {
   QBObject* made = nullptr;
   if (!QBclipboard.paste(made) || made == nullptr) {
     editing_set_result(kCantPaste);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   editing_store_long_id(made, it_.get(), ep);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

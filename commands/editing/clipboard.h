@@ -18,7 +18,7 @@ class QBCopy : public QBStatement {
  public:
   QBCopy() = default;
   // 1, or 0 after parse error 63 (the destination after "to").
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Execution errors 127 (a target names nothing), 125 (the destination), 124 (a card
   // needs a stack, a control a card or group) and 126 (a stack, or anything else that
   // cannot go there). A target in a password-protected stack stops the copy with a
@@ -36,7 +36,7 @@ class QBCopy : public QBStatement {
 class QBCut : public QBStatement {
  public:
   QBCut() = default;
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Execution error 139 for a target that names nothing or refuses.
   QBExecStatus exec(QBExecPoint& ep) override;
 
@@ -47,7 +47,7 @@ class QBCut : public QBStatement {
 class QBPaste : public QBStatement {
  public:
   QBPaste() = default;
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Nothing pasted leaves "can't paste (empty clipboard or locked destination)" in
   // the result, and the handler goes on.
   QBExecStatus exec(QBExecPoint& ep) override;

@@ -50,31 +50,31 @@ QBStack* clone_stack(QBStack& source) {
 
 }  // namespace
 
-int QBClone::parse(QBScriptPoint& sp) {
+QBParseResult QBClone::parse(QBScriptPoint& sp) {
   initPoint(sp);
   object_.reset(new QBChunk(false));
-  if (object_ == nullptr || !object_->parse(sp, false)) {
+  if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_CLONE_OBJECT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAs) == QB_SCAN_OK && sp.parseExpression(false, true, name_) == 0) {
     QBparseerrors.addParse(QB_PE_CLONE_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   itVariable(sp, it_);
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBClone::exec(QBExecPoint& ep) {
   QBObject* object = editing_resolve(*object_, ep);
   if (object == nullptr) {
     QBexecerrors.addExec(QB_EE_CLONE_OBJECT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   auto* stack = dynamic_cast<QBStack*>(object->getStack());
   if (stack != nullptr && stack->isCantModify()) {
     QBexecerrors.addExec(QB_EE_CLONE_CANT_MODIFY, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBObject* made = nullptr;
   {
@@ -99,16 +99,16 @@ QBExecStatus QBClone::exec(QBExecPoint& ep) {
         break;
     }
     if (made != nullptr && name_ != nullptr) {
-      if (!name_->eval(ep) || !made->setProperty(0, kNameProperty, ep, QBString(), QBString(), false)) {
+      if (name_->eval(ep) == QBEvalStatus::kError || !made->setProperty(0, kNameProperty, ep, QBString(), QBString(), false)) {
         QBexecerrors.addExec(QB_EE_CLONE_NAME, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
     }
   }
   if (made == nullptr) {
     QBexecerrors.addExec(QB_EE_CLONE_NOTHING, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   editing_store_long_id(made, it_.get(), ep);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

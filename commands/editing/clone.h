@@ -17,7 +17,7 @@ class QBClone : public QBStatement {
  public:
   QBClone() = default;
   // 1, or 0 after parse error 48 (the object) or 49 (the name after "as").
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Execution errors 106 (no such object), 105 (its stack cannot be modified), 104
   // (nothing was cloned: a clip, or memory ran out) and 103 (the name).
   QBExecStatus exec(QBExecPoint& ep) override;

@@ -83,18 +83,18 @@ class TemplateScope {
 
 }  // namespace
 
-int QBCreate::parse(QBScriptPoint& sp) {
+QBParseResult QBCreate::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kInvisibleProperty) == QB_SCAN_OK) visible_ = false;
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_CREATE_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_CREATE_NOT_A_TYPE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (row->type == QB_KT_CHUNK && row->code == kAlias) {
     alias_ = true;
@@ -104,7 +104,7 @@ int QBCreate::parse(QBScriptPoint& sp) {
     folder_ = true;
   } else {
     QBparseerrors.addParse(QB_PE_CREATE_BAD_TYPE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   itVariable(sp, it_);
   {
@@ -119,15 +119,15 @@ int QBCreate::parse(QBScriptPoint& sp) {
       sp.restore(saved);
       if (folder_ || alias_) {
         QBparseerrors.addParse(QB_PE_CREATE_NAME, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
     }
   }
-  if (folder_) return 1;
+  if (folder_) return QBParseResult::kOk;
   if (alias_) {
     if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_CREATE_ALIAS_TO, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     // An optional "file" before the target.
     if (sp.next(cls) == QB_SCAN_OK) {
@@ -136,20 +136,20 @@ int QBCreate::parse(QBScriptPoint& sp) {
     }
     if (sp.parseExpression(false, true, alias_target_) == 0) {
       QBparseerrors.addParse(QB_PE_CREATE_ALIAS_TARGET, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
-    return 1;
+    return QBParseResult::kOk;
   }
   const bool in = sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QB_SCAN_OK;
   const bool with = !in && type_ == QB_TYPE_STACK && sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK;
   if (in || with) {
     container_.reset(new QBChunk(false));
-    if (container_ == nullptr || !container_->parse(sp, false)) {
+    if (container_ == nullptr || container_->parse(sp, false) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_CREATE_CONTAINER, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBCreate::exec(QBExecPoint& ep) {
@@ -157,49 +157,49 @@ QBExecStatus QBCreate::exec(QBExecPoint& ep) {
   if (alias_) return createAlias(ep);
   QBObject* made = nullptr;
   const QBExecStatus status = type_ == QB_TYPE_STACK ? createStack(ep, made) : createControl(ep, made);
-  if (status != QB_EXEC_NORMAL || made == nullptr) return status;
+  if (status != QBExecStatus::kNormal || made == nullptr) return status;
   if (name_ != nullptr) {
-    if (!name_->eval(ep) || !made->setProperty(0, kNameProperty, ep, QBString(), QBString(), false)) {
+    if (name_->eval(ep) == QBEvalStatus::kError || !made->setProperty(0, kNameProperty, ep, QBString(), QBString(), false)) {
       QBexecerrors.addExec(QB_EE_CREATE_FOLDER, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   editing_store_long_id(made, it_.get(), ep);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 QBExecStatus QBCreate::createFolder(QBExecPoint& ep) {
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_DELETE_NO_FILES, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  if (!name_->eval(ep)) {
+  if (name_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CREATE_FOLDER, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBOwnedText path(editing_path(ep));
   editing_set_result(path != nullptr && os_create_folder(path.get()) ? nullptr : kCantCreateFolder);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 QBExecStatus QBCreate::createAlias(QBExecPoint& ep) {
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_DELETE_NO_FILES, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  if (!name_->eval(ep)) {
+  if (name_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CREATE_ALIAS, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBOwnedText name(editing_path(ep));
-  if (!alias_target_->eval(ep)) {
+  if (alias_target_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CREATE_FOLDER, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBOwnedText target(editing_path(ep));
   const bool made = name != nullptr && target != nullptr && os_create_alias(target.get(), name.get());
   editing_set_result(made ? nullptr : kCantCreateAlias);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 QBExecStatus QBCreate::createStack(QBExecPoint& ep, QBObject*& made) {
@@ -208,12 +208,12 @@ QBExecStatus QBCreate::createStack(QBExecPoint& ep, QBObject*& made) {
     with = editing_resolve(*container_, ep);
     if (with == nullptr || (with->getType() != QB_TYPE_GROUP && with->getType() != QB_TYPE_STACK)) {
       QBexecerrors.addExec(QB_EE_CREATE_NOT_A_GROUP, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   if (QBtemplatestack == nullptr) {
     QBexecerrors.addExec(QB_EE_CHUNK_NO_START, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   std::unique_ptr<QBStack> stack;
   {
@@ -227,7 +227,7 @@ QBExecStatus QBCreate::createStack(QBExecPoint& ep, QBObject*& made) {
   }
   if (stack == nullptr || !stack->ensureCard()) {
     QBexecerrors.addExec(QB_EE_CREATE_NOT_A_GROUP, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBStack* home = QBStack::getHomeStack();
   stack->setOwner(home != nullptr ? static_cast<QBObject*>(home) : QBdispatcher);
@@ -260,45 +260,45 @@ QBExecStatus QBCreate::createStack(QBExecPoint& ep, QBObject*& made) {
       QBSavedGlobal<bool> locked(QBlockmessages, true);
       if (fresh->del()) stack_destroy_deleted(fresh);
       QBexecerrors.addExec(QB_EE_CREATE_NOT_A_GROUP, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   made = fresh;
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 QBExecStatus QBCreate::createControl(QBExecPoint& ep, QBObject*& made) {
   auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
   if (stack == nullptr || stack->isCantModify()) {
     QBexecerrors.addExec(QB_EE_CREATE_CANT_MODIFY, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBObject* container = nullptr;
   if (container_ != nullptr) {
     container = editing_resolve(*container_, ep);
     if (container == nullptr || container->getType() != QB_TYPE_GROUP) {
       QBexecerrors.addExec(QB_EE_CREATE_NOT_A_GROUP, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   if (type_ == QB_TYPE_CARD) {
     if (QBtemplatecard == nullptr) {
       QBexecerrors.addExec(QB_EE_CHUNK_NO_START, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     TemplateScope scope(*QBtemplatecard, QBtemplatecard->getOwner(), visible_);
     made = QBtemplatecard->duplicate(true, false);
     if (made == nullptr) {
       QBexecerrors.addExec(QB_EE_CREATE_CANT_MODIFY, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   auto* source = dynamic_cast<QBControl*>(templates_of(type_));
   if (source == nullptr) {
     // A control class this engine does not build (the player).
     QBexecerrors.addExec(QB_EE_CHUNK_NO_START, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (container == nullptr && type_ == kMenu) container = QBmenubar != nullptr ? QBmenubar : QBdefaultmenubar;
   if (container == nullptr) container = stack->getCurrentCard();
@@ -314,8 +314,8 @@ QBExecStatus QBCreate::createControl(QBExecPoint& ep, QBObject*& made) {
   }
   if (copy == nullptr) {
     QBexecerrors.addExec(QB_EE_CREATE_CANT_MODIFY, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   made = copy;
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

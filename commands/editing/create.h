@@ -22,7 +22,7 @@ class QBCreate : public QBStatement {
   // 1, or 0 after parse error 71 (nothing after create), 70 (no object word), 67 (an
   // object that cannot be created), 69 (a folder or alias without a name), 68 ("to"
   // of an alias), 66 (the alias target) or 65 (the container).
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Execution errors 131 (the container is no group, or "with" names neither a
   // group nor a stack), 132 (the name or the folder), 133 (the alias) and 134 (the
   // default stack cannot be modified). A folder or alias that the system refuses

@@ -37,43 +37,43 @@ bool find_declared(QBScriptPoint& sp, const QBString& name, QBVarLocation& found
 
 }  // namespace
 
-int QBDelete::parse(QBScriptPoint& sp) {
+QBParseResult QBDelete::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   const int read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) return 0;
-  if (read != QB_SCAN_OK) return 1;  // the selection
+  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
+  if (read != QB_SCAN_OK) return QBParseResult::kOk;  // the selection
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_HANDLER, row) == QB_SCAN_OK && row->type == QB_KT_DECLARATION) {
     QBVarLocation found;
     if (sp.next(cls) != QB_SCAN_OK || !find_declared(sp, sp.getToken(), found)) {
       QBparseerrors.addParse(QB_PE_DELETE_VARIABLE, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     variable_.reset(new QBVarRef(found));
-    if (variable_ == nullptr || !variable_->parseIndex(sp)) {
+    if (variable_ == nullptr || variable_->parseIndex(sp) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_DELETE_VARIABLE, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     form_ = Form::kVariable;
-    return 1;
+    return QBParseResult::kOk;
   }
   if (sp.lookup(QB_TABLE_THERE, row) == QB_SCAN_OK && (row->code == kFile || row->code == kFolder || row->code == kUrl)) {
     form_ = row->code == kFile ? Form::kFile : row->code == kFolder ? Form::kFolder : Form::kUrl;
     if (sp.parseExpression(false, true, name_) == 0) {
       QBparseerrors.addParse(QB_PE_DELETE_NAME, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
-    return 1;
+    return QBParseResult::kOk;
   }
   sp.backup();
-  return targets_.parse(sp, true, true) ? 1 : 0;
+  return targets_.parse(sp, true, true) ? QBParseResult::kOk : QBParseResult::kFailed;
 }
 
 QBExecStatus QBDelete::exec(QBExecPoint& ep) {
   switch (form_) {
     case Form::kVariable:
-      return variable_->remove(ep) != 0 ? QB_EXEC_NORMAL : QB_EXEC_ERROR;
+      return variable_->remove(ep) != 0 ? QBExecStatus::kNormal : QBExecStatus::kError;
     case Form::kFile:
     case Form::kFolder:
     case Form::kUrl:
@@ -83,25 +83,25 @@ QBExecStatus QBDelete::exec(QBExecPoint& ep) {
   }
   if (targets_.empty()) {
     QBselected.deleteObjects();
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
     if (!target->chunk->deleteChunk(ep)) {
       QBexecerrors.addExec(QB_EE_DELETE_TARGET, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 QBExecStatus QBDelete::deletePath(QBExecPoint& ep) {
   if (QBnofiles && form_ != Form::kUrl) {
     QBexecerrors.addExec(QB_EE_DELETE_NO_FILES, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  if (!name_->eval(ep) || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
+  if (name_->eval(ep) == QBEvalStatus::kError || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
     QBexecerrors.addExec(QB_EE_DELETE_NAME, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   uint32_t skip = 0;
   if (form_ == Form::kUrl) {
@@ -113,19 +113,19 @@ QBExecStatus QBDelete::deletePath(QBExecPoint& ep) {
     } else {
       // resfile: and the URLs that the scripts serve.
       util_delete_url(ep);
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     }
     // A local file is the file system's, whatever the URL's form.
     if (QBnofiles) {
       QBexecerrors.addExec(QB_EE_DELETE_NO_FILES, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   const QBString text = ep.getString();
   QBExecPoint path_value;
   if (!path_value.copyString(text.sptr + skip, text.length - skip)) {
     QBexecerrors.addExec(QB_EE_DELETE_NAME, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBOwnedText path(editing_path(path_value));
   bool deleted = false;
@@ -139,5 +139,5 @@ QBExecStatus QBDelete::deletePath(QBExecPoint& ep) {
     }
   }
   editing_set_result(deleted ? nullptr : kCantDelete);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -20,7 +20,7 @@ class QBDelete : public QBStatement {
   QBDelete() = default;
   // 1, or 0 after parse error 78 (no variable of the name) or 77 (the name of a
   // file, folder or URL).
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Execution errors 143 (file access is disabled), 146 (the name) and 144 (a target
   // that cannot be deleted). A file or folder that cannot be deleted leaves "can't
   // delete that file" in the result.

@@ -13,13 +13,13 @@ constexpr uint16_t kHiliteProperty = 370;
 
 }  // namespace
 
-int QBEnable::parse(QBScriptPoint& sp) {
+QBParseResult QBEnable::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (!targets_.parse(sp, false, false) || targets_.empty()) {
     QBparseerrors.addParse(QB_PE_ENABLE_TARGET, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBEnable::exec(QBExecPoint& ep) {
@@ -29,9 +29,9 @@ QBExecStatus QBEnable::exec(QBExecPoint& ep) {
     QBObject* object = editing_resolve(*target->chunk, ep);
     if (object == nullptr) {
       QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    if (!object->setPropertyText(property, value)) return QB_EXEC_ERROR;
+    if (!object->setPropertyText(property, value)) return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

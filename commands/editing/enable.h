@@ -15,7 +15,7 @@ class QBEnable : public QBStatement {
   enum Kind : uint8_t { kEnable, kDisable, kHilite, kUnhilite };
   explicit QBEnable(Kind kind) : kind_(kind) {}
   // 1, or 0 after parse error 79 (the targets).
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Each target in turn; one that names no object (execution error 77) or refuses
   // the property stops the list.
   QBExecStatus exec(QBExecPoint& ep) override;

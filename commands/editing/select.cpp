@@ -19,7 +19,7 @@ constexpr uint16_t kTextProperty = 461;
 
 }  // namespace
 
-int QBSelect::parse(QBScriptPoint& sp) {
+QBParseResult QBSelect::parse(QBScriptPoint& sp) {
   initPoint(sp);
   sp.skip(QB_TABLE_MAIN, QB_KT_THE);
   if (sp.skip(QB_TABLE_SORT, QB_KT_PLAIN, kText) == QB_SCAN_OK) {
@@ -28,10 +28,10 @@ int QBSelect::parse(QBScriptPoint& sp) {
     QBTokenClass cls;
     if (sp.next(cls) != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_SELECT_NOTHING, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     const QBString word = sp.getToken();
-    if (word.length == 5 && util_compare_nocase(word.sptr, "empty", 5) == 0) return 1;
+    if (word.length == 5 && util_compare_nocase(word.sptr, "empty", 5) == 0) return QBParseResult::kOk;
     const QBKeyword* row = nullptr;
     if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK && row->type == QB_KT_PREPOSITION &&
         (row->code == kAfter || row->code == kBefore || row->code == kInto)) {
@@ -44,34 +44,34 @@ int QBSelect::parse(QBScriptPoint& sp) {
   sp.skip(QB_TABLE_MAIN, QB_KT_OF);
   if (!targets_.parse(sp, false, false) || targets_.empty()) {
     QBparseerrors.addParse(QB_PE_SELECT_TARGET, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBSelect::exec(QBExecPoint& ep) {
   if (targets_.empty()) {
     QBselected.clear(true);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   bool first = true;
   for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
     QBObject* object = target->chunk->hasTextTerms() ? nullptr : editing_resolve(*target->chunk, ep);
     if (object == nullptr) {
       QBexecerrors.addExec(QB_EE_SELECT_TARGET, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     if (text_ || preposition_ != 0) {
       // A field's text: all of it, or the insertion point before or after it.
       auto* field = object->getType() == QB_TYPE_FIELD ? dynamic_cast<QBFieldText*>(object) : nullptr;
       if (field == nullptr) {
         QBexecerrors.addExec(QB_EE_SELECT_TARGET, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       ep.clear();
       if (!object->getProperty(0, kTextProperty, ep, QBString(), false)) {
         QBexecerrors.addExec(QB_EE_SELECT_TARGET, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       const uint32_t length = ep.kind == QB_VALUE_NUMBER ? 0 : ep.length;
       const uint32_t start = preposition_ == kAfter ? length : 0;
@@ -83,8 +83,8 @@ QBExecStatus QBSelect::exec(QBExecPoint& ep) {
     first = false;
     if (!QBselected.add(object)) {
       QBexecerrors.addExec(QB_EE_SELECT_TARGET, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -15,7 +15,7 @@ class QBSelect : public QBStatement {
  public:
   QBSelect() = default;
   // 1, or 0 after parse error 363 (nothing follows) or 365 (the targets).
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Execution error 523 for a target that names nothing that can be selected (a
   // piece of text smaller than a field's whole text is among them).
   QBExecStatus exec(QBExecPoint& ep) override;

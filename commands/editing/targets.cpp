@@ -20,7 +20,7 @@ bool parse_list(QBScriptPoint& sp, bool destination, std::unique_ptr<QBEditTarge
     std::unique_ptr<QBEditTarget> target(new QBEditTarget);
     if (target == nullptr) return false;
     target->chunk.reset(new QBChunk(destination));
-    if (target->chunk == nullptr || !target->chunk->parse(sp, false)) return false;
+    if (target->chunk == nullptr || target->chunk->parse(sp, false) == QBParseResult::kFailed) return false;
     *tail = std::move(target);
     tail = &(*tail)->next;
     if (sp.skip(QB_TABLE_MAIN, QB_KT_BINARY, QB_OP_AND) != QB_SCAN_OK) return true;

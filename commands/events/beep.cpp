@@ -17,33 +17,33 @@ constexpr double kBeepPause = 0.5;
 
 }  // namespace
 
-int QBBeep::parse(QBScriptPoint& sp) {
+QBParseResult QBBeep::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   const int read = sp.next(cls);
-  if (read != QB_SCAN_OK) return read == QB_SCAN_ERROR ? 0 : 1;
+  if (read != QB_SCAN_OK) return read == QB_SCAN_ERROR ? QBParseResult::kFailed : QBParseResult::kOk;
   // "if c then beep else ...": the else is the if's.
   const bool alone = tokenIsElse(sp);
   sp.backup();
-  if (alone) return 1;
+  if (alone) return QBParseResult::kOk;
   QBScriptPoint saved(sp);
   QBErrorSuppressor quiet;
   if (sp.parseExpression(false, true, count_) == 0) {
     count_.reset();
     sp.restore(saved);
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBBeep::exec(QBExecPoint& ep) {
   uint32_t count = 1;
   if (count_ != nullptr) {
-    if (count_->eval(ep) == 0) {
+    if (count_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_BEEP_COUNT, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     double value;
-    if (!ep.getReal(value, line_, column_, QB_EE_BEEP_COUNT)) return QB_EXEC_ERROR;
+    if (!ep.getReal(value, line_, column_, QB_EE_BEEP_COUNT)) return QBExecStatus::kError;
     const double rounded = std::trunc(value < 0 ? value - 0.5 : value + 0.5);
     if (!(rounded >= 1)) {
       count = 0;
@@ -56,5 +56,5 @@ QBExecStatus QBBeep::exec(QBExecPoint& ep) {
     // The pause comes only while two or more beeps remain.
     if (count - i - 1 >= 2 && QBpending.wait(kBeepPause, false, false)) break;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -17,8 +17,8 @@ class QBBeep : public QBStatement {
 
   QBBeep() = default;
   // 1; a count that does not parse is dropped and the statement beeps once.
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 44 (the count).
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 44 (the count).
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:

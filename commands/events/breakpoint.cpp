@@ -4,5 +4,5 @@
 
 QBExecStatus QBBreakpoint::exec(QBExecPoint& ep) {
   debug_trace_break(ep, getLine(), getColumn());
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -9,6 +9,6 @@ class QBExecPoint;
 class QBBreakpoint : public QBStatement {
  public:
   QBBreakpoint() = default;
-  // QB_EXEC_NORMAL.
+  // QBExecStatus::kNormal.
   QBExecStatus exec(QBExecPoint& ep) override;
 };

@@ -23,31 +23,31 @@ constexpr double kPressSeconds = 0.2;      // how long the button is held down
 
 }  // namespace
 
-int QBClick::parse(QBScriptPoint& sp) {
+QBParseResult QBClick::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (input_parse_button(sp, button_, QB_PE_CLICK_BUTTON) == 0) return 0;
+  if (input_parse_button(sp, button_, QB_PE_CLICK_BUTTON) == 0) return QBParseResult::kFailed;
   if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_CLICK_NO_AT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.parseExpression(false, true, location_) == 0) {
     QBparseerrors.addParse(QB_PE_CLICK_LOCATION, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   return input_parse_modifiers(*this, sp, modifiers_);
 }
 
 QBExecStatus QBClick::exec(QBExecPoint& ep) {
   uint16_t button = 1;
-  if (!input_eval_button(button_.get(), ep, button, QB_EE_CLICK_BUTTON, line_, column_)) return QB_EXEC_ERROR;
+  if (!input_eval_button(button_.get(), ep, button, QB_EE_CLICK_BUTTON, line_, column_)) return QBExecStatus::kError;
   QBExecPoint text;
   int16_t x = 0;
   int16_t y = 0;
-  if (!input_eval_point(*location_, ep, text, x, y, QB_EE_CLICK_LOCATION, QB_EE_CLICK_NOT_A_POINT, line_, column_)) return QB_EXEC_ERROR;
+  if (!input_eval_point(*location_, ep, text, x, y, QB_EE_CLICK_LOCATION, QB_EE_CLICK_NOT_A_POINT, line_, column_)) return QBExecStatus::kError;
   auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
   if (stack == nullptr || stack->getWindow() == nullptr) {
     QBexecerrors.add(QB_EE_CLICK_NO_WINDOW, line_, column_, text.getString());
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   const int16_t saved_x = QBmousex;
   const int16_t saved_y = QBmousey;
@@ -94,7 +94,7 @@ QBExecStatus QBClick::exec(QBExecPoint& ep) {
   }
   if (interrupted) {
     QBexecerrors.addExec(QB_EE_CLICK_INTERRUPTED, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

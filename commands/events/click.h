@@ -16,8 +16,8 @@ class QBClick : public QBStatement {
   QBClick() = default;
   // 1, or 0 after parse error 45 (the button), 47 ("at" missing), 46 (the location)
   // or an error of the modifier list.
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 99 (the button), 100 (the
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 99 (the button), 100 (the
   // location), 101 (no point, with the text), 102 (the default stack has no open
   // window, with the text) or 98 (the wait between press and release was cut short,
   // or the stack went away meanwhile).

@@ -47,31 +47,31 @@ int16_t along(int16_t from, int32_t delta, double fraction) {
 
 }  // namespace
 
-int QBDrag::parse(QBScriptPoint& sp) {
+QBParseResult QBDrag::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (input_parse_button(sp, button_, QB_PE_DRAG_BUTTON) == 0) return 0;
+  if (input_parse_button(sp, button_, QB_PE_DRAG_BUTTON) == 0) return QBParseResult::kFailed;
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_DRAG_NO_FROM, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.parseExpression(false, true, start_) == 0) {
     QBparseerrors.addParse(QB_PE_DRAG_START, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_DRAG_NO_TO, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.parseExpression(false, true, end_) == 0) {
     QBparseerrors.addParse(QB_PE_DRAG_END, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   return input_parse_modifiers(*this, sp, modifiers_);
 }
 
 QBExecStatus QBDrag::exec(QBExecPoint& ep) {
   uint16_t button = 1;
-  if (!input_eval_button(button_.get(), ep, button, QB_EE_DRAG_BUTTON, line_, column_)) return QB_EXEC_ERROR;
+  if (!input_eval_button(button_.get(), ep, button, QB_EE_DRAG_BUTTON, line_, column_)) return QBExecStatus::kError;
   QBExecPoint text;
   int16_t x1 = 0;
   int16_t y1 = 0;
@@ -79,14 +79,14 @@ QBExecStatus QBDrag::exec(QBExecPoint& ep) {
   int16_t y2 = 0;
   if (!input_eval_point(*start_, ep, text, x1, y1, QB_EE_DRAG_START, QB_EE_DRAG_START_NOT_A_POINT, line_, column_) ||
       !input_eval_point(*end_, ep, text, x2, y2, QB_EE_DRAG_END, QB_EE_DRAG_END_NOT_A_POINT, line_, column_)) {
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   // Handlers of the drag, or messages due between its steps, may delete the stack.
   QBObjectHandle target(dynamic_cast<QBStack*>(QBdefaultstack));
   auto alive = [&target]() { return static_cast<QBStack*>(target.get()); };
   if (alive() == nullptr) {
     QBexecerrors.addExec(QB_EE_DRAG_INTERRUPTED, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   bool interrupted = false;
   {
@@ -147,7 +147,7 @@ QBExecStatus QBDrag::exec(QBExecPoint& ep) {
   }
   if (interrupted) {
     QBexecerrors.addExec(QB_EE_DRAG_INTERRUPTED, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

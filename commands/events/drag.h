@@ -17,8 +17,8 @@ class QBDrag : public QBStatement {
   QBDrag() = default;
   // 1, or 0 after parse error 86 (the button), 89 ("from" missing), 88 (the start),
   // 90 ("to" missing), 87 (the end) or an error of the modifier list.
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 172 (the button), 175 (the
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 172 (the button), 175 (the
   // start), 176 (the start is no point, with the text), 173 (the end), 174 (the end
   // is no point, with the text) or 171 (a wait between steps was cut short, there is
   // no default stack, or it went away meanwhile).

@@ -14,18 +14,18 @@ constexpr uint16_t kOn = 9;  // "on" of the main table
 
 }  // namespace
 
-int QBFocus::parse(QBScriptPoint& sp) {
+QBParseResult QBFocus::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_OF, kOn) == QB_SCAN_ERROR) {
     QBparseerrors.addParse(QB_PE_FOCUS_OBJECT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   object_.reset(new QBChunk(false));
-  if (object_ == nullptr || !object_->parse(sp, false)) {
+  if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_FOCUS_OBJECT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBFocus::exec(QBExecPoint& ep) {
@@ -41,8 +41,8 @@ QBExecStatus QBFocus::exec(QBExecPoint& ep) {
   }
   if (stack == nullptr) {
     QBexecerrors.addExec(QB_EE_FOCUS_NOT_FOCUSABLE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   stack->setFocus(object);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -13,8 +13,8 @@ class QBFocus : public QBStatement {
  public:
   QBFocus() = default;
   // 1, or 0 after parse error 136 (the object).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 213 (no such object, or
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 213 (no such object, or
   // not a control with traversalOn).
   QBExecStatus exec(QBExecPoint& ep) override;
 

@@ -16,31 +16,31 @@ constexpr uint16_t kFront = 1;
 
 }  // namespace
 
-int QBInsert::parse(QBScriptPoint& sp) {
+QBParseResult QBInsert::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR ||
       sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kScriptProperty) != QB_SCAN_OK ||
       sp.skip(QB_TABLE_MAIN, QB_KT_OF) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_INSERT_NO_SCRIPT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   object_.reset(new QBChunk(false));
-  if (object_ == nullptr || !object_->parse(sp, false)) {
+  if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_INSERT_OBJECT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kInto) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_INSERT_NO_INTO, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
   if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_SCRIPT_LAYER, row) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_INSERT_NO_FRONT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   front_ = row->code == kFront;
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBInsert::exec(QBExecPoint& ep) {
@@ -52,17 +52,17 @@ QBExecStatus QBInsert::exec(QBExecPoint& ep) {
   }
   if (object == nullptr || !object->compileScript(true)) {
     QBexecerrors.addExec(QB_EE_INSERT_OBJECT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   auto* entry = new QBInsertedScript(object);
   if (entry == nullptr) {
     QBexecerrors.addExec(QB_EE_INSERT_OBJECT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBInsertedScript*& ring = front_ ? QBfrontscripts : QBbackscripts;
   object->removeFromScripts(ring);
   QBListNode* head = ring;
   entry->prependTo(head);
   ring = static_cast<QBInsertedScript*>(head);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

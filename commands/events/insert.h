@@ -17,9 +17,9 @@ class QBInsert : public QBStatement {
   QBInsert() = default;
   // 1, or 0 after parse error 200 ("script" or "of" missing), 197 (the object), 198
   // ("into" missing) or 199 ("front" or "back" missing).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL; an earlier entry of the same object in that ring is marked
-  // removed. QB_EXEC_ERROR after execution error 264 (no such object, its script
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal; an earlier entry of the same object in that ring is marked
+  // removed. QBExecStatus::kError after execution error 264 (no such object, its script
   // does not compile, or memory ran out).
   QBExecStatus exec(QBExecPoint& ep) override;
 

@@ -23,7 +23,7 @@ constexpr QBString kReleaseStack{"releaseStack", 12};
 // The stack that the name's value names as the default stack finds it (a substack,
 // a loaded main stack, a stack file), or null.
 QBStack* find_stack(QBExecPoint& ep, QBExpression& name) {
-  if (name.eval(ep) == 0) return nullptr;
+  if (name.eval(ep) == QBEvalStatus::kError) return nullptr;
   if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return nullptr;
   if (ep.kind != QB_VALUE_STRING && ep.kind != QB_VALUE_BOTH) return nullptr;
   auto* from = dynamic_cast<QBStack*>(QBdefaultstack);
@@ -77,62 +77,62 @@ int parse_mode(QBScriptPoint& sp, uint16_t& mode, QBParseError none, QBParseErro
 }
 
 // ["stack"] STACK: the name expression.
-int parse_stack_name(QBScriptPoint& sp, std::unique_ptr<QBExpression>& name) {
+QBParseResult parse_stack_name(QBScriptPoint& sp, std::unique_ptr<QBExpression>& name) {
   if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kStackWord) == QB_SCAN_ERROR || sp.parseExpression(false, true, name) == 0) {
     QBparseerrors.addParse(QB_PE_START_OBJECT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 }  // namespace
 
-int QBStart::parse(QBScriptPoint& sp) {
+QBParseResult QBStart::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (mode_ == 0 && parse_mode(sp, mode_, QB_PE_START_NOTHING, QB_PE_START_BAD_WORD) == 0) return 0;
+  if (mode_ == 0 && parse_mode(sp, mode_, QB_PE_START_NOTHING, QB_PE_START_BAD_WORD) == 0) return QBParseResult::kFailed;
   if (mode_ == QB_START_USING) return parse_stack_name(sp, stack_);
   // "start player 1": the word begins the reference.
   if (mode_ == QB_START_PLAYER) sp.backup();
   object_.reset(new QBChunk(false));
-  if (object_ == nullptr || !object_->parse(sp, false)) {
+  if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_START_OBJECT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBStart::exec(QBExecPoint& ep) {
   if (mode_ != QB_START_USING) {
     if (resolve(*object_, ep) == nullptr) {
       QBexecerrors.addExec(QB_EE_START_OBJECT, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     // Only players and background editing start this way, and this engine has none.
     QBexecerrors.addExec(QB_EE_START_NOT_A_PLAYER, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBStack* stack = find_stack(ep, *stack_);
   if (stack == nullptr || !stack->compileScript(true)) {
     QBexecerrors.addExec(QB_EE_START_OBJECT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   remove_library(stack);
   if (!append_library(stack)) {
     QBexecerrors.addExec(QB_EE_START_OBJECT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   stack->sendMessage(kLibraryStack, nullptr, true, false);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
-int QBStop::parse(QBScriptPoint& sp) {
+QBParseResult QBStop::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (parse_mode(sp, mode_, QB_PE_STOP_NOTHING, QB_PE_STOP_BAD_WORD) == 0) return 0;
+  if (parse_mode(sp, mode_, QB_PE_STOP_NOTHING, QB_PE_STOP_BAD_WORD) == 0) return QBParseResult::kFailed;
   switch (mode_) {
     case QB_START_USING:
       return parse_stack_name(sp, stack_);
     case QB_START_RECORDING:
-      return 1;
+      return QBParseResult::kOk;
     case QB_START_PLAYER:
       sp.backup();
       break;
@@ -144,19 +144,19 @@ int QBStop::parse(QBScriptPoint& sp) {
   bool parsed;
   {
     QBErrorSuppressor quiet;
-    parsed = object != nullptr && object->parse(sp, false);
+    parsed = object != nullptr && object->parse(sp, false) != QBParseResult::kFailed;
   }
   if (parsed) {
     object_ = std::move(object);
-    return 1;
+    return QBParseResult::kOk;
   }
   // Moving and a player need their object; the others may stand alone ("stop playing").
   if (mode_ == QB_START_MOVING || mode_ == QB_START_PLAYER) {
     QBparseerrors.addParse(QB_PE_STOP_OBJECT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   sp.restore(saved);
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBStop::exec(QBExecPoint& ep) {
@@ -164,18 +164,18 @@ QBExecStatus QBStop::exec(QBExecPoint& ep) {
     QBStack* stack = find_stack(ep, *stack_);
     if (stack == nullptr) {
       QBexecerrors.addExec(QB_EE_STOP_OBJECT, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     remove_library(stack);
     stack->sendMessage(kReleaseStack, nullptr, true, false);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   QBObject* object = nullptr;
   if (object_ != nullptr) {
     object = resolve(*object_, ep);
     if (object == nullptr) {
       QBexecerrors.addExec(QB_EE_STOP_OBJECT, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   switch (mode_) {
@@ -183,7 +183,7 @@ QBExecStatus QBStop::exec(QBExecPoint& ep) {
       // No stack edits a background here, so there is nothing to leave.
       if (object != nullptr && object->getType() != QB_TYPE_GROUP) {
         QBexecerrors.addExec(QB_EE_STOP_NOT_A_GROUP, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       break;
     case QB_START_MOVING:
@@ -193,5 +193,5 @@ QBExecStatus QBStop::exec(QBExecPoint& ep) {
       // drag, player, playing, recording: nothing of the kind runs in this engine.
       break;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

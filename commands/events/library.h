@@ -32,8 +32,8 @@ class QBStart : public QBStatement {
   explicit QBStart(bool library) : mode_(library ? QB_START_USING : 0) {}
   // 1, or 0 after parse error 389 (no word), 388 (a word of no start form) or 387
   // (the object or stack).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 567 (no such object or
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 567 (no such object or
   // stack, its script does not compile, or memory ran out) or 569 (nothing to start).
   QBExecStatus exec(QBExecPoint& ep) override;
 
@@ -48,8 +48,8 @@ class QBStop : public QBStatement {
   QBStop() = default;
   // 1, or 0 after parse error 402 (no word), 401 (a word of no stop form), 400 (the
   // object moving or the player) or 387 (the stack).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 574 (no such object or
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 574 (no such object or
   // stack) or 575 (stop editing of an object that is no group).
   QBExecStatus exec(QBExecPoint& ep) override;
 

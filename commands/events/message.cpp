@@ -149,7 +149,7 @@ std::unique_ptr<QBParameter> piece_parameter(QBExecPoint& ep, const QBString& pi
   if (ep.handler != nullptr) evaluated = digits_value(piece, value);
   if (!evaluated && ep.handler != nullptr && value.copyString(piece.sptr, piece.length)) {
     QBErrorSuppressor quiet;
-    evaluated = ep.handler->eval(value) == 1;
+    evaluated = ep.handler->eval(value) == QBEvalStatus::kOk;
   }
   if (!evaluated) {
     value.clear();
@@ -279,38 +279,38 @@ QBString QBMessage::keptName(const QBString& name) {
   return cache_.name;
 }
 
-int QBMessage::parse(QBScriptPoint& sp) {
+QBParseResult QBMessage::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, message_) == 0) {
     QBparseerrors.addParse(QB_PE_SEND_MESSAGE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return 1;
+  if (sp.next(cls) != QB_SCAN_OK) return QBParseResult::kOk;
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || (row->type != QB_KT_TO && row->type != QB_KT_OF)) {
     sp.backup();
-    return 1;
+    return QBParseResult::kOk;
   }
   if (change_default_ && sp.next(cls) == QB_SCAN_OK) {
     const QBKeyword* kind = nullptr;
     if (sp.lookup(QB_TABLE_DIALOG, kind) == QB_SCAN_OK && kind->code == kProgramWord) {
       if (sp.parseExpression(false, true, program_) == 0) {
         QBparseerrors.addParse(QB_PE_SEND_TARGET, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
       return parseProgramClauses(sp);
     }
     sp.backup();
   }
   target_.reset(new QBChunk(false));
-  if (target_ == nullptr || !target_->parse(sp, false)) {
+  if (target_ == nullptr || target_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_SEND_TARGET, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  if (parseInTime(sp, time_, unit_) == 0) return 0;
+  if (parseInTime(sp, time_, unit_) == QBParseResult::kFailed) return QBParseResult::kFailed;
   findWordJoin();
-  return 1;
+  return QBParseResult::kOk;
 }
 
 void QBMessage::findWordJoin() {
@@ -330,7 +330,7 @@ void QBMessage::findWordJoin() {
   cache_.name = QBString(left.sptr, length);
 }
 
-int QBMessage::parseProgramClauses(QBScriptPoint& sp) {
+QBParseResult QBMessage::parseProgramClauses(QBScriptPoint& sp) {
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
     QBTokenClass cls;
     if (sp.next(cls) == QB_SCAN_OK && token_is(sp, "reply")) {
@@ -339,7 +339,7 @@ int QBMessage::parseProgramClauses(QBScriptPoint& sp) {
       sp.backup();
       if (sp.parseExpression(false, true, event_) == 0) {
         QBparseerrors.addParse(QB_PE_SEND_EVENT, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
     }
   }
@@ -354,32 +354,32 @@ int QBMessage::parseProgramClauses(QBScriptPoint& sp) {
     }
     sp.skip(QB_TABLE_WAIT, QB_KT_PLAIN, kWaiting);
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBMessage::execProgram(QBExecPoint& ep) {
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_SEND_NO_FILES, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  if (program_->eval(ep) == 0 || !as_text(ep)) {
+  if (program_->eval(ep) == QBEvalStatus::kError || !as_text(ep)) {
     QBexecerrors.addExec(QB_EE_SEND_PROGRAM, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  if (event_ != nullptr && (event_->eval(ep) == 0 || !as_text(ep) || ep.length != kEventLength)) {
+  if (event_ != nullptr && (event_->eval(ep) == QBEvalStatus::kError || !as_text(ep) || ep.length != kEventLength)) {
     QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  if (message_->eval(ep) == 0 || !as_text(ep)) {
+  if (message_->eval(ep) == QBEvalStatus::kError || !as_text(ep)) {
     QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   // No other program can be reached from this engine.
   if (!set_result(QBString(kNotSupported, sizeof kNotSupported - 1))) {
     QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 QBExecStatus QBMessage::exec(QBExecPoint& ep) {
@@ -394,15 +394,15 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
   }
   if (target == nullptr) {
     QBexecerrors.addExec(QB_EE_SEND_TARGET, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   double delay = 0;
   if (time_ != nullptr) {
-    if (time_->eval(ep) == 0) {
+    if (time_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_SEND_TIME, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    if (!ep.getReal(delay, line_, column_, QB_EE_SEND_TIME)) return QB_EXEC_ERROR;
+    if (!ep.getReal(delay, line_, column_, QB_EE_SEND_TIME)) return QBExecStatus::kError;
     if (unit_ == QB_UNIT_MILLISECONDS) delay *= 0.001;
     if (unit_ == QB_UNIT_TICKS) delay /= 60.0;
   }
@@ -410,19 +410,19 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
   // A word join whose value is a number alone, read without an exec point, and
   // written as plain digits has its name and its one parameter without a message text.
   double number = 0;
-  const int known = word_join_->rightNumber(number);
-  if (known == 0) {
+  const QBFastPath known = word_join_->rightNumber(number);
+  if (known == QBFastPath::kError) {
     QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  if (known < 0 || ep.handler == nullptr) return sendText(ep, *target, delay, known > 0 ? &number : nullptr);
+  if (known == QBFastPath::kNotDone || ep.handler == nullptr) return sendText(ep, *target, delay, known == QBFastPath::kDone ? &number : nullptr);
   QBParameter* params = nullptr;
   const int word = numberParameter(ep, number, params);
   if (word < 0) return sendText(ep, *target, delay, &number);
   ParameterHolder held(params, QBParameter::deleteList);
   if (word == 0) {
     QBexecerrors.add(QB_EE_SEND_MESSAGE, line_, column_, cache_.name);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   return deliver(*target, cache_.name, held, nullptr);
 }
@@ -443,9 +443,9 @@ QBExecStatus QBMessage::sendText(QBExecPoint& ep, QBObject& target, double delay
     if (known != nullptr) {
       value.number = *known;
       value.kind = QB_VALUE_NUMBER;
-    } else if (word_join_->evalRight(value) == 0) {
+    } else if (word_join_->evalRight(value) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     } else if (ep.handler != nullptr) {
       // A text of plain digits makes no message text either.
       word = wordParameter(value, params);
@@ -453,20 +453,20 @@ QBExecStatus QBMessage::sendText(QBExecPoint& ep, QBObject& target, double delay
     ParameterHolder held(params, QBParameter::deleteList);
     if (word == 0) {
       QBexecerrors.add(QB_EE_SEND_MESSAGE, line_, column_, cache_.name);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     if (word > 0) return deliver(target, cache_.name, held, nullptr);
-    if (word_join_->joinWritten(text, written_, value) == 0) {
+    if (word_join_->joinWritten(text, written_, value) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-  } else if (message_->eval(text) == 0) {
+  } else if (message_->eval(text) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (!as_text(text)) {
     QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   const QBString whole = text.getString();
   uint32_t name_length = 0;
@@ -485,7 +485,7 @@ QBExecStatus QBMessage::sendText(QBExecPoint& ep, QBObject& target, double delay
   ParameterHolder held(params, QBParameter::deleteList);
   if (!ok) {
     QBexecerrors.add(QB_EE_SEND_MESSAGE, line_, column_, name);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (time_ != nullptr) {
     // The queue takes the name, the parameters and the text in every case.
@@ -497,9 +497,9 @@ QBExecStatus QBMessage::sendText(QBExecPoint& ep, QBObject& target, double delay
     if (source == nullptr || id == 0 || !as_text(number) || !set_result(number.getString())) {
       if (id != 0) QBpending.cancelMessageId(id);
       QBexecerrors.add(QB_EE_SEND_MESSAGE, line_, column_, name);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   return deliver(target, name, held, &whole);
 }
@@ -521,40 +521,40 @@ QBExecStatus QBMessage::deliver(QBObject& target, const QBString& name, Paramete
       // Nobody took it: the message text runs as a statement of the target, as
       // written, so that its parameters are expressions again and never their values.
       EngineText source(whole != nullptr ? util_clone_text(*whole) : wordText(*held));
-      if (source != nullptr && target.doText(source.get())) return QB_EXEC_NORMAL;
+      if (source != nullptr && target.doText(source.get())) return QBExecStatus::kNormal;
       QBexecerrors.add(QB_EE_COMMAND_NOT_HANDLED, line_, column_, name);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   // The parameters are kept for the next send, unless a send inside this one kept its own.
   if (spare_ == nullptr) spare_.reset(held.release());
   if (status == QB_MESSAGE_ERROR) {
     QBexecerrors.add(QB_EE_SEND_MESSAGE, line_, column_, name);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   // A handler that passed the message ends its own path: the sender goes on.
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
-int QBCancel::parse(QBScriptPoint& sp) {
+QBParseResult QBCancel::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, id_) == 0) {
     QBparseerrors.addParse(QB_PE_CANCEL_ID, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBCancel::exec(QBExecPoint& ep) {
   double id = 0;
-  if (id_->eval(ep) == 0) {
+  if (id_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CANCEL_ID, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  if (!ep.getReal(id, line_, column_, QB_EE_CANCEL_ID)) return QB_EXEC_ERROR;
+  if (!ep.getReal(id, line_, column_, QB_EE_CANCEL_ID)) return QBExecStatus::kError;
   // Ids are positive 32-bit numbers; anything else (however large) names no queued
   // message, and is never converted.
   const double rounded = std::floor(id + 0.5);
   if (rounded >= 1 && rounded <= 4294967295.0) QBpending.cancelMessageId(static_cast<uint32_t>(rounded));
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -26,9 +26,9 @@ class QBMessage : public QBStatement {
   explicit QBMessage(bool changeDefault) : change_default_(changeDefault) {}
   // 1, or 0 after parse error 368 (the message), 369 (the event), 370 (the target or
   // program) or 391 (the time).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL (also when the receiving handler passed the message), or
-  // QB_EXEC_ERROR after execution error 528 (the message or event, or a handler
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal (also when the receiving handler passed the message), or
+  // QBExecStatus::kError after execution error 528 (the message or event, or a handler
   // failed), 529 (the time), 530 (the program), 531 (the target), 532 (file access
   // is disabled) or 572 (nobody handled the message and it is no command that runs).
   QBExecStatus exec(QBExecPoint& ep) override;
@@ -43,7 +43,7 @@ class QBMessage : public QBStatement {
 
  private:
   // The clauses after the program: "with" reply or an event, "without" reply or waiting.
-  int parseProgramClauses(QBScriptPoint& sp);
+  QBParseResult parseProgramClauses(QBScriptPoint& sp);
   QBExecStatus execProgram(QBExecPoint& ep);
   using ParameterHolder = std::unique_ptr<QBParameter, void (*)(QBParameter*)>;
   // The message made as a text and cut, then queued or delivered; for a word join,
@@ -102,8 +102,8 @@ class QBCancel : public QBStatement {
  public:
   QBCancel() = default;
   // 1, or 0 after parse error 30 (the id).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL; an id of no queued message (or 0) removes nothing. QB_EXEC_ERROR
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal; an id of no queued message (or 0) removes nothing. QBExecStatus::kError
   // after execution error 58 (the id is no number).
   QBExecStatus exec(QBExecPoint& ep) override;
 

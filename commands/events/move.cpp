@@ -33,41 +33,41 @@ Path new_path(uint16_t count) {
 
 }  // namespace
 
-int QBMove::parse(QBScriptPoint& sp) {
+QBParseResult QBMove::parse(QBScriptPoint& sp) {
   initPoint(sp);
   object_.reset(new QBChunk(false));
-  if (object_ == nullptr || !object_->parse(sp, false)) {
+  if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_MOVE_OBJECT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QB_SCAN_OK && sp.parseExpression(false, true, start_) == 0) {
     QBparseerrors.addParse(QB_PE_MOVE_START, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
   if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_TO) {
     QBparseerrors.addParse(QB_PE_MOVE_NO_TO, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   relative_ = row->code == kRelative;
   if (sp.parseExpression(false, true, destination_) == 0) {
     QBparseerrors.addParse(QB_PE_MOVE_DESTINATION, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  if (parseInTime(sp, time_, unit_) == 0) return 0;
-  if (sp.skip(QB_TABLE_CLAUSE, QB_KT_PREPOSITION, kWithout) != QB_SCAN_OK) return 1;
+  if (parseInTime(sp, time_, unit_) == QBParseResult::kFailed) return QBParseResult::kFailed;
+  if (sp.skip(QB_TABLE_CLAUSE, QB_KT_PREPOSITION, kWithout) != QB_SCAN_OK) return QBParseResult::kOk;
   const QBKeyword* word = nullptr;
   if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_WAIT, word) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_MOVE_WITHOUT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (word->code == kMessages) {
     messages_ = false;
   } else {
     waiting_ = false;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBMove::exec(QBExecPoint& ep) {
@@ -79,12 +79,12 @@ QBExecStatus QBMove::exec(QBExecPoint& ep) {
   }
   if (object == nullptr) {
     QBexecerrors.addExec(QB_EE_MOVE_OBJECT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBExecPoint destination;
   if (!input_eval_text(*destination_, ep, destination)) {
     QBexecerrors.addExec(QB_EE_MOVE_DESTINATION, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   Path path;
   uint16_t count = 0;
@@ -92,16 +92,16 @@ QBExecStatus QBMove::exec(QBExecPoint& ep) {
     path = new_path(2);
     if (path == nullptr) {
       QBexecerrors.addExec(QB_EE_MOVE_OBJECT, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     count = 2;
     if (!util_parse_point(destination.getString(), path.get()[1].x, path.get()[1].y)) {
       QBexecerrors.add(QB_EE_MOVE_NOT_A_PATH, line_, column_, destination.getString());
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     QBExecPoint start;
     if (!input_eval_point(*start_, ep, start, path.get()[0].x, path.get()[0].y, QB_EE_MOVE_START, QB_EE_MOVE_START_NOT_A_POINT, line_, column_)) {
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   } else {
     QBPoint* points = nullptr;
@@ -109,9 +109,9 @@ QBExecStatus QBMove::exec(QBExecPoint& ep) {
     path.reset(points);
     if (!parsed) {
       QBexecerrors.add(QB_EE_MOVE_NOT_A_PATH, line_, column_, destination.getString());
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    if (count == 0) return QB_EXEC_NORMAL;
+    if (count == 0) return QBExecStatus::kNormal;
     if (count == 1) {
       // From the object's centre to the point (or by the point, relative).
       const QBRectangle& rect = object->getRect();
@@ -120,7 +120,7 @@ QBExecStatus QBMove::exec(QBExecPoint& ep) {
       Path two = new_path(2);
       if (two == nullptr) {
         QBexecerrors.addExec(QB_EE_MOVE_OBJECT, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       two.get()[0] = centre;
       two.get()[1] = path.get()[0];
@@ -134,26 +134,26 @@ QBExecStatus QBMove::exec(QBExecPoint& ep) {
   }
   double duration = 0;
   if (time_ != nullptr) {
-    if (time_->eval(ep) == 0) {
+    if (time_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_MOVE_TIME, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    if (!ep.getReal(duration, line_, column_, QB_EE_MOVE_TIME_NOT_A_NUMBER)) return QB_EXEC_ERROR;
+    if (!ep.getReal(duration, line_, column_, QB_EE_MOVE_TIME_NOT_A_NUMBER)) return QBExecStatus::kError;
     if (unit_ == QB_UNIT_MILLISECONDS) duration *= 0.001;
     if (unit_ == QB_UNIT_TICKS) duration /= 60.0;
   }
   // A waited move ends with the statement, which needs no "moveStopped".
   if (!QBmoves.addMove(object, path.release(), count, duration, waiting_)) {
     QBexecerrors.addExec(QB_EE_MOVE_OBJECT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  if (!waiting_) return QB_EXEC_NORMAL;
+  if (!waiting_) return QBExecStatus::kNormal;
   // Handlers run during the wait may delete the object.
   QBObjectHandle moving(object);
   if (QBpending.wait(duration, messages_, false)) {
     QBexecerrors.addExec(QB_EE_MOVE_INTERRUPTED, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (moving.get() != nullptr) QBmoves.stopMove(moving.get(), true);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -18,8 +18,8 @@ class QBMove : public QBStatement {
   // 1, or 0 after parse error 246 (the object), 248 (the start), 250 ("to" or
   // "relative" missing), 247 (the destination), 391 (the time) or 249 (no
   // "messages" or "waiting" after "without").
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, also for an empty destination (nothing moves); QB_EXEC_ERROR
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, also for an empty destination (nothing moves); QBExecStatus::kError
   // after execution error 324 (the object), 325 (the destination), 328 (no point or
   // point list, with the text), 329 (the start), 330 (the start is no point, with the
   // text), 326 and 327 (the time) or 323 (the wait for the end was cut short).

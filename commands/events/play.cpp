@@ -95,11 +95,11 @@ void QBPlay::parseLeadingWords(QBScriptPoint& sp, bool& done) {
   sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kIdProperty);
 }
 
-int QBPlay::parse(QBScriptPoint& sp) {
+QBParseResult QBPlay::parse(QBScriptPoint& sp) {
   initPoint(sp);
   bool done = false;
   parseLeadingWords(sp, done);
-  if (done) return 1;
+  if (done) return QBParseResult::kOk;
   if (!audioclip_ && !videoclip_ && !player_) audioclip_ = true;
   sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kUrlWord);
   QBScriptPoint saved(sp);
@@ -112,20 +112,20 @@ int QBPlay::parse(QBScriptPoint& sp) {
     clip_.reset();
     if (step_forward_ || step_back_ || stop_) {
       sp.restore(saved);
-      return 1;
+      return QBParseResult::kOk;
     }
     QBparseerrors.addParse(QB_PE_PLAY_CLIP, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   return parseClauses(sp);
 }
 
-int QBPlay::parseClauses(QBScriptPoint& sp) {
+QBParseResult QBPlay::parseClauses(QBScriptPoint& sp) {
   if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_OK) {
     stack_.reset(new QBChunk(false));
-    if (stack_ == nullptr || !stack_->parse(sp, false)) {
+    if (stack_ == nullptr || stack_->parse(sp, false) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_PLAY_STACK, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   take_play_word(sp, kLooping);
@@ -133,17 +133,17 @@ int QBPlay::parseClauses(QBScriptPoint& sp) {
   if (videoclip_ || player_) {
     if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK && sp.parseExpression(false, true, unused) == 0) {
       QBparseerrors.addParse(QB_PE_PLAY_LOCATION, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (take_play_word(sp, kOptions) && sp.parseExpression(false, true, unused) == 0) {
       QBparseerrors.addParse(QB_PE_PLAY_OPTIONS, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
-    return 1;
+    return QBParseResult::kOk;
   }
   if (take_play_word(sp, kTempo) && sp.parseExpression(false, false, unused) == 0) {
     QBparseerrors.addParse(QB_PE_PLAY_TEMPO, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   QBScriptPoint saved(sp);
   bool parsed;
@@ -152,47 +152,47 @@ int QBPlay::parseClauses(QBScriptPoint& sp) {
     parsed = sp.parseExpression(false, true, unused) != 0;
   }
   if (!parsed) sp.restore(saved);
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBPlay::exec(QBExecPoint& ep) {
   if (!set_result(QBString())) {
     QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   // Without sound output no audio clip ever plays, so an audio stop has nothing to
   // stop; and without players no video clip plays, so a stop, pause or step of
   // "the" video clip has nothing to act on.
-  if (clip_ == nullptr) return QB_EXEC_NORMAL;
+  if (clip_ == nullptr) return QBExecStatus::kNormal;
   if (stack_ != nullptr) {
     QBObject* object = nullptr;
     uint32_t part = 0;
     QBTextTermsGuard guard(*stack_);
     if (stack_->resolveObject(ep, object, part, true) == 0 || object == nullptr || object->getStack() == nullptr) {
       QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   QBExecPoint clip;
   if (!input_eval_text(*clip_, ep, clip)) {
     QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (videoclip_ || player_) {
     // No player exists to be found, paused, stepped or stopped.
     if (pause_ || stop_ || step_forward_ || step_back_) {
       if (!set_result(kNotPlaying)) {
         QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     }
     QBexecerrors.add(QB_EE_PLAY_CLIP, line_, column_, clip.getString());
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (!set_result(kNoSound)) {
     QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

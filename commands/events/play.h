@@ -23,9 +23,9 @@ class QBPlay : public QBStatement {
   QBPlay() = default;
   // 1, or 0 after parse error 273 (the clip), 277 (the stack), 274 (the location),
   // 275 (the options) or 276 (the tempo).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL with the result set as above (empty for a stop without a clip);
-  // QB_EXEC_ERROR after execution error 390 (the stack or clip, or a video clip that
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal with the result set as above (empty for a stop without a clip);
+  // QBExecStatus::kError after execution error 390 (the stack or clip, or a video clip that
   // would need a player).
   QBExecStatus exec(QBExecPoint& ep) override;
 
@@ -35,7 +35,7 @@ class QBPlay : public QBStatement {
   // What follows the clip. The words that choose and place a player (card or
   // background, id, looping, the location and options) and the audio tempo and
   // notes are read and not kept: no player can be made, and no notes are played.
-  int parseClauses(QBScriptPoint& sp);
+  QBParseResult parseClauses(QBScriptPoint& sp);
 
   std::unique_ptr<QBExpression> clip_;  // null: the statement acts on what plays
   std::unique_ptr<QBChunk> stack_;      // null: the default stack

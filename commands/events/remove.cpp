@@ -27,29 +27,29 @@ QBObject* resolve(QBChunk& chunk, QBExecPoint& ep) {
 
 }  // namespace
 
-int QBRemove::parse(QBScriptPoint& sp) {
+QBParseResult QBRemove::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR) return 0;
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR) return QBParseResult::kFailed;
   const int script = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kScriptProperty);
-  if (script == QB_SCAN_ERROR) return 0;
+  if (script == QB_SCAN_ERROR) return QBParseResult::kFailed;
   if (script == QB_SCAN_OK) {
     script_ = true;
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_ERROR) return 0;
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_ERROR) return QBParseResult::kFailed;
     object_.reset(new QBChunk(false));
-    if (object_ == nullptr || !object_->parse(sp, false)) {
+    if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_REMOVE_OBJECT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   } else {
     const int all = sp.skip(QB_TABLE_MARK, QB_KT_PLAIN, kAll);
-    if (all == QB_SCAN_ERROR) return 0;
+    if (all == QB_SCAN_ERROR) return QBParseResult::kFailed;
     all_ = all == QB_SCAN_OK;
     // "remove all scripts from front": the word after "all" is only read.
     if (all_ && sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
       QBTokenClass cls;
       if (sp.next(cls) != QB_SCAN_OK) {
         QBparseerrors.addParse(QB_PE_REMOVE_NO_FROM, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
     } else if (all_) {
       sp.backup();
@@ -57,31 +57,31 @@ int QBRemove::parse(QBScriptPoint& sp) {
   }
   if (!script_ && !all_) {
     object_.reset(new QBChunk(false));
-    if (object_ == nullptr || !object_->parse(sp, false)) {
+    if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_REMOVE_OBJECT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     while (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QB_SCAN_OK) {
     }
     card_.reset(new QBChunk(false));
-    if (card_ == nullptr || !card_->parse(sp, false)) {
+    if (card_ == nullptr || card_->parse(sp, false) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_REMOVE_OBJECT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
-    return 1;
+    return QBParseResult::kOk;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_REMOVE_NO_FROM, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
   if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_SCRIPT_LAYER, row) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_REMOVE_NO_FRONT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   front_ = row->code == kFront;
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBRemove::exec(QBExecPoint& ep) {
@@ -96,37 +96,37 @@ QBExecStatus QBRemove::exec(QBExecPoint& ep) {
         entry = qb_next(entry);
       } while (entry != ring);
     }
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   QBObject* object = resolve(*object_, ep);
   if (object == nullptr) {
     QBexecerrors.addExec(QB_EE_REMOVE_OBJECT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   object->removeFromScripts(ring);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 QBExecStatus QBRemove::removeGroup(QBExecPoint& ep) {
   QBObject* group = resolve(*object_, ep);
   if (group == nullptr) {
     QBexecerrors.addExec(QB_EE_REMOVE_OBJECT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (group->getType() != QB_TYPE_GROUP) {
     QBexecerrors.addExec(QB_EE_REMOVE_NOT_A_GROUP, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBObject* card = resolve(*card_, ep);
   if (card == nullptr) {
     QBexecerrors.addExec(QB_EE_REMOVE_OBJECT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (card->getType() != QB_TYPE_CARD) {
     QBexecerrors.addExec(QB_EE_REMOVE_NOT_ON_CARD, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   group->setFlag(false, QB_GROUP_CARD_GROUP);
   static_cast<QBCard*>(card)->removeControl(group);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -17,8 +17,8 @@ class QBRemove : public QBStatement {
   QBRemove() = default;
   // 1, or 0 after parse error 314 (a reference), 315 ("from" missing) or 316 ("front"
   // or "back" missing).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 482 (no such object), 483
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 482 (no such object), 483
   // (not a group) or 484 (not a card).
   QBExecStatus exec(QBExecPoint& ep) override;
 

@@ -30,19 +30,19 @@ void skip_word(QBScriptPoint& sp, const char* word) {
 
 // ["with" ["keyword"] KEYWORD]: 1 (the keyword stays null without "with"), 0 after
 // parse error `code`.
-int parse_keyword(QBScriptPoint& sp, std::unique_ptr<QBExpression>& keyword, QBParseError code) {
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return 1;
+QBParseResult parse_keyword(QBScriptPoint& sp, std::unique_ptr<QBExpression>& keyword, QBParseError code) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return QBParseResult::kOk;
   skip_word(sp, "keyword");
   if (sp.parseExpression(false, true, keyword) == 0) {
     QBparseerrors.addParse(code, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 // Evaluates the expression as text; false after execution error `code`.
 bool eval_text(QBExpression& expression, QBExecPoint& ep, QBExecError code, uint16_t line, uint16_t column) {
-  bool ok = expression.eval(ep) != 0;
+  bool ok = expression.eval(ep) != QBEvalStatus::kError;
   if (ok && ep.kind == QB_VALUE_NUMBER) ok = ep.numberToString();
   if (!ok) QBexecerrors.addExec(code, line, column);
   return ok;
@@ -54,7 +54,7 @@ bool not_supported() {
 
 }  // namespace
 
-int QBReply::parse(QBScriptPoint& sp) {
+QBParseResult QBReply::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) == QB_SCAN_OK) {
@@ -66,42 +66,42 @@ int QBReply::parse(QBScriptPoint& sp) {
   }
   if (sp.parseExpression(false, true, value_) == 0) {
     QBparseerrors.addParse(QB_PE_REPLY_VALUE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   return parse_keyword(sp, keyword_, QB_PE_REPLY_KEYWORD);
 }
 
 QBExecStatus QBReply::exec(QBExecPoint& ep) {
-  if (keyword_ != nullptr && !eval_text(*keyword_, ep, QB_EE_REPLY_KEYWORD, line_, column_)) return QB_EXEC_ERROR;
-  if (!eval_text(*value_, ep, QB_EE_REPLY_VALUE, line_, column_)) return QB_EXEC_ERROR;
+  if (keyword_ != nullptr && !eval_text(*keyword_, ep, QB_EE_REPLY_KEYWORD, line_, column_)) return QBExecStatus::kError;
+  if (!eval_text(*value_, ep, QB_EE_REPLY_VALUE, line_, column_)) return QBExecStatus::kError;
   if (!not_supported()) {
     QBexecerrors.addExec(QB_EE_REPLY_VALUE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
-int QBRequest::parse(QBScriptPoint& sp) {
+QBParseResult QBRequest::parse(QBScriptPoint& sp) {
   initPoint(sp);
   itVariable(sp, it_);
   if (it_ == nullptr) {
     QBparseerrors.addParse(QB_PE_REQUEST_EXPRESSION, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_REQUEST_EXPRESSION, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.lookup(QB_TABLE_REQUEST, row) == QB_SCAN_OK && row->code == kEventWord) {
     if (sp.next(cls) != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_REQUEST_NOTHING, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (sp.lookup(QB_TABLE_REQUEST, row) != QB_SCAN_OK || row->code == kEventWord) {
       QBparseerrors.addParse(QB_PE_REQUEST_KEYWORD, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     event_ = row->code;
     return parse_keyword(sp, expression_, QB_PE_REQUEST_EXPRESSION);
@@ -109,7 +109,7 @@ int QBRequest::parse(QBScriptPoint& sp) {
   sp.backup();
   if (sp.parseExpression(false, true, expression_) == 0) {
     QBparseerrors.addParse(QB_PE_REQUEST_EXPRESSION, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) sp.skip(QB_TABLE_MAIN, QB_KT_OF);
   if (sp.next(cls) == QB_SCAN_OK) {
@@ -118,26 +118,26 @@ int QBRequest::parse(QBScriptPoint& sp) {
   }
   if (sp.parseExpression(false, true, program_) == 0) {
     QBparseerrors.addParse(QB_PE_REQUEST_PROGRAM, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBRequest::exec(QBExecPoint& ep) {
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_REQUEST_NO_FILES, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (event_ != 0) {
-    if (expression_ != nullptr && !eval_text(*expression_, ep, QB_EE_REQUEST_KEYWORD, line_, column_)) return QB_EXEC_ERROR;
+    if (expression_ != nullptr && !eval_text(*expression_, ep, QB_EE_REQUEST_KEYWORD, line_, column_)) return QBExecStatus::kError;
   } else if (!eval_text(*program_, ep, QB_EE_REQUEST_PROGRAM, line_, column_) || !eval_text(*expression_, ep, QB_EE_REQUEST_EXPRESSION, line_, column_)) {
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   // No program answers: "it" becomes empty.
   ep.clear();
   if (!not_supported() || it_->store(ep, false) == 0) {
     QBexecerrors.addExec(event_ != 0 ? QB_EE_REQUEST_KEYWORD : QB_EE_REQUEST_EXPRESSION, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -17,8 +17,8 @@ class QBReply : public QBStatement {
   QBReply() = default;
   // "reply" ["error"] VALUE ["with" ["keyword"] KEYWORD]. 1, or 0 after parse error
   // 342 (the value) or 343 (the keyword).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 502 (the keyword) or 503
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 502 (the keyword) or 503
   // (the value).
   QBExecStatus exec(QBExecPoint& ep) override;
 
@@ -35,8 +35,8 @@ class QBRequest : public QBStatement {
   // EXPRESSION ["from" | "of"] ["program" | "application" | "process"] PROGRAM. 1, or
   // 0 after parse error 346 (no word), 347 (a word of no event key), 344 (the keyword
   // or expression) or 345 (the program).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 507 (file access is
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 507 (file access is
   // disabled), 504 (the keyword), 505 (the expression) or 506 (the program).
   QBExecStatus exec(QBExecPoint& ep) override;
 

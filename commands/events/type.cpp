@@ -21,11 +21,11 @@ constexpr uint32_t kReturnKey = 13;
 
 }  // namespace
 
-int QBType::parse(QBScriptPoint& sp) {
+QBParseResult QBType::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, text_) == 0) {
     QBparseerrors.addParse(QB_PE_TYPE_TEXT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   return input_parse_modifiers(*this, sp, modifiers_);
 }
@@ -34,13 +34,13 @@ QBExecStatus QBType::exec(QBExecPoint& ep) {
   QBExecPoint text;
   if (!input_eval_text(*text_, ep, text)) {
     QBexecerrors.addExec(QB_EE_TYPE_TEXT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBSavedGlobal<uint8_t> modifiers(QBmodifierstate, modifiers_);
   QBObjectHandle stack(dynamic_cast<QBStack*>(QBdefaultstack));
   if (stack.get() == nullptr) {
     QBexecerrors.addExec(QB_EE_TYPE_INTERRUPTED, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   stack.get()->focusIn();
   double next = QBpending.now();
@@ -59,13 +59,13 @@ QBExecStatus QBType::exec(QBExecPoint& ep) {
     if (stack.get() != nullptr) stack.get()->keyUp(key_text, key);
     if (stack.get() == nullptr) {
       QBexecerrors.addExec(QB_EE_TYPE_INTERRUPTED, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     next += QBtypingrate * 0.001;
     if (QBpending.wait(next - QBpending.now(), false, false)) {
       QBexecerrors.addExec(QB_EE_TYPE_INTERRUPTED, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -14,8 +14,8 @@ class QBType : public QBStatement {
  public:
   QBType() = default;
   // 1, or 0 after parse error 428 (the text) or an error of the modifier list.
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL once every character is typed; QB_EXEC_ERROR after execution
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal once every character is typed; QBExecStatus::kError after execution
   // error 604 (the text) or 603 (the wait between keys was cut short, or the stack
   // went away while typing). The modifier state is restored in every case.
   QBExecStatus exec(QBExecPoint& ep) override;

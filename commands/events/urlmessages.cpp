@@ -22,7 +22,7 @@ void skip_url_word(QBScriptPoint& sp) { sp.skip(QB_TABLE_THERE, QB_KT_PLAIN, kUr
 // Evaluates into the parameter; false after execution error code.
 bool eval_param(QBExpression& expression, QBExecPoint& work, QBParameter& param, QBExecError code,
                 uint16_t line, uint16_t column) {
-  bool ok = expression.eval(work) != 0 && (work.kind != QB_VALUE_NUMBER || work.numberToString());
+  bool ok = expression.eval(work) != QBEvalStatus::kError && (work.kind != QB_VALUE_NUMBER || work.numberToString());
   if (ok && (work.kind == QB_VALUE_ARRAY || work.kind == QB_VALUE_UNDEFINED)) work.clear();
   ok = ok && param.setValue(work);
   if (!ok) QBexecerrors.addExec(code, line, column);
@@ -35,14 +35,14 @@ void send(QBExecPoint& ep, const QBString& message, QBParameter* params) {
 
 }  // namespace
 
-int QBLoad::parse(QBScriptPoint& sp) {
+QBParseResult QBLoad::parse(QBScriptPoint& sp) {
   initPoint(sp);
   skip_url_word(sp);
   if (sp.parseExpression(false, true, url_) == 0) {
     QBparseerrors.addParse(QB_PE_LOAD_URL, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return 1;
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return QBParseResult::kOk;
   QBTokenClass cls;
   if (sp.next(cls) == QB_SCAN_OK) {
     const QBKeyword* row = nullptr;
@@ -50,9 +50,9 @@ int QBLoad::parse(QBScriptPoint& sp) {
   }
   if (sp.parseExpression(false, true, message_) == 0) {
     QBparseerrors.addParse(QB_PE_LOAD_MESSAGE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBLoad::exec(QBExecPoint& ep) {
@@ -62,49 +62,49 @@ QBExecStatus QBLoad::exec(QBExecPoint& ep) {
   QBParameter message;
   message.setText(QBString());
   if (message_ != nullptr && !eval_param(*message_, message_point, message, QB_EE_LOAD_MESSAGE, line_, column_)) {
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  if (!eval_param(*url_, ep, url, QB_EE_LOAD_URL, line_, column_)) return QB_EXEC_ERROR;
+  if (!eval_param(*url_, ep, url, QB_EE_LOAD_URL, line_, column_)) return QBExecStatus::kError;
   url.next = &message;
   send(ep, "loadURL"_qb, &url);
   url.next = nullptr;  // the message is not the url's to delete
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
-int QBUnload::parse(QBScriptPoint& sp) {
+QBParseResult QBUnload::parse(QBScriptPoint& sp) {
   initPoint(sp);
   skip_url_word(sp);
   if (sp.parseExpression(false, true, url_) == 0) {
     QBparseerrors.addParse(QB_PE_UNLOAD_URL, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBUnload::exec(QBExecPoint& ep) {
   QBParameter url;
-  if (!eval_param(*url_, ep, url, QB_EE_UNLOAD_URL, line_, column_)) return QB_EXEC_ERROR;
+  if (!eval_param(*url_, ep, url, QB_EE_UNLOAD_URL, line_, column_)) return QBExecStatus::kError;
   send(ep, "unloadURL"_qb, &url);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
-int QBPost::parse(QBScriptPoint& sp) {
+QBParseResult QBPost::parse(QBScriptPoint& sp) {
   initPoint(sp);
   itVariable(sp, it_);
   if (it_ == nullptr || sp.parseExpression(false, true, data_) == 0) {
     QBparseerrors.addParse(QB_PE_POST_DATA, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_POST_NO_TO, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   skip_url_word(sp);
   if (sp.parseExpression(false, true, url_) == 0) {
     QBparseerrors.addParse(QB_PE_POST_URL, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBPost::exec(QBExecPoint& ep) {
@@ -112,8 +112,8 @@ QBExecStatus QBPost::exec(QBExecPoint& ep) {
   url_point.settingsFrom(ep);
   QBParameter data;
   QBParameter url;
-  if (!eval_param(*data_, ep, data, QB_EE_POST_DATA, line_, column_)) return QB_EXEC_ERROR;
-  if (!eval_param(*url_, url_point, url, QB_EE_POST_URL, line_, column_)) return QB_EXEC_ERROR;
+  if (!eval_param(*data_, ep, data, QB_EE_POST_DATA, line_, column_)) return QBExecStatus::kError;
+  if (!eval_param(*url_, url_point, url, QB_EE_POST_URL, line_, column_)) return QBExecStatus::kError;
   data.next = &url;
   if (QBurlresult != nullptr) QBurlresult->clear(false);
   send(ep, "postURL"_qb, &data);
@@ -123,12 +123,12 @@ QBExecStatus QBPost::exec(QBExecPoint& ep) {
     QBurlresult->fetch(ep, false);
     if (ep.kind != QB_VALUE_NUMBER && ep.kind != QB_VALUE_ARRAY && ep.length != 0 && !ep.grabString()) {
       QBexecerrors.addExec(QB_EE_POST_DATA, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   if (it_->store(ep, false) == 0) {
     QBexecerrors.addExec(QB_EE_POST_DATA, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

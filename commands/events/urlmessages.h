@@ -15,9 +15,9 @@ class QBLoad : public QBStatement {
  public:
   // "load" ["url"] URL ["with" ["message"] MESSAGE]. 1, or 0 after parse error 215
   // (the url) or 216 (the message).
-  int parse(QBScriptPoint& sp) override;
-  // Sends "loadURL" with the url and the message name. QB_EXEC_NORMAL whatever the
-  // handler does, or QB_EXEC_ERROR after execution error 288 (the message) or 287.
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // Sends "loadURL" with the url and the message name. QBExecStatus::kNormal whatever the
+  // handler does, or QBExecStatus::kError after execution error 288 (the message) or 287.
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
@@ -28,8 +28,8 @@ class QBLoad : public QBStatement {
 class QBUnload : public QBStatement {
  public:
   // "unload" ["url"] URL. 1, or 0 after parse error 432.
-  int parse(QBScriptPoint& sp) override;
-  // Sends "unloadURL" with the url; QB_EXEC_ERROR after execution error 609.
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // Sends "unloadURL" with the url; QBExecStatus::kError after execution error 609.
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
@@ -40,9 +40,9 @@ class QBPost : public QBStatement {
  public:
   // "post" DATA "to" ["url"] URL. 1, or 0 after parse error 281 (the data), 282 (no
   // "to") or 283 (the url).
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Sends "postURL" with the data and the url, then puts the URL result the handler
-  // left into "it". QB_EXEC_ERROR after execution error 398 (the data) or 397.
+  // left into "it". QBExecStatus::kError after execution error 398 (the data) or 397.
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:

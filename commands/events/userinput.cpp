@@ -33,15 +33,15 @@ int input_parse_button(QBScriptPoint& sp, std::unique_ptr<QBExpression>& button,
   return 1;
 }
 
-int input_parse_modifiers(QBStatement& statement, QBScriptPoint& sp, uint8_t& modifiers) {
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return 1;
+QBParseResult input_parse_modifiers(QBStatement& statement, QBScriptPoint& sp, uint8_t& modifiers) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return QBParseResult::kOk;
   return statement.parseModifiers(sp, modifiers);
 }
 
 bool input_eval_button(QBExpression* expression, QBExecPoint& ep, uint16_t& button, QBExecError code, uint16_t line,
                        uint16_t column) {
   if (expression == nullptr) return true;
-  if (expression->eval(ep) == 0) {
+  if (expression->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(code, line, column);
     return false;
   }
@@ -58,7 +58,7 @@ bool input_eval_button(QBExpression* expression, QBExecPoint& ep, uint16_t& butt
 
 bool input_eval_text(QBExpression& expression, QBExecPoint& ep, QBExecPoint& value) {
   value.settingsFrom(ep);
-  if (expression.eval(value) == 0) return false;
+  if (expression.eval(value) == QBEvalStatus::kError) return false;
   if (value.kind == QB_VALUE_NUMBER) return value.numberToString();
   if (value.kind == QB_VALUE_ARRAY || value.kind == QB_VALUE_UNDEFINED) {
     value.clear();

@@ -19,7 +19,7 @@ inline constexpr uint16_t QB_MAX_MOUSE_BUTTON = 8;
 // error `code`.
 int input_parse_button(QBScriptPoint& sp, std::unique_ptr<QBExpression>& button, QBParseError code);
 // ["with" MODIFIERS]: 1, or 0 after the modifier list's own parse error.
-int input_parse_modifiers(QBStatement& statement, QBScriptPoint& sp, uint8_t& modifiers);
+QBParseResult input_parse_modifiers(QBStatement& statement, QBScriptPoint& sp, uint8_t& modifiers);
 // BUTTON as a number, rounded, into `button` (unchanged without an expression); a
 // value that is no number or names no button (1 to QB_MAX_MOUSE_BUTTON) adds
 // execution error `code`.

@@ -12,47 +12,47 @@
 #include "objects/base/globals.h"
 #include "objects/stack/stack.h"
 
-int QBClose::parse(QBScriptPoint& sp) {
+QBParseResult QBClose::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_CLOSE_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK) return parseStack(sp);
   kind_ = row->code;
   if (kind_ == QB_KIND_SOCKET) {
     socket_.reset(new QBCloseSocket(*this));
-    return socket_ != nullptr ? socket_->parse(sp) : 0;
+    return socket_ != nullptr ? socket_->parse(sp) : QBParseResult::kFailed;
   }
   if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER && kind_ != QB_KIND_PROCESS) {
     QBparseerrors.addParse(QB_PE_CLOSE_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(QB_PE_CLOSE_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
-int QBClose::parseStack(QBScriptPoint& sp) {
+QBParseResult QBClose::parseStack(QBScriptPoint& sp) {
   stack_form_ = true;
   const QBKeyword* row = nullptr;
   // A word of visual effect ("close card window") names the default stack.
   if (sp.lookup(QB_TABLE_VISUAL, row) == QB_SCAN_OK) {
     QBTokenClass cls;
     if (sp.next(cls) == QB_SCAN_OK && !token_is(sp, "window")) sp.backup();
-    return 1;
+    return QBParseResult::kOk;
   }
   sp.backup();
   stack_.reset(new QBChunk(false));
-  if (stack_ == nullptr || stack_->parse(sp, false) == 0) {
+  if (stack_ == nullptr || stack_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_CLOSE_STACK, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBClose::execStack(QBExecPoint& ep) {
@@ -65,24 +65,24 @@ QBExecStatus QBClose::execStack(QBExecPoint& ep) {
   auto* stack = object != nullptr && object->getType() == QB_TYPE_STACK ? dynamic_cast<QBStack*>(object) : nullptr;
   if (stack == nullptr) {
     QBexecerrors.addExec(QB_EE_CLOSE_NOT_A_STACK, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   stack->close();
   stack->checkDestroy();
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 QBExecStatus QBClose::exec(QBExecPoint& ep) {
   if (socket_ != nullptr) return socket_->exec(ep);
   if (stack_form_) return execStack(ep);
-  if (name_->eval(ep) == 0) {
+  if (name_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CLOSE_NAME, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   char* name = name_copy(ep);
   if (name == nullptr) {
     QBexecerrors.addExec(QB_EE_CLOSE_NAME, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (kind_ == QB_KIND_PROCESS) {
     uint16_t index = 0;
@@ -103,5 +103,5 @@ QBExecStatus QBClose::exec(QBExecPoint& ep) {
     }
   }
   engine_delete(name);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

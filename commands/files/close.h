@@ -16,13 +16,13 @@ class QBClose : public QBStatement {
   QBClose() = default;
   // 1, or 0 after parse error 52 (nothing after close), 51 (the name) or 50 (the
   // stack).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL (the result "file is not open" when no file has the name), or
-  // QB_EXEC_ERROR after execution error 107 (the name) or 108 (no stack to close).
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal (the result "file is not open" when no file has the name), or
+  // QBExecStatus::kError after execution error 107 (the name) or 108 (no stack to close).
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
-  int parseStack(QBScriptPoint& sp);
+  QBParseResult parseStack(QBScriptPoint& sp);
   // Closes the stack (the default stack when none is named), which may then be
   // queued for deletion.
   QBExecStatus execStack(QBExecPoint& ep);

@@ -43,7 +43,7 @@ bool next_in_table(QBScriptPoint& sp, uint16_t table, const QBKeyword*& row) {
 
 OwnedText eval_name(QBExpression& expression, QBExecPoint& ep, uint16_t line, uint16_t column) {
   OwnedText none(nullptr, engine_delete);
-  bool ok = expression.eval(ep) != 0 && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
+  bool ok = expression.eval(ep) != QBEvalStatus::kError && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
   if (ok && (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED)) ep.clear();
   if (ok) {
     const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
@@ -60,12 +60,12 @@ OwnedText eval_name(QBExpression& expression, QBExecPoint& ep, uint16_t line, ui
 
 }  // namespace
 
-int QBExport::parse(QBScriptPoint& sp) {
+QBParseResult QBExport::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_EXPORT_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   sp.backup();
   const QBKeyword* row = nullptr;
@@ -73,49 +73,49 @@ int QBExport::parse(QBScriptPoint& sp) {
     format_ = row->code;
   } else {
     image_.reset(new QBChunk(false));
-    if (image_ == nullptr || image_->parse(sp, false) == 0) {
+    if (image_ == nullptr || image_->parse(sp, false) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_EXPORT_AS_FORMAT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_EXPORT_NO_TO, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (next_in_table(sp, QB_TABLE_THERE, row)) {
     if (sp.parseExpression(false, true, file_) == 0) {
       QBparseerrors.addParse(QB_PE_EXPORT_NAME, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   } else {
     container_.reset(new QBChunk(true));
-    if (container_ == nullptr || container_->parse(sp, false) == 0) {
+    if (container_ == nullptr || container_->parse(sp, false) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_EXPORT_CONTAINER, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
     if (!next_in_table(sp, QB_TABLE_FORMAT, row)) {
       QBparseerrors.addParse(QB_PE_EXPORT_WITH_FORMAT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (sp.parseExpression(false, true, mask_) == 0) {
       QBparseerrors.addParse(QB_PE_EXPORT_MASK, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   if (sp.next(cls) == QB_SCAN_OK) {
     if (cls != QB_TOKEN_IDENTIFIER || !util_equal_nocase(sp.getToken(), "as"_qb)) {
       sp.backup();
-      return 1;
+      return QBParseResult::kOk;
     }
     if (!next_in_table(sp, QB_TABLE_FORMAT, row)) {
       QBparseerrors.addParse(QB_PE_EXPORT_AS_FORMAT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     format_ = row->code;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBExport::exec(QBExecPoint& ep) {
@@ -131,22 +131,22 @@ QBExecStatus QBExport::exec(QBExecPoint& ep) {
   }
   if (object == nullptr || !object->isOpen()) {
     QBexecerrors.addExec(kNoImage, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   auto* image = object->getType() == QB_TYPE_IMAGE ? dynamic_cast<QBControl*>(object) : nullptr;
   if (image == nullptr) {
     QBexecerrors.addExec(kNotAnImage, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   OwnedText file(nullptr, engine_delete);
   OwnedText mask(nullptr, engine_delete);
   for (auto [expression, name] : {std::pair{file_.get(), &file}, std::pair{mask_.get(), &mask}}) {
     if (expression == nullptr) continue;
     *name = eval_name(*expression, ep, line_, column_);
-    if (*name == nullptr) return QB_EXEC_ERROR;
+    if (*name == nullptr) return QBExecStatus::kError;
     if (QBnofiles) {
       QBexecerrors.add(QB_EE_EXPORT_FILE, line_, column_, QBString::fromCString(name->get()));
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   QBByteBuilder picture;
@@ -154,15 +154,15 @@ QBExecStatus QBExport::exec(QBExecPoint& ep) {
   const QBString shown_name = file != nullptr ? QBString::fromCString(file.get()) : QBString();
   if (QBimageservices == nullptr || !QBimageservices->exportBytes(image, format_, picture, mask != nullptr ? &pbm : nullptr)) {
     QBexecerrors.add(kFailed, line_, column_, shown_name);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (file == nullptr) {
     ep.clear();
     if (!ep.copyString(picture.text(), picture.length()) || container_->setText(ep, QBPut::kInto) == 0) {
       QBexecerrors.addExec(kFailed, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   // A file the export began and could not finish is deleted, with the other of the
   // pair; what was there before (a device, a named pipe) is left alone.
@@ -179,7 +179,7 @@ QBExecStatus QBExport::exec(QBExecPoint& ep) {
     } else {
       QBexecerrors.add(kFailed, line_, column_, shown_name);
     }
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -15,8 +15,8 @@ class QBExport : public QBStatement {
  public:
   // "export" (FORMAT | IMAGE) "to" ("file" NAME | CONTAINER) ["with" FORMAT MASK]
   // ["as" FORMAT]. 1, or 0 after parse error 108, 104, 107, 105, 102, 106 or 103.
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 191 (no open image), 192
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 191 (no open image), 192
   // (not an image), 188 (a name), 189 (a file cannot be written, or file access is
   // disabled) or 190 (the picture cannot be made, written or put; a file begun is
   // deleted).

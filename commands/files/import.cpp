@@ -67,7 +67,7 @@ bool next_in_table(QBScriptPoint& sp, uint16_t table, const QBKeyword*& row) {
 // The expression's text ended by a zero byte; null after execution error 260.
 OwnedText eval_text(QBExpression& expression, QBExecPoint& ep, uint16_t line, uint16_t column) {
   OwnedText none(nullptr, engine_delete);
-  bool ok = expression.eval(ep) != 0 && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
+  bool ok = expression.eval(ep) != QBEvalStatus::kError && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
   if (ok && (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED)) ep.clear();
   if (ok) {
     const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
@@ -116,29 +116,29 @@ using OwnedControl = std::unique_ptr<QBControl>;
 
 }  // namespace
 
-int QBImport::parse(QBScriptPoint& sp) {
+QBParseResult QBImport::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_IMPORT_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_FORMAT, row) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_IMPORT_NOT_A_FORMAT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   format_ = row->code;
   if (format_ == kSnapshot) {
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) return 1;
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) return QBParseResult::kOk;
     if (skip_words(sp, {"rect", "rectangle"}) && sp.parseExpression(false, true, source_) == 0) {
       QBparseerrors.addParse(QB_PE_IMPORT_SOURCE, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     skip_of(sp);
     if (skip_words(sp, {"window", "stack", "project", "proj", "wd"}) && sp.parseExpression(false, true, second_) == 0) {
       QBparseerrors.addParse(QB_PE_IMPORT_SOURCE, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     skip_of(sp);
     if (next_in_table(sp, QB_TABLE_FORMAT, row)) {
@@ -146,56 +146,56 @@ int QBImport::parse(QBScriptPoint& sp) {
         sp.backup();
       } else if (sp.parseExpression(false, true, display_) == 0) {
         QBparseerrors.addParse(QB_PE_IMPORT_SOURCE, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
     }
-    return 1;
+    return QBParseResult::kOk;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_IMPORT_NO_FROM, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (!next_in_table(sp, QB_TABLE_THERE, row)) {
     QBparseerrors.addParse(QB_PE_IMPORT_NO_FILE_WORD, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.parseExpression(false, true, source_) == 0) {
     QBparseerrors.addParse(QB_PE_IMPORT_SOURCE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
     if (!next_in_table(sp, QB_TABLE_FORMAT, row)) {
       QBparseerrors.addParse(QB_PE_IMPORT_WITH_FORMAT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (sp.parseExpression(false, true, second_) == 0) {
       QBparseerrors.addParse(QB_PE_IMPORT_MASK, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   if (next_in_table(sp, QB_TABLE_MAIN, row)) {
     if (row->type != QB_KT_IN && row->type != QB_KT_PREPOSITION && row->type != QB_KT_TO) {
       sp.backup();
-      return 1;
+      return QBParseResult::kOk;
     }
     destination_.reset(new QBChunk(false));
-    if (destination_ == nullptr || destination_->parse(sp, false) == 0) {
+    if (destination_ == nullptr || destination_->parse(sp, false) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_CREATE_CONTAINER, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBImport::exec(QBExecPoint& ep) {
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_IMPORT_FILE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
   if (format_ != kStack && stack != nullptr && stack->isCantModify()) {
     QBexecerrors.addExec(kCantModify, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   return format_ == kSnapshot ? snapshot(ep) : importFile(ep);
 }
@@ -205,11 +205,11 @@ QBExecStatus QBImport::snapshot(QBExecPoint& ep) {
   QBRectangle rect{-1, -1, 0, 0};
   if (source_ != nullptr) {
     OwnedText text = eval_text(*source_, ep, line_, column_);
-    if (text == nullptr) return QB_EXEC_ERROR;
+    if (text == nullptr) return QBExecStatus::kError;
     int16_t left, top, right, bottom;
     if (!util_parse_rect(QBString::fromCString(text.get()), left, top, right, bottom)) {
       QBexecerrors.add(QB_EE_IMPORT_NAME, line_, column_, QBString::fromCString(text.get()));
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     const int32_t width = int32_t{right} - left;
     const int32_t height = int32_t{bottom} - top;
@@ -219,16 +219,16 @@ QBExecStatus QBImport::snapshot(QBExecPoint& ep) {
   uint32_t window = 0;
   if (second_ != nullptr) {
     OwnedText text = eval_text(*second_, ep, line_, column_);
-    if (text == nullptr) return QB_EXEC_ERROR;
+    if (text == nullptr) return QBExecStatus::kError;
     if (!util_parse_uint32(QBString::fromCString(text.get()), window)) {
       QBexecerrors.add(QB_EE_IMPORT_NAME, line_, column_, QBString::fromCString(text.get()));
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   OwnedText display(nullptr, engine_delete);
   if (display_ != nullptr) {
     display = eval_text(*display_, ep, line_, column_);
-    if (display == nullptr) return QB_EXEC_ERROR;
+    if (display == nullptr) return QBExecStatus::kError;
   }
   QBCard* card = current_card();
   QBImageBuffer* pixels =
@@ -238,31 +238,31 @@ QBExecStatus QBImport::snapshot(QBExecPoint& ep) {
   if (pixels != nullptr) QBscreen->destroyImage(pixels);
   if (!taken) {
     set_result("can't take snapshot"_qb);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   set_result(QBString());
   image.release()->attach(3);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 QBExecStatus QBImport::importFile(QBExecPoint& ep) {
   OwnedText name = eval_text(*source_, ep, line_, column_);
-  if (name == nullptr) return QB_EXEC_ERROR;
+  if (name == nullptr) return QBExecStatus::kError;
   OwnedText mask_name(nullptr, engine_delete);
   if (second_ != nullptr) {
     mask_name = eval_text(*second_, ep, line_, column_);
-    if (mask_name == nullptr) return QB_EXEC_ERROR;
+    if (mask_name == nullptr) return QBExecStatus::kError;
   }
   const QBString shown_name = QBString::fromCString(name.get());
   FileBytes file = read_file(name.get());
   if (!file.read) {
     QBexecerrors.add(QB_EE_IMPORT_FILE, line_, column_, shown_name);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   // Clips, EPS files and stacks are not imported by this command yet.
   if (format_ == kAudioClip || format_ == kVideoClip || format_ == kEps || format_ == kStack) {
     QBexecerrors.add(QB_EE_IMPORT_FORMAT, line_, column_, shown_name);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBObject* owner = current_card();
   if (destination_ != nullptr) {
@@ -270,7 +270,7 @@ QBExecStatus QBImport::importFile(QBExecPoint& ep) {
     if (destination_->resolveObject(ep, owner, part, true) == 0 ||
         (owner->getType() != QB_TYPE_CARD && owner->getType() != QB_TYPE_GROUP)) {
       QBexecerrors.addExec(QB_EE_CREATE_NOT_A_GROUP, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   FileBytes mask;
@@ -278,7 +278,7 @@ QBExecStatus QBImport::importFile(QBExecPoint& ep) {
     mask = read_file(mask_name.get());
     if (!mask.read) {
       QBexecerrors.add(QB_EE_IMPORT_FILE, line_, column_, QBString::fromCString(mask_name.get()));
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   OwnedControl image(owner != nullptr && QBimageservices != nullptr ? QBimageservices->newImage(owner) : nullptr);
@@ -287,8 +287,8 @@ QBExecStatus QBImport::importFile(QBExecPoint& ep) {
   if (image == nullptr || bytes == nullptr ||
       !QBimageservices->importBytes(image.get(), bytes, file.length, mask_bytes, mask.length)) {
     QBexecerrors.add(QB_EE_IMPORT_FORMAT, line_, column_, shown_name);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   image.release()->attach(3);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

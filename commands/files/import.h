@@ -19,9 +19,9 @@ class QBImport : public QBStatement {
   // ["display" DISPLAY]], or "import" FORMAT "from" ("file" | "folder" ...) NAME
   // ["with" FORMAT MASK] [("in" | "into" | "to") DESTINATION]. 1, or 0 after parse
   // error 196, 192, 194, 193, 190, 195, 191 or 65.
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL (a snapshot that cannot be taken sets the result "can't take
-  // snapshot"), or QB_EXEC_ERROR after execution error 261 (file access is disabled
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal (a snapshot that cannot be taken sets the result "can't take
+  // snapshot"), or QBExecStatus::kError after execution error 261 (file access is disabled
   // or a file cannot be read), 263 (the stack cannot be modified), 260 (a name,
   // the rectangle or the window), 131 (the destination is no card or group) or 262
   // (the file is no image the engine reads).

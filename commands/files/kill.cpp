@@ -58,60 +58,60 @@ bool signal_number(QBExecPoint& ep, int& signal, uint16_t line, uint16_t column)
 
 }  // namespace
 
-int QBKill::parse(QBScriptPoint& sp) {
+QBParseResult QBKill::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (skip_process_word(sp)) {
     if (sp.parseExpression(false, false, name_) == 0) {
       QBparseerrors.addParse(QB_PE_KILL_NAME, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
-    return 1;
+    return QBParseResult::kOk;
   }
   std::unique_ptr<QBExpression> first;
   if (sp.parseExpression(false, false, first) == 0) {
     QBparseerrors.addParse(QB_PE_KILL_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   QBTokenClass cls;
   const int ahead = sp.next(cls);
   if (ahead == QB_SCAN_EOL || ahead == QB_SCAN_EOF) {
     name_ = std::move(first);
-    return 1;
+    return QBParseResult::kOk;
   }
   sp.backup();
   if (!skip_process_word(sp)) {
     QBparseerrors.addParse(QB_PE_KILL_NO_PROCESS, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   signal_ = std::move(first);
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(QB_PE_KILL_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBKill::exec(QBExecPoint& ep) {
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_KILL_NO_FILES, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   int signal = kTerminate;
   if (signal_ != nullptr) {
-    if (signal_->eval(ep) == 0) {
+    if (signal_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_KILL_SIGNAL, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    if (!signal_number(ep, signal, line_, column_)) return QB_EXEC_ERROR;
+    if (!signal_number(ep, signal, line_, column_)) return QBExecStatus::kError;
   }
-  if (name_->eval(ep) == 0) {
+  if (name_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_KILL_NO_FILES, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   char* name = name_copy(ep);
   if (name == nullptr) {
     QBexecerrors.addExec(QB_EE_KILL_NO_FILES, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   set_io_result(nullptr);
   uint16_t index = 0;
@@ -124,7 +124,7 @@ QBExecStatus QBKill::exec(QBExecPoint& ep) {
       os_kill_process(pid, 0, signal);
     }
     engine_delete(name);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   const bool ending = signal == kTerminate || signal == 0;
   if (ending) io_close_process(index);
@@ -132,18 +132,18 @@ QBExecStatus QBKill::exec(QBExecPoint& ep) {
   os_kill_process(QBprocesses[index].processid, QBprocesses[index].process, signal == 0 ? kTerminate : signal);
   if (!ending) {
     engine_delete(name);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   for (int wait = 0; wait < kWaits; ++wait) {
     io_check_processes();
     if (!io_find_in_table(QBprocesses, QBnprocesses, name, index)) {
       engine_delete(name);
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     }
     if (QBpending.wait(kWaitStep, false, false) || script_interrupted()) {
       engine_delete(name);
       QBexecerrors.addExec(QB_EE_WAIT_INTERRUPTED, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   set_io_result("process didn't die");
@@ -159,5 +159,5 @@ QBExecStatus QBKill::exec(QBExecPoint& ep) {
   }
   io_check_processes();
   engine_delete(name);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -14,9 +14,9 @@ class QBKill : public QBStatement {
  public:
   QBKill() = default;
   // 1, or 0 after parse error 209 (the name) or 210 (no "process" after the signal).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL (the result "process didn't die" when the child outlived the
-  // wait), or QB_EXEC_ERROR after execution error 277 (file and process access is
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal (the result "process didn't die" when the child outlived the
+  // wait), or QBExecStatus::kError after execution error 277 (file and process access is
   // disabled, or the name), 278 (the signal) or 537 (the wait was interrupted).
   QBExecStatus exec(QBExecPoint& ep) override;
 

@@ -24,7 +24,7 @@ using OwnedText = std::unique_ptr<char, void (*)(void*)>;
 // null after execution error 279.
 OwnedText eval_name(QBExpression& expression, QBExecPoint& ep, uint16_t line, uint16_t column) {
   OwnedText none(nullptr, engine_delete);
-  bool ok = expression.eval(ep) != 0 && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
+  bool ok = expression.eval(ep) != QBEvalStatus::kError && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
   if (ok && (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED)) ep.clear();
   if (ok) {
     const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
@@ -50,39 +50,39 @@ void set_result(const QBString& text) {
 
 }  // namespace
 
-int QBLaunch::parse(QBScriptPoint& sp) {
+QBParseResult QBLaunch::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, program_) == 0) {
     QBparseerrors.addParse(QB_PE_LAUNCH_PROGRAM, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return 1;
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return QBParseResult::kOk;
   document_ = std::move(program_);
   if (sp.parseExpression(false, true, program_) == 0) {
     QBparseerrors.addParse(QB_PE_LAUNCH_PROGRAM, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBLaunch::exec(QBExecPoint& ep) {
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_OPEN_NO_FILES, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   OwnedText program = eval_name(*program_, ep, line_, column_);
-  if (program == nullptr) return QB_EXEC_ERROR;
+  if (program == nullptr) return QBExecStatus::kError;
   uint16_t index;
   if (io_find_process(program.get(), index)) {
     set_result("process is already open"_qb);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   OwnedText document(nullptr, engine_delete);
   if (document_ != nullptr) {
     document = eval_name(*document_, ep, line_, column_);
-    if (document == nullptr) return QB_EXEC_ERROR;
+    if (document == nullptr) return QBExecStatus::kError;
   }
   const bool started = io_open_process(program.get(), QB_OPEN_NEITHER, false, document.get());
   set_result(started ? QBString() : "can't open process"_qb);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

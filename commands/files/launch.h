@@ -14,9 +14,9 @@ class QBLaunch : public QBStatement {
  public:
   // "launch" PROGRAM, or "launch" DOCUMENT "with" PROGRAM. 1, or 0 after parse error
   // 211.
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL (the result "process is already open" when a process of that name
-  // runs, "can't open process" when it cannot start), or QB_EXEC_ERROR after
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal (the result "process is already open" when a process of that name
+  // runs, "can't open process" when it cannot start), or QBExecStatus::kError after
   // execution error 368 (file and process access are disabled) or 279.
   QBExecStatus exec(QBExecPoint& ep) override;
 

@@ -25,56 +25,56 @@ const char kNotOpened[] = "not opened";
 
 }  // namespace
 
-int QBOpen::parse(QBScriptPoint& sp) {
+QBParseResult QBOpen::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_OPEN_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   // "datagram" asks for a datagram socket.
   const bool datagram = token_is(sp, "datagram");
   if (datagram && sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_OPEN_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK) {
     // Any other target is a place to go to.
     sp.backup();
     go_.reset(new QBGo);
-    if (go_ == nullptr || go_->parse(sp) == 0) {
+    if (go_ == nullptr || go_->parse(sp) == QBParseResult::kFailed) {
       go_.reset();
       QBparseerrors.addParse(QB_PE_OPEN_TARGET, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
-    return 1;
+    return QBParseResult::kOk;
   }
   kind_ = row->code;
   if (kind_ == QB_KIND_SOCKET) {
     socket_.reset(new QBOpenSocket(datagram, *this));
-    return socket_ != nullptr ? socket_->parse(sp) : 0;
+    return socket_ != nullptr ? socket_->parse(sp) : QBParseResult::kFailed;
   }
   // Printing belongs to a layer of its own that is not there.
   if (kind_ == QB_KIND_PRINTING) {
     QBparseerrors.addParse(QB_PE_OPEN_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER && kind_ != QB_KIND_PROCESS) return 1;
+  if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER && kind_ != QB_KIND_PROCESS) return QBParseResult::kOk;
   sp.skip(QB_TABLE_MAIN, QB_KT_TO, kTo);
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(QB_PE_OPEN_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, 2) == QB_SCAN_OK) {  // "for"
     for (;;) {
       if (sp.next(cls) != QB_SCAN_OK) {
         QBparseerrors.addParse(QB_PE_OPEN_NO_MODE, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
       if (sp.lookup(QB_TABLE_OPEN_MODE, row) != QB_SCAN_OK) {
         QBparseerrors.addParse(QB_PE_OPEN_NOT_A_MODE, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
       if (row->code != kModeText && row->code != kModeBinary) break;
       text_ = row->code == kModeText;
@@ -85,9 +85,9 @@ int QBOpen::parse(QBScriptPoint& sp) {
   std::unique_ptr<QBExpression> message;
   if (parse_message_clause(sp, message) == 0) {
     QBparseerrors.addParse(QB_PE_OPEN_MESSAGE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBOpen::exec(QBExecPoint& ep) {
@@ -96,17 +96,17 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
   set_io_result(nullptr);
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_OPEN_NO_FILES, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  if (name_ == nullptr) return QB_EXEC_NORMAL;
-  if (name_->eval(ep) == 0) {
+  if (name_ == nullptr) return QBExecStatus::kNormal;
+  if (name_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_FILE_NAME, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   char* name = name_copy(ep);
   if (name == nullptr) {
     QBexecerrors.addExec(QB_EE_FILE_NAME, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (kind_ == QB_KIND_PROCESS) {
     uint16_t index = 0;
@@ -116,7 +116,7 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
       set_io_result(kNotOpened);
     }
     engine_delete(name);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   // A second open of a name closes the first.
   io_close_open_file(name);
@@ -144,7 +144,7 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
   if (record.read == nullptr && record.write == nullptr) {
     engine_delete(name);
     set_io_result(QBopenfailure != nullptr ? QBopenfailure : kCantOpen);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   record.name = name;
   if (!io_add_open_file(record)) {
@@ -154,5 +154,5 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
     engine_delete(name);
     set_io_result(kCantOpen);
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -16,8 +16,8 @@ class QBOpen : public QBStatement {
   QBOpen() = default;
   // 1, or 0 after parse error 263 (nothing after open), 260 (the name), 262 or 259
   // (no mode word, or not one after "for") or 261 (a go target that does not parse).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 368 (file access is
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 368 (file access is
   // disabled) or 367 (the name). Files and processes that cannot be opened set the
   // result ("can't open that file", "process is already open", "not opened").
   QBExecStatus exec(QBExecPoint& ep) override;

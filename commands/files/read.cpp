@@ -465,52 +465,52 @@ bool format_values(QBExecPoint& ep, const ReadBuffer& buffer, uint32_t unit) {
 
 }  // namespace
 
-int QBRead::parse(QBScriptPoint& sp) {
+QBParseResult QBRead::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_READ_NO_FROM, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_READ_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK ||
       (row->code != QB_KIND_FILE && row->code != QB_KIND_DRIVER && row->code != QB_KIND_STDIN &&
        row->code != QB_KIND_SOCKET && row->code != QB_KIND_PROCESS)) {
     QBparseerrors.addParse(QB_PE_READ_NOT_A_KIND, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   kind_ = row->code;
   if (kind_ == QB_KIND_SOCKET) {
     socket_.reset(new QBReadSocket(*this));
-    return socket_ != nullptr ? socket_->parse(sp) : 0;
+    return socket_ != nullptr ? socket_->parse(sp) : QBParseResult::kFailed;
   }
   if (kind_ != QB_KIND_STDIN && sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(QB_PE_READ_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK &&
       sp.parseExpression(false, false, position_) == 0) {
     QBparseerrors.addParse(QB_PE_READ_POSITION, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_READ_NO_FORM, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.lookup(QB_TABLE_REPEAT, row) != QB_SCAN_OK || (row->code != kFor && row->code != kUntil)) {
     QBparseerrors.addParse(QB_PE_READ_NOT_A_FORM, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   form_ = row->code;
-  if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == 0) return 0;
+  if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == 0) return QBParseResult::kFailed;
   itVariable(sp, it_);
   if (it_ == nullptr) {
     QBparseerrors.addParse(QB_PE_READ_COUNT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (kind_ == QB_KIND_FILE && name_->constantText(fileName_)) {
     // The name ends at a zero byte, as a name found at run time does.
@@ -520,18 +520,18 @@ int QBRead::parse(QBScriptPoint& sp) {
     nameWritten_ = true;
   }
   countWritten_ = form_ == kFor && amount_ != nullptr && amount_->writtenNumber(writtenCount_);
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBRead::exec(QBExecPoint& ep) {
   if (socket_ != nullptr) return socket_->exec(ep);
   double timeout = kNoTimeOut;
   if (time_ != nullptr) {
-    if (time_->eval(ep) == 0) {
+    if (time_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_READ_TIME, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    if (!ep.getReal(timeout, line_, column_, QB_EE_READ_TIME_NOT_A_NUMBER)) return QB_EXEC_ERROR;
+    if (!ep.getReal(timeout, line_, column_, QB_EE_READ_TIME_NOT_A_NUMBER)) return QBExecStatus::kError;
     if (timeUnit_ == QB_UNIT_MILLISECONDS) timeout *= 0.001;
     if (timeUnit_ == QB_UNIT_TICKS) timeout *= 1.0 / 60.0;
   }
@@ -544,8 +544,8 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
     if (!QBnoui && os_stdin_is_terminal()) {
       set_io_result(kEof);
       ep.clear();
-      if (it_->store(ep, false) == 0) return QB_EXEC_ERROR;
-      return QB_EXEC_NORMAL;
+      if (it_->store(ep, false) == 0) return QBExecStatus::kError;
+      return QBExecStatus::kNormal;
     }
     source.stream = QBstdin;
   } else {
@@ -559,24 +559,24 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
       }
       if (!found_ || QBopenfiles[index].read == nullptr) {
         set_io_result(kNotOpenForRead);
-        return QB_EXEC_NORMAL;
+        return QBExecStatus::kNormal;
       }
       source.stream = QBopenfiles[index].read;
       source.text = QBopenfiles[index].textmode;
-    } else if (name_->eval(ep) == 0) {
+    } else if (name_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_FILE_NAME, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     } else if (kind_ == QB_KIND_PROCESS) {
       char* name = name_copy(ep);
       if (name == nullptr) {
         QBexecerrors.addExec(QB_EE_FILE_NAME, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       uint16_t index = 0;
       if (!io_find_process(name, index) || QBprocesses[index].read == nullptr) {
         engine_delete(name);
         set_io_result(kProcessNotOpenForRead);
-        return QB_EXEC_NORMAL;
+        return QBExecStatus::kNormal;
       }
       processName.reset(name);
       source.stream = QBprocesses[index].read;
@@ -586,20 +586,20 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
       QBString name;
       if (!name_text(ep, name)) {
         QBexecerrors.addExec(QB_EE_FILE_NAME, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       uint16_t index = 0;
       if (!io_find_open_file(name.sptr, name.length, index) || QBopenfiles[index].read == nullptr) {
         set_io_result(kNotOpenForRead);
-        return QB_EXEC_NORMAL;
+        return QBExecStatus::kNormal;
       }
       source.stream = QBopenfiles[index].read;
       source.text = QBopenfiles[index].textmode;
     }
     if (position_ != nullptr && kind_ != QB_KIND_PROCESS) {
-      if (position_->eval(ep) == 0) {
+      if (position_->eval(ep) == QBEvalStatus::kError) {
         QBexecerrors.addExec(QB_EE_READ_POSITION, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       int status;
       int64_t at = 0;
@@ -607,14 +607,14 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
         status = os_seek_end(source.stream, 0);
       } else if (!position_number(ep, at)) {
         QBexecerrors.add(QB_EE_READ_POSITION, line_, column_, ep.kind == QB_VALUE_ARRAY ? QBString() : ep.getString());
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       } else {
         // Read positions count from 1; a negative one counts back from the end.
         status = at >= 0 ? os_seek_set(source.stream, at - 1) : os_seek_end(source.stream, at);
       }
       if (status != QB_IO_NORMAL) {
         set_io_result(kSeekError);
-        return QB_EXEC_NORMAL;
+        return QBExecStatus::kNormal;
       }
     } else if (source.stream->flags & QB_STREAM_WRITTEN) {
       source.stream->flags &= static_cast<uint16_t>(~QB_STREAM_WRITTEN);
@@ -630,11 +630,11 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
     if (amount_ != nullptr) {
       double number = writtenCount_;
       if (!countWritten_) {
-        if (amount_->eval(ep) == 0) {
+        if (amount_->eval(ep) == QBEvalStatus::kError) {
           QBexecerrors.addExec(QB_EE_READ_COUNT, line_, column_);
-          return QB_EXEC_ERROR;
+          return QBExecStatus::kError;
         }
-        if (!ep.getReal(number, line_, column_, QB_EE_READ_COUNT)) return QB_EXEC_ERROR;
+        if (!ep.getReal(number, line_, column_, QB_EE_READ_COUNT)) return QBExecStatus::kError;
       }
       // Rounded; nothing is read for less than one, and a count past any file is
       // refused below.
@@ -658,7 +658,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
           // Counted in 64 bits: more bytes than a value can hold are refused.
           if (static_cast<uint64_t>(count) > kMaxRead / size) {
             QBexecerrors.addExec(QB_EE_READ_COUNT, line_, column_);
-            return QB_EXEC_ERROR;
+            return QBExecStatus::kError;
           }
           binary = unit_is_number(unit_);
           outcome = byte_read(source, buffer, static_cast<uint64_t>(count) * size, timeout, line_, column_);
@@ -669,10 +669,10 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
   } else {
     QBString delimiter;
     if (amount_ != nullptr) {
-      if (amount_->eval(ep) == 0 || ep.kind == QB_VALUE_ARRAY ||
+      if (amount_->eval(ep) == QBEvalStatus::kError || ep.kind == QB_VALUE_ARRAY ||
           (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
         QBexecerrors.addExec(QB_EE_READ_DELIMITER, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       delimiter = ep.getString();
     }
@@ -681,10 +681,10 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
   }
   switch (outcome) {
     case Outcome::kInterrupted:
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     case Outcome::kNoMemory:
       QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     case Outcome::kEof:
       set_io_result(kEof);
       break;
@@ -700,15 +700,15 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
   if (binary) {
     if (!format_values(ep, buffer, unit_)) {
       QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   } else {
     if (!buffer.giveTo(ep) ||
         (source.text && !ep.normalizeNewlines())) {
       QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
-  if (it_->storeTaking(ep) == 0) return QB_EXEC_ERROR;
-  return QB_EXEC_NORMAL;
+  if (it_->storeTaking(ep) == 0) return QBExecStatus::kError;
+  return QBExecStatus::kNormal;
 }

@@ -22,9 +22,9 @@ class QBRead : public QBStatement {
   // it), 308 (no stream word that can be read), 307 (the name), 304 (the position),
   // 309 (no "for" or "until"), 311 (another word there), 305 (the count or
   // delimiter) or 448 (the time).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL with the result "eof", "timed out", "error reading file", a
-  // stream that is not open, or empty; QB_EXEC_ERROR after execution error 367 (the
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal with the result "eof", "timed out", "error reading file", a
+  // stream that is not open, or empty; QBExecStatus::kError after execution error 367 (the
   // name), 470 (the position), 472 or 474 (the time), 475 (the delimiter), 477 (the
   // count) or 469 (the wait was interrupted).
   QBExecStatus exec(QBExecPoint& ep) override;

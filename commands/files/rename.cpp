@@ -24,7 +24,7 @@ using OwnedText = std::unique_ptr<char, void (*)(void*)>;
 
 OwnedText eval_path(QBExpression& expression, QBExecPoint& ep, QBExecError code, uint16_t line, uint16_t column) {
   OwnedText none(nullptr, engine_delete);
-  bool ok = expression.eval(ep) != 0 && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
+  bool ok = expression.eval(ep) != QBEvalStatus::kError && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
   if (ok && (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED)) ep.clear();
   if (ok) {
     const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
@@ -41,31 +41,31 @@ OwnedText eval_path(QBExpression& expression, QBExecPoint& ep, QBExecError code,
 
 }  // namespace
 
-int QBRename::parse(QBScriptPoint& sp) {
+QBParseResult QBRename::parse(QBScriptPoint& sp) {
   initPoint(sp);
   sp.skip(QB_TABLE_THERE, QB_KT_PLAIN, kFileWord);
   sp.skip(QB_TABLE_THERE, QB_KT_PLAIN, kFolderWord);
   if (sp.parseExpression(false, true, from_) == 0) {
     QBparseerrors.addParse(QB_PE_RENAME_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   sp.skip(QB_TABLE_EXIT, QB_KT_PLAIN, kTo);
   if (sp.parseExpression(false, true, to_) == 0) {
     QBparseerrors.addParse(QB_PE_RENAME_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBRename::exec(QBExecPoint& ep) {
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_NO_FILE_ACCESS, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   OwnedText from = eval_path(*from_, ep, QB_EE_RENAME_OLD_NAME, line_, column_);
-  if (from == nullptr) return QB_EXEC_ERROR;
+  if (from == nullptr) return QBExecStatus::kError;
   OwnedText to = eval_path(*to_, ep, QB_EE_RENAME_NEW_NAME, line_, column_);
-  if (to == nullptr) return QB_EXEC_ERROR;
+  if (to == nullptr) return QBExecStatus::kError;
   const bool renamed = os_rename(from.get(), to.get());
   if (QBresult != nullptr) {
     if (renamed) {
@@ -74,5 +74,5 @@ QBExecStatus QBRename::exec(QBExecPoint& ep) {
       QBresult->setString("can't rename file"_qb);
     }
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

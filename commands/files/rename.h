@@ -11,8 +11,8 @@ class QBScriptPoint;
 class QBRename : public QBStatement {
  public:
   // "rename" ["file"] ["folder"] OLD ["to"] NEW. 1, or 0 after parse error 317.
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL with the result empty, or "can't rename file"; QB_EXEC_ERROR after
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal with the result empty, or "can't rename file"; QBExecStatus::kError after
   // execution error 205 (file access is disabled), 485 (the old name) or 486.
   QBExecStatus exec(QBExecPoint& ep) override;
 

@@ -16,68 +16,68 @@ constexpr uint16_t kTo = 11;  // "to" of the main table; "rel" and "relative" ar
 
 }  // namespace
 
-int QBSeek::parse(QBScriptPoint& sp) {
+QBParseResult QBSeek::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_SEEK_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || (row->type != QB_KT_TO && row->type != QB_KT_FROM)) {
     QBparseerrors.addParse(QB_PE_SEEK_BAD_WORD, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   absolute_ = row->type == QB_KT_TO && row->code == kTo;
   if (sp.parseExpression(false, false, position_) == 0) {
     QBparseerrors.addParse(QB_PE_SEEK_POSITION, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_SEEK_NO_IN, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_SEEK_NO_FILE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK || row->code != QB_KIND_FILE) {
     QBparseerrors.addParse(QB_PE_SEEK_NOT_FILE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(QB_PE_SEEK_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBSeek::exec(QBExecPoint& ep) {
-  if (name_->eval(ep) == 0) {
+  if (name_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_SEEK_NAME, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   char* name = name_copy(ep);
   if (name == nullptr) {
     QBexecerrors.addExec(QB_EE_SEEK_NAME, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   uint16_t index = 0;
   const bool found = io_find_open_file(name, index);
   if (!found || (QBopenfiles[index].read == nullptr && QBopenfiles[index].write == nullptr)) {
     QBexecerrors.add(QB_EE_SEEK_NOT_OPEN, line_, column_, QBString::fromCString(name));
     engine_delete(name);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   engine_delete(name);
   QBStream* stream = QBopenfiles[index].read != nullptr ? QBopenfiles[index].read : QBopenfiles[index].write;
-  if (position_->eval(ep) == 0) {
+  if (position_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_SEEK_POSITION, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) {
     QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   const QBString text = ep.kind == QB_VALUE_ARRAY ? QBString() : ep.getString();
   int status = QB_IO_ERROR;
@@ -93,8 +93,8 @@ QBExecStatus QBSeek::exec(QBExecPoint& ep) {
   }
   if (status != QB_IO_NORMAL) {
     QBexecerrors.add(QB_EE_SEEK_POSITION, line_, column_, text);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   stream->flags |= QB_STREAM_REPOSITIONED;
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -16,8 +16,8 @@ class QBSeek : public QBStatement {
   // 1, or 0 after parse error 361 (nothing after seek), 356 (not "to", "relative",
   // "rel" or "from"), 359 (the position), 360 (no "in"), 362 (nothing after it), 358
   // (not "file") or 357 (the name).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 520 (the name), 522 (no
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 520 (the name), 522 (no
   // such open file) or 521 (a position that is no whole number, or a failed seek).
   QBExecStatus exec(QBExecPoint& ep) override;
 

@@ -37,7 +37,7 @@ QBPendingTarget* script_object(const QBExecPoint& ep) { return dynamic_cast<QBOb
 bool eval_text(QBExpression* expression, QBExecPoint& ep, QBExecError code, uint16_t line, uint16_t column,
                OwnedText& text) {
   if (expression == nullptr) return true;
-  if (expression->eval(ep) == 0) {
+  if (expression->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(code, line, column);
     return false;
   }
@@ -61,118 +61,118 @@ bool named_socket(QBExpression* expression, QBExecPoint& ep, QBExecError code, u
 
 }  // namespace
 
-int QBOpenSocket::parse(QBScriptPoint& sp) {
+QBParseResult QBOpenSocket::parse(QBScriptPoint& sp) {
   sp.skip(QB_TABLE_MAIN, QB_KT_TO, kTo);
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(QB_PE_OPEN_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (parse_message_clause(sp, message_) == 0) {
     QBparseerrors.addParse(QB_PE_OPEN_MESSAGE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBOpenSocket::exec(QBExecPoint& ep) {
   set_io_result(nullptr);
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_OPEN_NO_FILES, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   OwnedText name = no_text();
-  if (!eval_text(name_.get(), ep, QB_EE_FILE_NAME, line_, column_, name)) return QB_EXEC_ERROR;
+  if (!eval_text(name_.get(), ep, QB_EE_FILE_NAME, line_, column_, name)) return QBExecStatus::kError;
   if (io_find_socket(name.get()) != nullptr) {
     set_io_result(kSocketAlreadyOpen);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   OwnedText message = no_text();
-  if (!eval_text(message_.get(), ep, QB_EE_OPEN_MESSAGE, line_, column_, message)) return QB_EXEC_ERROR;
+  if (!eval_text(message_.get(), ep, QB_EE_OPEN_MESSAGE, line_, column_, message)) return QBExecStatus::kError;
   QBSocket* socket = socket_open(name.get(), datagram_, script_object(ep), message.get());
   if (socket != nullptr && !io_add_socket(socket)) delete socket;
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
-int QBCloseSocket::parse(QBScriptPoint& sp) {
+QBParseResult QBCloseSocket::parse(QBScriptPoint& sp) {
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(QB_PE_CLOSE_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBCloseSocket::exec(QBExecPoint& ep) {
   OwnedText name = no_text();
   QBSocket* socket = nullptr;
-  if (!named_socket(name_.get(), ep, QB_EE_CLOSE_NAME, line_, column_, name, socket)) return QB_EXEC_ERROR;
-  if (socket == nullptr) return QB_EXEC_NORMAL;
+  if (!named_socket(name_.get(), ep, QB_EE_CLOSE_NAME, line_, column_, name, socket)) return QBExecStatus::kError;
+  if (socket == nullptr) return QBExecStatus::kNormal;
   socket_close(socket);
   set_io_result(nullptr);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
-int QBReadSocket::parse(QBScriptPoint& sp) {
+QBParseResult QBReadSocket::parse(QBScriptPoint& sp) {
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(QB_PE_READ_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_READ_NO_FORM, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_REPEAT, row) != QB_SCAN_OK || (row->code != kFor && row->code != kUntil && row->code != kWith)) {
     QBparseerrors.addParse(QB_PE_READ_NOT_A_FORM, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   form_ = row->code;
   if (form_ == kWith) {
     // "with" "message" MESSAGE: a read of whatever comes.
     sp.backup();
   } else if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == 0) {
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (parse_message_clause(sp, message_) == 0) {
     QBparseerrors.addParse(QB_PE_READ_MESSAGE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   itVariable(sp, it_);
   if (it_ == nullptr) {
     QBparseerrors.addParse(QB_PE_READ_COUNT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBReadSocket::exec(QBExecPoint& ep) {
   // A socket read ends by the socket's own time-out; the time is still checked.
   if (time_ != nullptr) {
-    if (time_->eval(ep) == 0) {
+    if (time_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_READ_TIME, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     double seconds = 0;
-    if (!ep.getReal(seconds, line_, column_, QB_EE_READ_TIME_NOT_A_NUMBER)) return QB_EXEC_ERROR;
+    if (!ep.getReal(seconds, line_, column_, QB_EE_READ_TIME_NOT_A_NUMBER)) return QBExecStatus::kError;
   }
   set_io_result(nullptr);
   OwnedText name = no_text();
   QBSocket* socket = nullptr;
-  if (!named_socket(name_.get(), ep, QB_EE_FILE_NAME, line_, column_, name, socket)) return QB_EXEC_ERROR;
-  if (socket == nullptr) return QB_EXEC_NORMAL;
+  if (!named_socket(name_.get(), ep, QB_EE_FILE_NAME, line_, column_, name, socket)) return QBExecStatus::kError;
+  if (socket == nullptr) return QBExecStatus::kNormal;
   OwnedText message = no_text();
-  if (!eval_text(message_.get(), ep, QB_EE_WRITE_VALUE, line_, column_, message)) return QB_EXEC_ERROR;
+  if (!eval_text(message_.get(), ep, QB_EE_WRITE_VALUE, line_, column_, message)) return QBExecStatus::kError;
   uint32_t count = 0;
   QBString delimiter;
   bool delimited = false;
   OwnedText until = no_text();
   if (form_ == kFor && amount_ != nullptr) {
-    if (amount_->eval(ep) == 0) {
+    if (amount_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_READ_COUNT, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     double number = 0;
-    if (!ep.getReal(number, line_, column_, QB_EE_READ_COUNT)) return QB_EXEC_ERROR;
+    if (!ep.getReal(number, line_, column_, QB_EE_READ_COUNT)) return QBExecStatus::kError;
     const double rounded = std::floor(number + 0.5);
     count = rounded <= 0 ? 0 : rounded >= UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(rounded);
     const char* unit_delimiter = unit_ == QB_UNIT_ITEM ? "," : unit_ == QB_UNIT_LINE ? "\n" : unit_ == QB_UNIT_WORD ? " " : nullptr;
@@ -181,59 +181,59 @@ QBExecStatus QBReadSocket::exec(QBExecPoint& ep) {
       delimited = true;
     }
   } else if (form_ == kUntil && amount_ != nullptr) {
-    if (amount_->eval(ep) == 0) {
+    if (amount_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_READ_DELIMITER, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     // The delimiter is bytes: a zero byte in it is matched too.
     if (!ep.grabString()) {
       QBexecerrors.addExec(QB_EE_READ_DELIMITER, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     const QBString text = ep.getString();
     until.reset(static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1)));
     if (until == nullptr) {
       QBexecerrors.addExec(QB_EE_READ_DELIMITER, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     if (text.length != 0) memcpy(until.get(), text.sptr, text.length);
     delimiter = QBString(until.get(), text.length);
     delimited = true;
   }
   socket_read(socket, ep, script_object(ep), count, delimited ? &delimiter : nullptr, message.get());
-  if (message == nullptr && it_->store(ep, false) == 0) return QB_EXEC_ERROR;
-  return QB_EXEC_NORMAL;
+  if (message == nullptr && it_->store(ep, false) == 0) return QBExecStatus::kError;
+  return QBExecStatus::kNormal;
 }
 
-int QBWriteSocket::parse(QBScriptPoint& sp) {
+QBParseResult QBWriteSocket::parse(QBScriptPoint& sp) {
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(QB_PE_WRITE_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (parse_message_clause(sp, message_) == 0) {
     QBparseerrors.addParse(QB_PE_WRITE_POSITION, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBWriteSocket::exec(QBExecPoint& ep) {
   OwnedText name = no_text();
   QBSocket* socket = nullptr;
-  if (!named_socket(name_.get(), ep, QB_EE_WRITE_VALUE, line_, column_, name, socket)) return QB_EXEC_ERROR;
-  if (socket == nullptr) return QB_EXEC_NORMAL;
+  if (!named_socket(name_.get(), ep, QB_EE_WRITE_VALUE, line_, column_, name, socket)) return QBExecStatus::kError;
+  if (socket == nullptr) return QBExecStatus::kNormal;
   OwnedText message = no_text();
-  if (!eval_text(message_.get(), ep, QB_EE_WRITE_VALUE, line_, column_, message)) return QB_EXEC_ERROR;
-  if (data_->eval(ep) == 0 || !ep.grabString()) {
+  if (!eval_text(message_.get(), ep, QB_EE_WRITE_VALUE, line_, column_, message)) return QBExecStatus::kError;
+  if (data_->eval(ep) == QBEvalStatus::kError || !ep.grabString()) {
     QBexecerrors.addExec(QB_EE_WRITE_VALUE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   set_io_result(nullptr);
   socket_write(ep.getString(), socket, script_object(ep), message.get(), name.get());
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
-int QBAccept::parse(QBScriptPoint& sp) {
+QBParseResult QBAccept::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
@@ -253,38 +253,38 @@ int QBAccept::parse(QBScriptPoint& sp) {
   }
   if (sp.parseExpression(false, false, port_) == 0) {
     QBparseerrors.addParse(QB_PE_ACCEPT_PORT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) sp.skip(QB_TABLE_CLAUSE, QB_KT_CHUNK);
   if (sp.parseExpression(false, false, message_) == 0) {
     QBparseerrors.addParse(QB_PE_ACCEPT_PORT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBAccept::exec(QBExecPoint& ep) {
   // Listening is refused as opening a socket is while access is disabled.
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_OPEN_NO_FILES, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  if (port_->eval(ep) == 0) {
+  if (port_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_ACCEPT_PORT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   double number = 0;
-  if (!ep.getReal(number, line_, column_, QB_EE_ACCEPT_PORT)) return QB_EXEC_ERROR;
+  if (!ep.getReal(number, line_, column_, QB_EE_ACCEPT_PORT)) return QBExecStatus::kError;
   const double rounded = std::floor(number + 0.5);
   if (rounded < 0 || rounded > UINT16_MAX) {
     // A port outside 0-65535 names none: the socket layer's result for it.
     set_io_result("not a valid port");
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   OwnedText message = no_text();
-  if (!eval_text(message_.get(), ep, QB_EE_ACCEPT_PORT, line_, column_, message)) return QB_EXEC_ERROR;
+  if (!eval_text(message_.get(), ep, QB_EE_ACCEPT_PORT, line_, column_, message)) return QBExecStatus::kError;
   set_io_result(nullptr);
   QBSocket* socket = socket_accept(static_cast<uint16_t>(rounded), script_object(ep), message.get(), datagram_);
   if (socket != nullptr && !io_add_socket(socket)) delete socket;
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -29,9 +29,9 @@ class QBOpenSocket : public QBSocketForm {
   // Errors carry the position of `command`, the open command that holds this form.
   QBOpenSocket(bool datagram, const QBStatement& command) : datagram_(datagram) { takePosition(command); }
   // 1, or 0 after parse error 260 (the name) or 258 (the message).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL (the result "socket is already open" or the socket layer's reason
-  // when it cannot open), or QB_EXEC_ERROR after execution error 368 (file access is
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal (the result "socket is already open" or the socket layer's reason
+  // when it cannot open), or QBExecStatus::kError after execution error 368 (file access is
   // disabled), 367 (the name) or 366 (the message).
   QBExecStatus exec(QBExecPoint& ep) override;
 
@@ -46,9 +46,9 @@ class QBCloseSocket : public QBSocketForm {
  public:
   explicit QBCloseSocket(const QBStatement& command) { takePosition(command); }
   // 1, or 0 after parse error 51 (the name).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL (the result "socket is not open" when no socket has the name), or
-  // QB_EXEC_ERROR after execution error 107 (the name).
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal (the result "socket is not open" when no socket has the name), or
+  // QBExecStatus::kError after execution error 107 (the name).
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
@@ -66,10 +66,10 @@ class QBReadSocket : public QBSocketForm {
   // Declares "it". 1, or 0 after parse error 307 (the name), 309 (nothing after
   // it), 311 (not for, until or with), 305 (the count or delimiter), 448 (the time)
   // or 306 (the message).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL: a read without a message puts what it read into "it", the result
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal: a read without a message puts what it read into "it", the result
   // telling why it ended early ("eof", "timeout", ...); with a message the read is
-  // queued. QB_EXEC_ERROR after execution error 367 (the name), 625 (the message),
+  // queued. QBExecStatus::kError after execution error 367 (the name), 625 (the message),
   // 477 (the count), 475 (the delimiter), 472 or 474 (the time).
   QBExecStatus exec(QBExecPoint& ep) override;
 
@@ -92,9 +92,9 @@ class QBWriteSocket : public QBSocketForm {
     takePosition(command);
   }
   // 1, or 0 after parse error 454 (the name) or 452 (the message).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL (the result "socket is not open", or why a waiting write ended
-  // early), or QB_EXEC_ERROR after execution error 625 (the name, message or data).
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal (the result "socket is not open", or why a waiting write ended
+  // early), or QBExecStatus::kError after execution error 625 (the name, message or data).
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
@@ -109,9 +109,9 @@ class QBWriteSocket : public QBSocketForm {
 class QBAccept : public QBStatement {
  public:
   // 1, or 0 after parse error 4 (the port or the message).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL (the result "Error %d on socket" when the port cannot be listened
-  // at), or QB_EXEC_ERROR after execution error 4 (the port or the message).
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal (the result "Error %d on socket" when the port cannot be listened
+  // at), or QBExecStatus::kError after execution error 4 (the port or the message).
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:

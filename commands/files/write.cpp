@@ -101,43 +101,43 @@ int put_bytes(const char* bytes, uint32_t length, QBStream* stream, bool process
 
 }  // namespace
 
-int QBWrite::parse(QBScriptPoint& sp) {
+QBParseResult QBWrite::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, false, data_) == 0) {
     QBparseerrors.addParse(QB_PE_WRITE_DATA, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
   if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_TO) {
     QBparseerrors.addParse(QB_PE_WRITE_NO_TO, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_WRITE_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK ||
       (row->code != QB_KIND_FILE && row->code != QB_KIND_DRIVER && row->code != QB_KIND_STDOUT &&
        row->code != QB_KIND_STDERR && row->code != QB_KIND_SOCKET &&
        row->code != QB_KIND_PROCESS)) {
     QBparseerrors.addParse(QB_PE_WRITE_NOT_A_KIND, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   kind_ = row->code;
   if (kind_ == QB_KIND_SOCKET) {
     socket_.reset(new QBWriteSocket(std::move(data_), *this));
-    return socket_ != nullptr ? socket_->parse(sp) : 0;
+    return socket_ != nullptr ? socket_->parse(sp) : QBParseResult::kFailed;
   }
   if (kind_ == QB_KIND_FILE || kind_ == QB_KIND_DRIVER || kind_ == QB_KIND_PROCESS) {
     if (sp.parseExpression(false, false, name_) == 0) {
       QBparseerrors.addParse(QB_PE_WRITE_NAME, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK &&
         sp.parseExpression(false, false, position_) == 0) {
       QBparseerrors.addParse(QB_PE_WRITE_POSITION, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   // A unit after a preposition ("as int2"); another word is given back.
@@ -150,7 +150,7 @@ int QBWrite::parse(QBScriptPoint& sp) {
       }
     }
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBWrite::exec(QBExecPoint& ep) {
@@ -164,41 +164,41 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
     // What the message box printed through the C library goes first.
     fflush(stdout);
   } else {
-    if (name_->eval(ep) == 0) {
+    if (name_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_WRITE_VALUE, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     uint16_t index = 0;
     if (kind_ == QB_KIND_PROCESS) {
       char* name = name_copy(ep);
       if (name == nullptr) {
         QBexecerrors.addExec(QB_EE_WRITE_VALUE, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       const bool found = io_find_process(name, index);
       engine_delete(name);
       if (!found || QBprocesses[index].write == nullptr) {
         set_io_result(kProcessNotOpenForWrite);
-        return QB_EXEC_NORMAL;
+        return QBExecStatus::kNormal;
       }
       return writeProcess(ep, index);
     }
     QBString name;
     if (!name_text(ep, name)) {
       QBexecerrors.addExec(QB_EE_WRITE_VALUE, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     if (!io_find_open_file(name.sptr, name.length, index) || QBopenfiles[index].write == nullptr) {
       set_io_result(kNotOpenForWrite);
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     }
     stream = QBopenfiles[index].write;
     text = QBopenfiles[index].textmode;
     file = true;
     if (position_ != nullptr) {
-      if (position_->eval(ep) == 0) {
+      if (position_->eval(ep) == QBEvalStatus::kError) {
         QBexecerrors.addExec(QB_EE_WRITE_VALUE, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       int status = QB_IO_ERROR;
       int64_t at = 0;
@@ -210,7 +210,7 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
       }
       if (status != QB_IO_NORMAL) {
         set_io_result(kSeekError);
-        return QB_EXEC_NORMAL;
+        return QBExecStatus::kNormal;
       }
       // A write at a position counts as a seek: closing must not cut off what lies
       // after it.
@@ -218,7 +218,7 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
     }
   }
   const QBExecStatus status = writeData(ep, stream, text, false);
-  if (status == QB_EXEC_NORMAL && file && written_) {
+  if (status == QBExecStatus::kNormal && file && written_) {
     stream->flags |= QB_STREAM_WRITTEN;
   }
   return status;
@@ -236,14 +236,14 @@ QBExecStatus QBWrite::writeProcess(QBExecPoint& ep, uint16_t index) {
 }
 
 QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bool process) {
-  if (data_->eval(ep) == 0 || ep.kind == QB_VALUE_ARRAY || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
+  if (data_->eval(ep) == QBEvalStatus::kError || ep.kind == QB_VALUE_ARRAY || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
     QBexecerrors.addExec(QB_EE_WRITE_VALUE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   set_io_result(nullptr);
   if (text && os_text_crlf() && !ep.lfToCrlf()) {
     QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBString data = ep.getString();
   if (process) {
@@ -261,7 +261,7 @@ QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bo
     char* bytes = engine_alloc_array<char>((static_cast<uint64_t>(data.length) / 2 + 1) * 8);
     if (bytes == nullptr) {
       QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     uint64_t used = 0;
     const char* piece = data.sptr;
@@ -291,8 +291,8 @@ QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bo
     written_ = false;
     if (status == -1) QBexecerrors.addExec(QB_EE_WAIT_INTERRUPTED, line_, column_);
     // A piece that is no number fails the write, not the handler.
-    return status == -1 ? QB_EXEC_ERROR : QB_EXEC_NORMAL;
+    return status == -1 ? QBExecStatus::kError : QBExecStatus::kNormal;
   }
   written_ = true;
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -16,9 +16,9 @@ class QBWrite : public QBStatement {
   QBWrite() = default;
   // 1, or 0 after parse error 453 (the data), 456 (no "to"), 457 (nothing after it),
   // 455 (no stream word that can be written), 454 (the name) or 452 (the position).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL with the result "error writing file", "error seeking in file", a
-  // file that is not open for writing, or empty; QB_EXEC_ERROR after execution error
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal with the result "error writing file", "error seeking in file", a
+  // file that is not open for writing, or empty; QBExecStatus::kError after execution error
   // 625 (an expression) or 221 (a piece of a binary write that is no number; the
   // pieces before it are written and the result is "error writing file") or 537 (a
   // wait for a child to read its input was interrupted).

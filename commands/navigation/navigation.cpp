@@ -204,7 +204,7 @@ int QBGo::placeTerm(QBScriptPoint& sp, std::unique_ptr<QBChunkTerm> term) {
   return 0;
 }
 
-int QBGo::parseIn(QBScriptPoint& sp) {
+QBParseResult QBGo::parseIn(QBScriptPoint& sp) {
   sp.skip(QB_TABLE_MAIN, QB_KT_THE);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_STACK) == QB_SCAN_OK) {
     // "window" and "stack" share the stack's code.
@@ -212,20 +212,20 @@ int QBGo::parseIn(QBScriptPoint& sp) {
     if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_THIS) == QB_SCAN_OK) {
       sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_STACK);
       this_window_ = true;
-      return 1;
+      return QBParseResult::kOk;
     }
     if (sp.parseExpression(false, false, window_) == 0) {
       QBparseerrors.addParse(QB_PE_GO_WINDOW, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
-    return 1;
+    return QBParseResult::kOk;
   }
   // "in a new window without dialog" opens in the stack's own window.
   if (!skip_word(sp, "a")) skip_word(sp, "an");
   skip_word(sp, "new");
   skip_word(sp, "window");
   if (skip_word(sp, "without")) skip_word(sp, "dialog");
-  return 1;
+  return QBParseResult::kOk;
 }
 
 int QBGo::takePending(QBScriptPoint& sp, int32_t& pending) {
@@ -242,7 +242,7 @@ int QBGo::takePending(QBScriptPoint& sp, int32_t& pending) {
   return 1;
 }
 
-int QBGo::parse(QBScriptPoint& sp) {
+QBParseResult QBGo::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kPropertyInvisible) == QB_SCAN_OK) visible_ = false;
   bool expecting = true;
@@ -255,7 +255,7 @@ int QBGo::parse(QBScriptPoint& sp) {
     read = sp.next(cls);
     if (read == QB_SCAN_ERROR) {
       QBparseerrors.addParse(QB_PE_GO_EXPRESSION, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (read != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) break;
     const QBKeyword* row = nullptr;
@@ -269,33 +269,33 @@ int QBGo::parse(QBScriptPoint& sp) {
         if (code == kStart || code == kFinish || code == kBack || code == kForth) {
           if (card_ != nullptr) {
             QBparseerrors.addParse(QB_PE_GO_BAD_PLURAL, sp);
-            return 0;
+            return QBParseResult::kFailed;
           }
           card_.reset(new QBChunkTerm);
-          if (card_ == nullptr) return 0;
+          if (card_ == nullptr) return QBParseResult::kFailed;
           card_->mode = code;
           card_->kind = QB_CHUNK_CARD;
           if (code == kStart || code == kFinish) {
             sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD);
-            return 1;
+            return QBParseResult::kOk;
           }
           // An optional count.
           QBScriptPoint saved(sp);
           {
             QBErrorSuppressor quiet;
-            if (sp.parseExpression(false, false, card_->start) == 1) return 1;
+            if (sp.parseExpression(false, false, card_->start) == 1) return QBParseResult::kOk;
           }
           sp.restore(saved);
-          return 1;
+          return QBParseResult::kOk;
         }
         if (code == kHome || code == kHelp) {
           std::unique_ptr<QBChunkTerm> term(new QBChunkTerm);
-          if (term == nullptr) return 0;
+          if (term == nullptr) return QBParseResult::kFailed;
           term->mode = code;
           term->kind = QB_CHUNK_STACK;
           term->next = std::move(stacks_);
           stacks_ = std::move(term);
-          return 1;
+          return QBParseResult::kOk;
         }
         if (qb_chunk_is_ordinal(code)) {
           pending = code;
@@ -306,11 +306,11 @@ int QBGo::parse(QBScriptPoint& sp) {
         const int32_t kind = whole_text ? QB_CHUNK_CARD : code;
         if (kind > previous) {
           QBparseerrors.addParse(QB_PE_GO_BAD_ORDER, sp);
-          return 0;
+          return QBParseResult::kFailed;
         }
         previous = kind;
         std::unique_ptr<QBChunkTerm> term(new QBChunkTerm);
-        if (term == nullptr) return 0;
+        if (term == nullptr) return QBParseResult::kFailed;
         term->kind = kind;
         if (pending != 0) {
           term->mode = pending;
@@ -319,12 +319,12 @@ int QBGo::parse(QBScriptPoint& sp) {
           // "url X" or "line 2 of field 3": the whole text names the card.
           sp.backup();
           term->mode = QB_CHUNK_BY_EXPRESSION;
-          if (parseTermExpression(sp, *term) == 0) return 0;
+          if (parseTermExpression(sp, *term) == 0) return QBParseResult::kFailed;
         } else {
           term->mode = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY) == QB_SCAN_OK ? QB_CHUNK_BY_ID : QB_CHUNK_BY_EXPRESSION;
-          if (parseTermExpression(sp, *term) == 0) return 0;
+          if (parseTermExpression(sp, *term) == 0) return QBParseResult::kFailed;
         }
-        if (placeTerm(sp, std::move(term)) == 0) return 0;
+        if (placeTerm(sp, std::move(term)) == 0) return QBParseResult::kFailed;
         any_term = true;
         expecting = false;
         continue;
@@ -332,50 +332,50 @@ int QBGo::parse(QBScriptPoint& sp) {
       case QB_KT_PREPOSITION: {
         if (expecting) {
           QBparseerrors.addParse(QB_PE_GO_NO_TARGET, sp);
-          return 0;
+          return QBParseResult::kFailed;
         }
         if (row->code != kPrepositionAs) {
           sp.backup();
-          return 1;
+          return QBParseResult::kOk;
         }
         const QBKeyword* mode = nullptr;
         if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, mode) != QB_SCAN_OK ||
             mode->type != QB_KT_COMMAND || window_mode(mode->code) == 0) {
           QBparseerrors.addParse(QB_PE_GO_BAD_MODE, sp);
-          return 0;
+          return QBParseResult::kFailed;
         }
         mode_ = window_mode(mode->code);
-        return 1;
+        return QBParseResult::kOk;
       }
       case QB_KT_OF:
         expecting = true;
         continue;
       case QB_KT_IN:
-        if (takePending(sp, pending) == 0) return 0;
+        if (takePending(sp, pending) == 0) return QBParseResult::kFailed;
         return parseIn(sp);
       case QB_KT_PLURAL:
         if (row->code != QB_CHUNK_MARKED) {
           QBparseerrors.addParse(QB_PE_GO_BAD_PLURAL, sp);
-          return 0;
+          return QBParseResult::kFailed;
         }
         marked_ = true;
         continue;
       default:
         if (!expecting) {
           sp.backup();
-          return 1;
+          return QBParseResult::kOk;
         }
         if (any_term) {
           QBparseerrors.addParse(QB_PE_GO_BAD_PLURAL, sp);
-          return 0;
+          return QBParseResult::kFailed;
         }
         // Any other expression names a card ("go it").
         sp.backup();
         card_.reset(new QBChunkTerm);
-        if (card_ == nullptr) return 0;
+        if (card_ == nullptr) return QBParseResult::kFailed;
         card_->mode = QB_CHUNK_BY_EXPRESSION;
         card_->kind = QB_CHUNK_CARD;
-        if (parseTermExpression(sp, *card_) == 0) return 0;
+        if (parseTermExpression(sp, *card_) == 0) return QBParseResult::kFailed;
         any_term = true;
         expecting = false;
         continue;
@@ -386,40 +386,40 @@ int QBGo::parse(QBScriptPoint& sp) {
   const bool token = read == QB_SCAN_OK;
   if (!expecting) {
     if (token) sp.backup();
-    return 1;
+    return QBParseResult::kOk;
   }
   if (pending != 0) {
-    if (takePending(sp, pending) == 0) return 0;
+    if (takePending(sp, pending) == 0) return QBParseResult::kFailed;
     if (token) sp.backup();
-    return 1;
+    return QBParseResult::kOk;
   }
   if (!token) {
     QBparseerrors.addParse(QB_PE_GO_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (any_term) {
     QBparseerrors.addParse(QB_PE_GO_BAD_PLURAL, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   // "go tName" or 'go "Main"': a stack named by an expression.
   sp.backup();
   std::unique_ptr<QBChunkTerm> term(new QBChunkTerm);
-  if (term == nullptr) return 0;
+  if (term == nullptr) return QBParseResult::kFailed;
   term->mode = QB_CHUNK_BY_EXPRESSION;
   term->kind = QB_CHUNK_STACK;
-  if (parseTermExpression(sp, *term) == 0) return 0;
+  if (parseTermExpression(sp, *term) == 0) return QBParseResult::kFailed;
   stacks_ = std::move(term);
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBGo::fail(QBExecError code) {
   QBexecerrors.addExec(code, line_, column_);
-  return QB_EXEC_ERROR;
+  return QBExecStatus::kError;
 }
 
 QBExecStatus QBGo::noSuchCard() {
   set_result_unless_set(kNoSuchCard);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 QBStack* QBGo::stackFromString(QBExecPoint& value, int32_t type, QBCard*& card) {
@@ -502,7 +502,7 @@ QBStack* QBGo::targetStack(QBExecPoint& ep, QBCard*& card, bool& done, QBExecSta
       value.object = ep.object;
       value.handlerList = ep.handlerList;
       value.handler = ep.handler;
-      if (term.start == nullptr || term.start->eval(value) == 0) {
+      if (term.start == nullptr || term.start->eval(value) == QBEvalStatus::kError) {
         done = true;
         status = fail(QB_EE_GO_WINDOW);
         return nullptr;
@@ -514,7 +514,7 @@ QBStack* QBGo::targetStack(QBExecPoint& ep, QBCard*& card, bool& done, QBExecSta
       // "go next stack": stacks have no order to step through, so there is no next
       // one; go ends without an error of its own.
       done = true;
-      status = QB_EXEC_ERROR;
+      status = QBExecStatus::kError;
       return nullptr;
   }
   if (stack != nullptr && term.next != nullptr) {
@@ -522,7 +522,7 @@ QBStack* QBGo::targetStack(QBExecPoint& ep, QBCard*& card, bool& done, QBExecSta
     QBExecPoint value;
     value.settingsFrom(ep);
     if ((sub.mode != QB_CHUNK_BY_ID && sub.mode != QB_CHUNK_BY_EXPRESSION) || sub.start == nullptr ||
-        sub.start->eval(value) == 0 || !value_text(value)) {
+        sub.start->eval(value) == QBEvalStatus::kError || !value_text(value)) {
       done = true;
       status = fail(QB_EE_CHUNK_BAD_STACK);
       return nullptr;
@@ -565,7 +565,7 @@ QBCard* QBGo::targetCard(QBExecPoint& ep, QBStack*& stack, QBCard* delivered, bo
         QBExecPoint value;
         value.settingsFrom(ep);
         double count;
-        if (term.start->eval(value) == 0 ||
+        if (term.start->eval(value) == QBEvalStatus::kError ||
             !(value.kind == QB_VALUE_NUMBER || value.kind == QB_VALUE_BOTH ||
               (value.kind == QB_VALUE_STRING && value.length != 0 &&
                util_strtonum(value.getString(), count, value.convertOctals)))) {
@@ -586,7 +586,7 @@ QBCard* QBGo::targetCard(QBExecPoint& ep, QBStack*& stack, QBCard* delivered, bo
       history = true;
       if (card == nullptr) {
         done = true;
-        status = QB_EXEC_NORMAL;
+        status = QBExecStatus::kNormal;
         return nullptr;
       }
       stack = card_stack(card);
@@ -599,7 +599,7 @@ QBCard* QBGo::targetCard(QBExecPoint& ep, QBStack*& stack, QBCard* delivered, bo
       value.object = ep.object;
       value.handlerList = ep.handlerList;
       value.handler = ep.handler;
-      if (term.start == nullptr || term.start->eval(value) == 0 || !value_text(value)) {
+      if (term.start == nullptr || term.start->eval(value) == QBEvalStatus::kError || !value_text(value)) {
         stack->setBackgroundFilter(0);
         done = true;
         status = noSuchCard();
@@ -642,7 +642,7 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
   if (!hasTerms()) return fail(QB_EE_GO_NOTHING);
 
   bool done = false;
-  QBExecStatus status = QB_EXEC_NORMAL;
+  QBExecStatus status = QBExecStatus::kNormal;
   QBCard* delivered = nullptr;
   QBStack* stack = targetStack(ep, delivered, done, status);
   if (done) return status;
@@ -661,7 +661,7 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
     } else if (term.mode == QB_CHUNK_BY_ID || term.mode == QB_CHUNK_BY_EXPRESSION) {
       QBExecPoint value;
       value.settingsFrom(ep);
-      if (term.start == nullptr || term.start->eval(value) == 0 || !value_text(value)) return fail(QB_EE_GO_EXPRESSION);
+      if (term.start == nullptr || term.start->eval(value) == QBEvalStatus::kError || !value_text(value)) return fail(QB_EE_GO_EXPRESSION);
       group = stack->backgroundByOrdinal(static_cast<uint16_t>(term.mode), value.getString(), QB_TYPE_GROUP);
     }
     if (group == nullptr) return noSuchCard();
@@ -695,7 +695,7 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
     } else {
       QBExecPoint value;
       value.settingsFrom(ep);
-      if (window_->eval(value) == 0) return fail(QB_EE_GO_MENU);
+      if (window_->eval(value) == QBEvalStatus::kError) return fail(QB_EE_GO_MENU);
       double id = 0;
       const bool number = value.kind == QB_VALUE_NUMBER || value.kind == QB_VALUE_BOTH;
       if (number) id = value.number;
@@ -753,38 +753,42 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
     }
     if (shown) stack->focusIn();
   }
-  if (!shown) return QB_EXEC_ERROR;
+  if (!shown) return QBExecStatus::kError;
   if (stack->getMode() == QB_MODE_TOPLEVEL || stack->getMode() == QB_MODE_LOCKED) QBdefaultstack = stack;
-  return QBlowmemory ? QB_EXEC_ERROR : QB_EXEC_NORMAL;
+  return QBlowmemory ? QBExecStatus::kError : QBExecStatus::kNormal;
 }
 
 // --------------------------------------------------------------------------- push
 
-int QBPush::parse(QBScriptPoint& sp) {
+QBParseResult QBPush::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_RECENT) == QB_SCAN_OK) {
     recent_ = true;
     sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD);
-    return 1;
+    return QBParseResult::kOk;
   }
   // "push card" alone is the current card; "push card 3" a reference.
   QBScriptPoint saved(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD) == QB_SCAN_OK) {
     QBTokenClass cls;
     const int read = sp.next(cls);
-    if (read != QB_SCAN_OK) return read == QB_SCAN_ERROR ? (QBparseerrors.addParse(QB_PE_PUSH_CARD, sp), 0) : 1;
+    if (read == QB_SCAN_ERROR) {
+    QBparseerrors.addParse(QB_PE_PUSH_CARD, sp);
+    return QBParseResult::kFailed;
+  }
+  if (read != QB_SCAN_OK) return QBParseResult::kOk;
     if (tokenIsElse(sp)) {
       sp.backup();
-      return 1;
+      return QBParseResult::kOk;
     }
     sp.restore(saved);
   }
   reference_.reset(new QBChunk(false));
-  if (reference_ == nullptr || reference_->parse(sp, false) == 0) {
+  if (reference_ == nullptr || reference_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_PUSH_CARD, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBPush::exec(QBExecPoint& ep) {
@@ -794,11 +798,11 @@ QBExecStatus QBPush::exec(QBExecPoint& ep) {
     uint32_t part = 0;
     if (reference_->resolveObject(ep, object, part, true) == 0 || object == nullptr) {
       QBexecerrors.addExec(QB_EE_PUSH_CARD, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     if (object->getType() != QB_TYPE_CARD) {
       QBexecerrors.addExec(QB_EE_PUSH_NOT_A_CARD, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     card = static_cast<QBCard*>(object);
   } else if (recent_) {
@@ -806,25 +810,25 @@ QBExecStatus QBPush::exec(QBExecPoint& ep) {
   } else if (QBStack* stack = default_stack()) {
     card = stack->getCurrentCard();
   }
-  return QBpushedcards.push(card) ? QB_EXEC_NORMAL : QB_EXEC_ERROR;
+  return QBpushedcards.push(card) ? QBExecStatus::kNormal : QBExecStatus::kError;
 }
 
 // ---------------------------------------------------------------------------- pop
 
-int QBPop::parse(QBScriptPoint& sp) {
+QBParseResult QBPop::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_POP_NOT_CARD, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const int preposition = QBPut::parsePreposition(sp, QB_PE_POP_DESTINATION, QB_PE_POP_BAD_PREPOSITION, preposition_);
-  if (preposition <= 0) return preposition < 0 ? 1 : 0;
+  if (preposition <= 0) return preposition < 0 ? QBParseResult::kOk : QBParseResult::kFailed;
   container_.reset(new QBChunk(true));
-  if (container_ == nullptr || container_->parse(sp, false) == 0) {
+  if (container_ == nullptr || container_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_POP_DESTINATION, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBPop::exec(QBExecPoint& ep) {
@@ -835,46 +839,46 @@ QBExecStatus QBPop::exec(QBExecPoint& ep) {
     id.settingsFrom(ep);
     if (card->getProperty(0, QB_LONG_ID, id, QBString(), false) == 0 || container_->setText(id, preposition_) == 0) {
       QBexecerrors.addExec(QB_EE_PUT_DESTINATION, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   QBStack* stack = stack_of(card);
   if (stack == nullptr) return QBGo::noSuchCard();
   QBdefaultstack = stack;
   TracingSuspended untraced;
   if (stack->goCard(card, true, false) == 0 || stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE) == 0) {
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 // ------------------------------------------------------------------------- visual
 
-int QBVisualEffect::parseWords(QBScriptPoint& sp) {
+QBParseResult QBVisualEffect::parseWords(QBScriptPoint& sp) {
   bool very = false;
   for (;;) {
     QBTokenClass cls;
     const int read = sp.next(cls);
     if (read == QB_SCAN_ERROR) {
       QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
-    if (read != QB_SCAN_OK) return 1;
+    if (read != QB_SCAN_OK) return QBParseResult::kOk;
     if ((cls != QB_TOKEN_IDENTIFIER && cls != QB_TOKEN_QUOTE) || tokenIsElse(sp)) {
       sp.backup();
-      return 1;
+      return QBParseResult::kOk;
     }
     const QBKeyword* row = nullptr;
     if (sp.lookup(QB_TABLE_VISUAL, row) != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     const uint32_t code = row->code;
     if (code >= kFirstDirection && code <= kLastDirection) {
       if (direction_ != 0) {
         QBparseerrors.addParse(QB_PE_VISUAL_TWO_DIRECTIONS, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
       direction_ = code;
     } else if (code == kVery) {
@@ -888,27 +892,27 @@ int QBVisualEffect::parseWords(QBScriptPoint& sp) {
     } else if (code == kSound) {
       if (sp.parseExpression(false, false, sound_) == 0) {
         QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
     }
     // Other words ("to", "with", a further effect word) only read well.
   }
 }
 
-int QBVisualEffect::parse(QBScriptPoint& sp) {
+QBParseResult QBVisualEffect::parse(QBScriptPoint& sp) {
   initPoint(sp);
   sp.skip(QB_TABLE_VISUAL, QB_KT_VISUAL, kVisualEffectWord);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_VISUAL, row) == QB_SCAN_OK && row->code != kVisualEffectWord) effect_ = row->code;
   sp.backup();
   if (sp.parseExpression(false, false, effect_expression_) == 0) {
     QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   return parseWords(sp);
 }
@@ -916,9 +920,9 @@ int QBVisualEffect::parse(QBScriptPoint& sp) {
 QBExecStatus QBVisualEffect::exec(QBExecPoint& ep) {
   QBExecPoint name;
   name.settingsFrom(ep);
-  if (effect_expression_ == nullptr || effect_expression_->eval(name) == 0 || !value_text(name)) {
+  if (effect_expression_ == nullptr || effect_expression_->eval(name) == QBEvalStatus::kError || !value_text(name)) {
     QBexecerrors.addExec(QB_EE_VISUAL_EFFECT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   // The text read as effect words, into a copy of the written ones: what one run
   // reads from a variable does not stay for the next.
@@ -936,19 +940,19 @@ QBExecStatus QBVisualEffect::exec(QBExecPoint& ep) {
   QBExpression* sound = words.sound_ != nullptr ? words.sound_.get() : sound_.get();
   QBExecPoint sound_name;
   sound_name.settingsFrom(ep);
-  if (sound != nullptr && (sound->eval(sound_name) == 0 || !value_text(sound_name))) {
+  if (sound != nullptr && (sound->eval(sound_name) == QBEvalStatus::kError || !value_text(sound_name))) {
     QBexecerrors.addExec(QB_EE_VISUAL_EFFECT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   std::unique_ptr<QBEffectRequest> request(new QBEffectRequest);
   const QBString sound_text = sound_name.getString();
   if (request == nullptr || !request->setNames(name.getString(), sound != nullptr ? &sound_text : nullptr)) {
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   request->effect = words.effect_;
   request->direction = words.direction_;
   request->speed = words.speed_;
   request->finalImage = words.final_image_;
   effect_queue_append(request.release());
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -27,7 +27,7 @@ class QBGo : public QBStatement {
   // preposition before any target), 156 (the window expression), 158 (a further
   // target, or a plural other than "marked"), 159 (the statement ends while a target
   // is expected) or 160 ("as" without a window mode).
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // A destination that cannot be found sets the result "No such card" (unless the
   // result holds a value already) and the handler goes on. Execution errors: 72 (the
   // substack term), 225 (the background expression), 227 (the stack expression, or a
@@ -47,7 +47,7 @@ class QBGo : public QBStatement {
  private:
   // Parses the selector expression of a new term; 0 after parse error 150.
   int parseTermExpression(QBScriptPoint& sp, QBChunkTerm& term);
-  int parseIn(QBScriptPoint& sp);
+  QBParseResult parseIn(QBScriptPoint& sp);
   // Adds a term made for an object word to its place; 0 after parse error 149/158.
   int placeTerm(QBScriptPoint& sp, std::unique_ptr<QBChunkTerm> term);
   QBExecStatus fail(QBExecError code);
@@ -75,7 +75,7 @@ class QBPush : public QBStatement {
  public:
   QBPush() = default;
   // "push [recent] [card]" or "push <card reference>"; 0 after parse error 298.
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Appends the card to the pushed cards. Execution errors 463 (the reference does
   // not resolve) and 462 (it is no card).
   QBExecStatus exec(QBExecPoint& ep) override;
@@ -90,7 +90,7 @@ class QBPop : public QBStatement {
   QBPop() = default;
   // "pop card [into|before|after container]"; 0 after parse error 280 (no "card"),
   // 279 (another preposition) or 278 (the container).
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Takes the last pushed card (the home stack's current card when none is left):
   // puts its long id into the container (execution error 396 when refused), or
   // without one goes there.
@@ -108,7 +108,7 @@ class QBVisualEffect : public QBStatement {
   // [to final image] [with sound <expression>]"; 0 after parse error 447 (nothing
   // after the keyword, a word that is no effect word, a bad expression) or 443 (a
   // second direction).
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Queues the effect: the effect expression's text is read again as effect words,
   // so a variable may hold them. Execution error 619 (the effect or sound
   // expression).
@@ -121,7 +121,7 @@ class QBVisualEffect : public QBStatement {
 
  private:
   // The words after the effect expression.
-  int parseWords(QBScriptPoint& sp);
+  QBParseResult parseWords(QBScriptPoint& sp);
 
   std::unique_ptr<QBExpression> effect_expression_;
   std::unique_ptr<QBExpression> sound_;

@@ -7,14 +7,14 @@
 #include "core/values/execpoint.h"
 #include "objects/stack/tool.h"
 
-int QBChoose::parse(QBScriptPoint& sp) {
+QBParseResult QBChoose::parse(QBScriptPoint& sp) {
   initPoint(sp);
   sp.skip(QB_TABLE_MAIN, QB_KT_THE);
   QBTokenClass cls;
   const int read = sp.next(cls);
   if (read != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_NO_TARGET_WORD, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_TOOL, row) == QB_SCAN_OK && row->type == QB_KT_TOOL &&
@@ -27,17 +27,17 @@ int QBChoose::parse(QBScriptPoint& sp) {
     sp.backup();
     if (sp.parseExpression(false, true, expression_) == 0) {
       QBparseerrors.addParse(QB_PE_CHOOSE_TOOL, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   sp.skip(QB_TABLE_TOOL, QB_KT_END);
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBChoose::exec(QBExecPoint& ep) {
-  if (expression_ != nullptr && expression_->eval(ep) == 0) {
+  if (expression_ != nullptr && expression_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CHOOSE_TOOL, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return util_set_tool(ep, tool_, line_, column_) ? QB_EXEC_NORMAL : QB_EXEC_ERROR;
+  return util_set_tool(ep, tool_, line_, column_) ? QBExecStatus::kNormal : QBExecStatus::kError;
 }

@@ -14,8 +14,8 @@ class QBChoose final : public QBStatement {
  public:
   QBChoose() = default;
   // 1, or 0 after parse error 33 (nothing to choose) or 32 (the tool expression).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 60 (the expression) or 61
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 60 (the expression) or 61
   // (it names no tool).
   QBExecStatus exec(QBExecPoint& ep) override;
 

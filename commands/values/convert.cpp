@@ -18,7 +18,7 @@ bool is_and(const QBString& token) { return util_equal_nocase(token, "and"_qb); 
 
 }  // namespace
 
-int QBConvert::parseForm(QBScriptPoint& sp, int32_t& primary, int32_t& secondary) {
+QBParseResult QBConvert::parseForm(QBScriptPoint& sp, int32_t& primary, int32_t& secondary) {
   primary = 0;
   secondary = 0;
   int32_t offset = 0;
@@ -26,26 +26,26 @@ int QBConvert::parseForm(QBScriptPoint& sp, int32_t& primary, int32_t& secondary
   for (;;) {
     QBTokenClass cls;
     const int read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) return 0;
+    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
     if (read != QB_SCAN_OK) {
-      if (complete) return 1;
+      if (complete) return QBParseResult::kOk;
       QBparseerrors.addParse(QB_PE_CONVERT_FORMAT_END, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     const QBKeyword* row = nullptr;
     if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_CONVERT, row) != QB_SCAN_OK) {
       if (cls == QB_TOKEN_IDENTIFIER && is_and(sp.getToken())) {
         if (!complete) {
           QBparseerrors.addParse(QB_PE_CONVERT_AND, sp);
-          return 0;
+          return QBParseResult::kFailed;
         }
         complete = false;  // a secondary part follows
         continue;
       }
       sp.backup();
-      if (complete) return 1;
+      if (complete) return QBParseResult::kOk;
       QBparseerrors.addParse(QB_PE_CONVERT_NOT_A_FORMAT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     const int32_t code = static_cast<int32_t>(row->code);
     switch (code) {
@@ -73,12 +73,12 @@ int QBConvert::parseForm(QBScriptPoint& sp, int32_t& primary, int32_t& secondary
         } else {
           secondary = code;
         }
-        return 1;
+        return QBParseResult::kOk;
     }
   }
 }
 
-int QBConvert::parse(QBScriptPoint& sp) {
+QBParseResult QBConvert::parse(QBScriptPoint& sp) {
   initPoint(sp);
   const QBScriptPoint saved(sp);
   int parsed;
@@ -88,52 +88,52 @@ int QBConvert::parse(QBScriptPoint& sp) {
   }
   if (parsed == 0) {
     container_.reset();
-    if (!sp.restore(saved)) return 0;
+    if (!sp.restore(saved)) return QBParseResult::kFailed;
     if (sp.parseExpression(false, true, value_) == 0) {
       QBparseerrors.addParse(QB_PE_CONVERT_VALUE, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     itVariable(sp, it_);
     if (it_ == nullptr) {
       QBparseerrors.addParse(QB_PE_CONVERT_VALUE, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   const int from = sp.skip(QB_TABLE_MAIN, QB_KT_FROM);
-  if (from == QB_SCAN_ERROR) return 0;
-  if (from == QB_SCAN_OK && parseForm(sp, from_, fromSecond_) == 0) return 0;
+  if (from == QB_SCAN_ERROR) return QBParseResult::kFailed;
+  if (from == QB_SCAN_OK && parseForm(sp, from_, fromSecond_) == QBParseResult::kFailed) return QBParseResult::kFailed;
   const int to = sp.skip(QB_TABLE_MAIN, QB_KT_TO);
-  if (to == QB_SCAN_ERROR) return 0;
+  if (to == QB_SCAN_ERROR) return QBParseResult::kFailed;
   if (to != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_CONVERT_TO_FORMAT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   return parseForm(sp, to_, toSecond_);
 }
 
 QBExecStatus QBConvert::exec(QBExecPoint& ep) {
   if (QBresult != nullptr) QBresult->clear(false);
-  const int evaluated = container_ != nullptr ? container_->eval(ep) : value_->eval(ep);
-  if (evaluated == 0) {
+  const QBEvalStatus evaluated = container_ != nullptr ? container_->eval(ep) : value_->eval(ep);
+  if (evaluated == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CONVERT_VALUE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   const QBConvertStatus converted = QBDate::convert(ep, from_, fromSecond_, to_, toSecond_);
   if (converted == QB_CONVERT_NO_DATE) {
     if (QBresult != nullptr && !QBresult->setString(QBString(kInvalidDate, sizeof(kInvalidDate) - 1))) {
       QBexecerrors.addExec(QB_EE_CONVERT_NOT_A_DATE, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   if (converted == QB_CONVERT_FAILED) {
     QBexecerrors.addExec(QB_EE_CONVERT_NOT_A_DATE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBVarRef& target = container_ != nullptr ? *container_ : *it_;
   if (target.store(ep, false) == 0) {
     QBexecerrors.add(QB_EE_CONVERT_NOT_A_DATE, line_, column_, ep.getString());
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -17,15 +17,15 @@ class QBConvert : public QBStatement {
   // 1, or 0 after parse error 59 (neither container nor expression), 58 ("and" before
   // a complete form), 60 (a form without a date or time word), 61 (a word that is no
   // form) or 62 (no "to").
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL (a value that is no date leaves the container and sets the result
-  // "invalid date"), or QB_EXEC_ERROR after execution error 122 (the evaluation) or
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal (a value that is no date leaves the container and sets the result
+  // "invalid date"), or QBExecStatus::kError after execution error 122 (the evaluation) or
   // 123 (the date could not be written or stored; with the value's text when stored).
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
   // One form of the convert table: primary and secondary codes.
-  int parseForm(QBScriptPoint& sp, int32_t& primary, int32_t& secondary);
+  QBParseResult parseForm(QBScriptPoint& sp, int32_t& primary, int32_t& secondary);
 
   std::unique_ptr<QBVarRef> container_;
   std::unique_ptr<QBExpression> value_;  // without a container; the result goes to "it"

@@ -34,7 +34,7 @@ int parse_destination(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& destination)
   std::unique_ptr<QBVarRef> made(new QBVarRef(found));
   if (made == nullptr) return 0;
   made->initPoint(sp);
-  if (made->parseIndex(sp) == 0) return 0;
+  if (made->parseIndex(sp) == QBParseResult::kFailed) return 0;
   destination = std::move(made);
   return 1;
 }

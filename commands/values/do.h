@@ -18,8 +18,8 @@ class QBDo final : public QBStatement {
  public:
   explicit QBDo(bool debug = false) : debug_(debug) {}
   // 1, or 0 after parse error 83 (the script) or 84 (the language).
-  int parse(QBScriptPoint& sp) override;
-  // The status of the statements run; QB_EXEC_ERROR after execution error 163 (the
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // The status of the statements run; QBExecStatus::kError after execution error 163 (the
   // script) or 164 (the language), or the text's own errors.
   QBExecStatus exec(QBExecPoint& ep) override;
 

@@ -72,26 +72,26 @@ constexpr QBString kSuffix{"\" not implemented", 17};
 
 }  // namespace
 
-int QBDoMenu::parse(QBScriptPoint& sp) {
+QBParseResult QBDoMenu::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, item_) == 0) {
     QBparseerrors.addParse(QB_PE_DOMENU_ITEM, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBDoMenu::exec(QBExecPoint& ep) {
-  if (item_->eval(ep) == 0 || !operand_own_text(ep)) {
+  if (item_->eval(ep) == QBEvalStatus::kError || !operand_own_text(ep)) {
     QBexecerrors.addExec(QB_EE_DOMENU_ITEM, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   const MenuItem* item = find_item(ep.getString());
   if (item != nullptr) {
     // The item's script reports its own failures; the command goes on either way.
     auto* object = dynamic_cast<QBObject*>(ep.object);
     if (object != nullptr) object->doText(item->script);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   QBExecPoint message;
   message.copyFrom(ep);
@@ -101,7 +101,7 @@ QBExecStatus QBDoMenu::exec(QBExecPoint& ep) {
       !message.appendWithSeparator(kSuffix, QB_SEPARATOR_NONE, true) ||
       (QBresult != nullptr && !QBresult->store(message, QBString(), false, false))) {
     QBexecerrors.addExec(QB_EE_DOMENU_ITEM, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -13,9 +13,9 @@ class QBDoMenu : public QBStatement {
  public:
   QBDoMenu() = default;
   // 1, or 0 after parse error 85.
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL (an unknown item leaves 'doMenu "<item>" not implemented' in the
-  // result), or QB_EXEC_ERROR after execution error 169 (the item).
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal (an unknown item leaves 'doMenu "<item>" not implemented' in the
+  // result), or QBExecStatus::kError after execution error 169 (the item).
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:

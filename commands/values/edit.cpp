@@ -24,25 +24,25 @@ QBObject* current_card_for(QBObject* object) {
 
 }  // namespace
 
-int QBEdit::parse(QBScriptPoint& sp) {
+QBParseResult QBEdit::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR) return 0;
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR) return QBParseResult::kFailed;
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
   if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PROPERTY) {
     QBparseerrors.addParse(QB_PE_EDIT_PROPERTY, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_EDIT_NO_OF, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   object_.reset(new QBChunk(false));
-  if (object_ == nullptr || !object_->parse(sp, false)) {
+  if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_EDIT_OBJECT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBEdit::exec(QBExecPoint& ep) {
@@ -54,15 +54,15 @@ QBExecStatus QBEdit::exec(QBExecPoint& ep) {
   }
   if (object == nullptr) {
     QBexecerrors.addExec(QB_EE_EDIT_OBJECT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBExecPoint id;
   if (!object->names(QB_LONG_ID, id)) {
     QBexecerrors.addExec(QB_EE_EDIT_OBJECT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (QBObject* card = current_card_for(object)) {
     card->sendMessageWithString(QBString::fromCString(kEditScript), id.getString());
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

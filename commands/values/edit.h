@@ -16,8 +16,8 @@ class QBEdit : public QBStatement {
   // An optional "the", a property word (any: "edit the name of" opens the script
   // too), "of" and the object. 1, or 0 after parse error 94 (no property word), 93
   // (no "of") or 95 (the object).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_ERROR after execution error 179 (no such object).
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kError after execution error 179 (no such object).
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:

@@ -14,8 +14,8 @@ class QBGet : public QBStatement {
  public:
   QBGet() = default;
   // Declares "it" in the handler being parsed. 1, or 0 after parse error 146.
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 222 (the expression
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 222 (the expression
   // failed) or 223 with the value's text ("it" could not take it).
   QBExecStatus exec(QBExecPoint& ep) override;
 

@@ -38,50 +38,50 @@ int QBPut::parsePreposition(QBScriptPoint& sp, QBParseError readError, QBParseEr
   return 1;
 }
 
-int QBPut::parse(QBScriptPoint& sp) {
+QBParseResult QBPut::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, value_) == 0) {
     QBparseerrors.addParse(QB_PE_PUT_VALUE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const int preposition = parsePreposition(sp, QB_PE_PUT_VALUE, QB_PE_PUT_BAD_PREPOSITION, preposition_);
-  if (preposition <= 0) return preposition < 0 ? 1 : 0;
+  if (preposition <= 0) return preposition < 0 ? QBParseResult::kOk : QBParseResult::kFailed;
   // "message box", "msg box", "message", "msg" or "box" alone: the message box.
   bool message_box = false;
   for (int word = 0; word < 2; ++word) {
     const int skipped = sp.skip(QB_TABLE_SHOW, QB_KT_PLAIN, kMessageBoxWord);
     if (skipped == QB_SCAN_ERROR) {
       QBparseerrors.addParse(QB_PE_PUT_DESTINATION, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (skipped != QB_SCAN_OK) break;
     message_box = true;
   }
-  if (message_box) return 1;
+  if (message_box) return QBParseResult::kOk;
   container_.reset(new QBChunk(true));
-  if (container_ == nullptr || !container_->parse(sp, false)) {
+  if (container_ == nullptr || container_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_PUT_DESTINATION, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   destination_ = container_->takeWholeVariable();
   if (destination_ != nullptr) container_.reset();
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBPut::exec(QBExecPoint& ep) {
   // 'put v & x into v' appends to v in place.
   if (value_ != nullptr && preposition_ == kInto && destination_ != nullptr && value_->mayAppend()) {
     QBVariable* variable = destination_->getVariable();
-    const int appended = variable != nullptr ? value_->appendTo(ep, *variable) : -1;
-    if (appended == 1) return QB_EXEC_NORMAL;
-    if (appended == 0) {
+    const QBFastPath appended = variable != nullptr ? value_->appendTo(ep, *variable) : QBFastPath::kNotDone;
+    if (appended == QBFastPath::kDone) return QBExecStatus::kNormal;
+    if (appended == QBFastPath::kError) {
       QBexecerrors.addExec(QB_EE_PUT_VALUE, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
-  if (value_ == nullptr || value_->eval(ep) == 0) {
+  if (value_ == nullptr || value_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_PUT_VALUE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (container_ == nullptr && destination_ == nullptr) return putMessageBox(ep);
   int stored;
@@ -92,9 +92,9 @@ QBExecStatus QBPut::exec(QBExecPoint& ep) {
   }
   if (stored == 0) {
     QBexecerrors.addExec(QB_EE_PUT_INTO_CHUNK, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 int QBPut::storeBefore(QBExecPoint& ep) {
@@ -103,7 +103,7 @@ int QBPut::storeBefore(QBExecPoint& ep) {
   if (ep.kind == QB_VALUE_UNDEFINED) ep.clear();
   QBExecPoint old;
   old.settingsFrom(ep);
-  if (destination_->eval(old) == 0) return 0;
+  if (destination_->eval(old) == QBEvalStatus::kError) return 0;
   if (old.kind == QB_VALUE_NUMBER && !old.numberToString()) return 0;
   const QBString tail = old.kind == QB_VALUE_STRING || old.kind == QB_VALUE_BOTH ? old.getString() : QBString();
   if (!ep.appendWithSeparator(tail, QB_SEPARATOR_NONE, true)) return 0;
@@ -124,13 +124,13 @@ QBExecStatus QBPut::putMessageBox(QBExecPoint& ep) {
   if (QBmsg == nullptr || (preposition_ == kBefore && !prependMessageBox(ep)) ||
       !QBmsg->store(ep, QBString(), false, preposition_ == kAfter)) {
     QBexecerrors.addExec(QB_EE_PUT_MESSAGE_BOX, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   // After an append the box shows the whole text (before made it whole already).
   if (preposition_ == kAfter) QBmsg->fetch(ep, false);
   if (!debug_put_message_box(ep)) {
     QBexecerrors.addExec(QB_EE_PUT_MESSAGE_BOX, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -22,8 +22,8 @@ class QBPut : public QBStatement {
   QBPut() = default;
   // 1, or 0 after parse error 300 (value), 301 (another preposition) or 299 (the
   // destination).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 464 (the value), 465 (the
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 464 (the value), 465 (the
   // container refused it) or 466 (the message box).
   QBExecStatus exec(QBExecPoint& ep) override;
 

@@ -19,11 +19,11 @@ constexpr QBString kShutDown{"shutDown", 8};
 
 }  // namespace
 
-int QBQuit::parse(QBScriptPoint& sp) {
+QBParseResult QBQuit::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   const int read = sp.next(cls);
-  if (read != QB_SCAN_OK) return 1;
+  if (read != QB_SCAN_OK) return QBParseResult::kOk;
   sp.backup();
   const QBScriptPoint saved(sp);
   int parsed;
@@ -31,20 +31,20 @@ int QBQuit::parse(QBScriptPoint& sp) {
     QBErrorSuppressor quiet;
     parsed = sp.parseExpression(false, true, status_);
   }
-  if (parsed == 0 && !sp.restore(saved)) return 0;
-  return 1;
+  if (parsed == 0 && !sp.restore(saved)) return QBParseResult::kFailed;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBQuit::exec(QBExecPoint& ep) {
   if (QBdefaultstack != nullptr) {
     const int asked = QBdefaultstack->sendMessage(kShutDownRequest, nullptr, true, false);
-    if (asked != QB_MESSAGE_PASSED && asked != QB_MESSAGE_NOT_HANDLED) return QB_EXEC_NORMAL;
+    if (asked != QB_MESSAGE_PASSED && asked != QB_MESSAGE_NOT_HANDLED) return QBExecStatus::kNormal;
     QBdefaultstack->sendMessage(kShutDown, nullptr, true, false);
   }
   if (status_ != nullptr) {
     QBErrorSuppressor quiet;
     double value;
-    if (status_->eval(ep) != 0 && ep.kind != QB_VALUE_ARRAY && ep.kind != QB_VALUE_UNDEFINED &&
+    if (status_->eval(ep) != QBEvalStatus::kError && ep.kind != QB_VALUE_ARRAY && ep.kind != QB_VALUE_UNDEFINED &&
         ep.getReal(value, line_, column_, QB_EE_NONE) && std::isfinite(value)) {
       // Half away from zero, and held inside the range of a status.
       const double rounded = std::trunc(value < 0 ? value - 0.5 : value + 0.5);
@@ -53,5 +53,5 @@ QBExecStatus QBQuit::exec(QBExecPoint& ep) {
   }
   QBquit = true;
   QBabortall = true;
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -14,8 +14,8 @@ class QBQuit : public QBStatement {
  public:
   QBQuit() = default;
   // An optional exit status; a text that is no expression is left for the caller. 1.
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL: refused by a "shutDownRequest" handler, or quitting.
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal: refused by a "shutDownRequest" handler, or quitting.
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:

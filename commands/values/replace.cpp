@@ -64,45 +64,45 @@ class ReplacedText {
 
 }  // namespace
 
-int QBReplace::parse(QBScriptPoint& sp) {
+QBParseResult QBReplace::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, search_) == 0 ||
       sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_ERROR ||
       sp.parseExpression(false, true, replacement_) == 0) {
     QBparseerrors.addParse(QB_PE_REPLACE_TEXT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QB_SCAN_ERROR || parse_destination(sp, container_) == 0) {
     QBparseerrors.addParse(QB_PE_REPLACE_CONTAINER, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBReplace::exec(QBExecPoint& ep) {
   // The search and replacement texts are copies of their own: evaluating what
   // follows them may change what they were read from.
-  if (search_->eval(ep) == 0 || !operand_own_text(ep) || ep.length == 0) {
+  if (search_->eval(ep) == QBEvalStatus::kError || !operand_own_text(ep) || ep.length == 0) {
     QBexecerrors.addExec(QB_EE_REPLACE_SEARCH, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBExecPoint replacement;
   replacement.settingsFrom(ep);
-  if (replacement_->eval(replacement) == 0 || !operand_own_text(replacement)) {
+  if (replacement_->eval(replacement) == QBEvalStatus::kError || !operand_own_text(replacement)) {
     QBexecerrors.addExec(QB_EE_REPLACE_REPLACEMENT, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBExecPoint container;
   container.settingsFrom(ep);
-  if (container_->eval(container) == 0 || !operand_text(container)) {
+  if (container_->eval(container) == QBEvalStatus::kError || !operand_text(container)) {
     QBexecerrors.addExec(QB_EE_REPLACE_CONTAINER, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   const QBString needle = ep.getString();
   const QBString with = replacement.getString();
   const QBString text = container.getString();
   uint32_t offset;
-  if (!util_find_substring(needle, text, offset, ep.caseSensitive)) return QB_EXEC_NORMAL;
+  if (!util_find_substring(needle, text, offset, ep.caseSensitive)) return QBExecStatus::kNormal;
   // A replacement no longer than what it replaces fits in the text's own length.
   ReplacedText out;
   bool ok = out.start(with.length <= needle.length ? text.length : text.length + text.length / 2);
@@ -118,7 +118,7 @@ QBExecStatus QBReplace::exec(QBExecPoint& ep) {
   ok = ok && out.reserve(text.length - at);
   if (!ok) {
     QBexecerrors.addExec(QB_EE_REPLACE_STORE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   out.put(text.sptr + at, text.length - at);
   QBExecPoint result;
@@ -126,7 +126,7 @@ QBExecStatus QBReplace::exec(QBExecPoint& ep) {
   out.handTo(result);
   if (container_->store(result, false) == 0) {
     QBexecerrors.addExec(QB_EE_REPLACE_STORE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

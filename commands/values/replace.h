@@ -15,8 +15,8 @@ class QBReplace : public QBStatement {
   QBReplace() = default;
   // 1, or 0 after parse error 340 (the search or replacement text) or 339 (the
   // container).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 497 (the search text
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 497 (the search text
   // fails or is empty), 498 (the replacement), 499 (the container) or 496 (the new
   // text cannot be stored).
   QBExecStatus exec(QBExecPoint& ep) override;

@@ -32,23 +32,23 @@ enum : uint16_t {
 
 }  // namespace
 
-int QBReset::parse(QBScriptPoint& sp) {
+QBParseResult QBReset::parse(QBScriptPoint& sp) {
   initPoint(sp);
   sp.skip(QB_TABLE_MAIN, QB_KT_THE);
   QBTokenClass cls;
   const int read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) return 0;
+  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
   if (read != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_NO_TARGET_WORD, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_RESET, row) != QB_SCAN_OK || row == nullptr) {
     QBparseerrors.addParse(QB_PE_RESET_BAD_WORD, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   which_ = row->code;
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBReset::exec(QBExecPoint& ep) {
@@ -57,15 +57,15 @@ QBExecStatus QBReset::exec(QBExecPoint& ep) {
   switch (which_) {
     case kCursors:
       if (QBscreen != nullptr) QBscreen->resetCursors();
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     case kPaint:
       global_paint_reset();
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     case kPrinting:
       // Without a printer to ask, the paper is letter again too.
       QBprintpage.resetSettings();
       QBprintpage.resetPaper();
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     case kTemplateCard: type = QB_TYPE_CARD; break;
     case kTemplateGroup: type = QB_TYPE_GROUP; break;
     case kTemplateStack: type = QB_TYPE_STACK; break;
@@ -81,7 +81,7 @@ QBExecStatus QBReset::exec(QBExecPoint& ep) {
   // Memory that ran out keeps the old template, with the same error.
   if (type == 0 || !templates_renew(type)) {
     QBexecerrors.addExec(QB_EE_CHUNK_NO_START, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

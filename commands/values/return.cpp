@@ -20,22 +20,22 @@ constexpr uint16_t kUrlChunk = 29;           // "url"
 
 }  // namespace
 
-int QBReturn::parse(QBScriptPoint& sp) {
+QBParseResult QBReturn::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, value_) == 0) {
     QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const int with = sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, QB_REPEAT_WITH);
   if (with == QB_SCAN_ERROR) {
     QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  if (with != QB_SCAN_OK) return 1;
+  if (with != QB_SCAN_OK) return QBParseResult::kOk;
   return parseWith(sp);
 }
 
-int QBReturn::parseWith(QBScriptPoint& sp) {
+QBParseResult QBReturn::parseWith(QBScriptPoint& sp) {
   QBHandler* handler = sp.getHandler();
   if (handler != nullptr) {
     const QBScriptPoint saved(sp);
@@ -49,35 +49,35 @@ int QBReturn::parseWith(QBScriptPoint& sp) {
       url_variable_.reset(new QBVarRef(found));
       if (url_variable_ == nullptr) {
         QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
       url_variable_->initPoint(sp);
       return url_variable_->parseIndex(sp);
     }
     if (!sp.restore(saved)) {
       QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FUNCTION, QB_FN_CACHEDURL) == QB_SCAN_ERROR ||
       sp.parseExpression(false, true, second_) == 0) {
     QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBReturn::exec(QBExecPoint& ep) {
-  if (value_ == nullptr || value_->eval(ep) == 0) {
+  if (value_ == nullptr || value_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_RETURN_VALUE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (second_ == nullptr && url_variable_ == nullptr) {
     if (!QBresult->store(ep, QBString(), false, false)) {
       QBexecerrors.addExec(QB_EE_RETURN_VALUE, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    return QB_EXEC_EXIT_HANDLER;
+    return QBExecStatus::kExitHandler;
   }
   return execWith(ep);
 }
@@ -88,20 +88,20 @@ QBExecStatus QBReturn::execWith(QBExecPoint& ep) {
   // points into.
   if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && !ep.grabString()) {
     QBexecerrors.addExec(QB_EE_RETURN_VALUE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBExecPoint url;
   url.settingsFrom(ep);
   QBExpression* source = second_ != nullptr ? second_.get() : url_variable_.get();
-  if (source->eval(url) == 0 || !QBresult->store(ep, QBString(), false, false) ||
+  if (source->eval(url) == QBEvalStatus::kError || !QBresult->store(ep, QBString(), false, false) ||
       !QBurlresult->store(url, QBString(), false, false)) {
     QBexecerrors.addExec(QB_EE_RETURN_VALUE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   // The URL result has its own copy now; the variable's storage goes at once.
   if (url_variable_ != nullptr && url_variable_->remove(url) == 0) {
     QBexecerrors.addExec(QB_EE_RETURN_VALUE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_EXIT_HANDLER;
+  return QBExecStatus::kExitHandler;
 }

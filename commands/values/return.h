@@ -18,15 +18,15 @@ class QBReturn : public QBStatement {
   QBReturn() = default;
   // 1, or 0 after parse error 350 (a missing or bad expression; 441/442 come first
   // for a bad index of the URL variable).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_EXIT_HANDLER, or QB_EXEC_ERROR after execution error 510.
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kExitHandler, or QBExecStatus::kError after execution error 510.
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
   // After "with": the URL-variable form when an optional "url" is followed by a
   // variable of the handler; else the position is restored and the second
   // expression is parsed. 1, or 0 after a parse error.
-  int parseWith(QBScriptPoint& sp);
+  QBParseResult parseWith(QBScriptPoint& sp);
   // exec of the "with" forms, whose second value takes an exec point of its own; out
   // of line so that a plain return needs no room for it.
   [[gnu::noinline]] QBExecStatus execWith(QBExecPoint& ep);

@@ -8,13 +8,13 @@
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 
-int QBSet::parse(QBScriptPoint& sp) {
+QBParseResult QBSet::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   const int read = sp.next(cls);
   if (read == QB_SCAN_ERROR) {
     QBparseerrors.addParse(QB_PE_SET_SCANNER, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   bool the = false;
   if (read == QB_SCAN_OK) {
@@ -23,37 +23,37 @@ int QBSet::parse(QBScriptPoint& sp) {
     if (!the) sp.backup();
   }
   property_.reset(new QBProperty);
-  if (property_ == nullptr || !property_->parse(sp, the)) {
+  if (property_ == nullptr || property_->parse(sp, the) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_SET_PROPERTY, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_SET_NO_TO, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_TO) {
     QBparseerrors.addParse(QB_PE_SET_NO_TO, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (!sp.parseExpression(false, true, value_) || value_ == nullptr) {
     QBparseerrors.addParse(QB_PE_SET_VALUE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBSet::exec(QBExecPoint& ep) {
   if (QBresult != nullptr) QBresult->clear(true);
-  if (!value_->eval(ep)) {
+  if (value_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_SET_VALUE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (!property_->set(ep)) {
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     const bool has_text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH;
     QBexecerrors.add(QB_EE_SET_FAILED, line_, column_, has_text ? ep.getString() : ""_qb);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -17,8 +17,8 @@ class QBSet : public QBStatement {
   // An optional "the", the property, "to" and the value. 1, or 0 after parse error
   // 373 (the scanner failed at "the"), 372 (no property), 374 (no "to") or 371 (the
   // value).
-  int parse(QBScriptPoint& sp) override;
-  // Empties the result, evaluates the value and sets the property. QB_EXEC_ERROR
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // Empties the result, evaluates the value and sets the property. QBExecStatus::kError
   // after execution error 533 (the value) or 534 with the value's text (the property
   // refused it).
   QBExecStatus exec(QBExecPoint& ep) override;

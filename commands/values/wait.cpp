@@ -29,12 +29,12 @@ bool text_is(const QBExecPoint& ep, const char* word, uint32_t n) {
 
 }  // namespace
 
-int QBWait::parse(QBScriptPoint& sp) {
+QBParseResult QBWait::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_WAIT_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_REPEAT, row) == QB_SCAN_OK) {
@@ -45,22 +45,22 @@ int QBWait::parse(QBScriptPoint& sp) {
   const int messages = sp.skip(QB_TABLE_WAIT, QB_KT_PLAIN, kMessages);
   if (messages == QB_SCAN_ERROR) {
     QBparseerrors.addParse(QB_PE_WAIT_TIME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (messages == QB_SCAN_OK) {
     messages_ = true;
-    return 1;
+    return QBParseResult::kOk;
   }
   if (sp.parseExpression(false, true, value_) == 0) {
     QBparseerrors.addParse(QB_PE_WAIT_TIME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (form_ == kFor) parseTimeUnit(sp, unit_);
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
     messages_ = true;
     sp.skip(QB_TABLE_WAIT, QB_KT_PLAIN, kMessages);
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 bool QBWait::waitFor(double seconds, bool returnOnMessage) const {
@@ -81,47 +81,47 @@ QBExecStatus QBWait::exec(QBExecPoint& ep) {
   if (value_ == nullptr) {
     // Without a user interface only queued messages can come; with none queued,
     // waiting for one would wait for nothing.
-    if (QBnoui && QBpending.count() == 0) return QB_EXEC_NORMAL;
+    if (QBnoui && QBpending.count() == 0) return QBExecStatus::kNormal;
     if (!waitFor(kMessageWait, true) || QBlowmemory) {
       QBexecerrors.addExec(QB_EE_LOW_MEMORY, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   switch (form_) {
     case kFor: {
-      if (value_->eval(ep) == 0) {
+      if (value_->eval(ep) == QBEvalStatus::kError) {
         QBexecerrors.addExec(QB_EE_WAIT_TIME, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       double seconds;
-      if (!ep.getReal(seconds, line_, column_, QB_EE_WAIT_NOT_A_NUMBER)) return QB_EXEC_ERROR;
+      if (!ep.getReal(seconds, line_, column_, QB_EE_WAIT_NOT_A_NUMBER)) return QBExecStatus::kError;
       if (unit_ == QB_UNIT_MILLISECONDS) seconds *= 0.001;
       if (unit_ == QB_UNIT_TICKS) seconds *= 1.0 / 60.0;
       if (!waitFor(seconds, false)) {
         QBexecerrors.addExec(QB_EE_LOW_MEMORY, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     }
     case kUntil:
     case kWhile:
       return waitForCondition(ep);
     default:
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
   }
 }
 
 QBExecStatus QBWait::waitForCondition(QBExecPoint& ep) {
   for (;;) {
-    if (value_->eval(ep) == 0) {
+    if (value_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_WAIT_TIME, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    if (form_ == kUntil ? text_is(ep, "true", 4) : text_is(ep, "false", 5)) return QB_EXEC_NORMAL;
+    if (form_ == kUntil ? text_is(ep, "true", 4) : text_is(ep, "false", 5)) return QBExecStatus::kNormal;
     if (!waitFor(kConditionPoll, true)) {
       QBexecerrors.addExec(QB_EE_LOW_MEMORY, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
 }

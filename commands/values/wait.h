@@ -19,8 +19,8 @@ class QBWait : public QBStatement {
 
   QBWait() = default;
   // 1, or 0 after parse error 449 (nothing after wait) or 448 (the expression).
-  int parse(QBScriptPoint& sp) override;
-  // QB_EXEC_NORMAL, or QB_EXEC_ERROR after execution error 621 (the expression),
+  QBParseResult parse(QBScriptPoint& sp) override;
+  // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 621 (the expression),
   // 618 and 622 (a time that is no number) or 620 (the wait was cut short by
   // quitting or the user, or memory ran low). The repeat forms that wait has no
   // meaning for ("wait forever") fail without an error.

@@ -33,17 +33,17 @@ constexpr uint16_t kVisual = 116;  // the command word
 
 }  // namespace
 
-int QBLock::parse(QBScriptPoint& sp) {
+QBParseResult QBLock::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(lock_ ? QB_PE_LOCK_NOTHING : QB_PE_UNLOCK_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_LOCK, row) != QB_SCAN_OK) {
     QBparseerrors.addParse(lock_ ? QB_PE_LOCK_BAD_WORD : QB_PE_UNLOCK_BAD_WORD, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   which_ = static_cast<uint16_t>(row->code);
   // "error dialogs" is one target.
@@ -51,12 +51,12 @@ int QBLock::parse(QBScriptPoint& sp) {
   if (!lock_ && which_ == kScreen && sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
     sp.skip(QB_TABLE_COMMAND, QB_KT_COMMAND, kVisual);
     effect_.reset(new QBVisualEffect);
-    if (effect_ == nullptr || !effect_->parse(sp)) {
+    if (effect_ == nullptr || effect_->parse(sp) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_UNLOCK_EFFECT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBLock::exec(QBExecPoint& ep) {
@@ -95,7 +95,7 @@ QBExecStatus QBLock::exec(QBExecPoint& ep) {
     default:
       break;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 void QBLock::unlockScreen(QBExecPoint& ep) {
@@ -104,7 +104,7 @@ void QBLock::unlockScreen(QBExecPoint& ep) {
     return;
   }
   if (--QBlockscreen != 0) return;
-  if (effect_ != nullptr && effect_->exec(ep) != QB_EXEC_NORMAL) {
+  if (effect_ != nullptr && effect_->exec(ep) != QBExecStatus::kNormal) {
     QBexecerrors.addExec(QB_EE_UNLOCK_NOT_LOCKED, line_, column_);
     return;
   }

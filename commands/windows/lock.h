@@ -17,7 +17,7 @@ class QBLock : public QBStatement {
   explicit QBLock(bool lock) : lock_(lock) {}
   // 1, or 0 after parse error 221 or 434 (nothing follows), 222 or 435 (a word that
   // is no lock) or 433 (the visual effect of unlock screen).
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Always goes on; a visual effect that fails adds execution error 610 and the
   // screen is not redrawn.
   QBExecStatus exec(QBExecPoint& ep) override;

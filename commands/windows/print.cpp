@@ -44,7 +44,7 @@ bool value_text(QBExecPoint& ep, QBString& text) {
 
 }  // namespace
 
-int QBPrint::parse(QBScriptPoint& sp) {
+QBParseResult QBPrint::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBScriptPoint start(sp);
   const QBKeyword* row = show_word(sp);
@@ -53,24 +53,24 @@ int QBPrint::parse(QBScriptPoint& sp) {
     const QBKeyword* cards = show_word(sp);
     if (cards == nullptr || cards->code != kCardWord) {
       QBparseerrors.addParse(QB_PE_PRINT_NO_CARDS, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     // "print all cards of stack S".
     if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_OK) {
       object_.reset(new QBChunk(false));
-      if (object_ == nullptr || !object_->parse(sp, false)) {
+      if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
         QBparseerrors.addParse(QB_PE_PRINT_NO_CARDS, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
     }
-    return 1;
+    return QBParseResult::kOk;
   }
   if (row != nullptr && row->code == kBreakWord) {
     mode_ = kBreak;
     QBScriptPoint after(sp);
     const QBKeyword* again = show_word(sp);
     if (again != nullptr && again->code != kBreakWord) sp.restore(after);
-    return 1;
+    return QBParseResult::kOk;
   }
   sp.restore(start);
   if (row != nullptr && row->code == kCardWord) {
@@ -79,7 +79,7 @@ int QBPrint::parse(QBScriptPoint& sp) {
     bool parsed;
     {
       QBErrorSuppressor quiet;
-      parsed = card != nullptr && card->parse(sp, false);
+      parsed = card != nullptr && card->parse(sp, false) != QBParseResult::kFailed;
     }
     if (parsed) {
       object_ = std::move(card);
@@ -100,24 +100,24 @@ int QBPrint::parse(QBScriptPoint& sp) {
       count_.reset();
       sp.restore(start);
       object_.reset(new QBChunk(false));
-      if (object_ == nullptr || !object_->parse(sp, false)) {
+      if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
         QBparseerrors.addParse(QB_PE_PRINT_NO_CARDS, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
     }
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QB_SCAN_OK) {
     if (sp.parseExpression(false, true, from_) == 0) {
       QBparseerrors.addParse(QB_PE_PRINT_FROM, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_PRINT_NO_TO, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (sp.parseExpression(false, true, to_) == 0) {
       QBparseerrors.addParse(QB_PE_PRINT_TO, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kInto) == QB_SCAN_OK) {
@@ -130,10 +130,10 @@ int QBPrint::parse(QBScriptPoint& sp) {
     }
     if (sp.parseExpression(false, true, into_) == 0) {
       QBparseerrors.addParse(QB_PE_PRINT_INTO, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBPrint::exec(QBExecPoint& ep) {
@@ -141,26 +141,26 @@ QBExecStatus QBPrint::exec(QBExecPoint& ep) {
   QBString text;
   if (from_ != nullptr) {
     for (QBExpression* point : {from_.get(), to_.get()}) {
-      if (!point->eval(ep) || !value_text(ep, text)) {
+      if (point->eval(ep) == QBEvalStatus::kError || !value_text(ep, text)) {
         QBexecerrors.addExec(QB_EE_PRINT_FROM_TO, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       int16_t x, y;
       if (!util_parse_point(text, x, y)) {
         QBexecerrors.add(QB_EE_PRINT_NOT_A_POINT, line_, column_, text);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
     }
   }
   if (into_ != nullptr) {
-    if (!into_->eval(ep) || !value_text(ep, text)) {
+    if (into_->eval(ep) == QBEvalStatus::kError || !value_text(ep, text)) {
       QBexecerrors.addExec(QB_EE_PRINT_INTO, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     int16_t left, top, right, bottom;
     if (!util_parse_rect(text, left, top, right, bottom)) {
       QBexecerrors.add(QB_EE_PRINT_NOT_A_RECT, line_, column_, text);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   QBObject* stack = QBdefaultstack;
@@ -169,28 +169,28 @@ QBExecStatus QBPrint::exec(QBExecPoint& ep) {
     if (mode_ == kAll || mode_ == kMarked) {
       if (object == nullptr || object->getType() != QB_TYPE_STACK) {
         QBexecerrors.addExec(QB_EE_PRINT_NOT_A_STACK, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       stack = object;
     } else if (object != nullptr && (object->getType() == QB_TYPE_CARD || object->getType() == QB_TYPE_STACK)) {
       stack = object->getStack();
     } else {
       QBexecerrors.addExec(QB_EE_PRINT_BAD_MODE, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   if (mode_ == kCount) {
     double count = 0;
-    if (!count_->eval(ep) || !ep.getReal(count, line_, column_, QB_EE_PRINT_NOT_A_NUMBER)) {
+    if (count_->eval(ep) == QBEvalStatus::kError || !ep.getReal(count, line_, column_, QB_EE_PRINT_NOT_A_NUMBER)) {
       QBexecerrors.addExec(QB_EE_PRINT_NOT_A_NUMBER, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   if (mode_ != kBreak && (stack == nullptr || !stack->isOpen())) {
     QBexecerrors.addExec(QB_EE_PRINT_NOT_OPEN, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   // No printer is ever reached: the job cannot start.
   editing_set_result(kNoPrinter);
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

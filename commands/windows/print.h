@@ -19,7 +19,7 @@ class QBPrint : public QBStatement {
   QBPrint() = default;
   // 1, or 0 after parse error 284 (the reference, or "cards" missing), 285 and 288
   // (the points), 287 ("to") or 286 (the rectangle).
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Execution errors 402 and 407 (the points), 404 and 408 (the rectangle), 403 (the
   // count), 411 (all or marked cards of something that is no stack), 409 (neither a
   // card nor a stack) and 410 (the stack is not open).

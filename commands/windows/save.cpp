@@ -20,40 +20,40 @@ constexpr QBString kSaveStackRequest = "saveStackRequest"_qb;
 
 }  // namespace
 
-int QBSave::parse(QBScriptPoint& sp) {
+QBParseResult QBSave::parse(QBScriptPoint& sp) {
   initPoint(sp);
   stack_.reset(new QBChunk(false));
-  if (stack_ == nullptr || !stack_->parse(sp, false)) {
+  if (stack_ == nullptr || stack_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_SAVE_STACK, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAs) == QB_SCAN_OK && sp.parseExpression(false, true, file_) == 0) {
     QBparseerrors.addParse(QB_PE_SAVE_FILE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBSave::exec(QBExecPoint& ep) {
   editing_set_result(nullptr);
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_SAVE_NO_FILES, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBObject* object = editing_resolve(*stack_, ep);
   if (object == nullptr) {
     QBexecerrors.addExec(QB_EE_SAVE_STACK, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   if (object->getType() != QB_TYPE_STACK) {
     QBexecerrors.addExec(QB_EE_SAVE_NOT_A_STACK, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBOwnedText path;
   if (file_ != nullptr) {
-    if (!file_->eval(ep)) {
+    if (file_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_SAVE_FILE, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     // An empty name is the stack's own file.
     const bool empty = ep.kind != QB_VALUE_NUMBER && ep.length == 0;
@@ -61,12 +61,12 @@ QBExecStatus QBSave::exec(QBExecPoint& ep) {
     if (!empty && path == nullptr) {
       // A name that is empty, or that the system would read only in part.
       editing_set_result("can't open stack file");
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     }
   }
   auto* stack = static_cast<QBStack*>(object);
   const int handled = stack->sendMessage(kSaveStackRequest, nullptr, true, false);
-  if (handled == QB_MESSAGE_HANDLED) return QB_EXEC_NORMAL;
+  if (handled == QB_MESSAGE_HANDLED) return QBExecStatus::kNormal;
   if (QBdispatcher != nullptr) QBdispatcher->saveStack(stack, path.get());
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

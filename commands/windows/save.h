@@ -16,7 +16,7 @@ class QBSave : public QBStatement {
  public:
   QBSave() = default;
   // 1, or 0 after parse error 354 (the stack) or 355 (the file name after "as").
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Execution errors 517 (file access is disabled), 518 (no such stack), 519 (not a
   // stack) and 516 (the file name). A save that fails leaves its reason in the
   // result.

@@ -19,18 +19,18 @@ constexpr char kCantFind[] = "can't find stack";
 
 }  // namespace
 
-int QBSubwindow::parse(QBScriptPoint& sp) {
+QBParseResult QBSubwindow::parse(QBScriptPoint& sp) {
   initPoint(sp);
   target_.reset(new QBChunk(false));
-  if (target_ == nullptr || !target_->parse(sp, false)) {
+  if (target_ == nullptr || target_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_SUBWINDOW_STACK, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK && sp.parseExpression(false, true, at_) == 0) {
     QBparseerrors.addParse(QB_PE_SUBWINDOW_STACK, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBSubwindow::exec(QBExecPoint& ep) {
@@ -39,31 +39,31 @@ QBExecStatus QBSubwindow::exec(QBExecPoint& ep) {
   auto* me = dynamic_cast<QBObject*>(ep.object);
   if (object == nullptr || (object->getType() != QB_TYPE_STACK && object->getType() != QB_TYPE_BUTTON)) {
     // A text that names a stack.
-    if (!target_->eval(ep) || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
+    if (target_->eval(ep) == QBEvalStatus::kError || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
       QBexecerrors.addExec(QB_EE_SUBWINDOW_LOCATION, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     auto* from = dynamic_cast<QBStack*>(me != nullptr ? me->getStack() : QBdefaultstack);
     if (from == nullptr) from = dynamic_cast<QBStack*>(QBdefaultstack);
     object = from != nullptr ? from->findStackByName(ep.getString()) : nullptr;
     if (object == nullptr) {
       editing_set_result(kCantFind);
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     }
   }
   if (object->getType() == QB_TYPE_BUTTON) {
     // A button's menu pops up only over a stack window; the menus of buttons are not
     // opened by this command yet.
     QBexecerrors.add(QB_EE_SUBWINDOW_NO_STACK, line_, column_, ep.getString());
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   auto* stack = static_cast<QBStack*>(object);
   if (at_ != nullptr) {
     int16_t x, y;
-    if (!at_->eval(ep) || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) ||
+    if (at_->eval(ep) == QBEvalStatus::kError || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) ||
         !util_parse_point(ep.getString(), x, y)) {
       QBexecerrors.addExec(QB_EE_SUBWINDOW_LOCATION, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
   // Opened at the default stack's place, or the top stack's while that is not open.
@@ -77,5 +77,5 @@ QBExecStatus QBSubwindow::exec(QBExecPoint& ep) {
   // Only toplevel changes the default stack; a modal stack returns when it closes.
   QBdefaultstack = mode_ == QB_MODE_TOPLEVEL ? stack : default_stack;
   if (mode_ == QB_MODE_TOPLEVEL) QBstaticdefaultstack = stack;
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

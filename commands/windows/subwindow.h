@@ -17,7 +17,7 @@ class QBSubwindow : public QBStatement {
  public:
   explicit QBSubwindow(uint16_t mode) : mode_(mode) {}
   // 1, or 0 after parse error 406 (the reference or the location after "at").
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Execution errors 581 (the name or the location) and 582 (a button outside a
   // popup over a stack window); no such stack leaves "can't find stack" in the
   // result.

@@ -12,19 +12,19 @@
 
 QBCommandCall::~QBCommandCall() { QBParameter::deleteList(parameters_); }
 
-int QBCommandCall::parse(QBScriptPoint& sp) {
+QBParseResult QBCommandCall::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (parseParameters(sp, parameters_) == 0) {
+  if (parseParameters(sp, parameters_) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_COMMAND_USER_PARAMETERS, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
   if (script_interrupted()) {
     QBexecerrors.addExec(QB_EE_INTERRUPTED, 0, 0);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBCallArguments arguments(parameters_, running_);
   QBParameter* failed = arguments.ready() ? QBHandlerCall::evalParameters(parameters_, ep) : nullptr;
@@ -32,7 +32,7 @@ QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
       (failed != nullptr &&
        !QBHandlerCall::retryParameters(failed, ep, QB_EE_COMMAND_PARAMETER, getLine(), getColumn()))) {
     QBexecerrors.addExec(QB_EE_COMMAND_PARAMETER, getLine(), getColumn());
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   const int status = ep.object != nullptr
                          ? ep.object->receiveCall(ep, QB_HANDLER_MESSAGE, name_, parameters_, &cache_)
@@ -42,10 +42,10 @@ QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
     case QB_MESSAGE_NOT_HANDLED:
     case QB_HANDLER_NOT_FOUND:
       QBexecerrors.add(QB_EE_COMMAND_NOT_HANDLED, getLine(), getColumn(), name_);
-      return QB_EXEC_ERROR;
-    case QB_EXEC_EXIT_HANDLER:
+      return QBExecStatus::kError;
+    case static_cast<int>(QBExecStatus::kExitHandler):
     case QB_MESSAGE_PASSED:
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     default:
       return static_cast<QBExecStatus>(status);
   }

@@ -17,7 +17,7 @@ class QBCommandCall : public QBStatement {
   explicit QBCommandCall(const QBString& name) : name_(name), cache_(name_, QB_HANDLER_MESSAGE) {}
   ~QBCommandCall() override;
   // The parameters up to the line end; 1, or 0 after parse error 394.
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   // Sends the command along the message path from ep's object: 1 when a handler
   // took it (a pass counts), the status of a handler that ended its caller's
   // statement list otherwise; 0 after execution error 239, 571 (a parameter

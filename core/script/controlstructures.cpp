@@ -53,11 +53,11 @@ bool names_constant(QBScriptPoint& sp, const QBString& name) {
 // ---------------------------------------------------------------------------------
 // if
 
-int QBIf::parse(QBScriptPoint& sp) {
+QBParseResult QBIf::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, condition_) == 0) {
     QBparseerrors.addParse(QB_PE_IF_CONDITION, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   enum Branch { NONE, THEN, ELSE };
   Branch branch = NONE;
@@ -67,14 +67,14 @@ int QBIf::parse(QBScriptPoint& sp) {
   for (;;) {
     QBTokenClass cls;
     int result = sp.next(cls);
-    if (result == QB_SCAN_EOF) return 1;
+    if (result == QB_SCAN_EOF) return QBParseResult::kOk;
     if (result == QB_SCAN_EOL) {
       switch (state) {
         case 0:
           state = then_on_line ? 3 : 2;
           break;
         case 1:
-          if (branch == ELSE) return 1;
+          if (branch == ELSE) return QBParseResult::kOk;
           state = 2;
           accept = false;
           break;
@@ -87,24 +87,24 @@ int QBIf::parse(QBScriptPoint& sp) {
         default:
           break;
       }
-      if (sp.skipLine() == QB_SCAN_EOF) return 1;
+      if (sp.skipLine() == QB_SCAN_EOF) return QBParseResult::kOk;
       continue;
     }
     if (result != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_IF_SCANNER, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (cls != QB_TOKEN_IDENTIFIER) {
       if (accept) {
         QBparseerrors.addParse(QB_PE_IF_BAD_TOKEN, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
       sp.backup();
       if (branch == NONE) {
         QBparseerrors.addParse(QB_PE_IF_END_BEFORE_THEN, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
-      return 1;
+      return QBParseResult::kOk;
     }
     const QBKeyword* row = command_row(sp);
     if (row != nullptr && (row->type == QB_KT_THEN || row->type == QB_KT_ELSE)) {
@@ -116,41 +116,41 @@ int QBIf::parse(QBScriptPoint& sp) {
     if (row != nullptr && row->type == QB_KT_END) {
       if (!accept) {
         sp.backup();
-        return 1;
+        return QBParseResult::kOk;
       }
       if (sp.next(cls) != QB_SCAN_OK || command_row(sp) == nullptr ||
           command_row(sp)->type != QB_KT_COMMAND || command_row(sp)->code != 45) {
         QBparseerrors.addParse(QB_PE_IF_END_NO_IF, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
-      return 1;
+      return QBParseResult::kOk;
     }
     if (is_structure_word(row)) {
       // "case", "catch", "default", "finally" belong to an enclosing structure.
       if (!accept) {
         sp.backup();
-        return 1;
+        return QBParseResult::kOk;
       }
       QBparseerrors.addParse(QB_PE_IF_END_NO_IF, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (!accept) {
       if (state == 1) {
         // A second statement after "then" on the same line.
         QBparseerrors.addParse(QB_PE_IF_STATEMENT, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
       sp.backup();
       if (branch == NONE) {
         QBparseerrors.addParse(QB_PE_IF_END_BEFORE_THEN, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
-      return 1;
+      return QBParseResult::kOk;
     }
     std::unique_ptr<QBStatement> statement = parseStatement(sp, row);
     if (statement == nullptr) {
       QBparseerrors.addParse(QB_PE_IF_STATEMENT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     (branch == ELSE ? else_ : then_).append(std::move(statement));
     if (state == 0) {
@@ -159,7 +159,7 @@ int QBIf::parse(QBScriptPoint& sp) {
     } else if (state == 2) {
       accept = false;
     }
-    if (branch == ELSE && state != 4) return 1;
+    if (branch == ELSE && state != 4) return QBParseResult::kOk;
   }
 }
 
@@ -170,7 +170,7 @@ namespace {
 [[gnu::noinline]] bool rerun_condition(QBExpression* condition, QBExecPoint& ep, uint16_t line, uint16_t column) {
   if (condition == nullptr) return false;
   while (debug_trace_error(ep, line, column, QB_EE_IF_CONDITION)) {
-    if (condition->eval(ep) != 0) return true;
+    if (condition->eval(ep) != QBEvalStatus::kError) return true;
   }
   return false;
 }
@@ -179,32 +179,32 @@ namespace {
 
 QBExecStatus QBIf::exec(QBExecPoint& ep) {
   bool holds;
-  const int plain = condition_ != nullptr ? condition_->evalCondition(holds) : -1;
-  if (plain < 0) {
-    if ((condition_ == nullptr || condition_->eval(ep) == 0) && !rerun_condition(condition_.get(), ep, line_, column_)) {
+  const QBFastPath plain = condition_ != nullptr ? condition_->evalCondition(holds) : QBFastPath::kNotDone;
+  if (plain == QBFastPath::kNotDone) {
+    if ((condition_ == nullptr || condition_->eval(ep) == QBEvalStatus::kError) && !rerun_condition(condition_.get(), ep, line_, column_)) {
       QBexecerrors.addExec(QB_EE_IF_CONDITION, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     holds = value_is_true(ep);
-  } else if (plain == 0) {
+  } else if (plain == QBFastPath::kError) {
     QBexecerrors.addExec(QB_EE_IF_CONDITION, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBStatement* statement = holds ? then_.first() : else_.first();
   for (; statement != nullptr; statement = statement->getNext()) {
     debug_trace(ep, statement->getLine(), statement->getColumn());
     QBExecStatus status = statement->exec(ep);
-    if (status == QB_EXEC_ERROR) {
+    if (status == QBExecStatus::kError) {
       status = debug_rerun(*statement, ep, QB_EE_IF_STATEMENT);
-      if (status == QB_EXEC_ERROR) {
+      if (status == QBExecStatus::kError) {
         QBexecerrors.addExec(QB_EE_IF_STATEMENT, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
     }
-    if (status != QB_EXEC_NORMAL) return status;
-    if (QBabortall) return QB_EXEC_NORMAL;
+    if (status != QBExecStatus::kNormal) return status;
+    if (QBabortall) return QBExecStatus::kNormal;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }
 
 // ---------------------------------------------------------------------------------
@@ -252,77 +252,77 @@ int QBRepeat::parseLoopVariable(QBScriptPoint& sp, QBParseError missing_error) {
   return 1;
 }
 
-int QBRepeat::parseWith(QBScriptPoint& sp) {
-  if (parseLoopVariable(sp, QB_PE_REPEAT_WITH_VARIABLE) == 0) return 0;
+QBParseResult QBRepeat::parseWith(QBScriptPoint& sp) {
+  if (parseLoopVariable(sp, QB_PE_REPEAT_WITH_VARIABLE) == 0) return QBParseResult::kFailed;
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_REPEAT_NO_EQUALS, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row;
   if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_BINARY || row->code != 20) {
     QBparseerrors.addParse(QB_PE_REPEAT_BAD_EQUALS, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.parseExpression(false, true, start_) == 0) {
     QBparseerrors.addParse(QB_PE_REPEAT_START_OR_STEP, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_REPEAT_BAD_DOWN, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
     if (row->type != QB_KT_TO) {
       QBparseerrors.addParse(QB_PE_REPEAT_BAD_TO, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     step_ = 1.0;
   } else {
     if (!util_equal_nocase(sp.getToken(), "down"_qb)) {
       QBparseerrors.addParse(QB_PE_REPEAT_BAD_DOWN, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_REPEAT_DOWN_NO_TO, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     step_ = -1.0;
   }
   if (sp.parseExpression(false, true, main_) == 0) {
     QBparseerrors.addParse(QB_PE_REPEAT_END_VALUE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, QB_REPEAT_STEP) == QB_SCAN_OK &&
       sp.parseExpression(false, true, step_expression_) == 0) {
     QBparseerrors.addParse(QB_PE_REPEAT_START_OR_STEP, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
-int QBRepeat::parseBody(QBScriptPoint& sp) {
+QBParseResult QBRepeat::parseBody(QBScriptPoint& sp) {
   for (;;) {
     QBTokenClass cls;
     int result = sp.next(cls);
     if (result == QB_SCAN_EOL) {
       if (sp.skipLine() == QB_SCAN_EOF) {
         QBparseerrors.addParse(QB_PE_REPEAT_NO_END, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
       continue;
     }
     if (result == QB_SCAN_EOF) {
       QBparseerrors.addParse(QB_PE_REPEAT_NO_END, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (result != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_REPEAT_SCANNER, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (cls != QB_TOKEN_IDENTIFIER) {
       QBparseerrors.addParse(QB_PE_REPEAT_BAD_TOKEN, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     const QBKeyword* row = command_row(sp);
     if (row != nullptr && row->type == QB_KT_END) {
@@ -330,24 +330,24 @@ int QBRepeat::parseBody(QBScriptPoint& sp) {
       if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, what) != QB_SCAN_OK ||
           what->type != QB_KT_COMMAND || what->code != 83) {
         QBparseerrors.addParse(QB_PE_REPEAT_NO_END, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
-      return 1;
+      return QBParseResult::kOk;
     }
     if (is_structure_word(row)) {
       QBparseerrors.addParse(QB_PE_REPEAT_STRUCTURE_WORD, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     std::unique_ptr<QBStatement> statement = parseStatement(sp, row);
     if (statement == nullptr) {
       QBparseerrors.addParse(QB_PE_REPEAT_STATEMENT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     statements_.append(std::move(statement));
   }
 }
 
-int QBRepeat::parse(QBScriptPoint& sp) {
+QBParseResult QBRepeat::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   int result = sp.next(cls);
@@ -355,7 +355,7 @@ int QBRepeat::parse(QBScriptPoint& sp) {
   if (!bare) {
     if (result != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     const QBKeyword* row = nullptr;
     if (cls == QB_TOKEN_IDENTIFIER) sp.lookup(QB_TABLE_REPEAT, row);
@@ -364,7 +364,7 @@ int QBRepeat::parse(QBScriptPoint& sp) {
       form_ = QB_REPEAT_COUNT;
       if (sp.parseExpression(false, true, main_) == 0) {
         QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
     } else {
       switch (row->code) {
@@ -374,20 +374,20 @@ int QBRepeat::parse(QBScriptPoint& sp) {
             const QBKeyword* unit;
             if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_UNIT, unit) != QB_SCAN_OK) {
               QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
-              return 0;
+              return QBParseResult::kFailed;
             }
             unit_ = unit->code;
-            if (parseLoopVariable(sp, QB_PE_REPEAT_EXPRESSION) == 0) return 0;
+            if (parseLoopVariable(sp, QB_PE_REPEAT_EXPRESSION) == 0) return QBParseResult::kFailed;
             if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) {
               QBparseerrors.addParse(QB_PE_REPEAT_NO_IN, sp);
-              return 0;
+              return QBParseResult::kFailed;
             }
           } else {
             form_ = QB_REPEAT_COUNT;
           }
           if (sp.parseExpression(false, true, main_) == 0) {
             QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
-            return 0;
+            return QBParseResult::kFailed;
           }
           break;
         case QB_REPEAT_UNTIL:
@@ -395,7 +395,7 @@ int QBRepeat::parse(QBScriptPoint& sp) {
           form_ = static_cast<QBRepeatForm>(row->code);
           if (sp.parseExpression(false, true, main_) == 0) {
             QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
-            return 0;
+            return QBParseResult::kFailed;
           }
           break;
         case QB_REPEAT_FOREVER:
@@ -403,17 +403,17 @@ int QBRepeat::parse(QBScriptPoint& sp) {
           break;
         case QB_REPEAT_WITH:
           form_ = QB_REPEAT_WITH;
-          if (parseWith(sp) == 0) return 0;
+          if (parseWith(sp) == QBParseResult::kFailed) return QBParseResult::kFailed;
           break;
         default:
           QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
-          return 0;
+          return QBParseResult::kFailed;
       }
     }
   }
   if (sp.skipLine() == QB_SCAN_EOF) {
     QBparseerrors.addParse(bare ? QB_PE_REPEAT_BARE_AT_END : QB_PE_REPEAT_HEADER_AT_END, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   return parseBody(sp);
 }
@@ -423,7 +423,7 @@ QBVariable* QBRepeat::loopVariable() const {
 }
 
 int QBRepeat::evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code) {
-  if (exp == nullptr || exp->eval(ep) == 0) {
+  if (exp == nullptr || exp->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(code, line_, column_);
     return 0;
   }
@@ -432,9 +432,9 @@ int QBRepeat::evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep
 
 int QBRepeat::numberPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code,
                          double& value) {
-  const int plain = exp != nullptr ? exp->evalNumber(value) : -1;
-  if (plain > 0) return 1;
-  if (plain == 0) {
+  const QBFastPath plain = exp != nullptr ? exp->evalNumber(value) : QBFastPath::kNotDone;
+  if (plain == QBFastPath::kDone) return 1;
+  if (plain == QBFastPath::kError) {
     QBexecerrors.addExec(code, line_, column_);
     return 0;
   }
@@ -443,9 +443,9 @@ int QBRepeat::numberPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& 
 
 int QBRepeat::testCondition(QBExecPoint& ep, QBExecError code) {
   bool holds;
-  const int plain = main_ != nullptr ? main_->evalCondition(holds) : -1;
-  if (plain > 0) return holds ? 1 : 0;
-  if (plain == 0) {
+  const QBFastPath plain = main_ != nullptr ? main_->evalCondition(holds) : QBFastPath::kNotDone;
+  if (plain == QBFastPath::kDone) return holds ? 1 : 0;
+  if (plain == QBFastPath::kError) {
     QBexecerrors.addExec(code, line_, column_);
     return -1;
   }
@@ -459,19 +459,19 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
       Each& each = *pass.each;
       QBExecPoint source;
       source.copyFrom(ep);
-      if (evalPart(main_, source, QB_EE_REPEAT_COUNT) == 0) return QB_EXEC_ERROR;
+      if (evalPart(main_, source, QB_EE_REPEAT_COUNT) == 0) return QBExecStatus::kError;
       if (unit_ == QB_REPEAT_UNIT_ELEMENT) {
         // The loop visits the array as it was at the start, whatever the body does.
         if (source.kind != QB_VALUE_ARRAY || source.array == nullptr ||
             !each.elements.copyTable(*source.array)) {
           QBexecerrors.addExec(QB_EE_REPEAT_COUNT, line_, column_);
-          return QB_EXEC_ERROR;
+          return QBExecStatus::kError;
         }
-        return QB_EXEC_NORMAL;
+        return QBExecStatus::kNormal;
       }
       if (source.kind == QB_VALUE_NUMBER && !source.numberToString()) {
         QBexecerrors.addExec(QB_EE_REPEAT_COUNT, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       if (source.kind == QB_VALUE_ARRAY) {
         source.text = "";
@@ -481,15 +481,15 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
         each.tokens.reset(new QBScriptPoint(source.getString()));
         if (each.tokens == nullptr || !each.tokens->valid()) {
           QBexecerrors.addExec(QB_EE_REPEAT_COUNT, line_, column_);
-          return QB_EXEC_ERROR;
+          return QBExecStatus::kError;
         }
-        return QB_EXEC_NORMAL;
+        return QBExecStatus::kNormal;
       }
       if (source.length != 0) {
         each.text = static_cast<char*>(engine_malloc(source.length));
         if (each.text == nullptr) {
           QBexecerrors.addExec(QB_EE_REPEAT_COUNT, line_, column_);
-          return QB_EXEC_ERROR;
+          return QBExecStatus::kError;
         }
         memcpy(each.text, source.text, source.length);
         each.length = source.length;
@@ -499,35 +499,35 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
           ++each.offset;
         }
       }
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     }
     case QB_REPEAT_COUNT: {
       double count;
-      if (numberPart(main_, ep, QB_EE_REPEAT_COUNT, count) == 0) return QB_EXEC_ERROR;
+      if (numberPart(main_, ep, QB_EE_REPEAT_COUNT, count) == 0) return QBExecStatus::kError;
       // Rounded half away from zero; a count that is no number runs no pass.
       pass.count = std::isnan(count) ? 0 : std::round(count);
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     }
     case QB_REPEAT_WITH: {
       double step = step_;
       if (step_expression_ != nullptr && numberPart(step_expression_, ep, QB_EE_REPEAT_STEP, step) == 0) {
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       pass.step = step;
       double start;
-      if (numberPart(start_, ep, QB_EE_REPEAT_START, start) == 0) return QB_EXEC_ERROR;
+      if (numberPart(start_, ep, QB_EE_REPEAT_START, start) == 0) return QBExecStatus::kError;
       QBVariable* variable = loopVariable();
       if (variable == nullptr) {
         QBexecerrors.addExec(QB_EE_REPEAT_VARIABLE, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
       variable->setNumber(start - step);
-      if (numberPart(main_, ep, QB_EE_REPEAT_END, pass.end) == 0) return QB_EXEC_ERROR;
+      if (numberPart(main_, ep, QB_EE_REPEAT_END, pass.end) == 0) return QBExecStatus::kError;
       pass.start = start;
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     }
     default:
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
   }
 }
 
@@ -654,36 +654,36 @@ QBExecStatus QBRepeat::exec(QBExecPoint& ep) {
 }
 
 QBExecStatus QBRepeat::run(QBExecPoint& ep, Pass& pass) {
-  if (setUp(ep, pass) == QB_EXEC_ERROR) return QB_EXEC_ERROR;
+  if (setUp(ep, pass) == QBExecStatus::kError) return QBExecStatus::kError;
   for (;;) {
     // The counted loop with a variable, the common form, steps without the switch.
     const int more = form_ == QB_REPEAT_WITH ? nextWith(pass) : nextPass(ep, pass);
-    if (more < 0) return QB_EXEC_ERROR;
-    if (more == 0) return QB_EXEC_NORMAL;
+    if (more < 0) return QBExecStatus::kError;
+    if (more == 0) return QBExecStatus::kNormal;
     for (QBStatement* statement = statements_.first(); statement != nullptr;
          statement = statement->getNext()) {
       debug_trace(ep, statement->getLine(), statement->getColumn());
       QBExecStatus status = statement->exec(ep);
-      if (status == QB_EXEC_NORMAL) {
-        if (QBabortall) return QB_EXEC_NORMAL;
+      if (status == QBExecStatus::kNormal) {
+        if (QBabortall) return QBExecStatus::kNormal;
         continue;
       }
-      if (status == QB_EXEC_ERROR) status = debug_rerun(*statement, ep, QB_EE_REPEAT_STATEMENT);
-      if (status == QB_EXEC_NORMAL) {
-        if (QBabortall) return QB_EXEC_NORMAL;
+      if (status == QBExecStatus::kError) status = debug_rerun(*statement, ep, QB_EE_REPEAT_STATEMENT);
+      if (status == QBExecStatus::kNormal) {
+        if (QBabortall) return QBExecStatus::kNormal;
         continue;
       }
-      if (status == QB_EXEC_ERROR) {
+      if (status == QBExecStatus::kError) {
         QBexecerrors.addExec(QB_EE_REPEAT_STATEMENT, line_, column_);
-        return QB_EXEC_ERROR;
+        return QBExecStatus::kError;
       }
-      if (status == QB_EXEC_NEXT_REPEAT) break;
-      if (status == QB_EXEC_EXIT_REPEAT) return QB_EXEC_NORMAL;
+      if (status == QBExecStatus::kNextRepeat) break;
+      if (status == QBExecStatus::kExitRepeat) return QBExecStatus::kNormal;
       return status;
     }
     if (script_interrupted()) {
       QBexecerrors.addExec(QB_EE_LOOP_INTERRUPTED, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
   }
 }
@@ -691,90 +691,90 @@ QBExecStatus QBRepeat::run(QBExecPoint& ep, Pass& pass) {
 // ---------------------------------------------------------------------------------
 // exit, next, pass, break
 
-int QBExit::parse(QBScriptPoint& sp) {
+QBParseResult QBExit::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_EXIT_BAD_WORD, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row;
   if (sp.lookup(QB_TABLE_EXIT, row) == QB_SCAN_OK) {
     switch (row->code) {
       case 1:
-        target_ = QB_EXEC_EXIT_ALL;
-        return 1;
+        target_ = QBExecStatus::kExitAll;
+        return QBParseResult::kOk;
       case 2:
-        target_ = QB_EXEC_EXIT_REPEAT;
-        return 1;
+        target_ = QBExecStatus::kExitRepeat;
+        return QBParseResult::kOk;
       case 3:
-        target_ = QB_EXEC_EXIT_SWITCH;
-        return 1;
+        target_ = QBExecStatus::kExitSwitch;
+        return QBParseResult::kOk;
       default: {
         // "exit to top"
         if (sp.next(cls) != QB_SCAN_OK) {
           QBparseerrors.addParse(QB_PE_EXIT_NOTHING, sp);
-          return 0;
+          return QBParseResult::kFailed;
         }
         if (sp.lookup(QB_TABLE_EXIT, row) != QB_SCAN_OK || row->code != 1) {
           QBparseerrors.addParse(QB_PE_EXIT_BAD_WORD, sp);
-          return 0;
+          return QBParseResult::kFailed;
         }
-        target_ = QB_EXEC_EXIT_ALL;
-        return 1;
+        target_ = QBExecStatus::kExitAll;
+        return QBParseResult::kOk;
       }
     }
   }
   if (!token_is_handler_name(sp)) {
     QBparseerrors.addParse(QB_PE_EXIT_BAD_WORD, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  target_ = QB_EXEC_EXIT_HANDLER;
-  return 1;
+  target_ = QBExecStatus::kExitHandler;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBExit::exec(QBExecPoint&) {
-  if (target_ == QB_EXEC_EXIT_ALL) {
+  if (target_ == QBExecStatus::kExitAll) {
     QBabortall = true;
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   }
   return target_;
 }
 
-int QBNext::parse(QBScriptPoint& sp) {
+QBParseResult QBNext::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_NEXT_NOTHING, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row;
   if (sp.lookup(QB_TABLE_EXIT, row) != QB_SCAN_OK || row->code != 2) {
     QBparseerrors.addParse(QB_PE_NEXT_NOT_REPEAT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
-QBExecStatus QBNext::exec(QBExecPoint&) { return QB_EXEC_NEXT_REPEAT; }
+QBExecStatus QBNext::exec(QBExecPoint&) { return QBExecStatus::kNextRepeat; }
 
-int QBPass::parse(QBScriptPoint& sp) {
+QBParseResult QBPass::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK || !token_is_handler_name(sp)) {
     QBparseerrors.addParse(QB_PE_PASS_BAD_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) == QB_SCAN_OK) {
     if (sp.next(cls) != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_PASS_BAD_NAME, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     to_target_ = true;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
-QBExecStatus QBPass::exec(QBExecPoint&) { return to_target_ ? QB_EXEC_PASS_ALL : QB_EXEC_PASS; }
+QBExecStatus QBPass::exec(QBExecPoint&) { return to_target_ ? QBExecStatus::kPassAll : QBExecStatus::kPass; }
 
-QBExecStatus QBBreak::exec(QBExecPoint&) { return QB_EXEC_EXIT_SWITCH; }
+QBExecStatus QBBreak::exec(QBExecPoint&) { return QBExecStatus::kExitSwitch; }

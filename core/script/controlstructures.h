@@ -18,7 +18,7 @@ class QBScriptPoint;
 class QBIf : public QBStatement {
  public:
   QBIf() = default;
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   QBExecStatus exec(QBExecPoint& ep) override;
 
   QBExpression* getCondition() const { return condition_.get(); }
@@ -55,7 +55,7 @@ enum QBRepeatUnit : uint16_t {
 class QBRepeat : public QBStatement {
  public:
   QBRepeat() = default;
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   QBExecStatus exec(QBExecPoint& ep) override;
 
   QBRepeatForm getForm() const { return form_; }
@@ -71,8 +71,8 @@ class QBRepeat : public QBStatement {
   struct Each;  // what a 'for each' run adds to it, made only for that form
 
   int parseLoopVariable(QBScriptPoint& sp, QBParseError missing_error);
-  int parseWith(QBScriptPoint& sp);
-  int parseBody(QBScriptPoint& sp);
+  QBParseResult parseWith(QBScriptPoint& sp);
+  QBParseResult parseBody(QBScriptPoint& sp);
   // Evaluates exp into ep; 0 after execution error `code` at the repeat's position.
   int evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code);
   // Evaluates exp as a number (without the exec point when it is a plain number);
@@ -106,19 +106,19 @@ class QBRepeat : public QBStatement {
 class QBExit : public QBStatement {
  public:
   QBExit() = default;
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   QBExecStatus exec(QBExecPoint& ep) override;
   QBExecStatus getTarget() const { return target_; }
 
  private:
-  QBExecStatus target_ = QB_EXEC_EXIT_HANDLER;
+  QBExecStatus target_ = QBExecStatus::kExitHandler;
 };
 
 // "next repeat".
 class QBNext : public QBStatement {
  public:
   QBNext() = default;
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   QBExecStatus exec(QBExecPoint& ep) override;
 };
 
@@ -126,7 +126,7 @@ class QBNext : public QBStatement {
 class QBPass : public QBStatement {
  public:
   QBPass() = default;
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   QBExecStatus exec(QBExecPoint& ep) override;
   bool isToTarget() const { return to_target_; }
 

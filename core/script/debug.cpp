@@ -95,8 +95,8 @@ void debug_trace_done(QBExecPoint& ep) {
 }
 
 QBExecStatus debug_rerun(QBStatement& statement, QBExecPoint& ep, QBExecError code) {
-  QBExecStatus status = QB_EXEC_ERROR;
-  while (status == QB_EXEC_ERROR && debug_trace_error(ep, statement.getLine(), statement.getColumn(), code)) {
+  QBExecStatus status = QBExecStatus::kError;
+  while (status == QBExecStatus::kError && debug_trace_error(ep, statement.getLine(), statement.getColumn(), code)) {
     status = statement.exec(ep);
   }
   return status;

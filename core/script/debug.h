@@ -10,7 +10,7 @@ class QBExecPoint;
 class QBParameter;
 class QBStatement;
 class QBVariable;
-enum QBExecStatus : int;
+enum class QBExecStatus : int;
 
 // Shows the exec point's value in the message box. Without a user interface it goes
 // to standard output (a number as its text), with a line feed added unless it is

@@ -24,7 +24,9 @@ bool ends_at_else(QBScriptPoint& sp) {
 
 using ListStep = QBStatement::ListStep;
 
-int list_result(ListStep step) { return step == ListStep::kEnd ? 1 : 0; }
+QBParseResult list_result(ListStep step) {
+  return step == ListStep::kEnd ? QBParseResult::kOk : QBParseResult::kFailed;
+}
 
 // Scans the next name of the list into `name`; reports `code` when the word cannot
 // name a variable or there is no script to declare it in.
@@ -42,7 +44,7 @@ ListStep next_name(QBScriptPoint& sp, bool has_scope, QBParseError code, QBStrin
 
 }  // namespace
 
-int QBGlobal::parse(QBScriptPoint& sp) {
+QBParseResult QBGlobal::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBHandler* handler = sp.getHandler();
   QBHandlerlist* handlers = sp.getHandlerlist();
@@ -52,7 +54,7 @@ int QBGlobal::parse(QBScriptPoint& sp) {
     if (step != ListStep::kMore) return list_result(step);
     if ((handler != nullptr ? handler->newGlobal(name) : handlers->newGlobal(name)) == 0) {
       QBparseerrors.addParse(QB_PE_GLOBAL_NAME, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     step = QBStatement::nextListItem(sp, QB_PE_COMMAND_PARAMETER_SCANNER, QB_PE_COMMAND_PARAMETER_SCANNER);
     if (step != ListStep::kMore) return list_result(step);
@@ -78,7 +80,7 @@ int QBLocal::parseValue(QBScriptPoint& sp, QBString& value) {
   return 1;
 }
 
-int QBLocal::parse(QBScriptPoint& sp) {
+QBParseResult QBLocal::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBHandler* handler = sp.getHandler();
   QBHandlerlist* handlers = sp.getHandlerlist();
@@ -96,11 +98,11 @@ int QBLocal::parse(QBScriptPoint& sp) {
     }
     if (found == QB_LOOKUP_FAILED) {
       QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (found == QB_LOOKUP_FOUND || (QBexplicitvariables && QBHandlerlist::findGlobal(name) != nullptr)) {
       QBparseerrors.addParse(QB_PE_DECLARATION_TWICE, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     QBString value;
     QBTokenClass cls;
@@ -108,11 +110,11 @@ int QBLocal::parse(QBScriptPoint& sp) {
     const QBKeyword* row;
     if (result == QB_SCAN_OK && cls == QB_TOKEN_OPERATOR && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
         row->type == QB_KT_BINARY && row->code == QB_OP_EQUAL) {
-      if (parseValue(sp, value) == 0) return 0;
+      if (parseValue(sp, value) == 0) return QBParseResult::kFailed;
     } else {
       if (constant_) {
         QBparseerrors.addParse(QB_PE_CONSTANT_WITHOUT_VALUE, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
       if (result == QB_SCAN_OK) sp.backup();
     }
@@ -126,7 +128,7 @@ int QBLocal::parse(QBScriptPoint& sp) {
     }
     if (declared == 0) {
       QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     step = QBStatement::nextListItem(sp, QB_PE_COMMAND_PARAMETER_SCANNER, QB_PE_COMMAND_PARAMETER_SCANNER);
     if (step != ListStep::kMore) return list_result(step);

@@ -12,8 +12,8 @@ class QBGlobal : public QBStatement {
  public:
   QBGlobal() = default;
   // 1, or 0 after a parse error was added (147 bad name, 398 missing comma).
-  int parse(QBScriptPoint& sp) override;
-  QBExecStatus exec(QBExecPoint&) override { return QB_EXEC_NORMAL; }
+  QBParseResult parse(QBScriptPoint& sp) override;
+  QBExecStatus exec(QBExecPoint&) override { return QBExecStatus::kNormal; }
 };
 
 // "local x = 5, y" and, with the constant flag, "constant k = -3". Both forms share
@@ -26,8 +26,8 @@ class QBLocal : public QBStatement {
   // 1, or 0 after a parse error was added (218 bad name or failed declaration, 219
   // already declared, 56 and 217 no value after "=", 57 constant without "=", 398
   // missing comma).
-  int parse(QBScriptPoint& sp) override;
-  QBExecStatus exec(QBExecPoint&) override { return QB_EXEC_NORMAL; }
+  QBParseResult parse(QBScriptPoint& sp) override;
+  QBExecStatus exec(QBExecPoint&) override { return QBExecStatus::kNormal; }
   bool isConstant() const { return constant_; }
 
  private:

@@ -41,27 +41,27 @@ QBExpression::~QBExpression() {
   }
 }
 
-int QBExpression::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBExpression::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  return QB_PARSE_OK;
+  return QBParseResult::kOk;
 }
 
-int QBExpression::eval(QBExecPoint& ep) {
+QBEvalStatus QBExpression::eval(QBExecPoint& ep) {
   (void)ep;
-  return 0;
+  return QBEvalStatus::kError;
 }
 
 QBVariable* QBExpression::getVariable() { return nullptr; }
 
-int QBExpression::evalNumber(double&) { return -1; }
+QBFastPath QBExpression::evalNumber(double&) { return QBFastPath::kNotDone; }
 
-int QBExpression::evalCondition(bool&) { return -1; }
-int QBExpression::evalTextLength(uint32_t&) { return -1; }
+QBFastPath QBExpression::evalCondition(bool&) { return QBFastPath::kNotDone; }
+QBFastPath QBExpression::evalTextLength(uint32_t&) { return QBFastPath::kNotDone; }
 bool QBExpression::constantText(QBString&) const { return false; }
 bool QBExpression::writtenNumber(double&) const { return false; }
 
-int QBExpression::appendTo(QBExecPoint&, QBVariable&) { return -1; }
+QBFastPath QBExpression::appendTo(QBExecPoint&, QBVariable&) { return QBFastPath::kNotDone; }
 
 bool QBExpression::hasNoEffects() const { return false; }
 
@@ -118,12 +118,12 @@ ListOpen open_list(QBScriptPoint& sp) {
 
 }  // namespace
 
-int QBExpression::getParams(QBScriptPoint& sp, Param (&params)[QB_MAX_PARAMS], uint16_t& count) {
+QBParseResult QBExpression::getParams(QBScriptPoint& sp, Param (&params)[QB_MAX_PARAMS], uint16_t& count) {
   count = 0;
   for (Param& param : params) param.reset();
   initPoint(sp);
   const ListOpen open = open_list(sp);
-  if (open != ListOpen::kItems) return open == ListOpen::kEmpty ? 1 : 0;
+  if (open != ListOpen::kItems) return open == ListOpen::kEmpty ? QBParseResult::kOk : QBParseResult::kFailed;
   for (;;) {
     if (!sp.parseExpression(false, false, params[count])) {
       QBparseerrors.addParse(QB_PE_PARAMETER_EXPRESSION, sp);
@@ -137,7 +137,7 @@ int QBExpression::getParams(QBScriptPoint& sp, Param (&params)[QB_MAX_PARAMS], u
       QBparseerrors.addParse(QB_PE_PARAMETER_LIST, sp);
       break;
     }
-    if (token_class == QB_TOKEN_CLOSE_PAREN) return 1;
+    if (token_class == QB_TOKEN_CLOSE_PAREN) return QBParseResult::kOk;
     if (count == QB_MAX_PARAMS) {
       QBparseerrors.addParse(QB_PE_PARAMETER_LIST, sp);
       break;
@@ -149,7 +149,7 @@ int QBExpression::getParams(QBScriptPoint& sp, Param (&params)[QB_MAX_PARAMS], u
   }
   for (Param& param : params) param.reset();
   count = 0;
-  return 0;
+  return QBParseResult::kFailed;
 }
 
 namespace {
@@ -158,115 +158,115 @@ using Param = QBExpression::Param;
 
 // Runs getParams and hands out the parameters when their count lies in [low, high];
 // any other count frees them and fails without an error of its own.
-int get_counted(QBExpression& node, QBScriptPoint& sp, uint16_t low, uint16_t high, Param* out[],
+QBParseResult get_counted(QBExpression& node, QBScriptPoint& sp, uint16_t low, uint16_t high, Param* out[],
                 uint16_t outs) {
   for (uint16_t i = 0; i < outs; ++i) out[i]->reset();
   Param params[QB_MAX_PARAMS];
   uint16_t count;
-  if (!node.getParams(sp, params, count)) return 0;
-  if (count < low || count > high) return 0;
+  if (node.getParams(sp, params, count) == QBParseResult::kFailed) return QBParseResult::kFailed;
+  if (count < low || count > high) return QBParseResult::kFailed;
   for (uint16_t i = 0; i < count; ++i) *out[i] = std::move(params[i]);
-  return 1;
+  return QBParseResult::kOk;
 }
 
 // The "of" form after "the": "of" or "on", then one expression (`single`: one factor).
 // Without "of" the result is `absent` (with error 123 when that is 0).
-int get_of_param(QBExpression& node, QBScriptPoint& sp, Param& exp, bool single, int absent) {
+QBParseResult get_of_param(QBExpression& node, QBScriptPoint& sp, Param& exp, bool single, QBParseResult absent) {
   exp.reset();
   node.initPoint(sp);
   int result = sp.skip(QB_TABLE_MAIN, QB_KT_OF);
-  if (result == QB_SCAN_ERROR) return 0;
+  if (result == QB_SCAN_ERROR) return QBParseResult::kFailed;
   if (result != QB_SCAN_OK) {
-    if (absent == 0) QBparseerrors.addParse(QB_PE_PARAMETER_NO_OF, sp);
+    if (absent == QBParseResult::kFailed) QBparseerrors.addParse(QB_PE_PARAMETER_NO_OF, sp);
     return absent;
   }
   if (!sp.parseExpression(single, false, exp)) {
     QBparseerrors.addParse(QB_PE_PARAMETER_EXPRESSION, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 }  // namespace
 
-int QBExpression::get0Params(QBScriptPoint& sp) { return get_counted(*this, sp, 0, 0, nullptr, 0); }
+QBParseResult QBExpression::get0Params(QBScriptPoint& sp) { return get_counted(*this, sp, 0, 0, nullptr, 0); }
 
-int QBExpression::get0or1Param(QBScriptPoint& sp, Param& exp, bool the) {
-  if (the) return get_of_param(*this, sp, exp, false, 1);
+QBParseResult QBExpression::get0or1Param(QBScriptPoint& sp, Param& exp, bool the) {
+  if (the) return get_of_param(*this, sp, exp, false, QBParseResult::kOk);
   Param* out[] = {&exp};
   return get_counted(*this, sp, 0, 1, out, 1);
 }
 
-int QBExpression::get1Param(QBScriptPoint& sp, Param& exp, bool the) {
-  if (the) return get_of_param(*this, sp, exp, true, 0);
+QBParseResult QBExpression::get1Param(QBScriptPoint& sp, Param& exp, bool the) {
+  if (the) return get_of_param(*this, sp, exp, true, QBParseResult::kFailed);
   Param* out[] = {&exp};
   return get_counted(*this, sp, 1, 1, out, 1);
 }
 
-int QBExpression::get1or2Params(QBScriptPoint& sp, Param& exp1, Param& exp2, bool the) {
+QBParseResult QBExpression::get1or2Params(QBScriptPoint& sp, Param& exp1, Param& exp2, bool the) {
   if (the) {
     exp2.reset();
-    return get_of_param(*this, sp, exp1, true, 0);
+    return get_of_param(*this, sp, exp1, true, QBParseResult::kFailed);
   }
   Param* out[] = {&exp1, &exp2};
   return get_counted(*this, sp, 1, 2, out, 2);
 }
 
-int QBExpression::get2Params(QBScriptPoint& sp, Param& exp1, Param& exp2) {
+QBParseResult QBExpression::get2Params(QBScriptPoint& sp, Param& exp1, Param& exp2) {
   Param* out[] = {&exp1, &exp2};
   return get_counted(*this, sp, 2, 2, out, 2);
 }
 
-int QBExpression::get2or3Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3) {
+QBParseResult QBExpression::get2or3Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3) {
   Param* out[] = {&exp1, &exp2, &exp3};
   return get_counted(*this, sp, 2, 3, out, 3);
 }
 
-int QBExpression::get3Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3) {
+QBParseResult QBExpression::get3Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3) {
   Param* out[] = {&exp1, &exp2, &exp3};
   return get_counted(*this, sp, 3, 3, out, 3);
 }
 
-int QBExpression::get4or5Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3,
+QBParseResult QBExpression::get4or5Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3,
                                 Param& exp4, Param& exp5) {
   Param* out[] = {&exp1, &exp2, &exp3, &exp4, &exp5};
   return get_counted(*this, sp, 4, 5, out, 5);
 }
 
-int QBExpression::get6Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3,
+QBParseResult QBExpression::get6Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3,
                              Param& exp4, Param& exp5, Param& exp6) {
   Param* out[] = {&exp1, &exp2, &exp3, &exp4, &exp5, &exp6};
   return get_counted(*this, sp, 6, 6, out, 6);
 }
 
-int QBExpression::getParamList(QBScriptPoint& sp, QBParameter*& list) {
+QBParseResult QBExpression::getParamList(QBScriptPoint& sp, QBParameter*& list) {
   list = nullptr;
   initPoint(sp);
   const ListOpen open = open_list(sp);
-  if (open != ListOpen::kItems) return open == ListOpen::kEmpty ? 1 : 0;
+  if (open != ListOpen::kItems) return open == ListOpen::kEmpty ? QBParseResult::kOk : QBParseResult::kFailed;
   QBParameterList built;
   for (;;) {
     std::unique_ptr<QBParameter> param(new QBParameter);
-    if (param == nullptr) return 0;
-    if (!param->parse(sp)) {
+    if (param == nullptr) return QBParseResult::kFailed;
+    if (param->parse(sp) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_PARAMETER_EXPRESSION, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     built.append(std::move(param));
     QBTokenClass token_class;
     const int result = sp.next(token_class);
-    if (result == QB_SCAN_ERROR) return 0;
+    if (result == QB_SCAN_ERROR) return QBParseResult::kFailed;
     if (result != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_PARAMETER_LIST, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (token_class == QB_TOKEN_CLOSE_PAREN) {
       list = built.release();
-      return 1;
+      return QBParseResult::kOk;
     }
     if (token_class != QB_TOKEN_COMMA) {
       QBparseerrors.addParse(QB_PE_PARAMETER_NO_CLOSE, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
 }
@@ -356,44 +356,44 @@ int16_t compare_texts(const QBString& left, const QBString& right, bool case_sen
 bool QBExpression::givesEmptyText() {
   QBString text;
   double number;
-  return constantText(text) && text.length == 0 && evalNumber(number) < 0;
+  return constantText(text) && text.length == 0 && evalNumber(number) == QBFastPath::kNotDone;
 }
 
 int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result) {
   result = 0;
   double left_number, right_number;
   // Plain numbers are compared without exec points.
-  int left_plain = evalLeftNumber(left_number);
-  if (left_plain == 0) {
+  QBFastPath left_plain = evalLeftNumber(left_number);
+  if (left_plain == QBFastPath::kError) {
     QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
     return 0;
   }
   bool left_in_ep = false;
-  if (left_plain < 0) {
-    if (left_ == nullptr || !left_->eval(ep)) {
+  if (left_plain == QBFastPath::kNotDone) {
+    if (left_ == nullptr || left_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
       return 0;
     }
     left_in_ep = true;
     if (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH) {
       left_number = ep.number;
-      left_plain = 1;
+      left_plain = QBFastPath::kDone;
     }
   }
-  if (left_plain > 0) {
-    const int right_plain = evalRightNumber(right_number);
-    if (right_plain == 0) {
+  if (left_plain == QBFastPath::kDone) {
+    const QBFastPath right_plain = evalRightNumber(right_number);
+    if (right_plain == QBFastPath::kError) {
       QBexecerrors.addExec(QB_EE_COMPARE_RIGHT, line_, column_);
       return 0;
     }
-    if (right_plain > 0) {
+    if (right_plain == QBFastPath::kDone) {
       result = compareNumbers(left_number, right_number);
       return 1;
     }
   }
   // A left operand read as a plain number had no effects: it is evaluated again, for
   // its text too.
-  if (!left_in_ep && !left_->eval(ep)) {
+  if (!left_in_ep && left_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
     return 0;
   }
@@ -413,7 +413,7 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
   }
   QBScratchLease right(scratch, ep);
   QBExecPoint& other = right.point();
-  if (right_ == nullptr || !right_->eval(other)) {
+  if (right_ == nullptr || right_->eval(other) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_COMPARE_RIGHT, line_, column_);
     return 0;
   }
@@ -523,7 +523,7 @@ class ExpressionParser {
     return true;
   }
   Step operand(Node node);
-  int parseNode(const Node& node);
+  QBParseResult parseNode(const Node& node);
   Step prefixOperator(Node node);
   Step infixOperator(Node node);
   Step closeParen();
@@ -650,7 +650,7 @@ ExpressionParser::Step ExpressionParser::step() {
   Node constant;
   switch (sp_.lookupConstant(constant)) {
     case QB_SCAN_OK:
-      if (!constant->parse(sp_, false)) return kFailed;
+      if (constant->parse(sp_, false) == QBParseResult::kFailed) return kFailed;
       return operand(std::move(constant));
     case QB_SCAN_NOT_FOUND:
       return name();
@@ -668,8 +668,8 @@ ExpressionParser::Step ExpressionParser::operand(Node node) {
 }
 
 // Lets a new node read what follows it; a node that could not be made fails.
-int ExpressionParser::parseNode(const Node& node) {
-  if (node == nullptr) return QB_PARSE_FAILED;
+QBParseResult ExpressionParser::parseNode(const Node& node) {
+  if (node == nullptr) return QBParseResult::kFailed;
   return node->parse(sp_, false);
 }
 
@@ -677,22 +677,22 @@ int ExpressionParser::parseNode(const Node& node) {
 // current operator.
 ExpressionParser::Step ExpressionParser::prefixOperator(Node node) {
   if (!nest()) return kFailed;
-  const int parsed = parseNode(node);
-  if (parsed == QB_PARSE_FAILED) return kFailed;
+  const QBParseResult parsed = parseNode(node);
+  if (parsed == QBParseResult::kFailed) return kFailed;
   QBExpression* placed = node.get();
   sp_.addOperand(std::move(node), current_, root_);
   current_ = placed;
-  expect_operand_ = parsed != QB_PARSE_NO_OPERAND;
+  expect_operand_ = parsed != QBParseResult::kNoOperand;
   return kGoOn;
 }
 
 ExpressionParser::Step ExpressionParser::infixOperator(Node node) {
   if (!nest()) return kFailed;
-  const int parsed = parseNode(node);
-  if (parsed == QB_PARSE_FAILED) return kFailed;
+  const QBParseResult parsed = parseNode(node);
+  if (parsed == QBParseResult::kFailed) return kFailed;
   QBExpression* placed = sp_.addOperator(std::move(node), current_, root_);
   if (placed == nullptr) return kFailed;
-  if (parsed == QB_PARSE_NO_OPERAND) {
+  if (parsed == QBParseResult::kNoOperand) {
     // The operator read its own right-hand side: what stood before it becomes its
     // only operand.
     placed->setRight(placed->takeLeft());
@@ -724,17 +724,17 @@ ExpressionParser::Step ExpressionParser::function(uint16_t id) {
   Node node(new_function(id));
   if (node == nullptr) return kFailed;
   if (the_) {
-    if (!node->parse(sp_, true)) return fail(QB_PE_EXPRESSION_FUNCTION);
+    if (node->parse(sp_, true) == QBParseResult::kFailed) return fail(QB_PE_EXPRESSION_FUNCTION);
     return operand(std::move(node));
   }
   // Without "the" the word may still be a name: try the function quietly.
   QBScriptPoint saved(sp_);
-  int parsed;
+  QBParseResult parsed;
   {
     QBErrorSuppressor quiet;
     parsed = node->parse(sp_, false);
   }
-  if (parsed) return operand(std::move(node));
+  if (parsed != QBParseResult::kFailed) return operand(std::move(node));
   node.reset();
   if (!sp_.restore(saved)) return kFailed;
   return name();
@@ -751,15 +751,15 @@ ExpressionParser::Step ExpressionParser::property(const QBString& word, bool cus
   sp_.backup();
   const bool the = the_;
   if (the && !custom) {
-    if (!node->parse(sp_, true)) return kFailed;
+    if (node->parse(sp_, true) == QBParseResult::kFailed) return kFailed;
     return operand(std::move(node));
   }
-  int parsed;
+  QBParseResult parsed;
   {
     QBErrorSuppressor quiet;
     parsed = node->parse(sp_, the);
   }
-  if (parsed) return operand(std::move(node));
+  if (parsed != QBParseResult::kFailed) return operand(std::move(node));
   node.reset();
   if (!sp_.restore(saved)) return kFailed;
   if (custom) return handlerCall(word);
@@ -769,7 +769,7 @@ ExpressionParser::Step ExpressionParser::property(const QBString& word, bool cus
 
 ExpressionParser::Step ExpressionParser::handlerCall(const QBString& word) {
   Node call(new QBHandlerCall(word));
-  if (parseNode(call) == QB_PARSE_FAILED) return kFailed;
+  if (parseNode(call) == QBParseResult::kFailed) return kFailed;
   return operand(std::move(call));
 }
 
@@ -805,7 +805,7 @@ ExpressionParser::Step ExpressionParser::name() {
   std::unique_ptr<QBVarRef> ref(new QBVarRef(where));
   if (ref == nullptr) return kFailed;
   ref->parse(sp_, false);
-  if (!ref->parseIndex(sp_)) return kFailed;
+  if (ref->parseIndex(sp_) == QBParseResult::kFailed) return kFailed;
   return operand(std::move(ref));
 }
 
@@ -840,7 +840,7 @@ ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
       // expressions yet.
       if (the_ && row.code == kNumberProperty && new_chunk_count_follows(sp_)) {
         Node count(new_chunk_count());
-        if (parseNode(count) == QB_PARSE_FAILED) return kFailed;
+        if (parseNode(count) == QBParseResult::kFailed) return kFailed;
         return operand(std::move(count));
       }
       return property(sp_.getToken(), false);
@@ -848,7 +848,7 @@ ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
       // The chunk reads its terms from the chunk word on.
       sp_.backup();
       Node chunk(new_chunk());
-      if (parseNode(chunk) == QB_PARSE_FAILED) return fail(QB_PE_EXPRESSION_CHUNK);
+      if (parseNode(chunk) == QBParseResult::kFailed) return fail(QB_PE_EXPRESSION_CHUNK);
       return operand(std::move(chunk));
     }
     default:

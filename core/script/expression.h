@@ -38,11 +38,25 @@ enum QBRank : int32_t {
   QB_RANK_OPERAND = 14,    // operands and closed parentheses
 };
 
-// What a node's parse returns.
-enum QBParseResult : int {
-  QB_PARSE_FAILED = 0,       // a parse error was added
-  QB_PARSE_OK = 1,
-  QB_PARSE_NO_OPERAND = 5,   // the operator read its right-hand side itself ('is a number')
+// What a node's parse (and each parse helper) returns.
+enum class QBParseResult : int {
+  kFailed = 0,      // a parse error was added
+  kOk = 1,
+  kNoOperand = 5,   // the operator read its right-hand side itself ('is a number')
+};
+
+// What a node's eval (and each evaluation helper) returns.
+enum class QBEvalStatus : int {
+  kError = 0,  // an execution error was added
+  kOk = 1,     // the value is in the exec point
+};
+
+// What the fast paths that work without an exec point return (evalNumber,
+// evalCondition, evalTextLength, appendTo).
+enum class QBFastPath : int {
+  kNotDone = -1,  // the node is of another kind: nothing was done, evaluate as usual
+  kError = 0,     // an execution error was added
+  kDone = 1,
 };
 
 // Most parameters a function takes in parentheses.
@@ -60,10 +74,10 @@ class QBExpression : public QBAllocated {
 
   // Parses the rest of the node's construct from the scanner; `the` tells that the
   // word came after "the". The plain node records its position and succeeds.
-  virtual int parse(QBScriptPoint& sp, bool the);
+  virtual QBParseResult parse(QBScriptPoint& sp, bool the);
   // Leaves the node's value in the exec point: 1, or 0 on failure (the plain node
   // always fails).
-  virtual int eval(QBExecPoint& ep);
+  virtual QBEvalStatus eval(QBExecPoint& ep);
   // The variable the node stands for, or null.
   virtual QBVariable* getVariable();
   // Evaluates the node as a number without an exec point, when it is a number
@@ -72,18 +86,18 @@ class QBExpression : public QBAllocated {
   // an execution error (the same errors eval adds), -1 when the node is of another
   // kind and nothing was done (the caller then evaluates it as usual). A node that
   // overrides it sets evaluates_numbers_, which the operators ask first.
-  virtual int evalNumber(double& value);
+  virtual QBFastPath evalNumber(double& value);
   // As evalNumber for a condition: 1 with whether it holds (what eval would leave as
   // "true" or "false"), 0 after an execution error, -1 when nothing was done.
-  virtual int evalCondition(bool& holds);
+  virtual QBFastPath evalCondition(bool& holds);
   // The length of the text eval would leave, without an exec point, when the node is
   // a variable holding a text: 1 with it, or -1 for any other node (nothing done).
-  virtual int evalTextLength(uint32_t& length);
+  virtual QBFastPath evalTextLength(uint32_t& length);
   // Evaluates the node straight into `variable` when its value is the variable's own
   // text with more appended ('it & x'), so that the text is not copied out and back:
   // 1 done, 0 after an execution error, -1 when the node is of another shape (the
   // caller evaluates and stores as usual; nothing has changed).
-  virtual int appendTo(QBExecPoint& ep, QBVariable& variable);
+  virtual QBFastPath appendTo(QBExecPoint& ep, QBVariable& variable);
   // Evaluating the node changes no variable and calls no handler (a literal, a
   // constant, a variable read without an index).
   virtual bool hasNoEffects() const;
@@ -109,24 +123,24 @@ class QBExpression : public QBAllocated {
   using Param = std::unique_ptr<QBExpression>;
   // "(" then at most six expressions separated by "," then ")": 1 with the count of
   // expressions stored, or 0 after a parse error (nothing is left stored).
-  int getParams(QBScriptPoint& sp, Param (&params)[QB_MAX_PARAMS], uint16_t& count);
+  QBParseResult getParams(QBScriptPoint& sp, Param (&params)[QB_MAX_PARAMS], uint16_t& count);
   // Fixed-count forms over getParams: a wrong count fails without an error of its
   // own. After "the", the one-parameter forms read "of" (or "on") and an expression
   // instead of parentheses. Outputs not filled are null.
-  int get0Params(QBScriptPoint& sp);
-  int get0or1Param(QBScriptPoint& sp, Param& exp, bool the);
-  int get1Param(QBScriptPoint& sp, Param& exp, bool the);
-  int get1or2Params(QBScriptPoint& sp, Param& exp1, Param& exp2, bool the);
-  int get2Params(QBScriptPoint& sp, Param& exp1, Param& exp2);
-  int get2or3Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3);
-  int get3Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3);
-  int get4or5Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3, Param& exp4,
+  QBParseResult get0Params(QBScriptPoint& sp);
+  QBParseResult get0or1Param(QBScriptPoint& sp, Param& exp, bool the);
+  QBParseResult get1Param(QBScriptPoint& sp, Param& exp, bool the);
+  QBParseResult get1or2Params(QBScriptPoint& sp, Param& exp1, Param& exp2, bool the);
+  QBParseResult get2Params(QBScriptPoint& sp, Param& exp1, Param& exp2);
+  QBParseResult get2or3Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3);
+  QBParseResult get3Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3);
+  QBParseResult get4or5Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3, Param& exp4,
                     Param& exp5);
-  int get6Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3, Param& exp4,
+  QBParseResult get6Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3, Param& exp4,
                  Param& exp5, Param& exp6);
   // "(" then any number of parameters separated by "," then ")": 1 with the list
   // (owned by the caller, null when empty), or 0 after a parse error.
-  int getParamList(QBScriptPoint& sp, QBParameter*& list);
+  QBParseResult getParamList(QBScriptPoint& sp, QBParameter*& list);
 
   // Evaluates the left operand into ep and the right into the node's scratch point
   // (with ep's settings), and compares them: numerically when both are numbers, else
@@ -165,15 +179,15 @@ class QBExpression : public QBAllocated {
   QBExpression* takeRight();
   // evalNumber of an operand; -1 at once for a node without an evalNumber of its
   // own, and a number written in the script is read in place.
-  int evalLeftNumber(double& value) {
-    return left_ != nullptr && left_->evaluates_numbers_ ? left_->evalNumber(value) : -1;
+  QBFastPath evalLeftNumber(double& value) {
+    return left_ != nullptr && left_->evaluates_numbers_ ? left_->evalNumber(value) : QBFastPath::kNotDone;
   }
-  int evalRightNumber(double& value) {
+  QBFastPath evalRightNumber(double& value) {
     if (right_written_) {
       value = right_number_;
-      return 1;
+      return QBFastPath::kDone;
     }
-    return right_ != nullptr && right_->evaluates_numbers_ ? right_->evalNumber(value) : -1;
+    return right_ != nullptr && right_->evaluates_numbers_ ? right_->evalNumber(value) : QBFastPath::kNotDone;
   }
 
  protected:

@@ -122,11 +122,11 @@ void QBHandler::dropDeclaredSince(uint16_t locals, uint16_t constants) {
   if (constants < constants_count_) constants_count_ = constants;
 }
 
-int QBHandler::parse(QBScriptPoint& sp, bool property) {
+QBParseResult QBHandler::parse(QBScriptPoint& sp, bool property) {
   first_line_ = line16(sp.getLine());
   handlers_ = sp.getHandlerlist();
   property_ = property;
-  if (parseHeader(sp) == 0) return 0;
+  if (parseHeader(sp) == 0) return QBParseResult::kFailed;
   return parseBody(sp);
 }
 
@@ -173,7 +173,7 @@ int QBHandler::parseHeader(QBScriptPoint& sp) {
   return 1;
 }
 
-int QBHandler::parseBody(QBScriptPoint& sp) {
+QBParseResult QBHandler::parseBody(QBScriptPoint& sp) {
   QBStatementList body;
   for (;;) {
     QBTokenClass cls;
@@ -184,26 +184,26 @@ int QBHandler::parseBody(QBScriptPoint& sp) {
     }
     if (result == QB_SCAN_EOF) {
       QBparseerrors.addParse(QB_PE_HANDLER_NO_END, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (result != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
       QBparseerrors.addParse(QB_PE_HANDLER_BAD_TOKEN, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     const QBKeyword* row;
     if (sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK && row->type != QB_KT_COMMAND) {
       if (row->type != QB_KT_END) {
         QBparseerrors.addParse(QB_PE_HANDLER_STRUCTURE_WORD, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
-      if (parseEnd(sp) == 0) return 0;
+      if (parseEnd(sp) == 0) return QBParseResult::kFailed;
       statements_ = body.release();
-      return 1;
+      return QBParseResult::kOk;
     }
     std::unique_ptr<QBStatement> statement = QBStatement::parseStatement(sp, row);
     if (statement == nullptr) {
       QBparseerrors.addParse(QB_PE_HANDLER_STATEMENT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     body.append(std::move(statement));
   }
@@ -340,24 +340,24 @@ int QBHandler::newConstant(const QBString& name, const QBString& value) {
   return 1;
 }
 
-int QBHandler::getParam(uint16_t index, QBExecPoint& ep) const {
+QBEvalStatus QBHandler::getParam(uint16_t index, QBExecPoint& ep) const {
   if (index == 0) {
     ep.text = name_.sptr;
     ep.length = name_.length;
     ep.kind = QB_VALUE_STRING;
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (index > call_->paramVarCount) {
     QBexecerrors.addExec(QB_EE_PARAMETER_INDEX, 0, 0);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBVariable* variable = call_->params[index - 1];
   if (variable == nullptr) {
     QBexecerrors.addExec(QB_EE_HANDLER_PARAMETERS, 0, 0);
-    return 0;
+    return QBEvalStatus::kError;
   }
   variable->fetch(ep, false);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 bool QBHandler::getVarNames(QBExecPoint& ep, bool globals) const {
@@ -418,7 +418,7 @@ bool QBHandlerActivation::bindValue(QBExecPoint& ep, QBHandler::Frame& frame, ui
     // As reading the variable would, for a variable holding a number alone.
     ep.number = source->getValue().number;
     ep.kind = QB_VALUE_NUMBER;
-  } else if (bind->eval(ep) == 0) {
+  } else if (bind->eval(ep) == QBEvalStatus::kError) {
     return false;
   }
   return variable->store(ep, QBString(), false, false);
@@ -574,46 +574,46 @@ void QBHandlerActivation::releaseDeclarations() {
 // Flattened: binding and releasing the frame are most of the cost of a short handler.
 [[gnu::flatten]] int QBHandler::exec(QBExecPoint& ep, QBParameter* params) {
   QBHandlerActivation call(*this, ep, params);
-  if (!call.installed()) return QB_EXEC_ERROR;
-  int status = QB_EXEC_NORMAL;
+  if (!call.installed()) return static_cast<int>(QBExecStatus::kError);
+  QBExecStatus status = QBExecStatus::kNormal;
   if (QBtracing && statements_ != nullptr) debug_trace(ep, static_cast<uint16_t>(statements_->getLine() - 1), 0);
   for (QBStatement* statement = statements_; statement != nullptr; statement = statement->getNext()) {
     debug_trace(ep, statement->getLine(), statement->getColumn());
-    int done = statement->exec(ep);
-    if (done == QB_EXEC_ERROR) done = debug_rerun(*statement, ep, QB_EE_HANDLER_STATEMENT);
-    if (done == QB_EXEC_NORMAL) {
+    QBExecStatus done = statement->exec(ep);
+    if (done == QBExecStatus::kError) done = debug_rerun(*statement, ep, QB_EE_HANDLER_STATEMENT);
+    if (done == QBExecStatus::kNormal) {
       if (QBabortall) break;
       continue;
     }
     // "next repeat" and "exit repeat" outside a loop have nothing to leave.
-    if (done == QB_EXEC_NEXT_REPEAT || done == QB_EXEC_EXIT_REPEAT) continue;
-    if (done == QB_EXEC_ERROR) {
+    if (done == QBExecStatus::kNextRepeat || done == QBExecStatus::kExitRepeat) continue;
+    if (done == QBExecStatus::kError) {
       QBexecerrors.add(QB_EE_HANDLER_STATEMENT, statement->getLine(), statement->getColumn(), name_);
-      status = QB_EXEC_ERROR;
-    } else if (done == QB_EXEC_EXIT_HANDLER || done == QB_EXEC_EXIT_SWITCH) {
-      status = QB_EXEC_NORMAL;
+      status = QBExecStatus::kError;
+    } else if (done == QBExecStatus::kExitHandler || done == QBExecStatus::kExitSwitch) {
+      status = QBExecStatus::kNormal;
     } else {
       status = done;
     }
     break;
   }
   debug_trace(ep, static_cast<uint16_t>(end_line_), 0);
-  if (status == QB_EXEC_PASS) QBmessagepassed = true;
-  return status;
+  if (status == QBExecStatus::kPass) QBmessagepassed = true;
+  return static_cast<int>(status);
 }
 
-int QBHandler::eval(QBExecPoint& ep) {
+QBEvalStatus QBHandler::eval(QBExecPoint& ep) {
   QBScriptPoint sp(ep);
-  if (!sp.valid()) return 0;
+  if (!sp.valid()) return QBEvalStatus::kError;
   sp.setHandler(this);
   std::unique_ptr<QBExpression> root;
-  if (sp.parseExpression(false, true, root) == 0) return 0;
+  if (sp.parseExpression(false, true, root) == 0) return QBEvalStatus::kError;
   QBTokenClass cls;
   // The nodes refer to the scanner's copy of the text: the value is made to live
   // in the exec point's buffer before both go.
-  int ok = sp.next(cls) == QB_SCAN_EOF && root->eval(ep) != 0 &&
+  int ok = sp.next(cls) == QB_SCAN_EOF && root->eval(ep) != QBEvalStatus::kError &&
            (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_NUMBER || ep.grabString());
-  return ok ? 1 : 0;
+  return ok ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
 namespace {
@@ -685,12 +685,12 @@ int QBHandler::doScript(QBExecPoint& ep, uint16_t line, uint16_t column) {
   run.handler = ep.handler;
   // Each statement goes as soon as it has run.
   while (!statements.empty()) {
-    const int status = statements.takeFirst()->exec(run);
-    if (status == QB_EXEC_ERROR) {
+    const QBExecStatus status = statements.takeFirst()->exec(run);
+    if (status == QBExecStatus::kError) {
       QBexecerrors.add(QB_EE_DO_SCRIPT_SCANNER, line, column, text);
       return 0;
     }
-    if (status != QB_EXEC_NORMAL || QBabortall) return 1;
+    if (status != QBExecStatus::kNormal || QBabortall) return 1;
   }
   if (script_interrupted()) {
     QBexecerrors.addExec(QB_EE_DO_SCRIPT_FAILED, line, column);

@@ -18,6 +18,8 @@ class QBParameter;
 class QBScriptPoint;
 class QBStatement;
 class QBVariable;
+enum class QBEvalStatus : int;
+enum class QBParseResult : int;
 
 // A declared constant of a handler or a script.
 struct QBNamedConstant {
@@ -58,13 +60,13 @@ class QBHandler : public QBAllocated {
 
   // Parses the rest of a handler from just after its handler word; 1, or 0 after a
   // parse error was added.
-  int parse(QBScriptPoint& sp, bool property);
+  QBParseResult parse(QBScriptPoint& sp, bool property);
   // Runs a call with the actual parameters: a QBExecStatus (0 error, 1 done, 7
   // passed, 8 passed to a target); the result stays in QBresult.
   int exec(QBExecPoint& ep, QBParameter* params);
   // Evaluates the exec point's text as one expression in this handler's scope and
   // leaves the value there; 1/0.
-  int eval(QBExecPoint& ep);
+  QBEvalStatus eval(QBExecPoint& ep);
   // Parses the exec point's text as statements in the scope of the exec point's
   // handler and runs them; line and column are the calling statement's. 1/0.
   static int doScript(QBExecPoint& ep, uint16_t line, uint16_t column);
@@ -96,7 +98,7 @@ class QBHandler : public QBAllocated {
   }
   uint16_t getParamCount() const { return call_->actualCount; }
   // Index 0 is the handler's name; n is the value of parameter n.
-  int getParam(uint16_t index, QBExecPoint& ep) const;
+  QBEvalStatus getParam(uint16_t index, QBExecPoint& ep) const;
   // Lines of comma-separated names: the formal parameters as written, the locals, the
   // script locals and, with `globals`, this handler's globals.
   bool getVarNames(QBExecPoint& ep, bool globals) const;
@@ -121,7 +123,7 @@ class QBHandler : public QBAllocated {
   friend class QBHandlerActivation;
 
   int parseHeader(QBScriptPoint& sp);
-  int parseBody(QBScriptPoint& sp);
+  QBParseResult parseBody(QBScriptPoint& sp);
   // The "end" line: "end" must name this handler.
   int parseEnd(QBScriptPoint& sp);
   bool addFormal(const QBString& name);

@@ -14,14 +14,14 @@
 
 QBHandlerCall::~QBHandlerCall() { QBParameter::deleteList(parameters_); }
 
-int QBHandlerCall::parse(QBScriptPoint& sp, bool) {
+QBParseResult QBHandlerCall::parse(QBScriptPoint& sp, bool) {
   object_ = sp.getObject();
   initPoint(sp);
-  if (getParamList(sp, parameters_) == 0) {
+  if (getParamList(sp, parameters_) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_HANDLER_CALL_PARAMS, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBParameter* QBHandlerCall::evalParameters(QBParameter* list, QBExecPoint& ep) {
@@ -31,17 +31,17 @@ QBParameter* QBHandlerCall::evalParameters(QBParameter* list, QBExecPoint& ep) {
     double number;
     const bool operation = p->expression != nullptr && p->expression->numberIsValue();
     if (!operation && p->getVariable() != nullptr) continue;
-    const int plain = operation ? p->expression->evalNumber(number) : -1;
-    if (plain > 0) {
+    const QBFastPath plain = operation ? p->expression->evalNumber(number) : QBFastPath::kNotDone;
+    if (plain == QBFastPath::kDone) {
       p->setNumber(number);
       continue;
     }
-    if (plain == 0) {
+    if (plain == QBFastPath::kError) {
       QBexecerrors.addExec(QB_EE_PARAMETER_EVAL, p->line, p->column);
       return p;
     }
     p->kind = QB_PARAM_EXPRESSION;
-    if (p->eval(ep) == 0 || !p->setValue(ep)) return p;
+    if (p->eval(ep) == QBEvalStatus::kError || !p->setValue(ep)) return p;
   }
   return nullptr;
 }
@@ -75,10 +75,10 @@ int QBMessageTarget::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString&
 }
 
 // Flattened: evaluating the parameters belongs to every call of a recursive function.
-[[gnu::flatten]] int QBHandlerCall::eval(QBExecPoint& ep) {
+[[gnu::flatten]] QBEvalStatus QBHandlerCall::eval(QBExecPoint& ep) {
   if (script_interrupted()) {
     QBexecerrors.addExec(QB_EE_INTERRUPTED, 0, 0);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBabortall = false;
   QBCallArguments arguments(parameters_, running_);
@@ -86,16 +86,16 @@ int QBMessageTarget::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString&
   if (!arguments.ready() ||
       (failed != nullptr && !retryParameters(failed, ep, QB_EE_FUNCTION_PARAMETER, getLine(), getColumn()))) {
     QBexecerrors.addExec(QB_EE_FUNCTION_PARAMETER, getLine(), getColumn());
-    return 0;
+    return QBEvalStatus::kError;
   }
   const int status = object_ != nullptr ? object_->receiveCall(ep, QB_HANDLER_FUNCTION, name_, parameters_, &cache_)
                                         : send(ep, nullptr, QB_HANDLER_FUNCTION, name_, parameters_, &cache_);
-  if (status != QB_MESSAGE_HANDLED && status != QB_EXEC_EXIT_HANDLER && status != QB_MESSAGE_PASSED) {
+  if (status != QB_MESSAGE_HANDLED && status != static_cast<int>(QBExecStatus::kExitHandler) && status != QB_MESSAGE_PASSED) {
     QBexecerrors.add(QB_EE_FUNCTION_NOT_HANDLED, getLine(), getColumn(), name_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBresult->fetch(ep, false);
   // The result variable may change before the caller uses the text.
-  if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && !ep.grabString()) return 0;
-  return 1;
+  if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && !ep.grabString()) return QBEvalStatus::kError;
+  return QBEvalStatus::kOk;
 }

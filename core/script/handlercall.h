@@ -25,12 +25,12 @@ class QBHandlerCall : public QBExpression {
 
   // The parameter list in parentheses; the flag is not used. 1, or 0 after parse
   // error 142.
-  int parse(QBScriptPoint& sp, bool the) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
 
   // Runs the function along the message path and leaves its result in ep; 1, or 0
   // after an execution error (239 interrupt, 219 a parameter failed, 218 no handler
   // returned a value).
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
   // Every parameter that does not stand for a variable is evaluated into ep and
   // keeps its value; the variables are left for the handler to bind. Null, or the

@@ -66,7 +66,7 @@ int QBHandlerlist::parse(QBMessageTarget* object, const char* script) {
       continue;
     }
     sp.setHandler(nullptr);
-    int declared;
+    QBParseResult declared;
     if (row->code == QB_CMD_GLOBAL) {
       QBGlobal global;
       declared = global.parse(sp);
@@ -74,7 +74,7 @@ int QBHandlerlist::parse(QBMessageTarget* object, const char* script) {
       QBLocal local(row->code == QB_CMD_CONSTANT);
       declared = local.parse(sp);
     }
-    if (declared == 0) {
+    if (declared == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_SCRIPT_DECLARATION, sp);
       return 0;
     }
@@ -83,7 +83,7 @@ int QBHandlerlist::parse(QBMessageTarget* object, const char* script) {
 
 int QBHandlerlist::parseHandler(QBScriptPoint& sp, uint16_t kind) {
   std::unique_ptr<QBHandler> handler(new QBHandler);
-  if (handler == nullptr || handler->parse(sp, kind == QB_HANDLER_GETPROP || kind == QB_HANDLER_SETPROP) == 0) {
+  if (handler == nullptr || handler->parse(sp, kind == QB_HANDLER_GETPROP || kind == QB_HANDLER_SETPROP) == QBParseResult::kFailed) {
     // The scanner must not keep the handler that goes now as its scope.
     sp.setHandler(nullptr);
     QBparseerrors.addParse(QB_PE_SCRIPT_HANDLER, sp);

@@ -7,19 +7,19 @@
 #include "core/script/scriptpoint.h"
 
 // Only an owned array needs clearing: every other field is set here.
-int QBLiteral::eval(QBExecPoint& ep) {
+QBEvalStatus QBLiteral::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   ep.text = text_.sptr;
   ep.length = text_.length;
   ep.number = number_;
   ep.kind = number_ == QBnonumber ? QB_VALUE_STRING : QB_VALUE_BOTH;
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBLiteral::evalNumber(double& value) {
-  if (number_ == QBnonumber) return -1;
+QBFastPath QBLiteral::evalNumber(double& value) {
+  if (number_ == QBnonumber) return QBFastPath::kNotDone;
   value = number_;
-  return 1;
+  return QBFastPath::kDone;
 }
 
 bool QBLiteral::writtenNumber(double& value) const {
@@ -28,12 +28,12 @@ bool QBLiteral::writtenNumber(double& value) const {
   return true;
 }
 
-int QBConstantRef::eval(QBExecPoint& ep) {
+QBEvalStatus QBConstantRef::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   ep.text = text_.sptr;
   ep.length = text_.length;
   ep.kind = QB_VALUE_STRING;
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 int QBScriptPoint::lookupConstant(std::unique_ptr<QBExpression>& node) {

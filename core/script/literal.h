@@ -14,8 +14,8 @@ class QBLiteral : public QBExpression {
   QBLiteral(const QBString& text, double number) : text_(text), number_(number) { evaluates_numbers_ = true; }
 
   // Text and number (kind both), or the text alone (kind string) without a number.
-  int eval(QBExecPoint& ep) override;
-  int evalNumber(double& value) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
+  QBFastPath evalNumber(double& value) override;
   bool writtenNumber(double& value) const override;
   bool hasNoEffects() const override { return true; }
   bool constantText(QBString& text) const override {
@@ -36,7 +36,7 @@ class QBConstantRef : public QBExpression {
   explicit QBConstantRef(const QBString& text) : text_(text) {}
 
   // The text, kind string.
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
   bool hasNoEffects() const override { return true; }
   bool constantText(QBString& text) const override {
     text = text_;

@@ -34,41 +34,41 @@ QBParameter* QBParameterList::release() {
   return list;
 }
 
-int QBParameter::parse(QBScriptPoint& sp) {
+QBParseResult QBParameter::parse(QBScriptPoint& sp) {
   line = sp.getLine();
   column = sp.getPositionColumn();
   if (sp.parseExpression(false, false, expression) == 0) {
     QBparseerrors.add(QB_PE_PARAMETER, line, column, QBString());
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
-int QBParameter::eval(QBExecPoint& ep) {
+QBEvalStatus QBParameter::eval(QBExecPoint& ep) {
   switch (kind) {
     case QB_PARAM_EXPRESSION:
-      if (expression != nullptr && expression->eval(ep) == 0) {
+      if (expression != nullptr && expression->eval(ep) == QBEvalStatus::kError) {
         QBexecerrors.addExec(QB_EE_PARAMETER_EVAL, line, column);
-        return 0;
+        return QBEvalStatus::kError;
       }
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_PARAM_TEXT:
       ep.text = text.sptr;
       ep.length = text.length;
       ep.kind = QB_VALUE_STRING;
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_PARAM_NUMBER:
       ep.number = number;
       ep.kind = QB_VALUE_NUMBER;
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_PARAM_BOTH:
       ep.text = text.sptr;
       ep.length = text.length;
       ep.number = number;
       ep.kind = QB_VALUE_BOTH;
-      return 1;
+      return QBEvalStatus::kOk;
   }
-  return 0;
+  return QBEvalStatus::kError;
 }
 
 bool QBParameter::setValue(const QBExecPoint& ep) {

@@ -37,10 +37,10 @@ class QBParameter : public QBAllocated {
   static void deleteList(QBParameter* first);
 
   // One expression (no item list); 1, or 0 after parse error 264 at the parameter.
-  int parse(QBScriptPoint& sp);
+  QBParseResult parse(QBScriptPoint& sp);
   // Puts the value into the exec point; an expression that fails adds execution
   // error 379 at the parameter. 1/0.
-  int eval(QBExecPoint& ep);
+  QBEvalStatus eval(QBExecPoint& ep);
   // Stores the exec point's value: a text in the exec point's own buffer is copied,
   // any other text is referenced where it lies. False when memory ran out (the
   // parameter then holds the empty text).

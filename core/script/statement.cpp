@@ -12,15 +12,15 @@
 #include "core/script/scriptpoint.h"
 #include "core/script/varref.h"
 
-int QBStatement::parse(QBScriptPoint& sp) {
+QBParseResult QBStatement::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  return 1;
+  return QBParseResult::kOk;
 }
 
 // A command word this engine has no command for.
 QBExecStatus QBStatement::exec(QBExecPoint&) {
   QBexecerrors.addExec(QB_EE_COMMAND_NOT_HANDLED, line_, column_);
-  return QB_EXEC_ERROR;
+  return QBExecStatus::kError;
 }
 
 void QBStatement::initPoint(const QBScriptPoint& sp) {
@@ -63,19 +63,19 @@ QBStatement::ListStep QBStatement::nextListItem(QBScriptPoint& sp, QBParseError 
   return ListStep::kMore;
 }
 
-int QBStatement::parseModifiers(QBScriptPoint& sp, uint8_t& mask) {
+QBParseResult QBStatement::parseModifiers(QBScriptPoint& sp, uint8_t& mask) {
   bool first = true;
   for (;;) {
     QBTokenClass cls;
     if (sp.next(cls) != QB_SCAN_OK) {
       QBparseerrors.addParse(first ? QB_PE_COMMAND_NO_MODIFIER : QB_PE_COMMAND_BAD_MODIFIER, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     first = false;
     const QBKeyword* row;
     if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_FUNCTION) {
       QBparseerrors.addParse(QB_PE_COMMAND_BAD_MODIFIER, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     switch (row->code) {
       case 32:
@@ -90,10 +90,10 @@ int QBStatement::parseModifiers(QBScriptPoint& sp, uint8_t& mask) {
         break;
       default:
         QBparseerrors.addParse(QB_PE_COMMAND_BAD_MODIFIER, sp);
-        return 0;
+        return QBParseResult::kFailed;
     }
     const ListStep step = nextListItem(sp, QB_PE_COMMAND_NO_COMMA, QB_PE_COMMAND_NO_COMMA);
-    if (step != ListStep::kMore) return step == ListStep::kEnd ? 1 : 0;
+    if (step != ListStep::kMore) return step == ListStep::kEnd ? QBParseResult::kOk : QBParseResult::kFailed;
   }
 }
 
@@ -123,7 +123,7 @@ QBStatement* QBStatementList::release() {
   return list;
 }
 
-int QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list) {
+QBParseResult QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list) {
   QBParameter* last = list;
   while (last != nullptr && last->next != nullptr) last = last->next;
   bool after_comma = false;
@@ -133,23 +133,23 @@ int QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list) {
     if (result == QB_SCAN_EOL || result == QB_SCAN_EOF) {
       if (after_comma) {
         QBparseerrors.addParse(QB_PE_COMMAND_PARAMETER, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
-      return 1;
+      return QBParseResult::kOk;
     }
     if (result != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_COMMAND_PARAMETER_SCANNER, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (tokenIsElse(sp)) {
       sp.backup();
-      return 1;
+      return QBParseResult::kOk;
     }
     sp.backup();
     std::unique_ptr<QBParameter> param(new QBParameter);
-    if (param == nullptr || param->parse(sp) == 0) {
+    if (param == nullptr || param->parse(sp) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_COMMAND_PARAMETER, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     // Linked into the caller's list at once, which frees it with the rest.
     QBParameter* added = param.release();
@@ -160,20 +160,20 @@ int QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list) {
     }
     last = added;
     const ListStep step = nextListItem(sp, QB_PE_COMMAND_PARAMETER_SCANNER, QB_PE_COMMAND_NO_COMMA);
-    if (step != ListStep::kMore) return step == ListStep::kEnd ? 1 : 0;
+    if (step != ListStep::kMore) return step == ListStep::kEnd ? QBParseResult::kOk : QBParseResult::kFailed;
     after_comma = true;
   }
 }
 
-int QBStatement::parseInTime(QBScriptPoint& sp, std::unique_ptr<QBExpression>& delay, QBTimeUnit& unit) {
+QBParseResult QBStatement::parseInTime(QBScriptPoint& sp, std::unique_ptr<QBExpression>& delay, QBTimeUnit& unit) {
   unit = QB_UNIT_TICKS;
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) return 1;
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) return QBParseResult::kOk;
   if (sp.parseExpression(false, true, delay) == 0) {
     QBparseerrors.addParse(QB_PE_COMMAND_DELAY, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   parseTimeUnit(sp, unit);
-  return 1;
+  return QBParseResult::kOk;
 }
 
 void QBStatement::parseTimeUnit(QBScriptPoint& sp, QBTimeUnit& unit) {
@@ -209,9 +209,9 @@ std::unique_ptr<QBStatement> QBStatement::parseStatement(QBScriptPoint& sp, cons
     statement.reset(new QBCommandCall(sp.getToken()));
   }
   if (statement == nullptr || !sp.enterNesting()) return nullptr;
-  const int parsed = statement->parse(sp);
+  const QBParseResult parsed = statement->parse(sp);
   sp.leaveNesting(1);
-  if (parsed == 0) return nullptr;
+  if (parsed == QBParseResult::kFailed) return nullptr;
   return statement;
 }
 

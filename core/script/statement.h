@@ -22,16 +22,16 @@ class QBVarRef;
 class QBVariable;
 
 // What a statement's exec returns.
-enum QBExecStatus : int {
-  QB_EXEC_ERROR = 0,        // an execution error was added; enclosing statements stop
-  QB_EXEC_NORMAL = 1,       // go on with the next statement
-  QB_EXEC_NEXT_REPEAT = 2,  // skip to the next pass of the innermost repeat
-  QB_EXEC_EXIT_REPEAT = 3,  // leave the innermost repeat
-  QB_EXEC_EXIT_HANDLER = 4,  // the handler ends normally
-  QB_EXEC_EXIT_SWITCH = 5,  // leave the innermost switch ("break")
-  QB_EXEC_EXIT_ALL = 6,     // "exit to top": works through QBabortall, never returned
-  QB_EXEC_PASS = 7,         // the handler ends and the message goes on
-  QB_EXEC_PASS_ALL = 8,     // pass to a target: travels unchanged through callers
+enum class QBExecStatus : int {
+  kError = 0,         // an execution error was added; enclosing statements stop
+  kNormal = 1,        // go on with the next statement
+  kNextRepeat = 2,    // skip to the next pass of the innermost repeat
+  kExitRepeat = 3,    // leave the innermost repeat
+  kExitHandler = 4,   // the handler ends normally
+  kExitSwitch = 5,    // leave the innermost switch ("break")
+  kExitAll = 6,       // "exit to top": works through QBabortall, never returned
+  kPass = 7,          // the handler ends and the message goes on
+  kPassAll = 8,       // pass to a target: travels unchanged through callers
 };
 
 // Units of an optional delay clause ("in 2 seconds"): the function ids of the words.
@@ -56,7 +56,7 @@ class QBStatement : public QBAllocated {
   virtual ~QBStatement() = default;
 
   // Records the position; 1.
-  virtual int parse(QBScriptPoint& sp);
+  virtual QBParseResult parse(QBScriptPoint& sp);
   // A statement without a class of its own: writes the internal-error line, fails.
   virtual QBExecStatus exec(QBExecPoint& ep);
 
@@ -75,11 +75,11 @@ class QBStatement : public QBAllocated {
   static bool tokenIsElse(const QBScriptPoint& sp);
 
   // A comma-separated list of parameters, appended to `list`.
-  int parseParameters(QBScriptPoint& sp, QBParameter*& list);
+  QBParseResult parseParameters(QBScriptPoint& sp, QBParameter*& list);
   // Modifier-key names joined by commas, or-ed into `mask`.
-  int parseModifiers(QBScriptPoint& sp, uint8_t& mask);
+  QBParseResult parseModifiers(QBScriptPoint& sp, uint8_t& mask);
   // An optional "in <expression> [unit]"; `delay` stays null when absent.
-  int parseInTime(QBScriptPoint& sp, std::unique_ptr<QBExpression>& delay, QBTimeUnit& unit);
+  QBParseResult parseInTime(QBScriptPoint& sp, std::unique_ptr<QBExpression>& delay, QBTimeUnit& unit);
   // An optional unit word: milliseconds, seconds (also "second"), else ticks (the
   // words "tick" and "ticks" are taken when they are there).
   static void parseTimeUnit(QBScriptPoint& sp, QBTimeUnit& unit);

@@ -95,7 +95,7 @@ bool QBSwitch::addCase(std::unique_ptr<QBExpression>& exp, uint16_t start) {
   return true;
 }
 
-int QBSwitch::parse(QBScriptPoint& sp) {
+QBParseResult QBSwitch::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   int result = sp.next(cls);
@@ -103,7 +103,7 @@ int QBSwitch::parse(QBScriptPoint& sp) {
     sp.backup();
     if (sp.parseExpression(false, true, expression_) == 0) {
       QBparseerrors.addParse(QB_PE_SWITCH_VALUE, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   // Statement indexes are 16-bit, and the default's is signed.
@@ -114,14 +114,14 @@ int QBSwitch::parse(QBScriptPoint& sp) {
       sp.skipLine();
       continue;
     }
-    if (result == QB_SCAN_EOF) return 1;
+    if (result == QB_SCAN_EOF) return QBParseResult::kOk;
     if (result != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_SWITCH_SCANNER, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (cls != QB_TOKEN_IDENTIFIER) {
       QBparseerrors.addParse(QB_PE_SWITCH_BAD_TOKEN, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     const QBKeyword* row;
     if (sp.lookup(QB_TABLE_COMMAND, row) != QB_SCAN_OK) row = nullptr;
@@ -129,11 +129,11 @@ int QBSwitch::parse(QBScriptPoint& sp) {
       std::unique_ptr<QBExpression> exp;
       if (sp.parseExpression(false, true, exp) == 0) {
         QBparseerrors.addParse(QB_PE_SWITCH_CASE, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
       if (!addCase(exp, static_cast<uint16_t>(index))) {
         QBparseerrors.addParse(QB_PE_SWITCH_CASE, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
       continue;
     }
@@ -146,22 +146,22 @@ int QBSwitch::parse(QBScriptPoint& sp) {
       if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, what) != QB_SCAN_OK ||
           what->type != QB_KT_COMMAND || what->code != 102) {
         QBparseerrors.addParse(QB_PE_SWITCH_LINE_END, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
-      return 1;
+      return QBParseResult::kOk;
     }
     if (row != nullptr && row->type != QB_KT_COMMAND) {
       QBparseerrors.addParse(QB_PE_SWITCH_CASE, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (index >= static_cast<uint32_t>(INT16_MAX)) {
       QBparseerrors.addParse(QB_PE_SWITCH_STATEMENT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     std::unique_ptr<QBStatement> statement = parseStatement(sp, row);
     if (statement == nullptr) {
       QBparseerrors.addParse(QB_PE_SWITCH_STATEMENT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     statements_.append(std::move(statement));
     ++index;
@@ -173,14 +173,14 @@ int QBSwitch::findStart(QBExecPoint& ep, int32_t& start) {
   // A number operator's value is its number alone: a whole one is formatted on the
   // stack, and the switch value then needs no exec point of its own.
   double number = 0;
-  const int got = expression_->numberIsValue() ? expression_->evalNumber(number) : -1;
-  if (got == 0) {
+  const QBFastPath got = expression_->numberIsValue() ? expression_->evalNumber(number) : QBFastPath::kNotDone;
+  if (got == QBFastPath::kError) {
     QBexecerrors.addExec(QB_EE_SWITCH_VALUE, line_, column_);
     return 0;
   }
   int64_t whole;
-  if (got > 0 && plain_whole(ep, number, whole)) return matchWhole(ep, whole, start);
-  if (got > 0) {
+  if (got == QBFastPath::kDone && plain_whole(ep, number, whole)) return matchWhole(ep, whole, start);
+  if (got == QBFastPath::kDone) {
     char digits[QB_WHOLE_TEXT_MAX];
     const uint32_t n = util_format_whole(digits, number, ep.numberFormatWidth,
                                          ep.numberFormatDecimals, ep.numberFormatForced);
@@ -191,11 +191,11 @@ int QBSwitch::findStart(QBExecPoint& ep, int32_t& start) {
   QBScratchLease lease(scratch_, ep);
   QBExecPoint& value = lease.point();
   QBString wanted;
-  if (got > 0) {
+  if (got == QBFastPath::kDone) {
     value.clear();
     value.number = number;
     value.kind = QB_VALUE_NUMBER;
-  } else if (expression_->eval(value) == 0) {
+  } else if (expression_->eval(value) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_SWITCH_VALUE, line_, column_);
     return 0;
   }
@@ -211,7 +211,7 @@ int QBSwitch::matchCase(QBExecPoint& ep, const QBString& wanted, int32_t& start)
   for (uint16_t i = 0; i < case_count_; ++i) {
     // A literal or constant case is its own text, with nothing to evaluate.
     QBString text;
-    if (!cases_[i]->constantText(text) && (cases_[i]->eval(ep) == 0 || !value_text(ep, text))) {
+    if (!cases_[i]->constantText(text) && (cases_[i]->eval(ep) == QBEvalStatus::kError || !value_text(ep, text))) {
       QBexecerrors.addExec(QB_EE_SWITCH_CASE, line_, column_);
       return 0;
     }
@@ -240,7 +240,7 @@ int QBSwitch::matchWhole(QBExecPoint& ep, int64_t whole, int32_t& start) {
       continue;
     }
     QBString text;
-    if (cases_[i]->eval(ep) == 0 || !value_text(ep, text)) {
+    if (cases_[i]->eval(ep) == QBEvalStatus::kError || !value_text(ep, text)) {
       QBexecerrors.addExec(QB_EE_SWITCH_CASE, line_, column_);
       return 0;
     }
@@ -258,24 +258,24 @@ int QBSwitch::matchWhole(QBExecPoint& ep, int64_t whole, int32_t& start) {
 
 QBExecStatus QBSwitch::exec(QBExecPoint& ep) {
   int32_t start;
-  if (findStart(ep, start) == 0) return QB_EXEC_ERROR;
-  if (start < 0) return QB_EXEC_NORMAL;
+  if (findStart(ep, start) == 0) return QBExecStatus::kError;
+  if (start < 0) return QBExecStatus::kNormal;
   QBStatement* statement = statements_.first();
   for (int32_t i = 0; i < start && statement != nullptr; ++i) statement = statement->getNext();
   for (; statement != nullptr; statement = statement->getNext()) {
     debug_trace(ep, statement->getLine(), statement->getColumn());
     QBExecStatus status = statement->exec(ep);
-    if (status == QB_EXEC_ERROR) [[unlikely]] status = debug_rerun(*statement, ep, QB_EE_SWITCH_STATEMENT);
-    if (status == QB_EXEC_NORMAL) {
-      if (QBabortall) return QB_EXEC_NORMAL;
+    if (status == QBExecStatus::kError) [[unlikely]] status = debug_rerun(*statement, ep, QB_EE_SWITCH_STATEMENT);
+    if (status == QBExecStatus::kNormal) {
+      if (QBabortall) return QBExecStatus::kNormal;
       continue;
     }
-    if (status == QB_EXEC_ERROR) {
+    if (status == QBExecStatus::kError) {
       QBexecerrors.addExec(QB_EE_SWITCH_STATEMENT, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    if (status == QB_EXEC_EXIT_SWITCH) return QB_EXEC_NORMAL;
+    if (status == QBExecStatus::kExitSwitch) return QBExecStatus::kNormal;
     return status;
   }
-  return QB_EXEC_NORMAL;
+  return QBExecStatus::kNormal;
 }

@@ -17,7 +17,7 @@ class QBSwitch : public QBStatement {
  public:
   QBSwitch() = default;
   ~QBSwitch() override;
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   QBExecStatus exec(QBExecPoint& ep) override;
 
   QBExpression* getExpression() const { return expression_.get(); }

@@ -91,7 +91,7 @@ bool QBSortKeys::add(QBExecPoint& ep, const QBString& piece, void* item) {
     work.kind = QB_VALUE_STRING;
     QBErrorSuppressor quiet;
     bool evaluated = QBeach == nullptr || QBeach->store(work, QBString(), false, false);
-    evaluated = evaluated && key_->eval(work) != 0;
+    evaluated = evaluated && key_->eval(work) != QBEvalStatus::kError;
     text = QBString();
     if (evaluated && !textKeys() && (work.kind == QB_VALUE_NUMBER || work.kind == QB_VALUE_BOTH)) {
       record.number = work.number;

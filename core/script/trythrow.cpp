@@ -10,24 +10,24 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/variable.h"
 
-int QBThrow::parse(QBScriptPoint& sp) {
+QBParseResult QBThrow::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.parseExpression(false, true, expression_) == 0) {
     QBparseerrors.addParse(QB_PE_THROW_VALUE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBExecStatus QBThrow::exec(QBExecPoint& ep) {
-  if (expression_ == nullptr || expression_->eval(ep) == 0 ||
+  if (expression_ == nullptr || expression_->eval(ep) == QBEvalStatus::kError ||
       (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
     QBexecerrors.addExec(QB_EE_THROW_VALUE, line_, column_);
-    return QB_EXEC_ERROR;
+    return QBExecStatus::kError;
   }
   QBString text = ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED ? ""_qb : ep.getString();
   QBexecerrors.setText(text, true);
-  return QB_EXEC_ERROR;
+  return QBExecStatus::kError;
 }
 
 int QBTry::parseCatch(QBScriptPoint& sp) {
@@ -51,11 +51,11 @@ int QBTry::parseCatch(QBScriptPoint& sp) {
   return 1;
 }
 
-int QBTry::parse(QBScriptPoint& sp) {
+QBParseResult QBTry::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.skipLine() == QB_SCAN_EOF) {
     QBparseerrors.addParse(QB_PE_TRY_BAD_END, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   QBStatementList* part = &try_;
   bool caught = false;
@@ -66,24 +66,24 @@ int QBTry::parse(QBScriptPoint& sp) {
       sp.skipLine();
       continue;
     }
-    if (result == QB_SCAN_EOF) return 1;
+    if (result == QB_SCAN_EOF) return QBParseResult::kOk;
     if (result != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_TRY_SCANNER, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (cls != QB_TOKEN_IDENTIFIER) {
       QBparseerrors.addParse(QB_PE_TRY_BAD_TOKEN, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     const QBKeyword* row;
     if (sp.lookup(QB_TABLE_COMMAND, row) != QB_SCAN_OK) row = nullptr;
     if (row != nullptr && row->type == QB_KT_CATCH) {
       if (caught) {
         QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
       caught = true;
-      if (parseCatch(sp) == 0) return 0;
+      if (parseCatch(sp) == 0) return QBParseResult::kFailed;
       part = &catch_;
       continue;
     }
@@ -96,18 +96,18 @@ int QBTry::parse(QBScriptPoint& sp) {
       if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, what) != QB_SCAN_OK ||
           what->type != QB_KT_COMMAND || what->code != 106) {
         QBparseerrors.addParse(QB_PE_TRY_BAD_END, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
-      return 1;
+      return QBParseResult::kOk;
     }
     if (row != nullptr && row->type != QB_KT_COMMAND) {
       QBparseerrors.addParse(QB_PE_TRY_STATEMENT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     std::unique_ptr<QBStatement> statement = parseStatement(sp, row);
     if (statement == nullptr) {
       QBparseerrors.addParse(QB_PE_TRY_STATEMENT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     part->append(std::move(statement));
   }
@@ -117,18 +117,18 @@ QBTry::PartEnd QBTry::runPart(const QBStatementList& part, QBExecPoint& ep, QBEx
   for (QBStatement* statement = part.first(); statement != nullptr; statement = statement->getNext()) {
     debug_trace(ep, statement->getLine(), statement->getColumn());
     status = statement->exec(ep);
-    if (retry && status == QB_EXEC_ERROR) status = debug_rerun(*statement, ep, QB_EE_TRY_STATEMENT);
-    if (status == QB_EXEC_ERROR) return PART_FAILED;
-    if (status != QB_EXEC_NORMAL) return PART_STATUS;
+    if (retry && status == QBExecStatus::kError) status = debug_rerun(*statement, ep, QB_EE_TRY_STATEMENT);
+    if (status == QBExecStatus::kError) return PART_FAILED;
+    if (status != QBExecStatus::kNormal) return PART_STATUS;
     if (QBabortall) return PART_ABORTED;
   }
-  status = QB_EXEC_NORMAL;
+  status = QBExecStatus::kNormal;
   return PART_NORMAL;
 }
 
 QBExecStatus QBTry::exec(QBExecPoint& ep) {
   QBExecStatus status;
-  QBExecStatus ended = QB_EXEC_NORMAL;
+  QBExecStatus ended = QBExecStatus::kNormal;
   PartEnd end = runPart(try_, ep, status, true);
   if (end == PART_STATUS) ended = status;
   if (end == PART_FAILED) {
@@ -138,9 +138,9 @@ QBExecStatus QBTry::exec(QBExecPoint& ep) {
     end = runPart(catch_, ep, status);
     if (end == PART_FAILED) {
       QBexecerrors.addExec(QB_EE_TRY_STATEMENT, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
-    if (end == PART_STATUS && status == QB_EXEC_PASS) {
+    if (end == PART_STATUS && status == QBExecStatus::kPass) {
       // "pass" re-raises the caught error, as the catch variable now holds it.
       if (variable != nullptr) {
         QBExecPoint caught;
@@ -150,7 +150,7 @@ QBExecStatus QBTry::exec(QBExecPoint& ep) {
       }
       QBexecerrors.addExec(QB_EE_TRY_STATEMENT, line_, column_);
       if (runPart(finally_, ep, status) == PART_FAILED) QBexecerrors.addExec(QB_EE_TRY_STATEMENT, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     }
     // The error was handled: it must not linger into later errors.
     QBexecerrors.clear();
@@ -160,9 +160,9 @@ QBExecStatus QBTry::exec(QBExecPoint& ep) {
   switch (end) {
     case PART_FAILED:
       QBexecerrors.addExec(QB_EE_TRY_STATEMENT, line_, column_);
-      return QB_EXEC_ERROR;
+      return QBExecStatus::kError;
     case PART_ABORTED:
-      return QB_EXEC_NORMAL;
+      return QBExecStatus::kNormal;
     case PART_STATUS:
       QBexecerrors.clear();
       return ended;

@@ -14,7 +14,7 @@ class QBScriptPoint;
 class QBThrow : public QBStatement {
  public:
   QBThrow() = default;
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
@@ -24,7 +24,7 @@ class QBThrow : public QBStatement {
 class QBTry : public QBStatement {
  public:
   QBTry() = default;
-  int parse(QBScriptPoint& sp) override;
+  QBParseResult parse(QBScriptPoint& sp) override;
   QBExecStatus exec(QBExecPoint& ep) override;
 
   QBStatement* getTry() const { return try_.first(); }

@@ -19,48 +19,48 @@ QBVariable* QBVarRef::noSlot() const {
 QBVariable* QBVarRef::keyedTarget(QBExecPoint& ep) {
   QBVariable* variable = target();
   if (variable == nullptr || index_ == nullptr) return variable;
-  if (!index_->eval(ep)) {
+  if (index_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_ARRAY_INDEX, line_, column_);
     return nullptr;
   }
   return variable;
 }
 
-int QBVarRef::eval(QBExecPoint& ep) {
+QBEvalStatus QBVarRef::eval(QBExecPoint& ep) {
   QBVariable* variable = keyedTarget(ep);
-  if (variable == nullptr) return 0;
+  if (variable == nullptr) return QBEvalStatus::kError;
   variable->fetch(ep, index_ != nullptr);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 QBVariable* QBVarRef::getVariable() { return index_ != nullptr ? nullptr : target(); }
 
-int QBVarRef::evalNumber(double& value) {
-  if (index_ != nullptr) return -1;
+QBFastPath QBVarRef::evalNumber(double& value) {
+  if (index_ != nullptr) return QBFastPath::kNotDone;
   const QBVariable* variable = quietTarget();
-  if (variable == nullptr) return -1;
+  if (variable == nullptr) return QBFastPath::kNotDone;
   const QBElement& held = variable->getValue();
   switch (held.kind) {
     case QB_VALUE_NUMBER:
     case QB_VALUE_BOTH:
       value = held.number;
-      return 1;
+      return QBFastPath::kDone;
     case QB_VALUE_UNDEFINED:
       value = 0;  // fetch reads nothing as the number 0
-      return 1;
+      return QBFastPath::kDone;
     default:
-      return -1;
+      return QBFastPath::kNotDone;
   }
 }
 
-int QBVarRef::evalTextLength(uint32_t& length) {
-  if (index_ != nullptr) return -1;
+QBFastPath QBVarRef::evalTextLength(uint32_t& length) {
+  if (index_ != nullptr) return QBFastPath::kNotDone;
   const QBVariable* variable = quietTarget();
-  if (variable == nullptr) return -1;
+  if (variable == nullptr) return QBFastPath::kNotDone;
   const QBElement& held = variable->getValue();
-  if (held.kind != QB_VALUE_STRING && held.kind != QB_VALUE_BOTH) return -1;
+  if (held.kind != QB_VALUE_STRING && held.kind != QB_VALUE_BOTH) return QBFastPath::kNotDone;
   length = held.textLength;
-  return 1;
+  return QBFastPath::kDone;
 }
 
 int QBVarRef::store(QBExecPoint& ep, bool append) {
@@ -80,7 +80,7 @@ int QBVarRef::storeIndexed(QBExecPoint& ep, QBVariable& target, bool append) {
   QBExecPoint& key = lease.point();
   key.array = nullptr;
   key.kind = QB_VALUE_UNDEFINED;
-  if (!index_->eval(key)) {
+  if (index_->eval(key) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_ARRAY_INDEX, line_, column_);
     return 0;
   }
@@ -107,31 +107,31 @@ int QBVarRef::remove(QBExecPoint& ep) {
   return 1;
 }
 
-int QBVarRef::parseIndex(QBScriptPoint& sp) {
+QBParseResult QBVarRef::parseIndex(QBScriptPoint& sp) {
   QBTokenClass token_class;
   int read = sp.next(token_class);
-  if (read == QB_SCAN_ERROR) return 0;
-  if (read != QB_SCAN_OK) return 1;
+  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
+  if (read != QB_SCAN_OK) return QBParseResult::kOk;
   if (token_class != QB_TOKEN_OPEN_BRACKET || sp.getToken().sptr[0] != '[') {
     sp.backup();
-    return 1;
+    return QBParseResult::kOk;
   }
   index_.reset();
   // Made before the index, so that an index never lacks it.
   if (key_ == nullptr) key_.reset(new QBScratchPoint);
-  if (key_ == nullptr) return 0;
+  if (key_ == nullptr) return QBParseResult::kFailed;
   // Item lists are allowed: 'x[1,2]' keys an element of a matrix.
   if (!sp.parseExpression(false, true, index_)) {
     QBparseerrors.addParse(QB_PE_ARRAY_INDEX, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   read = sp.next(token_class);
-  if (read == QB_SCAN_ERROR) return 0;
+  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
   if (read != QB_SCAN_OK || token_class != QB_TOKEN_CLOSE_BRACKET || sp.getToken().sptr[0] != ']') {
     QBparseerrors.addParse(QB_PE_ARRAY_NO_CLOSE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 int QBVarRef::clear() {

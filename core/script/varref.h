@@ -28,13 +28,13 @@ class QBVarRef : public QBExpression {
 
   // The value, or with an index the element keyed by the index's value; a failed
   // index is execution error 617.
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
   // The variable itself; null when indexed (an element is no variable).
   QBVariable* getVariable() override;
   // Unindexed, a variable that holds a number or nothing (which reads as 0).
-  int evalNumber(double& value) override;
+  QBFastPath evalNumber(double& value) override;
   // Unindexed, a variable that holds a text.
-  int evalTextLength(uint32_t& length) override;
+  QBFastPath evalTextLength(uint32_t& length) override;
   bool hasNoEffects() const override { return index_ == nullptr; }
 
   // Stores the value of ep into the variable or, indexed, into the element keyed by
@@ -48,7 +48,7 @@ class QBVarRef : public QBExpression {
   int remove(QBExecPoint& ep);
   // An optional "[expression]" after the name: 1 with or without one, or 0 after
   // parse error 441 (bad expression) or 442 (no "]") or when memory ran out.
-  int parseIndex(QBScriptPoint& sp);
+  QBParseResult parseIndex(QBScriptPoint& sp);
   // Empties the variable (its buffer freed).
   int clear();
 

@@ -72,7 +72,7 @@ class QBChunk : public QBExpression {
   // Reads the terms and the container from the chunk word on: 1, or 0 after a parse
   // error (a destination that ends at a function word that is no chunk source fails
   // without one: the command reports its own).
-  int parse(QBScriptPoint& sp, bool the) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
   // Parses a chunk held as text (a variable's value naming an object): the selectors
   // may only be numbers, quoted or plain names, "id n" and ordinals, so that nothing
   // in the text runs; the text must end with the chunk. 1, or 0 (errors are the
@@ -80,7 +80,7 @@ class QBChunk : public QBExpression {
   int parseReference(QBScriptPoint& sp);
   // The text of the container narrowed by the text terms: 1, or 0 after an execution
   // error.
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
   // Writing through the chunk (chunk_change.cpp). Each is 1, or 0 after an
   // execution error; nothing changes when it fails.
@@ -148,10 +148,10 @@ class QBChunk : public QBExpression {
 
  private:
   // Parse steps (chunk_parse.cpp), each 1 or 0 after a parse error.
-  int parseSource(QBScriptPoint& sp, bool items, bool twice, QBParseError code);
-  int parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_t& previous,
+  QBParseResult parseSource(QBScriptPoint& sp, bool items, bool twice, QBParseError code);
+  QBParseResult parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_t& previous,
                 bool& expectContainer);
-  int parseDestinationName(QBScriptPoint& sp, bool theSeen);
+  QBParseResult parseDestinationName(QBScriptPoint& sp, bool theSeen);
   int parseLiteral(QBScriptPoint& sp, std::unique_ptr<QBExpression>& into);
   int storeTerm(std::unique_ptr<QBChunkTerm> term);
   QBChunkTerm* lastTerm(int32_t kind);

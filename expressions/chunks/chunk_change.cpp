@@ -82,7 +82,7 @@ int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
     }
     QBScratchLease lease(work_, value);
     QBExecPoint& work = lease.point();
-    if (!destination_->eval(work) || !prepareText(work)) {
+    if (destination_->eval(work) == QBEvalStatus::kError || !prepareText(work)) {
       QBexecerrors.addExec(QB_EE_CHUNK_DESTINATION_VARIABLE, line_, column_);
       return 0;
     }
@@ -102,7 +102,7 @@ int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
   // A url: its contents are read, changed and written back.
   QBScratchLease url_lease(work_, value);
   QBExecPoint& url = url_lease.point();
-  if (url_->start == nullptr || !url_->start->eval(url) || !value_text(url) || !url.grabString()) {
+  if (url_->start == nullptr || url_->start->eval(url) == QBEvalStatus::kError || !value_text(url) || !url.grabString()) {
     QBexecerrors.addExec(QB_EE_CHUNK_SELECTOR_NOT_A_NUMBER, line_, column_);
     return 0;
   }
@@ -139,7 +139,7 @@ int QBChunk::deleteChunk(QBExecPoint& ep) {
   if (destination_ == nullptr || !hasTextTerms()) return deleteObject(ep);
   QBScratchLease lease(work_, ep);
   QBExecPoint& work = lease.point();
-  if (!destination_->eval(work) || !prepareText(work)) {
+  if (destination_->eval(work) == QBEvalStatus::kError || !prepareText(work)) {
     QBexecerrors.addExec(QB_EE_CHUNK_DESTINATION_VARIABLE, line_, column_);
     return 0;
   }
@@ -160,7 +160,7 @@ int QBChunk::deleteChunk(QBExecPoint& ep) {
 int QBChunk::countChunks(int32_t kind, uint32_t writtenKind, QBExecPoint& ep) {
   QBTextTermsGuard guard(*this);
   if (!qb_chunk_is_text_kind(kind)) return countObjects(kind, writtenKind, ep);
-  if (!eval(ep)) return 0;
+  if (eval(ep) == QBEvalStatus::kError) return 0;
   if (!prepareText(ep)) return 0;
   uint32_t count = 0;
   if (ep.length != 0) {

@@ -16,21 +16,21 @@ bool QBChunk::selectorsHaveEffects() const {
 
 int QBChunk::containerText(QBExecPoint& ep) {
   if (source_ != nullptr) {
-    if (!source_->eval(ep)) {
+    if (source_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CHUNK_SOURCE, line_, column_);
       return 0;
     }
     return 1;
   }
   if (destination_ != nullptr) {
-    if (!destination_->eval(ep)) {
+    if (destination_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CHUNK_VARIABLE, line_, column_);
       return 0;
     }
     return 1;
   }
   if (url_ != nullptr) {
-    if (url_->start == nullptr || !url_->start->eval(ep)) {
+    if (url_->start == nullptr || url_->start->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CHUNK_VARIABLE, line_, column_);
       return 0;
     }
@@ -51,24 +51,24 @@ int QBChunk::prepareText(QBExecPoint& ep) {
   return 1;
 }
 
-int QBChunk::eval(QBExecPoint& ep) {
+QBEvalStatus QBChunk::eval(QBExecPoint& ep) {
   QBTextTermsGuard guard(*this);
   // The text a field lends is only borrowed while the piece is cut out.
   struct Lent {
     const QBVariable*& text;
     ~Lent() { text = nullptr; }
   } lent{object_text_};
-  if (!containerText(ep)) return 0;
-  if (!hasTextTerms()) return 1;
+  if (!containerText(ep)) return QBEvalStatus::kError;
+  if (!hasTextTerms()) return QBEvalStatus::kOk;
   const bool ok = prepareText(ep) && extractText(ep);
-  if (ok && object_text_ != nullptr && !ep.textInBuffer() && !ep.grabString()) return 0;
+  if (ok && object_text_ != nullptr && !ep.textInBuffer() && !ep.grabString()) return QBEvalStatus::kError;
   if (!ok) {
     QBexecerrors.add(QB_EE_CHUNK_TEXT_TERMS, line_, column_, ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH
                                              ? ep.getString()
                                              : QBString());
-    return 0;
+    return QBEvalStatus::kError;
   }
   // The piece is text only, whatever the container held.
   ep.kind = QB_VALUE_STRING;
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -119,7 +119,7 @@ int QBChunk::selectorValue(QBExpression* expression, QBExecPoint& ep, int32_t& v
   QBScratchLease lease(scratch_, ep);
   QBExecPoint& point = lease.point();
   double number = 0;
-  bool ok = expression != nullptr && expression->eval(point) != 0;
+  bool ok = expression != nullptr && expression->eval(point) != QBEvalStatus::kError;
   if (ok) {
     if (point.kind == QB_VALUE_NUMBER || point.kind == QB_VALUE_BOTH) {
       number = point.number;

@@ -73,7 +73,7 @@ QBString token_of(QBExecPoint& ep) {
 
 // Evaluates a term's selector into ep as text; false when it cannot be evaluated.
 bool QBChunk::selectorText(const QBChunkTerm& term, QBExecPoint& ep) {
-  if (term.start == nullptr || !term.start->eval(ep)) return false;
+  if (term.start == nullptr || term.start->eval(ep) == QBEvalStatus::kError) return false;
   if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
   if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED) ep.clear();
   return true;
@@ -83,8 +83,8 @@ bool QBChunk::resolveIndirect(QBExecPoint& ep, QBObject*& object, uint32_t& part
                               std::unique_ptr<QBChunk>& reference) {
   QBScratchLease lease(scratch_, ep);
   QBExecPoint& value = lease.point();
-  const bool evaluated = destination_ != nullptr ? destination_->eval(value) != 0
-                                                 : source_ != nullptr && source_->eval(value) != 0;
+  const bool evaluated = destination_ != nullptr ? destination_->eval(value) != QBEvalStatus::kError
+                                                 : source_ != nullptr && source_->eval(value) != QBEvalStatus::kError;
   if (!evaluated) {
     QBexecerrors.addExec(QB_EE_CHUNK_BAD_OBJECT, line_, column_);
     return false;

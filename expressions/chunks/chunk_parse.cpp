@@ -44,9 +44,9 @@ int32_t object_source_of(uint32_t id) {
   }
 }
 
-int fail(QBScriptPoint& sp, QBParseError code) {
+QBParseResult fail(QBScriptPoint& sp, QBParseError code) {
   QBparseerrors.addParse(code, sp);
-  return 0;
+  return QBParseResult::kFailed;
 }
 
 }  // namespace
@@ -56,19 +56,19 @@ QBChunk::QBChunk(bool destination)
 
 int QBChunk::parseReference(QBScriptPoint& sp) {
   literal_ = true;
-  if (!parse(sp, false)) return 0;
+  if (parse(sp, false) == QBParseResult::kFailed) return 0;
   QBTokenClass cls;
   // The text must end with the chunk.
   return sp.nextSkipEol(cls) == QB_SCAN_EOF;
 }
 
 // The container: one operand, or in a reference no code at all.
-int QBChunk::parseSource(QBScriptPoint& sp, bool items, bool twice, QBParseError code) {
+QBParseResult QBChunk::parseSource(QBScriptPoint& sp, bool items, bool twice, QBParseError code) {
   if (literal_) return fail(sp, code);
   sp.backup();
   if (twice) sp.backup();
   if (!sp.parseExpression(true, items, source_) || source_ == nullptr) return fail(sp, code);
-  return 1;
+  return QBParseResult::kOk;
 }
 
 // A selector of a reference: a number, a quoted or plain name, nothing that runs.
@@ -103,7 +103,7 @@ int QBChunk::parseLiteral(QBScriptPoint& sp, std::unique_ptr<QBExpression>& into
   return into != nullptr;
 }
 
-int QBChunk::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBChunk::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
   bool expect_container = true;
@@ -114,15 +114,15 @@ int QBChunk::parse(QBScriptPoint& sp, bool the) {
   for (;;) {
     QBTokenClass cls;
     const int read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) return 0;
+    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
     if (read != QB_SCAN_OK) {
       if (expect_container) return fail(sp, QB_PE_CHUNK_MISSING);
-      return 1;
+      return QBParseResult::kOk;
     }
     if (cls != QB_TOKEN_IDENTIFIER) {
       if (!expect_container) {
         sp.backup();
-        return 1;
+        return QBParseResult::kOk;
       }
       if (hasObjectTerms()) return fail(sp, QB_PE_CHUNK_MISSING);
       if (destination) return fail(sp, QB_PE_CHUNK_NOT_A_SOURCE);
@@ -134,12 +134,12 @@ int QBChunk::parse(QBScriptPoint& sp, bool the) {
       // A container name.
       if (!expect_container) {
         sp.backup();
-        return 1;
+        return QBParseResult::kOk;
       }
       if (destination) return parseDestinationName(sp, the_seen);
-      if (!parseSource(sp, false, the_seen, QB_PE_CHUNK_OPERAND)) return 0;
+      if (parseSource(sp, false, the_seen, QB_PE_CHUNK_OPERAND) == QBParseResult::kFailed) return QBParseResult::kFailed;
       source_kind_ = QB_CHUNK_SOURCE_INDIRECT;
-      return 1;
+      return QBParseResult::kOk;
     }
 
     switch (row->type) {
@@ -151,7 +151,7 @@ int QBChunk::parse(QBScriptPoint& sp, bool the) {
         // "word 2 of the date": the rest is the container.
         return parseSource(sp, false, false, QB_PE_CHUNK_OPERAND);
       case QB_KT_CHUNK: {
-        if (!parseTerm(sp, row->code, pending, previous, expect_container)) return 0;
+        if (parseTerm(sp, row->code, pending, previous, expect_container) == QBParseResult::kFailed) return QBParseResult::kFailed;
         the_seen = false;
         continue;
       }
@@ -168,12 +168,12 @@ int QBChunk::parse(QBScriptPoint& sp, bool the) {
           function_id_ = 0;
           if (!expect_container) {
             sp.backup();
-            return 1;
+            return QBParseResult::kOk;
           }
           // The command reports a destination that is no container.
           if (destination) {
             sp.backup();
-            return 0;
+            return QBParseResult::kFailed;
           }
           return parseSource(sp, false, the_seen, QB_PE_CHUNK_OPERAND);
         }
@@ -185,25 +185,25 @@ int QBChunk::parse(QBScriptPoint& sp, bool the) {
             return fail(sp, QB_PE_CHUNK_OPERAND);
           }
         }
-        return 1;
+        return QBParseResult::kOk;
       }
       case QB_KT_PREPOSITION:
         if (expect_container) return fail(sp, QB_PE_CHUNK_PREPOSITION);
         sp.backup();
-        return 1;
+        return QBParseResult::kOk;
       case QB_KT_OF:
         expect_container = true;
         continue;
       case QB_KT_IN:
         if (expect_container) continue;  // "word 2 in tList"
         sp.backup();
-        return 1;
+        return QBParseResult::kOk;
       case QB_KT_TO: {
         QBChunkTerm* last = lastTerm(previous);
         if (last == nullptr || !qb_chunk_is_text_kind(last->kind)) {
           // The command's "to".
           sp.backup();
-          return 1;
+          return QBParseResult::kOk;
         }
         if (last->mode == QB_CHUNK_RANGE) return fail(sp, QB_PE_CHUNK_STACK);
         last->mode = QB_CHUNK_RANGE;
@@ -220,7 +220,7 @@ int QBChunk::parse(QBScriptPoint& sp, bool the) {
       default:
         if (!expect_container) {
           sp.backup();
-          return 1;
+          return QBParseResult::kOk;
         }
         if (hasObjectTerms()) return fail(sp, QB_PE_CHUNK_MISSING);
         if (destination) return fail(sp, QB_PE_CHUNK_NOT_A_SOURCE);
@@ -241,7 +241,7 @@ QBChunkTerm* QBChunk::lastTerm(int32_t kind) {
   }
 }
 
-int QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_t& previous,
+QBParseResult QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_t& previous,
                        bool& expectContainer) {
   // "alias" has no meaning as a term.
   if (code < QB_CHUNK_ORDINAL_FIRST_CODE || code == QB_CHUNK_BY_ID ||
@@ -250,7 +250,7 @@ int QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_
   }
   if (qb_chunk_is_ordinal(code)) {
     pending = code;
-    return 1;
+    return QBParseResult::kOk;
   }
   // Terms go from the finest out; only groups and stacks repeat.
   if (previous != 0 && (code > previous || (code == previous && code != QB_CHUNK_GROUP &&
@@ -258,13 +258,13 @@ int QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_
     return fail(sp, QB_PE_CHUNK_DIRECTORY);
   }
   std::unique_ptr<QBChunkTerm> term(new QBChunkTerm);
-  if (term == nullptr) return 0;
+  if (term == nullptr) return QBParseResult::kFailed;
   term->kind = code;
   QBTokenClass cls;
   if (code == QB_CHUNK_BACKGROUND || code == QB_CHUNK_CARD) {
     // "card button 2", "background field Name".
     const int read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) return 0;
+    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
     if (read == QB_SCAN_OK) {
       const QBKeyword* row = nullptr;
       if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
@@ -282,7 +282,7 @@ int QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_
   } else {
     term->mode = QB_CHUNK_BY_EXPRESSION;
     const int read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) return 0;
+    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
     if (read == QB_SCAN_OK) {
       const QBKeyword* row = nullptr;
       if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
@@ -303,7 +303,7 @@ int QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_
   if (!storeTerm(std::move(term))) return fail(sp, QB_PE_CHOOSE_NOT_A_TOOL);
   if (kind < QB_CHUNK_LINE) expectContainer = false;
   previous = kind;
-  return 1;
+  return QBParseResult::kOk;
 }
 
 int QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
@@ -339,7 +339,7 @@ int QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
 
 // A word after a destination chunk: the variable written through, declared as a
 // handler local when it is new.
-int QBChunk::parseDestinationName(QBScriptPoint& sp, bool theSeen) {
+QBParseResult QBChunk::parseDestinationName(QBScriptPoint& sp, bool theSeen) {
   if (hasObjectTerms()) return fail(sp, QB_PE_CHUNK_OPERAND);
   if (theSeen) return fail(sp, QB_PE_CHUNK_BAD_TERM);
   QBHandler* handler = sp.getHandler();
@@ -354,19 +354,19 @@ int QBChunk::parseDestinationName(QBScriptPoint& sp, bool theSeen) {
       std::unique_ptr<QBExpression> constant;
       const int found = sp.lookupConstant(constant);
       if (found == QB_SCAN_OK) return fail(sp, QB_PE_CHUNK_BAD_TERM);
-      if (found != QB_SCAN_NOT_FOUND) return 0;
+      if (found != QB_SCAN_NOT_FOUND) return QBParseResult::kFailed;
       if (!handler->declareLocal(word, QBString(), where)) return fail(sp, QB_PE_CHUNK_BAD_TERM);
       break;
     }
     default:
-      return 0;
+      return QBParseResult::kFailed;
   }
   destination_.reset(new QBVarRef(where));
-  if (destination_ == nullptr) return 0;
+  if (destination_ == nullptr) return QBParseResult::kFailed;
   destination_->parse(sp, false);
-  if (!destination_->parseIndex(sp)) return 0;
+  if (destination_->parseIndex(sp) == QBParseResult::kFailed) return QBParseResult::kFailed;
   source_kind_ = QB_CHUNK_SOURCE_VARIABLE;
-  return 1;
+  return QBParseResult::kOk;
 }
 
 void QBChunk::takeTextTerms(QBChunk& other) {

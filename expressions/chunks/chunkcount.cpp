@@ -40,7 +40,7 @@ bool QBChunkCount::follows(QBScriptPoint& sp) {
   return plural;
 }
 
-int QBChunkCount::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBChunkCount::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
   int read;
@@ -52,7 +52,7 @@ int QBChunkCount::parse(QBScriptPoint& sp, bool the) {
   }
   if (row == nullptr || row->type != QB_KT_PLURAL) {
     QBparseerrors.addParse(QB_PE_PROPERTY_NUMBER_OF, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   kind_ = row->code;
   if (kind_ == QB_CHUNK_MARKED) {
@@ -64,32 +64,32 @@ int QBChunkCount::parse(QBScriptPoint& sp, bool the) {
   }
   const bool text = qb_chunk_is_text_kind(kind_);
   row = next_row(sp, read);
-  if (read == QB_SCAN_ERROR) return 0;
+  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
   if (read != QB_SCAN_OK) {
     if (text) {
       QBparseerrors.addParse(QB_PE_PROPERTY_NO_CONTAINER, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
-    return 1;
+    return QBParseResult::kOk;
   }
   if (row == nullptr || (row->type != QB_KT_OF && row->type != QB_KT_IN)) {
     if (text) {
       QBparseerrors.addParse(QB_PE_PROPERTY_NUMBER_OF, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     sp.backup();
-    return 1;
+    return QBParseResult::kOk;
   }
   target_.reset(new QBChunk(false));
-  if (target_ == nullptr) return 0;
-  if (!target_->parse(sp, false)) {
+  if (target_ == nullptr) return QBParseResult::kFailed;
+  if (target_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_PROPERTY_TARGET, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
-int QBChunkCount::eval(QBExecPoint& ep) {
+QBEvalStatus QBChunkCount::eval(QBExecPoint& ep) {
   if (target_ == nullptr) {
     // "the number of cards": the default stack's.
     uint16_t count = 0;
@@ -97,14 +97,14 @@ int QBChunkCount::eval(QBExecPoint& ep) {
       ep.clear();
       ep.number = count;
       ep.kind = QB_VALUE_NUMBER;
-      return 1;
+      return QBEvalStatus::kOk;
     }
     QBexecerrors.addExec(QB_EE_COUNT_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   if (!target_->countChunks(kind_, written_kind_, ep)) {
     QBexecerrors.addExec(QB_EE_COUNT_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }

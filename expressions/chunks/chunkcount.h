@@ -17,9 +17,9 @@ class QBChunkCount : public QBExpression {
   // the plural word, then "of", "on" or "in" and the container. 1, or 0 after parse error
   // 292 (a text kind without a container), 297 (no "of" after one) or 289 (the
   // container does not parse).
-  int parse(QBScriptPoint& sp, bool the) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
   // The count as a number; 0 after execution error 417 (behind the chunk's own).
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
   // Whether the words at the scanner's position, after "the number", are a plural
   // form: "of", an optional "card" or "background" and a plural word. The position is

@@ -122,19 +122,19 @@ bool binary_format_item(const char*& at, const char* end, QBBinaryItem& item, bo
 
 QBBinaryencode::~QBBinaryencode() { QBParameter::deleteList(params_); }
 
-int QBBinaryencode::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBBinaryencode::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!getParamList(sp, params_) || params_ == nullptr) return parseFailed(sp, QB_PE_BINARYENCODE_PARAMS);
-  return QB_PARSE_OK;
+  if (getParamList(sp, params_) == QBParseResult::kFailed || params_ == nullptr) return parseFailed(sp, QB_PE_BINARYENCODE_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBBinaryencode::eval(QBExecPoint& ep) { return encode(ep) ? 1 : 0; }
+QBEvalStatus QBBinaryencode::eval(QBExecPoint& ep) { return encode(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError; }
 
 bool QBBinaryencode::encode(QBExecPoint& ep) {
   QBExecPoint format;
   format.settingsFrom(ep);
-  if (!params_->eval(format) || !operand_own_text(format)) {
+  if (params_->eval(format) == QBEvalStatus::kError || !operand_own_text(format)) {
     QBexecerrors.addExec(QB_EE_BINARYENCODE_FORMAT, line_, column_);
     return false;
   }
@@ -158,7 +158,7 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
       if (next != nullptr) next = next->next;
       continue;
     }
-    if (next == nullptr || !next->eval(value)) return fail(QB_EE_BINARYENCODE_MISSING, false);
+    if (next == nullptr || next->eval(value) == QBEvalStatus::kError) return fail(QB_EE_BINARYENCODE_MISSING, false);
     next = next->next;
     const char letter = item.letter;
     bool too_long = false;
@@ -206,7 +206,7 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
         const uint64_t total = item.all ? 1 : item.count;
         for (uint64_t k = 0; k < total; ++k) {
           if (k > 0) {
-            if (next == nullptr || !next->eval(value)) return fail(QB_EE_BINARYENCODE_MISSING, false);
+            if (next == nullptr || next->eval(value) == QBEvalStatus::kError) return fail(QB_EE_BINARYENCODE_MISSING, false);
             next = next->next;
           }
           double number;
@@ -235,27 +235,27 @@ bool QBBinaryencode::encode(QBExecPoint& ep) {
 
 QBBinarydecode::~QBBinarydecode() { QBParameter::deleteList(params_); }
 
-int QBBinarydecode::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBBinarydecode::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!getParamList(sp, params_) || params_ == nullptr) return parseFailed(sp, QB_PE_BINARYDECODE_PARAMS);
-  return QB_PARSE_OK;
+  if (getParamList(sp, params_) == QBParseResult::kFailed || params_ == nullptr) return parseFailed(sp, QB_PE_BINARYDECODE_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBBinarydecode::eval(QBExecPoint& ep) {
+QBEvalStatus QBBinarydecode::eval(QBExecPoint& ep) {
   auto fail = [&](QBExecError code) {
     QBexecerrors.addExec(code, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   };
   // The format and the data are copies of their own: storing into a variable may
   // change the text either came from.
   QBExecPoint format;
   format.settingsFrom(ep);
-  if (!params_->eval(format) || !operand_own_text(format)) return fail(QB_EE_BINARYENCODE_NOT_A_NUMBER);
+  if (params_->eval(format) == QBEvalStatus::kError || !operand_own_text(format)) return fail(QB_EE_BINARYENCODE_NOT_A_NUMBER);
   QBExecPoint data;
   data.settingsFrom(ep);
   QBParameter* source = params_->next;
-  if (source == nullptr || !source->eval(data) || !operand_own_text(data)) return fail(QB_EE_BINARYDECODE_DATA);
+  if (source == nullptr || source->eval(data) == QBEvalStatus::kError || !operand_own_text(data)) return fail(QB_EE_BINARYDECODE_DATA);
   const QBString text = format_text(format);
   const char* at = text.sptr;
   const char* end = text.sptr + text.length;
@@ -348,5 +348,5 @@ int QBBinarydecode::eval(QBExecPoint& ep) {
     variable->clear(false);
   }
   set_number_result(ep, stored);
-  return 1;
+  return QBEvalStatus::kOk;
 }

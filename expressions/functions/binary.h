@@ -24,8 +24,8 @@ bool binary_format_item(const char*& at, const char* end, QBBinaryItem& item, bo
 class QBBinaryencode final : public QBFunction {
  public:
   ~QBBinaryencode() override;
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   // Fails after adding its error.
@@ -38,8 +38,8 @@ class QBBinaryencode final : public QBFunction {
 class QBBinarydecode final : public QBFunction {
  public:
   ~QBBinarydecode() override;
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   QBParameter* params_ = nullptr;  // owned list: the format, the data, then the variables

@@ -186,39 +186,39 @@ QBGzipStatus gzip_decompress(const QBString& data, QBExecPoint& ep) {
   return set_bytes(ep, out.bytes, produced) ? QB_GZIP_OK : QB_GZIP_NO_MEMORY;
 }
 
-int QBCompress::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBCompress::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, data_, the)) return parseFailed(sp, QB_PE_COMPRESS_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, data_, the) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_COMPRESS_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBCompress::eval(QBExecPoint& ep) {
-  if (!data_->eval(ep) || !operand_text(ep)) {
+QBEvalStatus QBCompress::eval(QBExecPoint& ep) {
+  if (data_->eval(ep) == QBEvalStatus::kError || !operand_text(ep)) {
     QBexecerrors.addExec(QB_EE_COMPRESS_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   if (!gzip_compress(ep.getString(), ep)) {
     QBexecerrors.addExec(QB_EE_COMPRESS_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBDecompress::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBDecompress::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, data_, the)) return parseFailed(sp, QB_PE_DECOMPRESS_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, data_, the) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_DECOMPRESS_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBDecompress::eval(QBExecPoint& ep) {
-  if (!data_->eval(ep) || !operand_text(ep)) {
+QBEvalStatus QBDecompress::eval(QBExecPoint& ep) {
+  if (data_->eval(ep) == QBEvalStatus::kError || !operand_text(ep)) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   const QBGzipStatus status = gzip_decompress(ep.getString(), ep);
   if (status != QB_GZIP_OK) {
     QBexecerrors.addExec(status == QB_GZIP_NOT_GZIP ? QB_EE_DECOMPRESS_NOT_GZIP : QB_EE_DECOMPRESS_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -29,8 +29,8 @@ QBGzipStatus gzip_decompress(const QBString& data, QBExecPoint& ep);
 // compress(data)
 class QBCompress final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param data_;
@@ -39,8 +39,8 @@ class QBCompress final : public QBFunction {
 // decompress(member)
 class QBDecompress final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param data_;

@@ -6,7 +6,7 @@
 #include "core/values/execpoint.h"
 
 
-int QBDateFunction::eval(QBExecPoint& ep) {
+QBEvalStatus QBDateFunction::eval(QBExecPoint& ep) {
   bool done;
   switch (function_) {
     case QB_FN_DATE: done = QBDate::currentDate(0, ep); break;
@@ -16,5 +16,5 @@ int QBDateFunction::eval(QBExecPoint& ep) {
     default: done = QBDate::weekdayNames(0, ep); break;
   }
   if (!done) QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-  return done ? 1 : 0;
+  return done ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }

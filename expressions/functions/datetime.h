@@ -11,7 +11,7 @@ class QBDateFunction final : public QBFunction {
  public:
   explicit QBDateFunction(uint16_t function) : function_(function) {}
   // The value of the date unit; 0 after execution error 1 when it cannot be written.
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   uint16_t function_;  // QB_FN_DATE, QB_FN_TIME, QB_FN_DATEFORMAT, QB_FN_MONTHNAMES, QB_FN_WEEKDAYNAMES

@@ -57,106 +57,106 @@ bool c_heap_has(double size) {
 
 }  // namespace
 
-int QBEnvironment::eval(QBExecPoint& ep) {
+QBEvalStatus QBEnvironment::eval(QBExecPoint& ep) {
   static_text(ep, QBnoui ? "command line" : QBnofiles ? "helper application" : "development");
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBVersion::eval(QBExecPoint& ep) {
+QBEvalStatus QBVersion::eval(QBExecPoint& ep) {
   static_text(ep, "2.4.2");
   ep.number = 2.4;
   ep.kind = QB_VALUE_BOTH;
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBBuildnumber::eval(QBExecPoint& ep) {
+QBEvalStatus QBBuildnumber::eval(QBExecPoint& ep) {
   set_number_result(ep, 1);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBProcessid::eval(QBExecPoint& ep) {
+QBEvalStatus QBProcessid::eval(QBExecPoint& ep) {
   set_number_result(ep, os_process_id());
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBSyserror::eval(QBExecPoint& ep) {
+QBEvalStatus QBSyserror::eval(QBExecPoint& ep) {
   set_number_result(ep, os_get_error());
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBHeapspace::eval(QBExecPoint& ep) {
+QBEvalStatus QBHeapspace::eval(QBExecPoint& ep) {
   static_text(ep, "1000000");
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBHasmemory::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBHasmemory::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, size_, the)) return parseFailed(sp, QB_PE_HASMEMORY_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, size_, the) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_HASMEMORY_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBHasmemory::eval(QBExecPoint& ep) {
+QBEvalStatus QBHasmemory::eval(QBExecPoint& ep) {
   double size;
-  if (!evalReal(*size_, ep, size, QB_EE_HASMEMORY_PARAM)) return 0;
+  if (!evalReal(*size_, ep, size, QB_EE_HASMEMORY_PARAM)) return QBEvalStatus::kError;
   set_boolean_result(ep, c_heap_has(size));
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBInterrupt::eval(QBExecPoint& ep) {
+QBEvalStatus QBInterrupt::eval(QBExecPoint& ep) {
   set_boolean_result(ep, engine_interrupt_pending());
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBWaitdepth::eval(QBExecPoint& ep) {
+QBEvalStatus QBWaitdepth::eval(QBExecPoint& ep) {
   set_number_result(ep, QBwaitdepth);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBPendingmessages::eval(QBExecPoint& ep) {
+QBEvalStatus QBPendingmessages::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   if (!QBpending.listMessages(ep)) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBMovingcontrols::eval(QBExecPoint& ep) {
+QBEvalStatus QBMovingcontrols::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   if (!QBmoves.listMoves(ep)) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBHostText::eval(QBExecPoint& ep) {
+QBEvalStatus QBHostText::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   const std::unique_ptr<char, void (*)(void*)> text(read_(), engine_delete);
   if (text == nullptr || !ep.copyString(text.get(), static_cast<uint32_t>(strlen(text.get())))) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.kind = QB_VALUE_STRING;
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBSec::eval(QBExecPoint& ep) {
+QBEvalStatus QBSec::eval(QBExecPoint& ep) {
   set_number_result(ep, std::floor(os_seconds() * per_second_));
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBFlushevents::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBFlushevents::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
   if (!sp.parseExpression(false, true, name_)) return parseFailed(sp, QB_PE_FLUSHEVENTS_PARAMS);
-  return QB_PARSE_OK;
+  return QBParseResult::kOk;
 }
 
-int QBFlushevents::eval(QBExecPoint& ep) {
-  if (!name_->eval(ep) || !operand_text(ep)) {
+QBEvalStatus QBFlushevents::eval(QBExecPoint& ep) {
+  if (name_->eval(ep) == QBEvalStatus::kError || !operand_text(ep)) {
     QBexecerrors.addExec(QB_EE_FLUSHEVENTS_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   const QBString name = ep.getString();
   for (uint16_t kind = 0; kind < sizeof kEventNames / sizeof kEventNames[0]; ++kind) {
@@ -165,5 +165,5 @@ int QBFlushevents::eval(QBExecPoint& ep) {
     }
   }
   ep.clear();
-  return 1;
+  return QBEvalStatus::kOk;
 }

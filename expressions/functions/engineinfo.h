@@ -9,29 +9,29 @@
 #include "expressions/functions/function.h"
 
 // "command line", "helper application" or "development".
-class QBEnvironment final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBEnvironment final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
 // The text "2.4.2", which is also the number 2.4.
-class QBVersion final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
-class QBBuildnumber final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
-class QBProcessid final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
-class QBSyserror final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBVersion final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
+class QBBuildnumber final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
+class QBProcessid final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
+class QBSyserror final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
 // heapSpace and stackSpace: a fixed figure, as memory is not counted out to scripts.
-class QBHeapspace final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBHeapspace final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
 // hasMemory(n): whether a block of n bytes can be had from the C heap now.
 class QBHasmemory final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param size_;
 };
 // Whether an interrupt waits; reading it leaves the interrupt for the script's check.
-class QBInterrupt final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBInterrupt final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
 // The number of waits of the pending queue running now.
-class QBWaitdepth final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
-class QBPendingmessages final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
-class QBMovingcontrols final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBWaitdepth final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
+class QBPendingmessages final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
+class QBMovingcontrols final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
 
 // platform, systemVersion, machine, processor and tempName: a text the platform
 // makes for each call.
@@ -39,7 +39,7 @@ class QBHostText final : public QBFunction {
  public:
   using Reader = char* (*)();
   explicit QBHostText(Reader read) : read_(read) {}
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Reader read_;
@@ -50,7 +50,7 @@ class QBHostText final : public QBFunction {
 class QBSec : public QBFunction {
  public:
   explicit QBSec(double perSecond = 1) : per_second_(perSecond) {}
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   double per_second_;
@@ -61,8 +61,8 @@ class QBMillisec final : public QBSec { public: QBMillisec() : QBSec(1000) {} };
 // flushEvents(name): the waiting events of the class named ("all", "mouseDown", ...).
 class QBFlushevents final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param name_;

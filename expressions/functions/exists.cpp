@@ -8,7 +8,7 @@
 #include "core/values/globals.h"
 #include "objects/base/object.h"
 
-int QBObjectFunction::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBObjectFunction::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
@@ -17,12 +17,12 @@ int QBObjectFunction::parse(QBScriptPoint& sp, bool the) {
   const bool of = the && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK && row->type == QB_KT_OF;
   if (!paren && !of) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
   object_.reset(new QBChunk(false));
-  if (object_ == nullptr || !object_->parse(sp, false)) return parseFailed(sp, QB_PE_FUNCTION_OBJECT);
+  if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_FUNCTION_OBJECT);
   if (paren && (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN)) return parseFailed(sp, QB_PE_PARAMETER_LIST);
-  return QB_PARSE_OK;
+  return QBParseResult::kOk;
 }
 
-int QBExists::eval(QBExecPoint& ep) {
+QBEvalStatus QBExists::eval(QBExecPoint& ep) {
   QBObject* object;
   uint32_t part;
   bool found;
@@ -35,13 +35,13 @@ int QBExists::eval(QBExecPoint& ep) {
   ep.clear();
   ep.text = text.sptr;
   ep.length = text.length;
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 // The field property of the height of the laid-out text.
 constexpr uint16_t kFormattedHeight = 453;
 
-int QBTextheightsum::eval(QBExecPoint& ep) {
+QBEvalStatus QBTextheightsum::eval(QBExecPoint& ep) {
   QBObject* object;
   uint32_t part;
   bool found;
@@ -51,12 +51,12 @@ int QBTextheightsum::eval(QBExecPoint& ep) {
   }
   if (!found) {
     QBexecerrors.addExec(QB_EE_TEXTHEIGHTSUM_OBJECT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.clear();
   if (object->getProperty(part, kFormattedHeight, ep, QBString(), true) == 0) {
     QBexecerrors.addExec(QB_EE_TEXTHEIGHTSUM_OBJECT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }

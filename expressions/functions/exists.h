@@ -12,7 +12,7 @@
 class QBObjectFunction : public QBFunction {
  public:
   // 1, or 0 after parse error 124 (no "(" or "of"), 141 (the chunk) or 125 (no ")").
-  int parse(QBScriptPoint& sp, bool the) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
 
  protected:
   std::unique_ptr<QBChunk> object_;
@@ -20,11 +20,11 @@ class QBObjectFunction : public QBFunction {
 
 class QBExists final : public QBObjectFunction {
  public:
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };
 
 // textHeightSum(field): the formattedHeight of the object.
 class QBTextheightsum final : public QBObjectFunction {
  public:
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };

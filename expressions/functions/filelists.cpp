@@ -8,20 +8,20 @@
 #include "platform/globals.h"
 
 
-int qb_list_folder(QBExecPoint& ep, bool files, bool detailed, uint16_t line, uint16_t column,
+QBEvalStatus qb_list_folder(QBExecPoint& ep, bool files, bool detailed, uint16_t line, uint16_t column,
                    QBExecError memoryCode) {
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_NO_FILE_ACCESS, line, column);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBByteBuilder text;
   if (ep.ownsArray) ep.clear();
   if (!os_list_files(files, detailed, text) || !ep.copyString(text.text(), text.length())) {
     QBexecerrors.addExec(memoryCode, line, column);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.kind = QB_VALUE_STRING;
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBFileList::eval(QBExecPoint& ep) { return qb_list_folder(ep, files_, false, line_, column_, QB_EE_FUNCTION_FAILED); }
+QBEvalStatus QBFileList::eval(QBExecPoint& ep) { return qb_list_folder(ep, files_, false, line_, column_, QB_EE_FUNCTION_FAILED); }

@@ -12,13 +12,13 @@ class QBExecPoint;
 // The listing into ep, in the detailed form with `detailed`. While file access is
 // disabled execution error 205; when memory runs out execution error `memoryCode`;
 // both at line and column. 1, or 0 after an error.
-int qb_list_folder(QBExecPoint& ep, bool files, bool detailed, uint16_t line, uint16_t column,
+QBEvalStatus qb_list_folder(QBExecPoint& ep, bool files, bool detailed, uint16_t line, uint16_t column,
                    QBExecError memoryCode);
 
 class QBFileList final : public QBFunction {
  public:
   explicit QBFileList(bool files) : files_(files) {}
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   bool files_;  // files, else folders

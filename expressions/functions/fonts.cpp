@@ -19,7 +19,7 @@ using OwnedName = std::unique_ptr<char, void (*)(void*)>;
 // by a zero byte); null when it cannot be evaluated or memory ran out.
 OwnedName family_name(QBExpression& param, QBExecPoint& ep) {
   OwnedName none(nullptr, engine_delete);
-  if (param.eval(ep) == 0 || !operand_text(ep)) return none;
+  if (param.eval(ep) == QBEvalStatus::kError || !operand_text(ep)) return none;
   const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
   OwnedName name(static_cast<char*>(engine_malloc(n + 1)), engine_delete);
   if (name == nullptr) return none;
@@ -30,49 +30,49 @@ OwnedName family_name(QBExpression& param, QBExecPoint& ep) {
 
 }  // namespace
 
-int QBFontnames::eval(QBExecPoint& ep) {
+QBEvalStatus QBFontnames::eval(QBExecPoint& ep) {
   ep.clear();
   if (QBscreen != nullptr) QBscreen->fontNames(ep);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBFontsizes::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBFontsizes::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, family_, the)) return parseFailed(sp, QB_PE_FONTSIZES_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, family_, the) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_FONTSIZES_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBFontsizes::eval(QBExecPoint& ep) {
+QBEvalStatus QBFontsizes::eval(QBExecPoint& ep) {
   OwnedName family = family_name(*family_, ep);
   if (family == nullptr) {
     QBexecerrors.addExec(QB_EE_FONTSIZES_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.clear();
   if (QBscreen != nullptr) QBscreen->fontSizes(family.get(), ep);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBFontstyles::parse(QBScriptPoint& sp, bool) {
+QBParseResult QBFontstyles::parse(QBScriptPoint& sp, bool) {
   initPoint(sp);
-  if (!get2Params(sp, family_, size_)) return parseFailed(sp, QB_PE_FONTSTYLES_PARAMS);
-  return QB_PARSE_OK;
+  if (get2Params(sp, family_, size_) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_FONTSTYLES_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBFontstyles::eval(QBExecPoint& ep) {
+QBEvalStatus QBFontstyles::eval(QBExecPoint& ep) {
   OwnedName family = family_name(*family_, ep);
   if (family == nullptr) {
     QBexecerrors.addExec(QB_EE_FONTSTYLES_NAME, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   // The size is checked although every size of a family has the same styles.
   uint16_t size = 0;
-  if (size_->eval(ep) == 0) {
+  if (size_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_FONTSTYLES_SIZE, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  if (!ep.getUInt16(size, line_, column_, QB_EE_FONTSTYLES_SIZE)) return 0;
+  if (!ep.getUInt16(size, line_, column_, QB_EE_FONTSTYLES_SIZE)) return QBEvalStatus::kError;
   ep.clear();
   if (QBscreen != nullptr) QBscreen->fontStyles(family.get(), ep);
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -6,14 +6,14 @@
 // fontNames(): every font family of the screen, one a line.
 class QBFontnames final : public QBFunction {
  public:
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };
 
 // fontSizes(family): the sizes a family is made in ("0" for one that scales).
 class QBFontsizes final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param family_;
@@ -22,8 +22,8 @@ class QBFontsizes final : public QBFunction {
 // fontStyles(family, size): the styles of a family at a size.
 class QBFontstyles final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param family_;

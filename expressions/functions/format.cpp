@@ -292,7 +292,7 @@ class DirectiveReader {
 
   // The next parameter's value in `value`.
   bool nextValue() {
-    if (next_ == nullptr || !next_->eval(value_)) return false;
+    if (next_ == nullptr || next_->eval(value_) == QBEvalStatus::kError) return false;
     next_ = next_->next;
     return true;
   }
@@ -320,26 +320,26 @@ class DirectiveReader {
 
 QBFormat::~QBFormat() { QBParameter::deleteList(params_); }
 
-int QBFormat::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBFormat::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
   // A backslash in a quoted literal escapes the next character, so that a template
   // may hold a backslash and a quote.
   sp.setEscapes(true);
-  const int read = getParamList(sp, params_);
+  const QBParseResult read = getParamList(sp, params_);
   sp.setEscapes(false);
-  if (!read || params_ == nullptr) return parseFailed(sp, QB_PE_FORMAT_PARAMS);
-  return QB_PARSE_OK;
+  if (read == QBParseResult::kFailed || params_ == nullptr) return parseFailed(sp, QB_PE_FORMAT_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBFormat::eval(QBExecPoint& ep) {
+QBEvalStatus QBFormat::eval(QBExecPoint& ep) {
   auto fail = [&] {
     QBexecerrors.addExec(QB_EE_FORMAT_NOT_A_NUMBER, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   };
   QBExecPoint format;
   format.settingsFrom(ep);
-  if (!params_->eval(format) || !operand_own_text(format)) return fail();
+  if (params_->eval(format) == QBEvalStatus::kError || !operand_own_text(format)) return fail();
   const char* at = format.text;
   const char* end = format.text + format.length;
   QBByteBuilder out;
@@ -414,8 +414,8 @@ int QBFormat::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   if (out.length() == 0) {
     ep.clear();
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (!ep.copyString(out.text(), out.length())) return fail();
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -10,8 +10,8 @@ class QBParameter;
 class QBFormat final : public QBFunction {
  public:
   ~QBFormat() override;
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   QBParameter* params_ = nullptr;  // owned list: the template, then the values

@@ -6,33 +6,33 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 
-int QBFunction::parse(QBScriptPoint& sp, bool the) { return parse_no_params(sp, the); }
+QBParseResult QBFunction::parse(QBScriptPoint& sp, bool the) { return parse_no_params(sp, the); }
 
-int QBFunction::eval(QBExecPoint& ep) {
+QBEvalStatus QBFunction::eval(QBExecPoint& ep) {
   (void)ep;
-  return 0;
+  return QBEvalStatus::kError;
 }
 
-int QBFunction::parse_no_params(QBScriptPoint& sp, bool the) {
+QBParseResult QBFunction::parse_no_params(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (the) return QB_PARSE_OK;
+  if (the) return QBParseResult::kOk;
   int result = sp.skip(QB_TABLE_MAIN, QB_KT_OPEN_PAREN);
   if (result == QB_SCAN_OK) result = sp.skip(QB_TABLE_MAIN, QB_KT_CLOSE_PAREN);
-  if (result == QB_SCAN_OK) return QB_PARSE_OK;
+  if (result == QB_SCAN_OK) return QBParseResult::kOk;
   if (result != QB_SCAN_ERROR) QBparseerrors.addParse(QB_PE_FUNCTION_NO_PARAMS, sp);
-  return QB_PARSE_FAILED;
+  return QBParseResult::kFailed;
 }
 
-int QBFunction::parseFailed(QBScriptPoint& sp, QBParseError code) {
+QBParseResult QBFunction::parseFailed(QBScriptPoint& sp, QBParseError code) {
   QBparseerrors.addParse(code, sp);
-  return QB_PARSE_FAILED;
+  return QBParseResult::kFailed;
 }
 
 bool QBFunction::evalReal(QBExpression& param, QBExecPoint& ep, double& value, QBExecError code) {
   // A number written in the script or a variable holding one needs no exec point.
-  const int direct = param.evalNumber(value);
-  if (direct == 1) return true;
-  bool ok = direct < 0 && param.eval(ep) != 0;
+  const QBFastPath direct = param.evalNumber(value);
+  if (direct == QBFastPath::kDone) return true;
+  bool ok = direct == QBFastPath::kNotDone && param.eval(ep) != QBEvalStatus::kError;
   if (ok) {
     switch (ep.kind) {
       case QB_VALUE_NUMBER:

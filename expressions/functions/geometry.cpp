@@ -18,7 +18,7 @@ namespace {
 // "(" has been read: a chunk naming an object follows.
 bool parse_object(QBScriptPoint& sp, std::unique_ptr<QBChunk>& object) {
   object.reset(new QBChunk(false));
-  return object != nullptr && object->parse(sp, false);
+  return object != nullptr && object->parse(sp, false) != QBParseResult::kFailed;
 }
 
 bool next_is(QBScriptPoint& sp, QBTokenClass wanted) {
@@ -34,7 +34,7 @@ bool resolve(QBChunk& chunk, QBExecPoint& ep, QBObject*& object, uint32_t& part)
 // The point a parameter gives, or error code with the parameter's text.
 bool eval_point(QBExpression& param, QBExecPoint& ep, int16_t& x, int16_t& y, QBExecError code, uint16_t line,
                 uint16_t column) {
-  if (param.eval(ep) == 0 || !operand_text(ep)) {
+  if (param.eval(ep) == QBEvalStatus::kError || !operand_text(ep)) {
     QBexecerrors.addExec(code, line, column);
     return false;
   }
@@ -47,25 +47,25 @@ bool eval_point(QBExpression& param, QBExecPoint& ep, int16_t& x, int16_t& y, QB
 
 }  // namespace
 
-int QBWithin::parse(QBScriptPoint& sp, bool) {
+QBParseResult QBWithin::parse(QBScriptPoint& sp, bool) {
   initPoint(sp);
   if (!next_is(sp, QB_TOKEN_OPEN_PAREN)) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
   if (!parse_object(sp, object_)) return parseFailed(sp, QB_PE_WITHIN_OBJECT);
   if (!next_is(sp, QB_TOKEN_COMMA)) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   if (!sp.parseExpression(false, false, point_)) return parseFailed(sp, QB_PE_WITHIN_POINT);
   if (!next_is(sp, QB_TOKEN_CLOSE_PAREN)) return parseFailed(sp, QB_PE_PARAMETER_LIST);
-  return QB_PARSE_OK;
+  return QBParseResult::kOk;
 }
 
-int QBWithin::eval(QBExecPoint& ep) {
+QBEvalStatus QBWithin::eval(QBExecPoint& ep) {
   QBObject* object;
   uint32_t part;
   if (!resolve(*object_, ep, object, part)) {
     QBexecerrors.addExec(QB_EE_WITHIN_OBJECT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   int16_t x, y;
-  if (!eval_point(*point_, ep, x, y, QB_EE_WITHIN_POINT, line_, column_)) return 0;
+  if (!eval_point(*point_, ep, x, y, QB_EE_WITHIN_POINT, line_, column_)) return QBEvalStatus::kError;
   bool inside;
   if (object->getType() < QB_TYPE_GROUP) {
     inside = util_point_in_rect(object->getRect(), x, y);
@@ -74,42 +74,42 @@ int QBWithin::eval(QBExecPoint& ep) {
     inside = control != nullptr && control->hitTest(QBRectangle{x, y, 1, 1});
   }
   set_boolean_result(ep, inside);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBIntersect::parse(QBScriptPoint& sp, bool) {
+QBParseResult QBIntersect::parse(QBScriptPoint& sp, bool) {
   initPoint(sp);
   if (!next_is(sp, QB_TOKEN_OPEN_PAREN)) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
   if (!parse_object(sp, first_)) return parseFailed(sp, QB_PE_INTERSECT_PARAMS);
   if (!next_is(sp, QB_TOKEN_COMMA)) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   if (!parse_object(sp, second_)) return parseFailed(sp, QB_PE_INTERSECT_PARAMS);
   if (!next_is(sp, QB_TOKEN_CLOSE_PAREN)) return parseFailed(sp, QB_PE_PARAMETER_LIST);
-  return QB_PARSE_OK;
+  return QBParseResult::kOk;
 }
 
-int QBIntersect::eval(QBExecPoint& ep) {
+QBEvalStatus QBIntersect::eval(QBExecPoint& ep) {
   QBObject* first;
   QBObject* second;
   uint32_t part;
   if (!resolve(*first_, ep, first, part) || !resolve(*second_, ep, second, part)) {
     QBexecerrors.addExec(QB_EE_INTERSECT_OBJECT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   const QBRectangle overlap = util_intersect_rects(first->getRect(), second->getRect());
   set_boolean_result(ep, overlap.width != 0 && overlap.height != 0);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBLocTransform::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBLocTransform::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, point_, the)) return parseFailed(sp, to_screen_ ? QB_PE_GLOBALLOC_PARAMS : QB_PE_LOCALLOC_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, point_, the) == QBParseResult::kFailed) return parseFailed(sp, to_screen_ ? QB_PE_GLOBALLOC_PARAMS : QB_PE_LOCALLOC_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBLocTransform::eval(QBExecPoint& ep) {
+QBEvalStatus QBLocTransform::eval(QBExecPoint& ep) {
   int16_t x, y;
   if (!eval_point(*point_, ep, x, y, to_screen_ ? QB_EE_GLOBALLOC_PARAM : QB_EE_LOCALLOC_PARAM, line_, column_)) {
-    return 0;
+    return QBEvalStatus::kError;
   }
   // Stacks do not scroll their windows, so only the window's corner counts.
   int32_t left = 0, top = 0;
@@ -123,7 +123,7 @@ int QBLocTransform::eval(QBExecPoint& ep) {
   const int n = snprintf(text, sizeof text, "%d,%d", static_cast<int>(gx), static_cast<int>(gy));
   if (!ep.copyString(text, static_cast<uint32_t>(n))) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }

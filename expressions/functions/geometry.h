@@ -11,8 +11,8 @@
 // within(object, point): in a stack's or card's rectangle, or hit by a control.
 class QBWithin final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   std::unique_ptr<QBChunk> object_;
@@ -22,8 +22,8 @@ class QBWithin final : public QBFunction {
 // intersect(object, object): the rectangles overlap with a width and a height.
 class QBIntersect final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   std::unique_ptr<QBChunk> first_;
@@ -35,8 +35,8 @@ class QBIntersect final : public QBFunction {
 class QBLocTransform final : public QBFunction {
  public:
   explicit QBLocTransform(bool toScreen) : to_screen_(toScreen) {}
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param point_;

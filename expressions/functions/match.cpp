@@ -60,7 +60,7 @@ bool search_failed(const QBRegex* regex, QBExecError code, uint16_t line, uint16
 
 QBMatch::~QBMatch() { QBParameter::deleteList(params_); }
 
-int QBMatch::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBMatch::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
   // A backslash in a quoted pattern escapes the quote after it.
@@ -70,41 +70,41 @@ int QBMatch::parse(QBScriptPoint& sp, bool the) {
     ~Escapes() { sp.setEscapes(saved); }
   } escapes{sp, sp.getEscapes()};
   sp.setEscapes(true);
-  if (!getParamList(sp, params_) || params_ == nullptr || params_->next == nullptr) {
+  if (getParamList(sp, params_) == QBParseResult::kFailed || params_ == nullptr || params_->next == nullptr) {
     return parseFailed(sp, QB_PE_MATCH_PARAMS);
   }
-  return QB_PARSE_OK;
+  return QBParseResult::kOk;
 }
 
-int QBMatch::eval(QBExecPoint& ep) {
+QBEvalStatus QBMatch::eval(QBExecPoint& ep) {
   QBParameter* text_param = params_;
   QBParameter* pattern_param = params_->next;
   QBParameter* variables = pattern_param->next;
   // The pattern is kept in the exec point's own buffer when evaluating the text could
   // change where it lies.
   const bool text_is_plain = text_param->expression != nullptr && text_param->expression->hasNoEffects();
-  if (!pattern_param->eval(ep) || !(text_is_plain ? operand_text(ep) : operand_own_text(ep))) {
+  if (pattern_param->eval(ep) == QBEvalStatus::kError || !(text_is_plain ? operand_text(ep) : operand_own_text(ep))) {
     QBexecerrors.addExec(QB_EE_MATCH_PATTERN, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBScratchLease lease(scratch_, ep);
   QBExecPoint& searched = lease.point();
   // Storing a group may change the variable the text came from: the text is then
   // matched in a copy of its own.
-  if (!text_param->eval(searched) || !(variables == nullptr ? operand_text(searched) : operand_own_text(searched))) {
+  if (text_param->eval(searched) == QBEvalStatus::kError || !(variables == nullptr ? operand_text(searched) : operand_own_text(searched))) {
     QBexecerrors.addExec(QB_EE_MATCH_STORE, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   // The pattern is looked up only now: evaluating the text may run handlers that
   // fill the cache with other patterns.
   QBRegex* regex = compiled_pattern(ep.getString(), ep.caseSensitive, QB_EE_MATCH_PATTERN, line_, column_);
-  if (regex == nullptr) return 0;
+  if (regex == nullptr) return QBEvalStatus::kError;
   const QBString text = searched.getString();
   const bool matched = regex_exec(regex, text.sptr, text.length) == 1;
-  if (!matched && search_failed(regex, QB_EE_MATCH_PATTERN, line_, column_)) return 0;
-  if (!assign(variables, text, matched, regex)) return 0;
+  if (!matched && search_failed(regex, QB_EE_MATCH_PATTERN, line_, column_)) return QBEvalStatus::kError;
+  if (!assign(variables, text, matched, regex)) return QBEvalStatus::kError;
   set_boolean_result(ep, matched);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 int QBMatch::assign(QBParameter* first, const QBString& text, bool matched, const QBRegex* regex) {
@@ -143,34 +143,34 @@ int QBMatch::assign(QBParameter* first, const QBString& text, bool matched, cons
   return 1;
 }
 
-int QBReplacetext::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBReplacetext::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!get3Params(sp, text_, pattern_, replacement_)) return parseFailed(sp, QB_PE_REPLACETEXT_PARAMS);
-  return QB_PARSE_OK;
+  if (get3Params(sp, text_, pattern_, replacement_) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_REPLACETEXT_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBReplacetext::eval(QBExecPoint& ep) {
+QBEvalStatus QBReplacetext::eval(QBExecPoint& ep) {
   QBScratchLease replacement_lease(replacement_point_, ep);
   QBExecPoint& replacement = replacement_lease.point();
-  if (!replacement_->eval(replacement) || !operand_own_text(replacement)) {
+  if (replacement_->eval(replacement) == QBEvalStatus::kError || !operand_own_text(replacement)) {
     QBexecerrors.addExec(QB_EE_REPLACETEXT_PATTERN, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBScratchLease pattern_lease(pattern_point_, ep);
   QBExecPoint& pattern = pattern_lease.point();
-  if (!pattern_->eval(pattern) || !(text_->hasNoEffects() ? operand_text(pattern) : operand_own_text(pattern))) {
+  if (pattern_->eval(pattern) == QBEvalStatus::kError || !(text_->hasNoEffects() ? operand_text(pattern) : operand_own_text(pattern))) {
     QBexecerrors.addExec(QB_EE_REPLACETEXT_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  if (!text_->eval(ep) || !operand_text(ep)) {
+  if (text_->eval(ep) == QBEvalStatus::kError || !operand_text(ep)) {
     QBexecerrors.addExec(QB_EE_REPLACETEXT_PATTERN, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   // Looked up once the texts are in: evaluating them may run handlers that fill the
   // cache with other patterns.
   QBRegex* regex = compiled_pattern(pattern.getString(), ep.caseSensitive, QB_EE_REPLACETEXT_PARAM, line_, column_);
-  if (regex == nullptr) return 0;
+  if (regex == nullptr) return QBEvalStatus::kError;
   ep.kind = QB_VALUE_STRING;
   const QBString text = ep.getString();
   const QBString with = replacement.getString();
@@ -182,7 +182,7 @@ int QBReplacetext::eval(QBExecPoint& ep) {
   bool replaced = false;
   while (next < text.length) {
     if (regex_exec(regex, text.sptr, text.length, next) != 1) {
-      if (search_failed(regex, QB_EE_REPLACETEXT_PARAM, line_, column_)) return 0;
+      if (search_failed(regex, QB_EE_REPLACETEXT_PARAM, line_, column_)) return QBEvalStatus::kError;
       break;
     }
     const QBRegexSlot whole = regex_slot(regex, 0);
@@ -195,17 +195,17 @@ int QBReplacetext::eval(QBExecPoint& ep) {
     }
     if (!result.append(text.sptr + copied, start - copied) || !result.append(with.sptr, with.length)) {
       QBexecerrors.addExec(QB_EE_REPLACETEXT_PATTERN, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     replaced = true;
     copied = end;
     next = end;
   }
-  if (!replaced) return 1;
+  if (!replaced) return QBEvalStatus::kOk;
   if (!result.append(text.sptr + copied, text.length - copied) || !ep.copyString(result.data(), result.length())) {
     QBexecerrors.addExec(QB_EE_REPLACETEXT_PATTERN, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.kind = QB_VALUE_STRING;
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -19,8 +19,8 @@ class QBMatch : public QBFunction {
  public:
   explicit QBMatch(bool chunk) : chunk_(chunk) {}
   ~QBMatch() override;
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   // Stores the groups of the last match into the variables of the list from `first`
@@ -38,8 +38,8 @@ class QBMatchtext final : public QBMatch { public: QBMatchtext() : QBMatch(false
 // W "(" text "," pattern "," replacement ")".
 class QBReplacetext final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param text_;

@@ -94,15 +94,15 @@ QBAtan2::QBAtan2() : QBMath2Function(kAtan2) {}
 QBAnnuity::QBAnnuity() : QBMath2Function(kAnnuity) {}
 QBCompound::QBCompound() : QBMath2Function(kCompound) {}
 
-int QBMathFunction::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBMathFunction::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, param_, the)) return parseFailed(sp, rule_.parseError);
-  return QB_PARSE_OK;
+  if (get1Param(sp, param_, the) == QBParseResult::kFailed) return parseFailed(sp, rule_.parseError);
+  return QBParseResult::kOk;
 }
 
-int QBMathFunction::eval(QBExecPoint& ep) {
+QBEvalStatus QBMathFunction::eval(QBExecPoint& ep) {
   double x;
-  if (!evalReal(*param_, ep, x, rule_.paramError)) return 0;
+  if (!evalReal(*param_, ep, x, rule_.paramError)) return QBEvalStatus::kError;
   // The platform's error also holds the floating-point flags: not every C library sets
   // errno when a power overflows.
   os_set_error(0);
@@ -112,53 +112,53 @@ int QBMathFunction::eval(QBExecPoint& ep) {
   set_number_result(ep, result);
   if (rule_.domainError != 0 && (range_error || std::isnan(result))) {
     QBexecerrors.addExec(rule_.domainError, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBMath2Function::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBMath2Function::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!get2Params(sp, first_, second_)) return parseFailed(sp, rule_.parseError);
-  return QB_PARSE_OK;
+  if (get2Params(sp, first_, second_) == QBParseResult::kFailed) return parseFailed(sp, rule_.parseError);
+  return QBParseResult::kOk;
 }
 
-int QBMath2Function::eval(QBExecPoint& ep) {
+QBEvalStatus QBMath2Function::eval(QBExecPoint& ep) {
   double a;
   double b;
-  if (!evalReal(*first_, ep, a, rule_.firstError)) return 0;
-  if (!evalReal(*second_, ep, b, rule_.secondError)) return 0;
+  if (!evalReal(*first_, ep, a, rule_.firstError)) return QBEvalStatus::kError;
+  if (!evalReal(*second_, ep, b, rule_.secondError)) return QBEvalStatus::kError;
   const double result = rule_.compute(a, b);
   set_number_result(ep, result);
   if (rule_.domainError != 0 && std::isnan(result)) {
     QBexecerrors.addExec(rule_.domainError, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBRounding::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBRounding::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1or2Params(sp, value_, places_, the)) return parseFailed(sp, QB_PE_ROUND_PARAMS);
-  return QB_PARSE_OK;
+  if (get1or2Params(sp, value_, places_, the) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_ROUND_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBRounding::eval(QBExecPoint& ep) {
+QBEvalStatus QBRounding::eval(QBExecPoint& ep) {
   double multiplier = 1;
   if (places_ != nullptr) {
     double places;
-    if (!evalReal(*places_, ep, places, QB_EE_ROUND_PARAM)) return 0;
+    if (!evalReal(*places_, ep, places, QB_EE_ROUND_PARAM)) return QBEvalStatus::kError;
     // Past 308 places the multiplier is no finite number and the result none.
     if (!(std::fabs(places) <= kMostRoundingPlaces)) {
       QBexecerrors.addExec(QB_EE_ROUND_PARAM, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     // The double just above 10: with exactly 10, round(1.005, 2) would give 1.
     multiplier = std::pow(10.000000000000002, places);
   }
   double x;
-  if (!evalReal(*value_, ep, x, QB_EE_ROUND_PARAM)) return 0;
+  if (!evalReal(*value_, ep, x, QB_EE_ROUND_PARAM)) return QBEvalStatus::kError;
   const double c = x * multiplier;
   double rounded;
   if (!to_even_) {
@@ -171,24 +171,24 @@ int QBRounding::eval(QBExecPoint& ep) {
     rounded = std::fmod(e, 2) == -1 ? e + 1 : std::ceil(e);
   }
   set_number_result(ep, rounded / multiplier);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBRandom::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBRandom::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, limit_, the)) return parseFailed(sp, QB_PE_RANDOM_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, limit_, the) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_RANDOM_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBRandom::eval(QBExecPoint& ep) {
+QBEvalStatus QBRandom::eval(QBExecPoint& ep) {
   double n;
-  if (!evalReal(*limit_, ep, n, QB_EE_RANDOM_PARAM)) return 0;
+  if (!evalReal(*limit_, ep, n, QB_EE_RANDOM_PARAM)) return QBEvalStatus::kError;
   const double k = n < 0 ? std::ceil(n - 0.5) : std::floor(n + 0.5);
   // No whole number lies between 1 and a limit below 1 (nor one past 32 bits).
   if (!(k >= 1 && k <= INT32_MAX)) {
     QBexecerrors.addExec(QB_EE_RANDOM_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   set_number_result(ep, util_random(static_cast<int32_t>(k)) + 1.0);
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -21,8 +21,8 @@ struct QBMathRule {
 class QBMathFunction : public QBFunction {
  public:
   explicit QBMathFunction(const QBMathRule& rule) : rule_(rule) {}
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   const QBMathRule& rule_;
@@ -60,8 +60,8 @@ struct QBMath2Rule {
 class QBMath2Function : public QBFunction {
  public:
   explicit QBMath2Function(const QBMath2Rule& rule) : rule_(rule) {}
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   const QBMath2Rule& rule_;
@@ -77,8 +77,8 @@ class QBCompound final : public QBMath2Function { public: QBCompound(); };
 // even. Parse error 353, execution error 515 for either parameter.
 class QBRounding : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  protected:
   explicit QBRounding(bool toEven) : to_even_(toEven) {}
@@ -95,8 +95,8 @@ class QBStatround final : public QBRounding { public: QBStatround() : QBRounding
 // random(n): a whole number from 1 to n rounded; below 1 is error 468.
 class QBRandom final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param limit_;

@@ -7,46 +7,46 @@
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 
-int QBMatrixmultiply::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBMatrixmultiply::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!get2Params(sp, left_, right_)) return parseFailed(sp, QB_PE_MATRIXMULTIPLY_PARAMS);
-  return QB_PARSE_OK;
+  if (get2Params(sp, left_, right_) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_MATRIXMULTIPLY_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBMatrixmultiply::eval(QBExecPoint& ep) {
+QBEvalStatus QBMatrixmultiply::eval(QBExecPoint& ep) {
   QBVariable* a = left_->getVariable();
   QBVariable* b = right_->getVariable();
   if (a == nullptr || b == nullptr) {
     QBexecerrors.addExec(QB_EE_MATRIXMULTIPLY_NOT_ARRAYS, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   std::unique_ptr<QBVariable> product(new QBVariable);
   if (product == nullptr || !product->matrixMultiply(*a, *b)) {
     QBexecerrors.addExec(QB_EE_MATRIXMULTIPLY_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.setArray(product.release(), true);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBTranspose::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBTranspose::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, source_, the)) return parseFailed(sp, QB_PE_TRANSPOSE_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, source_, the) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_TRANSPOSE_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBTranspose::eval(QBExecPoint& ep) {
+QBEvalStatus QBTranspose::eval(QBExecPoint& ep) {
   QBVariable* source = source_->getVariable();
   if (source == nullptr) {
     QBexecerrors.addExec(QB_EE_TRANSPOSE_NOT_AN_ARRAY, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   std::unique_ptr<QBVariable> result(new QBVariable);
   if (result == nullptr || !result->transpose(*source)) {
     QBexecerrors.addExec(QB_EE_TRANSPOSE_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.setArray(result.release(), true);
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -6,8 +6,8 @@
 
 class QBMatrixmultiply final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param left_;
@@ -16,8 +16,8 @@ class QBMatrixmultiply final : public QBFunction {
 
 class QBTranspose final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param source_;

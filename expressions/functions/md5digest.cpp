@@ -163,15 +163,15 @@ void md5_final(QBMd5Context& context, unsigned char digest[16]) {
   for (int i = 0; i < 4; ++i) put_le32(digest + 4 * i, context.state[i]);
 }
 
-int QBMd5digest::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBMd5digest::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, value_, the)) return parseFailed(sp, QB_PE_MD5DIGEST_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, value_, the) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_MD5DIGEST_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBMd5digest::eval(QBExecPoint& ep) {
+QBEvalStatus QBMd5digest::eval(QBExecPoint& ep) {
   unsigned char digest[16];
-  bool ok = value_->eval(ep) && operand_text(ep);
+  bool ok = value_->eval(ep) != QBEvalStatus::kError && operand_text(ep);
   if (ok) {
     QBMd5Context context;
     md5_start(context);
@@ -182,7 +182,7 @@ int QBMd5digest::eval(QBExecPoint& ep) {
   }
   if (!ok) {
     QBexecerrors.addExec(QB_EE_MD5DIGEST_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -25,8 +25,8 @@ void md5_final(QBMd5Context& context, unsigned char digest[16]);
 
 class QBMd5digest final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param value_;

@@ -10,7 +10,7 @@ enum class QBMediaFact : uint8_t { QtEffects, QtVersion, RecordCompressionTypes,
 class QBMediaFunction final : public QBFunction {
  public:
   explicit QBMediaFunction(QBMediaFact fact) : fact_(fact) {}
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   QBMediaFact fact_;

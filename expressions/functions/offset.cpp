@@ -49,38 +49,38 @@ QBItemoffset::QBItemoffset() : QBOffset(QB_CHUNK_ITEM) {}
 QBLineoffset::QBLineoffset() : QBOffset(QB_CHUNK_LINE) {}
 QBWordoffset::QBWordoffset() : QBOffset(QB_CHUNK_WORD) {}
 
-int QBOffset::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBOffset::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!get2or3Params(sp, needle_, haystack_, skip_)) return parseFailed(sp, QB_PE_OFFSET_PARAMS);
-  return QB_PARSE_OK;
+  if (get2or3Params(sp, needle_, haystack_, skip_) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_OFFSET_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBOffset::eval(QBExecPoint& ep) {
+QBEvalStatus QBOffset::eval(QBExecPoint& ep) {
   // A skip below 0 skips nothing.
   uint64_t skip = 0;
   if (skip_ != nullptr) {
     double value;
-    if (!evalReal(*skip_, ep, value, QB_EE_OFFSET_TEXT)) return 0;
+    if (!evalReal(*skip_, ep, value, QB_EE_OFFSET_TEXT)) return QBEvalStatus::kError;
     const double rounded = value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5);
     if (std::isnan(rounded)) {
       QBexecerrors.addExec(QB_EE_OFFSET_TEXT, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     if (rounded > 0) skip = rounded >= 4294967296.0 ? UINT64_C(4294967296) : static_cast<uint64_t>(rounded);
   }
   // The text searched for is kept in the exec point's own buffer when evaluating the
   // other text could change where it lies.
-  if (!needle_->eval(ep) ||
+  if (needle_->eval(ep) == QBEvalStatus::kError ||
       !(haystack_->hasNoEffects() ? operand_text(ep) : operand_own_text(ep))) {
     QBexecerrors.addExec(QB_EE_OFFSET_SOURCE, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBScratchLease lease(scratch_, ep);
   QBExecPoint& searched = lease.point();
-  if (!haystack_->eval(searched) || !operand_text(searched)) {
+  if (haystack_->eval(searched) == QBEvalStatus::kError || !operand_text(searched)) {
     QBexecerrors.addExec(QB_EE_OFFSET_START, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   const QBString text = searched.getString();
   if (chunk_type_ == QB_CHUNK_CHARACTER) {
@@ -90,11 +90,11 @@ int QBOffset::eval(QBExecPoint& ep) {
                                            QBString(text.sptr + skip, text.length - static_cast<uint32_t>(skip)),
                                            at, ep.caseSensitive);
     set_number_result(ep, found ? at + 1.0 : 0.0);
-    return 1;
+    return QBEvalStatus::kOk;
   }
   const QBString rest = chunk_type_ == QB_CHUNK_WORD   ? after_words(text, skip)
                         : chunk_type_ == QB_CHUNK_LINE ? after_delimiters(text, skip, ep.lineDelimiter)
                                                        : after_delimiters(text, skip, ep.itemDelimiter);
   util_chunk_offset(ep, rest, ep.wholeMatches, chunk_type_);
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -16,8 +16,8 @@ inline constexpr uint16_t QB_CHUNK_CHARACTER = 61;
 class QBOffset : public QBFunction {
  public:
   explicit QBOffset(uint16_t chunkType = QB_CHUNK_CHARACTER) : chunk_type_(chunkType) {}
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   uint16_t chunk_type_;

@@ -7,18 +7,18 @@
 #include "core/engine/openfiles.h"
 #include "core/values/execpoint.h"
 
-int QBOpenfiles::eval(QBExecPoint& ep) {
+QBEvalStatus QBOpenfiles::eval(QBExecPoint& ep) {
   ep.clear();
   for (uint16_t i = 0; i < QBnopenfiles; ++i) {
     if (!ep.appendWithSeparator(QBString::fromCString(QBopenfiles[i].name), QB_SEPARATOR_LF, i == 0)) {
       QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBOpenprocesses::eval(QBExecPoint& ep) {
+QBEvalStatus QBOpenprocesses::eval(QBExecPoint& ep) {
   io_check_processes();
   ep.clear();
   bool first = true;
@@ -33,9 +33,9 @@ int QBOpenprocesses::eval(QBExecPoint& ep) {
     }
     if (!ep.appendWithSeparator(line, QB_SEPARATOR_LF, first)) {
       QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     first = false;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -4,13 +4,13 @@
 
 #include "expressions/functions/function.h"
 
-class QBOpenfiles final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBOpenfiles final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
 
 // The processes by name, or by process id.
 class QBOpenprocesses final : public QBFunction {
  public:
   explicit QBOpenprocesses(bool ids) : ids_(ids) {}
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   bool ids_;

@@ -59,17 +59,17 @@ uint32_t channel(uint32_t pixel, uint16_t shift, uint16_t bits) {
 
 }  // namespace
 
-int QBMouse::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBMouse::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   // "the mouse" names no button.
-  if (the) return QB_PARSE_OK;
-  if (!get0or1Param(sp, button_, false)) return parseFailed(sp, QB_PE_MOUSE_PARAMS);
-  return QB_PARSE_OK;
+  if (the) return QBParseResult::kOk;
+  if (get0or1Param(sp, button_, false) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_MOUSE_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBMouse::eval(QBExecPoint& ep) {
+QBEvalStatus QBMouse::eval(QBExecPoint& ep) {
   double number = 0;
-  if (button_ != nullptr && !evalReal(*button_, ep, number, QB_EE_MOUSE_PARAM)) return 0;
+  if (button_ != nullptr && !evalReal(*button_, ep, number, QB_EE_MOUSE_PARAM)) return QBEvalStatus::kError;
   number = number < 0 ? -std::floor(-number + 0.5) : std::floor(number + 0.5);
   const uint16_t button = number >= 0 && number <= 8 ? static_cast<uint16_t>(number) : 0xFFFF;
   // The buttons the engine holds down (the click and drag commands) count as pressed.
@@ -81,34 +81,34 @@ int QBMouse::eval(QBExecPoint& ep) {
   }
   if (!down && button != 0xFFFF && QBscreen != nullptr) down = QBscreen->getMouseButton(button);
   set_static_text(ep, util_down_up(down));
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBMouseclick::eval(QBExecPoint& ep) {
+QBEvalStatus QBMouseclick::eval(QBExecPoint& ep) {
   set_boolean_result(ep, QBscreen != nullptr && QBscreen->getMouseClick(0));
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBPlaceFunction::eval(QBExecPoint& ep) {
+QBEvalStatus QBPlaceFunction::eval(QBExecPoint& ep) {
   int32_t x = QBclickx;
   int32_t y = QBclicky;
   if (place_ == QBPlace::MouseH || place_ == QBPlace::MouseV || place_ == QBPlace::MouseLoc) window_pointer(x, y);
   switch (place_) {
     case QBPlace::MouseH:
-    case QBPlace::ClickH: ep.setInt(x); return 1;
+    case QBPlace::ClickH: ep.setInt(x); return QBEvalStatus::kOk;
     case QBPlace::MouseV:
-    case QBPlace::ClickV: ep.setInt(y); return 1;
+    case QBPlace::ClickV: ep.setInt(y); return QBEvalStatus::kOk;
     case QBPlace::MouseLoc:
     case QBPlace::ClickLoc: break;
   }
   if (!set_point(ep, x, y)) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBMousecolor::eval(QBExecPoint& ep) {
+QBEvalStatus QBMousecolor::eval(QBExecPoint& ep) {
   uint32_t red = 0, green = 0, blue = 0;
   int32_t x, y;
   screen_pointer(x, y);
@@ -130,41 +130,41 @@ int QBMousecolor::eval(QBExecPoint& ep) {
   const int n = snprintf(text, sizeof text, "%u,%u,%u", red, green, blue);
   if (!ep.copyString(text, static_cast<uint32_t>(n))) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBMousestack::eval(QBExecPoint& ep) {
+QBEvalStatus QBMousestack::eval(QBExecPoint& ep) {
   ep.clear();
   if (QBmousestack != nullptr && !QBmousestack->names(QB_SHORT_NAME, ep)) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBMousecontrol::eval(QBExecPoint& ep) {
+QBEvalStatus QBMousecontrol::eval(QBExecPoint& ep) {
   ep.clear();
-  if (QBmouseovercontrol == nullptr) return 1;
+  if (QBmouseovercontrol == nullptr) return QBEvalStatus::kOk;
   QBExecPoint layer;
   if (QBmouseovercontrol->getProperty(0, QB_P_LAYER, layer, QBString(), false) == 0 ||
       (layer.kind == QB_VALUE_NUMBER && !layer.numberToString()) || !ep.copyString("control ", 8) ||
       !ep.appendWithSeparator(layer.getString(), QB_SEPARATOR_NONE, true)) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBModifierKey::eval(QBExecPoint& ep) {
+QBEvalStatus QBModifierKey::eval(QBExecPoint& ep) {
   const uint8_t held = QBscreen != nullptr ? QBscreen->queryModifiers() : 0;
   set_static_text(ep, util_down_up((held & bit_) != 0));
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBKeysdown::eval(QBExecPoint& ep) {
+QBEvalStatus QBKeysdown::eval(QBExecPoint& ep) {
   ep.clear();
   if (QBscreen != nullptr) QBscreen->getKeysDown(ep);
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -20,7 +20,7 @@ using OwnedText = std::unique_ptr<char, void (*)(void*)>;
 
 OwnedText param_text(QBExpression& param, QBExecPoint& ep) {
   OwnedText none(nullptr, engine_delete);
-  if (param.eval(ep) == 0 || !operand_text(ep)) return none;
+  if (param.eval(ep) == QBEvalStatus::kError || !operand_text(ep)) return none;
   const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
   OwnedText text(static_cast<char*>(engine_malloc(n + 1)), engine_delete);
   if (text == nullptr) return none;
@@ -40,31 +40,31 @@ void set_result(const char* text) {
 
 }  // namespace
 
-int QBRegistryFunction::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBRegistryFunction::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  int parsed = 0;
+  QBParseResult parsed = QBParseResult::kFailed;
   switch (call_) {
     case QBRegistryCall::Query:
       parsed = get1or2Params(sp, key_, second_, the);
-      if (!parsed) return parseFailed(sp, QB_PE_QUERYREGISTRY_PARAMS);
-      return QB_PARSE_OK;
+      if (parsed == QBParseResult::kFailed) return parseFailed(sp, QB_PE_QUERYREGISTRY_PARAMS);
+      return QBParseResult::kOk;
     case QBRegistryCall::Set:
       parsed = get2or3Params(sp, key_, second_, type_);
-      if (!parsed) return parseFailed(sp, QB_PE_SETREGISTRY_PARAMS);
-      return QB_PARSE_OK;
+      if (parsed == QBParseResult::kFailed) return parseFailed(sp, QB_PE_SETREGISTRY_PARAMS);
+      return QBParseResult::kOk;
     case QBRegistryCall::Delete:
       parsed = get1Param(sp, key_, the);
       break;
   }
   // deleteRegistry shares the shell's code.
-  if (!parsed) return parseFailed(sp, QB_PE_SHELL_PARAMS);
-  return QB_PARSE_OK;
+  if (parsed == QBParseResult::kFailed) return parseFailed(sp, QB_PE_SHELL_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBRegistryFunction::eval(QBExecPoint& ep) {
+QBEvalStatus QBRegistryFunction::eval(QBExecPoint& ep) {
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_REGISTRY_NO_FILES, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   const QBExecError code = call_ == QBRegistryCall::Query ? QB_EE_QUERYREGISTRY_PARAM : QB_EE_REGISTRY_PARAM;
   OwnedText type(nullptr, engine_delete);
@@ -72,14 +72,14 @@ int QBRegistryFunction::eval(QBExecPoint& ep) {
     type = param_text(*type_, ep);
     if (type == nullptr) {
       QBexecerrors.addExec(code, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
   }
   OwnedText key = param_text(*key_, ep);
   QBVariable* type_variable = call_ == QBRegistryCall::Query && second_ != nullptr ? second_->getVariable() : nullptr;
   if (key == nullptr || (call_ == QBRegistryCall::Query && second_ != nullptr && type_variable == nullptr)) {
     QBexecerrors.addExec(code, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   switch (call_) {
     case QBRegistryCall::Query: {
@@ -90,30 +90,30 @@ int QBRegistryFunction::eval(QBExecPoint& ep) {
       ep.clear();
       if (failure == nullptr && !ep.copyString(value.text(), value.length())) {
         QBexecerrors.addExec(code, line_, column_);
-        return 0;
+        return QBEvalStatus::kError;
       }
       if (type_variable != nullptr && !type_variable->setString(QBString(type_name.text(), type_name.length()))) {
         QBexecerrors.addExec(code, line_, column_);
-        return 0;
+        return QBEvalStatus::kError;
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QBRegistryCall::Set: {
-      if (second_->eval(ep) == 0 || !operand_text(ep)) {
+      if (second_->eval(ep) == QBEvalStatus::kError || !operand_text(ep)) {
         QBexecerrors.addExec(code, line_, column_);
-        return 0;
+        return QBEvalStatus::kError;
       }
       const char* failure = os_set_registry(key.get(), ep.text, ep.length, type.get());
       set_result(failure);
       set_boolean_result(ep, failure == nullptr);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QBRegistryCall::Delete: {
       const char* failure = os_delete_registry_key(key.get());
       set_result(failure);
       set_boolean_result(ep, failure == nullptr);
-      return 1;
+      return QBEvalStatus::kOk;
     }
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -11,8 +11,8 @@ enum class QBRegistryCall : uint8_t { Query, Set, Delete };
 class QBRegistryFunction final : public QBFunction {
  public:
   explicit QBRegistryFunction(QBRegistryCall call) : call_(call) {}
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param key_;

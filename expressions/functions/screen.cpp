@@ -19,21 +19,21 @@ constexpr QBString kVisualClasses[] = {"StaticGray"_qb, "GrayScale"_qb, "StaticC
 
 }  // namespace
 
-int QBScreenFunction::eval(QBExecPoint& ep) {
+QBEvalStatus QBScreenFunction::eval(QBExecPoint& ep) {
   QBDisplay* screen = QBscreen;
   if (screen == nullptr) {
     ep.clear();
-    return 1;
+    return QBEvalStatus::kOk;
   }
   char text[48];
   int n = 0;
   switch (fact_) {
     case QBScreenFact::Colors:
       set_number_result(ep, std::pow(2.0, screen->getDepth()));
-      return 1;
+      return QBEvalStatus::kOk;
     case QBScreenFact::Depth:
       ep.setInt(screen->getDepth());
-      return 1;
+      return QBEvalStatus::kOk;
     case QBScreenFact::Loc:
       n = snprintf(text, sizeof text, "%u,%u", screen->getWidth() / 2u, screen->getHeight() / 2u);
       break;
@@ -44,9 +44,9 @@ int QBScreenFunction::eval(QBExecPoint& ep) {
       const char* name = screen->getDisplayName();
       if (!ep.copyString(name != nullptr ? name : "", name != nullptr ? static_cast<uint32_t>(strlen(name)) : 0)) {
         QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-        return 0;
+        return QBEvalStatus::kError;
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QBScreenFact::Type: {
       const uint16_t visual = screen->getVisualClass();
@@ -55,25 +55,25 @@ int QBScreenFunction::eval(QBExecPoint& ep) {
       } else {
         ep.clear();
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QBScreenFact::Vendor:
       ep.clear();
       screen->getPlatform(ep);
-      return 1;
+      return QBEvalStatus::kOk;
   }
   if (!ep.copyString(text, static_cast<uint32_t>(n))) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBColornames::eval(QBExecPoint& ep) {
+QBEvalStatus QBColornames::eval(QBExecPoint& ep) {
   ep.clear();
   if (QBscreen != nullptr && !QBscreen->colorNames(ep)) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }

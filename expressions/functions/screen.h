@@ -11,11 +11,11 @@ enum class QBScreenFact : uint8_t { Colors, Depth, Loc, Rect, Name, Type, Vendor
 class QBScreenFunction final : public QBFunction {
  public:
   explicit QBScreenFunction(QBScreenFact fact) : fact_(fact) {}
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   QBScreenFact fact_;
 };
 
 // colorNames(): every colour name, one a line.
-class QBColornames final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBColornames final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };

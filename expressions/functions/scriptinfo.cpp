@@ -39,16 +39,16 @@ bool value_as_text(QBExecPoint& ep) {
 
 // Evaluates the exec point's text as one expression: in the handler's scope, or
 // with no handler in none (the script level of nothing). 1/0.
-int eval_text(QBHandler* handler, QBExecPoint& ep) {
+QBEvalStatus eval_text(QBHandler* handler, QBExecPoint& ep) {
   if (handler != nullptr) return handler->eval(ep);
   QBScriptPoint sp(ep);
-  if (!sp.valid()) return 0;
+  if (!sp.valid()) return QBEvalStatus::kError;
   std::unique_ptr<QBExpression> root;
-  if (sp.parseExpression(false, true, root) == 0) return 0;
+  if (sp.parseExpression(false, true, root) == 0) return QBEvalStatus::kError;
   QBTokenClass cls;
-  const bool ok = sp.next(cls) == QB_SCAN_EOF && root->eval(ep) != 0 &&
+  const bool ok = sp.next(cls) == QB_SCAN_EOF && root->eval(ep) != QBEvalStatus::kError &&
                   (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_NUMBER || ep.grabString());
-  return ok ? 1 : 0;
+  return ok ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
 // An exec point for a piece of text evaluated beside ep: its settings and its own
@@ -77,16 +77,16 @@ QBHandler* QBHandlerFunction::handlerFor(const QBExecPoint& ep) const {
   return handler_ != nullptr ? handler_ : ep.handler;
 }
 
-int QBParam::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBParam::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   keepHandler(sp);
-  if (!get1Param(sp, index_, the)) return parseFailed(sp, QB_PE_PARAM_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, index_, the) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_PARAM_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBParam::eval(QBExecPoint& ep) {
+QBEvalStatus QBParam::eval(QBExecPoint& ep) {
   double value;
-  if (!evalReal(*index_, ep, value, QB_EE_PARAM_OUT_OF_RANGE)) return 0;
+  if (!evalReal(*index_, ep, value, QB_EE_PARAM_OUT_OF_RANGE)) return QBEvalStatus::kError;
   const double rounded = value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5);
   QBHandler* handler = handlerFor(ep);
   if (rounded == 0 && handler != nullptr) return handler->getParam(0, ep);
@@ -101,22 +101,22 @@ int QBParam::eval(QBExecPoint& ep) {
     // The handler's own error for an index beyond its parameters comes first.
     QBexecerrors.addExec(QB_EE_PARAMETER_INDEX, 0, 0);
     QBexecerrors.add(QB_EE_PARAM_INDEX, line_, column_, shown.numberToString() ? shown.getString() : QBString());
-    return 0;
+    return QBEvalStatus::kError;
   }
   slot->fetch(ep, false);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBParams::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBParams::parse(QBScriptPoint& sp, bool the) {
   keepHandler(sp);
   return parse_no_params(sp, the);
 }
 
-int QBParams::eval(QBExecPoint& ep) {
+QBEvalStatus QBParams::eval(QBExecPoint& ep) {
   QBHandler* handler = handlerFor(ep);
   if (handler == nullptr) {
     ep.clear();
-    return 1;
+    return QBEvalStatus::kOk;
   }
   QBTextBuilder text;
   bool ok = text.append(handler->getName());
@@ -136,41 +136,41 @@ int QBParams::eval(QBExecPoint& ep) {
   }
   if (!ok || !take_text(ep, text)) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBParamcount::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBParamcount::parse(QBScriptPoint& sp, bool the) {
   keepHandler(sp);
   return parse_no_params(sp, the);
 }
 
-int QBParamcount::eval(QBExecPoint& ep) {
+QBEvalStatus QBParamcount::eval(QBExecPoint& ep) {
   QBHandler* handler = handlerFor(ep);
   set_number_result(ep, handler != nullptr ? handler->getParamCount() : 0);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBLocalnames::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBLocalnames::parse(QBScriptPoint& sp, bool the) {
   keepHandler(sp);
   return parse_no_params(sp, the);
 }
 
-int QBLocalnames::eval(QBExecPoint& ep) {
+QBEvalStatus QBLocalnames::eval(QBExecPoint& ep) {
   QBHandler* handler = handlerFor(ep);
   if (handler == nullptr) {
     ep.clear();
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (!handler->getVarNames(ep, globals_)) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBGlobalnames::eval(QBExecPoint& ep) {
+QBEvalStatus QBGlobalnames::eval(QBExecPoint& ep) {
   QBTextBuilder text;
   bool ok = true;
   for (const QBVariable* v = QBglobals; ok && v != nullptr; v = v->getNext()) {
@@ -178,75 +178,75 @@ int QBGlobalnames::eval(QBExecPoint& ep) {
   }
   if (!ok || !take_text(ep, text)) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBResult::eval(QBExecPoint& ep) {
+QBEvalStatus QBResult::eval(QBExecPoint& ep) {
   if (QBresult == nullptr) {
     ep.clear();
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (ep.ownsArray) ep.clear();
   QBresult->fetch(ep, false);
   if (ep.kind == QB_VALUE_UNDEFINED) ep.clear();
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 namespace {
 
-int names_result(int made, uint16_t line, uint16_t column) {
-  if (made) return 1;
+QBEvalStatus names_result(int made, uint16_t line, uint16_t column) {
+  if (made) return QBEvalStatus::kOk;
   QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line, column);
-  return 0;
+  return QBEvalStatus::kError;
 }
 
 }  // namespace
 
-int QBCommandnames::eval(QBExecPoint& ep) {
+QBEvalStatus QBCommandnames::eval(QBExecPoint& ep) {
   return names_result(QBScriptPoint::commandNames(ep), line_, column_);
 }
-int QBConstantnames::eval(QBExecPoint& ep) {
+QBEvalStatus QBConstantnames::eval(QBExecPoint& ep) {
   return names_result(QBScriptPoint::constantNames(ep), line_, column_);
 }
-int QBFunctionnames::eval(QBExecPoint& ep) {
+QBEvalStatus QBFunctionnames::eval(QBExecPoint& ep) {
   return names_result(QBScriptPoint::keywordNames(ep, QB_KT_FUNCTION), line_, column_);
 }
-int QBPropertynames::eval(QBExecPoint& ep) {
+QBEvalStatus QBPropertynames::eval(QBExecPoint& ep) {
   return names_result(QBScriptPoint::keywordNames(ep, QB_KT_PROPERTY), line_, column_);
 }
 
-int QBKeys::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBKeys::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, variable_, the)) return parseFailed(sp, extents_ ? QB_PE_EXTENTS_PARAMS : QB_PE_KEYS_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, variable_, the) == QBParseResult::kFailed) return parseFailed(sp, extents_ ? QB_PE_EXTENTS_PARAMS : QB_PE_KEYS_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBKeys::eval(QBExecPoint& ep) {
+QBEvalStatus QBKeys::eval(QBExecPoint& ep) {
   QBVariable* variable = variable_->getVariable();
   if (variable == nullptr) {
     QBexecerrors.addExec(extents_ ? QB_EE_EXTENTS_PARAM : QB_EE_KEYS_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   if (ep.ownsArray) ep.clear();
   const bool ok = extents_ ? variable->extentsAsLines(ep) : variable->keysAsLines(ep);
   if (!ok) {
     QBexecerrors.addExec(extents_ ? QB_EE_EXTENTS_PARAM : QB_EE_KEYS_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 QBValue::QBValue() = default;
 QBValue::~QBValue() = default;
 
-int QBValue::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBValue::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   keepHandler(sp);
   if (the) {
-    if (!get1Param(sp, text_, true)) return parseFailed(sp, QB_PE_VALUE_PARAMS);
-    return QB_PARSE_OK;
+    if (get1Param(sp, text_, true) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_VALUE_PARAMS);
+    return QBParseResult::kOk;
   }
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_OPEN_PAREN) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
@@ -254,28 +254,28 @@ int QBValue::parse(QBScriptPoint& sp, bool the) {
   if (sp.next(cls) != QB_SCAN_OK || (cls != QB_TOKEN_CLOSE_PAREN && cls != QB_TOKEN_COMMA)) {
     return parseFailed(sp, QB_PE_PARAMETER_LIST);
   }
-  if (cls == QB_TOKEN_CLOSE_PAREN) return QB_PARSE_OK;
+  if (cls == QB_TOKEN_CLOSE_PAREN) return QBParseResult::kOk;
   object_.reset(new QBChunk(false));
-  if (object_ == nullptr || !object_->parse(sp, false)) return parseFailed(sp, QB_PE_VALUE_OBJECT);
+  if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_VALUE_OBJECT);
   if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
-  return QB_PARSE_OK;
+  return QBParseResult::kOk;
 }
 
-int QBValue::eval(QBExecPoint& ep) {
-  if (!text_->eval(ep) || !operand_own_text(ep)) {
+QBEvalStatus QBValue::eval(QBExecPoint& ep) {
+  if (text_->eval(ep) == QBEvalStatus::kError || !operand_own_text(ep)) {
     QBexecerrors.addExec(QB_EE_VALUE_TEXT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   if (ep.length == 0) {
     ep.clear();
-    return 1;
+    return QBEvalStatus::kOk;
   }
   // The text is the token of the error: a copy, as evaluating it may change where
   // it came from.
   std::unique_ptr<char, void (*)(void*)> source(util_clone_text(ep.getString()), engine_delete);
   if (source == nullptr) {
     QBexecerrors.addExec(QB_EE_VALUE_TEXT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   const QBString text(source.get(), ep.length);
   bool ok;
@@ -291,40 +291,40 @@ int QBValue::eval(QBExecPoint& ep) {
     }
     if (resolved == 0 || object == nullptr) {
       QBexecerrors.addExec(QB_EE_VALUE_OBJECT, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     ok = object->evalText(source.get(), ep);
   } else {
-    ok = eval_text(handlerFor(ep), ep) != 0;
+    ok = eval_text(handlerFor(ep), ep) != QBEvalStatus::kError;
   }
   if (!ok) {
     QBexecerrors.add(QB_EE_VALUE_EXPRESSION, line_, column_, text);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBMerge::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBMerge::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   keepHandler(sp);
-  if (!get1Param(sp, text_, the)) return parseFailed(sp, QB_PE_MERGE_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, text_, the) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_MERGE_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBMerge::eval(QBExecPoint& ep) {
-  if (!text_->eval(ep) || !operand_own_text(ep)) {
+QBEvalStatus QBMerge::eval(QBExecPoint& ep) {
+  if (text_->eval(ep) == QBEvalStatus::kError || !operand_own_text(ep)) {
     QBexecerrors.addExec(QB_EE_MERGE_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   if (ep.length == 0) {
     ep.clear();
-    return 1;
+    return QBEvalStatus::kOk;
   }
   // The scan walks a copy: the embedded scripts may change what the text came from.
   std::unique_ptr<char, void (*)(void*)> copy(util_clone_text(ep.getString()), engine_delete);
   if (copy == nullptr) {
     QBexecerrors.addExec(QB_EE_MERGE_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   const char* p = copy.get();
   const char* const end = p + ep.length;
@@ -348,21 +348,21 @@ int QBMerge::eval(QBExecPoint& ep) {
     const QBString inner(p + 2, static_cast<uint32_t>(close - p - 2));
     if (!load_text(piece, ep, inner)) {
       QBexecerrors.addExec(QB_EE_MERGE_PARAM, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     if (expression) {
-      if (eval_text(handler, piece) == 0) {
+      if (eval_text(handler, piece) == QBEvalStatus::kError) {
         QBexecerrors.add(QB_EE_VALUE_EXPRESSION, line_, column_, inner);
-        return 0;
+        return QBEvalStatus::kError;
       }
     } else {
-      if (QBHandler::doScript(piece, line_, column_) == 0) return 0;
+      if (QBHandler::doScript(piece, line_, column_) == 0) return QBEvalStatus::kError;
       piece.clear();
       if (QBresult != nullptr) {
         QBresult->fetch(piece, false);
         if (!value_as_text(piece) || !piece.grabString()) {
           QBexecerrors.addExec(QB_EE_MERGE_PARAM, line_, column_);
-          return 0;
+          return QBEvalStatus::kError;
         }
         QBresult->clear(false);
       }
@@ -370,14 +370,14 @@ int QBMerge::eval(QBExecPoint& ep) {
     if (!value_as_text(piece) || !result.append(copied, static_cast<uint64_t>(p - copied)) ||
         !result.append(piece.getString())) {
       QBexecerrors.addExec(QB_EE_MERGE_PARAM, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     p = close + 2;
     copied = p;
   }
   if (!result.append(copied, static_cast<uint64_t>(end - copied)) || !take_text(ep, result)) {
     QBexecerrors.addExec(QB_EE_MERGE_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -25,8 +25,8 @@ class QBHandlerFunction : public QBFunction {
 // param(n): parameter n of the running call, 0 its handler's name.
 class QBParam final : public QBHandlerFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param index_;
@@ -35,14 +35,14 @@ class QBParam final : public QBHandlerFunction {
 // The handler's name, then its parameters quoted and separated by commas.
 class QBParams final : public QBHandlerFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };
 
 class QBParamcount final : public QBHandlerFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };
 
 // localNames and variableNames: the handler's variable names, variableNames with its
@@ -50,8 +50,8 @@ class QBParamcount final : public QBHandlerFunction {
 class QBLocalnames : public QBHandlerFunction {
  public:
   explicit QBLocalnames(bool globals = false) : globals_(globals) {}
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   bool globals_;
@@ -65,39 +65,39 @@ class QBVariablenames final : public QBLocalnames {
 // Every declared global, newest first, separated by commas.
 class QBGlobalnames final : public QBFunction {
  public:
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };
 
 class QBResult final : public QBFunction {
  public:
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };
 
 // commandNames, constantNames, functionNames and propertyNames: the words of the
 // language, one a line.
 class QBCommandnames final : public QBFunction {
  public:
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };
 class QBConstantnames final : public QBFunction {
  public:
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };
 class QBFunctionnames final : public QBFunction {
  public:
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };
 class QBPropertynames final : public QBFunction {
  public:
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };
 
 // keys(array) and extents(array): of a variable named as the parameter.
 class QBKeys : public QBFunction {
  public:
   explicit QBKeys(bool extents = false) : extents_(extents) {}
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param variable_;
@@ -115,8 +115,8 @@ class QBValue final : public QBHandlerFunction {
  public:
   QBValue();
   ~QBValue() override;
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param text_;
@@ -127,8 +127,8 @@ class QBValue final : public QBHandlerFunction {
 // the statements leave in the result.
 class QBMerge final : public QBHandlerFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param text_;

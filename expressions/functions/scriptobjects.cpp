@@ -16,9 +16,9 @@ constexpr uint16_t kTextProperty = 461;
 constexpr uint16_t kNameProperty = QB_NAME;
 
 // Property `id` of the object into ep (1, or 0 after the getter's error).
-int object_property(QBObject* object, uint16_t id, QBExecPoint& ep) {
+QBEvalStatus object_property(QBObject* object, uint16_t id, QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
-  return object->getProperty(0, id, ep, QBString(), false) != 0 ? 1 : 0;
+  return object->getProperty(0, id, ep, QBString(), false) != 0 ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
 bool shows_text(const QBObject* object) {
@@ -27,46 +27,46 @@ bool shows_text(const QBObject* object) {
 
 }  // namespace
 
-int QBMe::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBMe::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   if (the) return parseFailed(sp, QB_PE_ME_AFTER_THE);
-  return QB_PARSE_OK;
+  return QBParseResult::kOk;
 }
 
-int QBMe::eval(QBExecPoint& ep) {
+QBEvalStatus QBMe::eval(QBExecPoint& ep) {
   QBObject* object = dynamic_cast<QBObject*>(ep.object);
   if (object == nullptr) {
     ep.clear();
-    return 1;
+    return QBEvalStatus::kOk;
   }
   return object_property(object, shows_text(object) ? kTextProperty : kNameProperty, ep);
 }
 
-int QBTarget::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBTarget::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (the) return QB_PARSE_OK;
+  if (the) return QBParseResult::kOk;
   QBTokenClass cls;
   const int read = sp.next(cls);
   if (read == QB_SCAN_ERROR) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   if (read != QB_SCAN_OK || cls != QB_TOKEN_OPEN_PAREN) {
     if (read == QB_SCAN_OK) sp.backup();
     bare_ = true;
-    return QB_PARSE_OK;
+    return QBParseResult::kOk;
   }
   if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
-  return QB_PARSE_OK;
+  return QBParseResult::kOk;
 }
 
-int QBTarget::eval(QBExecPoint& ep) {
+QBEvalStatus QBTarget::eval(QBExecPoint& ep) {
   QBObject* target = QBtargetobject;
   if (target == nullptr) {
     ep.clear();
-    return 1;
+    return QBEvalStatus::kOk;
   }
   return object_property(target, bare_ && target->getType() == QB_TYPE_FIELD ? kTextProperty : kNameProperty, ep);
 }
 
-int QBFrontBackScripts::eval(QBExecPoint& ep) {
+QBEvalStatus QBFrontBackScripts::eval(QBExecPoint& ep) {
   QBInsertedScript* const ring = front_ ? QBfrontscripts : QBbackscripts;
   QBTextBuilder text;
   QBExecPoint id;
@@ -87,8 +87,8 @@ int QBFrontBackScripts::eval(QBExecPoint& ep) {
   }
   if (!ok || !ep.copyString(text.data(), text.length())) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.kind = QB_VALUE_STRING;
-  return 1;
+  return QBEvalStatus::kOk;
 }

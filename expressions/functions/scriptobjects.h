@@ -10,15 +10,15 @@
 class QBMe final : public QBFunction {
  public:
   // No parameters and no "()"; "the" before it is parse error 241.
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };
 
 // The target's name; written bare, a field target gives its text.
 class QBTarget final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   bool bare_ = false;  // neither "the" before the word nor "()" after it
@@ -28,7 +28,7 @@ class QBTarget final : public QBFunction {
 class QBFrontBackScripts : public QBFunction {
  public:
   explicit QBFrontBackScripts(bool front) : front_(front) {}
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   bool front_;

@@ -12,29 +12,29 @@
 #include "core/values/execpoint.h"
 #include "expressions/base/operands.h"
 
-int QBHostname::eval(QBExecPoint& ep) {
+QBEvalStatus QBHostname::eval(QBExecPoint& ep) {
   socket_host_name(ep);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBHostaddress::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBHostaddress::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, socket_, the)) return parseFailed(sp, peer_ ? QB_PE_PEERADDRESS_PARAMS : QB_PE_HOSTADDRESS_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, socket_, the) == QBParseResult::kFailed) return parseFailed(sp, peer_ ? QB_PE_PEERADDRESS_PARAMS : QB_PE_HOSTADDRESS_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBHostaddress::eval(QBExecPoint& ep) {
+QBEvalStatus QBHostaddress::eval(QBExecPoint& ep) {
   const QBExecError code = peer_ ? QB_EE_PEERADDRESS_PARAM : QB_EE_HOSTADDRESS_PARAM;
-  if (socket_->eval(ep) == 0 || !operand_text(ep)) {
+  if (socket_->eval(ep) == QBEvalStatus::kError || !operand_text(ep)) {
     QBexecerrors.addExec(code, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   // The lookup wants a text of its own: the name ends at its first zero byte.
   const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
   char* name = static_cast<char*>(engine_malloc(n + 1));
   if (name == nullptr) {
     QBexecerrors.addExec(code, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   if (n != 0) memcpy(name, ep.text, n);
   name[n] = '\0';
@@ -44,38 +44,38 @@ int QBHostaddress::eval(QBExecPoint& ep) {
     const char kNotOpen[] = "not an open socket";
     if (!ep.copyString(kNotOpen, sizeof kNotOpen - 1)) {
       QBexecerrors.addExec(code, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (peer_) {
     socket_peer_address(ep, socket);
   } else {
     socket_local_address(ep, socket);
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBHostlookup::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBHostlookup::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, value_, the)) return parseFailed(sp, toName_ ? QB_PE_HOSTADDRESSTONAME_PARAMS : QB_PE_HOSTNAMETOADDRESS_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, value_, the) == QBParseResult::kFailed) return parseFailed(sp, toName_ ? QB_PE_HOSTADDRESSTONAME_PARAMS : QB_PE_HOSTNAMETOADDRESS_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBHostlookup::eval(QBExecPoint& ep) {
-  if (value_->eval(ep) == 0 || !operand_text(ep)) {
+QBEvalStatus QBHostlookup::eval(QBExecPoint& ep) {
+  if (value_->eval(ep) == QBEvalStatus::kError || !operand_text(ep)) {
     QBexecerrors.addExec(toName_ ? QB_EE_HOSTADDRESSTONAME_PARAM : QB_EE_HOSTNAMETOADDRESS_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   if (toName_) {
     socket_address_to_name(ep);
   } else {
     socket_name_to_address(ep);
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBOpensockets::eval(QBExecPoint& ep) {
+QBEvalStatus QBOpensockets::eval(QBExecPoint& ep) {
   io_check_socket_timeouts(QBpending.now());
   ep.clear();
   bool first = true;
@@ -83,9 +83,9 @@ int QBOpensockets::eval(QBExecPoint& ep) {
     if (QBsockets[i]->handle == 0) continue;
     if (!ep.appendWithSeparator(QBString::fromCString(QBsockets[i]->name), QB_SEPARATOR_LF, first)) {
       QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     first = false;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }

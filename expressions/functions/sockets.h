@@ -7,7 +7,7 @@
 // hostName(): this computer's host name.
 class QBHostname final : public QBFunction {
  public:
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };
 
 // hostAddress(socket) and peerAddress(socket): the dotted local or peer address of an
@@ -15,8 +15,8 @@ class QBHostname final : public QBFunction {
 class QBHostaddress final : public QBFunction {
  public:
   explicit QBHostaddress(bool peer) : peer_(peer) {}
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param socket_;
@@ -27,8 +27,8 @@ class QBHostaddress final : public QBFunction {
 class QBHostlookup final : public QBFunction {
  public:
   explicit QBHostlookup(bool toName) : toName_(toName) {}
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param value_;
@@ -38,5 +38,5 @@ class QBHostlookup final : public QBFunction {
 // openSockets(): the names of the sockets still open, one per line.
 class QBOpensockets final : public QBFunction {
  public:
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };

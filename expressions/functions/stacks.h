@@ -9,21 +9,21 @@
 // topStack([n]): the long name of the frontmost open stack, or of the n-th.
 class QBTopstack final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param number_;
 };
 
 // mainStacks(): the short names of the main stacks, one a line.
-class QBMainstacks final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBMainstacks final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
 
 // openStacks() (short names) and stacks() (file names) of the open stacks, front first.
 class QBOpenstacks final : public QBFunction {
  public:
   explicit QBOpenstacks(bool fileNames) : file_names_(fileNames) {}
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   bool file_names_;
@@ -31,4 +31,4 @@ class QBOpenstacks final : public QBFunction {
 
 // focusedObject(): the long id of the control with the keyboard focus in the focused
 // stack's card, or of that card.
-class QBFocusedobject final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBFocusedobject final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };

@@ -141,23 +141,23 @@ QBSum::QBSum() : QBListStatistic(QB_STATISTIC_SUM, QB_PE_SUM_PARAMS, QB_EE_SUM_P
 
 QBListStatistic::~QBListStatistic() { QBParameter::deleteList(params_); }
 
-int QBListStatistic::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBListStatistic::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!getParamList(sp, params_)) return parseFailed(sp, parse_error_);
-  return QB_PARSE_OK;
+  if (getParamList(sp, params_) == QBParseResult::kFailed) return parseFailed(sp, parse_error_);
+  return QBParseResult::kOk;
 }
 
-int QBListStatistic::eval(QBExecPoint& ep) {
-  if (evalNumberList(ep)) return 1;
+QBEvalStatus QBListStatistic::eval(QBExecPoint& ep) {
+  if (evalNumberList(ep)) return QBEvalStatus::kOk;
   QBexecerrors.addExec(error_, line_, column_);
-  return 0;
+  return QBEvalStatus::kError;
 }
 
 int QBListStatistic::evalNumberList(QBExecPoint& ep) {
   ValueSink sink(statistic_);
   if (params_ != nullptr && params_->next == nullptr) {
-    if (!params_->eval(ep)) {
+    if (params_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_FUNCTION_PARAMETER, line_, column_);
       return 0;
     }
@@ -199,7 +199,7 @@ int QBListStatistic::evalNumberList(QBExecPoint& ep) {
   } else {
     for (QBParameter* param = params_; param != nullptr; param = param->next) {
       double value;
-      if (!param->eval(ep) || !list_number(ep, value)) {
+      if (param->eval(ep) == QBEvalStatus::kError || !list_number(ep, value)) {
         QBexecerrors.addExec(QB_EE_FUNCTION_PARAMETER, line_, column_);
         return 0;
       }

@@ -13,8 +13,8 @@ class QBParameter;
 class QBListStatistic : public QBFunction {
  public:
   ~QBListStatistic() override;
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  protected:
   // The statistic id, and the function's parse and execution errors.

@@ -33,7 +33,7 @@ void set_result(const QBString& text) {
 // zero byte); null when it cannot be evaluated or memory ran out.
 OwnedText param_text(QBExpression& param, QBExecPoint& ep) {
   OwnedText none(nullptr, engine_delete);
-  if (param.eval(ep) == 0 || !operand_text(ep)) return none;
+  if (param.eval(ep) == QBEvalStatus::kError || !operand_text(ep)) return none;
   const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
   OwnedText text(static_cast<char*>(engine_malloc(n + 1)), engine_delete);
   if (text == nullptr) return none;
@@ -50,49 +50,49 @@ bool files_refused(QBExecError code, uint16_t line, uint16_t column) {
 
 }  // namespace
 
-int QBDiskspace::eval(QBExecPoint& ep) {
-  if (files_refused(QB_EE_NO_FILE_ACCESS, line_, column_)) return 0;
+QBEvalStatus QBDiskspace::eval(QBExecPoint& ep) {
+  if (files_refused(QB_EE_NO_FILE_ACCESS, line_, column_)) return QBEvalStatus::kError;
   double bytes = 0;
   if (!os_disk_space(bytes)) {
     ep.clear();
     set_result("can't get"_qb);
-    return 1;
+    return QBEvalStatus::kOk;
   }
   set_result(QBString());
   set_number_result(ep, bytes);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBDrives::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBDrives::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   // "the drives" takes nothing more.
-  if (the) return QB_PARSE_OK;
-  if (!get0or1Param(sp, which_, false)) return parseFailed(sp, drivers_ ? QB_PE_DRIVERNAMES_PARAMS : QB_PE_DRIVES_PARAMS);
-  return QB_PARSE_OK;
+  if (the) return QBParseResult::kOk;
+  if (get0or1Param(sp, which_, false) == QBParseResult::kFailed) return parseFailed(sp, drivers_ ? QB_PE_DRIVERNAMES_PARAMS : QB_PE_DRIVES_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBDrives::eval(QBExecPoint& ep) {
-  if (files_refused(QB_EE_NO_FILE_ACCESS, line_, column_)) return 0;
+QBEvalStatus QBDrives::eval(QBExecPoint& ep) {
+  if (files_refused(QB_EE_NO_FILE_ACCESS, line_, column_)) return QBEvalStatus::kError;
   const QBExecError code = drivers_ ? QB_EE_DRIVERNAMES_PARAM : QB_EE_DRIVES_PARAM;
-  if (which_ != nullptr && which_->eval(ep) == 0) {
+  if (which_ != nullptr && which_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(code, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.clear();
-  if (drivers_) return 1;
+  if (drivers_) return QBEvalStatus::kOk;
   QBByteBuilder list;
   if (!os_volumes(list)) {
     set_result("can't get"_qb);
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (!ep.copyString(list.text(), list.length())) {
     QBexecerrors.addExec(code, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBPathFunction::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBPathFunction::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   QBParseError code = QB_PE_SPECIALFOLDERPATH_PARAMS;
   switch (query_) {
@@ -101,12 +101,12 @@ int QBPathFunction::parse(QBScriptPoint& sp, bool the) {
     case QBPathQuery::ShortPath: code = QB_PE_SHORTFILEPATH_PARAMS; break;
     case QBPathQuery::Alias: code = QB_PE_ALIASREFERENCE_PARAMS; break;
   }
-  if (!get1Param(sp, path_, the)) return parseFailed(sp, code);
-  return QB_PARSE_OK;
+  if (get1Param(sp, path_, the) == QBParseResult::kFailed) return parseFailed(sp, code);
+  return QBParseResult::kOk;
 }
 
-int QBPathFunction::eval(QBExecPoint& ep) {
-  if (files_refused(QB_EE_NO_FILE_ACCESS, line_, column_)) return 0;
+QBEvalStatus QBPathFunction::eval(QBExecPoint& ep) {
+  if (files_refused(QB_EE_NO_FILE_ACCESS, line_, column_)) return QBEvalStatus::kError;
   QBExecError code = QB_EE_SPECIALFOLDERPATH_PARAM;
   switch (query_) {
     case QBPathQuery::SpecialFolder: break;
@@ -117,7 +117,7 @@ int QBPathFunction::eval(QBExecPoint& ep) {
   OwnedText text = param_text(*path_, ep);
   if (text == nullptr) {
     QBexecerrors.addExec(code, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   char* found = nullptr;
   switch (query_) {
@@ -130,66 +130,66 @@ int QBPathFunction::eval(QBExecPoint& ep) {
   ep.clear();
   if (path == nullptr) {
     set_result(query_ == QBPathQuery::SpecialFolder ? "folder not found"_qb : "can't get"_qb);
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (!ep.copyString(path.get(), static_cast<uint32_t>(strlen(path.get())))) {
     QBexecerrors.addExec(code, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   set_result(QBString());
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBAlternatelanguages::eval(QBExecPoint& ep) {
+QBEvalStatus QBAlternatelanguages::eval(QBExecPoint& ep) {
   ep.clear();
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBShell::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBShell::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, command_, the)) return parseFailed(sp, QB_PE_SHELL_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, command_, the) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_SHELL_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBShell::eval(QBExecPoint& ep) {
-  if (files_refused(QB_EE_SHELL_NO_FILES, line_, column_)) return 0;
+QBEvalStatus QBShell::eval(QBExecPoint& ep) {
+  if (files_refused(QB_EE_SHELL_NO_FILES, line_, column_)) return QBEvalStatus::kError;
   OwnedText command = param_text(*command_, ep);
   if (command == nullptr) {
     QBexecerrors.addExec(QB_EE_SHELL_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBByteBuilder output;
   int32_t status = 0;
   if (os_shell(command.get(), output, status) != QBShellStatus::Ran ||
       !ep.copyString(output.text(), output.length())) {
     QBexecerrors.addExec(QB_EE_SHELL_COMMAND, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   char code[16];
   const int n = status != 0 ? snprintf(code, sizeof code, "%d", static_cast<int>(status)) : 0;
   set_result(QBString(code, static_cast<uint32_t>(n)));
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBMcisendstring::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBMcisendstring::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, command_, the)) return parseFailed(sp, QB_PE_MCISENDSTRING_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, command_, the) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_MCISENDSTRING_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBMcisendstring::eval(QBExecPoint& ep) {
+QBEvalStatus QBMcisendstring::eval(QBExecPoint& ep) {
   // Its commands open, record and save files.
-  if (files_refused(QB_EE_NO_FILE_ACCESS, line_, column_)) return 0;
-  if (command_->eval(ep) == 0) {
+  if (files_refused(QB_EE_NO_FILE_ACCESS, line_, column_)) return QBEvalStatus::kError;
+  if (command_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_MCISENDSTRING_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.clear();
   set_result("The specified device is not open or is not recognized by MCI."_qb);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBResourceFunction::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBResourceFunction::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
   uint16_t least = 3, most = 3;
@@ -199,28 +199,28 @@ int QBResourceFunction::parse(QBScriptPoint& sp, bool the) {
     case QB_FN_SETRESOURCE: least = most = 6; break;
     default: break;
   }
-  if (!getParams(sp, params_, count_) || count_ < least || count_ > most) {
+  if (getParams(sp, params_, count_) == QBParseResult::kFailed || count_ < least || count_ > most) {
     for (Param& param : params_) param.reset();
     return parseFailed(sp, QB_PE_RESOURCE_PARAMS);
   }
-  return QB_PARSE_OK;
+  return QBParseResult::kOk;
 }
 
-int QBResourceFunction::eval(QBExecPoint& ep) {
-  if (files_refused(QB_EE_RESOURCE_NO_FILES, line_, column_)) return 0;
+QBEvalStatus QBResourceFunction::eval(QBExecPoint& ep) {
+  if (files_refused(QB_EE_RESOURCE_NO_FILES, line_, column_)) return QBEvalStatus::kError;
   bool names_empty = true;  // setResource: the id and the name
   for (uint16_t i = 0; i < count_; ++i) {
-    if (params_[i]->eval(ep) == 0 || !operand_text(ep) || (i == type_index_ && ep.length != 4)) {
+    if (params_[i]->eval(ep) == QBEvalStatus::kError || !operand_text(ep) || (i == type_index_ && ep.length != 4)) {
       QBexecerrors.addExec(QB_EE_RESOURCE_PARAM, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     if (id_ == QB_FN_SETRESOURCE && (i == 2 || i == 3) && ep.length != 0) names_empty = false;
   }
   if (id_ == QB_FN_SETRESOURCE && names_empty) {
     QBexecerrors.addExec(QB_EE_RESOURCE_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.clear();
   set_result("not supported"_qb);
-  return 1;
+  return QBEvalStatus::kOk;
 }

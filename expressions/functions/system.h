@@ -10,15 +10,15 @@
 #include "expressions/functions/function.h"
 
 // diskSpace(): the bytes free on the current folder's drive.
-class QBDiskspace final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBDiskspace final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
 
 // drives() (the drives or mount points, one a line) and driverNames(), of which
 // these systems list none; each takes an optional parameter that it evaluates only.
 class QBDrives final : public QBFunction {
  public:
   explicit QBDrives(bool drivers) : drivers_(drivers) {}
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param which_;
@@ -32,8 +32,8 @@ enum class QBPathQuery : uint8_t { SpecialFolder, LongPath, ShortPath, Alias };
 class QBPathFunction final : public QBFunction {
  public:
   explicit QBPathFunction(QBPathQuery query) : query_(query) {}
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param path_;
@@ -41,14 +41,14 @@ class QBPathFunction final : public QBFunction {
 };
 
 // alternateLanguages(): the other script languages the host offers, none here.
-class QBAlternatelanguages final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBAlternatelanguages final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
 
 // shell(command): the standard output of the command line run by the system's
 // shell; the result is its exit status when that is not 0.
 class QBShell final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param command_;
@@ -58,8 +58,8 @@ class QBShell final : public QBFunction {
 // command fails with the interface's text for a device it does not know.
 class QBMcisendstring final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param command_;
@@ -71,8 +71,8 @@ class QBMcisendstring final : public QBFunction {
 class QBResourceFunction final : public QBFunction {
  public:
   explicit QBResourceFunction(uint16_t id) : id_(id) {}
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param params_[QB_MAX_PARAMS];

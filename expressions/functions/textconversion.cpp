@@ -147,33 +147,33 @@ QBToupper::QBToupper() : QBTextFunction(kToupper) {}
 QBLen::QBLen() : QBTextFunction(kLen) {}
 QBIsnumber::QBIsnumber() : QBTextFunction(kIsnumber) {}
 
-int QBTextFunction::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBTextFunction::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, param_, the)) return parseFailed(sp, rule_.parseError);
-  return QB_PARSE_OK;
+  if (get1Param(sp, param_, the) == QBParseResult::kFailed) return parseFailed(sp, rule_.parseError);
+  return QBParseResult::kOk;
 }
 
-int QBTextFunction::eval(QBExecPoint& ep) {
-  if (!param_->eval(ep) || !rule_.transform(ep)) {
+QBEvalStatus QBTextFunction::eval(QBExecPoint& ep) {
+  if (param_->eval(ep) == QBEvalStatus::kError || !rule_.transform(ep)) {
     QBexecerrors.addExec(rule_.error, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBNumtochar::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBNumtochar::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, code_, the)) return parseFailed(sp, QB_PE_NUMTOCHAR_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, code_, the) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_NUMTOCHAR_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBNumtochar::eval(QBExecPoint& ep) {
+QBEvalStatus QBNumtochar::eval(QBExecPoint& ep) {
   double n;
-  if (!evalReal(*code_, ep, n, QB_EE_NUMTOCHAR_PARAM)) return 0;
+  if (!evalReal(*code_, ep, n, QB_EE_NUMTOCHAR_PARAM)) return QBEvalStatus::kError;
   const double rounded = n < 0 ? std::ceil(n - 0.5) : std::floor(n + 0.5);
   if (!std::isfinite(rounded)) {
     QBexecerrors.addExec(QB_EE_NUMTOCHAR_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   double code = std::fmod(rounded, 256);
   if (code < 0) code += 256;
@@ -181,22 +181,22 @@ int QBNumtochar::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   if (!ep.copyString(&c, 1)) {
     QBexecerrors.addExec(QB_EE_NUMTOCHAR_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.kind = QB_VALUE_STRING;
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBBaseconvert::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBBaseconvert::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!get2or3Params(sp, number_, source_, target_) || target_ == nullptr) {
+  if (get2or3Params(sp, number_, source_, target_) == QBParseResult::kFailed || target_ == nullptr) {
     number_.reset();
     source_.reset();
     target_.reset();
     return parseFailed(sp, QB_PE_BASECONVERT_PARAMS);
   }
-  return QB_PARSE_OK;
+  return QBParseResult::kOk;
 }
 
 bool QBBaseconvert::evalBase(QBExpression& param, QBExecPoint& ep, uint32_t& base, QBExecError code) {
@@ -211,14 +211,14 @@ bool QBBaseconvert::evalBase(QBExpression& param, QBExecPoint& ep, uint32_t& bas
   return true;
 }
 
-int QBBaseconvert::eval(QBExecPoint& ep) {
+QBEvalStatus QBBaseconvert::eval(QBExecPoint& ep) {
   uint32_t target;
   uint32_t source;
-  if (!evalBase(*target_, ep, target, QB_EE_BASECONVERT_VALUE)) return 0;
-  if (!evalBase(*source_, ep, source, QB_EE_BASECONVERT_TARGET_BASE)) return 0;
-  if (!number_->eval(ep) || !operand_text(ep)) {
+  if (!evalBase(*target_, ep, target, QB_EE_BASECONVERT_VALUE)) return QBEvalStatus::kError;
+  if (!evalBase(*source_, ep, source, QB_EE_BASECONVERT_TARGET_BASE)) return QBEvalStatus::kError;
+  if (number_->eval(ep) == QBEvalStatus::kError || !operand_text(ep)) {
     QBexecerrors.addExec(QB_EE_BASECONVERT_SOURCE_BASE, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   // Digits of the source base only, after an optional sign; a value past 32 bits
   // unsigned is refused rather than wrapped.
@@ -241,7 +241,7 @@ int QBBaseconvert::eval(QBExecPoint& ep) {
   }
   if (bad) {
     QBexecerrors.add(QB_EE_BASECONVERT_NOT_A_NUMBER, line_, column_, text);
-    return 0;
+    return QBEvalStatus::kError;
   }
   char digits[40];
   uint32_t at = sizeof digits;
@@ -254,8 +254,8 @@ int QBBaseconvert::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
   if (!ep.copyString(digits + at, static_cast<uint32_t>(sizeof digits - at))) {
     QBexecerrors.addExec(QB_EE_BASECONVERT_SOURCE_BASE, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.kind = QB_VALUE_STRING;
-  return 1;
+  return QBEvalStatus::kOk;
 }

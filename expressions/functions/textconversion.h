@@ -22,8 +22,8 @@ struct QBTextRule {
 class QBTextFunction : public QBFunction {
  public:
   explicit QBTextFunction(const QBTextRule& rule) : rule_(rule) {}
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   const QBTextRule& rule_;
@@ -48,8 +48,8 @@ class QBIsnumber final : public QBTextFunction { public: QBIsnumber(); };
 // numToChar(n): the character whose code is n rounded, modulo 256.
 class QBNumtochar final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param code_;
@@ -59,8 +59,8 @@ class QBNumtochar final : public QBFunction {
 // unsigned 32-bit value written in the source base's digits, with an optional sign.
 class QBBaseconvert final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   // A base parameter rounded, or false after error code.

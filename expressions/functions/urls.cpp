@@ -25,29 +25,29 @@ bool ask_scripts(QBExecPoint& ep, const QBString& message, QBParameter* params) 
 
 }  // namespace
 
-int QBUrlstatus::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBUrlstatus::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
-  if (!get1Param(sp, url_, the)) return parseFailed(sp, QB_PE_URLSTATUS_PARAMS);
-  return QB_PARSE_OK;
+  if (get1Param(sp, url_, the) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_URLSTATUS_PARAMS);
+  return QBParseResult::kOk;
 }
 
-int QBUrlstatus::eval(QBExecPoint& ep) {
-  if (url_->eval(ep) == 0 || !operand_text(ep)) {
+QBEvalStatus QBUrlstatus::eval(QBExecPoint& ep) {
+  if (url_->eval(ep) == QBEvalStatus::kError || !operand_text(ep)) {
     QBexecerrors.addExec(QB_EE_URLSTATUS_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBParameter url;
   if (!url.setValue(ep) || !ask_scripts(ep, "getURLStatus"_qb, &url)) {
     QBexecerrors.addExec(QB_EE_URLSTATUS_PARAM, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBCachedurls::eval(QBExecPoint& ep) {
+QBEvalStatus QBCachedurls::eval(QBExecPoint& ep) {
   if (!ask_scripts(ep, "getCachedURLs"_qb, nullptr)) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -6,11 +6,11 @@
 
 class QBUrlstatus final : public QBFunction {
  public:
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   Param url_;
 };
 
-class QBCachedurls final : public QBFunction { public: int eval(QBExecPoint& ep) override; };
+class QBCachedurls final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };

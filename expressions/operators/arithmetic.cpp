@@ -26,78 +26,78 @@ constexpr QBArithmeticRule kMinus{QB_OPERATOR_SUBTRACT, QB_EE_MINUS_LEFT, QB_EE_
 
 }  // namespace
 
-int QBArithmetic::evalNumber(double& value) {
+QBFastPath QBArithmetic::evalNumber(double& value) {
   double x = 0;
   double y;
   // A unary operator has 0 on the left.
   if (left_ != nullptr) {
-    const int left = evalLeftNumber(x);
-    if (left <= 0) {
-      if (left == 0) QBexecerrors.addExec(rule_.leftError, line_, column_);
+    const QBFastPath left = evalLeftNumber(x);
+    if (left != QBFastPath::kDone) {
+      if (left == QBFastPath::kError) QBexecerrors.addExec(rule_.leftError, line_, column_);
       return left;
     }
   }
-  const int right = evalRightNumber(y);
-  if (right <= 0) {
-    if (right == 0) QBexecerrors.addExec(rule_.rightError, line_, column_);
+  const QBFastPath right = evalRightNumber(y);
+  if (right != QBFastPath::kDone) {
+    if (right == QBFastPath::kError) QBexecerrors.addExec(rule_.rightError, line_, column_);
     return right;
   }
-  return combine(x, y, value) ? 1 : 0;
+  return combine(x, y, value) ? QBFastPath::kDone : QBFastPath::kError;
 }
 
-int QBArithmetic::eval(QBExecPoint& ep) {
+QBEvalStatus QBArithmetic::eval(QBExecPoint& ep) {
   double x = 0;
   double y;
   // Operands that are plain numbers (a number in the script, a variable holding one,
   // number operators over those) are worked without exec points.
   if (left_ != nullptr) {
-    const int left = evalLeftNumber(x);
-    if (left == 0) {
+    const QBFastPath left = evalLeftNumber(x);
+    if (left == QBFastPath::kError) {
       QBexecerrors.addExec(rule_.leftError, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
-    if (left < 0) {
-      if (!left_->eval(ep)) {
+    if (left == QBFastPath::kNotDone) {
+      if (left_->eval(ep) == QBEvalStatus::kError) {
         QBexecerrors.addExec(rule_.leftError, line_, column_);
-        return 0;
+        return QBEvalStatus::kError;
       }
       if (ep.kind == QB_VALUE_ARRAY && rule_.arrayError != 0) {
         // Copied before the right operand runs: a handler it calls could change the
         // variable the array belongs to.
         if (!own_array(ep)) {
           QBexecerrors.addExec(rule_.arrayError, line_, column_);
-          return 0;
+          return QBEvalStatus::kError;
         }
         QBScratchLease right(scratch_, ep);
         return evalRight(ep, right.point(), x, true);
       }
-      if (!operand_number(ep, x, line_, column_, rule_.leftError)) return 0;
+      if (!operand_number(ep, x, line_, column_, rule_.leftError)) return QBEvalStatus::kError;
     }
   }
-  const int right = evalRightNumber(y);
-  if (right == 0) {
+  const QBFastPath right = evalRightNumber(y);
+  if (right == QBFastPath::kError) {
     QBexecerrors.addExec(rule_.rightError, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  if (right > 0) return evalNumbers(ep, x, y);
+  if (right == QBFastPath::kDone) return evalNumbers(ep, x, y);
   // The left number is held here, so the right operand can use ep itself.
   return evalRight(ep, ep, x, false);
 }
 
-int QBArithmetic::evalRight(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray) {
-  if (right_ == nullptr || !right_->eval(value)) {
+QBEvalStatus QBArithmetic::evalRight(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray) {
+  if (right_ == nullptr || right_->eval(value) == QBEvalStatus::kError) {
     QBexecerrors.addExec(rule_.rightError, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   if (value.kind == QB_VALUE_ARRAY && rule_.arrayError != 0) {
     if (rule_.arrayRightError != 0) {
       QBexecerrors.addExec(rule_.arrayRightError, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     return evalArray(ep, value, x, leftArray);
   }
   double y;
-  if (!operand_number(value, y, line_, column_, rule_.rightError)) return 0;
+  if (!operand_number(value, y, line_, column_, rule_.rightError)) return QBEvalStatus::kError;
   if (leftArray) return evalArray(ep, value, x, true);
   return evalNumbers(ep, x, y);
 }
@@ -115,11 +115,11 @@ bool small_integer(double value, int32_t& integer) {
 
 }  // namespace
 
-int QBArithmetic::evalNumbers(QBExecPoint& ep, double x, double y) {
+QBEvalStatus QBArithmetic::evalNumbers(QBExecPoint& ep, double x, double y) {
   double result;
-  if (!combine(x, y, result)) return 0;
+  if (!combine(x, y, result)) return QBEvalStatus::kError;
   set_number_result(ep, result);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 inline bool QBArithmetic::combine(double x, double y, double& result) {
@@ -183,20 +183,20 @@ bool QBArithmetic::combineOther(double x, double y, double& result) {
   return true;
 }
 
-int QBArithmetic::evalArray(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray) {
+QBEvalStatus QBArithmetic::evalArray(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray) {
   if (leftArray) {
     // ep owns its copy of the left array; value is the right number or array.
     if (!ep.array->applyOperator(value, rule_.operatorId)) {
       QBexecerrors.addExec(rule_.arrayError, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
-    return 1;
+    return QBEvalStatus::kOk;
   }
   // A number on the left and an array on the right: only "*" and "+" come here, and
   // both commute, so the copy of the right array is worked with the left number.
   if (!own_array(value)) {
     QBexecerrors.addExec(rule_.arrayError, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBVariable* result = value.array;
   value.ownsArray = false;  // handed over to ep below
@@ -206,9 +206,9 @@ int QBArithmetic::evalArray(QBExecPoint& ep, QBExecPoint& value, double x, bool 
   ep.setArray(result, true);
   if (!result->applyOperator(number, rule_.operatorId)) {
     QBexecerrors.addExec(rule_.arrayError, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 QBPow::QBPow() : QBArithmetic(kPow) {}

@@ -29,21 +29,21 @@ class QBArithmetic : public QBExpression {
     number_is_value_ = true;
     evaluates_numbers_ = true;
   }
-  int eval(QBExecPoint& ep) override;
-  int evalNumber(double& value) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
+  QBFastPath evalNumber(double& value) override;
 
  private:
   // Evaluates the right operand into value (ep itself for a unary operator) and
   // combines it with the left number x or, with leftArray, ep's own left array.
-  int evalRight(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
+  QBEvalStatus evalRight(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
   // Both operands are numbers: the result, or the range or division error.
-  int evalNumbers(QBExecPoint& ep, double x, double y);
+  QBEvalStatus evalNumbers(QBExecPoint& ep, double x, double y);
   bool combine(double x, double y, double& result);
   // combine for the operators that can divide or need the library.
   bool combineOther(double x, double y, double& result);
   // leftArray: ep holds its own copy of the left array, worked with the right
   // operand value. Otherwise value holds the right array and x the left number.
-  int evalArray(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
+  QBEvalStatus evalArray(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
 
   const QBArithmeticRule& rule_;  // static table row
   const uint16_t operator_;       // the row's operator id, kept at hand

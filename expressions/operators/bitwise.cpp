@@ -5,28 +5,28 @@
 #include "core/base/globals.h"
 #include "expressions/base/operands.h"
 
-int QBBitOperator::eval(QBExecPoint& ep) {
+QBEvalStatus QBBitOperator::eval(QBExecPoint& ep) {
   // The prefix form evaluates its operand in place.
   if (left_error_ == 0) return evalRight(ep, ep, 0);
-  if (left_ == nullptr || !left_->eval(ep)) {
+  if (left_ == nullptr || left_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(left_error_, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   uint32_t x;
-  if (!operand_bits(ep, x, line_, column_, left_error_)) return 0;
+  if (!operand_bits(ep, x, line_, column_, left_error_)) return QBEvalStatus::kError;
   QBScratchLease right(scratch_, ep);
   return evalRight(ep, right.point(), x);
 }
 
-int QBBitOperator::evalRight(QBExecPoint& ep, QBExecPoint& value, uint32_t x) {
+QBEvalStatus QBBitOperator::evalRight(QBExecPoint& ep, QBExecPoint& value, uint32_t x) {
   uint32_t y;
-  if (right_ == nullptr || !right_->eval(value)) {
+  if (right_ == nullptr || right_->eval(value) == QBEvalStatus::kError) {
     QBexecerrors.addExec(right_error_, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  if (!operand_bits(value, y, line_, column_, right_error_)) return 0;
+  if (!operand_bits(value, y, line_, column_, right_error_)) return QBEvalStatus::kError;
   set_number_result(ep, combine(x, y));
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 QBBitNot::QBBitNot() : QBBitOperator(QB_EE_NONE, QB_EE_BITNOT_OPERAND, QB_RANK_UNARY) {}

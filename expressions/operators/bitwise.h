@@ -16,7 +16,7 @@ class QBBitOperator : public QBExpression {
       : left_error_(leftError), right_error_(rightError) {
     rank_ = rank;
   }
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  protected:
   virtual uint32_t combine(uint32_t x, uint32_t y) const = 0;
@@ -24,7 +24,7 @@ class QBBitOperator : public QBExpression {
  private:
   // Evaluates the right operand into value (ep itself for the prefix form) and sets
   // the result combined with the left bits x.
-  int evalRight(QBExecPoint& ep, QBExecPoint& value, uint32_t x);
+  QBEvalStatus evalRight(QBExecPoint& ep, QBExecPoint& value, uint32_t x);
 
   QBExecError left_error_;
   QBExecError right_error_;

@@ -28,7 +28,7 @@ int eval_left_text(QBExpression* left, QBExecPoint& ep, uint16_t line, uint16_t 
                    QBExecError leftError) {
   // The left text is copied before the right operand runs, which could change the
   // variable it lies in.
-  if (left == nullptr || !left->eval(ep) || !operand_own_text(ep)) {
+  if (left == nullptr || left->eval(ep) == QBEvalStatus::kError || !operand_own_text(ep)) {
     QBexecerrors.addExec(leftError, line, column);
     return 0;
   }
@@ -39,7 +39,7 @@ int eval_left_text(QBExpression* left, QBExecPoint& ep, uint16_t line, uint16_t 
 // 1, or 0 after rightError.
 int eval_right_text(QBExpression* right, QBExecPoint& value, uint16_t line, uint16_t column,
                     QBExecError rightError) {
-  if (right == nullptr || !right->eval(value) || !operand_text(value)) {
+  if (right == nullptr || right->eval(value) == QBEvalStatus::kError || !operand_text(value)) {
     QBexecerrors.addExec(rightError, line, column);
     return 0;
   }
@@ -52,7 +52,7 @@ int eval_right_text(QBExpression* right, QBExecPoint& value, uint16_t line, uint
 // operand is the empty text: unknown (-1) until first asked.
 int compare_with_empty(QBExpression* left, QBExpression* right, int8_t& right_empty, int16_t& result) {
   uint32_t length;
-  if (left == nullptr || right == nullptr || right_empty == 0 || left->evalTextLength(length) < 0) return -1;
+  if (left == nullptr || right == nullptr || right_empty == 0 || left->evalTextLength(length) == QBFastPath::kNotDone) return -1;
   if (right_empty < 0) right_empty = right->givesEmptyText() ? 1 : 0;
   if (right_empty == 0) return -1;
   result = length != 0 ? 1 : 0;
@@ -61,89 +61,89 @@ int compare_with_empty(QBExpression* left, QBExpression* right, int8_t& right_em
 
 }  // namespace
 
-int QBComparison::eval(QBExecPoint& ep) {
+QBEvalStatus QBComparison::eval(QBExecPoint& ep) {
   int16_t comparison;
   if (!compareValues(ep, scratch_, comparison)) {
     QBexecerrors.addExec(error_, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   set_boolean_result(ep, holds(comparison));
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBComparison::evalCondition(bool& value) {
+QBFastPath QBComparison::evalCondition(bool& value) {
   double left_number, right_number;
-  const int left = evalLeftNumber(left_number);
-  if (left < 0) {
+  const QBFastPath left = evalLeftNumber(left_number);
+  if (left == QBFastPath::kNotDone) {
     int16_t comparison;
-    if (compare_with_empty(left_, right_, right_empty_, comparison) < 0) return -1;
+    if (compare_with_empty(left_, right_, right_empty_, comparison) < 0) return QBFastPath::kNotDone;
     value = holds(comparison);
-    return 1;
+    return QBFastPath::kDone;
   }
-  if (left == 0) {
+  if (left == QBFastPath::kError) {
     QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
     QBexecerrors.addExec(error_, line_, column_);
-    return 0;
+    return QBFastPath::kError;
   }
   // The left operand had no effects: when the right one is no plain number the
   // caller's usual evaluation starts again from the left.
-  const int right = evalRightNumber(right_number);
-  if (right < 0) return -1;
-  if (right == 0) {
+  const QBFastPath right = evalRightNumber(right_number);
+  if (right == QBFastPath::kNotDone) return QBFastPath::kNotDone;
+  if (right == QBFastPath::kError) {
     QBexecerrors.addExec(QB_EE_COMPARE_RIGHT, line_, column_);
     QBexecerrors.addExec(error_, line_, column_);
-    return 0;
+    return QBFastPath::kError;
   }
   value = holds(compareNumbers(left_number, right_number));
-  return 1;
+  return QBFastPath::kDone;
 }
 
-int QBContains::eval(QBExecPoint& ep) {
-  if (!eval_left_text(left_, ep, line_, column_, QB_EE_CONTAINS_LEFT)) return 0;
+QBEvalStatus QBContains::eval(QBExecPoint& ep) {
+  if (!eval_left_text(left_, ep, line_, column_, QB_EE_CONTAINS_LEFT)) return QBEvalStatus::kError;
   QBScratchLease right(scratch_, ep);
   QBExecPoint& value = right.point();
-  if (!eval_right_text(right_, value, line_, column_, QB_EE_CONTAINS_RIGHT)) return 0;
+  if (!eval_right_text(right_, value, line_, column_, QB_EE_CONTAINS_RIGHT)) return QBEvalStatus::kError;
   uint32_t offset;
   set_boolean_result(ep, util_find_substring(value.getString(), ep.getString(), offset,
                                              ep.caseSensitive));
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBIs::parse(QBScriptPoint& sp, bool) {
+QBParseResult QBIs::parse(QBScriptPoint& sp, bool) {
   initPoint(sp);
   const bool negated = sp.skip(QB_TABLE_MAIN, QB_KT_UNARY, QB_OP_NOT) == QB_SCAN_OK;
   if (negated) form_ = QB_IS_NOT;
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_IS_NOTHING, sp);
-    return QB_PARSE_FAILED;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row;
   if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
     if (row->type == QB_KT_IN) {
       form_ = negated ? QB_IS_NOT_IN : QB_IS_IN;
       rank_ = QB_RANK_RELATION;
-      return QB_PARSE_OK;
+      return QBParseResult::kOk;
     }
     if (row->type == QB_KT_FUNCTION && row->code == QB_FN_WITHIN) {
       form_ = negated ? QB_IS_NOT_WITHIN : QB_IS_WITHIN;
-      return QB_PARSE_OK;
+      return QBParseResult::kOk;
     }
     sp.backup();
-    return QB_PARSE_OK;
+    return QBParseResult::kOk;
   }
   if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK) {
     sp.backup();
-    return QB_PARSE_OK;
+    return QBParseResult::kOk;
   }
   if (row->code == QB_IS_TYPE_AMONG) {
     if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR || sp.next(cls) != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_IS_A_NOTHING, sp);
-      return QB_PARSE_FAILED;
+      return QBParseResult::kFailed;
     }
     if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PLURAL) {
       QBparseerrors.addParse(QB_PE_IS_BAD_WORD, sp);
-      return QB_PARSE_FAILED;
+      return QBParseResult::kFailed;
     }
     kind_ = row->code;
     if (kind_ == kAmongChars) {
@@ -151,25 +151,25 @@ int QBIs::parse(QBScriptPoint& sp, bool) {
     } else {
       form_ = negated ? QB_IS_NOT_AMONG : QB_IS_AMONG;
     }
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_ERROR) return QB_PARSE_FAILED;
-    return QB_PARSE_OK;
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_ERROR) return QBParseResult::kFailed;
+    return QBParseResult::kOk;
   }
   if (row->code != kIsAArticle) {
     QBparseerrors.addParse(QB_PE_IS_A_NOTHING, sp);
-    return QB_PARSE_FAILED;
+    return QBParseResult::kFailed;
   }
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_IS_A_NOTHING, sp);
-    return QB_PARSE_FAILED;
+    return QBParseResult::kFailed;
   }
   // Dates are not read yet, so "is a date" has no test to run.
   if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK || row->code == kIsAArticle ||
       row->code == QB_IS_TYPE_AMONG) {
     QBparseerrors.addParse(QB_PE_IS_A_BAD_TYPE, sp);
-    return QB_PARSE_FAILED;
+    return QBParseResult::kFailed;
   }
   type_ = row->code;
-  return QB_PARSE_NO_OPERAND;
+  return QBParseResult::kNoOperand;
 }
 
 bool QBIs::testType(QBExecPoint& ep) const {
@@ -216,29 +216,29 @@ bool QBIs::testType(QBExecPoint& ep) const {
   }
 }
 
-int QBIs::eval(QBExecPoint& ep) {
+QBEvalStatus QBIs::eval(QBExecPoint& ep) {
   if (type_ != QB_IS_TYPE_NONE) {
-    if (right_ == nullptr || !right_->eval(ep)) {
+    if (right_ == nullptr || right_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_IS_LEFT, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     const bool holds = testType(ep);
     set_boolean_result(ep, form_ == QB_IS_NOT ? !holds : holds);
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (form_ == QB_IS || form_ == QB_IS_NOT) {
     int16_t comparison;
     if (!compareValues(ep, scratch_, comparison)) {
       QBexecerrors.addExec(QB_EE_IS_COMPARE, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     set_boolean_result(ep, (comparison == 0) == (form_ == QB_IS));
-    return 1;
+    return QBEvalStatus::kOk;
   }
-  if (!eval_left_text(left_, ep, line_, column_, QB_EE_IS_LEFT)) return 0;
+  if (!eval_left_text(left_, ep, line_, column_, QB_EE_IS_LEFT)) return QBEvalStatus::kError;
   QBScratchLease right(scratch_, ep);
   QBExecPoint& value = right.point();
-  if (!eval_right_text(right_, value, line_, column_, QB_EE_IS_RIGHT)) return 0;
+  if (!eval_right_text(right_, value, line_, column_, QB_EE_IS_RIGHT)) return QBEvalStatus::kError;
   bool holds = false;
   switch (form_) {
     case QB_IS_AMONG:
@@ -254,22 +254,22 @@ int QBIs::eval(QBExecPoint& ep) {
     }
     case QB_IS_WITHIN:
     case QB_IS_NOT_WITHIN:
-      if (!isWithin(ep, value, holds)) return 0;
+      if (!isWithin(ep, value, holds)) return QBEvalStatus::kError;
       break;
     default:
       break;
   }
   const bool negated = form_ == QB_IS_NOT_AMONG || form_ == QB_IS_NOT_IN || form_ == QB_IS_NOT_WITHIN;
   set_boolean_result(ep, negated ? !holds : holds);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBIs::evalCondition(bool& value) {
-  if (type_ != QB_IS_TYPE_NONE || (form_ != QB_IS && form_ != QB_IS_NOT)) return -1;
+QBFastPath QBIs::evalCondition(bool& value) {
+  if (type_ != QB_IS_TYPE_NONE || (form_ != QB_IS && form_ != QB_IS_NOT)) return QBFastPath::kNotDone;
   int16_t comparison;
-  if (compare_with_empty(left_, right_, right_empty_, comparison) < 0) return -1;
+  if (compare_with_empty(left_, right_, right_empty_, comparison) < 0) return QBFastPath::kNotDone;
   value = (comparison == 0) == (form_ == QB_IS);
-  return 1;
+  return QBFastPath::kDone;
 }
 
 bool QBIs::isAmong(QBExecPoint& ep, const QBExecPoint& value) const {

@@ -18,9 +18,9 @@ class QBComparison : public QBExpression {
   QBComparison(QBRelation relation, QBExecError error, int32_t rank) : error_(error), relation_(relation) {
     rank_ = rank;
   }
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
   // Plain numbers on both sides, or a variable holding a text and the empty text.
-  int evalCondition(bool& holds) override;
+  QBFastPath evalCondition(bool& holds) override;
 
  private:
   // Whether the relation holds for a comparison result (negative: left smaller).
@@ -76,7 +76,7 @@ class QBEqual final : public QBComparison {
 class QBContains final : public QBExpression {
  public:
   QBContains() { rank_ = QB_RANK_RELATION; }
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   QBScratchPoint scratch_;  // the right operand's value beside the left one
@@ -111,12 +111,12 @@ class QBIs final : public QBExpression {
  public:
   QBIs() { rank_ = QB_RANK_EQUALITY; }
   // Reads "not", "in", "within", 'among the <plural> of' and 'a <type>' after "is";
-  // QB_PARSE_NO_OPERAND after a type, which the parser then moves from the left to
+  // QBParseResult::kNoOperand after a type, which the parser then moves from the left to
   // the right operand.
-  int parse(QBScriptPoint& sp, bool the) override;
-  int eval(QBExecPoint& ep) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
   // "is" and "is not" between a variable holding a text and the empty text.
-  int evalCondition(bool& holds) override;
+  QBFastPath evalCondition(bool& holds) override;
 
   int32_t getForm() const { return form_; }
   int32_t getType() const { return type_; }

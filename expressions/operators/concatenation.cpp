@@ -19,7 +19,7 @@ uint32_t whole_text(const QBExecPoint& value, char* digits) {
 
 }  // namespace
 
-int QBConcatenation::eval(QBExecPoint& ep) {
+QBEvalStatus QBConcatenation::eval(QBExecPoint& ep) {
   // The left text becomes the exec point's own before the right operand runs: a
   // handler that operand calls could change the variable the text lies in. A text
   // written in the script is copied there at once.
@@ -28,20 +28,20 @@ int QBConcatenation::eval(QBExecPoint& ep) {
     if (ep.ownsArray) ep.clear();
     if (!ep.copyString(written.sptr, written.length)) {
       QBexecerrors.addExec(left_error_, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
-  } else if (left_ == nullptr || !left_->eval(ep) || !operand_own_text(ep)) {
+  } else if (left_ == nullptr || left_->eval(ep) == QBEvalStatus::kError || !operand_own_text(ep)) {
     QBexecerrors.addExec(left_error_, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBString piece = QBemptystring;
   // A text written in the script is joined as it stands, without an exec point.
   if (right_ != nullptr && !right_->constantText(piece)) {
     QBScratchLease right(scratch_, ep);
     QBExecPoint& rightValue = right.point();
-    if (!right_->eval(rightValue)) {
+    if (right_->eval(rightValue) == QBEvalStatus::kError) {
       QBexecerrors.addExec(right_error_, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     return joinValue(ep, rightValue);
   }
@@ -54,56 +54,56 @@ bool QBConcatenation::writtenLeft(QBString& text, bool& spaced) const {
   return left_->constantText(text);
 }
 
-int QBConcatenation::evalRight(QBExecPoint& value) const {
-  if (!right_->eval(value)) {
+QBEvalStatus QBConcatenation::evalRight(QBExecPoint& value) const {
+  if (right_->eval(value) == QBEvalStatus::kError) {
     QBexecerrors.addExec(right_error_, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBConcatenation::rightNumber(double& number) const {
+QBFastPath QBConcatenation::rightNumber(double& number) const {
   if (const QBVariable* variable = right_->getVariable(); variable != nullptr) {
     // A variable that holds a text as well gives that text, and nothing reads as empty.
-    if (variable->getKind() != QB_VALUE_NUMBER) return -1;
+    if (variable->getKind() != QB_VALUE_NUMBER) return QBFastPath::kNotDone;
     number = variable->getValue().number;
-    return 1;
+    return QBFastPath::kDone;
   }
-  if (!right_->numberIsValue()) return -1;
-  const int got = right_->evalNumber(number);
-  if (got == 0) QBexecerrors.addExec(right_error_, line_, column_);
+  if (!right_->numberIsValue()) return QBFastPath::kNotDone;
+  const QBFastPath got = right_->evalNumber(number);
+  if (got == QBFastPath::kError) QBexecerrors.addExec(right_error_, line_, column_);
   return got;
 }
 
-int QBConcatenation::joinWritten(QBExecPoint& ep, const QBString& left, QBExecPoint& value) const {
+QBEvalStatus QBConcatenation::joinWritten(QBExecPoint& ep, const QBString& left, QBExecPoint& value) const {
   if (ep.ownsArray) ep.clear();
   if (!ep.copyString(left.sptr, left.length)) {
     QBexecerrors.addExec(left_error_, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   return joinValue(ep, value);
 }
 
-int QBConcatenation::joinValue(QBExecPoint& ep, QBExecPoint& value) const {
-  const int whole = joinWhole(ep, value);
-  if (whole >= 0) return whole;
+QBEvalStatus QBConcatenation::joinValue(QBExecPoint& ep, QBExecPoint& value) const {
+  const QBFastPath whole = joinWhole(ep, value);
+  if (whole != QBFastPath::kNotDone) return whole == QBFastPath::kDone ? QBEvalStatus::kOk : QBEvalStatus::kError;
   if (!operand_text(value)) {
     QBexecerrors.addExec(right_error_, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   return joinTo(ep, value.getString());
 }
 
-int QBConcatenation::joinTo(QBExecPoint& ep, const QBString& piece) const {
+QBEvalStatus QBConcatenation::joinTo(QBExecPoint& ep, const QBString& piece) const {
   if (!ep.appendWithSeparator(piece, separator_, false)) {
     QBexecerrors.addExec(right_error_, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBConcatenation::joinWhole(QBExecPoint& ep, const QBExecPoint& value) const {
-  if (value.kind != QB_VALUE_NUMBER) return -1;
+QBFastPath QBConcatenation::joinWhole(QBExecPoint& ep, const QBExecPoint& value) const {
+  if (value.kind != QB_VALUE_NUMBER) return QBFastPath::kNotDone;
   const uint32_t separator = separator_ != QB_SEPARATOR_NONE ? 1 : 0;
   // The left text at the start of the buffer with room after it: the digits are
   // written right behind it.
@@ -112,32 +112,33 @@ int QBConcatenation::joinWhole(QBExecPoint& ep, const QBExecPoint& value) const 
     char* out = ep.buffer + ep.length;
     const uint32_t count = util_format_whole(out + separator, value.number, value.numberFormatWidth,
                                              value.numberFormatDecimals, value.numberFormatForced);
-    if (count == 0) return -1;
+    if (count == 0) return QBFastPath::kNotDone;
     if (separator != 0) *out = separator_ == QB_SEPARATOR_SPACE ? ' ' : ',';
     ep.length += separator + count;
     ep.kind = QB_VALUE_STRING;
-    return 1;
+    return QBFastPath::kDone;
   }
   char digits[QB_WHOLE_TEXT_MAX];
   const uint32_t count = whole_text(value, digits);
-  return count != 0 ? joinTo(ep, QBString(digits, count)) : -1;
+  if (count == 0) return QBFastPath::kNotDone;
+  return joinTo(ep, QBString(digits, count)) == QBEvalStatus::kOk ? QBFastPath::kDone : QBFastPath::kError;
 }
 
-int QBConcatenation::appendTo(QBExecPoint& ep, QBVariable& variable) {
+QBFastPath QBConcatenation::appendTo(QBExecPoint& ep, QBVariable& variable) {
   // A right operand that could change the variable (a handler call, say) must see it
   // as it was: such joins take the usual way.
   if (left_ == nullptr || (right_ != nullptr && !right_->hasNoEffects()) ||
       variable.isEnvironmentName()) {
-    return -1;
+    return QBFastPath::kNotDone;
   }
   // The variable itself on the left, or a join that appends to it first.
   const bool innermost = left_->hasNoEffects() && left_->getVariable() == &variable;
   if (!innermost) {
     // Joined after the inner appends, the variable itself would read changed.
-    if (right_ != nullptr && right_->getVariable() == &variable) return -1;
-    const int inner = left_->appendTo(ep, variable);
-    if (inner <= 0) {
-      if (inner == 0) QBexecerrors.addExec(left_error_, line_, column_);
+    if (right_ != nullptr && right_->getVariable() == &variable) return QBFastPath::kNotDone;
+    const QBFastPath inner = left_->appendTo(ep, variable);
+    if (inner != QBFastPath::kDone) {
+      if (inner == QBFastPath::kError) QBexecerrors.addExec(left_error_, line_, column_);
       return inner;
     }
   }
@@ -147,31 +148,31 @@ int QBConcatenation::appendTo(QBExecPoint& ep, QBVariable& variable) {
   if (right_ != nullptr && !right_->constantText(piece)) {
     QBScratchLease right(scratch_, ep);
     QBExecPoint& rightValue = right.point();
-    if (!right_->eval(rightValue)) {
+    if (right_->eval(rightValue) == QBEvalStatus::kError) {
       QBexecerrors.addExec(right_error_, line_, column_);
-      return 0;
+      return QBFastPath::kError;
     }
     char digits[QB_WHOLE_TEXT_MAX];
     const uint32_t whole = whole_text(rightValue, digits);
     if (whole != 0) return appendPiece(variable, QBString(digits, whole), rightValue, innermost);
     if (!operand_text(rightValue)) {
       QBexecerrors.addExec(right_error_, line_, column_);
-      return 0;
+      return QBFastPath::kError;
     }
     return appendPiece(variable, rightValue.getString(), rightValue, innermost);
   }
   return appendPiece(variable, piece, ep, innermost);
 }
 
-int QBConcatenation::appendPiece(QBVariable& variable, const QBString& piece, const QBExecPoint& format,
+QBFastPath QBConcatenation::appendPiece(QBVariable& variable, const QBString& piece, const QBExecPoint& format,
                                  bool innermost) const {
   const char separator = separator_ == QB_SEPARATOR_SPACE ? ' ' : ',';
   if (!variable.appendText(piece, separator, separator_ != QB_SEPARATOR_NONE, format)) {
     // Nothing changed yet when the variable stood right on the left: the usual way
     // then gives the usual error.
-    if (innermost) return -1;
+    if (innermost) return QBFastPath::kNotDone;
     QBexecerrors.addExec(right_error_, line_, column_);
-    return 0;
+    return QBFastPath::kError;
   }
-  return 1;
+  return QBFastPath::kDone;
 }

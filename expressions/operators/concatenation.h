@@ -17,39 +17,39 @@ class QBConcatenation : public QBExpression {
     rank_ = QB_RANK_CONCAT;
     may_append_ = true;
   }
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
   // 'v & x' (also 'v & x & y', and the other joins) whose right operands have no
   // effects appends to v in place.
-  int appendTo(QBExecPoint& ep, QBVariable& variable) override;
+  QBFastPath appendTo(QBExecPoint& ep, QBVariable& variable) override;
 
   // A text written in the script on the left and an operand on the right, joined
   // with a space or with nothing ("name" && x, "name " & x): true with the left text
   // and whether a space comes between.
   bool writtenLeft(QBString& text, bool& spaced) const;
   // Evaluates the right operand into value, as eval does: 1, or 0 after eval's error.
-  int evalRight(QBExecPoint& value) const;
+  QBEvalStatus evalRight(QBExecPoint& value) const;
   // The right operand's value without an exec point, when it is a number alone: an
   // operation over numbers, or a plain variable holding a number. 1 with it, 0 after
   // eval's error, or -1 for any other operand (nothing done: evalRight then).
-  int rightNumber(double& number) const;
+  QBFastPath rightNumber(double& number) const;
   // Leaves in ep what eval leaves, given the left text that writtenLeft gives and
   // the right operand's value from evalRight: 1, or 0 after eval's error.
-  int joinWritten(QBExecPoint& ep, const QBString& left, QBExecPoint& value) const;
+  QBEvalStatus joinWritten(QBExecPoint& ep, const QBString& left, QBExecPoint& value) const;
 
  private:
   // Joins the right operand's value after the text in ep: 1, or 0 after the right
   // operand's error.
-  int joinValue(QBExecPoint& ep, QBExecPoint& value) const;
+  QBEvalStatus joinValue(QBExecPoint& ep, QBExecPoint& value) const;
   // Joins piece after the text in ep: 1, or 0 after the right operand's error.
-  int joinTo(QBExecPoint& ep, const QBString& piece) const;
+  QBEvalStatus joinTo(QBExecPoint& ep, const QBString& piece) const;
   // Joins value after the text in ep as the digits of a whole number, in place when
   // they fit: 1, 0 after joinTo's error, or -1 when value is no such number (nothing
   // changed).
-  int joinWhole(QBExecPoint& ep, const QBExecPoint& value) const;
+  QBFastPath joinWhole(QBExecPoint& ep, const QBExecPoint& value) const;
   // Appends piece to the variable, numbers formatted as `format` says: 1, 0 after the
   // right operand's error, or -1 when the variable stood right on the left (nothing
   // changed: the usual way gives the usual error).
-  int appendPiece(QBVariable& variable, const QBString& piece, const QBExecPoint& format,
+  QBFastPath appendPiece(QBVariable& variable, const QBString& piece, const QBExecPoint& format,
                   bool innermost) const;
 
   QBSeparator separator_;

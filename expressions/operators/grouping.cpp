@@ -4,10 +4,10 @@
 #include "core/base/globals.h"
 
 
-int QBGrouping::eval(QBExecPoint& ep) {
-  if (right_ == nullptr || !right_->eval(ep)) {
+QBEvalStatus QBGrouping::eval(QBExecPoint& ep) {
+  if (right_ == nullptr || right_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_GROUPING, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }

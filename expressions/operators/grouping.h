@@ -7,5 +7,5 @@ class QBGrouping final : public QBExpression {
  public:
   // Open until the parser reaches its ")" and ranks it as an operand.
   QBGrouping() { rank_ = QB_RANK_OPEN_PAREN; }
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };

@@ -12,46 +12,46 @@ namespace {
 // settings.
 bool eval_right(QBExpression* right, QBScratchPoint& scratch, QBExecPoint& ep, bool& truth) {
   QBScratchLease value(scratch, ep);
-  if (right == nullptr || !right->eval(value.point())) return false;
+  if (right == nullptr || right->eval(value.point()) == QBEvalStatus::kError) return false;
   truth = operand_is_true(value.point());
   return true;
 }
 
 }  // namespace
 
-int QBNot::eval(QBExecPoint& ep) {
-  if (right_ == nullptr || !right_->eval(ep)) {
+QBEvalStatus QBNot::eval(QBExecPoint& ep) {
+  if (right_ == nullptr || right_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_NOT_OPERAND, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   set_boolean_result(ep, !operand_is_true(ep));
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBAnd::eval(QBExecPoint& ep) {
-  if (left_ == nullptr || !left_->eval(ep)) {
+QBEvalStatus QBAnd::eval(QBExecPoint& ep) {
+  if (left_ == nullptr || left_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_AND_LEFT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   bool truth = false;
   if (operand_is_true(ep) && !eval_right(right_, scratch_, ep, truth)) {
     QBexecerrors.addExec(QB_EE_AND_RIGHT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   set_boolean_result(ep, truth);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBOr::eval(QBExecPoint& ep) {
-  if (left_ == nullptr || !left_->eval(ep)) {
+QBEvalStatus QBOr::eval(QBExecPoint& ep) {
+  if (left_ == nullptr || left_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_OR_LEFT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   bool truth = true;
   if (!operand_is_true(ep) && !eval_right(right_, scratch_, ep, truth)) {
     QBexecerrors.addExec(QB_EE_OR_RIGHT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   set_boolean_result(ep, truth);
-  return 1;
+  return QBEvalStatus::kOk;
 }

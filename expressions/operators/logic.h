@@ -9,13 +9,13 @@
 class QBNot final : public QBExpression {
  public:
   QBNot() { rank_ = QB_RANK_UNARY; }
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 };
 
 class QBAnd final : public QBExpression {
  public:
   QBAnd() { rank_ = QB_RANK_AND; }
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   QBScratchPoint scratch_;  // the right operand's value beside the left one
@@ -24,7 +24,7 @@ class QBAnd final : public QBExpression {
 class QBOr final : public QBExpression {
  public:
   QBOr() { rank_ = QB_RANK_OR; }
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   QBScratchPoint scratch_;  // the right operand's value beside the left one

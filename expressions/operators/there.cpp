@@ -34,47 +34,47 @@ bool path_exists(const QBString& path, bool file) {
 
 }  // namespace
 
-int QBThere::parse(QBScriptPoint& sp, bool) {
+QBParseResult QBThere::parse(QBScriptPoint& sp, bool) {
   initPoint(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_BINARY, QB_OP_IS) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_THERE_NO_IS, sp);
-    return QB_PARSE_FAILED;
+    return QBParseResult::kFailed;
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_UNARY, QB_OP_NOT) == QB_SCAN_OK) form_ = QB_THERE_IS_NOT;
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_THERE_NO_KIND, sp);
-    return QB_PARSE_FAILED;
+    return QBParseResult::kFailed;
   }
   // "a" or "an" may come before the kind.
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_IS, row) == QB_SCAN_OK && row->code == 0 && sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_THERE_NO_KIND, sp);
-    return QB_PARSE_FAILED;
+    return QBParseResult::kFailed;
   }
   if (sp.lookup(QB_TABLE_THERE, row) != QB_SCAN_OK) {
     // An object: 'there is a field "x"'.
     sp.backup();
     object_.reset(new QBChunk(false));
-    if (object_ == nullptr || !object_->parse(sp, false) ||
+    if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed ||
         (!object_->hasObjectTerms() && object_->getSourceKind() == QB_CHUNK_SOURCE_PLAIN)) {
       QBparseerrors.addParse(QB_PE_THERE_NO_KIND, sp);
-      return QB_PARSE_FAILED;
+      return QBParseResult::kFailed;
     }
     rank_ = QB_RANK_OPERAND;
-    return QB_PARSE_NO_OPERAND;
+    return QBParseResult::kNoOperand;
   }
   kind_ = row->code;
   if (sp.parseExpression(false, false, name_) == 0) {
     QBparseerrors.addParse(QB_PE_THERE_NAME, sp);
-    return QB_PARSE_FAILED;
+    return QBParseResult::kFailed;
   }
   // A whole operand: an operator after it takes the test as its left side.
   rank_ = QB_RANK_OPERAND;
-  return QB_PARSE_NO_OPERAND;
+  return QBParseResult::kNoOperand;
 }
 
-int QBThere::eval(QBExecPoint& ep) {
+QBEvalStatus QBThere::eval(QBExecPoint& ep) {
   if (object_ != nullptr) {
     QBObject* object;
     uint32_t part;
@@ -86,15 +86,15 @@ int QBThere::eval(QBExecPoint& ep) {
       found = object_->resolveObject(ep, object, part, true) != 0;
     }
     set_boolean_result(ep, form_ == QB_THERE_IS_NOT ? !found : found);
-    return 1;
+    return QBEvalStatus::kOk;
   }
-  if (name_ == nullptr || name_->eval(ep) == 0 || !operand_text(ep)) {
+  if (name_ == nullptr || name_->eval(ep) == QBEvalStatus::kError || !operand_text(ep)) {
     QBexecerrors.addExec(QB_EE_THERE_IS_NAME, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   const bool found = exists(ep);
   set_boolean_result(ep, form_ == QB_THERE_IS_NOT ? !found : found);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 bool QBThere::exists(QBExecPoint& ep) const {

@@ -25,11 +25,11 @@ class QBThere final : public QBExpression {
  public:
   QBThere() { rank_ = QB_RANK_RELATION; }
   // Reads 'is [not] [a|an] <kind> <name expression>' or 'is [not] [a|an] <object
-  // chunk>'. QB_PARSE_NO_OPERAND, or QB_PARSE_FAILED after parse error 416 (no "is"),
+  // chunk>'. QBParseResult::kNoOperand, or QBParseResult::kFailed after parse error 416 (no "is"),
   // 417 (nothing after it, or neither a kind word nor a chunk) or 415 (the name).
-  int parse(QBScriptPoint& sp, bool the) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
   // "true" or "false"; 0 after execution error 590 (the name).
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
 
   int32_t getForm() const { return form_; }
   int32_t getKind() const { return kind_; }

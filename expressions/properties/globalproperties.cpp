@@ -16,6 +16,7 @@
 #include "core/display/printpage.h"
 #include "core/engine/globals.h"
 #include "core/graphics/globals.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/values/date.h"
 #include "core/values/execpoint.h"
@@ -616,8 +617,8 @@ int print_property_set(int32_t id, QBExecPoint& ep, uint16_t line, uint16_t colu
 
 }  // namespace
 
-int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column) {
-  if (is_print_property(id)) return print_property_get(id, ep) ? 1 : 0;
+QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column) {
+  if (is_print_property(id)) return print_property_get(id, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
   (void)me;
   bool ok = true;
   QBColor* color = nullptr;
@@ -657,10 +658,12 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       case QB_GP_EDITBACKGROUND:
         if (QBdefaultstack == nullptr) {
           QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line, column);
-          return 0;
+          return QBEvalStatus::kError;
         }
         ep.clear();
-        return QBdefaultstack->getProperty(0, static_cast<uint16_t>(id), ep, QBString(), false);
+        return QBdefaultstack->getProperty(0, static_cast<uint16_t>(id), ep, QBString(), false) != 0
+                   ? QBEvalStatus::kOk
+                   : QBEvalStatus::kError;
       case QB_GP_DEFAULTSTACK: ok = put_object_name(ep, QBdefaultstack, QB_NAME); break;
       case QB_GP_LOCKERRORDIALOGS: ok = put_bool(ep, QBlockerrors); break;
       case QB_GP_TRACESTACK: ok = put_object_name(ep, QBtracestack, QB_NAME); break;
@@ -767,10 +770,10 @@ int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       case QB_GP_DASHES: ok = put_dashes(ep); break;
       default:
         QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line, column);
-        return 0;
+        return QBEvalStatus::kError;
     }
   }
-  return ok ? 1 : 0;
+  return ok ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
 int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column) {

@@ -4,13 +4,15 @@
 
 #include <cstdint>
 
+enum class QBEvalStatus : int;
+
 class QBExecPoint;
 class QBMessageTarget;
 
 // The value of the global property `id` into ep: 1, or 0 after an execution error
 // (455 for an id that has no global form). me is the object whose script holds the
 // reference.
-int global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column);
+QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column);
 // Sets the global property `id` from ep's value: 1, or 0 after the property's
 // execution error (447 for an id that has no global form or cannot be set); a
 // failed set leaves the old value. ep is the running handler's exec point.

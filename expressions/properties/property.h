@@ -42,9 +42,9 @@ class QBProperty : public QBExpression {
   // end of the target. 1, or 0 after a parse error; 0 without one for a word after
   // "the" that is no property of an object ("the foo" alone), which the expression
   // parser then reads as a handler call or a name.
-  int parse(QBScriptPoint& sp, bool the) override;
+  QBParseResult parse(QBScriptPoint& sp, bool the) override;
   // The property's value into ep: 1, or 0 after an execution error.
-  int eval(QBExecPoint& ep) override;
+  QBEvalStatus eval(QBExecPoint& ep) override;
   // Stores ep's value into the property: 1, or 0 after an execution error (the old
   // value stays). ep is the running handler's exec point: the itemDelimiter and the
   // other exec-point settings change there.
@@ -53,16 +53,19 @@ class QBProperty : public QBExpression {
   int32_t getId() const { return id_; }
   bool hasTarget() const { return target_ != nullptr; }
 
+ // What parseModifier read: a complete clock form, or a form that goes on to its target.
+  enum class ModifierRead { kFailed, kTarget, kComplete };
+
  private:
-  int parseModifier(QBScriptPoint& sp);
-  int parseTarget(QBScriptPoint& sp, bool the, const QBString& word);
-  int parseCustomName(QBScriptPoint& sp, bool the);
-  int parseIndex(QBScriptPoint& sp);
-  int declareVariable(QBScriptPoint& sp, const QBString& word);
+  ModifierRead parseModifier(QBScriptPoint& sp);
+  QBParseResult parseTarget(QBScriptPoint& sp, bool the, const QBString& word);
+  QBParseResult parseCustomName(QBScriptPoint& sp, bool the);
+  QBParseResult parseIndex(QBScriptPoint& sp);
+  QBParseResult declareVariable(QBScriptPoint& sp, const QBString& word);
   // The modifier forms: the date unit's dates, times and names, the folder listings,
   // or the clock.
-  int evalClock(QBExecPoint& ep);
-  int evalSeconds(QBExecPoint& ep);
+  QBEvalStatus evalClock(QBExecPoint& ep);
+  QBEvalStatus evalSeconds(QBExecPoint& ep);
   // The custom property's name into ep and its index text into `index` (held in the
   // work point); false after execution error 421.
   bool customName(QBExecPoint& ep, QBScratchLease& work, QBString& index);

@@ -34,7 +34,7 @@ bool has_global_form(int32_t id) { return id >= 8 && id <= 470; }
 
 }  // namespace
 
-int QBProperty::evalClock(QBExecPoint& ep) {
+QBEvalStatus QBProperty::evalClock(QBExecPoint& ep) {
   bool done = true;
   switch (modifier_function_) {
     case kDate: done = QBDate::currentDate(id_, ep); break;
@@ -49,10 +49,10 @@ int QBProperty::evalClock(QBExecPoint& ep) {
     default: return evalSeconds(ep);
   }
   if (!done) QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line_, column_);
-  return done ? 1 : 0;
+  return done ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
-int QBProperty::evalSeconds(QBExecPoint& ep) {
+QBEvalStatus QBProperty::evalSeconds(QBExecPoint& ep) {
   double value = os_seconds();
   if (modifier_function_ == kMilliseconds) {
     value *= 1000.0;
@@ -64,14 +64,14 @@ int QBProperty::evalSeconds(QBExecPoint& ep) {
   ep.clear();
   ep.number = value;
   ep.kind = QB_VALUE_NUMBER;
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 bool QBProperty::customName(QBExecPoint& ep, QBScratchLease& work, QBString& index) {
   index = ""_qb;
   if (index_ != nullptr) {
     QBExecPoint& key = work.point();
-    if (!index_->eval(key) || (key.kind == QB_VALUE_NUMBER && !key.numberToString()) ||
+    if (index_->eval(key) == QBEvalStatus::kError || (key.kind == QB_VALUE_NUMBER && !key.numberToString()) ||
         key.kind == QB_VALUE_ARRAY) {
       QBexecerrors.addExec(QB_EE_PROPERTY_INDEX, line_, column_);
       return false;
@@ -80,7 +80,7 @@ bool QBProperty::customName(QBExecPoint& ep, QBScratchLease& work, QBString& ind
   }
   switch (id_) {
     case QB_CUSTOM_PROPERTY_EXPRESSION:
-      if (!variable_->eval(ep) || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
+      if (variable_->eval(ep) == QBEvalStatus::kError || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) {
         QBexecerrors.addExec(QB_EE_PROPERTY_INDEX, line_, column_);
         return false;
       }
@@ -97,7 +97,7 @@ bool QBProperty::customName(QBExecPoint& ep, QBScratchLease& work, QBString& ind
   }
 }
 
-int QBProperty::eval(QBExecPoint& ep) {
+QBEvalStatus QBProperty::eval(QBExecPoint& ep) {
   // A property word that stands for a variable.
   if (variable_ != nullptr && id_ != QB_CUSTOM_PROPERTY_EXPRESSION) return variable_->eval(ep);
   if (modifier_function_ != 0) return evalClock(ep);
@@ -105,20 +105,20 @@ int QBProperty::eval(QBExecPoint& ep) {
   if (target_ == nullptr) {
     if (has_global_form(id_)) return global_property_get(id_, ep, me_, line_, column_);
     QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBScratchLease work(work_, ep);
   QBString index("", 0);
   if (is_custom(id_)) {
-    if (!customName(ep, work, index)) return 0;
+    if (!customName(ep, work, index)) return QBEvalStatus::kError;
   } else {
     ep.clear();
   }
   if (!target_->getProperty(static_cast<uint16_t>(id_), ep, index, effective_)) {
     QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 int QBProperty::set(QBExecPoint& ep) {

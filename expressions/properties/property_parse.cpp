@@ -35,9 +35,14 @@ constexpr int32_t kMarked = 310;
 constexpr int32_t kTool = 112;
 constexpr uint16_t kOfCode = 8;
 
-int fail(QBScriptPoint& sp, QBParseError code) {
+QBParseResult fail(QBScriptPoint& sp, QBParseError code) {
   QBparseerrors.addParse(code, sp);
-  return 0;
+  return QBParseResult::kFailed;
+}
+
+QBProperty::ModifierRead modifier_failed(QBScriptPoint& sp, QBParseError code) {
+  QBparseerrors.addParse(code, sp);
+  return QBProperty::ModifierRead::kFailed;
 }
 
 // The main-table row of the next token (null for a token that is no keyword). read
@@ -68,17 +73,17 @@ int32_t take_property_word(QBScriptPoint& sp, std::initializer_list<int32_t> cod
 QBProperty::QBProperty() = default;
 QBProperty::~QBProperty() = default;
 
-int QBProperty::parse(QBScriptPoint& sp, bool the) {
+QBParseResult QBProperty::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   me_ = sp.getObject();
   int read;
   QBTokenClass cls;
   const QBKeyword* row = next_row(sp, read, cls);
-  if (read == QB_SCAN_ERROR) return 0;
+  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
   if (row != nullptr && row->type == QB_KT_PROPERTY && row->code == QB_PROPERTY_EFFECTIVE) {
     effective_ = true;
     row = next_row(sp, read, cls);
-    if (read == QB_SCAN_ERROR) return 0;
+    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
   }
   if (read != QB_SCAN_OK) return fail(sp, QB_PE_PROPERTY_NOTHING_AFTER_THE);
   if (row == nullptr) {
@@ -94,16 +99,17 @@ int QBProperty::parse(QBScriptPoint& sp, bool the) {
     return fail(sp, QB_PE_PROPERTY_NOT_A_PROPERTY);
   }
   if (id_ <= QB_PROPERTY_SYSTEM && id_ != QB_PROPERTY_EFFECTIVE) {
-    const int modified = parseModifier(sp);
-    // 2: a clock form, complete; 1: a name, id or owner form with its target.
-    if (modified != 1) return modified == 2 ? 1 : 0;
+    const ModifierRead modified = parseModifier(sp);
+    if (modified != ModifierRead::kTarget) {
+      return modified == ModifierRead::kComplete ? QBParseResult::kOk : QBParseResult::kFailed;
+    }
     return parseTarget(sp, the, word);
   }
-  if (qb_property_is_global_only(id_)) return 1;
+  if (qb_property_is_global_only(id_)) return QBParseResult::kOk;
   if (id_ == kTool) {
     // "the tool()".
     read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) return 0;
+    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
     if (read == QB_SCAN_OK) {
       if (cls != QB_TOKEN_OPEN_PAREN) {
         sp.backup();
@@ -114,16 +120,16 @@ int QBProperty::parse(QBScriptPoint& sp, bool the) {
   }
   if (qb_property_is_global_or_object(id_)) {
     row = next_row(sp, read, cls);
-    if (read == QB_SCAN_ERROR) return 0;
+    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
     if (read == QB_SCAN_OK) sp.backup();
-    if (row == nullptr || row->type != QB_KT_OF || row->code != kOfCode) return 1;
+    if (row == nullptr || row->type != QB_KT_OF || row->code != kOfCode) return QBParseResult::kOk;
   }
   return parseTarget(sp, the, word);
 }
 
-// After a modifier word: 2 for a complete clock form, 1 when a name, id or owner
-// form goes on to its target, 0 after a parse error.
-int QBProperty::parseModifier(QBScriptPoint& sp) {
+// After a modifier word: kComplete for a clock form, kTarget when a name, id or owner
+// form goes on to its target, kFailed after a parse error.
+QBProperty::ModifierRead QBProperty::parseModifier(QBScriptPoint& sp) {
   if (id_ == QB_PROPERTY_SYSTEM || id_ == QB_PROPERTY_ENGLISH) {
     // "the system long date": the form word after it.
     const int32_t offset = id_ == QB_PROPERTY_SYSTEM ? QB_PROPERTY_SYSTEM_FORM : QB_PROPERTY_ENGLISH_FORM;
@@ -139,77 +145,77 @@ int QBProperty::parseModifier(QBScriptPoint& sp) {
   int read;
   QBTokenClass cls;
   const QBKeyword* row = next_row(sp, read, cls);
-  if (read == QB_SCAN_ERROR) return 0;
-  if (read != QB_SCAN_OK) return fail(sp, QB_PE_MODIFIER_NOTHING);
-  if (row == nullptr) return fail(sp, QB_PE_MODIFIER_BAD_WORD);
+  if (read == QB_SCAN_ERROR) return ModifierRead::kFailed;
+  if (read != QB_SCAN_OK) return modifier_failed(sp, QB_PE_MODIFIER_NOTHING);
+  if (row == nullptr) return modifier_failed(sp, QB_PE_MODIFIER_BAD_WORD);
   if (row->type == QB_KT_FUNCTION) {
     const uint32_t function = row->code;
     if (function != kMilliseconds && function != kSeconds && function != kTicks && function != kFiles &&
         function != kDirectories && !is_date_function(function)) {
-      return fail(sp, QB_PE_MODIFIER_NOT_ALLOWED);
+      return modifier_failed(sp, QB_PE_MODIFIER_NOT_ALLOWED);
     }
     modifier_function_ = function;
-    return 2;
+    return ModifierRead::kComplete;
   }
-  if (row->type != QB_KT_PROPERTY) return fail(sp, QB_PE_MODIFIER_BAD_WORD);
+  if (row->type != QB_KT_PROPERTY) return modifier_failed(sp, QB_PE_MODIFIER_BAD_WORD);
   const int32_t word = static_cast<int32_t>(row->code);
   // Only the short, abbreviated and long forms have names, ids and owners.
   if (id_ < QB_PROPERTY_SHORT || id_ > QB_PROPERTY_LONG || (word != kName && word != kId && word != kOwner)) {
-    return fail(sp, QB_PE_PROPERTY_MODIFIER);
+    return modifier_failed(sp, QB_PE_PROPERTY_MODIFIER);
   }
   const int32_t base = word == kOwner ? kOwner : word;  // 152, 156, 285
   id_ = base + id_;  // 153..155, 157..159, 286..288
-  return 1;
+  return ModifierRead::kTarget;
 }
 
 // A word after "the" that is no keyword: a variable naming the property, or the
 // property's own name. Without "the" and "of" it is no property at all.
-int QBProperty::parseCustomName(QBScriptPoint& sp, bool the) {
+QBParseResult QBProperty::parseCustomName(QBScriptPoint& sp, bool the) {
   const QBString word = sp.getToken();
   QBHandler* handler = sp.getHandler();
   QBVarLocation where;
   const int looked = handler != nullptr ? handler->lookupVar(word, where) : QB_LOOKUP_ABSENT;
-  if (looked == QB_LOOKUP_FAILED) return 0;
+  if (looked == QB_LOOKUP_FAILED) return QBParseResult::kFailed;
   if (looked == QB_LOOKUP_FOUND) {
     id_ = QB_CUSTOM_PROPERTY_EXPRESSION;
     variable_.reset(new QBVarRef(where));
-    if (variable_ == nullptr) return 0;
+    if (variable_ == nullptr) return QBParseResult::kFailed;
     variable_->initPoint(sp);
-    if (!variable_->parseIndex(sp)) return 0;
+    if (variable_->parseIndex(sp) == QBParseResult::kFailed) return QBParseResult::kFailed;
   } else {
     id_ = QB_CUSTOM_PROPERTY;
     custom_name_ = word;
-    if (!parseIndex(sp)) return 0;
+    if (parseIndex(sp) == QBParseResult::kFailed) return QBParseResult::kFailed;
   }
   int read;
   QBTokenClass cls;
   const QBKeyword* row = next_row(sp, read, cls);
-  if (read == QB_SCAN_ERROR) return 0;
+  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
   if (read == QB_SCAN_OK) sp.backup();
-  if (!the || row == nullptr || row->type != QB_KT_OF) return 0;
+  if (!the || row == nullptr || row->type != QB_KT_OF) return QBParseResult::kFailed;
   return parseTarget(sp, the, word);
 }
 
 // An optional "[expression]"; 0 after parse error 290.
-int QBProperty::parseIndex(QBScriptPoint& sp) {
+QBParseResult QBProperty::parseIndex(QBScriptPoint& sp) {
   QBTokenClass cls;
   const int read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) return 0;
-  if (read != QB_SCAN_OK) return 1;
+  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
+  if (read != QB_SCAN_OK) return QBParseResult::kOk;
   if (cls != QB_TOKEN_OPEN_BRACKET || sp.getToken().sptr[0] != '[') {
     sp.backup();
-    return 1;
+    return QBParseResult::kOk;
   }
   if (!sp.parseExpression(false, true, index_) || index_ == nullptr) return fail(sp, QB_PE_PROPERTY_INDEX);
   if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_BRACKET || sp.getToken().sptr[0] != ']') {
     return fail(sp, QB_PE_PROPERTY_INDEX);
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 // A property word standing alone is a variable: a handler variable of that name, or a
 // new local that holds its own name.
-int QBProperty::declareVariable(QBScriptPoint& sp, const QBString& word) {
+QBParseResult QBProperty::declareVariable(QBScriptPoint& sp, const QBString& word) {
   QBHandler* handler = sp.getHandler();
   if (handler == nullptr) return fail(sp, QB_PE_PROPERTY_AS_VARIABLE);
   QBVarLocation where;
@@ -220,28 +226,28 @@ int QBProperty::declareVariable(QBScriptPoint& sp, const QBString& word) {
       if (QBexplicitvariables || !handler->declareLocal(word, word, where)) return fail(sp, QB_PE_PROPERTY_AS_VARIABLE);
       break;
     default:
-      return 0;
+      return QBParseResult::kFailed;
   }
   variable_.reset(new QBVarRef(where));
-  if (variable_ == nullptr) return 0;
+  if (variable_ == nullptr) return QBParseResult::kFailed;
   variable_->initPoint(sp);
-  return 1;
+  return QBParseResult::kOk;
 }
 
-int QBProperty::parseTarget(QBScriptPoint& sp, bool the, const QBString& word) {
+QBParseResult QBProperty::parseTarget(QBScriptPoint& sp, bool the, const QBString& word) {
   if (id_ == QB_P_CUSTOM_KEYS || id_ == QB_P_CUSTOM_PROPERTIES) {
-    if (!parseIndex(sp)) return 0;
+    if (parseIndex(sp) == QBParseResult::kFailed) return QBParseResult::kFailed;
   }
   if (id_ == QB_P_NUMBER && QBChunkCount::follows(sp)) {
     // "the number of card buttons of card 2".
     count_.reset(new QBChunkCount);
-    if (count_ == nullptr) return 0;
+    if (count_ == nullptr) return QBParseResult::kFailed;
     return count_->parse(sp, the);
   }
   int read;
   QBTokenClass cls;
   const QBKeyword* row = next_row(sp, read, cls);
-  if (read == QB_SCAN_ERROR) return 0;
+  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
   const bool paren = read == QB_SCAN_OK && cls == QB_TOKEN_OPEN_PAREN;
   const bool of = row != nullptr && row->type == QB_KT_OF;
   if (!paren && !of) {
@@ -249,16 +255,16 @@ int QBProperty::parseTarget(QBScriptPoint& sp, bool the, const QBString& word) {
     if (!the) return declareVariable(sp, word);
   }
   read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) return 0;
+  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
   if (read != QB_SCAN_OK) return fail(sp, QB_PE_PROPERTY_NOTHING_AFTER_OF);
   sp.backup();
   target_.reset(new QBChunk(false));
-  if (target_ == nullptr) return 0;
-  if (!target_->parse(sp, the)) return fail(sp, QB_PE_PROPERTY_TARGET);
+  if (target_ == nullptr) return QBParseResult::kFailed;
+  if (target_->parse(sp, the) == QBParseResult::kFailed) return fail(sp, QB_PE_PROPERTY_TARGET);
   if (paren) {
     read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) return 0;
+    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
     if (read == QB_SCAN_OK && cls != QB_TOKEN_CLOSE_PAREN) sp.backup();
   }
-  return 1;
+  return QBParseResult::kOk;
 }

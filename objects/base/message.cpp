@@ -151,7 +151,7 @@ EngineText command_line(const char* name, QBParameter* params) {
   if (!line.appendWithSeparator(QBString::fromCString(name), QB_SEPARATOR_NONE, false)) return nullptr;
   for (QBParameter* p = params; p != nullptr; p = p->next) {
     QBExecPoint value;
-    if (p->eval(value) == 0) return nullptr;
+    if (p->eval(value) == QBEvalStatus::kError) return nullptr;
     if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return nullptr;
     if (value.kind == QB_VALUE_ARRAY || value.kind == QB_VALUE_UNDEFINED) value.clear();
     for (uint32_t i = 0; i < value.length; ++i) {

@@ -117,7 +117,7 @@ int QBDispatch::callExternal(const QBExternalEntry& row, QBParameter* params) {
   for (QBParameter* p = params; p != nullptr; p = p->next) {
     QBExecPoint ep;
     ep.object = this;
-    if (p->eval(ep) == 0) return QB_MESSAGE_ERROR;
+    if (p->eval(ep) == QBEvalStatus::kError) return QB_MESSAGE_ERROR;
     if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return QB_MESSAGE_ERROR;
     if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED) ep.clear();
     if (!args.add(ep.getString())) return QB_MESSAGE_ERROR;

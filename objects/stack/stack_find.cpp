@@ -178,7 +178,7 @@ void QBStack::markWhere(QBExecPoint& ep, QBExpression* condition, bool mark) {
   const uint32_t changes = card_changes_;
   do {
     current_card_ = card;
-    if (condition->eval(ep) && ep.kind != QB_VALUE_NUMBER && util_equal_nocase(ep.getString(), kTrue)) {
+    if (condition->eval(ep) != QBEvalStatus::kError && ep.kind != QB_VALUE_NUMBER && util_equal_nocase(ep.getString(), kTrue)) {
       card->setMarked(mark);
     }
     if (card_changes_ != changes) break;

@@ -93,7 +93,7 @@ int QBStack::sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBExp
       current_card_ = card;
       QBSortRecord& record = keys.records()[i];
       record.item = card;
-      const bool evaluated = (!markedOnly || card->isMarked()) && key->eval(ep) != 0;
+      const bool evaluated = (!markedOnly || card->isMarked()) && key->eval(ep) != QBEvalStatus::kError;
       if (is_number_kind(kind)) {
         // A key that is no number (no date) sorts lowest.
         if (!evaluated) {

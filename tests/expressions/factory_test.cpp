@@ -32,9 +32,9 @@ TEST(FactoryTest, FunctionsWithoutAClassParseButNeverEvaluate) {
     QBExpression* node = new_function(id);
     ASSERT_NE(node, nullptr) << id;
     QBScriptPoint sp(nullptr, nullptr, "");
-    EXPECT_EQ(node->parse(sp, true), QB_PARSE_OK) << id;
+    EXPECT_EQ(node->parse(sp, true), QBParseResult::kOk) << id;
     QBExecPoint ep;
-    EXPECT_EQ(node->eval(ep), 0) << id;
+    EXPECT_EQ(node->eval(ep), QBEvalStatus::kError) << id;
     delete node;
   }
 }

@@ -45,7 +45,7 @@ inline std::string evaluate_expression(const char* text, const QBExecPoint* sett
   }
   QBExecPoint ep;
   if (settings != nullptr) ep.settingsFrom(*settings);
-  if (!root->eval(ep)) return "error " + error_codes(QBexecerrors);
+  if (root->eval(ep) == QBEvalStatus::kError) return "error " + error_codes(QBexecerrors);
   if (ep.kind == QB_VALUE_NUMBER) {
     EXPECT_TRUE(ep.numberToString());
   }
@@ -77,7 +77,7 @@ inline void expect_function_parse_errors(std::initializer_list<FunctionParseCase
     std::unique_ptr<QBExpression> node(new_function(c.id));
     ASSERT_NE(node, nullptr) << c.id;
     QBScriptPoint sp(QBString::fromCString(c.text));
-    EXPECT_EQ(node->parse(sp, false), QB_PARSE_FAILED) << c.id << " " << c.text;
+    EXPECT_EQ(node->parse(sp, false), QBParseResult::kFailed) << c.id << " " << c.text;
     EXPECT_EQ(error_codes(QBparseerrors), c.errors) << c.id << " " << c.text;
   }
 }
@@ -95,7 +95,7 @@ inline void sweep_expressions(std::initializer_list<ExpressionCase> cases) {
       QBScriptPoint sp(QBString::fromCString(c.expression));
       if (!sp.parseExpression(false, true, root) || root == nullptr) return false;
       ep.reset(new QBExecPoint);
-      if (ep == nullptr || !root->eval(*ep)) return false;
+      if (ep == nullptr || root->eval(*ep) == QBEvalStatus::kError) return false;
       if (ep->kind == QB_VALUE_NUMBER && !ep->numberToString()) return false;
       value = text_of(*ep);
       return true;

@@ -111,7 +111,7 @@ class SortCommandTest : public ScriptFixture {
       at = end + 1;
       std::unique_ptr<QBStatement> parsed = parse(line.c_str());
       if (parsed == nullptr) return "<parse " + last_error_code(QBparseerrors) + ">";
-      if (parsed->exec(ep) == QB_EXEC_ERROR) return "<error " + last_error_code(QBexecerrors) + ">";
+      if (parsed->exec(ep) == QBExecStatus::kError) return "<error " + last_error_code(QBexecerrors) + ">";
     }
     return "ok";
   }
@@ -128,7 +128,7 @@ class SortCommandTest : public ScriptFixture {
     std::unique_ptr<QBExpression> root;
     if (!sp.parseExpression(false, true, root) || root == nullptr) return "<parse>";
     QBExecPoint ep;
-    if (!root->eval(ep)) return "<error>";
+    if (root->eval(ep) == QBEvalStatus::kError) return "<error>";
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     return text_of(ep);
   }

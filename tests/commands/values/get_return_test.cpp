@@ -47,7 +47,7 @@ class GetReturnTest : public ScriptFixture {
   QBExecStatus run(const char* text) {
     auto s = parse(text);
     EXPECT_NE(s, nullptr) << text << " " << error_text(QBparseerrors);
-    if (s == nullptr) return QB_EXEC_ERROR;
+    if (s == nullptr) return QBExecStatus::kError;
     return s->exec(ep_);
   }
 
@@ -90,15 +90,15 @@ TEST_F(GetReturnTest, GetPutsTextNumbersAndArraysIntoIt) {
 
   QBHandlerActivation call(*handler_, ep_, nullptr);
   ASSERT_TRUE(call.installed());
-  EXPECT_EQ(text->exec(ep_), QB_EXEC_NORMAL);
+  EXPECT_EQ(text->exec(ep_), QBExecStatus::kNormal);
   EXPECT_EQ(value_of(live("it")), "some text");
 
-  EXPECT_EQ(run("get 3 * 4 + 0.5\n"), QB_EXEC_NORMAL);
+  EXPECT_EQ(run("get 3 * 4 + 0.5\n"), QBExecStatus::kNormal);
   EXPECT_EQ(live("it")->getKind(), QB_VALUE_NUMBER);
   EXPECT_EQ(live("it")->getValue().number, 12.5);
 
   ASSERT_NO_FATAL_FAILURE(fillArray(live("a")));
-  EXPECT_EQ(run("get a\n"), QB_EXEC_NORMAL);
+  EXPECT_EQ(run("get a\n"), QBExecStatus::kNormal);
   QBVariable* got = live("it");
   ASSERT_TRUE(got->isArray());
   EXPECT_EQ(got->getElementCount(), 2u);
@@ -108,7 +108,7 @@ TEST_F(GetReturnTest, GetPutsTextNumbersAndArraysIntoIt) {
   EXPECT_EQ(element(got, "k2"), "two");
 
   // A plain value replaces the array.
-  EXPECT_EQ(run("get \"x\"\n"), QB_EXEC_NORMAL);
+  EXPECT_EQ(run("get \"x\"\n"), QBExecStatus::kNormal);
   EXPECT_FALSE(live("it")->isArray());
   EXPECT_EQ(value_of(live("it")), "x");
 }
@@ -137,10 +137,10 @@ TEST_F(GetReturnTest, AppendingToItInPlaceStoresWhatJoiningWould) {
           ASSERT_NO_FATAL_FAILURE(fillArray(live("a")));
           live("n")->setNumber(0.25);
           if (start != nullptr) {
-            ASSERT_EQ(run(start), QB_EXEC_NORMAL) << start;
+            ASSERT_EQ(run(start), QBExecStatus::kNormal) << start;
           }
           const std::string get = std::string(grouped ? "get (it) " : "get it ") + tail + "\n";
-          ASSERT_EQ(run(get.c_str()), QB_EXEC_NORMAL) << get << error_text(QBexecerrors);
+          ASSERT_EQ(run(get.c_str()), QBExecStatus::kNormal) << get << error_text(QBexecerrors);
           value[grouped] = value_of(live("it"));
           kind[grouped] = live("it")->getKind();
           EXPECT_FALSE(live("it")->hasTable());
@@ -162,11 +162,11 @@ TEST_F(GetReturnTest, AppendingToItGrowsItsBufferGeometrically) {
   ASSERT_TRUE(call.installed());
   auto append = parse("get it & \"x\"\n");
   ASSERT_NE(append, nullptr);
-  ASSERT_EQ(run("get empty\n"), QB_EXEC_NORMAL);
+  ASSERT_EQ(run("get empty\n"), QBExecStatus::kNormal);
   int buffers = 0;
   const char* last = nullptr;
   for (int i = 0; i < 4000; ++i) {
-    ASSERT_EQ(append->exec(ep_), QB_EXEC_NORMAL);
+    ASSERT_EQ(append->exec(ep_), QBExecStatus::kNormal);
     if (live("it")->getValue().buffer != last) {
       last = live("it")->getValue().buffer;
       ++buffers;
@@ -180,7 +180,7 @@ TEST_F(GetReturnTest, GetEndsBeforeElseOfAOneLineIf) {
   ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));
   QBHandlerActivation call(*handler_, ep_, nullptr);
   ASSERT_TRUE(call.installed());
-  EXPECT_EQ(run("if 1 = 2 then get \"then\" else get \"else\"\n"), QB_EXEC_NORMAL);
+  EXPECT_EQ(run("if 1 = 2 then get \"then\" else get \"else\"\n"), QBExecStatus::kNormal);
   EXPECT_EQ(value_of(live("it")), "else");
 }
 
@@ -213,7 +213,7 @@ TEST_F(GetReturnTest, GetExecErrors) {
   {
     QBHandlerActivation call(*handler_, ep_, nullptr);
     ASSERT_TRUE(call.installed());
-    EXPECT_EQ(run("get 1 / 0\n"), QB_EXEC_ERROR);
+    EXPECT_EQ(run("get 1 / 0\n"), QBExecStatus::kError);
     EXPECT_EQ(last_error_code(QBexecerrors), "222");
     EXPECT_EQ(error_text(QBexecerrors).substr(error_text(QBexecerrors).rfind('\n') + 1), "222,1,1");
   }
@@ -222,7 +222,7 @@ TEST_F(GetReturnTest, GetExecErrors) {
   auto get = parse("get 6 * 7\n");
   ASSERT_NE(get, nullptr);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(get->exec(ep_), QB_EXEC_ERROR);
+  EXPECT_EQ(get->exec(ep_), QBExecStatus::kError);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(error_text(QBexecerrors), "223,1,1,42");
 }
@@ -231,14 +231,14 @@ TEST_F(GetReturnTest, ReturnSetsTheResultAndEndsTheHandler) {
   ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));
   auto s = parse("return \"done\"\n");
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->exec(ep_), QB_EXEC_EXIT_HANDLER);
+  EXPECT_EQ(s->exec(ep_), QBExecStatus::kExitHandler);
   EXPECT_EQ(value_of(&result_), "done");
   EXPECT_EQ(urlresult_.getKind(), QB_VALUE_UNDEFINED);
 
   reset();
   auto bad = parse("return 1 / 0\n");
   ASSERT_NE(bad, nullptr);
-  EXPECT_EQ(bad->exec(ep_), QB_EXEC_ERROR);
+  EXPECT_EQ(bad->exec(ep_), QBExecStatus::kError);
   EXPECT_EQ(last_error_code(QBexecerrors), "510");
 }
 
@@ -261,7 +261,7 @@ TEST_F(GetReturnTest, ReturnFromACompiledFunction) {
     ASSERT_NE(param, nullptr);
     param->setNumber(c.argument);
     // The statements after the return never run: the division would fail.
-    EXPECT_EQ(twice->exec(ep_, param), QB_EXEC_NORMAL) << error_text(QBexecerrors);
+    EXPECT_EQ(twice->exec(ep_, param), static_cast<int>(QBExecStatus::kNormal)) << error_text(QBexecerrors);
     QBParameter::deleteList(param);
     EXPECT_TRUE(QBexecerrors.isEmpty()) << error_text(QBexecerrors);
     EXPECT_EQ(value_of(&result_), c.result);
@@ -277,7 +277,7 @@ TEST_F(GetReturnTest, ReturnWithASecondValueFillsTheUrlResult) {
     urlresult_.clear(true);
     auto s = parse(text);
     ASSERT_NE(s, nullptr) << text << " " << error_text(QBparseerrors);
-    EXPECT_EQ(s->exec(ep_), QB_EXEC_EXIT_HANDLER) << text;
+    EXPECT_EQ(s->exec(ep_), QBExecStatus::kExitHandler) << text;
     EXPECT_EQ(value_of(&result_), "status") << text;
     EXPECT_EQ(value_of(&urlresult_), "document") << text;
   }
@@ -285,7 +285,7 @@ TEST_F(GetReturnTest, ReturnWithASecondValueFillsTheUrlResult) {
   reset();
   auto bad = parse("return 1 with 1 / 0\n");
   ASSERT_NE(bad, nullptr);
-  EXPECT_EQ(bad->exec(ep_), QB_EXEC_ERROR);
+  EXPECT_EQ(bad->exec(ep_), QBExecStatus::kError);
   EXPECT_EQ(last_error_code(QBexecerrors), "510");
 }
 
@@ -298,7 +298,7 @@ TEST_F(GetReturnTest, ReturnWithUrlVariableMovesItsValue) {
   for (const char* text : {"return \"x\" with url tData\n", "return \"x\" with tData\n"}) {
     ASSERT_TRUE(live("tData")->setString(str("a large document")));
     ASSERT_TRUE(live("keep")->setString(str("kept")));
-    EXPECT_EQ(run(text), QB_EXEC_EXIT_HANDLER) << text;
+    EXPECT_EQ(run(text), QBExecStatus::kExitHandler) << text;
     EXPECT_EQ(value_of(&result_), "x");
     EXPECT_EQ(value_of(&urlresult_), "a large document");
     EXPECT_EQ(live("tData")->getKind(), QB_VALUE_UNDEFINED);
@@ -307,14 +307,14 @@ TEST_F(GetReturnTest, ReturnWithUrlVariableMovesItsValue) {
 
   // An element: only that element goes.
   ASSERT_NO_FATAL_FAILURE(fillArray(live("other")));
-  EXPECT_EQ(run("return empty with url other[\"k1\"]\n"), QB_EXEC_EXIT_HANDLER);
+  EXPECT_EQ(run("return empty with url other[\"k1\"]\n"), QBExecStatus::kExitHandler);
   EXPECT_EQ(value_of(&urlresult_), "one");
   EXPECT_EQ(element(live("other"), "k1"), "<none>");
   EXPECT_EQ(element(live("other"), "k2"), "two");
 
   // A whole array goes over as an array.
   ASSERT_NO_FATAL_FAILURE(fillArray(live("other")));
-  EXPECT_EQ(run("return empty with url other\n"), QB_EXEC_EXIT_HANDLER);
+  EXPECT_EQ(run("return empty with url other\n"), QBExecStatus::kExitHandler);
   ASSERT_TRUE(urlresult_.isArray());
   EXPECT_EQ(element(&urlresult_, "k2"), "two");
   EXPECT_FALSE(live("other")->isArray());
@@ -322,7 +322,7 @@ TEST_F(GetReturnTest, ReturnWithUrlVariableMovesItsValue) {
   // A failing index: error 510 after the index's own, and the result stays untouched.
   reset();
   result_.clear(true);
-  EXPECT_EQ(run("return \"x\" with url tData[1 / 0]\n"), QB_EXEC_ERROR);
+  EXPECT_EQ(run("return \"x\" with url tData[1 / 0]\n"), QBExecStatus::kError);
   EXPECT_EQ(last_error_code(QBexecerrors), "510");
   EXPECT_EQ(result_.getKind(), QB_VALUE_UNDEFINED);
 }

@@ -240,8 +240,8 @@ TEST_F(ValueCommandsTest, ReplaceHonoursCaseSensitivity) {
   ASSERT_NE(put, nullptr);
   ASSERT_NE(replace, nullptr);
   ep.caseSensitive = true;
-  ASSERT_EQ(put->exec(ep), QB_EXEC_NORMAL);
-  ASSERT_EQ(replace->exec(ep), QB_EXEC_NORMAL);
+  ASSERT_EQ(put->exec(ep), QBExecStatus::kNormal);
+  ASSERT_EQ(replace->exec(ep), QBExecStatus::kNormal);
   QBVarLocation x;
   ASSERT_EQ(handler_->lookupVar(str("x"), x), QB_LOOKUP_FOUND);
   EXPECT_EQ(value_of(QBStatement::resolveVariable(x)), "aba");

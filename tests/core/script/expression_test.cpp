@@ -348,12 +348,12 @@ class VarRefTest : public ExpressionTest {
   QBVarRef* indexed(const char* text) {
     QBVarRef* ref = new QBVarRef(where());
     QBScriptPoint sp(nullptr, nullptr, text);
-    EXPECT_EQ(ref->parseIndex(sp), 1) << text;
+    EXPECT_EQ(ref->parseIndex(sp), QBParseResult::kOk) << text;
     return ref;
   }
   static std::string value(QBExpression& node) {
     QBExecPoint ep;
-    if (!node.eval(ep)) return "failed";
+    if (node.eval(ep) == QBEvalStatus::kError) return "failed";
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     return text_of(ep.getString());
   }
@@ -401,7 +401,7 @@ TEST_F(VarRefTest, AFailedIndexIsError617) {
   // A plain node as the index parses but cannot be evaluated.
   QBVarRef* bad = indexed("[the templatebutton]");
   QBExecPoint ep;
-  EXPECT_EQ(bad->eval(ep), 0);
+  EXPECT_EQ(bad->eval(ep), QBEvalStatus::kError);
   EXPECT_EQ(bad->store(ep, false), 0);
   EXPECT_EQ(bad->remove(ep), 0);
   EXPECT_EQ(all_codes(QBexecerrors), "617 617 617");
@@ -428,12 +428,12 @@ TEST_F(ParamsTest, GetParamsCountsAndEmptyParameters) {
   uint16_t count = 99;
   {
     QBScriptPoint sp(nullptr, nullptr, "()");
-    ASSERT_EQ(node.getParams(sp, params, count), 1);
+    ASSERT_EQ(node.getParams(sp, params, count), QBParseResult::kOk);
     EXPECT_EQ(count, 0);
   }
   {
     QBScriptPoint sp(nullptr, nullptr, "(, 2 + 3) rest");
-    ASSERT_EQ(node.getParams(sp, params, count), 1);
+    ASSERT_EQ(node.getParams(sp, params, count), QBParseResult::kOk);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(show(params[0].get()), "\"\"");
     EXPECT_EQ(show(params[1].get()), "(add 2 3)");
@@ -443,7 +443,7 @@ TEST_F(ParamsTest, GetParamsCountsAndEmptyParameters) {
   }
   {
     QBScriptPoint sp(nullptr, nullptr, "(1, 2, 3, 4, 5, 6)");
-    ASSERT_EQ(node.getParams(sp, params, count), 1);
+    ASSERT_EQ(node.getParams(sp, params, count), QBParseResult::kOk);
     EXPECT_EQ(count, 6);
   }
 }
@@ -467,7 +467,7 @@ TEST_F(ParamsTest, GetParamsErrors) {
     QBScriptPoint sp(nullptr, nullptr, c.text);
     QBExpression::Param params[QB_MAX_PARAMS];
     uint16_t count = 99;
-    EXPECT_EQ(node.getParams(sp, params, count), 0) << c.text;
+    EXPECT_EQ(node.getParams(sp, params, count), QBParseResult::kFailed) << c.text;
     EXPECT_EQ(count, 0) << c.text;
     for (const QBExpression::Param& param : params) EXPECT_EQ(param, nullptr) << c.text;
     EXPECT_EQ(all_codes(QBparseerrors), c.codes) << c.text;
@@ -489,27 +489,27 @@ TEST_F(ParamsTest, FixedCountsFailQuietly) {
     int got[6];
     {
       QBScriptPoint sp(nullptr, nullptr, k.text);
-      got[0] = node.get0Params(sp);
+      got[0] = node.get0Params(sp) == QBParseResult::kOk;
     }
     {
       QBScriptPoint sp(nullptr, nullptr, k.text);
-      got[1] = node.get1Param(sp, a, false);
+      got[1] = node.get1Param(sp, a, false) == QBParseResult::kOk;
     }
     {
       QBScriptPoint sp(nullptr, nullptr, k.text);
-      got[2] = node.get1or2Params(sp, a, b, false);
+      got[2] = node.get1or2Params(sp, a, b, false) == QBParseResult::kOk;
     }
     {
       QBScriptPoint sp(nullptr, nullptr, k.text);
-      got[3] = node.get2Params(sp, a, b);
+      got[3] = node.get2Params(sp, a, b) == QBParseResult::kOk;
     }
     {
       QBScriptPoint sp(nullptr, nullptr, k.text);
-      got[4] = node.get2or3Params(sp, a, b, c);
+      got[4] = node.get2or3Params(sp, a, b, c) == QBParseResult::kOk;
     }
     {
       QBScriptPoint sp(nullptr, nullptr, k.text);
-      got[5] = node.get3Params(sp, a, b, c);
+      got[5] = node.get3Params(sp, a, b, c) == QBParseResult::kOk;
     }
     EXPECT_EQ(got[0], k.zero) << k.text;
     EXPECT_EQ(got[1], k.one) << k.text;
@@ -525,18 +525,18 @@ TEST_F(ParamsTest, FourToSixParameters) {
   QBExpression::Param e[6];
   {
     QBScriptPoint sp(nullptr, nullptr, "(1, 2, 3, 4)");
-    ASSERT_EQ(node.get4or5Params(sp, e[0], e[1], e[2], e[3], e[4]), 1);
+    ASSERT_EQ(node.get4or5Params(sp, e[0], e[1], e[2], e[3], e[4]), QBParseResult::kOk);
     EXPECT_EQ(show(e[3].get()), "4");
     EXPECT_EQ(e[4], nullptr);
     for (QBExpression::Param& p : e) p.reset();
   }
   {
     QBScriptPoint sp(nullptr, nullptr, "(1, 2, 3, 4, 5, 6)");
-    EXPECT_EQ(node.get4or5Params(sp, e[0], e[1], e[2], e[3], e[4]), 0);
+    EXPECT_EQ(node.get4or5Params(sp, e[0], e[1], e[2], e[3], e[4]), QBParseResult::kFailed);
   }
   {
     QBScriptPoint sp(nullptr, nullptr, "(1, 2, 3, 4, 5, 6)");
-    ASSERT_EQ(node.get6Params(sp, e[0], e[1], e[2], e[3], e[4], e[5]), 1);
+    ASSERT_EQ(node.get6Params(sp, e[0], e[1], e[2], e[3], e[4], e[5]), QBParseResult::kOk);
     EXPECT_EQ(show(e[5].get()), "6");
   }
 }
@@ -546,36 +546,36 @@ TEST_F(ParamsTest, OfFormsAfterThe) {
   {
     // A full expression for the optional parameter...
     QBScriptPoint sp(nullptr, nullptr, "of 1 + 2");
-    ASSERT_EQ(node.get0or1Param(sp, a, true), 1);
+    ASSERT_EQ(node.get0or1Param(sp, a, true), QBParseResult::kOk);
     EXPECT_EQ(show(a.get()), "(add 1 2)");
   }
   {
     // ...one factor for the others.
     QBScriptPoint sp(nullptr, nullptr, "on 1 + 2");
-    ASSERT_EQ(node.get1Param(sp, a, true), 1);
+    ASSERT_EQ(node.get1Param(sp, a, true), QBParseResult::kOk);
     EXPECT_EQ(show(a.get()), "1");
   }
   {
     QBScriptPoint sp(nullptr, nullptr, "of -3 * 2");
-    ASSERT_EQ(node.get1or2Params(sp, a, b, true), 1);
+    ASSERT_EQ(node.get1or2Params(sp, a, b, true), QBParseResult::kOk);
     EXPECT_EQ(show(a.get()), "(u 3)");
     EXPECT_EQ(b, nullptr);
   }
   {
     QBScriptPoint sp(nullptr, nullptr, "");
-    ASSERT_EQ(node.get0or1Param(sp, a, true), 1);
+    ASSERT_EQ(node.get0or1Param(sp, a, true), QBParseResult::kOk);
     EXPECT_EQ(a, nullptr);
   }
   EXPECT_EQ(all_codes(QBparseerrors), "");
   {
     QBScriptPoint sp(nullptr, nullptr, "+ 1");
-    EXPECT_EQ(node.get1Param(sp, a, true), 0);
+    EXPECT_EQ(node.get1Param(sp, a, true), QBParseResult::kFailed);
     EXPECT_EQ(all_codes(QBparseerrors), "123");
   }
   QBparseerrors.clear();
   {
     QBScriptPoint sp(nullptr, nullptr, "of");
-    EXPECT_EQ(node.get1or2Params(sp, a, b, true), 0);
+    EXPECT_EQ(node.get1or2Params(sp, a, b, true), QBParseResult::kFailed);
     EXPECT_EQ(all_codes(QBparseerrors), "114 122");
   }
 }
@@ -584,12 +584,12 @@ TEST_F(ParamsTest, ParameterLists) {
   QBParameter* list = reinterpret_cast<QBParameter*>(1);
   {
     QBScriptPoint sp(nullptr, nullptr, "()");
-    ASSERT_EQ(node.getParamList(sp, list), 1);
+    ASSERT_EQ(node.getParamList(sp, list), QBParseResult::kOk);
     EXPECT_EQ(list, nullptr);
   }
   {
     QBScriptPoint sp(nullptr, nullptr, "(1, 2 + 3, , 4, 5, 6, 7, 8)");
-    ASSERT_EQ(node.getParamList(sp, list), 1);
+    ASSERT_EQ(node.getParamList(sp, list), QBParseResult::kOk);
     std::string shapes;
     int count = 0;
     for (QBParameter* p = list; p != nullptr; p = p->next, ++count) {
@@ -611,7 +611,7 @@ TEST_F(ParamsTest, ParameterLists) {
   for (const ErrorCase& c : cases) {
     QBparseerrors.clear();
     QBScriptPoint sp(nullptr, nullptr, c.text);
-    EXPECT_EQ(node.getParamList(sp, list), 0) << c.text;
+    EXPECT_EQ(node.getParamList(sp, list), QBParseResult::kFailed) << c.text;
     EXPECT_EQ(list, nullptr) << c.text;
     EXPECT_EQ(all_codes(QBparseerrors), c.codes) << c.text;
   }
@@ -659,19 +659,19 @@ TEST_F(ExpressionTest, LiteralsReferTheirTextWhenEvaluated) {
   ep.copyString("old", 3);
 
   QBLiteral number(QBString(script, 2), 42);
-  ASSERT_EQ(number.eval(ep), 1);
+  ASSERT_EQ(number.eval(ep), QBEvalStatus::kOk);
   EXPECT_EQ(ep.kind, QB_VALUE_BOTH);
   EXPECT_EQ(ep.text, script);
   EXPECT_EQ(ep.length, 2u);
   EXPECT_EQ(ep.number, 42);
 
   QBLiteral word(QBString(script + 12, 4), QBnonumber);
-  ASSERT_EQ(word.eval(ep), 1);
+  ASSERT_EQ(word.eval(ep), QBEvalStatus::kOk);
   EXPECT_EQ(ep.kind, QB_VALUE_STRING);
   EXPECT_EQ(ep.text, script + 12);
 
   QBConstantRef quoted(QBString(script + 4, 6));
-  ASSERT_EQ(quoted.eval(ep), 1);
+  ASSERT_EQ(quoted.eval(ep), QBEvalStatus::kOk);
   EXPECT_EQ(ep.kind, QB_VALUE_STRING);
   EXPECT_EQ(ep.text, script + 4);
   EXPECT_EQ(ep.length, 6u);
@@ -684,11 +684,11 @@ TEST_F(ExpressionTest, PlainNodeParsesButNeverEvaluates) {
   ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
   QBExpression node;
   EXPECT_EQ(node.getRank(), QB_RANK_OPERAND);
-  EXPECT_EQ(node.parse(sp, false), QB_PARSE_OK);
+  EXPECT_EQ(node.parse(sp, false), QBParseResult::kOk);
   EXPECT_EQ(node.getLine(), 1);
   EXPECT_EQ(node.getColumn(), 1);
   QBExecPoint ep;
-  EXPECT_EQ(node.eval(ep), 0);
+  EXPECT_EQ(node.eval(ep), QBEvalStatus::kError);
   EXPECT_EQ(node.getVariable(), nullptr);
 }
 
@@ -703,11 +703,11 @@ struct Side {
 class NumberNode : public QBExpression {
  public:
   explicit NumberNode(double number) : number_(number) {}
-  int eval(QBExecPoint& ep) override {
+  QBEvalStatus eval(QBExecPoint& ep) override {
     ep.clear();
     ep.number = number_;
     ep.kind = QB_VALUE_NUMBER;
-    return 1;
+    return QBEvalStatus::kOk;
   }
 
  private:
@@ -805,14 +805,14 @@ TEST_F(CompareTest, CaseSensitiveTextsCompareEveryByte) {
 class Overwriter : public QBExpression {
  public:
   explicit Overwriter(QBVariable& variable) : variable_(variable) {}
-  int eval(QBExecPoint& ep) override {
+  QBEvalStatus eval(QBExecPoint& ep) override {
     variable_.clear(true);
     variable_.setString(QBString::fromCString("a much longer text than the one before"));
     ep.clear();
     ep.text = "abc";
     ep.length = 3;
     ep.kind = QB_VALUE_STRING;
-    return 1;
+    return QBEvalStatus::kOk;
   }
 
  private:

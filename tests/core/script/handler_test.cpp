@@ -27,9 +27,9 @@ std::string value_text(const QBExecPoint& ep) { return std::string(ep.text != nu
 class VariableNode : public QBExpression {
  public:
   explicit VariableNode(QBVariable* variable) : variable_(variable) {}
-  int eval(QBExecPoint& ep) override {
+  QBEvalStatus eval(QBExecPoint& ep) override {
     variable_->fetch(ep, false);
-    return 1;
+    return QBEvalStatus::kOk;
   }
   QBVariable* getVariable() override { return variable_; }
 
@@ -40,7 +40,7 @@ class VariableNode : public QBExpression {
 // An expression that fails, as a bad operand does.
 class FailingNode : public QBExpression {
  public:
-  int eval(QBExecPoint&) override { return 0; }
+  QBEvalStatus eval(QBExecPoint&) override { return QBEvalStatus::kError; }
 };
 
 // A list of actual parameters built by hand; owns them.
@@ -187,12 +187,12 @@ TEST_F(HandlerTest, SurplusAndMissingParameters) {
     EXPECT_EQ(h->getParamCount(), 3);
     EXPECT_EQ(slot_text(*h, 2, true), "three");
     EXPECT_EQ(text_of(h->getSlot(2, true)->getName()), " param");
-    ASSERT_EQ(h->getParam(3, ep_), 1);
+    ASSERT_EQ(h->getParam(3, ep_), QBEvalStatus::kOk);
     EXPECT_EQ(value_text(ep_), "three");
-    ASSERT_EQ(h->getParam(0, ep_), 1);
+    ASSERT_EQ(h->getParam(0, ep_), QBEvalStatus::kOk);
     EXPECT_EQ(value_text(ep_), "f");
     EXPECT_EQ(ep_.kind, QB_VALUE_STRING);
-    EXPECT_EQ(h->getParam(99, ep_), 0);
+    EXPECT_EQ(h->getParam(99, ep_), QBEvalStatus::kError);
     EXPECT_EQ(execErrors(), "242,0,0");
   }
   {
@@ -203,7 +203,7 @@ TEST_F(HandlerTest, SurplusAndMissingParameters) {
     EXPECT_EQ(h->getParamCount(), 1);
     EXPECT_EQ(slot_text(*h, 1, true), "");
     EXPECT_EQ(text_of(h->getSlot(1, true)->getName()), "b");
-    ASSERT_EQ(h->getParam(2, ep_), 1);
+    ASSERT_EQ(h->getParam(2, ep_), QBEvalStatus::kOk);
     EXPECT_EQ(value_text(ep_), "");
   }
 }
@@ -514,14 +514,14 @@ TEST_F(HandlerTest, ValueEvaluatesOneWholeExpressionInTheHandlersScope) {
   ASSERT_TRUE(call.installed());
   QBExecPoint ep;
   ASSERT_TRUE(ep.copyString("p", 1));
-  ASSERT_EQ(h->eval(ep), 1);
+  ASSERT_EQ(h->eval(ep), QBEvalStatus::kOk);
   EXPECT_EQ(value_text(ep), "given");
   ASSERT_TRUE(ep.copyString("\"quoted\"", 8));
-  ASSERT_EQ(h->eval(ep), 1);
+  ASSERT_EQ(h->eval(ep), QBEvalStatus::kOk);
   EXPECT_EQ(value_text(ep), "quoted");
   EXPECT_TRUE(ep.textInBuffer());
   ASSERT_TRUE(ep.copyString("\"a\" \"b\"", 7));
-  EXPECT_EQ(h->eval(ep), 0);
+  EXPECT_EQ(h->eval(ep), QBEvalStatus::kError);
   QBparseerrors.clear();
 }
 
@@ -599,7 +599,7 @@ TEST_F(HandlerTest, HandlerCallParsesItsParameterList) {
     QBScriptPoint sp(nullptr, &list_, text.c_str());
     sp.setHandler(h);
     QBHandlerCall call(str("f"));
-    ASSERT_EQ(call.parse(sp, false), 1) << text_of(QBparseerrors.getText());
+    ASSERT_EQ(call.parse(sp, false), QBParseResult::kOk) << text_of(QBparseerrors.getText());
     EXPECT_EQ(text_of(call.getName()), "f");
     QBParameter* first = call.getParameters();
     ASSERT_NE(first, nullptr);
@@ -618,7 +618,7 @@ TEST_F(HandlerTest, HandlerCallParsesItsParameterList) {
     QBScriptPoint sp(nullptr, &list_, text.c_str());
     sp.setHandler(h);
     QBHandlerCall call(str("g"));
-    ASSERT_EQ(call.parse(sp, false), 1);
+    ASSERT_EQ(call.parse(sp, false), QBParseResult::kOk);
     EXPECT_EQ(call.getParameters(), nullptr);
   }
   {
@@ -626,7 +626,7 @@ TEST_F(HandlerTest, HandlerCallParsesItsParameterList) {
     QBScriptPoint sp(nullptr, &list_, text.c_str());
     sp.setHandler(h);
     QBHandlerCall call(str("g"));
-    EXPECT_EQ(call.parse(sp, false), 0);
+    EXPECT_EQ(call.parse(sp, false), QBParseResult::kFailed);
     const std::string errors = text_of(QBparseerrors.getText());
     EXPECT_EQ(errors.substr(errors.rfind('\n') + 1, 4), "142,");
   }
@@ -641,7 +641,7 @@ TEST(ParameterTest, StoredValuesAndCopiesOfBufferText) {
   // The exec point's buffer is reused: the parameter holds its own copy.
   ASSERT_TRUE(ep.copyString("xyz", 3));
   QBExecPoint out;
-  ASSERT_EQ(p.eval(out), 1);
+  ASSERT_EQ(p.eval(out), QBEvalStatus::kOk);
   EXPECT_EQ(out.kind, QB_VALUE_STRING);
   EXPECT_EQ(value_text(out), "abc");
 
@@ -653,14 +653,14 @@ TEST(ParameterTest, StoredValuesAndCopiesOfBufferText) {
   ep.number = 3;
   ASSERT_TRUE(p.setValue(ep));
   EXPECT_EQ(p.text.sptr, kOutside);
-  ASSERT_EQ(p.eval(out), 1);
+  ASSERT_EQ(p.eval(out), QBEvalStatus::kOk);
   EXPECT_EQ(out.kind, QB_VALUE_BOTH);
   EXPECT_EQ(out.number, 3);
 
   ep.kind = QB_VALUE_NUMBER;
   ep.number = 4.5;
   ASSERT_TRUE(p.setValue(ep));
-  ASSERT_EQ(p.eval(out), 1);
+  ASSERT_EQ(p.eval(out), QBEvalStatus::kOk);
   EXPECT_EQ(out.kind, QB_VALUE_NUMBER);
   EXPECT_EQ(out.number, 4.5);
 
@@ -668,7 +668,7 @@ TEST(ParameterTest, StoredValuesAndCopiesOfBufferText) {
   QBParameter empty;
   out.kind = QB_VALUE_NUMBER;
   out.number = 8;
-  ASSERT_EQ(empty.eval(out), 1);
+  ASSERT_EQ(empty.eval(out), QBEvalStatus::kOk);
   EXPECT_EQ(out.number, 8);
   EXPECT_EQ(empty.getVariable(), nullptr);
 }

@@ -59,14 +59,14 @@ TEST_F(HotPathTest, LoopsRunWithoutAllocatingAfterTheirFirstRun) {
     auto loop = parse(text.c_str());
     ASSERT_NE(loop, nullptr) << body << " " << error_text(QBparseerrors);
     QBExecPoint ep;
-    ASSERT_EQ(loop->exec(ep), QB_EXEC_NORMAL) << body << " " << error_text(QBexecerrors);
+    ASSERT_EQ(loop->exec(ep), QBExecStatus::kNormal) << body << " " << error_text(QBexecerrors);
     ASSERT_EQ(value_of(var("i")), "50") << body;
     QBExecStatus status;
     {
       NoAllocations none;
       status = loop->exec(ep);
     }
-    EXPECT_EQ(status, QB_EXEC_NORMAL) << body << " " << error_text(QBexecerrors);
+    EXPECT_EQ(status, QBExecStatus::kNormal) << body << " " << error_text(QBexecerrors);
     EXPECT_EQ(value_of(var("i")), "50") << body;
     EXPECT_TRUE(QBexecerrors.isEmpty()) << body << " " << error_text(QBexecerrors);
     reset();
@@ -108,7 +108,7 @@ TEST_F(HotPathTest, ArithmeticOnNumbersLeavesNumbers) {
   std::unique_ptr<QBExpression> root;
   ASSERT_TRUE(sp.parseExpression(false, true, root));
   QBExecPoint ep;
-  ASSERT_EQ(root->eval(ep), 1);
+  ASSERT_EQ(root->eval(ep), QBEvalStatus::kOk);
   EXPECT_EQ(ep.kind, QB_VALUE_NUMBER);
   EXPECT_EQ(ep.number, 3.5);
   EXPECT_EQ(ep.buffer, nullptr);  // no text was made on the way
@@ -119,22 +119,22 @@ TEST_F(HotPathTest, ArithmeticOnNumbersLeavesNumbers) {
 // node, whose inner run must not take the scratch point that holds that text.
 class Reentering : public QBExpression {
  public:
-  int eval(QBExecPoint& ep) override {
+  QBEvalStatus eval(QBExecPoint& ep) override {
     if (outer_ == nullptr) {
       ep.clear();
       ep.text = "10";
       ep.length = 2;
       ep.kind = QB_VALUE_STRING;
-      return 1;
+      return QBEvalStatus::kOk;
     }
-    if (!ep.copyString("22", 2)) return 0;
+    if (!ep.copyString("22", 2)) return QBEvalStatus::kError;
     QBExpression* node = outer_;
     outer_ = nullptr;  // the inner run takes the plain branch
     QBExecPoint inner;
-    if (!node->eval(inner)) return 0;
+    if (node->eval(inner) == QBEvalStatus::kError) return QBEvalStatus::kError;
     innerValue = inner.number;
     outer_ = node;
-    return 1;
+    return QBEvalStatus::kOk;
   }
   void setOuter(QBExpression* node) { outer_ = node; }
   double innerValue = 0;
@@ -151,7 +151,7 @@ TEST_F(HotPathTest, AnOperatorRunAgainInsideItsOperandKeepsBothValues) {
   right->setOuter(&plus);
   for (int run = 0; run < 2; ++run) {
     QBExecPoint ep;
-    ASSERT_EQ(plus.eval(ep), 1) << error_text(QBexecerrors);
+    ASSERT_EQ(plus.eval(ep), QBEvalStatus::kOk) << error_text(QBexecerrors);
     EXPECT_EQ(right->innerValue, 11);
     EXPECT_EQ(ep.kind, QB_VALUE_NUMBER);
     EXPECT_EQ(ep.number, 23);

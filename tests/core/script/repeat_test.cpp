@@ -29,10 +29,10 @@ class RepeatTest : public ScriptFixture {
   QBExecStatus runLogging(const char* text, const char* variable, std::vector<std::string>& log) {
     auto loop = parse(text);
     EXPECT_NE(loop, nullptr) << text;
-    if (loop == nullptr) return QB_EXEC_ERROR;
+    if (loop == nullptr) return QBExecStatus::kError;
     append_statement(repeat(loop)->getStatements(), new QBScriptedStatement([&, variable](QBExecPoint&) {
                        log.push_back(value_of(var(variable)));
-                       return QB_EXEC_NORMAL;
+                       return QBExecStatus::kNormal;
                      }));
     QBExecPoint ep;
     return loop->exec(ep);
@@ -117,10 +117,10 @@ TEST_F(RepeatTest, CountsRoundHalfAwayFromZero) {
   for (const Case& c : cases) {
     auto s = parse(c.text);
     ASSERT_NE(s, nullptr) << c.text;
-    auto* counter = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });
+    auto* counter = new QBScriptedStatement([](QBExecPoint&) { return QBExecStatus::kNormal; });
     append_statement(repeat(s)->getStatements(), counter);
     QBExecPoint ep;
-    EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL) << c.text;
+    EXPECT_EQ(s->exec(ep), QBExecStatus::kNormal) << c.text;
     EXPECT_EQ(counter->runs, c.passes) << c.text;
   }
 }
@@ -129,7 +129,7 @@ TEST_F(RepeatTest, CountThatIsNoNumberFails) {
   auto s = parse("repeat \"abc\" times\n global g\nend repeat\n");
   ASSERT_NE(s, nullptr);
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_ERROR);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kError);
   std::string errors(QBexecerrors.getText().sptr, QBexecerrors.getText().length);
   EXPECT_NE(errors.find("488,1,"), std::string::npos) << errors;
 }
@@ -150,7 +150,7 @@ TEST_F(RepeatTest, WithLoopsStepToTheEndValueAndNoFurther) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> log;
-    EXPECT_EQ(runLogging(c.text, "i", log), QB_EXEC_NORMAL) << c.text;
+    EXPECT_EQ(runLogging(c.text, "i", log), QBExecStatus::kNormal) << c.text;
     EXPECT_EQ(log, c.passes) << c.text;
     EXPECT_EQ(value_of(var("i")), c.left) << c.text;
   }
@@ -161,11 +161,11 @@ TEST_F(RepeatTest, WithLoopSeesChangesTheBodyMakes) {
   ASSERT_NE(s, nullptr);
   auto* body = new QBScriptedStatement([this](QBExecPoint&) {
     if (value_of(var("i")) == "1") var("i")->setNumber(4);
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   });
   append_statement(repeat(s)->getStatements(), body);
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kNormal);
   EXPECT_EQ(body->runs, 2);  // 1, then 4 stepped to 5
 }
 
@@ -184,7 +184,7 @@ TEST_F(RepeatTest, ForEachCutsTheTextItself) {
   for (const Case& c : cases) {
     std::vector<std::string> log;
     reset();
-    EXPECT_EQ(runLogging(c.text, "w", log), QB_EXEC_NORMAL) << c.text;
+    EXPECT_EQ(runLogging(c.text, "w", log), QBExecStatus::kNormal) << c.text;
     EXPECT_EQ(log, c.passes) << c.text;
   }
 }
@@ -200,10 +200,10 @@ TEST_F(RepeatTest, ForEachWorksOnTheTextAsItWasAtTheStart) {
   append_statement(repeat(s)->getStatements(), new QBScriptedStatement([&](QBExecPoint&) {
                      log.push_back(value_of(var("w")));
                      var("t")->setString("changed\nentirely\nand longer\n"_qb);
-                     return QB_EXEC_NORMAL;
+                     return QBExecStatus::kNormal;
                    }));
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kNormal);
   // No empty last line after the final line feed.
   EXPECT_EQ(log, (std::vector<std::string>{"one", "two"}));
   // The variable holds a value of its own once the loop has ended.
@@ -229,17 +229,17 @@ TEST_F(RepeatTest, ForEachElementVisitsACopyOfTheArray) {
                      log.push_back(value_of(var("e")));
                      // Emptying the array inside the loop does not disturb the walk.
                      var("a")->clear(true);
-                     return QB_EXEC_NORMAL;
+                     return QBExecStatus::kNormal;
                    }));
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kNormal);
   std::sort(log.begin(), log.end());
   EXPECT_EQ(log, (std::vector<std::string>{"x", "y", "z"}));
 
   // Over a value that is no array the element form fails.
   auto text = parse("repeat for each element e in \"abc\"\n global g\nend repeat\n");
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->exec(ep), QB_EXEC_ERROR);
+  EXPECT_EQ(text->exec(ep), QBExecStatus::kError);
   EXPECT_EQ(last_error_code(QBexecerrors), "488");
 }
 
@@ -249,11 +249,11 @@ TEST_F(RepeatTest, ForEachLineAndItemUseTheDelimiters) {
   std::vector<std::string> log;
   append_statement(repeat(s)->getStatements(), new QBScriptedStatement([&](QBExecPoint&) {
                      log.push_back(value_of(var("w")));
-                     return QB_EXEC_NORMAL;
+                     return QBExecStatus::kNormal;
                    }));
   QBExecPoint ep;
   ep.lineDelimiter = ';';
-  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kNormal);
   EXPECT_EQ(log, (std::vector<std::string>{"p", "q"}));
 }
 
@@ -264,20 +264,20 @@ TEST_F(RepeatTest, StatusesOfTheBody) {
   int pass = 0;
   auto* jumper = new QBScriptedStatement([&](QBExecPoint&) {
     ++pass;
-    if (pass == 2) return QB_EXEC_NEXT_REPEAT;
-    if (pass == 3) return QB_EXEC_EXIT_REPEAT;
-    return QB_EXEC_NORMAL;
+    if (pass == 2) return QBExecStatus::kNextRepeat;
+    if (pass == 3) return QBExecStatus::kExitRepeat;
+    return QBExecStatus::kNormal;
   });
-  auto* after = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });
+  auto* after = new QBScriptedStatement([](QBExecPoint&) { return QBExecStatus::kNormal; });
   append_statement(repeat(s)->getStatements(), jumper);
   append_statement(repeat(s)->getStatements(), after);
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kNormal);
   EXPECT_EQ(jumper->runs, 3);
   EXPECT_EQ(after->runs, 1);
 
   // Other statuses end the loop and are its own.
-  for (QBExecStatus status : {QB_EXEC_EXIT_HANDLER, QB_EXEC_EXIT_SWITCH, QB_EXEC_PASS, QB_EXEC_PASS_ALL}) {
+  for (QBExecStatus status : {QBExecStatus::kExitHandler, QBExecStatus::kExitSwitch, QBExecStatus::kPass, QBExecStatus::kPassAll}) {
     auto loop = parse("repeat 5\n global g\nend repeat\n");
     auto* ender = new QBScriptedStatement([status](QBExecPoint&) { return status; });
     append_statement(repeat(loop)->getStatements(), ender);
@@ -291,10 +291,10 @@ TEST_F(RepeatTest, FailingStatementLeavesATrail) {
   ASSERT_NE(s, nullptr);
   append_statement(repeat(s)->getStatements(), new QBScriptedStatement([](QBExecPoint&) {
                      QBexecerrors.addExec(QB_EE_CLICK_LOCATION, 2, 3);
-                     return QB_EXEC_ERROR;
+                     return QBExecStatus::kError;
                    }));
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_ERROR);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kError);
   std::string errors(QBexecerrors.getText().sptr, QBexecerrors.getText().length);
   EXPECT_EQ(errors, "100,2,3\n489,1,1");
 }
@@ -304,13 +304,13 @@ TEST_F(RepeatTest, ExitToTopEndsTheLoop) {
   ASSERT_NE(s, nullptr);
   auto* exit_all = new QBScriptedStatement([](QBExecPoint&) {
     QBabortall = true;
-    return QB_EXEC_NORMAL;
+    return QBExecStatus::kNormal;
   });
-  auto* after = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });
+  auto* after = new QBScriptedStatement([](QBExecPoint&) { return QBExecStatus::kNormal; });
   append_statement(repeat(s)->getStatements(), exit_all);
   append_statement(repeat(s)->getStatements(), after);
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kNormal);
   EXPECT_EQ(exit_all->runs, 1);
   EXPECT_EQ(after->runs, 0);
 }
@@ -325,7 +325,7 @@ TEST_F(RepeatTest, InterruptStopsForever) {
   QBExecPoint ep;
   QBExecStatus status = s->exec(ep);
   QBscreen = saved;
-  EXPECT_EQ(status, QB_EXEC_ERROR);
+  EXPECT_EQ(status, QBExecStatus::kError);
   EXPECT_EQ(last_error_code(QBexecerrors), "487");
 }
 
@@ -341,14 +341,14 @@ TEST_F(RepeatTest, InterruptComesThroughTheScriptLayersCheck) {
   auto s = parse("repeat forever\n global g\nend repeat\n");
   ASSERT_NE(s, nullptr);
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_ERROR);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kError);
   EXPECT_EQ(interrupt_checks, 3);
   EXPECT_EQ(last_error_code(QBexecerrors), "487");
   QBinterruptcheck = nullptr;
   QBexecerrors.clear();
   auto once = parse("repeat 5\n global g\nend repeat\n");
   ASSERT_NE(once, nullptr);
-  EXPECT_EQ(once->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(once->exec(ep), QBExecStatus::kNormal);
 }
 
 TEST_F(RepeatTest, UntilAndWhileTestTheCondition) {
@@ -364,21 +364,21 @@ TEST_F(RepeatTest, UntilAndWhileTestTheCondition) {
   for (const Case& c : cases) {
     auto s = parse(c.text);
     ASSERT_NE(s, nullptr) << c.text;
-    auto* body = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });
+    auto* body = new QBScriptedStatement([](QBExecPoint&) { return QBExecStatus::kNormal; });
     append_statement(repeat(s)->getStatements(), body);
     QBExecPoint ep;
-    EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL) << c.text;
+    EXPECT_EQ(s->exec(ep), QBExecStatus::kNormal) << c.text;
     EXPECT_EQ(body->runs, c.passes) << c.text;
   }
   // A condition that stays true runs until the body leaves.
   auto s = parse("repeat while \"True\"\n global g\nend repeat\n");
   int runs = 0;
   auto* body = new QBScriptedStatement([&](QBExecPoint&) {
-    return ++runs == 3 ? QB_EXEC_EXIT_REPEAT : QB_EXEC_NORMAL;
+    return ++runs == 3 ? QBExecStatus::kExitRepeat : QBExecStatus::kNormal;
   });
   append_statement(repeat(s)->getStatements(), body);
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kNormal);
   EXPECT_EQ(body->runs, 3);
 }
 

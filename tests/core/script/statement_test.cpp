@@ -55,7 +55,7 @@ TEST_F(StatementTest, BaseStatementFailsToRun) {
   EXPECT_EQ(plain->getNext(), nullptr);
   QBExecPoint ep;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(plain->exec(ep), QB_EXEC_ERROR);
+  EXPECT_EQ(plain->exec(ep), QBExecStatus::kError);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(text_of(QBexecerrors.getText()), "572,0,0");
 }
@@ -117,7 +117,7 @@ TEST_F(StatementTest, ParametersStopAtElse) {
   QBScriptPoint sp(nullptr, &handlers_, "1, 2 else x");
   QBStatement statement;
   QBParameter* list = nullptr;
-  EXPECT_EQ(statement.parseParameters(sp, list), 1);
+  EXPECT_EQ(statement.parseParameters(sp, list), QBParseResult::kOk);
   int n = 0;
   for (QBParameter* p = list; p != nullptr; p = p->next) ++n;
   EXPECT_EQ(n, 2);
@@ -148,7 +148,7 @@ TEST_F(StatementTest, Modifiers) {
     QBScriptPoint sp(nullptr, &handlers_, c.text);
     QBStatement statement;
     uint8_t mask = 0;
-    EXPECT_EQ(statement.parseModifiers(sp, mask), c.result) << c.text;
+    EXPECT_EQ(statement.parseModifiers(sp, mask), c.result != 0 ? QBParseResult::kOk : QBParseResult::kFailed) << c.text;
     EXPECT_EQ(mask, c.mask) << c.text;
     if (c.result == 0) {
       EXPECT_EQ(last_error_code(QBparseerrors), c.code) << c.text;
@@ -175,11 +175,11 @@ TEST_F(StatementTest, DelayClause) {
     QBStatement statement;
     std::unique_ptr<QBExpression> delay;
     QBTimeUnit unit = QB_UNIT_MILLISECONDS;
-    ASSERT_EQ(statement.parseInTime(sp, delay, unit), 1) << c.text;
+    ASSERT_EQ(statement.parseInTime(sp, delay, unit), QBParseResult::kOk) << c.text;
     ASSERT_NE(delay, nullptr) << c.text;
     EXPECT_EQ(unit, c.unit) << c.text;
     QBExecPoint ep;
-    ASSERT_EQ(delay->eval(ep), 1);
+    ASSERT_EQ(delay->eval(ep), QBEvalStatus::kOk);
     double value = 0;
     ASSERT_TRUE(ep.getReal(value, 0, 0, QB_EE_OUT_OF_MEMORY));
     EXPECT_EQ(value, c.value) << c.text;
@@ -188,7 +188,7 @@ TEST_F(StatementTest, DelayClause) {
   QBStatement statement;
   std::unique_ptr<QBExpression> delay;
   QBTimeUnit unit;
-  EXPECT_EQ(statement.parseInTime(sp, delay, unit), 1);
+  EXPECT_EQ(statement.parseInTime(sp, delay, unit), QBParseResult::kOk);
   EXPECT_EQ(delay, nullptr);
 }
 
@@ -264,11 +264,11 @@ TEST_F(StatementTest, IfRunsTheBranchOfItsCondition) {
     QBExecStatus status;
   };
   const Case cases[] = {
-      {"if \"True\" then next repeat else exit repeat\n", QB_EXEC_NEXT_REPEAT},
-      {"if \"true\" then next repeat else exit repeat\n", QB_EXEC_NEXT_REPEAT},
-      {"if 1 then next repeat else exit repeat\n", QB_EXEC_EXIT_REPEAT},
-      {"if \"truex\" then next repeat else exit repeat\n", QB_EXEC_EXIT_REPEAT},
-      {"if \"false\" then next repeat\n", QB_EXEC_NORMAL},
+      {"if \"True\" then next repeat else exit repeat\n", QBExecStatus::kNextRepeat},
+      {"if \"true\" then next repeat else exit repeat\n", QBExecStatus::kNextRepeat},
+      {"if 1 then next repeat else exit repeat\n", QBExecStatus::kExitRepeat},
+      {"if \"truex\" then next repeat else exit repeat\n", QBExecStatus::kExitRepeat},
+      {"if \"false\" then next repeat\n", QBExecStatus::kNormal},
   };
   for (const Case& c : cases) {
     auto s = parse(c.text);
@@ -279,10 +279,10 @@ TEST_F(StatementTest, IfRunsTheBranchOfItsCondition) {
   // Statements after the first run in order until one ends the branch.
   auto s = parse("if \"true\" then\n next repeat\nend if\n");
   ASSERT_NE(s, nullptr);
-  auto* later = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });
+  auto* later = new QBScriptedStatement([](QBExecPoint&) { return QBExecStatus::kNormal; });
   append_statement(dynamic_cast<QBIf*>(s.get())->getThen(), later);
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_NEXT_REPEAT);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kNextRepeat);
   EXPECT_EQ(later->runs, 0);
 }
 
@@ -330,16 +330,16 @@ TEST_F(StatementTest, IfPassesStatusesAndFailures) {
   auto s = parse("if \"true\" then global a\n");
   ASSERT_NE(s, nullptr);
   auto* branch = dynamic_cast<QBIf*>(s.get());
-  append_statement(branch->getThen(), new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_EXIT_REPEAT; }));
+  append_statement(branch->getThen(), new QBScriptedStatement([](QBExecPoint&) { return QBExecStatus::kExitRepeat; }));
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_EXIT_REPEAT);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kExitRepeat);
 
   auto failing = parse("if \"true\" then global a\n");
   append_statement(dynamic_cast<QBIf*>(failing.get())->getThen(), new QBScriptedStatement([](QBExecPoint&) {
                      QBexecerrors.addExec(QB_EE_ACOS_DOMAIN, 9, 9);
-                     return QB_EXEC_ERROR;
+                     return QBExecStatus::kError;
                    }));
-  EXPECT_EQ(failing->exec(ep), QB_EXEC_ERROR);
+  EXPECT_EQ(failing->exec(ep), QBExecStatus::kError);
   EXPECT_EQ(error_text(QBexecerrors), "7,9,9\n252,1,1");
 }
 
@@ -350,17 +350,17 @@ TEST_F(StatementTest, JumpStatements) {
     bool abort_all;
   };
   const Case cases[] = {
-      {"exit repeat\n", QB_EXEC_EXIT_REPEAT, false},
-      {"exit switch\n", QB_EXEC_EXIT_SWITCH, false},
-      {"exit mouseUp\n", QB_EXEC_EXIT_HANDLER, false},
-      {"exit MOUSEUP\n", QB_EXEC_EXIT_HANDLER, false},
-      {"exit to top\n", QB_EXEC_NORMAL, true},
-      {"exit to quillbox\n", QB_EXEC_NORMAL, true},
-      {"exit top\n", QB_EXEC_NORMAL, true},
-      {"next repeat\n", QB_EXEC_NEXT_REPEAT, false},
-      {"pass mouseUp\n", QB_EXEC_PASS, false},
-      {"pass mouseUp to anything\n", QB_EXEC_PASS_ALL, false},
-      {"break\n", QB_EXEC_EXIT_SWITCH, false},
+      {"exit repeat\n", QBExecStatus::kExitRepeat, false},
+      {"exit switch\n", QBExecStatus::kExitSwitch, false},
+      {"exit mouseUp\n", QBExecStatus::kExitHandler, false},
+      {"exit MOUSEUP\n", QBExecStatus::kExitHandler, false},
+      {"exit to top\n", QBExecStatus::kNormal, true},
+      {"exit to quillbox\n", QBExecStatus::kNormal, true},
+      {"exit top\n", QBExecStatus::kNormal, true},
+      {"next repeat\n", QBExecStatus::kNextRepeat, false},
+      {"pass mouseUp\n", QBExecStatus::kPass, false},
+      {"pass mouseUp to anything\n", QBExecStatus::kPassAll, false},
+      {"break\n", QBExecStatus::kExitSwitch, false},
   };
   for (const Case& c : cases) {
     reset();

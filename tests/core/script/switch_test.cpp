@@ -54,7 +54,7 @@ TEST_F(SwitchTest, ManyCasesGrowTheTables) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(dynamic_cast<QBSwitch*>(s.get())->getCaseCount(), 50);
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_EXIT_REPEAT);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kExitRepeat);
 }
 
 TEST_F(SwitchTest, ParseErrors) {
@@ -76,20 +76,20 @@ TEST_F(SwitchTest, RunsFromTheMatchingCase) {
   };
   const Case cases[] = {
       // Falls through from "a" into "b".
-      {"switch \"a\"\ncase \"a\"\n global g\ncase \"b\"\n exit repeat\nend switch\n", QB_EXEC_EXIT_REPEAT},
-      {"switch \"b\"\ncase \"a\"\n next repeat\ncase \"b\"\n exit repeat\nend switch\n", QB_EXEC_EXIT_REPEAT},
-      {"switch \"a\"\ncase \"a\"\n break\ncase \"b\"\n exit repeat\nend switch\n", QB_EXEC_NORMAL},
-      {"switch \"c\"\ncase \"a\"\n next repeat\ncase \"b\"\n exit repeat\nend switch\n", QB_EXEC_NORMAL},
-      {"switch \"c\"\ncase \"a\"\n next repeat\ndefault\n exit repeat\nend switch\n", QB_EXEC_EXIT_REPEAT},
+      {"switch \"a\"\ncase \"a\"\n global g\ncase \"b\"\n exit repeat\nend switch\n", QBExecStatus::kExitRepeat},
+      {"switch \"b\"\ncase \"a\"\n next repeat\ncase \"b\"\n exit repeat\nend switch\n", QBExecStatus::kExitRepeat},
+      {"switch \"a\"\ncase \"a\"\n break\ncase \"b\"\n exit repeat\nend switch\n", QBExecStatus::kNormal},
+      {"switch \"c\"\ncase \"a\"\n next repeat\ncase \"b\"\n exit repeat\nend switch\n", QBExecStatus::kNormal},
+      {"switch \"c\"\ncase \"a\"\n next repeat\ndefault\n exit repeat\nend switch\n", QBExecStatus::kExitRepeat},
       // Default first, then a case: a match skips the default's statements.
-      {"switch \"a\"\ndefault\n next repeat\ncase \"a\"\n exit repeat\nend switch\n", QB_EXEC_EXIT_REPEAT},
-      {"switch \"A\"\ncase \"a\"\n next repeat\nend switch\n", QB_EXEC_NEXT_REPEAT},
-      {"switch 1.0\ncase 1\n next repeat\nend switch\n", QB_EXEC_NORMAL},
-      {"switch 1\ncase 1\n next repeat\nend switch\n", QB_EXEC_NEXT_REPEAT},
+      {"switch \"a\"\ndefault\n next repeat\ncase \"a\"\n exit repeat\nend switch\n", QBExecStatus::kExitRepeat},
+      {"switch \"A\"\ncase \"a\"\n next repeat\nend switch\n", QBExecStatus::kNextRepeat},
+      {"switch 1.0\ncase 1\n next repeat\nend switch\n", QBExecStatus::kNormal},
+      {"switch 1\ncase 1\n next repeat\nend switch\n", QBExecStatus::kNextRepeat},
       // A bare switch runs the first case whose value is "true".
-      {"switch\ncase \"false\"\n next repeat\ncase \"TRUE\"\n exit repeat\nend switch\n", QB_EXEC_EXIT_REPEAT},
-      {"switch\ncase 1\n next repeat\nend switch\n", QB_EXEC_NORMAL},
-      {"switch \"x\"\nend switch\n", QB_EXEC_NORMAL},
+      {"switch\ncase \"false\"\n next repeat\ncase \"TRUE\"\n exit repeat\nend switch\n", QBExecStatus::kExitRepeat},
+      {"switch\ncase 1\n next repeat\nend switch\n", QBExecStatus::kNormal},
+      {"switch \"x\"\nend switch\n", QBExecStatus::kNormal},
   };
   for (const Case& c : cases) {
     reset();
@@ -105,7 +105,7 @@ TEST_F(SwitchTest, CaseSensitiveComparison) {
   ASSERT_NE(s, nullptr);
   QBExecPoint ep;
   ep.caseSensitive = true;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kNormal);
 }
 
 // A number operator's value is matched without an exec point of its own; joined to
@@ -153,7 +153,7 @@ TEST_F(SwitchTest, NumberValueMatchesAsItsFormattedText) {
       ep.numberFormatWidth = c.width;
       ep.numberFormatDecimals = c.decimals;
       ep.numberFormatForced = c.forced;
-      EXPECT_EQ(s->exec(ep), c.matches ? QB_EXEC_NEXT_REPEAT : QB_EXEC_NORMAL) << script;
+      EXPECT_EQ(s->exec(ep), c.matches ? QBExecStatus::kNextRepeat : QBExecStatus::kNormal) << script;
     }
   }
 }
@@ -172,7 +172,7 @@ TEST_F(SwitchTest, ValueAndCaseErrors) {
     auto s = parse(c.text);
     ASSERT_NE(s, nullptr) << c.text << error_text(QBparseerrors);
     QBExecPoint ep;
-    EXPECT_EQ(s->exec(ep), QB_EXEC_ERROR) << c.text;
+    EXPECT_EQ(s->exec(ep), QBExecStatus::kError) << c.text;
     EXPECT_NE(error_text(QBexecerrors).find(c.errors), std::string::npos)
         << c.text << error_text(QBexecerrors);
   }
@@ -183,10 +183,10 @@ TEST_F(SwitchTest, FailingStatementLeavesATrail) {
   ASSERT_NE(s, nullptr);
   append_statement(dynamic_cast<QBSwitch*>(s.get())->getStatements(), new QBScriptedStatement([](QBExecPoint&) {
                      QBexecerrors.addExec(QB_EE_PLAYLOUDNESS_NOT_A_NUMBER, 4, 2);
-                     return QB_EXEC_ERROR;
+                     return QBExecStatus::kError;
                    }));
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_ERROR);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kError);
   EXPECT_EQ(error_text(QBexecerrors), "5,4,2\n586,1,1");
 }
 
@@ -194,7 +194,7 @@ TEST_F(SwitchTest, ThrowWithoutTryFailsWithTheText) {
   auto s = parse("throw \"oops\"\n");
   ASSERT_NE(s, nullptr);
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_ERROR);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kError);
   EXPECT_TRUE(QBexecerrors.isThrown());
   EXPECT_EQ(error_text(QBexecerrors), "oops");
   // The thrown text stays as it is while the error travels outwards.
@@ -206,7 +206,7 @@ TEST_F(SwitchTest, CatchReceivesTheThrownText) {
   auto s = parse("try\n throw \"oops\"\ncatch e\n global g\nend try\n");
   ASSERT_NE(s, nullptr) << error_text(QBparseerrors);
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kNormal);
   EXPECT_EQ(value_of(var("e")), "oops");
   EXPECT_TRUE(QBexecerrors.isEmpty());
   EXPECT_FALSE(QBexecerrors.isThrown());
@@ -217,10 +217,10 @@ TEST_F(SwitchTest, CatchReceivesExecutionErrors) {
   ASSERT_NE(s, nullptr);
   append_statement(dynamic_cast<QBTry*>(s.get())->getTry(), new QBScriptedStatement([](QBExecPoint&) {
                      QBexecerrors.addExec(QB_EE_HANDLER_STATEMENT, 3, 4);
-                     return QB_EXEC_ERROR;
+                     return QBExecStatus::kError;
                    }));
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kNormal);
   EXPECT_EQ(value_of(var("e")), "240,3,4");
   EXPECT_TRUE(QBexecerrors.isEmpty());
 }
@@ -231,18 +231,18 @@ TEST_F(SwitchTest, FinallyRunsOnEveryWayOut) {
     QBExecStatus status;
   };
   const Case cases[] = {
-      {"try\n global g\nfinally\n global h\nend try\n", QB_EXEC_NORMAL},
+      {"try\n global g\nfinally\n global h\nend try\n", QBExecStatus::kNormal},
       // An error with an empty catch part is discarded.
-      {"try\n throw \"x\"\nfinally\n global h\nend try\n", QB_EXEC_NORMAL},
-      {"try\n exit repeat\nfinally\n global h\nend try\n", QB_EXEC_EXIT_REPEAT},
-      {"try\n throw \"x\"\ncatch e\n next repeat\nfinally\n global h\nend try\n", QB_EXEC_NEXT_REPEAT},
-      {"try\n exit to top\nfinally\n global h\nend try\n", QB_EXEC_NORMAL},
+      {"try\n throw \"x\"\nfinally\n global h\nend try\n", QBExecStatus::kNormal},
+      {"try\n exit repeat\nfinally\n global h\nend try\n", QBExecStatus::kExitRepeat},
+      {"try\n throw \"x\"\ncatch e\n next repeat\nfinally\n global h\nend try\n", QBExecStatus::kNextRepeat},
+      {"try\n exit to top\nfinally\n global h\nend try\n", QBExecStatus::kNormal},
   };
   for (const Case& c : cases) {
     reset();
     auto s = parse(c.text);
     ASSERT_NE(s, nullptr) << c.text << error_text(QBparseerrors);
-    auto* finally_ran = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });
+    auto* finally_ran = new QBScriptedStatement([](QBExecPoint&) { return QBExecStatus::kNormal; });
     append_statement(dynamic_cast<QBTry*>(s.get())->getFinally(), finally_ran);
     QBabortall = false;
     QBExecPoint ep;
@@ -257,7 +257,7 @@ TEST_F(SwitchTest, StatusOfTheFinallyPartDoesNotReplaceTheTryStatus) {
   auto s = parse("try\n exit repeat\nfinally\n next repeat\nend try\n");
   ASSERT_NE(s, nullptr);
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_EXIT_REPEAT);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kExitRepeat);
 }
 
 TEST_F(SwitchTest, PassInCatchReRaisesAfterFinally) {
@@ -265,13 +265,13 @@ TEST_F(SwitchTest, PassInCatchReRaisesAfterFinally) {
   sp.setHandler(handler_);
   std::unique_ptr<QBStatement> s = parse_statement(sp);
   ASSERT_NE(s, nullptr) << error_text(QBparseerrors);
-  auto* finally_ran = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });
+  auto* finally_ran = new QBScriptedStatement([](QBExecPoint&) { return QBExecStatus::kNormal; });
   append_statement(dynamic_cast<QBTry*>(s.get())->getFinally(), finally_ran);
   // The catch variable is a handler local: run inside a call of the handler.
   QBExecPoint ep;
   QBHandlerActivation call(*handler_, ep, nullptr);
   ASSERT_TRUE(call.installed());
-  EXPECT_EQ(s->exec(ep), QB_EXEC_ERROR);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kError);
   EXPECT_EQ(finally_ran->runs, 1);
   EXPECT_FALSE(QBexecerrors.isThrown());
   EXPECT_EQ(error_text(QBexecerrors), "oops\n602,1,1");
@@ -283,16 +283,16 @@ TEST_F(SwitchTest, FailureInCatchSkipsFinally) {
   auto* try_part = dynamic_cast<QBTry*>(s.get());
   append_statement(try_part->getTry(), new QBScriptedStatement([](QBExecPoint&) {
                      QBexecerrors.addExec(QB_EE_HANDLER_STATEMENT, 2, 2);
-                     return QB_EXEC_ERROR;
+                     return QBExecStatus::kError;
                    }));
   append_statement(try_part->getCatch(), new QBScriptedStatement([](QBExecPoint&) {
                      QBexecerrors.addExec(QB_EE_ADD_DESTINATION, 9, 9);
-                     return QB_EXEC_ERROR;
+                     return QBExecStatus::kError;
                    }));
-  auto* finally_ran = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });
+  auto* finally_ran = new QBScriptedStatement([](QBExecPoint&) { return QBExecStatus::kNormal; });
   append_statement(try_part->getFinally(), finally_ran);
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_ERROR);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kError);
   EXPECT_EQ(finally_ran->runs, 0);
   EXPECT_EQ(error_text(QBexecerrors), "240,2,2\n9,9,9\n602,1,1");
 }
@@ -301,10 +301,10 @@ TEST_F(SwitchTest, ExitRepeatInsideTryInsideALoop) {
   auto s = parse("repeat 3\n try\n  exit repeat\n finally\n  global h\n end try\nend repeat\n");
   ASSERT_NE(s, nullptr) << error_text(QBparseerrors);
   auto* loop = dynamic_cast<QBRepeat*>(s.get());
-  auto* finally_ran = new QBScriptedStatement([](QBExecPoint&) { return QB_EXEC_NORMAL; });
+  auto* finally_ran = new QBScriptedStatement([](QBExecPoint&) { return QBExecStatus::kNormal; });
   append_statement(dynamic_cast<QBTry*>(loop->getStatements())->getFinally(), finally_ran);
   QBExecPoint ep;
-  EXPECT_EQ(s->exec(ep), QB_EXEC_NORMAL);
+  EXPECT_EQ(s->exec(ep), QBExecStatus::kNormal);
   EXPECT_EQ(finally_ran->runs, 1);
 }
 

@@ -157,7 +157,7 @@ class ChunkObjectTest : public ScriptFixture {
     std::unique_ptr<QBExpression> root;
     if (!sp.parseExpression(false, true, root) || root == nullptr) return "<parse " + error_text(QBparseerrors) + ">";
     QBExecPoint ep;
-    if (!root->eval(ep)) return "<error " + codes() + ">";
+    if (root->eval(ep) == QBEvalStatus::kError) return "<error " + codes() + ">";
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     return text_of(ep);
   }
@@ -168,7 +168,7 @@ class ChunkObjectTest : public ScriptFixture {
     std::unique_ptr<QBStatement> parsed = parse(statement);
     if (parsed == nullptr) return "<parse " + error_text(QBparseerrors) + ">";
     QBExecPoint ep;
-    return parsed->exec(ep) == QB_EXEC_ERROR ? "<error " + codes() + ">" : "ok";
+    return parsed->exec(ep) == QBExecStatus::kError ? "<error " + codes() + ">" : "ok";
   }
 
   static std::string codes() {
@@ -282,7 +282,7 @@ TEST_F(ChunkObjectTest, CardsByNumberFollowTheCardList) {
     for (auto& root : roots) {
       reset();
       QBExecPoint ep;
-      if (!root->eval(ep)) {
+      if (root->eval(ep) == QBEvalStatus::kError) {
         out.push_back("<error " + codes() + ">");
         continue;
       }

@@ -58,7 +58,7 @@ class ChunkTest : public ScriptFixture {
     sp.setHandler(handler_);
     std::unique_ptr<QBExpression> root;
     if (!sp.parseExpression(false, true, root) || root == nullptr) return "<parse>";
-    if (!root->eval(ep_)) return "<error>";
+    if (root->eval(ep_) == QBEvalStatus::kError) return "<error>";
     if (ep_.kind == QB_VALUE_NUMBER) ep_.numberToString();
     return text_of(ep_);
   }
@@ -68,7 +68,7 @@ class ChunkTest : public ScriptFixture {
     QBScriptPoint sp(nullptr, &handlers_, text);
     sp.setHandler(handler_);
     std::unique_ptr<QBChunk> chunk(new QBChunk(true));
-    if (!chunk->parse(sp, false)) return nullptr;
+    if (chunk->parse(sp, false) == QBParseResult::kFailed) return nullptr;
     return chunk;
   }
 
@@ -322,7 +322,7 @@ TEST_F(ChunkTest, KeptPositionsFollowChangesOfTheText) {
   ASSERT_TRUE(sp.parseExpression(false, true, line));
   auto line_n = [&](int n) {
     var("n")->setNumber(n);
-    EXPECT_TRUE(line->eval(ep_));
+    EXPECT_TRUE(line->eval(ep_) != QBEvalStatus::kError);
     return text_of(ep_);
   };
   const int order[] = {1, 2, 3, 10, 11, 5, 50, 51, 49, 7, 8};

@@ -42,9 +42,9 @@ class ProbeFunction final : public QBFunction {
   explicit ProbeFunction(Form form) : form_(form) {}
   ~ProbeFunction() override { QBParameter::deleteList(list_); }
 
-  int parse(QBScriptPoint& sp, bool the) override {
+  QBParseResult parse(QBScriptPoint& sp, bool the) override {
     Param(&p)[QB_MAX_PARAMS] = params_;
-    int ok = 0;
+    QBParseResult ok = QBParseResult::kFailed;
     switch (form_) {
       case Form::kNone: return QBFunction::parse(sp, the);
       case Form::kOne: ok = get1Param(sp, p[0], the); break;
@@ -57,23 +57,23 @@ class ProbeFunction final : public QBFunction {
       case Form::kSix: ok = get6Params(sp, p[0], p[1], p[2], p[3], p[4], p[5]); break;
       case Form::kList: ok = getParamList(sp, list_); break;
     }
-    return ok ? QB_PARSE_OK : parseFailed(sp, kProbeError);
+    return ok != QBParseResult::kFailed ? QBParseResult::kOk : parseFailed(sp, kProbeError);
   }
 
   // Concatenates the parameters' values, to show what each one covers.
-  int eval(QBExecPoint& ep) override {
+  QBEvalStatus eval(QBExecPoint& ep) override {
     std::string joined;
     for (const Param& param : params_) {
       if (param == nullptr) continue;
       QBExecPoint value;
-      if (!param->eval(value)) return 0;
+      if (param->eval(value) == QBEvalStatus::kError) return QBEvalStatus::kError;
       if (value.kind == QB_VALUE_NUMBER) value.numberToString();
       joined.append(value.text != nullptr ? value.text : "", value.length);
       joined += '|';
     }
     result_ = joined;
     (void)ep;
-    return 1;
+    return QBEvalStatus::kOk;
   }
 
   uint16_t count() const {
@@ -114,7 +114,7 @@ Parsed parse_call(ProbeFunction& node, const char* text) {
   bool the = next_token(sp, true) == "the";
   if (the) next_token(sp);
   Parsed out;
-  out.result = node.parse(sp, the);
+  out.result = static_cast<int>(node.parse(sp, the));
   out.errors = errors_text();
   out.rest = out.result ? next_token(sp) : "";
   return out;
@@ -150,14 +150,14 @@ TEST_F(FunctionTest, TheNodeKeepsTheLineOfItsWord) {
   ProbeFunction node(Form::kOne);
   QBScriptPoint sp(nullptr, nullptr, "\n   len(\"abc\")");
   ASSERT_EQ(next_token(sp, true), "len");
-  ASSERT_EQ(node.parse(sp, false), QB_PARSE_OK);
+  ASSERT_EQ(node.parse(sp, false), QBParseResult::kOk);
   EXPECT_EQ(node.getLine(), 2);
 }
 
 TEST_F(FunctionTest, BaseEvaluationFails) {
   QBFunction node;
   QBExecPoint ep;
-  EXPECT_EQ(node.eval(ep), 0);
+  EXPECT_EQ(node.eval(ep), QBEvalStatus::kError);
   EXPECT_EQ(node.getVariable(), nullptr);
 }
 
@@ -170,7 +170,7 @@ TEST_F(FunctionTest, TheOfFormTakesOneOperand) {
     ASSERT_EQ(got.result, 1) << got.errors;
     EXPECT_EQ(got.rest, "&");
     QBExecPoint ep;
-    ASSERT_EQ(node.eval(ep), 1);
+    ASSERT_EQ(node.eval(ep), QBEvalStatus::kOk);
     EXPECT_EQ(node.result(), "ab|");
   }
   {
@@ -179,7 +179,7 @@ TEST_F(FunctionTest, TheOfFormTakesOneOperand) {
     ASSERT_EQ(got.result, 1) << got.errors;
     EXPECT_EQ(got.rest, "&");
     QBExecPoint ep;
-    ASSERT_EQ(node.eval(ep), 1);
+    ASSERT_EQ(node.eval(ep), QBEvalStatus::kOk);
     EXPECT_EQ(node.result(), "abcd|");
   }
   {

@@ -166,7 +166,7 @@ TEST_F(MatchTest, Errors) {
     std::unique_ptr<QBExpression> node(new_function(c.id));
     ASSERT_NE(node, nullptr);
     QBScriptPoint sp(QBString::fromCString(c.text));
-    EXPECT_EQ(node->parse(sp, false), QB_PARSE_FAILED) << c.text;
+    EXPECT_EQ(node->parse(sp, false), QBParseResult::kFailed) << c.text;
     const std::string codes = error_codes(QBparseerrors);
     EXPECT_EQ(codes.substr(codes.rfind(',') + 1), c.code) << c.text << " " << codes;
   }
@@ -207,7 +207,7 @@ TEST_F(MatchTest, MatchingUnderMemoryShortage) {
       QBScriptPoint sp(QBString::fromCString(c.expression));
       if (!sp.parseExpression(false, true, root) || root == nullptr) return false;
       ep.reset(new QBExecPoint);
-      if (ep == nullptr || !root->eval(*ep)) return false;
+      if (ep == nullptr || root->eval(*ep) == QBEvalStatus::kError) return false;
       value = text_of(*ep);
       return true;
     };

@@ -103,7 +103,7 @@ TEST_F(OffsetTest, Errors) {
       std::unique_ptr<QBExpression> node(new_function(id));
       ASSERT_NE(node, nullptr);
       QBScriptPoint sp(QBString::fromCString(text));
-      EXPECT_EQ(node->parse(sp, false), QB_PARSE_FAILED) << id << text;
+      EXPECT_EQ(node->parse(sp, false), QBParseResult::kFailed) << id << text;
       EXPECT_EQ(error_codes(QBparseerrors), "257") << id << text;
     }
   }

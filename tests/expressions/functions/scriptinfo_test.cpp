@@ -157,7 +157,7 @@ TEST_F(ScriptInfoTest, ParseErrors) {
     std::unique_ptr<QBExpression> node(new_function(c.id));
     ASSERT_NE(node, nullptr);
     QBScriptPoint sp(QBString::fromCString(c.text));
-    EXPECT_EQ(node->parse(sp, false), QB_PARSE_FAILED) << c.text;
+    EXPECT_EQ(node->parse(sp, false), QBParseResult::kFailed) << c.text;
     const std::string codes = error_codes(QBparseerrors);
     EXPECT_EQ(codes.substr(codes.rfind(',') + 1), c.code) << c.text << " " << codes;
   }

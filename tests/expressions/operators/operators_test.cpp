@@ -68,7 +68,7 @@ class OperatorsTest : public ::testing::Test {
     if (root == nullptr) return "parse error";
     QBExecPoint ep;
     ep.caseSensitive = caseSensitive;
-    return root->eval(ep) ? value_text(ep) : "error";
+    return root->eval(ep) != QBEvalStatus::kError ? value_text(ep) : "error";
   }
 };
 
@@ -178,22 +178,22 @@ TEST_F(OperatorsTest, NumberAndConditionWaysAgreeWithEval) {
     std::unique_ptr<QBExpression> root = parse(sp);
     ASSERT_NE(root, nullptr) << text;
     double number = 0;
-    const int as_number = root->evalNumber(number);
-    if (as_number > 0) {
+    const QBFastPath as_number = root->evalNumber(number);
+    if (as_number == QBFastPath::kDone) {
       QBExecPoint ep;
       ep.number = number;
       ep.kind = QB_VALUE_NUMBER;
       EXPECT_EQ(value_text(ep), expected) << text;
-    } else if (as_number == 0) {
+    } else if (as_number == QBFastPath::kError) {
       EXPECT_EQ(expected, "error") << text;
       EXPECT_EQ(error_codes(QBexecerrors), expected_errors) << text;
     }
     clearErrors();
     bool holds = false;
-    const int as_condition = root->evalCondition(holds);
-    if (as_condition > 0) {
+    const QBFastPath as_condition = root->evalCondition(holds);
+    if (as_condition == QBFastPath::kDone) {
       EXPECT_EQ(holds ? "true" : "false", expected) << text;
-    } else if (as_condition == 0) {
+    } else if (as_condition == QBFastPath::kError) {
       EXPECT_EQ(expected, "error") << text;
     }
     clearErrors();
@@ -207,7 +207,7 @@ TEST_F(OperatorsTest, ErrorsCarryTheOperatorPosition) {
   std::unique_ptr<QBExpression> root;
   ASSERT_TRUE(sp.parseExpression(false, true, root));
   QBExecPoint ep;
-  EXPECT_FALSE(root->eval(ep));
+  EXPECT_EQ(root->eval(ep), QBEvalStatus::kError);
   const QBString& text = QBexecerrors.getText();
   const std::string lines(text.sptr, text.length);
   // 618 with the text that is no number, then the operator's own error on line 1,
@@ -257,7 +257,7 @@ TEST_F(OperatorsTest, NumbersJoinAsTheyFormat) {
       ep.numberFormatForced = f.forced;
       QBScriptPoint sp(QBString::fromCString(expression));
       std::unique_ptr<QBExpression> root = parse(sp);
-      EXPECT_TRUE(root != nullptr && root->eval(ep)) << expression;
+      EXPECT_TRUE(root != nullptr && root->eval(ep) != QBEvalStatus::kError) << expression;
       return value_text(ep);
     };
     for (const char* number : numbers) {
@@ -278,7 +278,7 @@ TEST_F(OperatorsTest, NumbersJoinAsTheyFormat) {
         ep.numberFormatWidth = f.width;
         ep.numberFormatDecimals = f.decimals;
         ep.numberFormatForced = f.forced;
-        ASSERT_TRUE(root->eval(ep)) << expression;
+        ASSERT_TRUE(root->eval(ep) != QBEvalStatus::kError) << expression;
         EXPECT_EQ(value_text(ep), expected) << expression << " " << f.width << "." << f.decimals;
       }
     }
@@ -293,7 +293,7 @@ TEST_F(OperatorsTest, ItemList) {
   QBItemList* outer = new QBItemList;
   outer->setLeft(inner);  // "a", 2, <missing operand>
   QBExecPoint ep;
-  ASSERT_TRUE(outer->eval(ep));
+  ASSERT_TRUE(outer->eval(ep) != QBEvalStatus::kError);
   EXPECT_EQ(value_text(ep), "a,2,");
   delete outer;
 }
@@ -546,9 +546,9 @@ TEST_F(OperatorsTest, IsParseErrors) {
 class ArrayNode : public QBExpression {
  public:
   explicit ArrayNode(QBVariable* variable) : variable_(variable) {}
-  int eval(QBExecPoint& ep) override {
+  QBEvalStatus eval(QBExecPoint& ep) override {
     ep.setArray(variable_, false);
-    return 1;
+    return QBEvalStatus::kOk;
   }
 
  private:
@@ -583,7 +583,7 @@ class ArrayOperatorsTest : public OperatorsTest {
   static std::vector<double> elements(QBExpression* root) {
     QBExecPoint ep;
     std::vector<double> result;
-    if (root->eval(ep) && ep.kind == QB_VALUE_ARRAY) {
+    if (root->eval(ep) != QBEvalStatus::kError && ep.kind == QB_VALUE_ARRAY) {
       for (const char* key : {"1", "2", "3"}) {
         QBElement* e = ep.array->lookupElement(QBString(key, 1), false, false);
         result.push_back(e != nullptr && QBVariable::elementToNumber(*e) ? e->number : -999);

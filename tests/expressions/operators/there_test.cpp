@@ -37,7 +37,7 @@ class ThereTest : public TempFolderTest {
     std::unique_ptr<QBExpression> root;
     if (!sp.parseExpression(false, true, root)) return "parse error " + error_text(QBparseerrors);
     QBExecPoint ep;
-    if (!root->eval(ep)) return "error " + error_text(QBexecerrors);
+    if (root->eval(ep) == QBEvalStatus::kError) return "error " + error_text(QBexecerrors);
     return text_of(ep);
   }
 

@@ -60,7 +60,7 @@ class PropertyTest : public ScriptFixture {
     QBScriptPoint sp(nullptr, &handlers_, text);
     sp.setHandler(handler_);
     std::unique_ptr<QBProperty> property(new QBProperty);
-    if (!property->parse(sp, the)) return nullptr;
+    if (property->parse(sp, the) == QBParseResult::kFailed) return nullptr;
     return property;
   }
 

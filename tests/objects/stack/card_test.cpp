@@ -44,7 +44,7 @@ class PathCard : public QBCard {
     std::string entry = std::string("card") + (visitBackgrounds ? "+bg" : "");
     if (params != nullptr) {
       QBExecPoint value;
-      if (params->eval(value) != 0 && value.kind == QB_VALUE_NUMBER) value.numberToString();
+      if (params->eval(value) != QBEvalStatus::kError && value.kind == QB_VALUE_NUMBER) value.numberToString();
       entry += "(" + text_of(value) + ")";
     }
     path_->push_back(entry);

@@ -94,11 +94,11 @@ class FieldByCard : public QBFieldReference {
 class CardCondition : public QBExpression {
  public:
   explicit CardCondition(std::function<const char*()> answer) : answer_(std::move(answer)) {}
-  int eval(QBExecPoint& ep) override {
+  QBEvalStatus eval(QBExecPoint& ep) override {
     const char* value = answer_();
-    if (value == nullptr) return 0;
+    if (value == nullptr) return QBEvalStatus::kError;
     ep.copyString(value, static_cast<uint32_t>(strlen(value)));
-    return 1;
+    return QBEvalStatus::kOk;
   }
 
  private:
