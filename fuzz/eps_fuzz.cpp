@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "controls/eps/eps.h"
-#include "core/stackfile/iohelpers.h"
 #include "core/values/execpoint.h"
+#include "control_record.h"
 #include "fuzz_support.h"
 #include "objects/stack/stack.h"
 #include "platform/stream.h"
@@ -49,17 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   static const char* const versions[] = {"1.3", "2.0", "2.4", "2.4"};
-  const char* version = versions[(data[0] >> 1) & 3];
-  uint8_t tag = 0;
-  int status = io_read_u8(tag, stream);
-  QBControl* read = nullptr;
-  if (status == QB_IO_NORMAL) status = QBControl::readByTag(tag, stream, version, &stack, read);
-  const uint64_t position = os_tell(stream);
-  const uint64_t length = os_file_size(stream);
-  os_close_file(stream);
-  std::unique_ptr<QBControl> control(read);
-  fuzz_check(status == QB_IO_NORMAL || control == nullptr, "a failed read left a control");
-  fuzz_check(position <= length, "the reader went past the data");
+  std::unique_ptr<QBControl> control = fuzz_read_control_from(stream, versions[(data[0] >> 1) & 3], &stack);
   if (auto* eps = dynamic_cast<QBEPS*>(control.get())) exercise(*eps);
   return 0;
 }

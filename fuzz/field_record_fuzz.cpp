@@ -7,30 +7,16 @@
 
 #include "controls/field/field.h"
 #include "controls/scrollbar/scrollbar.h"
-#include "core/stackfile/iohelpers.h"
 #include "core/values/execpoint.h"
+#include "control_record.h"
 #include "fuzz_support.h"
 #include "objects/stack/stack.h"
-#include "platform/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_begin_input();
-  if (size == 0) return 0;
   static const char* const versions[] = {"1.3", "2.0", "2.2", "2.4"};
-  const char* version = versions[data[0] & 3];
   QBStack stack;
-  QBStream* stream =
-      os_open_memory_stream(reinterpret_cast<const char*>(data) + 1, static_cast<uint32_t>(size - 1));
-  uint8_t tag = 0;
-  int status = io_read_u8(tag, stream);
-  QBControl* read = nullptr;
-  if (status == QB_IO_NORMAL) status = QBControl::readByTag(tag, stream, version, &stack, read);
-  const uint64_t position = os_tell(stream);
-  const uint64_t length = os_file_size(stream);
-  os_close_file(stream);
-  std::unique_ptr<QBControl> control(read);
-  fuzz_check(status == QB_IO_NORMAL || control == nullptr, "a failed read left a control");
-  fuzz_check(position <= length, "the reader went past the data");
+  std::unique_ptr<QBControl> control = fuzz_read_control(data, size, versions, &stack);
   if (control == nullptr) return 0;
   std::unique_ptr<QBControl> copy(control->clone(false, 0));
   for (uint16_t property : {uint16_t{360}, uint16_t{434}, uint16_t{438}, uint16_t{467}, uint16_t{466}, uint16_t{462}}) {

@@ -6,35 +6,21 @@
 #include <memory>
 
 #include "core/stackfile/globals.h"
-#include "core/stackfile/iohelpers.h"
 #include "core/stackfile/stackheader.h"
 #include "core/values/execpoint.h"
+#include "control_record.h"
 #include "fuzz_support.h"
 #include "objects/base/object_properties.h"
 #include "objects/control/group.h"
-#include "platform/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_begin_input();
   if (size == 0) return 0;
   static const char* const versions[] = {"1.0", "1.3", "2.2", "2.4"};
-  const char* version = versions[data[0] & 3];
   if ((data[0] & 4) != 0) QBfilekey = kFuzzFileKey;
-  QBStream* stream =
-      os_open_memory_stream(reinterpret_cast<const char*>(data) + 1, static_cast<uint32_t>(size - 1));
-  uint8_t tag = 0;
-  int status = io_read_u8(tag, stream);
-  QBControl* read = nullptr;
   // Other tags have readers of their own, with targets of their own.
-  if (status == QB_IO_NORMAL && tag != QB_TAG_GROUP) status = QB_IO_ERROR;
-  if (status == QB_IO_NORMAL) status = QBControl::readByTag(tag, stream, version, nullptr, read);
-  const uint64_t position = os_tell(stream);
-  const uint64_t length = os_file_size(stream);
-  os_close_file(stream);
+  std::unique_ptr<QBControl> control = fuzz_read_control(data, size, versions, nullptr, QB_TAG_GROUP);
   QBfilekey = nullptr;
-  std::unique_ptr<QBControl> control(read);
-  fuzz_check(status == QB_IO_NORMAL || control == nullptr, "a failed read left a control");
-  fuzz_check(position <= length, "the reader went past the data");
   if (control == nullptr) return 0;
   fuzz_check(control->getType() == QB_TYPE_GROUP, "a group tag made another control");
 
