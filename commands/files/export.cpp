@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "commands/files/fileargs.h"
 #include "commands/values/put.h"
 #include "core/base/bytebuilder.h"
 #include "core/base/error.h"
@@ -30,33 +31,6 @@ constexpr QBExecError kNameError = QB_EE_EXPORT_SOURCE;
 constexpr QBExecError kFailed = QB_EE_EXPORT_NAME;
 constexpr QBExecError kNoImage = QB_EE_EXPORT_MASK;
 constexpr QBExecError kNotAnImage = QB_EE_EXPORT_CONTAINER;
-
-using OwnedText = std::unique_ptr<char, void (*)(void*)>;
-
-bool next_in_table(QBScriptPoint& sp, uint16_t table, const QBKeyword*& row) {
-  QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return false;
-  if (sp.lookup(table, row) == QB_SCAN_OK) return true;
-  sp.backup();
-  return false;
-}
-
-OwnedText eval_name(QBExpression& expression, QBExecPoint& ep, uint16_t line, uint16_t column) {
-  OwnedText none(nullptr, engine_delete);
-  bool ok = expression.eval(ep) != QBEvalStatus::kError && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
-  if (ok && (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED)) ep.clear();
-  if (ok) {
-    const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
-    OwnedText text(static_cast<char*>(engine_malloc(n + 1)), engine_delete);
-    if (text != nullptr) {
-      if (n != 0) memcpy(text.get(), ep.text, n);
-      text.get()[n] = '\0';
-      return text;
-    }
-  }
-  QBexecerrors.addExec(kNameError, line, column);
-  return none;
-}
 
 }  // namespace
 
@@ -138,11 +112,11 @@ QBExecStatus QBExport::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(kNotAnImage, line_, column_);
     return QBExecStatus::kError;
   }
-  OwnedText file(nullptr, engine_delete);
-  OwnedText mask(nullptr, engine_delete);
+  QBOwnedText file;
+  QBOwnedText mask;
   for (auto [expression, name] : {std::pair{file_.get(), &file}, std::pair{mask_.get(), &mask}}) {
     if (expression == nullptr) continue;
-    *name = eval_name(*expression, ep, line_, column_);
+    *name = eval_c_text(*expression, ep, kNameError, line_, column_);
     if (*name == nullptr) return QBExecStatus::kError;
     if (QBnofiles) {
       QBexecerrors.add(QB_EE_EXPORT_FILE, line_, column_, QBString::fromCString(name->get()));

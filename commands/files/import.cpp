@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "commands/files/fileargs.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
@@ -37,8 +38,6 @@ constexpr uint16_t kWith = 7;  // "with" of the repeat table
 // Error 263: the default stack cannot be modified.
 constexpr QBExecError kCantModify = QB_EE_IMPORT_SOURCE;
 
-using OwnedText = std::unique_ptr<char, void (*)(void*)>;
-
 bool token_is(const QBScriptPoint& sp, const char* word) {
   return sp.getTokenClass() == QB_TOKEN_IDENTIFIER && util_equal_nocase(sp.getToken(), QBString::fromCString(word));
 }
@@ -56,35 +55,9 @@ bool skip_words(QBScriptPoint& sp, std::initializer_list<const char*> words) {
 
 void skip_of(QBScriptPoint& sp) { sp.skip(QB_TABLE_MAIN, QB_KT_OF); }
 
-bool next_in_table(QBScriptPoint& sp, uint16_t table, const QBKeyword*& row) {
-  QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return false;
-  if (sp.lookup(table, row) == QB_SCAN_OK) return true;
-  sp.backup();
-  return false;
-}
-
-// The expression's text ended by a zero byte; null after execution error 260.
-OwnedText eval_text(QBExpression& expression, QBExecPoint& ep, uint16_t line, uint16_t column) {
-  OwnedText none(nullptr, engine_delete);
-  bool ok = expression.eval(ep) != QBEvalStatus::kError && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
-  if (ok && (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED)) ep.clear();
-  if (ok) {
-    const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
-    OwnedText text(static_cast<char*>(engine_malloc(n + 1)), engine_delete);
-    if (text != nullptr) {
-      if (n != 0) memcpy(text.get(), ep.text, n);
-      text.get()[n] = '\0';
-      return text;
-    }
-  }
-  QBexecerrors.addExec(QB_EE_IMPORT_NAME, line, column);
-  return none;
-}
-
 // The whole file; null (with the length 0) for an empty file too, so `read` tells.
 struct FileBytes {
-  OwnedText bytes{nullptr, engine_delete};
+  QBOwnedText bytes;
   uint32_t length = 0;
   bool read = false;
 };
@@ -95,15 +68,6 @@ FileBytes read_file(const char* path) {
   file.read = os_read_url_file(path, bytes, file.length) == QB_URL_FILE_OK;
   file.bytes.reset(bytes);
   return file;
-}
-
-void set_result(const QBString& text) {
-  if (QBresult == nullptr) return;
-  if (text.length == 0) {
-    QBresult->clear(false);
-  } else {
-    QBresult->setString(text);
-  }
 }
 
 QBCard* current_card() {
@@ -204,7 +168,7 @@ QBExecStatus QBImport::snapshot(QBExecPoint& ep) {
   // Without a rectangle the snapshot asks for one on the screen.
   QBRectangle rect{-1, -1, 0, 0};
   if (source_ != nullptr) {
-    OwnedText text = eval_text(*source_, ep, line_, column_);
+    QBOwnedText text = eval_c_text(*source_, ep, QB_EE_IMPORT_NAME, line_, column_);
     if (text == nullptr) return QBExecStatus::kError;
     int16_t left, top, right, bottom;
     if (!util_parse_rect(QBString::fromCString(text.get()), left, top, right, bottom)) {
@@ -218,16 +182,16 @@ QBExecStatus QBImport::snapshot(QBExecPoint& ep) {
   }
   uint32_t window = 0;
   if (second_ != nullptr) {
-    OwnedText text = eval_text(*second_, ep, line_, column_);
+    QBOwnedText text = eval_c_text(*second_, ep, QB_EE_IMPORT_NAME, line_, column_);
     if (text == nullptr) return QBExecStatus::kError;
     if (!util_parse_uint32(QBString::fromCString(text.get()), window)) {
       QBexecerrors.add(QB_EE_IMPORT_NAME, line_, column_, QBString::fromCString(text.get()));
       return QBExecStatus::kError;
     }
   }
-  OwnedText display(nullptr, engine_delete);
+  QBOwnedText display;
   if (display_ != nullptr) {
-    display = eval_text(*display_, ep, line_, column_);
+    display = eval_c_text(*display_, ep, QB_EE_IMPORT_NAME, line_, column_);
     if (display == nullptr) return QBExecStatus::kError;
   }
   QBCard* card = current_card();
@@ -237,20 +201,20 @@ QBExecStatus QBImport::snapshot(QBExecPoint& ep) {
   const bool taken = image != nullptr && QBimageservices->takePixels(image.get(), *pixels);
   if (pixels != nullptr) QBscreen->destroyImage(pixels);
   if (!taken) {
-    set_result("can't take snapshot"_qb);
+    set_result_text("can't take snapshot"_qb);
     return QBExecStatus::kNormal;
   }
-  set_result(QBString());
+  set_result_text(QBString());
   image.release()->attach(3);
   return QBExecStatus::kNormal;
 }
 
 QBExecStatus QBImport::importFile(QBExecPoint& ep) {
-  OwnedText name = eval_text(*source_, ep, line_, column_);
+  QBOwnedText name = eval_c_text(*source_, ep, QB_EE_IMPORT_NAME, line_, column_);
   if (name == nullptr) return QBExecStatus::kError;
-  OwnedText mask_name(nullptr, engine_delete);
+  QBOwnedText mask_name;
   if (second_ != nullptr) {
-    mask_name = eval_text(*second_, ep, line_, column_);
+    mask_name = eval_c_text(*second_, ep, QB_EE_IMPORT_NAME, line_, column_);
     if (mask_name == nullptr) return QBExecStatus::kError;
   }
   const QBString shown_name = QBString::fromCString(name.get());

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "commands/files/fileargs.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
@@ -17,36 +18,6 @@
 namespace {
 
 constexpr uint16_t kWith = 7;  // "with" of the repeat table
-
-using OwnedText = std::unique_ptr<char, void (*)(void*)>;
-
-// The expression's text ended by a zero byte (so it ends at its first zero byte);
-// null after execution error 279.
-OwnedText eval_name(QBExpression& expression, QBExecPoint& ep, uint16_t line, uint16_t column) {
-  OwnedText none(nullptr, engine_delete);
-  bool ok = expression.eval(ep) != QBEvalStatus::kError && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
-  if (ok && (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED)) ep.clear();
-  if (ok) {
-    const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
-    OwnedText text(static_cast<char*>(engine_malloc(n + 1)), engine_delete);
-    if (text != nullptr) {
-      if (n != 0) memcpy(text.get(), ep.text, n);
-      text.get()[n] = '\0';
-      return text;
-    }
-  }
-  QBexecerrors.addExec(QB_EE_LAUNCH_PROGRAM, line, column);
-  return none;
-}
-
-void set_result(const QBString& text) {
-  if (QBresult == nullptr) return;
-  if (text.length == 0) {
-    QBresult->clear(false);
-  } else {
-    QBresult->setString(text);
-  }
-}
 
 }  // namespace
 
@@ -70,19 +41,19 @@ QBExecStatus QBLaunch::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_OPEN_NO_FILES, line_, column_);
     return QBExecStatus::kError;
   }
-  OwnedText program = eval_name(*program_, ep, line_, column_);
+  QBOwnedText program = eval_c_text(*program_, ep, QB_EE_LAUNCH_PROGRAM, line_, column_);
   if (program == nullptr) return QBExecStatus::kError;
   uint16_t index;
   if (io_find_process(program.get(), index)) {
-    set_result("process is already open"_qb);
+    set_result_text("process is already open"_qb);
     return QBExecStatus::kNormal;
   }
-  OwnedText document(nullptr, engine_delete);
+  QBOwnedText document;
   if (document_ != nullptr) {
-    document = eval_name(*document_, ep, line_, column_);
+    document = eval_c_text(*document_, ep, QB_EE_LAUNCH_PROGRAM, line_, column_);
     if (document == nullptr) return QBExecStatus::kError;
   }
   const bool started = io_open_process(program.get(), QB_OPEN_NEITHER, false, document.get());
-  set_result(started ? QBString() : "can't open process"_qb);
+  set_result_text(started ? QBString() : "can't open process"_qb);
   return QBExecStatus::kNormal;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "commands/files/fileargs.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
@@ -19,25 +20,6 @@ namespace {
 constexpr uint16_t kFileWord = 2;    // "file" of the there table
 constexpr uint16_t kFolderWord = 1;  // "folder", "directory" of the there table
 constexpr uint16_t kTo = 4;          // "to" of the exit table
-
-using OwnedText = std::unique_ptr<char, void (*)(void*)>;
-
-OwnedText eval_path(QBExpression& expression, QBExecPoint& ep, QBExecError code, uint16_t line, uint16_t column) {
-  OwnedText none(nullptr, engine_delete);
-  bool ok = expression.eval(ep) != QBEvalStatus::kError && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
-  if (ok && (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED)) ep.clear();
-  if (ok) {
-    const size_t n = strnlen(ep.text != nullptr ? ep.text : "", ep.length);
-    OwnedText text(static_cast<char*>(engine_malloc(n + 1)), engine_delete);
-    if (text != nullptr) {
-      if (n != 0) memcpy(text.get(), ep.text, n);
-      text.get()[n] = '\0';
-      return text;
-    }
-  }
-  QBexecerrors.addExec(code, line, column);
-  return none;
-}
 
 }  // namespace
 
@@ -62,9 +44,9 @@ QBExecStatus QBRename::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_NO_FILE_ACCESS, line_, column_);
     return QBExecStatus::kError;
   }
-  OwnedText from = eval_path(*from_, ep, QB_EE_RENAME_OLD_NAME, line_, column_);
+  QBOwnedText from = eval_c_text(*from_, ep, QB_EE_RENAME_OLD_NAME, line_, column_);
   if (from == nullptr) return QBExecStatus::kError;
-  OwnedText to = eval_path(*to_, ep, QB_EE_RENAME_NEW_NAME, line_, column_);
+  QBOwnedText to = eval_c_text(*to_, ep, QB_EE_RENAME_NEW_NAME, line_, column_);
   if (to == nullptr) return QBExecStatus::kError;
   const bool renamed = os_rename(from.get(), to.get());
   if (QBresult != nullptr) {
