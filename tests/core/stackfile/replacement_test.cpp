@@ -9,6 +9,7 @@
 #include "core/stackfile/replacement.h"
 #include "platform/files.h"
 #include "platform/stream.h"
+#include "support/fault_sweep.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -57,13 +58,13 @@ TEST_F(ReplacementTest, AFailedWriteAtEveryOffsetKeepsThePreviousFile) {
   const std::string old_contents = "the previous file, whole";
   const std::string new_contents = "a longer file that replaces the previous one";
   const std::string target = write_file("s", old_contents);
-  for (uint64_t limit = 0; limit < new_contents.size(); ++limit) {
-    stream_fail_writes_after(limit);
-    EXPECT_FALSE(replace(target, new_contents)) << limit;
-    stream_end_failures();
-    EXPECT_EQ(read_file(target), old_contents) << limit;
-    EXPECT_FALSE(exists(target + "~")) << limit;
-  }
+  qb_fault_sweep(
+      QBFaultKind::kDiskFull, new_contents.size(),
+      [&](uint64_t limit) { EXPECT_FALSE(replace(target, new_contents)) << limit; },
+      [&](uint64_t limit) {
+        EXPECT_EQ(read_file(target), old_contents) << limit;
+        EXPECT_FALSE(exists(target + "~")) << limit;
+      });
   ASSERT_TRUE(replace(target, new_contents));
   EXPECT_EQ(read_file(target), new_contents);
 }
@@ -72,13 +73,13 @@ TEST_F(ReplacementTest, BytesThatNeverReachTheFileAtAnyOffsetKeepThePreviousFile
   const std::string old_contents = "the previous file, whole";
   const std::string new_contents = "a longer file that replaces the previous one";
   const std::string target = write_file("s", old_contents);
-  for (uint64_t limit = 0; limit < new_contents.size(); ++limit) {
-    stream_fail_handoff_after(limit);
-    EXPECT_FALSE(replace(target, new_contents)) << limit;
-    stream_end_failures();
-    EXPECT_EQ(read_file(target), old_contents) << limit;
-    EXPECT_FALSE(exists(target + "~")) << limit;
-  }
+  qb_fault_sweep(
+      QBFaultKind::kWriteError, new_contents.size(),
+      [&](uint64_t limit) { EXPECT_FALSE(replace(target, new_contents)) << limit; },
+      [&](uint64_t limit) {
+        EXPECT_EQ(read_file(target), old_contents) << limit;
+        EXPECT_FALSE(exists(target + "~")) << limit;
+      });
 }
 
 TEST_F(ReplacementTest, AFailedFlushOrCloseIsAFailure) {

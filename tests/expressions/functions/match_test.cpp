@@ -151,25 +151,12 @@ TEST_F(MatchTest, Errors) {
   EXPECT_NE(error_text(QBexecerrors).find("300,2,"), std::string::npos) << error_text(QBexecerrors);
   EXPECT_NE(error_text(QBexecerrors).find("unbalanced"), std::string::npos) << error_text(QBexecerrors);
 
-  const struct {
-    uint16_t id;
-    const char* text;
-    const char* code;
-  } parse_cases[] = {
+  expect_function_parse_errors({
       {QB_FN_MATCHTEXT, "(\"a\")", "236"},
       {QB_FN_MATCHCHUNK, "()", "236"},
       {QB_FN_REPLACETEXT, "(\"a\", \"b\")", "341"},
       {QB_FN_REPLACETEXT, "(\"a\", \"b\", \"c\", \"d\")", "341"},
-  };
-  for (const auto& c : parse_cases) {
-    clearErrors();
-    std::unique_ptr<QBExpression> node(new_function(c.id));
-    ASSERT_NE(node, nullptr);
-    QBScriptPoint sp(QBString::fromCString(c.text));
-    EXPECT_EQ(node->parse(sp, false), QBParseResult::kFailed) << c.text;
-    const std::string codes = error_codes(QBparseerrors);
-    EXPECT_EQ(codes.substr(codes.rfind(',') + 1), c.code) << c.text << " " << codes;
-  }
+  });
 }
 
 TEST_F(MatchTest, TheCacheKeepsTwentyPatterns) {

@@ -97,16 +97,16 @@ TEST_F(OffsetTest, Errors) {
       {"offset(\"b\", 1 / 0)", "error 378,365"},
       {"wordOffset(\"b\", \"abc\", 1 / 0)", "error 378,363"},
   });
-  for (const uint16_t id : {QB_FN_OFFSET, QB_FN_ITEMOFFSET, QB_FN_LINEOFFSET, QB_FN_WORDOFFSET}) {
-    for (const char* text : {"(\"a\")", "(1, 2, 3, 4)"}) {
-      clearErrors();
-      std::unique_ptr<QBExpression> node(new_function(id));
-      ASSERT_NE(node, nullptr);
-      QBScriptPoint sp(QBString::fromCString(text));
-      EXPECT_EQ(node->parse(sp, false), QBParseResult::kFailed) << id << text;
-      EXPECT_EQ(error_codes(QBparseerrors), "257") << id << text;
-    }
-  }
+  expect_function_parse_errors({
+      {QB_FN_OFFSET, "(\"a\")", "257"},
+      {QB_FN_OFFSET, "(1, 2, 3, 4)", "257"},
+      {QB_FN_ITEMOFFSET, "(\"a\")", "257"},
+      {QB_FN_ITEMOFFSET, "(1, 2, 3, 4)", "257"},
+      {QB_FN_LINEOFFSET, "(\"a\")", "257"},
+      {QB_FN_LINEOFFSET, "(1, 2, 3, 4)", "257"},
+      {QB_FN_WORDOFFSET, "(\"a\")", "257"},
+      {QB_FN_WORDOFFSET, "(1, 2, 3, 4)", "257"},
+  });
 }
 
 TEST_F(OffsetTest, OffsetsUnderMemoryShortage) {

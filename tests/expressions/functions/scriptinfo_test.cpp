@@ -138,29 +138,16 @@ TEST_F(ScriptInfoTest, ValueOfTextFromOutsideFailsWithItsOwnError) {
 }
 
 TEST_F(ScriptInfoTest, ParseErrors) {
-  const struct {
-    uint16_t id;
-    const char* text;
-    const char* code;
-  } cases[] = {
+  expect_function_parse_errors({
       {QB_FN_VALUE, "\"1\"", "124"},
       {QB_FN_VALUE, "(\"1\" \"2\")", "125"},
-      {QB_FN_VALUE, "(\"1\", )", "440"},
+      {QB_FN_VALUE, "(\"1\", )", "114,36,440"},
       {QB_FN_PARAM, "()", "265"},
       {QB_FN_MERGE, "()", "243"},
       {QB_FN_KEYS, "()", "208"},
       {QB_FN_EXTENTS, "()", "121"},
       {QB_FN_PARAMS, "(1)", "140"},
-  };
-  for (const auto& c : cases) {
-    clearErrors();
-    std::unique_ptr<QBExpression> node(new_function(c.id));
-    ASSERT_NE(node, nullptr);
-    QBScriptPoint sp(QBString::fromCString(c.text));
-    EXPECT_EQ(node->parse(sp, false), QBParseResult::kFailed) << c.text;
-    const std::string codes = error_codes(QBparseerrors);
-    EXPECT_EQ(codes.substr(codes.rfind(',') + 1), c.code) << c.text << " " << codes;
-  }
+  });
 }
 
 }  // namespace

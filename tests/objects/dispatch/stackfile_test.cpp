@@ -24,6 +24,7 @@
 #include "platform/globals.h"
 #include "platform/stream.h"
 #include "support/allocation_sweep.h"
+#include "support/fault_sweep.h"
 #include "support/stack_document.h"
 #include "support/temp_folder.h"
 #include "support/test_object.h"
@@ -102,6 +103,17 @@ class StackFileTest : public TempFolderTest {
   }
 
   std::string result() { return value_of(&result_); }
+
+  // A save into `p` that a fault (struck at `limit`) breaks: it fails as a full disk,
+  // and the file saved before stays whole, with no backup left beside it.
+  void expectFailedSave(QBStack* stack, const std::string& p, uint64_t limit) {
+    EXPECT_EQ(dispatch_.saveStack(stack, p.c_str()), 2) << limit;
+  }
+  void expectPreviousKept(const std::string& p, const std::string& previous, uint64_t limit) {
+    EXPECT_EQ(result(), "Error writing stack (disk full?)") << limit;
+    EXPECT_EQ(read_file(p), previous) << limit;
+    EXPECT_FALSE(exists(p + "~")) << limit;
+  }
 
   QBVariable result_;
   QBVariable urlresult_;
@@ -414,14 +426,8 @@ TEST_F(StackFileTest, ASaveInterruptedAtEveryWriteKeepsThePreviousFile) {
     EXPECT_EQ(dispatch_.saveStack(stack, probe.c_str()), 0);
     return probe;
   }()).size();
-  for (uint64_t limit = 0; limit < size; ++limit) {
-    stream_fail_writes_after(limit);
-    EXPECT_EQ(dispatch_.saveStack(stack, p.c_str()), 2) << limit;
-    stream_end_failures();
-    EXPECT_EQ(result(), "Error writing stack (disk full?)") << limit;
-    EXPECT_EQ(read_file(p), previous) << limit;
-    EXPECT_FALSE(exists(p + "~")) << limit;
-  }
+  qb_fault_sweep(QBFaultKind::kDiskFull, size, [&](uint64_t limit) { expectFailedSave(stack, p, limit); },
+                 [&](uint64_t limit) { expectPreviousKept(p, previous, limit); });
   for (void (*fail)() : {stream_fail_next_flush, stream_fail_next_close}) {
     fail();
     EXPECT_EQ(dispatch_.saveStack(stack, p.c_str()), 2);
@@ -443,14 +449,8 @@ TEST_F(StackFileTest, ASaveWhoseBytesNeverReachTheFileKeepsThePreviousFile) {
   ASSERT_EQ(dispatch_.saveStack(stack, probe.c_str()), 0);
   const uint64_t size = read_file(probe).size();
   // The file system takes only the first `limit` bytes the stream hands it.
-  for (uint64_t limit = 0; limit < size; ++limit) {
-    stream_fail_handoff_after(limit);
-    EXPECT_EQ(dispatch_.saveStack(stack, p.c_str()), 2) << limit;
-    stream_end_failures();
-    EXPECT_EQ(result(), "Error writing stack (disk full?)") << limit;
-    EXPECT_EQ(read_file(p), previous) << limit;
-    EXPECT_FALSE(exists(p + "~")) << limit;
-  }
+  qb_fault_sweep(QBFaultKind::kWriteError, size, [&](uint64_t limit) { expectFailedSave(stack, p, limit); },
+                 [&](uint64_t limit) { expectPreviousKept(p, previous, limit); });
   delete stack;
 }
 
