@@ -18,6 +18,7 @@ uint64_t QBwriteallowance = UINT64_MAX;
 uint64_t QBhandoffallowance = UINT64_MAX;
 bool QBfailnextflush = false;
 bool QBfailnextclose = false;
+uint32_t QBsoundvolume = 0xFFFFFFFF;
 
 void reset_platform_globals() {
   QBusemmap = kStartUseMmap;
@@ -30,5 +31,6 @@ void reset_platform_globals() {
   QBhandoffallowance = UINT64_MAX;
   QBfailnextflush = false;
   QBfailnextclose = false;
+  QBsoundvolume = 0xFFFFFFFF;
   stream_release_spare_buffer();
 }

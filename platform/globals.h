@@ -21,4 +21,8 @@ extern uint64_t QBhandoffallowance;  // bytes the system may still take from a s
 extern bool QBfailnextflush;         // the next flush of a file reports failure
 extern bool QBfailnextclose;         // the next close of a file reports failure
 
+// The sound output's volume (platform/sound.h): left in the low 16 bits, right in the
+// high 16 bits; full at start.
+extern uint32_t QBsoundvolume;
+
 void reset_platform_globals();
