@@ -14,6 +14,7 @@
 #include "objects/stack/card.h"
 #include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/rings.h"
 #include "objects/stack/stack.h"
 
 namespace {
@@ -73,16 +74,6 @@ bool running(QBControl* control) {
     if (running(child)) return true;
     child = qb_next(child);
   } while (child != first);
-  return false;
-}
-
-bool in_ring(const QBObject* head, const QBObject* element) {
-  const QBObject* node = head;
-  if (node == nullptr) return false;
-  do {
-    if (node == element) return true;
-    node = qb_next(node);
-  } while (node != head);
   return false;
 }
 

@@ -20,6 +20,7 @@
 #include "objects/stack/card.h"
 #include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/rings.h"
 #include "objects/stack/stacklist.h"
 #include "platform/os.h"
 
@@ -40,40 +41,6 @@ bool replace_text(char*& field, const char* text) {
   engine_delete(field);
   field = copy;
   return true;
-}
-
-template <class T>
-void remove_from_ring(T*& head, QBObject* element) {
-  QBListNode* ring = head;
-  element->removeFrom(ring);
-  head = static_cast<T*>(ring);
-}
-
-template <class T>
-void append_to_ring(T*& head, QBObject* element) {
-  QBListNode* ring = head;
-  element->appendTo(ring);
-  head = static_cast<T*>(ring);
-}
-
-// Takes the first element out of the ring and deletes it, until the ring is empty.
-template <class T>
-void delete_ring(T*& head) {
-  while (head != nullptr) {
-    T* first = head;
-    remove_from_ring(head, first);
-    delete first;
-  }
-}
-
-bool in_ring(const QBObject* head, const QBObject* element) {
-  const QBObject* node = head;
-  if (node == nullptr) return false;
-  do {
-    if (node == element) return true;
-    node = qb_next(node);
-  } while (node != head);
-  return false;
 }
 
 }  // namespace

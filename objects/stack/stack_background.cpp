@@ -9,6 +9,7 @@
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/rings.h"
 #include "objects/stack/stack.h"
 
 namespace {
@@ -16,37 +17,6 @@ namespace {
 constexpr QBString kScratchScript{
     "This is not the card script, and all changes to this script\n"
     "will be discarded when you stop editing this background."_qb};
-
-template <class T>
-void take_out(T*& head, QBObject* element) {
-  QBListNode* ring = head;
-  element->removeFrom(ring);
-  head = static_cast<T*>(ring);
-}
-
-template <class T>
-void put_last(T*& head, QBObject* element) {
-  QBListNode* ring = head;
-  element->appendTo(ring);
-  head = static_cast<T*>(ring);
-}
-
-template <class T>
-void put_first(T*& head, QBObject* element) {
-  QBListNode* ring = head;
-  element->prependTo(ring);
-  head = static_cast<T*>(ring);
-}
-
-bool in_ring(const QBObject* head, const QBObject* element) {
-  const QBObject* node = head;
-  if (node == nullptr) return false;
-  do {
-    if (node == element) return true;
-    node = qb_next(node);
-  } while (node != head);
-  return false;
-}
 
 // Walks a ring whose members the step may take out: the next one is read first.
 template <class T, class Step>
@@ -78,13 +48,13 @@ QBGroup* QBungroupedgroups = nullptr;
 void retired_objects_delete(const QBObject* owner, bool groupsToo) {
   each_of(QBretiredcards, [owner](QBCard* card) {
     if (owner != nullptr && card->getOwner() != owner) return;
-    take_out(QBretiredcards, card);
+    remove_from_ring(QBretiredcards, card);
     delete card;
   });
   if (!groupsToo) return;
   each_of(QBungroupedgroups, [owner](QBGroup* group) {
     if (owner != nullptr && group->getOwner() != owner) return;
-    take_out(QBungroupedgroups, group);
+    remove_from_ring(QBungroupedgroups, group);
     delete group;
   });
 }
@@ -145,22 +115,22 @@ int QBStack::leaveEditBackground() {
     each_of(scratch->getChildren(), [&](QBObjref* ref) {
       QBObject* control = ref->getControl();
       if (control == nullptr || !in_ring(controls_, control)) return;
-      take_out(controls_, control);
-      put_last(children, control);
+      remove_from_ring(controls_, control);
+      append_to_ring(children, control);
     });
   }
   // A control of the ring that the card no longer shows stays with the group too.
   while (controls_ != nullptr) {
     QBObject* control = controls_;
-    take_out(controls_, control);
-    put_last(children, control);
+    remove_from_ring(controls_, control);
+    append_to_ring(children, control);
   }
   group->adoptChildren(children);
   group->computeMinRect(false);
 
   if (scratch != nullptr) {
-    take_out(cards_, scratch);
-    put_last(QBretiredcards, scratch);
+    remove_from_ring(cards_, scratch);
+    append_to_ring(QBretiredcards, scratch);
   }
   cards_ = saved_cards_;
   controls_ = saved_controls_;
@@ -205,9 +175,9 @@ bool QBStack::ungroup(QBGroup* group) {
     group->insertBefore(children);
     if (controls_ == group) controls_ = children;
   }
-  take_out(controls_, group);
+  remove_from_ring(controls_, group);
   group->setOwner(this);
-  put_first(QBungroupedgroups, group);
+  prepend_to_ring(QBungroupedgroups, group);
   group->computeMinRect(false);
   updateRect(cardRect());
   return true;
@@ -226,7 +196,7 @@ void QBStack::compact() {
     bool held = false;
     each_of(cards_, [&](QBCard* card) { held = held || card->hasChildId(control->getId()); });
     if (held) return;
-    take_out(controls_, control);
+    remove_from_ring(controls_, control);
     delete control;
   });
   each_of(substacks_, [](QBStack* substack) { substack->compact(); });
