@@ -7,6 +7,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "platform/date_picture.h"
 #include "platform/dates.h"
 #include "platform/dates_tm.h"
 
@@ -64,36 +65,7 @@ bool os_date_format(int type, char* buffer, uint32_t size) {
                      sizeof picture) == 0) {
     return false;
   }
-  uint32_t used = 0;
-  for (const char* p = picture; *p != '\0';) {
-    const char c = *p;
-    if (c == '\'') {
-      // Quoted text is copied without its quotes.
-      for (++p; *p != '\0' && *p != '\''; ++p) {
-        const char literal[2] = {*p, '\0'};
-        dates_put(buffer, size, used, literal);
-      }
-      if (*p == '\'') ++p;
-      continue;
-    }
-    if (c != 'M' && c != 'd' && c != 'y') {
-      const char literal[2] = {c, '\0'};
-      dates_put(buffer, size, used, literal);
-      ++p;
-      continue;
-    }
-    int run = 0;
-    while (p[run] == c) ++run;
-    p += run;
-    if (c == 'M') {
-      dates_put(buffer, size, used, run == 1 ? "%#m" : run == 2 ? "%m" : run == 3 ? "%b" : "%B");
-    } else if (c == 'd') {
-      dates_put(buffer, size, used, run == 1 ? "%#d" : run == 2 ? "%d" : run == 3 ? "%a" : "%A");
-    } else {
-      dates_put(buffer, size, used, run == 1 ? "%#y" : run == 2 ? "%y" : "%Y");
-    }
-  }
-  buffer[used] = '\0';
+  dates_convert_system_picture(picture, buffer, size);
   return true;
 }
 

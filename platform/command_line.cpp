@@ -1,0 +1,20 @@
+#include "platform/command_line.h"
+
+uint32_t w32_split_command_line(char* line, char** words, uint32_t max) {
+  for (char* p = line; *p != '\0'; ++p) {
+    if (*p == '\\') *p = '/';
+  }
+  uint32_t count = 0;
+  char* p = line;
+  while (count < max) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '\0') break;
+    const bool quoted = *p == '"';
+    if (quoted) ++p;
+    words[count++] = p;
+    while (*p != '\0' && (quoted ? *p != '"' : *p != ' ' && *p != '\t')) ++p;
+    if (*p == '\0') break;
+    *p++ = '\0';
+  }
+  return count;
+}
