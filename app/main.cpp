@@ -1,5 +1,6 @@
-// The program's entry: the command-line words as they are and the environment go to
-// the engine's start-up; then the main loop and shutdown.
+// The program's entry: the command-line words (on Windows as the engine splits the
+// system's command line) and the environment go to the engine's start-up; then the main
+// loop and shutdown.
 #include <cstdio>
 
 #include "controls/button/button.h"
@@ -15,6 +16,10 @@
 #include "objects/stack/stack_services.h"
 #include "platform/env.h"
 #include "platform/os.h"
+#ifdef _WIN32
+#include "platform/command_line.h"
+#include "platform/program.h"
+#else
 #include "platform/raster/raster_display.h"
 
 namespace {
@@ -23,6 +28,7 @@ namespace {
 QBDisplay* make_raster_display() { return new QBRasterDisplay; }
 
 }  // namespace
+#endif
 
 int main(int argc, char** argv) {
   engine_connect_layers();
@@ -34,13 +40,28 @@ int main(int argc, char** argv) {
   hcimport_connect();
   os_watch_interrupt();
   os_watch_signals();
+#ifndef _WIN32
+  // Windows has no display of its own yet: its stacks run on the headless one.
   QBmakescreen = make_raster_display;
+#endif
   os_ignore_write_signals();
+#ifdef _WIN32
+  // The words as the engine splits the system's command line, not as the C library does.
+  char* words[QB_MAX_ARGUMENTS];
+  argc = os_program_words(words, QB_MAX_ARGUMENTS);
+  argv = words;
+#endif
   if (!engine_startup(argc, argv, os_environment(), nullptr)) {
     fflush(stdout);
     // The usage was what the words asked for, not a failed start.
     if (QBusageasked) return 0;
+#ifdef _WIN32
+    char text[400];
+    w32_startup_failure_text(argc, argv, text, sizeof text);
+    os_report_startup_failure(text, QBnoui);
+#else
     fprintf(stderr, "%s: Initialization Error\n", QBcmdname != nullptr ? QBcmdname : "qb");
+#endif
     return 255;
   }
   const int loop = engine_main_loop();

@@ -1,5 +1,7 @@
 #include "platform/command_line.h"
 
+#include <cstdio>
+
 uint32_t w32_split_command_line(char* line, char** words, uint32_t max) {
   for (char* p = line; *p != '\0'; ++p) {
     if (*p == '\\') *p = '/';
@@ -17,4 +19,13 @@ uint32_t w32_split_command_line(char* line, char** words, uint32_t max) {
     *p++ = '\0';
   }
   return count;
+}
+
+void w32_startup_failure_text(int count, char* const* words, char* buffer, uint32_t size) {
+  if (size == 0) return;
+  const char* stack = nullptr;
+  for (int i = 1; i < count && stack == nullptr; ++i) {
+    if (words[i][0] != '-') stack = words[i];
+  }
+  snprintf(buffer, size, stack == nullptr ? "Can't find Home or Tools stack." : "Can't find stack \"%s\".", stack);
 }

@@ -1,5 +1,5 @@
 // The registry: values under keys of the form ROOT\path\name, ROOT one of the
-// HKEY_... roots. On Windows they would be the system's own; elsewhere the engine
+// HKEY_... roots. On Windows they are the system's own; elsewhere the engine
 // keeps them in one file of the user's configuration folder, rewritten whole and
 // renamed into place, so that a failed write leaves the previous file. Each failure
 // answers with the text the script gets as the result.

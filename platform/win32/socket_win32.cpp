@@ -1,11 +1,10 @@
 // The socket seam on Windows: WinSock 1.1 sockets, non-blocking, waited on with
 // select.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-// The sets of a wait hold every socket of the engine's table, not WinSock's 64.
-#define FD_SETSIZE 1024
 #define WIN32_LEAN_AND_MEAN
 #include <winsock2.h>
 #include <windows.h>
@@ -97,7 +96,8 @@ bool socket_sys_connect(QBSocketHandle socket, uint32_t address, uint16_t port) 
 bool socket_sys_listen(QBSocketHandle socket, uint16_t port, bool datagram) {
   const SOCKET s = as_socket(socket);
   const BOOL on = TRUE;
-  if (setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on) != 0) {
+  // No other program may bind the port while the engine listens on it.
+  if (setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on) != 0) {
     fail();
     return false;
   }
@@ -194,7 +194,6 @@ bool socket_sys_local_port(QBSocketHandle socket, uint16_t& port) {
 int socket_sys_wait(QBSocketWatch* watches, size_t count, double seconds, int descriptor) {
   // Only sockets can be waited on here; the descriptor of a terminal is not one.
   (void)descriptor;
-  if (count > FD_SETSIZE) count = FD_SETSIZE;
   const double wait = seconds > 0 ? seconds : 0.0;
   if (count == 0) {
     // select refuses empty sets: the wait is a sleep.
@@ -202,20 +201,34 @@ int socket_sys_wait(QBSocketWatch* watches, size_t count, double seconds, int de
     Sleep(ms > 4000000000.0 ? 4000000000UL : static_cast<DWORD>(ms));
     return 0;
   }
-  fd_set* sets = engine_alloc_array<fd_set>(3);
-  if (sets == nullptr) return -1;
-  fd_set& reads = sets[0];
-  fd_set& writes = sets[1];
-  fd_set& errors = sets[2];
-  FD_ZERO(&reads);
-  FD_ZERO(&writes);
-  FD_ZERO(&errors);
+  // WinSock's sets are a count and an array that select reads up to the count: sets
+  // sized for the whole table serve every socket, however many (FD_SETSIZE is 64).
+  const size_t set_bytes = offsetof(fd_set, fd_array) + count * sizeof(SOCKET);
+  if (count > UINT32_MAX / 4 || set_bytes > SIZE_MAX / 3) return -1;
+  char* memory = static_cast<char*>(engine_malloc(3 * set_bytes));
+  if (memory == nullptr) return -1;
+  fd_set& reads = *reinterpret_cast<fd_set*>(memory);
+  fd_set& writes = *reinterpret_cast<fd_set*>(memory + set_bytes);
+  fd_set& errors = *reinterpret_cast<fd_set*>(memory + 2 * set_bytes);
+  // The arrays are written through pointers of their own: past 64 entries they lie
+  // beyond the declared array.
+  const auto array_of = [&](size_t set) {
+    return reinterpret_cast<SOCKET*>(memory + set * set_bytes + offsetof(fd_set, fd_array));
+  };
+  SOCKET* read_array = array_of(0);
+  SOCKET* write_array = array_of(1);
+  SOCKET* error_array = array_of(2);
+  u_int read_count = 0;
+  u_int write_count = 0;
   for (size_t i = 0; i < count; ++i) {
     const SOCKET s = as_socket(watches[i].socket);
-    if (watches[i].read) FD_SET(s, &reads);
-    if (watches[i].write) FD_SET(s, &writes);
-    FD_SET(s, &errors);
+    if (watches[i].read) read_array[read_count++] = s;
+    if (watches[i].write) write_array[write_count++] = s;
+    error_array[i] = s;
   }
+  reads.fd_count = read_count;
+  writes.fd_count = write_count;
+  errors.fd_count = static_cast<u_int>(count);
   timeval timeout{};
   const double whole = std::floor(wait);
   timeout.tv_sec = whole > 2000000000.0 ? 2000000000L : static_cast<long>(whole);
@@ -223,7 +236,7 @@ int socket_sys_wait(QBSocketWatch* watches, size_t count, double seconds, int de
   const int n = select(0, &reads, &writes, &errors, &timeout);
   if (n == SOCKET_ERROR) {
     fail();
-    engine_delete(sets);
+    engine_delete(memory);
     return -1;
   }
   int ready = 0;
@@ -242,7 +255,7 @@ int socket_sys_wait(QBSocketWatch* watches, size_t count, double seconds, int de
     }
     if (watches[i].readable || watches[i].writable || watches[i].failed) ++ready;
   }
-  engine_delete(sets);
+  engine_delete(memory);
   return ready;
 }
 

@@ -17,7 +17,7 @@ class RegistryTest : public TempFolderTest {
   void SetUp() override {
     TempFolderTest::SetUp();
 #ifdef _WIN32
-    GTEST_SKIP() << "the Windows registry is not reached yet";
+    GTEST_SKIP() << "Windows keeps no registry file: SystemRegistry tests its own";
 #else
     const char* old = getenv("XDG_CONFIG_HOME");
     had_ = old != nullptr;
@@ -109,5 +109,39 @@ TEST_F(RegistryTest, ADamagedStoreKeepsTheRecordsBeforeTheDamage) {
   EXPECT_EQ(query("HKEY_USERS\\k\\one"), "1");
   EXPECT_EQ(query("HKEY_USERS\\k\\three"), "3");
 }
+
+#ifdef _WIN32
+// The system's registry under the current user, removed again by the test.
+TEST(SystemRegistry, SetsQueriesAndDeletes) {
+  const auto query = [](const char* key, std::string* type = nullptr) {
+    QBByteBuilder value, type_name;
+    if (const char* failure = os_query_registry(key, value, type_name)) return std::string("failed: ") + failure;
+    if (type != nullptr) *type = std::string(type_name.text() != nullptr ? type_name.text() : "", type_name.length());
+    return std::string(value.text() != nullptr ? value.text() : "", value.length());
+  };
+  const char* size = "HKEY_CURRENT_USER\\Software\\QuillboxTest\\Inner\\Size";
+  const char* flag = "HKEY_CURRENT_USER\\Software\\QuillboxTest\\Flag";
+  ASSERT_EQ(os_set_registry(size, "12", 2, nullptr), nullptr);
+  const char one[] = {1, 0, 0, 0};
+  ASSERT_EQ(os_set_registry(flag, one, 4, "DWORD"), nullptr);
+  std::string type;
+  EXPECT_EQ(query("hkey_current_user\\software\\quillboxtest\\inner\\size", &type), "12");
+  EXPECT_EQ(type, "string");
+  EXPECT_EQ(query(flag, &type), std::string(one, 4));
+  EXPECT_EQ(type, "dword");
+  EXPECT_EQ(os_set_registry(size, "", 0, nullptr), nullptr);  // an empty value deletes it
+  EXPECT_EQ(query(size), "failed: can't find key");
+  EXPECT_EQ(os_delete_registry_key("HKEY_CURRENT_USER\\Software\\QuillboxTest"), nullptr);
+  EXPECT_EQ(query(flag), "failed: bad key");  // the key is gone with everything under it
+  EXPECT_STREQ(os_delete_registry_key("HKEY_CURRENT_USER\\Software\\QuillboxTest"), "could not delete key");
+
+  QBByteBuilder value, type_name;
+  EXPECT_STREQ(os_query_registry("nokey", value, type_name), "no key");
+  EXPECT_STREQ(os_query_registry("HKEY_NOWHERE\\x", value, type_name), "bad key");
+  EXPECT_STREQ(os_set_registry("HKEY_CURRENT_USER\\x", "1", 1, nullptr), "bad key specified");
+  EXPECT_STREQ(os_delete_registry_key("HKEY_CURRENT_USER\\"), "could not delete key");
+  EXPECT_STREQ(os_delete_registry_key("HKEY_CURRENT_USER"), "no key");
+}
+#endif
 
 }  // namespace

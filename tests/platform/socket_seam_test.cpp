@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/stream.h"
@@ -176,4 +178,34 @@ TEST(SocketSeam, HostNameIsReadable) {
   char name[256];
   ASSERT_TRUE(socket_sys_host_name(name, sizeof name));
   EXPECT_GT(strlen(name), 0u);
+}
+
+TEST(SocketSeam, AWaitServesManySocketsAndAPortHasOneListener) {
+  ASSERT_TRUE(socket_sys_startup());
+  // More sockets than a default WinSock set holds; the datagram goes to the last.
+  constexpr size_t kCount = 100;
+  std::vector<std::unique_ptr<Listener>> listeners;
+  std::vector<QBSocketWatch> watches(kCount);
+  for (size_t i = 0; i < kCount; ++i) {
+    listeners.push_back(std::make_unique<Listener>(true));
+    ASSERT_TRUE(listeners.back()->ok) << i;
+    watches[i].socket = listeners.back()->handle;
+    watches[i].read = true;
+  }
+  const QBSocketHandle sender = socket_sys_create(true);
+  ASSERT_NE(sender, 0);
+  EXPECT_EQ(socket_sys_sendto(sender, "x", 1, loopback(), listeners.back()->port), 1);
+  int ready = 0;
+  for (int i = 0; i < 50 && ready == 0; ++i) ready = socket_sys_wait(watches.data(), kCount, 0.1, -1);
+  EXPECT_EQ(ready, 1);
+  EXPECT_TRUE(watches.back().readable);
+  EXPECT_FALSE(watches.front().readable);
+  socket_sys_close(sender);
+
+  Listener first(false);
+  ASSERT_TRUE(first.ok);
+  const QBSocketHandle second = socket_sys_create(false);
+  ASSERT_NE(second, 0);
+  EXPECT_FALSE(socket_sys_listen(second, first.port, false));
+  socket_sys_close(second);
 }

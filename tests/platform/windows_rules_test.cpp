@@ -1,6 +1,7 @@
 // The Windows program's rules that need no Windows: the command-line words, the key
 // symbols of virtual keys and AltGr, double clicks, the held-back input, window styles
-// and size limits, fonts' faces and heights, date pictures and the default palette.
+// and size limits, fonts' faces and heights, date pictures, the default palette, and
+// registry paths and type names.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/default_palette.h"
 #include "platform/font_faces.h"
 #include "platform/held_events.h"
+#include "platform/registry_path.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_frame.h"
 
@@ -290,6 +292,52 @@ TEST(DefaultPalette, Entries) {
   EXPECT_EQ(w32_default_palette_entry(255), 0xFFFFFFu);
   EXPECT_EQ(w32_colour_distance(0xFFFF, 0, 0, 0, 0, 0), 255u * 255u);
   EXPECT_EQ(w32_colour_distance(0x1234, 0x00FF, 0, 0x1200, 0, 0), 0u);
+}
+
+TEST(RegistryPath, SplitsRootKeyAndName) {
+  struct Case {
+    const char* text;
+    QBRegistrySplit split;
+    QBRegistryRoot root;
+    const char* subkey;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"HKEY_CURRENT_USER\\Software\\Q\\Size", QBRegistrySplit::ok, QBRegistryRoot::current_user, "Software\\Q", "Size"},
+      {"hkey_local_machine\\Name", QBRegistrySplit::ok, QBRegistryRoot::local_machine, "", "Name"},
+      {"HKEY_DYN_DATA\\a\\", QBRegistrySplit::ok, QBRegistryRoot::dyn_data, "a", ""},
+      {"nokey", QBRegistrySplit::no_key, QBRegistryRoot::current_user, "", ""},
+      {"HKEY_NOWHERE\\x", QBRegistrySplit::bad_key, QBRegistryRoot::current_user, "", ""},
+      {"HKEY_USERSX\\x", QBRegistrySplit::bad_key, QBRegistryRoot::current_user, "", ""},
+      {"HKEY_USER\\x", QBRegistrySplit::bad_key, QBRegistryRoot::current_user, "", ""},
+  };
+  for (const Case& c : cases) {
+    QBRegistryPath path;
+    ASSERT_EQ(registry_split_value_path(c.text, path), c.split) << c.text;
+    if (c.split != QBRegistrySplit::ok) continue;
+    EXPECT_EQ(path.root, c.root) << c.text;
+    EXPECT_EQ(std::string(c.text + path.subkey, path.subkey_length), c.subkey) << c.text;
+    EXPECT_STREQ(c.text + path.name, c.name) << c.text;
+  }
+  QBRegistryPath key;
+  ASSERT_EQ(registry_split_key_path("HKEY_CLASSES_ROOT\\.qbs\\shell", key), QBRegistrySplit::ok);
+  EXPECT_EQ(key.root, QBRegistryRoot::classes_root);
+  EXPECT_EQ(std::string("HKEY_CLASSES_ROOT\\.qbs\\shell" + key.subkey, key.subkey_length), ".qbs\\shell");
+  EXPECT_EQ(registry_split_key_path("HKEY_USERS", key), QBRegistrySplit::no_key);
+  EXPECT_EQ(registry_split_key_path("HKEY_USERS\\", key), QBRegistrySplit::ok);
+  EXPECT_EQ(key.subkey_length, 0u);
+}
+
+TEST(RegistryPath, TypeNames) {
+  EXPECT_EQ(registry_type_of(nullptr), 1u);
+  EXPECT_EQ(registry_type_of("DWORD"), 4u);
+  EXPECT_EQ(registry_type_of("dwordLittleEndian"), 4u);
+  EXPECT_EQ(registry_type_of("multisz"), 7u);
+  EXPECT_EQ(registry_type_of("whatever"), 1u);
+  EXPECT_STREQ(registry_type_name(4), "dword");
+  EXPECT_STREQ(registry_type_name(1), "string");
+  EXPECT_STREQ(registry_type_name(0), "none");
+  EXPECT_STREQ(registry_type_name(99), "none");
 }
 
 }  // namespace

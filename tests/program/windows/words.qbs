@@ -1,0 +1,3 @@
+on startUp
+  put "[" & $1 & "][" & $2 & "]"
+end startUp
