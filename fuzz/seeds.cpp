@@ -17,6 +17,7 @@
 #include "controls/scrollbar/scrollbar.h"
 #include "controls/button/button.h"
 #include "controls/eps/eps.h"
+#include "media/video/videoclip.h"
 #include "controls/graphic/graphic.h"
 #include "controls/palette/colorpalette.h"
 #include "core/base/memory.h"
@@ -970,6 +971,30 @@ void eps_seeds(const fs::path& root) {
     close_seed(stream, file);
   }
 }
+
+// Video clip records as the clip writes them: empty, and with data, a frame rate and
+// a scale.
+void movie_record_seeds(const fs::path& root) {
+  Corpus corpus(root, "movie_record");
+  for (int kind = 0; kind < 2; ++kind) {
+    QBStack stack;
+    QBVideoClip clip;
+    clip.setOwner(&stack);
+    clip.setId(1013);
+    clip.setName("movie.avi");
+    if (kind == 1) {
+      clip.setPropertyText(461, QBString::fromCString("RIFF movie bytes"));
+      clip.setPropertyText(315, QBString::fromCString("12"));
+      clip.setPropertyText(348, QBString::fromCString("2.5"));
+    }
+    const fs::path file = corpus.next();
+    QBStream* stream = open_seed(file);
+    if (stream == nullptr) continue;
+    const char version = 2;
+    if (os_write_file(&version, 1, 1, stream) != QB_IO_NORMAL || clip.save(stream) != QB_IO_NORMAL) failed = true;
+    close_seed(stream, file);
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1010,6 +1035,7 @@ int main(int argc, char** argv) {
   image_record_seeds(root);
   graphic_record_seeds(root);
   eps_seeds(root);
+  movie_record_seeds(root);
   stackfile_seeds(root);
   hypercard_seeds(root);
   sound_read_seeds(root);

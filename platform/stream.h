@@ -55,6 +55,7 @@ struct QBStream : QBAllocated {
 constexpr uint32_t kStreamBufferSize = 64 * 1024;
 
 // Opens `path` with mode "rb", "wb", "wxb" (created new: fails when the name exists),
+// "wxpb" (as "wxb", private: readable and writable by its owner only),
 // "r+b" (read and write, created when missing) or "ab" (written from the end; created
 // when missing). A "rb" file is mapped whole
 // when `map_allowed` is set, QBusemmap is set and the file can be mapped. `device`

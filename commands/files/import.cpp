@@ -20,9 +20,11 @@
 #include "objects/control/globals.h"
 #include "objects/control/image_services.h"
 #include "objects/stack/card.h"
+#include "objects/stack/clip.h"
 #include "objects/stack/stack.h"
 #include "platform/files.h"
 #include "platform/globals.h"
+#include "platform/stream.h"
 
 namespace {
 
@@ -218,13 +220,14 @@ QBExecStatus QBImport::importFile(QBExecPoint& ep) {
     if (mask_name == nullptr) return QBExecStatus::kError;
   }
   const QBString shown_name = QBString::fromCString(name.get());
+  if (format_ == kAudioClip || format_ == kVideoClip) return importClip(name.get(), shown_name);
   FileBytes file = read_file(name.get());
   if (!file.read) {
     QBexecerrors.add(QB_EE_IMPORT_FILE, line_, column_, shown_name);
     return QBExecStatus::kError;
   }
-  // Clips, EPS files and stacks are not imported by this command yet.
-  if (format_ == kAudioClip || format_ == kVideoClip || format_ == kEps || format_ == kStack) {
+  // EPS files and stacks are not imported by this command yet.
+  if (format_ == kEps || format_ == kStack) {
     QBexecerrors.add(QB_EE_IMPORT_FORMAT, line_, column_, shown_name);
     return QBExecStatus::kError;
   }
@@ -254,5 +257,23 @@ QBExecStatus QBImport::importFile(QBExecPoint& ep) {
     return QBExecStatus::kError;
   }
   image.release()->attach(3);
+  return QBExecStatus::kNormal;
+}
+
+QBExecStatus QBImport::importClip(const char* path, const QBString& shown_name) {
+  auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
+  QBStream* stream = os_open_file(path, "rb", true, false, 0);
+  if (stream == nullptr) {
+    QBexecerrors.add(QB_EE_IMPORT_FILE, line_, column_, shown_name);
+    return QBExecStatus::kError;
+  }
+  std::unique_ptr<QBClip> clip(QBClip::make(format_ == kAudioClip ? QB_TYPE_AUDIOCLIP : QB_TYPE_VIDEOCLIP));
+  const bool read = stack != nullptr && clip != nullptr && clip->importFile(path, stream);
+  os_close_file(stream);
+  if (!read) {
+    QBexecerrors.add(QB_EE_IMPORT_FORMAT, line_, column_, shown_name);
+    return QBExecStatus::kError;
+  }
+  stack->addClip(clip.release());
   return QBExecStatus::kNormal;
 }

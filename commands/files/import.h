@@ -1,12 +1,14 @@
 // "import": a picture of the screen ("import snapshot") or an image file (with a PBM
 // mask file) becomes a new image on the current card of the default stack, or on the
-// card or group named. Audio and video clips, EPS files and HyperCard stacks are not
-// imported yet: the command fails for them with the "no known format" error.
+// card or group named; an audio or video clip file becomes a clip of the default
+// stack. EPS files and HyperCard stacks are not imported yet: the command fails for
+// them with the "no known format" error.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "core/base/qbstring.h"
 #include "core/script/statement.h"
 #include "expressions/chunks/chunk.h"
 
@@ -30,6 +32,9 @@ class QBImport : public QBStatement {
  private:
   QBExecStatus snapshot(QBExecPoint& ep);
   QBExecStatus importFile(QBExecPoint& ep);
+  // An audio or video clip read from the file joins the default stack; error 262
+  // when its class is not built or the file is no clip of it.
+  QBExecStatus importClip(const char* path, const QBString& shown_name);
 
   std::unique_ptr<QBExpression> source_;   // the file name, or the snapshot's rectangle
   std::unique_ptr<QBExpression> second_;   // the mask file, or the snapshot's window

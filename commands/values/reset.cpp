@@ -17,6 +17,7 @@ enum : uint16_t {
   kCursors = 1,
   kPaint = 2,
   kPrinting = 3,
+  kTemplateAudioClip = 4,
   kTemplateButton = 5,
   kTemplateCard = 6,
   kTemplateEps = 7,
@@ -27,6 +28,7 @@ enum : uint16_t {
   kTemplatePlayer = 12,
   kTemplateScrollbar = 13,
   kTemplateStack = 14,
+  kTemplateVideoClip = 15,
 };
 
 
@@ -76,6 +78,8 @@ QBExecStatus QBReset::exec(QBExecPoint& ep) {
     case kTemplateImage: type = QB_TYPE_IMAGE; break;
     case kTemplatePlayer: type = QB_TYPE_PLAYER; break;
     case kTemplateScrollbar: type = QB_TYPE_SCROLLBAR; break;
+    case kTemplateAudioClip: type = QB_TYPE_AUDIOCLIP; break;
+    case kTemplateVideoClip: type = QB_TYPE_VIDEOCLIP; break;
     default: break;
   }
   // Memory that ran out keeps the old template, with the same error.

@@ -20,6 +20,7 @@
 #include "core/values/numbers.h"
 #include "objects/stack/card.h"
 #include "objects/stack/cardlists.h"
+#include "objects/stack/clip.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
@@ -161,8 +162,10 @@ int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, b
     case QB_CHUNK_SOURCE_TEMPLATE_EPS: start = QBtemplateeps; break;
     case QB_CHUNK_SOURCE_TEMPLATE_SCROLLBAR: start = QBtemplatescrollbar; break;
     case QB_CHUNK_SOURCE_TEMPLATE_PLAYER: start = QBtemplateplayer; break;
+    case QB_CHUNK_SOURCE_TEMPLATE_AUDIOCLIP: start = QBtemplateaudioclip; break;
+    case QB_CHUNK_SOURCE_TEMPLATE_VIDEOCLIP: start = QBtemplatevideoclip; break;
     default:
-      // The templates of the clips, the menu, click, mouse and selection objects:
+      // The menu, click, mouse and selection objects:
       // none of them exists yet.
       break;
   }
@@ -362,15 +365,26 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     return 0;
   }
   if (object_ != nullptr && (object_->kind == QB_CHUNK_AUDIOCLIP || object_->kind == QB_CHUNK_VIDEOCLIP)) {
-    // No stack holds clips yet, and none is playing.
+    // Clips are the stack's, never a card's.
     QBScratchLease lease(scratch_, ep);
     QBString text;
     if (!termText(*object_, lease.point(), text)) {
       QBexecerrors.addExec(QB_EE_CHUNK_BAD_OBJECT, line_, column_);
       return 0;
     }
-    QBexecerrors.add(QB_EE_CHUNK_NO_CONTROL, line_, column_, text);
-    return 0;
+    const auto type = static_cast<uint16_t>(object_->kind);
+    const auto how = static_cast<uint16_t>(object_->mode);
+    QBObject* clip = nullptr;
+    if (stack != nullptr) {
+      clip = stack->getClip(how, type, qb_chunk_is_ordinal(object_->mode) ? QBString() : text);
+      if (clip == nullptr && !qb_chunk_is_ordinal(object_->mode)) clip = stack->getObjectByName(type, text);
+    }
+    if (clip == nullptr) {
+      QBexecerrors.add(QB_EE_CHUNK_NO_CONTROL, line_, column_, text);
+      return 0;
+    }
+    object = clip;
+    return 1;
   }
 
   QBGroup* background = nullptr;

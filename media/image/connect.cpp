@@ -1,9 +1,11 @@
 #include "media/image/connect.h"
 
 #include "media/image/image.h"
+#include "media/video/videoclip.h"
 
 void media_connect_services() {
   QBImage::connectReader();
+  QBVideoClip::connect();
   media_connect_icons();
   media_connect_image_services();
 }

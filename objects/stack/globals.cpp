@@ -67,6 +67,8 @@ QBControl* QBtemplateimage = nullptr;
 QBControl* QBtemplategraphic = nullptr;
 QBControl* QBtemplateeps = nullptr;
 QBControl* QBtemplateplayer = nullptr;
+QBClip* QBtemplateaudioclip = nullptr;
+QBClip* QBtemplatevideoclip = nullptr;
 uint16_t QBtooltipdelay = kStartTooltipDelay;
 
 void reset_stack_globals() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class QBCard;
+class QBClip;
 class QBControl;
 class QBEffectRequest;
 class QBGroup;
@@ -81,6 +82,9 @@ extern QBControl* QBtemplateimage;      // owned
 extern QBControl* QBtemplategraphic;    // owned
 extern QBControl* QBtemplateeps;        // owned
 extern QBControl* QBtemplateplayer;     // owned
+// The templates of the clips (QBClip::make); null for a class that is not built.
+extern QBClip* QBtemplateaudioclip;     // owned
+extern QBClip* QBtemplatevideoclip;     // owned
 
 // The scratch cards of background editing that ended, which the main loop deletes
 // (a handler may still be running on one), and the groups that ungroup took apart,

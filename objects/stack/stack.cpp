@@ -18,6 +18,7 @@
 #include "objects/control/control.h"
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
+#include "objects/stack/clip.h"
 #include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/rings.h"
@@ -170,6 +171,17 @@ bool QBStack::copyChildren(const QBStack& source) {
     } while (card != source.cards_);
   }
   current_card_ = cards_;
+  for (const QBClip* ring : {source.audio_clips_, source.video_clips_}) {
+    const QBClip* clip = ring;
+    if (clip == nullptr) continue;
+    do {
+      QBClip* copy = clip->duplicate();
+      if (copy == nullptr) return false;
+      copy->setId(clip->getId());
+      appendClip(copy);
+      clip = qb_next(clip);
+    } while (clip != ring);
+  }
   return true;
 }
 
@@ -229,6 +241,8 @@ void QBStack::deleteChildren() {
   ++card_changes_;
   delete_ring(cards_);
   delete_ring(controls_);
+  delete_ring(audio_clips_);
+  delete_ring(video_clips_);
 }
 
 void QBStack::forgetGlobals() {

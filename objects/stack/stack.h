@@ -14,6 +14,7 @@
 #include "objects/base/object.h"
 
 class QBCard;
+class QBClip;
 class QBControl;
 class QBExpression;
 class QBFieldReference;
@@ -394,6 +395,22 @@ class QBStack : public QBObject {
   // placed in a background is found.
   QBObject* findControlById(uint16_t type, uint32_t id) const;
 
+  // The clips (clip.h): audio clips (type 40) and video clips (type 41), each an
+  // owned ring in file order. addClip appends to the ring of the clip's type with a
+  // new id and the stack as owner; appendClip (reading) keeps the id; removeClip
+  // takes it out without deleting it.
+  QBClip* getClips(uint16_t type) const;
+  void addClip(QBClip* clip);
+  void appendClip(QBClip* clip);
+  void removeClip(QBClip* clip);
+  bool holdsClip(const QBClip* clip) const;
+  // By id (exact) or by name, in the ring of the type (40 audio, else video).
+  QBClip* findClipById(uint16_t type, uint32_t id) const;
+  QBClip* findClipByName(uint16_t type, const QBString& name) const;
+  // By ordinal code: 10-19 the nth clip, 20 last, 23 middle, 24 any, 26 by id, 27 a
+  // number or a name; every other code gives none.
+  QBClip* getClip(uint16_t code, uint16_t type, const QBString& text);
+
   // Card navigation filters: marked cards only, and a background (a group id, 0
   // none) that a card must hold. A card passes when it meets both.
   bool passesFilters(const QBCard* card) const;
@@ -622,6 +639,8 @@ class QBStack : public QBObject {
   mutable uint32_t index_changes_ = 0;
   mutable bool index_made_ = false;
   QBObject* controls_ = nullptr;        // owned ring of controls and groups
+  QBClip* audio_clips_ = nullptr;       // owned ring
+  QBClip* video_clips_ = nullptr;       // owned ring
   // While a background is edited: the group, and the cards, current card and
   // controls put aside (cards_ is then the scratch card, controls_ the children).
   QBGroup* edited_background_ = nullptr;  // borrowed from saved_controls_

@@ -14,6 +14,7 @@
 #include "objects/control/control.h"
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
+#include "objects/stack/clip.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stack_loader.h"
@@ -162,19 +163,19 @@ QBObject* QBStack::getObjectById(uint16_t type, uint32_t id) {
     QBObject* control = ref != nullptr ? ref->getControl() : nullptr;
     if (control != nullptr && (type == QB_TYPE_ANY_CONTROL || control->getType() == type)) return control;
   }
-  // Clips have no ring of their own yet: none is found.
-  if (!is_clip_type(type)) {
-    if (QBObject* found = findControlById(type, id)) return found;
-  }
+  if (QBObject* found = is_clip_type(type) ? findClipById(type, id) : findControlById(type, id)) return found;
   if (QBObject* found = findObjectInFamilyById(type, id)) return found;
   return findObjectInMainStacksById(type, id);
 }
 
 QBObject* QBStack::findObjectInFamilyById(uint16_t type, uint32_t id) {
-  if (id == 0 || is_clip_type(type)) return nullptr;
+  if (id == 0) return nullptr;
   QBStack* const main = getMainStack();
-  if (QBObject* found = main->findControlById(type, id)) return found;
-  return first_of(main->substacks_, [&](QBStack* sub) { return sub->findControlById(type, id); });
+  auto find = [&](QBStack* stack) -> QBObject* {
+    return is_clip_type(type) ? stack->findClipById(type, id) : stack->findControlById(type, id);
+  };
+  if (QBObject* found = find(main)) return found;
+  return first_of(main->substacks_, find);
 }
 
 QBObject* QBStack::findObjectInMainStacksById(uint16_t type, uint32_t id) {
@@ -186,18 +187,18 @@ QBObject* QBStack::getObjectByName(uint16_t type, const QBString& text) {
   if (is_id_text(text, id)) {
     if (QBObject* found = getObjectById(type, id)) return found;
   }
-  if (!is_clip_type(type)) {
-    if (QBObject* found = findControlByName(type, text)) return found;
-  }
+  if (QBObject* found = is_clip_type(type) ? findClipByName(type, text) : findControlByName(type, text)) return found;
   if (QBObject* found = findObjectInFamilyByName(type, text)) return found;
   return findObjectInMainStacksByName(type, text);
 }
 
 QBObject* QBStack::findObjectInFamilyByName(uint16_t type, const QBString& name) {
-  if (is_clip_type(type)) return nullptr;
   QBStack* const main = getMainStack();
-  if (QBObject* found = main->findControlByName(type, name)) return found;
-  return first_of(main->substacks_, [&](QBStack* sub) { return sub->findControlByName(type, name); });
+  auto find = [&](QBStack* stack) -> QBObject* {
+    return is_clip_type(type) ? stack->findClipByName(type, name) : stack->findControlByName(type, name);
+  };
+  if (QBObject* found = find(main)) return found;
+  return first_of(main->substacks_, find);
 }
 
 QBObject* QBStack::findObjectInMainStacksByName(uint16_t type, const QBString& name) {
@@ -293,7 +294,7 @@ bool QBStack::count(uint16_t type, uint16_t subtype, const QBObject* object, uin
       break;
     case QB_TYPE_AUDIOCLIP:
     case QB_TYPE_VIDEOCLIP:
-      // No clips are held yet.
+      count_ring(getClips(type), [](QBClip*) { return true; });
       break;
     case QB_TYPE_CARD:
       if (object != nullptr || !countFromIndex(count)) count_ring(cards_, [&](QBCard* card) { return passesFilters(card); });

@@ -16,6 +16,7 @@
 #include "core/values/variable.h"
 #include "objects/control/control.h"
 #include "objects/stack/card.h"
+#include "objects/stack/clip.h"
 #include "objects/stack/stack.h"
 
 namespace {
@@ -186,7 +187,8 @@ int QBStack::writeOwnFields(QBStream* stream) {
 }
 
 int QBStack::writeChildren(QBStream* stream) {
-  // Cards, then controls and groups, then substacks, each ring in its order.
+  // Cards, then controls and groups, then the audio and the video clips, then
+  // substacks, each ring in its order.
   int status = QB_IO_NORMAL;
   if (cards_ != nullptr) {
     QBCard* card = cards_;
@@ -203,6 +205,14 @@ int QBStack::writeChildren(QBStream* stream) {
       status = control != nullptr ? control->save(stream) : QB_IO_ERROR;
       element = qb_next(element);
     } while (status == QB_IO_NORMAL && element != controls_);
+  }
+  for (QBClip* ring : {audio_clips_, video_clips_}) {
+    QBClip* clip = ring;
+    if (status != QB_IO_NORMAL || clip == nullptr) continue;
+    do {
+      status = clip->save(stream);
+      clip = qb_next(clip);
+    } while (status == QB_IO_NORMAL && clip != ring);
   }
   if (status == QB_IO_NORMAL && substacks_ != nullptr) {
     QBStack* sub = substacks_;
@@ -336,13 +346,11 @@ int QBStack::readChildren(QBStream* stream, const char* version) {
       status = QBControl::readByTag(tag, stream, version, this, control);
       if (status != QB_IO_NORMAL) return status;
       addControl(control);
-    } else if (tag == QB_TAG_AUDIO_CLIP || tag == QB_TAG_VIDEO_CLIP) {
-      // Refused, never skipped: saving the stack again would lose the clips.
-      if (QBresult != nullptr) {
-        QBresult->setString(QBString::fromCString(tag == QB_TAG_AUDIO_CLIP ? "can't read audio clip records yet"
-                                                                       : "can't read video clip records yet"));
-      }
-      return QB_IO_ERROR;
+    } else if (QBClip::isClipTag(tag)) {
+      QBClip* clip = nullptr;
+      status = QBClip::readByTag(tag, stream, version, this, clip);
+      if (status != QB_IO_NORMAL) return status;
+      appendClip(clip);
     } else {
       // A tag that starts no child ends the stack's record; the caller reads it again.
       return os_seek_cur(stream, -1) == QB_IO_NORMAL ? QB_IO_NORMAL : QB_IO_ERROR;

@@ -7,6 +7,7 @@
 #include "objects/control/globals.h"
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
+#include "objects/stack/clip.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 
@@ -42,6 +43,26 @@ QBControl** control_slot(uint16_t type) {
 constexpr uint16_t kControlTypes[] = {QB_TYPE_BUTTON, QB_TYPE_FIELD, QB_TYPE_SCROLLBAR, QB_TYPE_IMAGE,
                                       QB_TYPE_GRAPHIC, QB_TYPE_EPS, QB_TYPE_PLAYER};
 
+QBClip** clip_slot(uint16_t type) {
+  switch (type) {
+    case QB_TYPE_AUDIOCLIP: return &QBtemplateaudioclip;
+    case QB_TYPE_VIDEOCLIP: return &QBtemplatevideoclip;
+    default: return nullptr;
+  }
+}
+
+constexpr uint16_t kClipTypes[] = {QB_TYPE_AUDIOCLIP, QB_TYPE_VIDEOCLIP};
+
+bool renew_clip(uint16_t type) {
+  QBClip** slot = clip_slot(type);
+  if (slot == nullptr) return false;
+  QBClip* fresh = QBClip::make(type);
+  if (fresh == nullptr) return false;
+  delete *slot;
+  *slot = fresh;
+  return true;
+}
+
 bool renew_control(uint16_t type) {
   QBControl** slot = control_slot(type);
   if (slot == nullptr) return false;
@@ -69,10 +90,18 @@ bool templates_create() {
     // is memory that ran out.
     if (!renew_control(type) && QBcontrolmakers[type] != nullptr) return false;
   }
+  for (uint16_t type : kClipTypes) {
+    if (*clip_slot(type) == nullptr) *clip_slot(type) = QBClip::make(type);
+  }
   return true;
 }
 
 void templates_delete() {
+  for (uint16_t type : kClipTypes) {
+    QBClip** slot = clip_slot(type);
+    delete *slot;
+    *slot = nullptr;
+  }
   for (uint16_t type : kControlTypes) {
     QBControl** slot = control_slot(type);
     delete *slot;
@@ -91,6 +120,8 @@ bool templates_renew(uint16_t type) {
     case QB_TYPE_STACK: return renew(QBtemplatestack);
     case QB_TYPE_CARD: return renew(QBtemplatecard);
     case QB_TYPE_GROUP: return renew(QBtemplategroup);
+    case QB_TYPE_AUDIOCLIP:
+    case QB_TYPE_VIDEOCLIP: return renew_clip(type);
     default: return renew_control(type);
   }
 }
@@ -102,6 +133,8 @@ QBObject* templates_of(uint16_t type) {
     case QB_TYPE_GROUP:
     case kBackground: return QBtemplategroup;
     case kMenu: return QBtemplatebutton;
+    case QB_TYPE_AUDIOCLIP:
+    case QB_TYPE_VIDEOCLIP: return *clip_slot(type);
     default: {
       QBControl** slot = control_slot(type);
       return slot != nullptr ? *slot : nullptr;

@@ -31,9 +31,10 @@ int record_errno() {
   return QB_IO_ERROR;
 }
 
-bool parse_mode(const char* mode, bool device, int& flags, bool& at_end, bool& read_only) {
+bool parse_mode(const char* mode, bool device, int& flags, bool& at_end, bool& read_only, mode_t& permissions) {
   at_end = false;
   read_only = false;
+  permissions = 0666;
   if (strcmp(mode, "rb") == 0) {
     flags = O_RDONLY;
     read_only = true;
@@ -41,6 +42,9 @@ bool parse_mode(const char* mode, bool device, int& flags, bool& at_end, bool& r
     flags = O_WRONLY | O_CREAT | O_TRUNC;
   } else if (strcmp(mode, "wxb") == 0) {
     flags = O_WRONLY | O_CREAT | O_EXCL;
+  } else if (strcmp(mode, "wxpb") == 0) {
+    flags = O_WRONLY | O_CREAT | O_EXCL;
+    permissions = 0600;
   } else if (strcmp(mode, "r+b") == 0) {
     flags = O_RDWR | O_CREAT;
   } else if (strcmp(mode, "ab") == 0) {
@@ -164,10 +168,10 @@ int read_view_through_handle(char* out, size_t size, uint64_t wanted, uint32_t& 
   return QB_IO_EOF;
 }
 
-int open_retrying(const char* path, int flags) {
+int open_retrying(const char* path, int flags, mode_t permissions) {
   int fd;
   do {
-    fd = open(path, flags, 0666);
+    fd = open(path, flags, permissions);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -180,8 +184,9 @@ QBStream* os_open_file(const char* path, const char* mode, bool map_allowed, boo
   int flags = 0;
   bool at_end = false;
   bool read_only = false;
-  if (!parse_mode(mode, device, flags, at_end, read_only)) return nullptr;
-  const int fd = open_retrying(path, flags);
+  mode_t permissions = 0666;
+  if (!parse_mode(mode, device, flags, at_end, read_only, permissions)) return nullptr;
+  const int fd = open_retrying(path, flags, permissions);
   if (fd < 0) {
     os_set_error(errno);
     return nullptr;

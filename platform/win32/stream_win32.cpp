@@ -42,7 +42,7 @@ bool parse_mode(const char* mode, OpenMode& out) {
     out = {GENERIC_READ, OPEN_EXISTING, false, true};
   } else if (strcmp(mode, "wb") == 0) {
     out = {GENERIC_WRITE, CREATE_ALWAYS, false, false};
-  } else if (strcmp(mode, "wxb") == 0) {
+  } else if (strcmp(mode, "wxb") == 0 || strcmp(mode, "wxpb") == 0) {
     out = {GENERIC_WRITE, CREATE_NEW, false, false};
   } else if (strcmp(mode, "r+b") == 0) {
     out = {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, false, false};

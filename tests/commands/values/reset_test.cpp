@@ -136,12 +136,17 @@ TEST_F(ResetTest, TemplatesNotMadeYetAreNoObjects) {
   EXPECT_EQ(call("  return the short name of templateCard\n").rfind("<error |92,", 0), 0u);
 }
 
-TEST_F(ResetTest, TemplatesOfPlayersAndClipsAreNotBuilt) {
+TEST_F(ResetTest, TemplatesOfClassesNotBuiltAreMissing) {
   ASSERT_TRUE(templates_create());
-  for (const char* word : {"templatePlayer", "templateAudioClip", "templateVideoClip"}) {
+  for (const char* word : {"templatePlayer", "templateAudioClip"}) {
     EXPECT_EQ(call(std::string("  reset ") + word + "\n  return 1\n").rfind("<error |92,", 0), 0u) << word;
     EXPECT_EQ(call(std::string("  return the short name of ") + word + "\n").rfind("<error |92,", 0), 0u) << word;
   }
+}
+
+TEST_F(ResetTest, TemplateVideoClipIsMadeAgain) {
+  ASSERT_TRUE(templates_create());
+  EXPECT_EQ(call("  set the scale of templateVideoClip to 3\n  reset templateVideoClip\n  return the scale of templateVideoClip\n"), "1");
 }
 
 }  // namespace

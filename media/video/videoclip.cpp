@@ -1,0 +1,228 @@
+#include "media/video/videoclip.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "core/base/errorcodes.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/stackfile/iohelpers.h"
+#include "core/stackfile/stackheader.h"
+#include "core/values/execpoint.h"
+#include "platform/files.h"
+#include "platform/host.h"
+#include "platform/stream.h"
+
+namespace {
+
+enum VideoClipProperty : uint16_t {
+  kSize = 283,
+  kDontRefresh = 314,
+  kFrameRate = 315,
+  kScale = 348,
+  kText = 461,
+};
+
+// The scale is stored as a fixed-point number of this unit.
+constexpr double kScaleUnit = 65535.0;
+// Names taken by another between the choice and the creation are tried again.
+constexpr int kTempAttempts = 8;
+
+// scale × 65535 truncated, held within the 32-bit field.
+int32_t stored_scale(double scale) {
+  const double stored = std::trunc(scale * kScaleUnit);
+  if (!(stored > INT32_MIN)) return INT32_MIN;
+  if (!(stored < INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(stored);
+}
+
+int answer_boolean(QBExecPoint& ep, bool on) { return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? 1 : 0; }
+
+// A copy of `size` bytes (at least one byte is allocated); null when memory ran out.
+char* copy_bytes(const char* bytes, uint32_t size) {
+  char* copy = engine_alloc_array<char>(size == 0 ? 1 : uint64_t{size});
+  if (copy != nullptr && size != 0) memcpy(copy, bytes, size);
+  return copy;
+}
+
+}  // namespace
+
+QBVideoClip::QBVideoClip(const QBVideoClip& source, bool& ok)
+    : QBClip(source, ok), scale_(source.scale_), frame_rate_(source.frame_rate_) {
+  if (source.data_ == nullptr) return;
+  data_ = copy_bytes(source.data_, source.size_);
+  if (data_ == nullptr) {
+    ok = false;
+    return;
+  }
+  size_ = source.size_;
+}
+
+QBVideoClip::~QBVideoClip() { engine_delete(data_); }
+
+void QBVideoClip::connect() {
+  QBClip::setReader(QB_TAG_VIDEO_CLIP, read);
+  QBClip::setMaker(QB_TYPE_VIDEOCLIP, [] { return static_cast<QBClip*>(new QBVideoClip); });
+}
+
+void QBVideoClip::takeData(char* bytes, uint32_t size) {
+  engine_delete(data_);
+  data_ = bytes;
+  size_ = bytes != nullptr ? size : 0;
+}
+
+QBClip* QBVideoClip::duplicate() const {
+  bool ok = true;
+  std::unique_ptr<QBVideoClip> copy(new QBVideoClip(*this, ok));
+  if (copy == nullptr || !ok) return nullptr;
+  copy->setOwner(nullptr);
+  return copy.release();
+}
+
+int QBVideoClip::read(QBStream* stream, const char* version, QBObject* owner, QBClip*& clip) {
+  std::unique_ptr<QBVideoClip> made(new QBVideoClip);
+  if (made == nullptr) return QB_IO_ERROR;
+  made->setOwner(owner);
+  const int status = made->load(stream, version);
+  if (status != QB_IO_NORMAL) return status;
+  clip = made.release();
+  return QB_IO_NORMAL;
+}
+
+int QBVideoClip::load(QBStream* stream, const char* version) {
+  int status = readRecord(stream, version);
+  uint32_t size = 0;
+  if (status == QB_IO_NORMAL) status = io_read_u32(size, stream);
+  if (status != QB_IO_NORMAL) return status;
+  // The stored size must be in the stream before a buffer of it is made.
+  if (!io_stream_holds(stream, size)) return QB_IO_ERROR;
+  char* bytes = engine_alloc_array<char>(size == 0 ? 1 : uint64_t{size});
+  if (bytes == nullptr) return QB_IO_ERROR;
+  uint32_t count = size;
+  status = size != 0 ? io_read(bytes, 1, count, stream) : QB_IO_NORMAL;
+  takeData(bytes, size);
+  if (status != QB_IO_NORMAL) return QB_IO_ERROR;
+  if ((flags_ & QB_VCLIP_FRAME_RATE) != 0) {
+    status = io_read_u16(frame_rate_, stream);
+    if (status != QB_IO_NORMAL) return status;
+  }
+  if ((flags_ & QB_VCLIP_SCALE) != 0) {
+    int32_t scale = 0;
+    status = io_read_i32(scale, stream);
+    if (status != QB_IO_NORMAL) return status;
+    scale_ = scale / kScaleUnit;
+  }
+  return readPropertySets(stream);
+}
+
+int QBVideoClip::save(QBStream* stream) {
+  int status = io_write_u8(QB_TAG_VIDEO_CLIP, stream);
+  if (status == QB_IO_NORMAL) status = writeRecord(stream);
+  if (status == QB_IO_NORMAL) status = io_write_u32(size_, stream);
+  if (status == QB_IO_NORMAL && size_ != 0) status = io_write(data_, 1, size_, stream);
+  if (status == QB_IO_NORMAL && (flags_ & QB_VCLIP_FRAME_RATE) != 0) status = io_write_u16(frame_rate_, stream);
+  if (status == QB_IO_NORMAL && (flags_ & QB_VCLIP_SCALE) != 0) status = io_write_i32(stored_scale(scale_), stream);
+  if (status == QB_IO_NORMAL) status = writePropertySets(stream);
+  return status;
+}
+
+bool QBVideoClip::importFile(const char* path, QBStream* stream) {
+  if (stream == nullptr || os_seek_set(stream, 0) != QB_IO_NORMAL) return false;
+  const uint64_t length = os_file_size(stream);
+  // The record's size field is 32 bits.
+  if (length >= UINT32_MAX) return false;
+  const auto size = static_cast<uint32_t>(length);
+  char* bytes = engine_alloc_array<char>(size == 0 ? 1 : uint64_t{size});
+  if (bytes == nullptr) return false;
+  uint32_t count = size;
+  if (size != 0 && io_read(bytes, 1, count, stream) != QB_IO_NORMAL) {
+    engine_delete(bytes);
+    return false;
+  }
+  const char* slash = path != nullptr ? strrchr(path, '/') : nullptr;
+  if (!setName(slash != nullptr ? slash + 1 : path)) {
+    engine_delete(bytes);
+    return false;
+  }
+  takeData(bytes, size);
+  return true;
+}
+
+char* QBVideoClip::getFile() const {
+  if (data_ == nullptr || size_ == 0) return nullptr;
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    char* path = os_temp_name();
+    if (path == nullptr) return nullptr;
+    // Created new and private: a name another took meanwhile is never written into.
+    QBStream* stream = os_open_file(path, "wxpb", false, false, 0);
+    if (stream == nullptr) {
+      engine_delete(path);
+      continue;
+    }
+    int status = io_write(data_, 1, size_, stream);
+    if (os_close_file(stream) != QB_IO_NORMAL) status = QB_IO_ERROR;
+    if (status == QB_IO_NORMAL) return path;
+    os_delete_file(path);
+    engine_delete(path);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+int QBVideoClip::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                             bool effective) {
+  switch (property) {
+    case kSize: ep.setNumberFormatted(size_, 0, 0, 0); return 1;
+    case kDontRefresh: return answer_boolean(ep, dontRefresh());
+    case kFrameRate:
+      if ((flags_ & QB_VCLIP_FRAME_RATE) != 0) {
+        ep.setInt(frame_rate_);
+      } else {
+        ep.clear();
+      }
+      return 1;
+    case kScale: ep.setNumberFormatted(scale_, 8, 6, 0); return 1;
+    case kText: return ep.copyString(data_ != nullptr ? data_ : "", size_) ? 1 : 0;
+    default: return QBObject::getProperty(part, property, ep, index, effective);
+  }
+}
+
+int QBVideoClip::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                             const QBString& index, bool effective) {
+  switch (property) {
+    case kDontRefresh: {
+      bool on = false;
+      if (!value.getBoolean(on, 0, 0, QB_EE_NOT_A_BOOLEAN)) return 0;
+      setFlag(on, QB_VCLIP_DONT_REFRESH);
+      return 1;
+    }
+    case kFrameRate: {
+      if (value.kind != QB_VALUE_NUMBER && value.getString().length == 0) {
+        setFlag(false, QB_VCLIP_FRAME_RATE);
+        return 1;
+      }
+      uint16_t rate = 0;
+      if (!value.getUInt16(rate, 0, 0, QB_EE_PROPERTY_NOT_A_NUMBER)) return 0;
+      frame_rate_ = rate;
+      setFlag(true, QB_VCLIP_FRAME_RATE);
+      return 1;
+    }
+    case kScale: {
+      double scale = 0;
+      if (!value.getReal(scale, 0, 0, QB_EE_PROPERTY_NOT_A_NUMBER)) return 0;
+      scale_ = scale;
+      setFlag(true, QB_VCLIP_SCALE);
+      return 1;
+    }
+    case kText: {
+      if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+      const QBString bytes = value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
+      char* copy = copy_bytes(bytes.sptr, bytes.length);
+      if (copy == nullptr) return 0;
+      takeData(copy, bytes.length);
+      return 1;
+    }
+    default: return QBObject::setProperty(part, property, value, name, index, effective);
+  }
+}
