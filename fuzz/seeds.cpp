@@ -18,6 +18,7 @@
 #include "controls/button/button.h"
 #include "controls/eps/eps.h"
 #include "media/video/videoclip.h"
+#include "media/audio/audioclip.h"
 #include "controls/graphic/graphic.h"
 #include "controls/palette/colorpalette.h"
 #include "core/base/memory.h"
@@ -995,6 +996,36 @@ void movie_record_seeds(const fs::path& root) {
     close_seed(stream, file);
   }
 }
+// Audio clip records as the clip writes them: 8-bit, mu-law with a loudness and an
+// external destination, and 16-bit stereo after a play turned it into device order.
+void audio_record_seeds(const fs::path& root) {
+  using namespace sound_files;
+  Corpus corpus(root, "audio_record");
+  const std::string files[] = {snd(2, 8000, 1, "abcdef"), snd(1, 8012, 1, std::string("\xFF\x7F\x00\x80", 4)),
+                               snd(3, 22050, 2, "\x01\x02\x03\x04\x05\x06\x07\x08"), snd(4, 8000, 1, "abcdef")};
+  for (size_t kind = 0; kind < std::size(files); ++kind) {
+    QBStack stack;
+    QBAudioClip clip;
+    clip.setOwner(&stack);
+    clip.setId(1014);
+    if (!clip.importBytes("beep.snd", reinterpret_cast<const uint8_t*>(files[kind].data()), files[kind].size())) {
+      failed = true;
+      continue;
+    }
+    if (kind == 1) {
+      clip.setPropertyText(35, QBString::fromCString("30"));
+      clip.setPropertyText(36, QBString::fromCString("external"));
+    }
+    if (kind == 2) clip.convertForPlaying();
+    const fs::path file = corpus.next();
+    QBStream* stream = open_seed(file);
+    if (stream == nullptr) continue;
+    // The version byte, then the record with its tag.
+    const char version = 2;
+    if (os_write_file(&version, 1, 1, stream) != QB_IO_NORMAL || clip.save(stream) != QB_IO_NORMAL) failed = true;
+    close_seed(stream, file);
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1039,5 +1070,6 @@ int main(int argc, char** argv) {
   stackfile_seeds(root);
   hypercard_seeds(root);
   sound_read_seeds(root);
+  audio_record_seeds(root);
   return failed ? 1 : 0;
 }

@@ -10,6 +10,13 @@
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
+#include "objects/stack/clip.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/sound_services.h"
+#include "objects/stack/stack.h"
+#include "core/script/url.h"
+#include "core/base/qbstring.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -35,8 +42,13 @@ constexpr uint16_t kUrlWord = 29;      // "url" of the main table
 constexpr uint16_t kBackground = 42;
 constexpr uint16_t kCard = 43;
 
-constexpr QBString kNotPlaying{"videoClip is not playing", 24};
-constexpr QBString kNoSound{"no sound support", 16};
+constexpr QBString kNotPlaying = "videoClip is not playing"_qb;
+constexpr QBString kNoSound = "no sound support"_qb;
+constexpr QBString kNoData = "no data in audioClip"_qb;
+constexpr QBString kUnreadable = "error reading audioClip"_qb;
+// Lookup codes of the stack's clips: by id, and by number or name.
+constexpr uint16_t kById = 26;
+constexpr uint16_t kByText = 27;
 
 // The next word when it is a row of the play table; otherwise nothing is taken.
 const QBKeyword* next_play_word(QBScriptPoint& sp) {
@@ -92,7 +104,7 @@ void QBPlay::parseLeadingWords(QBScriptPoint& sp, bool& done) {
   }
   if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kBackground) != QB_SCAN_OK) sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kCard);
   if (take_play_word(sp, kPlayer)) player_ = true;
-  sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kIdProperty);
+  by_id_ = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kIdProperty) == QB_SCAN_OK;
 }
 
 QBParseResult QBPlay::parse(QBScriptPoint& sp) {
@@ -128,7 +140,7 @@ QBParseResult QBPlay::parseClauses(QBScriptPoint& sp) {
       return QBParseResult::kFailed;
     }
   }
-  take_play_word(sp, kLooping);
+  looping_ = take_play_word(sp, kLooping);
   std::unique_ptr<QBExpression> unused;
   if (videoclip_ || player_) {
     if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK && sp.parseExpression(false, true, unused) == 0) {
@@ -160,10 +172,11 @@ QBExecStatus QBPlay::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
     return QBExecStatus::kError;
   }
-  // Without sound output no audio clip ever plays, so an audio stop has nothing to
-  // stop; and without players no video clip plays, so a stop, pause or step of
-  // "the" video clip has nothing to act on.
+  if (audioclip_ && QBsoundservices != nullptr) QBsoundservices->stop();
+  // Without players no video clip plays, so a stop, pause or step of "the" video
+  // clip has nothing to act on.
   if (clip_ == nullptr) return QBExecStatus::kNormal;
+  QBStack* stack = dynamic_cast<QBStack*>(QBdefaultstack);
   if (stack_ != nullptr) {
     QBObject* object = nullptr;
     uint32_t part = 0;
@@ -172,6 +185,7 @@ QBExecStatus QBPlay::exec(QBExecPoint& ep) {
       QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
       return QBExecStatus::kError;
     }
+    stack = dynamic_cast<QBStack*>(object->getStack());
   }
   QBExecPoint clip;
   if (!input_eval_text(*clip_, ep, clip)) {
@@ -190,8 +204,45 @@ QBExecStatus QBPlay::exec(QBExecPoint& ep) {
     QBexecerrors.add(QB_EE_PLAY_CLIP, line_, column_, clip.getString());
     return QBExecStatus::kError;
   }
-  if (!set_result(kNoSound)) {
+  if (QBsoundservices == nullptr) {
+    if (!set_result(kNoSound)) {
+      QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
+      return QBExecStatus::kError;
+    }
+    return QBExecStatus::kNormal;
+  }
+  return playAudio(clip, stack, clip.getString());
+}
+
+QBExecStatus QBPlay::playAudio(QBExecPoint& ep, QBStack* stack, const QBString& name) {
+  // The text may give way to the URL's data below.
+  QBOwnedText path(util_clone_text(name));
+  if (path == nullptr) {
     QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
+    return QBExecStatus::kError;
+  }
+  QBClip* clip = stack != nullptr ? stack->getClip(by_id_ ? kById : kByText, QB_TYPE_AUDIOCLIP, name) : nullptr;
+  if (clip == nullptr) {
+    // A sound file, else the data of the text taken as a URL, as a clip of its own.
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    if (os_exists(path.get(), true) && os_read_url_file(path.get(), bytes, length) == QB_URL_FILE_OK) {
+      QBOwnedText held(bytes);
+      clip = QBsoundservices->importClip(path.get(), reinterpret_cast<const uint8_t*>(held.get()), length, true);
+    } else {
+      util_get_url(ep);
+      if (ep.length == 0) return set_result(kNoData) ? QBExecStatus::kNormal : QBExecStatus::kError;
+      clip = QBsoundservices->importClip(path.get(), reinterpret_cast<const uint8_t*>(ep.text), ep.length, true);
+    }
+    if (clip == nullptr) {
+      set_result(kUnreadable);
+      QBexecerrors.add(QB_EE_PLAY_CLIP, line_, column_, QBString::fromCString(path.get()));
+      return QBExecStatus::kError;
+    }
+  }
+  if (!QBsoundservices->play(clip, looping_)) {
+    set_result(kUnreadable);
+    QBexecerrors.add(QB_EE_PLAY_CLIP, line_, column_, QBString::fromCString(path.get()));
     return QBExecStatus::kError;
   }
   return QBExecStatus::kNormal;

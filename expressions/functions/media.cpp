@@ -1,8 +1,16 @@
 #include "expressions/functions/media.h"
 
+#include <cstring>
+
 #include "core/base/globals.h"
+#include "core/script/globals.h"
 #include "core/values/execpoint.h"
+#include "core/values/variable.h"
 #include "expressions/base/operands.h"
+#include "objects/base/object.h"
+#include "objects/stack/clip.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/sound_services.h"
 
 QBEvalStatus QBMediaFunction::eval(QBExecPoint& ep) {
   switch (fact_) {
@@ -14,16 +22,25 @@ QBEvalStatus QBMediaFunction::eval(QBExecPoint& ep) {
       set_static_text(ep, "0.0"_qb);
       return QBEvalStatus::kOk;
     case QBMediaFact::RecordCompressionTypes:
-      // Sounds are recorded as they come.
+      // Uncompressed is always there; no recorder can be made to list others.
       set_static_text(ep, "No compression,raw "_qb);
+      if (QBresult != nullptr) QBresult->setString("could not initialize quicktime"_qb);
       return QBEvalStatus::kOk;
     case QBMediaFact::RecordLoudness:
       // Nothing records, so no level comes in.
       set_number_result(ep, 0);
       return QBEvalStatus::kOk;
     case QBMediaFact::Sound:
+      if (QBsoundservices != nullptr) QBsoundservices->poll();
+      if (QBplayingclip != nullptr) {
+        const char* name = QBplayingclip->getName();
+        const bool copied = ep.copyString(name != nullptr ? name : "", name != nullptr ? static_cast<uint32_t>(strlen(name)) : 0);
+        return copied ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      }
+      set_static_text(ep, "done"_qb);
+      return QBEvalStatus::kOk;
     case QBMediaFact::Movie:
-      // There are no audio clips or players that could be playing.
+      // There are no players that could be playing.
       set_static_text(ep, "done"_qb);
       return QBEvalStatus::kOk;
   }

@@ -1,6 +1,7 @@
 // The functions of the media: the visual effects and version of QuickTime (which
-// these platforms do not have), the sound recorder's compressors and input level,
-// the sound playing and the movies playing.
+// these platforms do not have), the sound recorder's compressors and input level
+// (no recorder exists without QuickTime: "could not initialize quicktime"), the
+// sound playing and the movies playing.
 #pragma once
 
 #include "expressions/functions/function.h"

@@ -164,8 +164,15 @@ uint8_t sound_mulaw_high_byte(uint8_t code) {
   return static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 
+bool sound_can_play(const QBSoundData& sound) {
+  return sound.playable && sound.channels >= 1 && sound.channels <= 2 && sound.width >= 1 &&
+         sound.width <= kSoundMaxWidth && sound.rate != 0 &&
+         static_cast<uint16_t>(sound.format) <= static_cast<uint16_t>(QBSoundFormat::Device);
+}
+
 bool sound_to_device(QBSoundData& sound, QBSoundData& out, bool& converted) {
   converted = false;
+  if (!sound_can_play(sound)) return false;
   if (sound.format == QBSoundFormat::Device && sound.width <= 2) return true;
   uint8_t* samples = sound.data.get();
   if (sound.format == QBSoundFormat::SignedLinear && sound.width <= 2) {

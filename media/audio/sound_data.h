@@ -39,7 +39,13 @@ bool sound_read_file(const uint8_t* bytes, uint64_t length, QBSoundData& sound);
 // The high byte of the 16-bit linear value of a G.711 mu-law byte.
 uint8_t sound_mulaw_high_byte(uint8_t code);
 
-// The samples in device order, as `open` plays them. `converted` is false when
+// Whether the fields describe samples that can play: 1 or 2 channels, a width of 1
+// to 4 bytes, a rate, a known format, and no WAVE coding other than PCM. A record
+// read from a stack file may hold anything.
+bool sound_can_play(const QBSoundData& sound);
+
+// The samples in device order, as `open` plays them (false for samples that cannot
+// play). `converted` is false when
 // `sound` itself was changed in place (8-bit and 16-bit signed linear, which then is
 // device order for good) or already was in device order; true when `out` holds a new
 // copy (mu-law, widths 3 and 4 as 16 bits) and `sound` is as it was. False when

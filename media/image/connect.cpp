@@ -1,5 +1,6 @@
 #include "media/image/connect.h"
 
+#include "media/audio/audioclip.h"
 #include "media/image/image.h"
 #include "media/video/videoclip.h"
 
@@ -8,4 +9,5 @@ void media_connect_services() {
   QBVideoClip::connect();
   media_connect_icons();
   media_connect_image_services();
+  media_connect_audio();
 }

@@ -12,6 +12,7 @@
 #include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/interface_locks.h"
+#include "objects/stack/sound_services.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
 #include "objects/stack/templates.h"
@@ -79,6 +80,7 @@ class QBDispatchEngineServices final : public QBEngineServices {
   }
 
   void shutdown() override {
+    if (QBsoundservices != nullptr) QBsoundservices->stop();
     QBstacks.closeAll();
     if (QBscreen != nullptr) QBscreen->setStatus("done");
     // Closing what is left sends no messages.

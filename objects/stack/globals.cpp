@@ -7,6 +7,7 @@
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
 #include "objects/stack/selection.h"
+#include "objects/stack/sound_services.h"
 #include "objects/stack/templates.h"
 #include "objects/stack/tooltip.h"
 
@@ -57,6 +58,9 @@ QBStack* QBmousestack = nullptr;
 QBStack* QBfocusedstack = nullptr;
 QBTooltip* QBtooltip = nullptr;
 QBEffectRequest* QBeffectqueue = nullptr;
+QBClip* QBplayingclip = nullptr;
+QBStack* QBplayingstack = nullptr;
+QBSoundServices* QBsoundservices = nullptr;
 QBStack* QBtemplatestack = nullptr;
 QBCard* QBtemplatecard = nullptr;
 QBGroup* QBtemplategroup = nullptr;
@@ -72,6 +76,11 @@ QBClip* QBtemplatevideoclip = nullptr;
 uint16_t QBtooltipdelay = kStartTooltipDelay;
 
 void reset_stack_globals() {
+  // The playing clip ends before the stacks and templates it may belong to go.
+  if (QBsoundservices != nullptr) QBsoundservices->stop();
+  QBplayingclip = nullptr;
+  QBplayingstack = nullptr;
+  QBsoundservices = nullptr;
   QBclipboard.clear();
   QBstacks.clear();
   delete QBtooltip;

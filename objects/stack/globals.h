@@ -6,6 +6,7 @@
 
 class QBCard;
 class QBClip;
+class QBSoundServices;
 class QBControl;
 class QBEffectRequest;
 class QBGroup;
@@ -85,6 +86,13 @@ extern QBControl* QBtemplateplayer;     // owned
 // The templates of the clips (QBClip::make); null for a class that is not built.
 extern QBClip* QBtemplateaudioclip;     // owned
 extern QBClip* QBtemplatevideoclip;     // owned
+
+// The one audio clip that plays, the stack whose current card hears its
+// "playStopped", and the audio clips' services (sound_services.h), which the media
+// layer installs.
+extern QBClip* QBplayingclip;    // borrowed: a clip of a stack, or owned when temporary
+extern QBStack* QBplayingstack;  // borrowed: forgets itself when it goes
+extern QBSoundServices* QBsoundservices;  // borrowed from the media layer; null until installed
 
 // The scratch cards of background editing that ended, which the main loop deletes
 // (a handler may still be running on one), and the groups that ungroup took apart,

@@ -207,8 +207,10 @@ bool QBStack::copyCardData(QBCard& copy, QBCard& source) {
 }
 
 QBStack::~QBStack() {
-  // What the clipboard holds of this stack would point at it.
+  // What the clipboard holds of this stack would point at it, and so would the
+  // playing sound's end.
   QBclipboard.forget(this);
+  if (QBplayingstack == this) QBplayingstack = nullptr;
   setFlag(false, QB_STACK_DESTROY_STACK);
   setState(true, QB_STACK_BEING_DESTROYED);
   while (isOpen()) close();

@@ -13,6 +13,7 @@
 #include "core/values/globals.h"
 #include "expressions/base/globals.h"
 #include "import/hypercard/hcimport.h"
+#include "media/audio/globals.h"
 #include "media/image/connect.h"
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"
@@ -24,6 +25,7 @@ void reset_engine_state() {
   // From the top down: an upper layer's state may still hold memory of a lower one.
   reset_expression_globals();
   reset_stack_globals();
+  reset_audio_globals();
   reset_button_globals();
   reset_control_globals();
   reset_object_globals();

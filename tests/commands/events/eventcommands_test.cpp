@@ -29,6 +29,7 @@
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "support/control_doubles.h"
+#include "support/sound_device.h"
 #include "support/stack_commands.h"
 #include "support/values.h"
 
@@ -434,7 +435,8 @@ TEST_F(EventCommandsTest, PlayStatementsThatDoNotParse) {
   });
 }
 
-TEST_F(EventCommandsTest, PlayAnswersWhatCanBeDoneWithoutSoundOrPlayers) {
+TEST_F(EventCommandsTest, PlayAnswersWhatCanBeDoneWithoutPlayers) {
+  set_sound_device(kNoSoundDevice);
   struct Case {
     const char* statement;
     const char* outcome;  // "ok" then the result, or the error code
@@ -443,9 +445,10 @@ TEST_F(EventCommandsTest, PlayAnswersWhatCanBeDoneWithoutSoundOrPlayers) {
       {"play stop", "ok "},
       {"play stop videoclip", "ok "},
       {"play step videoclip", "ok "},
-      {"play \"harpsichord\" tempo 200 \"c d e\"", "ok no sound support"},
-      {"play audioclip \"beep\" of stack \"stk\" looping", "ok no sound support"},
-      {"prepare ac url \"file:x.wav\"", "ok no sound support"},
+      // A text that names no clip or file is its own data, played as raw sound.
+      {"play \"harpsichord\" tempo 200 \"c d e\"", "ok "},
+      {"play audioclip \"beep\" of stack \"stk\" looping", "ok "},
+      {"prepare ac url \"file:x.wav\"", "ok no data in audioClip"},
       {"play pause videoclip \"movie\"", "ok videoClip is not playing"},
       {"play step back videoclip \"movie\"", "ok videoClip is not playing"},
       {"play stop player id 4", "ok videoClip is not playing"},
@@ -461,6 +464,7 @@ TEST_F(EventCommandsTest, PlayAnswersWhatCanBeDoneWithoutSoundOrPlayers) {
   }
   EXPECT_EQ(run("play videoclip \"movie\"\n"), "390");
   EXPECT_EQ(errorToken(), "movie");
+  clear_sound_device();
 }
 
 TEST(ObjectHandleTest, ForgetsTheObjectWhenItIsDestroyed) {

@@ -138,10 +138,17 @@ TEST_F(ResetTest, TemplatesNotMadeYetAreNoObjects) {
 
 TEST_F(ResetTest, TemplatesOfClassesNotBuiltAreMissing) {
   ASSERT_TRUE(templates_create());
-  for (const char* word : {"templatePlayer", "templateAudioClip"}) {
+  for (const char* word : {"templatePlayer"}) {
     EXPECT_EQ(call(std::string("  reset ") + word + "\n  return 1\n").rfind("<error |92,", 0), 0u) << word;
     EXPECT_EQ(call(std::string("  return the short name of ") + word + "\n").rfind("<error |92,", 0), 0u) << word;
   }
+}
+
+TEST_F(ResetTest, TemplateAudioClipIsMadeAgain) {
+  ASSERT_TRUE(templates_create());
+  EXPECT_EQ(call("  set the playDestination of templateAudioClip to \"external\"\n  reset templateAudioClip\n"
+                 "  return the playDestination of templateAudioClip\n"),
+            "internal");
 }
 
 TEST_F(ResetTest, TemplateVideoClipIsMadeAgain) {

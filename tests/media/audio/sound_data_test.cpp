@@ -178,6 +178,31 @@ TEST(SoundConvert, WideSamplesPlayAsSixteenBits) {
   EXPECT_EQ(wide.channels, 2);
 }
 
+TEST(SoundConvert, RefusesFieldsThatCannotPlay) {
+  // What a stack file's record may hold: every field is checked before the samples
+  // are walked.
+  struct Case {
+    const char* what;
+    uint16_t format, channels, width, rate;
+  };
+  const Case cases[] = {{"width 0", 0, 1, 0, 8000}, {"width 5", 2, 1, 5, 8000}, {"no channels", 1, 0, 1, 8000},
+                        {"three channels", 0, 3, 1, 8000}, {"rate 0", 0, 1, 1, 0}, {"format 3", 3, 1, 1, 8000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QBSoundData sound;
+    sound.data.reset(engine_alloc_array<uint8_t>(4));
+    sound.size = 4;
+    sound.format = static_cast<QBSoundFormat>(c.format);
+    sound.channels = c.channels;
+    sound.width = c.width;
+    sound.rate = c.rate;
+    QBSoundData out;
+    bool converted = false;
+    EXPECT_FALSE(sound_can_play(sound));
+    EXPECT_FALSE(sound_to_device(sound, out, converted));
+  }
+}
+
 TEST(SoundLoudness, Arithmetic) {
   EXPECT_EQ(sound_play_volume(50, 50), 0x3FFF3FFFu);
   EXPECT_EQ(sound_play_volume(100, 100), 0xFFFFFFFFu);

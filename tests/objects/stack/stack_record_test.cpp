@@ -395,15 +395,15 @@ TEST_F(StackRecord, AChildThatFailsEndsTheRecordWithNothingLeftBehind) {
   QBStack stack;
   Document::build(stack);
   const std::string bytes = written(stack) + std::string(1, '\0');
-  // A clip record, which the engine cannot read yet, is refused rather than skipped.
+  // A clip record that ends early is refused rather than skipped.
   QBVariable result(QBString::fromCString("result"));
   QBresult = &result;
   Bytes clip = plain_stack();
   clip.u8(20).u8(0);
   {
     QBStack back;
-    EXPECT_EQ(read(back, clip.data), QB_IO_ERROR);
-    EXPECT_EQ(value_of(&result), "can't read audio clip records yet");
+    EXPECT_NE(read(back, clip.data), QB_IO_NORMAL);
+    EXPECT_EQ(back.getClips(QB_TYPE_AUDIOCLIP), nullptr);
   }
   QBresult = nullptr;
   // Each cut of a whole document is refused and frees what it read.

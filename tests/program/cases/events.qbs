@@ -1,5 +1,5 @@
 -- The simulated user: keys typed into the script's stack, a click on its window,
--- and play without sound output or players.
+-- and play without players: a text that names no clip or file plays as raw sound.
 on startUp
   set the typingRate to 0
   type "hi" & return
