@@ -7,6 +7,7 @@
 #include "commands/editing/delete.h"
 #include "commands/editing/enable.h"
 #include "commands/editing/select.h"
+#include "commands/editing/undo.h"
 #include "commands/windows/lock.h"
 #include "commands/windows/print.h"
 #include "commands/windows/save.h"
@@ -244,6 +245,10 @@ QBStatement* new_statement(uint16_t id) {
       return new QBTry;
     case QB_CMD_TYPE:
       return new QBType;
+    case QB_CMD_UNDO:
+      return new QBUndo(false);
+    case QB_CMD_REDO:
+      return new QBUndo(true);
     case QB_CMD_UNHILITE:
       return new QBEnable(QBEnable::kUnhilite);
     case QB_CMD_UNION:

@@ -56,7 +56,32 @@ QBExecStatus QBSelect::exec(QBExecPoint& ep) {
   }
   bool first = true;
   for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
-    QBObject* object = target->chunk->hasTextTerms() ? nullptr : editing_resolve(*target->chunk, ep);
+    if (target->chunk->hasTextTerms()) {
+      // A piece of a field's text, or the insertion point before or after it.
+      QBObject* object = nullptr;
+      uint32_t part = 0;
+      QBFieldText* field = nullptr;
+      if (target->chunk->resolveObject(ep, object, part, false) != 0 && object != nullptr &&
+          object->getType() == QB_TYPE_FIELD) {
+        field = dynamic_cast<QBFieldText*>(object);
+      }
+      if (field == nullptr) {
+        QBexecerrors.addExec(QB_EE_SELECT_TARGET, line_, column_);
+        return QBExecStatus::kError;
+      }
+      field->getText(0, ep);
+      uint32_t start = 0;
+      uint32_t end = 0;
+      if (target->chunk->textExtents(ep, start, end, false, false) == 0) {
+        QBexecerrors.addExec(QB_EE_SELECT_TARGET, line_, column_);
+        return QBExecStatus::kError;
+      }
+      if (preposition_ == kAfter) start = end;
+      if (preposition_ == kBefore) end = start;
+      field->setSelection(start, end, true);
+      continue;
+    }
+    QBObject* object = editing_resolve(*target->chunk, ep);
     if (object == nullptr) {
       QBexecerrors.addExec(QB_EE_SELECT_TARGET, line_, column_);
       return QBExecStatus::kError;

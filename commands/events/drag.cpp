@@ -139,6 +139,8 @@ QBExecStatus QBDrag::exec(QBExecPoint& ep) {
         }
       }
     }
+    // The button is up before the release is told, as for a click.
+    QBbuttonstate = static_cast<uint8_t>(QBbuttonstate & ~(1u << (button - 1)));
     if (alive() != nullptr) {
       alive()->mouseUp(button);
     } else {

@@ -5,9 +5,10 @@
 // (field_find.cpp); its properties live in field_properties.cpp and its stored
 // record (tag 10, then its per-card texts and scrollbars) in field_record.cpp.
 //
-// Offsets of the text count from 0 over the paragraphs joined by line feeds.
-// Editing by the user (keys, caret, selection by the mouse) comes later; the
-// selection the chunk code sets is kept as offsets for it.
+// Offsets of the text count from 0 over the paragraphs joined by line feeds. The
+// insertion point and the selection are offsets too: the selection runs from its
+// anchor to the caret. Editing by keys is in field_keys.cpp, the mouse, the caret
+// and typing a text in field_mouse.cpp.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "objects/control/group.h"
 #include "objects/stack/stack_find.h"
 
+class QBCard;
 class QBDisplay;
 class QBFieldCardData;
 class QBFontMetrics;
@@ -89,6 +91,27 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   void readScrollbars() override;
   void layoutScrollbars() override;
   void setScrollbars(bool position_only) override;
+  // The keyboard focus: the field becomes the active field with its caret shown
+  // ("openField", or "focusIn" when locked or a list); on leaving, "closeField"
+  // when the text changed meanwhile, else "exitField" ("focusOut" when locked).
+  void focusIn() override;
+  void focusOut() override;
+  // A key through the key tables (standard or emacs) into an editing action; true
+  // when the key was taken.
+  bool keyDown(const char* text, uint32_t key) override;
+  // Undoes its own text edits (deleted, put back, typed), each turning into its redo.
+  void undo(QBUndoRecord* record) override;
+  // The mouse: clicks place the caret or select, double clicks select words, drags
+  // extend the selection or move the selected text, links answer "linkClicked",
+  // list fields hilite lines.
+  bool mouseMove(int16_t x, int16_t y) override;
+  void mouseLeave() override;
+  bool mouseDown(uint16_t button) override;
+  bool mouseUp(uint16_t button) override;
+  bool doubleDown(uint16_t button) override;
+  bool doubleUp(uint16_t button) override;
+  // "internal" blinks the caret, "internal2" scrolls while selecting outside.
+  void timer(const char* name, QBParameter* params) override;
 
   // QBFieldText. A card id of 0 is the current card; with sharedText every card
   // reads the shared text. Offsets are clamped into the text and put in order.
@@ -107,6 +130,20 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   bool getSelectionRange(bool lines, uint32_t& start, uint32_t& end) override;
   bool getFoundRange(bool wholeLine, uint32_t& start, uint32_t& end) override;
   bool findRangeAtLoc(bool wholeLine, bool word, bool atClick, uint32_t& start, uint32_t& end) override;
+  void unselect(bool dropActive) override;
+
+  // The action a key code has in a key table for the modifier column (0 none,
+  // 1 Control, 2 Alt, 3 both); 0 (insert) for a code the table does not hold.
+  static uint8_t lookupKey(bool emacs, uint32_t key, uint32_t column);
+  // Types the text as a user would: under 32 characters each goes by "keyDown" and
+  // "keyUp" (a character that a handler takes is left out); the rest is inserted
+  // at the insertion point.
+  void typeText(const QBString& text) override;
+  // Replaces the selection with the text, which becomes selected (a paste).
+  void pasteText(const QBString& text) override;
+  // The insertion point and the other end of the selection.
+  uint32_t getCaret() const { return caret_; }
+  uint32_t getAnchor() const { return anchor_; }
 
   // QBFieldSorter.
   bool sortText(QBExecPoint& ep, uint32_t cardId, uint16_t chunk, uint16_t direction, uint16_t kind,
@@ -160,6 +197,48 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
 
  private:
   QBField(const QBField& source, bool& ok);
+
+  // Editing (field_keys.cpp).
+  void runAction(uint8_t action, const char* text, uint32_t key);
+  void insertTyped(const char* text);
+  void deleteChars(uint8_t action);
+  bool deleteSelection(bool force);
+  void killToLineEnd();
+  void tabAction(const char* text);
+  void focusAction(uint8_t action);
+  void returnAction();
+  void moveCaret(uint8_t action);
+  void moveListLine(uint8_t action);
+  void centerCaret();
+  void wheelScroll(uint8_t action);
+  void copySelection(bool cut);
+  // The text [start, end) replaced, the selection kept as offsets.
+  void replaceRange(uint32_t start, uint32_t end, const QBString& text);
+  // The selection from anchor to caret (equal: the insertion point).
+  void placeSelection(uint32_t anchor, uint32_t caret);
+  bool hasRange() const { return has_selection_ && anchor_ != caret_; }
+  QBCard* currentCard() const;
+  // Where an offset is drawn (the caret): x, the top and the height of its line;
+  // and the offset nearest a point. False when the text is not laid out.
+  bool caretPoint(uint32_t offset, int32_t& x, int32_t& top, int32_t& height);
+  uint32_t offsetAtPoint(int32_t x, int32_t y);
+  void showCaret(bool scroll, bool recordGoal);
+  // The selection inverted on the lines it covers, or the caret as a line.
+  void drawSelection(QBDrawContext& dc, QBParagraph* ring, const QBRectangle& text_rect);
+  // The caret's next blink, where a user can see the screen.
+  void queueBlink();
+  void scrollIntoView(int32_t top, int32_t height, int32_t x);
+  void selectionChanged();
+  // Mouse helpers (field_mouse.cpp).
+  void startSelection(int16_t x, int16_t y, bool words);
+  void extendSelection(int16_t x, int16_t y);
+  void endSelection();
+  void hiliteListLine(uint32_t line, bool extend, bool toggle);
+  uint32_t lineAtPoint(int32_t y, bool& below);
+  bool linkAt(int16_t x, int16_t y, uint32_t& start, uint32_t& end, QBExecPoint& text);
+  void dropText(int16_t x, int16_t y);
+  // The blocks of [start, end) are marked visited (a clicked link).
+  void markVisited(uint32_t start, uint32_t end);
 
   // The card id that applies to a request: 0 with sharedText, else the named card or
   // the current card of the field's stack.
@@ -222,6 +301,13 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   uint32_t selection_start_ = 0;
   uint32_t selection_end_ = 0;
   bool has_selection_ = false;
+  uint32_t anchor_ = 0;  // the fixed end of the selection
+  uint32_t caret_ = 0;   // the insertion point: the moving end
+  uint32_t list_anchor_ = 0;  // the line a Shift-click of a list field extends from
+  uint32_t edit_state_ = 0;   // QBFieldEditState bits
+  int32_t goal_x_ = 0;        // the column vertical caret moves keep
+  bool caret_drawn_ = false;
+  bool link_pressed_ = false;  // a press went down on a link
   // What the lines of the last layout were laid out for.
   struct LayoutKey {
     const QBDisplay* display = nullptr;

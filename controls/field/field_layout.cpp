@@ -326,6 +326,7 @@ void QBField::draw(QBDrawContext& dc, const QBRectangle& dirty) {
         }
       }
     }
+    if (QBactivefield == this && (flags_ & QB_FIELD_LIST) == 0) drawSelection(dc, ring, text_rect);
     dc.clearClip();
   }
   for (QBScrollbar* bar : {vscrollbar_, hscrollbar_}) {
@@ -343,6 +344,58 @@ void QBField::draw(QBDrawContext& dc, const QBRectangle& dirty) {
       drawBorder(dc, frame, border_width_);
     }
   }
+}
+
+void QBField::drawSelection(QBDrawContext& dc, QBParagraph* ring, const QBRectangle& text_rect) {
+  auto* display = dynamic_cast<QBDisplay*>(&dc);
+  if (display == nullptr || (!hasRange() && !caret_drawn_)) return;
+  // Inverting marks the selection and the caret alike and takes them off again.
+  constexpr uint16_t kInkInvert = 10;
+  display->setFunction(kInkInvert);
+  if (!hasRange()) {
+    int32_t x = 0;
+    int32_t top = 0;
+    int32_t height = 0;
+    if (caretPoint(caret_, x, top, height)) {
+      dc.fillRect(QBRectangle{narrow16(x), narrow16(top), 1, extent16(height)});
+    }
+    display->setFunction(QB_INK_SRC_COPY);
+    return;
+  }
+  const int64_t right = int64_t{text_rect.x} + text_rect.width;
+  uint32_t offset = 0;
+  QBParagraph* paragraph = ring;
+  do {
+    const QBLine* lines = paragraph->getLines();
+    for (uint32_t i = 0; i < paragraph->getLineCount(); ++i) {
+      const uint32_t from = offset + lines[i].start;
+      const bool last_line = i + 1 == paragraph->getLineCount();
+      const uint32_t to = offset + lines[i].end;
+      if (to < selection_start_ || from > selection_end_ || (from == selection_end_ && from != to)) continue;
+      const uint32_t a = selection_start_ > from ? selection_start_ : from;
+      const bool runs_on = selection_end_ > to;
+      int32_t x1 = 0;
+      int32_t top = 0;
+      int32_t height = 0;
+      if (!caretPoint(a, x1, top, height)) continue;
+      int64_t x2 = right;
+      if (!runs_on) {
+        int32_t end_top = 0;
+        int32_t end_height = 0;
+        int32_t end_x = 0;
+        if (caretPoint(selection_end_, end_x, end_top, end_height)) x2 = end_x;
+      } else if (!last_line) {
+        int32_t end_top = 0;
+        int32_t end_height = 0;
+        int32_t end_x = 0;
+        if (caretPoint(to, end_x, end_top, end_height) && end_top == top) x2 = end_x;
+      }
+      if (x2 > x1) dc.fillRect(QBRectangle{narrow16(x1), narrow16(top), extent16(x2 - x1), extent16(height)});
+    }
+    offset += paragraph->length() + 1;
+    paragraph = qb_next(paragraph);
+  } while (paragraph != ring && offset <= selection_end_);
+  display->setFunction(QB_INK_SRC_COPY);
 }
 
 bool QBField::getFormattedText(QBExecPoint& ep) {

@@ -20,6 +20,7 @@
 #include "objects/base/textstyle.h"
 #include "objects/control/control_services.h"
 #include "objects/control/globals.h"
+#include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
 
 namespace {
@@ -314,7 +315,14 @@ void QBField::setSelection(uint32_t start, uint32_t end, bool scroll) {
   const uint32_t total = countChars();
   selection_start_ = start > total ? total : start;
   selection_end_ = end > total ? total : end;
+  anchor_ = selection_start_;
+  caret_ = selection_end_;
   has_selection_ = true;
+  if (QBactivefield != this) {
+    if (auto* other = dynamic_cast<QBFieldText*>(QBactivefield)) other->unselect(true);
+    QBactivefield = this;
+  }
+  redrawText();
 }
 
 bool QBField::getSelectionRange(bool lines, uint32_t& start, uint32_t& end) {
@@ -377,10 +385,19 @@ void QBField::cutTextRange(uint32_t cardId, uint32_t start, uint32_t end) {
 }
 
 void QBField::copyTextRange(uint32_t cardId, uint32_t start, uint32_t end) {
-  // The clipboard holds objects only until it takes styled text.
   (void)cardId;
-  (void)start;
-  (void)end;
+  QBExecPoint text;
+  getRangeText(text, start, end);
+  QBclipboard.clear();
+  QBclipboard.putText(QBString(text.text != nullptr ? text.text : "", text.length), this);
+}
+
+void QBField::markVisited(uint32_t start, uint32_t end) {
+  QBParagraph* ring = paragraphsOf(0);
+  if (ring == nullptr || end <= start) return;
+  eachPart(ring, start, end, [](QBParagraph& paragraph, uint32_t from, uint32_t to) {
+    if (to > from) paragraph.visitRange(from, to, [](QBBlock& block) { block.setVisited(true); });
+  });
 }
 
 uint32_t QBField::getFirstHilitedLine() {

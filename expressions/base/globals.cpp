@@ -56,7 +56,6 @@ bool QBallowinterrupts = true;
 bool QBsystemfs = true;
 bool QBsystemcs = true;
 bool QBhideconsole = false;
-bool QBselectionintersect = true;
 double QBscreengamma = 2.2;
 char* QBscripttextfont = nullptr;
 uint16_t QBscripttextsize = 0;
@@ -134,7 +133,6 @@ void reset_expression_globals() {
   QBsystemfs = true;
   QBsystemcs = true;
   QBhideconsole = false;
-  QBselectionintersect = true;
   QBscreengamma = 2.2;
   reset_text(QBscripttextfont, nullptr);
   QBscripttextsize = 0;

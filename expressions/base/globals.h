@@ -44,7 +44,6 @@ extern bool QBallowinterrupts;
 extern bool QBsystemfs;               // systemFileSelector
 extern bool QBsystemcs;               // systemColorSelector
 extern bool QBhideconsole;            // hideConsoleWindows
-extern bool QBselectionintersect;     // selectionMode: intersect (true) or surround
 extern double QBscreengamma;
 extern char* QBscripttextfont;        // owned: scriptTextFont, null when none
 extern uint16_t QBscripttextsize;     // scriptTextSize, 0 when none

@@ -48,4 +48,13 @@ class QBFieldText {
   virtual bool getSelectionRange(bool lines, uint32_t& start, uint32_t& end) = 0;
   virtual bool getFoundRange(bool wholeLine, uint32_t& start, uint32_t& end) = 0;
   virtual bool findRangeAtLoc(bool wholeLine, bool word, bool atClick, uint32_t& start, uint32_t& end) = 0;
+  // The editing by a user (a text without it ignores these).
+  // Ends a selection being made and removes the insertion point and the selection;
+  // with dropActive (or when the field is not focused) it stops being the active
+  // field.
+  virtual void unselect(bool dropActive) { (void)dropActive; }
+  // Types the text as a user would (keyDown and keyUp for each character of a text
+  // under 32 characters); replaces the selection with the text, selected (a paste).
+  virtual void typeText(const QBString& text) { (void)text; }
+  virtual void pasteText(const QBString& text) { (void)text; }
 };

@@ -144,6 +144,31 @@ class QBCard : public QBObject {
   // False as soon as a send fails.
   bool sendToBackgrounds(const QBString& message, const QBCard* other);
 
+  // Input (card_input.cpp). The keyboard focus: focusIn gives it back to the child
+  // that had it, or tabs forward from the start; focusNext and focusPrevious tab
+  // through the children that accept it ("focusIn" to the card when tabbing forward
+  // finds none); focusOut takes it from the focused child. Keys go to the focused
+  // child under the browse tool. The mouse goes to the child found from the top
+  // layer down under the pointer, which holds it from a press to the release; a
+  // press on the bare card acts by tool (the browse messages, a new control from the
+  // tool's template dragged out, the pointer's rubber band). "idle" sends
+  // "mouseStillDown" while a button is held on the bare card and the card's "idle".
+  void focusIn() override;
+  bool focusNext(bool fromStart) override;
+  bool focusPrevious(bool fromEnd) override;
+  void focusOut() override;
+  bool keyDown(const char* text, uint32_t key) override;
+  bool keyUp(const char* text, uint32_t key) override;
+  bool mouseMove(int16_t x, int16_t y) override;
+  void setMouseFocus(QBObject* control) override;
+  void mouseLeave() override;
+  bool mouseDown(uint16_t button) override;
+  bool mouseUp(uint16_t button) override;
+  bool doubleDown(uint16_t button) override;
+  bool doubleUp(uint16_t button) override;
+  void timer(const char* name, QBParameter* params) override;
+  bool isMouseGrabbed() const { return mouse_grabbed_; }
+
   // The keyboard focus (card_input.cpp): the child that holds the object (the
   // control itself, or a group containing it) takes the focus; the child that had it
   // gets focusOut first. Nothing for a card without children; when no child holds
@@ -264,6 +289,18 @@ class QBCard : public QBObject {
   QBObjref* referenceFromTop(uint32_t position) const;
   // How many layers the reference (one of the children) lies below the top one.
   uint32_t positionFromTop(const QBObjref* ref) const;
+
+  // Input helpers (card_input.cpp). The release of a press that a handler let go
+  // of, delivered with messages locked; the children a band catches or lets go.
+  void replayRelease(uint16_t button, QBObject* child, bool twice);
+  void bandSelect(QBControl* control, const QBRectangle& old_band, const QBRectangle& new_band, QBRectangle& area);
+  // A copy of the tool's template on top of the card, dragged out from the pointer.
+  bool createByTool(uint16_t tool);
+  // The child takes the keyboard focus from the one that had it; false when a
+  // handler of the old one's focusOut moved the focus elsewhere.
+  bool moveFocusTo(QBObjref* taker);
+  // Queues the card's next "idle".
+  void rearmIdle();
 
   // Editing helpers (card_edit.cpp).
   bool anyChildRunning();

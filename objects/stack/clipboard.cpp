@@ -1,16 +1,23 @@
 #include "objects/stack/clipboard.h"
 
+#include <cstring>
+
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/script/handlercall.h"
+#include "core/base/qbstring.h"
 #include "objects/base/globals.h"
+#include "objects/control/control.h"
+#include "objects/control/fieldtext.h"
 #include "objects/stack/card.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/undo.h"
 #include "objects/stack/stack.h"
 
 
-// One held object, owned.
+// One held object (owned), or the held text.
 class QBClipboard::Entry : public QBListNode {
  public:
   explicit Entry(QBObject* held) : object(held) {}
@@ -18,7 +25,10 @@ class QBClipboard::Entry : public QBListNode {
   Entry& operator=(const Entry&) = delete;
   ~Entry() override { delete object; }
 
-  QBObject* object;  // owned
+  QBObject* object;  // owned; null for text
+  QBOwnedText text;  // the paragraphs joined by line feeds
+  uint32_t text_length = 0;
+  QBObject* field = nullptr;  // borrowed: the field the text came from
 };
 
 QBClipboard QBclipboard;
@@ -43,10 +53,74 @@ void QBClipboard::clear() {
       delete first;
     }
   }
+  QBundos.clear();
 }
 
 uint16_t QBClipboard::getCount() const {
   return static_cast<uint16_t>(qb_ring_length(entries_));
+}
+
+bool QBClipboard::putText(const QBString& text, QBObject* field) {
+  if (entries_ != nullptr && entries_->object == nullptr) {
+    Entry& held = *entries_;
+    const uint64_t length = uint64_t{held.text_length} + 1 + text.length;
+    if (length >= QB_MAX_ALLOCATION) return false;
+    auto* grown = static_cast<char*>(engine_realloc(held.text.get(), static_cast<size_t>(length + 1)));
+    if (grown == nullptr) return false;
+    static_cast<void>(held.text.release());
+    held.text.reset(grown);
+    grown[held.text_length] = '\n';
+    if (text.length != 0) memcpy(grown + held.text_length + 1, text.sptr, text.length);
+    grown[length] = '\0';
+    held.text_length = static_cast<uint32_t>(length);
+  } else {
+    if (entries_ != nullptr) clear();
+    auto* entry = new Entry(nullptr);
+    if (entry == nullptr) return false;
+    entry->text.reset(util_clone_text(text));
+    if (entry->text == nullptr) {
+      delete entry;
+      return false;
+    }
+    entry->text_length = text.length;
+    entry->field = field;
+    QBListNode* head = entries_;
+    entry->appendTo(head);
+    entries_ = static_cast<Entry*>(head);
+  }
+  if (QBscreen != nullptr) QBscreen->setClipboard(nullptr, false, nullptr);
+  return true;
+}
+
+void QBClipboard::dropLastParagraph() {
+  if (entries_ == nullptr || entries_->object != nullptr || entries_->text == nullptr) return;
+  Entry& held = *entries_;
+  for (uint32_t i = held.text_length; i > 0; --i) {
+    if (held.text.get()[i - 1] == '\n') {
+      held.text.get()[i - 1] = '\0';
+      held.text_length = i - 1;
+      return;
+    }
+  }
+}
+
+char* QBClipboard::getText() const {
+  if (entries_ == nullptr || entries_->object != nullptr || entries_->text == nullptr) return nullptr;
+  const Entry& held = *entries_;
+  uint64_t breaks = 0;
+  for (uint32_t i = 0; i < held.text_length; ++i) {
+    if (held.text.get()[i] == '\n') ++breaks;
+  }
+  auto* out = engine_alloc_array<char>(uint64_t{held.text_length} + breaks + 1);
+  if (out == nullptr) return nullptr;
+  uint64_t at = 0;
+  for (uint32_t i = 0; i < held.text_length; ++i) {
+    const char c = held.text.get()[i];
+    if (c == '\n') out[at++] = '\r';
+    out[at++] = c;
+  }
+  out[at] = '\0';
+  return out;
 }
 
 QBObject* QBClipboard::getObject(uint16_t index) const {
@@ -75,12 +149,26 @@ bool QBClipboard::refersTo(const QBObject* held, const QBObject* object) {
   return held != nullptr && object != nullptr && (held == object || held->getOwner() == object);
 }
 
+namespace {
+
+// The text came from the object, or from a field of that stack.
+bool text_refers_to(const QBObject* field, const QBObject* object) {
+  if (field == nullptr || object == nullptr) return false;
+  if (field == object) return true;
+  for (const QBObject* o = field->getOwner(); o != nullptr; o = o->getOwner()) {
+    if (o == object && o->getType() == QB_TYPE_STACK) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void QBClipboard::forget(const QBObject* object) {
   const Entry* entry = entries_;
   if (entry == nullptr) return;
   // Every entry is asked: a held object whose stack goes away would point at it.
   do {
-    if (refersTo(entry->object, object)) {
+    if (refersTo(entry->object, object) || (entry->object == nullptr && text_refers_to(entry->field, object))) {
       clear();
       return;
     }
@@ -89,13 +177,27 @@ void QBClipboard::forget(const QBObject* object) {
 }
 
 uint32_t QBClipboard::getKind() const {
-  if (entries_ != nullptr) return QB_CLIPBOARD_KIND_OBJECT;
+  if (entries_ != nullptr) return entries_->object != nullptr ? QB_CLIPBOARD_KIND_OBJECT : QB_CLIPBOARD_KIND_TEXT;
   return QBscreen != nullptr ? uint32_t{QBscreen->getClipboardType(nullptr)} : uint32_t{QB_CLIPBOARD_KIND_NONE};
 }
 
 bool QBClipboard::paste(QBObject*& out) {
   out = nullptr;
-  if (entries_ == nullptr) return false;
+  auto* active = dynamic_cast<QBFieldText*>(QBactivefield);
+  if (entries_ == nullptr) {
+    // The platform clipboard's text replaces the active field's selection.
+    if (active == nullptr || QBscreen == nullptr || QBscreen->getClipboardType(nullptr) != QB_CLIPBOARD_TEXT) return false;
+    QBOwnedText text(QBscreen->getClipboardText(nullptr, false));
+    if (text == nullptr) return false;
+    active->typeText(QBString::fromCString(text.get()));
+    return true;
+  }
+  if (entries_->object == nullptr) {
+    if (active == nullptr) return true;
+    QBOwnedText text(util_clone_text(QBString(entries_->text.get(), entries_->text_length)));
+    if (text != nullptr) active->pasteText(QBString(text.get(), entries_->text_length));
+    return true;
+  }
   ++pasting_;
   bool ok = true;
   // By position: a handler run by a paste may change what the clipboard holds.

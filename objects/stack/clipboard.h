@@ -1,6 +1,7 @@
 // QBClipboard: the engine's internal clipboard, what was last cut or copied inside
 // the engine. It holds objects (controls, groups, cards, stacks), each owned by the
-// clipboard, detached from every card and with its stack as owner. Whenever
+// clipboard, detached from every card and with its stack as owner, or one text
+// (paragraphs joined by line feeds, without their styles) that kills add to. Whenever
 // something is put into it the display is told that the engine owns the platform
 // clipboard. The one instance is QBclipboard.
 #pragma once
@@ -13,6 +14,7 @@
 enum QBClipboardKind : uint32_t {
   QB_CLIPBOARD_KIND_NONE = 0,
   QB_CLIPBOARD_KIND_OBJECT = 2,
+  QB_CLIPBOARD_KIND_TEXT = 3,
 };
 
 class QBClipboard : public QBObjectWatcher {
@@ -31,6 +33,16 @@ class QBClipboard : public QBObjectWatcher {
   // as owner. The display takes the platform clipboard. False when memory ran out:
   // the caller still owns the object then.
   bool putObject(QBObject* object);
+  // Text: an empty clipboard takes it as its one entry; one that holds text gets it
+  // as a further paragraph. Callers clear the clipboard first unless they add to
+  // held text. The field it came from is remembered, so that deleting the field
+  // empties the clipboard. False when memory ran out.
+  bool putText(const QBString& text, QBObject* field);
+  // The held text less its last paragraph, when it has more than one.
+  void dropLastParagraph();
+  // The held text with carriage return and line feed between its paragraphs, owned
+  // by the caller; null when the first entry holds no text.
+  char* getText() const;
   // Whether the entry's object is the object, or is owned by it.
   static bool refersTo(const QBObject* held, const QBObject* object);
   // Clears the clipboard when an entry refers to the object (a deleted field or
@@ -40,7 +52,8 @@ class QBClipboard : public QBObjectWatcher {
   // holds (3 text, 1 image, 0 nothing).
   uint32_t getKind() const;
   // Each held object pastes a copy of itself into the default stack, in order; `out`
-  // is the last copy. An object other than a stack into a cantModify default stack
+  // is the last copy; held text goes into the active field. An empty clipboard
+  // pastes the platform clipboard's text into the active field. An object other than a stack into a cantModify default stack
   // is refused with execution error 383 and ends the paste with false. False too for
   // an empty clipboard.
   bool paste(QBObject*& out);

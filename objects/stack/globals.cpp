@@ -33,6 +33,12 @@ bool QBlockmenus = false;
 uint16_t QBdragspeed = 0;
 QBStackLoader* QBstackloader = nullptr;
 QBControl* QBfoundfield = nullptr;
+QBControl* QBactivefield = nullptr;
+QBControl* QBclickfield = nullptr;
+QBRectangle QBbandrect{};
+int16_t QBbandanchorx = 0;
+int16_t QBbandanchory = 0;
+bool QBselectionintersect = true;
 QBLinkColors QBdefaultlinkcolors;
 
 namespace {
@@ -112,6 +118,12 @@ void reset_stack_globals() {
   reset_link_colors();
   QBstackloader = nullptr;
   QBfoundfield = nullptr;
+  QBactivefield = nullptr;
+  QBclickfield = nullptr;
+  QBbandrect = QBRectangle{};
+  QBbandanchorx = 0;
+  QBbandanchory = 0;
+  QBselectionintersect = true;
   effect_queue_clear();
   templates_delete();
   retired_objects_delete(nullptr, true);

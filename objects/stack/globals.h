@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/graphics/geometry.h"
+
 class QBCard;
 class QBClip;
 class QBSoundServices;
@@ -68,6 +70,20 @@ extern uint16_t QBprevioustool;
 
 inline constexpr uint16_t QB_TOOL_BROWSE = 1;
 inline constexpr uint16_t QB_TOOL_HELP = 10;
+inline constexpr uint16_t QB_TOOL_POINTER = 16;
+inline constexpr uint16_t QB_TOOL_SELECT = 23;
+
+// The field that holds the insertion point or the text selection (at most one), and
+// the field last clicked in browse mode (the source of the click functions).
+extern QBControl* QBactivefield;  // borrowed
+extern QBControl* QBclickfield;   // borrowed
+// The rubber band of the pointer tool: its rectangle and the point it started at.
+extern QBRectangle QBbandrect;
+extern int16_t QBbandanchorx;
+extern int16_t QBbandanchory;
+// selectionMode is "intersect": the band catches what it touches, not only what
+// lies wholly inside it.
+extern bool QBselectionintersect;
 
 // The template objects that new stacks, cards and groups copy (templates.h makes,
 // renews and deletes them); null before start-up makes them.

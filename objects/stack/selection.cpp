@@ -5,6 +5,9 @@
 #include "core/base/memory.h"
 #include "core/script/handlercall.h"
 #include "objects/base/globals.h"
+#include "objects/base/objecthandle.h"
+#include "objects/stack/card.h"
+#include "objects/stack/undo.h"
 #include "objects/stack/clipboard.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
@@ -61,6 +64,7 @@ void QBSelection::remove(QBObject* object) {
 }
 
 void QBSelection::clear(bool notify) {
+  const bool had = count_ != 0;
   while (QBObject* object = takeFirst()) {
     if (notify) {
       object->deselect();
@@ -68,6 +72,8 @@ void QBSelection::clear(bool notify) {
       object->setState(false, QB_STATE_SELECTED);
     }
   }
+  // Clearing the selection ends the edit that undo would take back.
+  if (had) QBundos.clear();
 }
 
 void QBSelection::copy() {
@@ -86,14 +92,51 @@ bool QBSelection::cut() {
 }
 
 bool QBSelection::deleteObjects() {
+  if (count_ == 0) return false;
+  QBundos.clear();
+  // Every control's layer is counted before any goes, so that undo puts each back
+  // where it was whatever the order of selection.
+  const uint16_t count = count_;
+  QBOwnedBlock<uint16_t> layers(engine_alloc_array<uint16_t>(count));
+  QBOwnedBlock<uint32_t> cards(engine_alloc_array<uint32_t>(count));
+  if (layers == nullptr || cards == nullptr) return false;
+  for (uint16_t i = 0; i < count; ++i) {
+    layers.get()[i] = 0;
+    cards.get()[i] = 0;
+    QBObject* object = objects_[i];
+    QBObject* owner = object->getOwner();
+    if (object->getType() <= QB_TYPE_GROUP - 1 || owner == nullptr || owner->getType() != QB_TYPE_CARD) continue;
+    uint16_t layer = 0;
+    static_cast<QBCard*>(owner)->countChildren(QB_TYPE_ANY_CONTROL, 0, object, layer, true);
+    layers.get()[i] = layer;
+    cards.get()[i] = owner->getId();
+  }
   bool all = true;
-  while (QBObject* object = takeFirst()) {
+  for (uint16_t i = 0; i < count; ++i) {
+    QBObject* object = takeFirst();
+    if (object == nullptr) break;
     object->setState(false, QB_STATE_SELECTED);
+    QBObjectHandle alive(object);
     if (!object->del()) {
       all = false;
       continue;
     }
-    stack_destroy_deleted(object);
+    if (alive.get() == nullptr) continue;
+    if (cards.get()[i] == 0) {
+      stack_destroy_deleted(object);
+      continue;
+    }
+    // The deleted control lives on in the undo list until the list lets go of it.
+    std::unique_ptr<QBUndoRecord> record = qb_new<QBUndoRecord>();
+    if (record == nullptr) {
+      stack_destroy_deleted(object);
+      continue;
+    }
+    record->kind = QB_UNDO_DELETED;
+    record->layer = layers.get()[i];
+    record->card_id = cards.get()[i];
+    QBundos.push(object, record.release());
+    QBundos.setOwned(object, true);
   }
   return all;
 }

@@ -19,6 +19,11 @@ class QBSelection : public QBObjectWatcher {
   // Selects the object (its select operation) and appends it; nothing when it is
   // already selected. False when memory ran out.
   bool add(QBObject* object);
+  // Clears without redrawing, then selects the object alone.
+  bool selectOnly(QBObject* object) {
+    clear(false);
+    return add(object);
+  }
   // Deselects the object and takes it out.
   void remove(QBObject* object);
   // Deselects every object; with notify each is redrawn without its handles (the

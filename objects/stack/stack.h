@@ -268,6 +268,21 @@ class QBStack : public QBObject {
   // window lost it ("suspendStack").
   void focusIn() override;
   void focusOut() override;
+  // Window events (stack_input.cpp), given to the current card while the stack is
+  // open. A key the card does not take may still undo, cut, copy, paste or delete
+  // the selected objects (the edit keys); mouseUp gives the card a move to the last
+  // pointer position afterwards, so that the control under it is found again.
+  bool keyDown(const char* text, uint32_t key) override;
+  bool keyUp(const char* text, uint32_t key) override;
+  bool mouseMove(int16_t x, int16_t y) override;
+  void setMouseFocus(QBObject* control) override;
+  void mouseLeave() override;
+  bool mouseDown(uint16_t button) override;
+  bool mouseUp(uint16_t button) override;
+  bool doubleDown(uint16_t button) override;
+  bool doubleUp(uint16_t button) override;
+  bool focusNext(bool fromStart) override;
+  bool focusPrevious(bool fromEnd) override;
   // While the debugger holds a script of this stack, its window takes no focus or
   // pointer input.
   bool heldByDebugger() const;

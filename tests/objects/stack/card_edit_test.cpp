@@ -506,7 +506,7 @@ TEST_F(CardEditTest, AnOpenStackGoesToTheNextCardOnADeleteAndToAPastedCard) {
   root_.calls.clear();
   QBObject* pasted = nullptr;
   ASSERT_TRUE(QBclipboard.paste(pasted));
-  EXPECT_EQ(heard(), (std::vector<std::string>{"closeCard", "preOpenCard", "openCard", "newCard"}));
+  EXPECT_EQ(heard(), (std::vector<std::string>{"closeCard", "preOpenCard", "focusOut", "openCard", "newCard"}));
   EXPECT_EQ(stack_->getCurrentCard(), pasted);
   ASSERT_NE(pasted, nullptr);
   EXPECT_TRUE(pasted->isOpen());

@@ -139,7 +139,7 @@ TEST_F(StackOpenTest, AnotherModeClosesQuietlyAndReopens) {
 TEST_F(StackOpenTest, ClosingSendsTheCloseMessagesAndLeavesTheList) {
   opened();
   stack_->close();
-  EXPECT_EQ(taken(), (Lines{"closeCard c1", "closeBackground c1", "closeStack c1"}));
+  EXPECT_EQ(taken(), (Lines{"closeCard c1", "closeBackground c1", "closeStack c1", "focusOut c1"}));
   EXPECT_FALSE(stack_->isOpen());
   EXPECT_FALSE(QBstacks.contains(stack_));
   EXPECT_EQ(QBtopstack, nullptr);
@@ -167,24 +167,24 @@ TEST_F(StackOpenTest, GoingBetweenCards) {
     Lines messages;
   };
   const Case cases[] = {
-      {"next, same background", QB_ORDINAL_NEXT, &c1_, &c2_, {"closeCard c1", "preOpenCard c2", "openCard c2"}},
-      {"previous, same background", QB_ORDINAL_PREVIOUS, &c2_, &c1_, {"closeCard c2", "preOpenCard c1", "openCard c1"}},
+      {"next, same background", QB_ORDINAL_NEXT, &c1_, &c2_, {"closeCard c1", "preOpenCard c2", "focusOut c1", "openCard c2"}},
+      {"previous, same background", QB_ORDINAL_PREVIOUS, &c2_, &c1_, {"closeCard c2", "preOpenCard c1", "focusOut c2", "openCard c1"}},
       {"next, another background",
        QB_ORDINAL_NEXT,
        &c2_,
        &c3_,
-       {"closeCard c2", "closeBackground c2", "preOpenBackground c3", "preOpenCard c3", "openBackground c3",
-        "openCard c3"}},
+       {"closeCard c2", "closeBackground c2", "preOpenBackground c3", "preOpenCard c3", "focusOut c2",
+        "openBackground c3", "openCard c3"}},
       {"next from the last is the first",
        QB_ORDINAL_NEXT,
        &c3_,
        &c1_,
-       {"closeCard c3", "closeBackground c3", "preOpenBackground c1", "preOpenCard c1", "openBackground c1",
-        "openCard c1"}},
+       {"closeCard c3", "closeBackground c3", "preOpenBackground c1", "preOpenCard c1", "focusOut c3",
+        "openBackground c1", "openCard c1"}},
       {"last", QB_ORDINAL_LAST, &c1_, &c3_,
-       {"closeCard c1", "closeBackground c1", "preOpenBackground c3", "preOpenCard c3", "openBackground c3",
-        "openCard c3"}},
-      {"first", QB_ORDINAL_FIRST, &c2_, &c1_, {"closeCard c2", "preOpenCard c1", "openCard c1"}},
+       {"closeCard c1", "closeBackground c1", "preOpenBackground c3", "preOpenCard c3", "focusOut c1",
+        "openBackground c3", "openCard c3"}},
+      {"first", QB_ORDINAL_FIRST, &c2_, &c1_, {"closeCard c2", "preOpenCard c1", "focusOut c2", "openCard c1"}},
       {"this card again", QB_ORDINAL_THIS, &c2_, &c2_, {}},
   };
   opened();
@@ -314,13 +314,14 @@ TEST_F(StackOpenTest, FocusSuspendsAndResumes) {
   opened();
   stack_->focusIn();
   EXPECT_EQ(QBfocusedstack, stack_);
-  EXPECT_TRUE(taken().empty());
+  // A card where no control takes the focus gets it itself.
+  EXPECT_EQ(taken(), (Lines{"focusIn c1"}));
   stack_->focusIn();  // focused already: nothing more
   stack_->focusOut();
   stack_->focusOut();
   EXPECT_EQ(QBfocusedstack, nullptr);
   stack_->focusIn();
-  EXPECT_EQ(taken(), (Lines{"suspendStack c1", "resumeStack c1"}));
+  EXPECT_EQ(taken(), (Lines{"suspendStack c1", "focusOut c1", "resumeStack c1", "focusIn c1"}));
   // A stack with the focus gives it to the new card when it goes there.
   EXPECT_EQ(stack_->goCard(c2_, true, false), 1);
   EXPECT_TRUE((stack_->getState() & QB_STACK_FOCUSED) != 0);
