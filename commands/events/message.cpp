@@ -518,10 +518,10 @@ QBExecStatus QBMessage::deliver(QBObject& target, const QBString& name, Paramete
     QBSavedGlobal<bool> busy(sending_, true);
     status = target.sendMessage(sent, held.get(), change_default_, true);
     if (status == QB_MESSAGE_NOT_HANDLED) {
-      // Nobody took it: the message text runs as a statement of the target, as
-      // written, so that its parameters are expressions again and never their values.
+      // Nobody took it: the built-in command of that name runs in the target with the
+      // values the sender's parameters had.
       EngineText source(whole != nullptr ? util_clone_text(*whole) : wordText(*held));
-      if (source != nullptr && target.doText(source.get())) return QBExecStatus::kNormal;
+      if (source != nullptr && target.runAsCommand(source.get(), held.get())) return QBExecStatus::kNormal;
       QBexecerrors.add(QB_EE_COMMAND_NOT_HANDLED, line_, column_, name);
       return QBExecStatus::kError;
     }

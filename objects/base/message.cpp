@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/base/chartable.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/display/display.h"
@@ -168,6 +169,49 @@ EngineText command_line(const char* name, QBParameter* params) {
   return EngineText(util_clone_text(text));
 }
 
+// The statement that runs a message text nobody took ("name pieces") as the built-in
+// command of its name, params holding the pieces' values: a piece whose value is another text than the piece is written as a reference to
+// the parameter holding that value (param(n)), so the command gets the value the
+// sender computed; a piece that is no expression, or whose value is its own text,
+// stays as written (words such as "into field 1" are the command's own syntax).
+EngineText command_text(const char* source, const QBParameter* params) {
+  const QBString whole = QBString::fromCString(source);
+  uint32_t name_length = 0;
+  while (name_length < whole.length && !qb_isspace(static_cast<unsigned char>(whole.sptr[name_length]))) {
+    ++name_length;
+  }
+  const QBString name(whole.sptr, name_length);
+  const QBString rest = name_length < whole.length
+                            ? QBString(whole.sptr + name_length + 1, whole.length - name_length - 1)
+                            : QBString();
+  QBExecPoint line;
+  if (!line.appendWithSeparator(name, QB_SEPARATOR_NONE, false)) return nullptr;
+  uint32_t start = 0;
+  uint32_t index = 0;
+  bool quoted = false;
+  const QBParameter* param = params;
+  for (uint32_t i = 0; i <= rest.length && param != nullptr; ++i) {
+    if (i < rest.length) {
+      if (rest.sptr[i] == '"') quoted = !quoted;
+      if (quoted || rest.sptr[i] != ',') continue;
+    }
+    const QBString piece(rest.sptr + start, i - start);
+    ++index;
+    const bool own = param->kind != QB_PARAM_NUMBER && param->text.length == piece.length &&
+                     (piece.length == 0 || memcmp(param->text.sptr, piece.sptr, piece.length) == 0);
+    char reference[32];
+    const int count = snprintf(reference, sizeof reference, "param(%u)", index);
+    const QBString written = own ? piece : QBString(reference, static_cast<uint32_t>(count));
+    if (!line.appendWithSeparator(QBString(start == 0 ? " " : ",", 1), QB_SEPARATOR_NONE, false) ||
+        !line.appendWithSeparator(written, QB_SEPARATOR_NONE, false)) {
+      return nullptr;
+    }
+    start = i + 1;
+    param = param->next;
+  }
+  return EngineText(util_clone_text(line.getString()));
+}
+
 }  // namespace
 
 int QBObject::sendMessage(const QBString& name, QBParameter* params, bool changeDefault, bool explicitSend) {
@@ -315,7 +359,7 @@ void QBObject::reportError() {
   QBexecerrors.clear();
 }
 
-bool QBObject::doText(const char* text) {
+bool QBObject::doText(const char* text, QBParameter* params) {
   EngineText script(wrap_text("on message\n", text, "\nend message\n"));
   if (script == nullptr) return false;
   std::unique_ptr<QBHandlerlist> handlers(new QBHandlerlist);
@@ -329,11 +373,16 @@ bool QBObject::doText(const char* text) {
     ep.object = this;
     ep.handlerList = handlers.get();
     ep.handler = handler;
-    status = handler->exec(ep, nullptr);
+    status = handler->exec(ep, params);
   }
   if (status == QB_MESSAGE_HANDLED) return true;
   QBexecerrors.clear();
   return false;
+}
+
+bool QBObject::runAsCommand(const char* source, QBParameter* params) {
+  EngineText line = command_text(source, params);
+  return line != nullptr && doText(line.get(), params);
 }
 
 bool QBObject::evalText(const char* text, QBExecPoint& ep) {
@@ -375,8 +424,7 @@ void QBObject::pendingDue(const char* name, QBParameter* params, const char* sou
   const QBString message = QBString::fromCString(name);
   const int status = sendMessage(message, params, true, true);
   if (status == QB_MESSAGE_NOT_HANDLED && !QBmessagepassed) {
-    // As the script wrote it: the parameters are its expressions, never their values.
-    if (doText(source)) return;
+    if (runAsCommand(source, params)) return;
     QBexecerrors.add(QB_EE_COMMAND_NOT_HANDLED, 0, 0, message);
     QBerrorobject = this;
     reportError();

@@ -268,15 +268,19 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   void reportError();
   // Runs the text as the statements of a temporary handler of this object; true when
   // it ran without error (otherwise the execution errors are dropped; a parse failure
-  // leaves the parse errors).
-  bool doText(const char* text);
+  // leaves the parse errors). The handler receives params as its parameters.
+  bool doText(const char* text, QBParameter* params = nullptr);
+  // Runs the text of a message nobody took ("name pieces") as the built-in command
+  // of its name, with the values that the sender computed for its pieces: a piece
+  // whose parameter holds another text is written as param(n). True as doText.
+  bool runAsCommand(const char* source, QBParameter* params);
   // Evaluates the text as one expression of a temporary handler of this object into
   // ep; false with "Error parsing expression\n" in ep when it does not parse or run.
   bool evalText(const char* text, QBExecPoint& ep);
 
   // The queue's side: due messages arrive with the interface locks of the event
   // that was interrupted saved and reset. A message a script sent (with its source
-  // text) goes to the object's path; nobody handling it runs the text as a statement.
+  // text) goes to the object's path; nobody handling it runs it as a command (runAsCommand).
   void pendingDue(const char* name, QBParameter* params, const char* source) override;
   bool appendLongId(QBExecPoint& ep) const override { return appendNames(QB_LONG_ID, ep); }
 

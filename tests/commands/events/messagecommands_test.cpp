@@ -389,13 +389,21 @@ TEST_F(MessageCommandsTest, ASendWhileMessagesAreLockedStillGoesOut) {
             "false;true");
 }
 
-TEST_F(MessageCommandsTest, AMessageNobodyHandlesRunsAsAStatementOfTheTarget) {
+TEST_F(MessageCommandsTest, AMessageNobodyHandlesRunsTheCommandWithTheSendersValues) {
   EXPECT_EQ(out("  send \"beep 2\" to card 2\n"), "");
   EXPECT_EQ(beeps(), "bb");
-  // The text runs as written: its parameters are expressions of the target, with
-  // commas kept.
+  // A piece that is no expression stays the command's own words, commas kept.
   EXPECT_EQ(out("  send \"put 1+2,3 into msg\" to card 2\n"), "");
   EXPECT_EQ(value_of(&msg_), "3,3");
+  // The pieces are the sender's: its locals are seen, and each is evaluated once.
+  const char* bump = "function bump\n  global gCount\n  add 1 to gCount\n  return gCount\nend bump\n";
+  EXPECT_EQ(out("  global gCount\n  put 0 into gCount\n  put \"hello\" into tV\n"
+                "  send \"put tV & bump(),tV\" to card 2\n  put gCount into gOut\n", bump),
+            "1");
+  EXPECT_EQ(value_of(&msg_), "hello1,hello");
+  // A value holding quotes, commas and lines reaches the command whole.
+  EXPECT_EQ(out("  put quote & \"a,b\" & return & \"c\" into tV\n  send \"put tV\" to card 2\n"), "");
+  EXPECT_EQ(value_of(&msg_), "\"a,b\nc");
   // Neither handled nor a command.
   EXPECT_EQ(run("  send \"nosuch 1\" to card 2\n"), QB_MESSAGE_ERROR);
   EXPECT_EQ(errorCode(), "572");
@@ -520,14 +528,18 @@ TEST_F(MessageCommandsTest, CancelRemovesTheQueuedMessage) {
   EXPECT_EQ(globalValue("gOut"), "1||");
 }
 
-TEST_F(MessageCommandsTest, ADelayedMessageNobodyHandlesRunsItsTextAsWritten) {
+TEST_F(MessageCommandsTest, ADelayedMessageNobodyHandlesRunsTheCommandWithTheSentValues) {
   run("  put 7 into v\n  send \"put 1+1,v into msg\" to card 2 in 1 second\n");
   serve(1001);
-  // v is no variable of the target: the text runs there, as written.
+  // "v into msg" is no expression: it runs in the target, as written.
   EXPECT_EQ(value_of(&msg_), "2,v");
   run("  send \"beep 2\" to card 2 in 1 second\n");
   serve(1002);
   EXPECT_EQ(beeps(), "bb");
+  // A piece that is one has the value it had when the message was sent.
+  run("  put 7 into v\n  send \"put v\" to card 2 in 1 second\n  put 8 into v\n");
+  serve(1003);
+  EXPECT_EQ(value_of(&msg_), "7");
 }
 
 TEST_F(MessageCommandsTest, BeepCountsAreBoundedAndPauseFromTheSecondOn) {
