@@ -1,6 +1,5 @@
 #include "commands/values/replace.h"
 
-#include "commands/values/destination.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
@@ -72,7 +71,7 @@ QBParseResult QBReplace::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_REPLACE_TEXT, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QB_SCAN_ERROR || parse_destination(sp, container_) == 0) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QB_SCAN_ERROR || !container_.parse(sp)) {
     QBparseerrors.addParse(QB_PE_REPLACE_CONTAINER, sp);
     return QBParseResult::kFailed;
   }
@@ -94,7 +93,7 @@ QBExecStatus QBReplace::exec(QBExecPoint& ep) {
   }
   QBExecPoint container;
   container.settingsFrom(ep);
-  if (container_->eval(container) == QBEvalStatus::kError || !operand_text(container)) {
+  if (!container_.read(container) || !operand_text(container)) {
     QBexecerrors.addExec(QB_EE_REPLACE_CONTAINER, line_, column_);
     return QBExecStatus::kError;
   }
@@ -124,7 +123,7 @@ QBExecStatus QBReplace::exec(QBExecPoint& ep) {
   QBExecPoint result;
   result.copyFrom(ep);
   out.handTo(result);
-  if (container_->store(result, false) == 0) {
+  if (!container_.write(result)) {
     QBexecerrors.addExec(QB_EE_REPLACE_STORE, line_, column_);
     return QBExecStatus::kError;
   }

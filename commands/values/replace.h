@@ -1,11 +1,12 @@
-// "replace": replaces every occurrence of a text in a container by another text.
+// "replace": replaces every occurrence of a text in a container (a variable, a chunk of
+// one, a field or any other container put writes into) by another text.
 // Matches do not overlap: scanning goes on after each one.
 #pragma once
 
 #include <memory>
 
+#include "commands/values/container.h"
 #include "core/script/statement.h"
-#include "core/script/varref.h"
 
 class QBExecPoint;
 class QBScriptPoint;
@@ -24,5 +25,5 @@ class QBReplace : public QBStatement {
  private:
   std::unique_ptr<QBExpression> search_;
   std::unique_ptr<QBExpression> replacement_;
-  std::unique_ptr<QBVarRef> container_;
+  QBContainer container_;
 };
