@@ -42,6 +42,13 @@ QBParseResult QBWait::parse(QBScriptPoint& sp) {
   } else {
     sp.backup();
   }
+  if (form_ == kForever) {
+    if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+      messages_ = true;
+      sp.skip(QB_TABLE_WAIT, QB_KT_PLAIN, kMessages);
+    }
+    return QBParseResult::kOk;
+  }
   const int messages = sp.skip(QB_TABLE_WAIT, QB_KT_PLAIN, kMessages);
   if (messages == QB_SCAN_ERROR) {
     QBparseerrors.addParse(QB_PE_WAIT_TIME, sp);
@@ -65,10 +72,11 @@ QBParseResult QBWait::parse(QBScriptPoint& sp) {
 
 bool QBWait::waitFor(double seconds, bool returnOnMessage) const {
   const double end = QBpending.now() + seconds;
-  for (;;) {
+  for (bool first = true;; first = false) {
     const double now = QBpending.now();
     const double left = end - now;
-    if (!(left > 0)) return true;
+    // A wait of no time still delivers what is already due.
+    if (!(left > 0)) return !(first && messages_ && QBpending.wait(0, true, false));
     if (script_interrupted()) return false;
     const double step = std::min(left, kLongestStep);
     if (QBpending.wait(step, messages_, returnOnMessage)) return false;
@@ -78,6 +86,17 @@ bool QBWait::waitFor(double seconds, bool returnOnMessage) const {
 }
 
 QBExecStatus QBWait::exec(QBExecPoint& ep) {
+  if (form_ == kForever) {
+    while (waitFor(kMessageWait, false)) {
+    }
+    if (QBquit) {
+      // Quitting stops the handlers still running, this one too.
+      QBabortall = true;
+      return QBExecStatus::kNormal;
+    }
+    QBexecerrors.addExec(QB_EE_LOW_MEMORY, line_, column_);
+    return QBExecStatus::kError;
+  }
   if (value_ == nullptr) {
     // Without a user interface only queued messages can come; with none queued,
     // waiting for one would wait for nothing.
@@ -108,6 +127,7 @@ QBExecStatus QBWait::exec(QBExecPoint& ep) {
     case kWhile:
       return waitForCondition(ep);
     default:
+      QBexecerrors.addExec(QB_EE_WAIT_TIME, line_, column_);
       return QBExecStatus::kError;
   }
 }

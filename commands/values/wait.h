@@ -1,7 +1,8 @@
 // "wait": waits a time ("wait 2 seconds"), until or while a condition holds
 // ("wait until x > 3", re-checked at least every quarter second and after every
-// message), or for the next message ("wait for messages"). With "with messages"
-// the queued messages are delivered meanwhile.
+// message), for the next message ("wait for messages"), or until the script is
+// interrupted ("wait forever"). With "with messages" the queued messages are
+// delivered meanwhile, and a wait of no time delivers those already due.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +16,16 @@ class QBScriptPoint;
 class QBWait : public QBStatement {
  public:
   // The forms: the codes of the repeat table.
-  enum Form : uint16_t { kFor = 2, kUntil = 5, kWhile = 6 };
+  enum Form : uint16_t { kFor = 2, kForever = 3, kUntil = 5, kWhile = 6 };
 
   QBWait() = default;
-  // 1, or 0 after parse error 449 (nothing after wait) or 448 (the expression).
+  // 1, or 0 after parse error 449 (nothing after wait) or 448 (the expression;
+  // "forever" takes none).
   QBParseResult parse(QBScriptPoint& sp) override;
   // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 621 (the expression),
   // 618 and 622 (a time that is no number) or 620 (the wait was cut short by
-  // quitting or the user, or memory ran low). The repeat forms that wait has no
-  // meaning for ("wait forever") fail without an error.
+  // the user, or memory ran low; quitting ends "wait forever" without one). The
+  // repeat forms that wait has no meaning for ("each", "step") fail with 621.
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
