@@ -16,7 +16,10 @@ int os_set_error(int code);
 // errno for it, and a result must not depend on the platform.
 int os_get_error();
 
-// Seconds since 1970-01-01 00:00 UTC with millisecond resolution.
+// Milliseconds since 1970-01-01 00:00 UTC: the clock's own whole count, from which
+// every clock form is computed.
+int64_t os_milliseconds();
+// The same time in seconds (os_milliseconds / 1000).
 double os_seconds();
 // Re-bases the millisecond clock of os_seconds on the system time.
 void os_sync_time();

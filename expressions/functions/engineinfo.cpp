@@ -142,7 +142,10 @@ QBEvalStatus QBHostText::eval(QBExecPoint& ep) {
 }
 
 QBEvalStatus QBSec::eval(QBExecPoint& ep) {
-  set_number_result(ep, std::floor(os_seconds() * per_second_));
+  // From the clock's whole count: a product of rounded seconds may fall just short.
+  const int64_t ms = os_milliseconds();
+  const auto per_second = static_cast<int64_t>(per_second_);
+  set_number_result(ep, static_cast<double>(per_second == 1000 ? ms : ms * per_second / 1000));
   return QBEvalStatus::kOk;
 }
 

@@ -53,14 +53,18 @@ QBEvalStatus QBProperty::evalClock(QBExecPoint& ep) {
 }
 
 QBEvalStatus QBProperty::evalSeconds(QBExecPoint& ep) {
-  double value = os_seconds();
+  // Every form from the clock's whole count of milliseconds; only the long form keeps
+  // the fraction.
+  const int64_t ms = os_milliseconds();
+  const bool whole = id_ % QB_PROPERTY_ENGLISH_FORM != QB_PROPERTY_LONG;
+  double value;
   if (modifier_function_ == kMilliseconds) {
-    value *= 1000.0;
+    value = static_cast<double>(ms);
   } else if (modifier_function_ == kTicks) {
-    value *= 60.0;
+    value = whole ? static_cast<double>(ms * 60 / 1000) : static_cast<double>(ms) * 0.06;
+  } else {
+    value = whole ? static_cast<double>(ms / 1000) : static_cast<double>(ms) / 1000.0;
   }
-  // Only the long form keeps the fraction.
-  if (id_ % QB_PROPERTY_ENGLISH_FORM != QB_PROPERTY_LONG) value = std::floor(value);
   ep.clear();
   ep.number = value;
   ep.kind = QB_VALUE_NUMBER;

@@ -12,15 +12,16 @@
 
 namespace {
 
-// os_seconds runs on the monotonic clock, based on the wall clock at the last sync,
+// The clock runs on the monotonic clock, based on the wall clock at the last sync,
 // so that queue times never jump backwards between two syncs.
-double clock_base_wall = 0.0;
-double clock_base_mono = 0.0;
+bool clock_based = false;
+int64_t clock_base_wall = 0;  // milliseconds
+int64_t clock_base_mono = 0;
 
-double read_clock(clockid_t id) {
+int64_t read_clock(clockid_t id) {
   timespec ts{};
   clock_gettime(id, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec / 1000000) / 1000.0;
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + static_cast<int64_t>(ts.tv_nsec / 1000000);
 }
 
 }  // namespace
@@ -40,12 +41,15 @@ uint64_t os_stack_room() {
 void os_sync_time() {
   clock_base_wall = read_clock(CLOCK_REALTIME);
   clock_base_mono = read_clock(CLOCK_MONOTONIC);
+  clock_based = true;
 }
 
-double os_seconds() {
-  if (clock_base_wall == 0.0) os_sync_time();
+int64_t os_milliseconds() {
+  if (!clock_based) os_sync_time();
   return clock_base_wall + (read_clock(CLOCK_MONOTONIC) - clock_base_mono);
 }
+
+double os_seconds() { return static_cast<double>(os_milliseconds()) / 1000.0; }
 
 uint32_t os_process_id() { return static_cast<uint32_t>(getpid()); }
 

@@ -12,22 +12,21 @@
 
 namespace {
 
-// os_seconds adds the multimedia millisecond clock to the system time read at the last
+// The clock adds the multimedia millisecond clock to the system time read at the last
 // sync, so that queue times advance evenly between two syncs.
-bool clock_based = false;          // a base is in use
-DWORD clock_base_ms = 0;           // timeGetTime at the last sync
-double clock_base_seconds = 0.0;   // the system time at that moment
+bool clock_based = false;       // a base is in use
+DWORD clock_base_ms = 0;        // timeGetTime at the last sync
+int64_t clock_base_wall = 0;    // the system time at that moment, in milliseconds
 
 // 100 ns steps from 1601-01-01 (the FILETIME origin) to 1970-01-01.
 constexpr uint64_t filetime_unix_epoch = 116444736000000000ULL;
 
-// The system time in seconds since 1970, in whole milliseconds.
-double system_seconds() {
+// The system time in milliseconds since 1970.
+int64_t system_milliseconds() {
   FILETIME ft;
   GetSystemTimeAsFileTime(&ft);
   uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  uint64_t ms = ticks > filetime_unix_epoch ? (ticks - filetime_unix_epoch) / 10000 : 0;
-  return static_cast<double>(ms / 1000) + static_cast<double>(ms % 1000) / 1000.0;
+  return static_cast<int64_t>(ticks > filetime_unix_epoch ? (ticks - filetime_unix_epoch) / 10000 : 0);
 }
 
 }  // namespace
@@ -43,22 +42,24 @@ void os_startup() {
 
 void os_sync_time() {
   if (QBlowresolutiontimers) return;
-  clock_base_seconds = system_seconds();
+  clock_base_wall = system_milliseconds();
   clock_base_ms = timeGetTime();
   clock_based = true;
 }
 
-double os_seconds() {
-  if (!clock_based) return system_seconds();
+int64_t os_milliseconds() {
+  if (!clock_based) return system_milliseconds();
   DWORD now = timeGetTime();
   if (now < clock_base_ms) {
     // The 32-bit millisecond count wrapped (every 49.7 days): start a new base.
     clock_base_ms = now;
-    clock_base_seconds = system_seconds();
-    return clock_base_seconds;
+    clock_base_wall = system_milliseconds();
+    return clock_base_wall;
   }
-  return clock_base_seconds + static_cast<double>(now - clock_base_ms) * 0.001;
+  return clock_base_wall + static_cast<int64_t>(now - clock_base_ms);
 }
+
+double os_seconds() { return static_cast<double>(os_milliseconds()) / 1000.0; }
 
 uint32_t os_process_id() { return static_cast<uint32_t>(GetCurrentProcessId()); }
 

@@ -2,6 +2,7 @@
 // front and back scripts read from handlers of test objects.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -64,6 +65,27 @@ TEST(EngineInfo, EnvironmentAndVersion) {
       {"the pendingMessages & the movingControls", ""},
       {"the frontScripts & the backScripts", ""},
   });
+}
+
+// Every clock form is the clock's whole count in its unit, read between two reads of
+// the clock: never one low, as a product of rounded seconds may be.
+TEST(EngineInfo, ClockFormsComeFromTheWholeCount) {
+  const auto millis = [] { return static_cast<long long>(std::llround(os_seconds() * 1000.0)); };
+  for (int i = 0; i < 2000; ++i) {
+    const long long before = millis();
+    const long long ms = std::stoll(evaluate_expression("the milliseconds"));
+    const long long ticks = std::stoll(evaluate_expression("the ticks"));
+    const long long seconds = std::stoll(evaluate_expression("the seconds"));
+    const long long long_ms = std::stoll(evaluate_expression("the long milliseconds"));
+    const long long after = millis();
+    ASSERT_LE(before, ms);
+    ASSERT_LE(ms, long_ms);
+    ASSERT_LE(long_ms, after);
+    ASSERT_LE(before * 60 / 1000, ticks);
+    ASSERT_LE(ticks, after * 60 / 1000);
+    ASSERT_LE(before / 1000, seconds);
+    ASSERT_LE(seconds, after / 1000);
+  }
 }
 
 // Sizes both builds answer without asking for a block the sanitizer refuses; absurd
