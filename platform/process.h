@@ -6,13 +6,19 @@
 
 struct QBStream;
 
-// Starts `program` (with `argument` as its one argument when not null). With
-// `engine_reads` its standard output and error come back through `read`, a pipe
+// Starts the program words[0] with the words after it as its arguments (the list
+// ends with a null word); a program name without a folder is looked up along PATH.
+// With `engine_reads` its standard output and error come back through `read`, a pipe
 // stream that a reader thread fills; with `engine_writes` its standard input is
 // `write`. False when it cannot start; the streams are then null.
-bool os_start_process(const char* program, const char* argument, bool engine_reads,
-                      bool engine_writes, QBStream*& read, QBStream*& write, uint32_t& pid,
-                      intptr_t& handle);
+bool os_start_process_words(const char* const* words, bool engine_reads, bool engine_writes, QBStream*& read,
+                            QBStream*& write, uint32_t& pid, intptr_t& handle);
+// The same for `program` with `argument` as its one argument when not null.
+inline bool os_start_process(const char* program, const char* argument, bool engine_reads, bool engine_writes,
+                             QBStream*& read, QBStream*& write, uint32_t& pid, intptr_t& handle) {
+  const char* const words[3] = {program, argument, nullptr};
+  return os_start_process_words(words, engine_reads, engine_writes, read, write, pid, handle);
+}
 // Writes to a child's input (the `write` stream of os_start_process) what its pipe
 // has room for now, without waiting for the child to read: `written` tells how much
 // went, 0 while the pipe is full. QB_IO_NORMAL, or QB_IO_ERROR when the child's input

@@ -112,7 +112,7 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
     uint16_t index = 0;
     if (io_find_process(name, index)) {
       set_io_result(kProcessAlreadyOpen);
-    } else if (!io_open_process(name, mode_, text_)) {
+    } else if (!io_open_process_words(name, mode_, text_)) {
       set_io_result(kNotOpened);
     }
     engine_delete(name);

@@ -1,6 +1,7 @@
 #include "core/engine/openfiles.h"
 
 #include <cstring>
+#include <memory>
 
 #include "core/base/memory.h"
 #include "platform/process.h"
@@ -114,9 +115,8 @@ void remove_process(uint16_t index) {
   --QBnprocesses;
 }
 
-}  // namespace
-
-bool io_open_process(const char* name, uint32_t mode, bool text, const char* argument) {
+// Appends the record of a started process named `name`, run as `words`.
+bool start_process(const char* name, uint32_t mode, bool text, const char* const* words) {
   if (QBnprocesses == UINT16_MAX || name == nullptr) return false;
   const bool reads = mode == QB_OPEN_READ || mode == QB_OPEN_UPDATE;
   const bool writes = mode == QB_OPEN_APPEND || mode == QB_OPEN_WRITE || mode == QB_OPEN_UPDATE;
@@ -131,8 +131,7 @@ bool io_open_process(const char* name, uint32_t mode, bool text, const char* arg
   QBprocesses = grown;
   memcpy(own, name, n + 1);
   QBProcess record;
-  if (!os_start_process(name, argument, reads, writes, record.read, record.write, record.processid,
-                        record.process)) {
+  if (!os_start_process_words(words, reads, writes, record.read, record.write, record.processid, record.process)) {
     engine_delete(own);
     return false;
   }
@@ -141,6 +140,44 @@ bool io_open_process(const char* name, uint32_t mode, bool text, const char* arg
   record.textmode = text;
   QBprocesses[QBnprocesses++] = record;
   return true;
+}
+
+}  // namespace
+
+bool io_open_process(const char* name, uint32_t mode, bool text, const char* argument) {
+  const char* const words[3] = {name, argument, nullptr};
+  return start_process(name, mode, text, words);
+}
+
+bool io_open_process_words(const char* name, uint32_t mode, bool text) {
+  if (name == nullptr) return false;
+  // Each word ends where its blank was, inside a copy of the text; a text of n bytes
+  // has at most n / 2 + 1 words.
+  const size_t n = strlen(name);
+  std::unique_ptr<char, void (*)(void*)> copy(static_cast<char*>(engine_malloc(n + 1)), engine_delete);
+  std::unique_ptr<char, void (*)(void*)> list(static_cast<char*>(engine_malloc((n / 2 + 2) * sizeof(char*))),
+                                              engine_delete);
+  if (copy == nullptr || list == nullptr) return false;
+  auto** words = reinterpret_cast<const char**>(list.get());
+  size_t count = 0;
+  char* out = copy.get();
+  const char* in = name;
+  for (;;) {
+    while (*in == ' ' || *in == '\t') ++in;
+    if (*in == '\0') break;
+    words[count++] = out;
+    bool quoted = false;
+    for (; *in != '\0' && (quoted || (*in != ' ' && *in != '\t')); ++in) {
+      if (*in == '"') {
+        quoted = !quoted;
+      } else {
+        *out++ = *in;
+      }
+    }
+    *out++ = '\0';
+  }
+  words[count] = nullptr;
+  return count != 0 && start_process(name, mode, text, words);
 }
 
 bool io_find_process(const char* name, uint16_t& index) {

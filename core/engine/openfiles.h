@@ -68,6 +68,11 @@ void io_close_all_open_files();
 // writes its input for append, write or update. False when it cannot start or the
 // table is full.
 bool io_open_process(const char* name, uint32_t mode, bool text, const char* argument = nullptr);
+// The same for the process text of "open process": its words are the program and its
+// arguments, split at blanks, a double-quoted run keeping its blanks (the quotes go);
+// a program without a folder is found along PATH. The record keeps the whole text as
+// its name.
+bool io_open_process_words(const char* name, uint32_t mode, bool text);
 // Purges ended processes (io_check_processes), then finds the newest of that name.
 bool io_find_process(const char* name, uint16_t& index);
 // Notes the processes that ended, and removes those that ended and whose output was

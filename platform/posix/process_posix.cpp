@@ -1,4 +1,4 @@
-// Child processes on POSIX: posix_spawn without a shell, pipes, and a reader thread
+// Child processes on POSIX: posix_spawnp without a shell, pipes, and a reader thread
 // per process that gathers its output.
 #include <cerrno>
 #include <csignal>
@@ -85,14 +85,13 @@ void pipe_stop_reader(QBPipeBuffer* pipe) {
   pipe->handle = pipe->wake = pipe->wakeRead = -1;
 }
 
-bool os_start_process(const char* program, const char* argument, bool engine_reads,
-                      bool engine_writes, QBStream*& read, QBStream*& write, uint32_t& pid,
-                      intptr_t& handle) {
+bool os_start_process_words(const char* const* words, bool engine_reads, bool engine_writes, QBStream*& read,
+                            QBStream*& write, uint32_t& pid, intptr_t& handle) {
   read = nullptr;
   write = nullptr;
   pid = 0;
   handle = 0;
-  if (program == nullptr || *program == '\0') return false;
+  if (words == nullptr || words[0] == nullptr || *words[0] == '\0') return false;
   // A child that stops reading must not end the engine with SIGPIPE on a write.
   os_ignore_write_signals();
   int out[2] = {-1, -1};
@@ -123,9 +122,10 @@ bool os_start_process(const char* program, const char* argument, bool engine_rea
   sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  char* argv[3] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
   pid_t child = 0;
-  const int failed = posix_spawn(&child, program, &actions, &attributes, argv, environ);
+  // posix_spawnp looks a name without a slash up along PATH, as execvp does.
+  const int failed =
+      posix_spawnp(&child, words[0], &actions, &attributes, const_cast<char* const*>(words), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close_fd(out[1]);

@@ -106,14 +106,13 @@ void pipe_stop_reader(QBPipeBuffer* pipe) {
   pipe->handle = -1;
 }
 
-bool os_start_process(const char* program, const char* argument, bool engine_reads,
-                      bool engine_writes, QBStream*& read, QBStream*& write, uint32_t& pid,
-                      intptr_t& handle) {
+bool os_start_process_words(const char* const* words, bool engine_reads, bool engine_writes, QBStream*& read,
+                            QBStream*& write, uint32_t& pid, intptr_t& handle) {
   read = nullptr;
   write = nullptr;
   pid = 0;
   handle = 0;
-  if (program == nullptr || *program == '\0') return false;
+  if (words == nullptr || words[0] == nullptr || *words[0] == '\0') return false;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE out_read = nullptr, out_write = nullptr, in_read = nullptr, in_write = nullptr;
   char* line = nullptr;
@@ -129,7 +128,8 @@ bool os_start_process(const char* program, const char* argument, bool engine_rea
   // end stays blocking.
   DWORD nowait = PIPE_READMODE_BYTE | PIPE_NOWAIT;
   ok = ok && SetNamedPipeHandleState(in_write, &nowait, nullptr, nullptr);
-  ok = ok && append_quoted(line, length, program) && (argument == nullptr || append_quoted(line, length, argument));
+  // CreateProcess looks a program without a folder up along PATH itself.
+  for (const char* const* word = words; ok && *word != nullptr; ++word) ok = append_quoted(line, length, *word);
   PROCESS_INFORMATION info{};
   if (ok) {
     STARTUPINFOA start{};
