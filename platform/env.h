@@ -5,12 +5,11 @@
 // with a null entry.
 char** os_environment();
 
-// The value of an environment variable, or null. Borrowed from the environment,
-// which the engine never changes, so it stays valid.
+// The value of an environment variable, or null. Borrowed from the environment: a
+// later os_setenv of the same name may replace it.
 const char* os_getenv(const char* name);
 
-// A script global "$NAME" was stored or deleted. Such globals live only in the engine:
-// the process environment, and so the environment of child processes, stays as the
-// engine found it.
+// A script global "$NAME" was stored or deleted: the process environment follows, so
+// that the child processes started afterwards see it.
 void os_setenv(const char* name, const char* value);
 void os_unsetenv(const char* name);

@@ -1,4 +1,4 @@
-// The process environment: read only, see platform/env.h.
+// The process environment, see platform/env.h.
 #include <cstdlib>
 #include <unistd.h>
 
@@ -8,6 +8,11 @@ char** os_environment() { return environ; }
 
 const char* os_getenv(const char* name) { return name != nullptr ? std::getenv(name) : nullptr; }
 
-void os_setenv(const char*, const char*) {}
+// A name the system refuses (empty, or holding "=") leaves the environment as it was.
+void os_setenv(const char* name, const char* value) {
+  if (name != nullptr && value != nullptr) setenv(name, value, 1);
+}
 
-void os_unsetenv(const char*) {}
+void os_unsetenv(const char* name) {
+  if (name != nullptr) unsetenv(name);
+}

@@ -1,4 +1,4 @@
-// The process environment: read only, see platform/env.h.
+// The process environment, see platform/env.h.
 #include <cstdlib>
 
 #include "platform/env.h"
@@ -7,6 +7,12 @@ char** os_environment() { return _environ; }
 
 const char* os_getenv(const char* name) { return name != nullptr ? std::getenv(name) : nullptr; }
 
-void os_setenv(const char*, const char*) {}
+// An empty value removes the variable on Windows; a name the system refuses leaves
+// the environment as it was.
+void os_setenv(const char* name, const char* value) {
+  if (name != nullptr && value != nullptr) _putenv_s(name, value);
+}
 
-void os_unsetenv(const char*) {}
+void os_unsetenv(const char* name) {
+  if (name != nullptr) _putenv_s(name, "");
+}
