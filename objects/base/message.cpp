@@ -112,6 +112,14 @@ void print_execution_error() {
   QBexecerrors.getLocation(line, column);
   fprintf(stderr, "%s: Script execution error at line %d, column %d\n", QBcmdname != nullptr ? QBcmdname : "quillbox",
           line, column);
+  // Then the list as "errorDialog" would get it: code, line, column and hint a line.
+  const QBString& list = QBexecerrors.getText();
+  if (list.length != 0) {
+    fwrite(list.sptr, 1, list.length, stderr);
+    if (list.sptr[list.length - 1] != '\n') fputc('\n', stderr);
+  }
+  // A program a script error stopped did not succeed, unless quit said otherwise.
+  if (!QBquit && QBexitcode == 0) QBexitcode = 1;
   QBexecerrors.clear();
   QBparseerrors.clear();
 }

@@ -88,6 +88,6 @@ depth=400
 { printf 'on startUp\n  set the recursionLimit to 4000000000\n  put r(1)\nend startUp\n\nfunction r n\n  return '
   repeat 'abs('; printf 'r(n + 1)'; repeat ')'; printf '\nend r\n'; } > recursion.qbs
 for size in 8192 65536; do
-  check "deep expressions in a recursion" $size recursion.qbs 0 "Script execution error at line 7"
+  check "deep expressions in a recursion" $size recursion.qbs 1 "Script execution error at line 7"
 done
 exit $failed

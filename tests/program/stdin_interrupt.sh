@@ -1,7 +1,7 @@
 #!/bin/sh
 # Ctrl-C (SIGINT) stops a read of the standard input that waits on a pipe where
 # nothing comes: the script ends with an execution error, shutDown still runs, and
-# the program ends normally with what it wrote.
+# the program ends with status 1 and what it wrote.
 #   stdin_interrupt.sh <folder of qb>
 set -u
 work=$(mktemp -d) || exit 2
@@ -31,9 +31,9 @@ kill -0 $pid 2> /dev/null && kill -KILL $pid
 wait $pid
 status=$?
 printf 'reading\nshut down\n' > expected_out
-printf 'qb: Script execution error at line 3, column 1\n' > expected_err
+printf 'qb: Script execution error at line 3, column 1\n469,3,1\n240,3,1,startUp\n352,0,0,stack id 1002\n' > expected_err
 failed=0
 cmp -s expected_out out || { echo "standard output:"; cat out; failed=1; }
 cmp -s expected_err err || { echo "standard error:"; cat err; failed=1; }
-[ $status -eq 0 ] || { echo "exit status $status"; failed=1; }
+[ $status -eq 1 ] || { echo "exit status $status"; failed=1; }
 exit $failed

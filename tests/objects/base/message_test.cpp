@@ -199,9 +199,14 @@ TEST_F(MessageTest, WithoutUserInterfaceTheFirstErrorPositionGoesToStandardError
   card_.setScript("on n\n\n\n   other\nend n\n");
   EXPECT_EQ(sendTo(card_, "n", true), QB_MESSAGE_ERROR);
   const std::string printed = testing::internal::GetCapturedStderr();
+  // Each line is followed by the error list as "errorDialog" would get it.
   EXPECT_EQ(printed,
             "/opt/qb/engine: Script execution error at line 3, column 1\n"
-            "/opt/qb/engine: Script execution error at line 4, column 1\n");
+            "572,3,1,nosuch\n240,3,1,m\n352,0,0,button id 12 of card id 11 of stack id 10\n"
+            "/opt/qb/engine: Script execution error at line 4, column 1\n"
+            "572,4,1,other\n240,4,1,n\n352,0,0,card id 11 of stack id 10\n");
+  // The program that ends after them says it failed.
+  EXPECT_EQ(QBexitcode, 1);
   EXPECT_TRUE(QBexecerrors.isEmpty());
   EXPECT_EQ(QBerrorobject, nullptr);
   EXPECT_EQ(QBpending.count(), 0u);
