@@ -223,6 +223,11 @@ TEST_F(ValueCommandsTest, Replace) {
       // Numbers are texts here, and so is an element.
       {"  put 1.5 into x\n  replace \".\" with \",\" in x\n  return x\n", "1,5"},
       {"  put \"a-b\" into v[1]\n  replace \"-\" with \"+\" in v[1]\n  return v[1]\n", "a+b"},
+      // A chunk of a variable: only that piece changes.
+      {"  put \"ab,ab,ab\" into x\n  replace \"b\" with \"XY\" in item 2 of x\n  return x\n", "ab,aXY,ab"},
+      {"  put \"b\" & return & \"bb\" into x\n  replace \"b\" with \"c\" in line 2 of x\n  return x\n",
+       "b\ncc"},
+      {"  put \"ab ab\" into x\n  replace \"a\" with empty in word 2 of x\n  return x\n", "ab b"},
   };
   for (const Case& c : cases) {
     reset();
@@ -374,6 +379,12 @@ TEST_F(ValueCommandsTest, WaitDeliversQueuedMessagesWithMessages) {
   EXPECT_EQ(QBpending.count(), 1u);
   EXPECT_EQ(call("  wait 20 milliseconds with messages\n" + body, handlers), "yes");
   EXPECT_EQ(QBpending.count(), 0u);
+  // A wait of no time delivers what is due, and only with messages.
+  reset();
+  ASSERT_NO_FATAL_FAILURE(queue_ping());
+  EXPECT_EQ(call("  global gPinged\n  put empty into gPinged\n  wait 0\n" + body, handlers), "");
+  EXPECT_EQ(call("  wait 0 with messages\n" + body, handlers), "yes");
+  EXPECT_EQ(QBpending.count(), 0u);
 
   // A condition waited for comes true through the message.
   reset();
@@ -409,6 +420,17 @@ TEST_F(ValueCommandsTest, WaitEndsWhenTheEngineQuits) {
     reset();
     EXPECT_NE(call(body).find("620,2,"), std::string::npos) << body;
   }
+  // Waiting forever is what quitting ends, without an error: the handler stops.
+  for (const char* body : {"  wait forever\n", "  wait forever with messages\n"}) {
+    reset();
+    EXPECT_EQ(call(std::string(body) + "  return \"not reached\"\n"), "") << body;
+  }
+}
+
+TEST_F(ValueCommandsTest, WaitForeverEndsWhenTheScriptIsInterrupted) {
+  QBinterruptcheck = [] { return true; };
+  EXPECT_NE(call("  wait forever\n").find("620,2,"), std::string::npos);
+  QBinterruptcheck = nullptr;
 }
 
 // Without a user interface only queued messages can come: with none queued the wait
@@ -419,9 +441,11 @@ TEST_F(ValueCommandsTest, WaitForMessagesWithNothingQueuedDoesNotHang) {
 }
 
 TEST_F(ValueCommandsTest, WaitParseErrorsAndForeignForms) {
-  // Forms wait has no meaning for fail without an error of their own: the first
-  // line is the handler's.
-  EXPECT_EQ(call("  wait forever 1\n  return 1\n").rfind("<error 0 |240,2,1,f\n", 0), 0u);
+  // Forms wait has no meaning for fail with an error of the wait's own.
+  for (const char* body : {"  wait each 1\n  return 1\n", "  wait step 1\n  return 1\n"}) {
+    reset();
+    EXPECT_NE(call(body).find("621,2,"), std::string::npos) << body;
+  }
   ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));
   expectParseErrors({{"wait\n", "449"}, {"wait for\n", "448"}, {"wait until (\n", "448"}});
 }
