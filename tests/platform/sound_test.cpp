@@ -18,11 +18,6 @@ class SoundDeviceTest : public ::testing::Test {
   void TearDown() override { clear_sound_device(); }
 };
 
-bool wait_done(QBSoundDevice* device) {
-  for (int i = 0; i < 500 && !os_sound_done(device); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return os_sound_done(device);
-}
-
 TEST_F(SoundDeviceTest, ADeviceThatDoesNotExistOpensNone) {
   use(kNoSoundDevice);
   EXPECT_EQ(os_sound_open(1, 1, 8000), nullptr);
@@ -35,6 +30,11 @@ TEST_F(SoundDeviceTest, ADeviceThatDoesNotExistOpensNone) {
 }
 
 #ifdef QB_HAVE_ALSA
+bool wait_done(QBSoundDevice* device) {
+  for (int i = 0; i < 500 && !os_sound_done(device); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return os_sound_done(device);
+}
+
 TEST_F(SoundDeviceTest, TheNullDevicePlaysToTheEnd) {
   use("null");
   const std::string samples(4000, '\x80');
