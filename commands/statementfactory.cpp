@@ -50,6 +50,10 @@
 #include "commands/events/type.h"
 #include "commands/events/urlmessages.h"
 #include "commands/files/export.h"
+#include "commands/editing/grouping.h"
+#include "commands/windows/compact.h"
+#include "commands/windows/dialog.h"
+#include "commands/windows/showhide.h"
 #include "commands/files/import.h"
 #include "commands/files/launch.h"
 #include "commands/files/rename.h"
@@ -69,6 +73,10 @@ QBStatement* new_statement(uint16_t id) {
       return new QBAccept;
     case QB_CMD_ADD:
       return new QBArithmeticCommand(QBArithmeticCommand::kAdd);
+    case QB_CMD_ANSWER:
+      return new QBAnswer;
+    case QB_CMD_ASK:
+      return new QBAsk;
     case QB_CMD_BEEP:
       return new QBBeep;
     case QB_CMD_BREAK:
@@ -89,6 +97,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBClose;
     case QB_CMD_COMBINE:
       return new QBSplit(true);
+    case QB_CMD_COMPACT:
+      return new QBCompact;
     case QB_CMD_CONSTANT:
       return new QBLocal(true);
     case QB_CMD_CONVERT:
@@ -99,6 +109,9 @@ QBStatement* new_statement(uint16_t id) {
       return new QBCreate;
     case QB_CMD_CUT:
       return new QBCut;
+    case QB_CMD_DEFINE:
+    case QB_CMD_UNDEFINE:
+      return new QBDefine;
     case QB_CMD_DELETE:
       return new QBDelete;
     case QB_CMD_DISABLE:
@@ -133,6 +146,12 @@ QBStatement* new_statement(uint16_t id) {
       return new QBGlobal;
     case QB_CMD_GO:
       return new QBGo;
+    case QB_CMD_GRAB:
+      return new QBGrab;
+    case QB_CMD_GROUP:
+      return new QBGroupCmd;
+    case QB_CMD_HIDE:
+      return new QBShowHide(false);
     case QB_CMD_HILITE:
       return new QBEnable(QBEnable::kHilite);
     case QB_CMD_IF:
@@ -177,6 +196,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBPaste;
     case QB_CMD_PASS:
       return new QBPass;
+    case QB_CMD_PLACE:
+      return new QBPlace;
     case QB_CMD_PLAY:
       return new QBPlay;
     case QB_CMD_POST:
@@ -225,6 +246,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBMessage(true);
     case QB_CMD_SET:
       return new QBSet;
+    case QB_CMD_SHOW:
+      return new QBShowHide(true);
     case QB_CMD_SORT:
       return new QBSort;
     case QB_CMD_SPLIT:
@@ -249,6 +272,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBUndo(false);
     case QB_CMD_REDO:
       return new QBUndo(true);
+    case QB_CMD_UNGROUP:
+      return new QBUngroup;
     case QB_CMD_UNHILITE:
       return new QBEnable(QBEnable::kUnhilite);
     case QB_CMD_UNION:

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "commands/navigation/tracing.h"
 #include "commands/values/put.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -19,6 +20,7 @@
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/base/objecthandle.h"
+#include "objects/base/popup_menu.h"
 #include "objects/control/group.h"
 #include "objects/dispatch/dispatch.h"
 #include "objects/stack/card.h"
@@ -148,27 +150,6 @@ bool contains_header(const QBString& text) {
   return false;
 }
 
-// While a statement changes the card or opens a window, the debugger is kept out of
-// the handlers that the change sends: a handler of the traced stack would otherwise
-// start tracing on its own. Both come back afterwards, unless the traced stack went
-// or a handler chose another.
-class TracingSuspended {
- public:
-  TracingSuspended() : tracing_(QBtracing), traced_(QBtracestack) {
-    QBtracing = false;
-    QBtracestack = nullptr;
-  }
-  ~TracingSuspended() {
-    if (QBtracestack == nullptr) QBtracestack = traced_.get();
-    QBtracing = tracing_ && QBtracestack != nullptr;
-  }
-  TracingSuspended(const TracingSuspended&) = delete;
-  TracingSuspended& operator=(const TracingSuspended&) = delete;
-
- private:
-  bool tracing_;
-  QBObjectHandle traced_;
-};
 
 }  // namespace
 
@@ -647,10 +628,17 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
   QBStack* stack = targetStack(ep, delivered, done, status);
   if (done) return status;
   if (stack == nullptr) return noSuchCard();
+  // A stack shown as a menu hangs from the button whose script asked for it, which
+  // tracks it while it is shown; only one popup menu is tracked at a time.
+  QBObject* opener = nullptr;
   if (stacks_ != nullptr && (mode_ == QB_MODE_PULLDOWN || mode_ == QB_MODE_POPUP || mode_ == QB_MODE_OPTION)) {
-    // A stack shown as a menu needs a button to hang from, and button menus that
-    // can show one.
-    return fail(QB_EE_GO_MENU_MODE);
+    if (self == nullptr || self->getType() != QB_TYPE_BUTTON || QBmenuobject != nullptr) return fail(QB_EE_GO_MENU_MODE);
+    opener = self;
+    const QBObject* holder = self->getStack();
+    const QBRectangle at = holder != nullptr ? holder->getRect() : QBRectangle{};
+    place = self->getRect();
+    place.x = static_cast<int16_t>(place.x + at.x);
+    place.y = static_cast<int16_t>(place.y + at.y);
   }
 
   if (background_ != nullptr) {
@@ -729,7 +717,10 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
   bool shown = false;
   {
     TracingSuspended untraced;
-    shown = stack->goCard(card, !history, true) != 0 && stack->openWindow(place, mode) != 0;
+    QBObjectHandle opened_by(opener);
+    shown = stack->goCard(card, !history, true) != 0 && (opener == nullptr || (opened_by.get() != nullptr && opener->openMenu(stack))) &&
+            stack->openWindow(place, mode) != 0;
+    if (!shown && opened_by.get() != nullptr) opener->closeMenu(false, true);
   }
   if (giver.has_value()) {
     QBCard* current = stack->getCurrentCard();

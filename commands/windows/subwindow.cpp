@@ -1,14 +1,21 @@
 #include "commands/windows/subwindow.h"
 
+#include <optional>
+
 #include "commands/editing/targets.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/display/globals.h"
+#include "core/engine/globals.h"
+#include "core/script/handlercall.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
+#include "objects/base/objecthandle.h"
+#include "objects/base/popup_menu.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 
@@ -51,13 +58,9 @@ QBExecStatus QBSubwindow::exec(QBExecPoint& ep) {
       return QBExecStatus::kNormal;
     }
   }
-  if (object->getType() == QB_TYPE_BUTTON) {
-    // A button's menu pops up only over a stack window; the menus of buttons are not
-    // opened by this command yet.
-    QBexecerrors.add(QB_EE_SUBWINDOW_NO_STACK, line_, column_, ep.getString());
-    return QBExecStatus::kError;
-  }
-  auto* stack = static_cast<QBStack*>(object);
+  // "at" places a popup menu there (a point of the window under the pointer).
+  std::optional<QBSavedGlobal<int16_t>> at_x;
+  std::optional<QBSavedGlobal<int16_t>> at_y;
   if (at_ != nullptr) {
     int16_t x, y;
     if (at_->eval(ep) == QBEvalStatus::kError || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) ||
@@ -65,15 +68,45 @@ QBExecStatus QBSubwindow::exec(QBExecPoint& ep) {
       QBexecerrors.addExec(QB_EE_SUBWINDOW_LOCATION, line_, column_);
       return QBExecStatus::kError;
     }
+    if (mode_ == QB_MODE_POPUP) {
+      QBclickx = x;
+      QBclicky = y;
+      at_x.emplace(QBmousex, x);
+      at_y.emplace(QBmousey, y);
+    }
   }
-  // Opened at the default stack's place, or the top stack's while that is not open.
+  if (object->getType() == QB_TYPE_BUTTON) {
+    // A button's own menu pops up, over the window under the pointer.
+    if (mode_ != QB_MODE_POPUP || QBmousestack == nullptr) {
+      QBexecerrors.add(QB_EE_SUBWINDOW_NO_STACK, line_, column_, ep.getString());
+      return QBExecStatus::kError;
+    }
+    if (QBpopupmenus != nullptr) QBpopupmenus->popUpButton(object);
+    return QBExecStatus::kNormal;
+  }
+  auto* stack = static_cast<QBStack*>(object);
+  // Opened at the default stack's place, or the top stack's while that is not open;
+  // a menu at the place of the object it hangs from, which tracks it.
   QBObject* place = QBdefaultstack;
   if ((place == nullptr || !place->isOpen()) && QBtopstack != nullptr) place = QBtopstack;
-  const QBRectangle reference = place != nullptr ? place->getRect() : stack->getRect();
+  QBRectangle reference = place != nullptr ? place->getRect() : stack->getRect();
+  const bool menu = mode_ == QB_MODE_PULLDOWN || mode_ == QB_MODE_POPUP || mode_ == QB_MODE_OPTION;
+  QBObjectHandle opener(menu ? QBtargetobject : nullptr);
+  if (menu) {
+    if (QBtargetobject == nullptr || !QBtargetobject->openMenu(stack)) return QBExecStatus::kNormal;
+    reference = QBtargetobject->getRect();
+    if (QBtargetobject->getType() > QB_TYPE_CARD) {
+      if (const QBObject* holder = QBtargetobject->getStack()) {
+        reference.x = static_cast<int16_t>(reference.x + holder->getRect().x);
+        reference.y = static_cast<int16_t>(reference.y + holder->getRect().y);
+      }
+    }
+  }
   QBObject* default_stack = QBdefaultstack;
   // A window other than a top-level one shows at once.
   if (mode_ != QB_MODE_TOPLEVEL) QBlockscreen = 0;
-  stack->openWindow(reference, mode_);
+  const int opened = stack->openWindow(reference, mode_);
+  if (opened == 0 && opener.get() != nullptr) opener.get()->closeMenu(false, true);
   // Only toplevel changes the default stack; a modal stack returns when it closes.
   QBdefaultstack = mode_ == QB_MODE_TOPLEVEL ? stack : default_stack;
   if (mode_ == QB_MODE_TOPLEVEL) QBstaticdefaultstack = stack;

@@ -1,6 +1,8 @@
 // The window-mode commands: "toplevel", "modeless", "palette", "modal", "pulldown",
 // "popup" and "option" open a stack in that mode ("modal stack "Prefs"", a stack
-// named by a text too). Only toplevel makes the stack the default stack.
+// named by a text too); the menu modes let the target of the message track the
+// stack as its popup menu, and "popup button B" opens the button's own menu. Only
+// toplevel makes the stack the default stack.
 #pragma once
 
 #include <cstdint>

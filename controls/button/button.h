@@ -118,6 +118,9 @@ class QBButton : public QBControl, public QBShortcutTarget {
   int load(QBStream* stream, const char* version);
   // Installs the reader of tag-8 records and the maker of new buttons.
   static void connectReader();
+  // Installs what the object base's popup menus ask of menu stacks (connectReader
+  // does it too).
+  static void connectPopupMenus();
 
   uint16_t getType() const override { return QB_TYPE_BUTTON; }
   const char* getTypeName() const override { return "button"; }
@@ -210,7 +213,10 @@ class QBButton : public QBControl, public QBShortcutTarget {
   // closeMenu closes it (release: the menu gives up its focus; disarm: the button
   // disarms), freeMenu lets it go (a built one only with a text or when forced).
   bool findMenu();
+  using QBControl::openMenu;
   bool openMenu(bool grab);
+  // The menu mode becomes popup (a menu built for another mode is let go).
+  void setPopUp();
   void closeMenu(bool release, bool disarm) override;
   void freeMenu(bool force);
   // Delivers a choice: "menuPick" with the text, or, for an item of a cascade, its

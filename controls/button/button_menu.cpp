@@ -241,6 +241,12 @@ void QBButton::freeMenu(bool force) {
   delete stack;
 }
 
+void QBButton::setPopUp() {
+  if (menu_mode_ == QB_MENU_POPUP) return;
+  freeMenu(false);
+  menu_mode_ = QB_MENU_POPUP;
+}
+
 // Opening and closing.
 
 bool QBButton::openMenu(bool grab) {

@@ -52,6 +52,7 @@ int QBButtonHilite::save(QBStream* stream) const {
 void QBButton::connectReader() {
   QBControl::setReader(QB_TAG_BUTTON, QBButton::read);
   QBControl::setMaker(QB_TYPE_BUTTON, [] { return static_cast<QBControl*>(new QBButton); });
+  connectPopupMenus();
 }
 
 int QBButton::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "objects/base/popup_menu.h"
+
 class QBIconServices;
 
 // During a press: the hilite the press produced (for buttons that change at the
@@ -13,11 +15,8 @@ extern uint8_t QBbuttontracking;
 // ever found).
 extern QBIconServices* QBiconservices;
 
-// Menus open now; the pointer position (in the window of the button) and the time
-// (seconds) when the last menu opened.
-extern uint8_t QBmenudepth;
-extern int16_t QBmenuopenx;
-extern int16_t QBmenuopeny;
+// The time (seconds) when the last menu opened; its depth and place are the popup
+// menus' (objects/base/popup_menu.h).
 extern double QBmenuopentime;
 
 // Puts the button layer's state back as at start-up (engine reset in tests).

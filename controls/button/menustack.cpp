@@ -34,7 +34,9 @@ void each_item(QBStack& stack, Visit visit) {
   } while (ref != card->getChildren());
 }
 
-QBControl* chosen_control(QBStack& stack) {
+}  // namespace
+
+QBControl* menu_chosen_item(QBStack& stack) {
   QBControl* armed = nullptr;
   each_item(stack, [&armed](QBButton& item) {
     if ((item.getState() & QB_BSTATE_ARMED) == 0) return true;
@@ -46,6 +48,8 @@ QBControl* chosen_control(QBStack& stack) {
   QBObjref* focused = card != nullptr ? card->getFocusedChild() : nullptr;
   return focused != nullptr ? dynamic_cast<QBControl*>(focused->getControl()) : nullptr;
 }
+
+namespace {
 
 void choice_of(QBStack& stack, QBControl* control, char*& text, uint32_t& number) {
   text = nullptr;
@@ -120,7 +124,7 @@ int32_t menu_set_position(QBStack& stack, uint32_t n, int16_t fallback) {
 }
 
 void menu_choice(QBStack& stack, uint16_t button, char*& text, uint32_t& number) {
-  choice_of(stack, chosen_control(stack), text, number);
+  choice_of(stack, menu_chosen_item(stack), text, number);
   if (QBCard* card = stack.getCurrentCard()) card->mouseUp(button);
 }
 
@@ -128,7 +132,7 @@ void menu_key_choice(QBStack& stack, const char* key_text, uint32_t key, char*& 
   QBCard* card = stack.getCurrentCard();
   QBObjref* focused = card != nullptr ? card->getFocusedChild() : nullptr;
   QBControl* control = focused != nullptr ? dynamic_cast<QBControl*>(focused->getControl()) : nullptr;
-  if (control == nullptr) control = chosen_control(stack);
+  if (control == nullptr) control = menu_chosen_item(stack);
   choice_of(stack, control, text, number);
   if (card != nullptr) {
     card->keyDown(key_text, key);

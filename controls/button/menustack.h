@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class QBButton;
+class QBControl;
 class QBListNode;
 class QBStack;
 
@@ -17,8 +18,10 @@ class QBStack;
 bool menu_build_stack(QBStack& stack, QBListNode* controls, uint16_t width, uint16_t height);
 // The offset from the menu's top of the middle of item n (the default without one).
 int32_t menu_set_position(QBStack& stack, uint32_t n, int16_t fallback);
-// The item under the pointer, else the focused one: its label (or name) as an owned
+// The item under the pointer, else the focused one (null without one); menu_choice
+// answers its label (or name) as an owned
 // text, and its number among the menu's items. Nothing (null, 0) without an item.
+QBControl* menu_chosen_item(QBStack& stack);
 void menu_choice(QBStack& stack, uint16_t button, char*& text, uint32_t& number);
 void menu_key_choice(QBStack& stack, const char* key_text, uint32_t key, char*& text, uint32_t& number);
 // The names of the cascade items and of the enabled item whose accelerator is the key,

@@ -970,6 +970,9 @@ enum QBExecError : uint16_t {
   QB_EE_SHORTFILEPATH_PARAM = 541,  // shortFilePath: the parameter cannot be evaluated
   QB_EE_SHOW_EFFECT = 542,  // show: the visual effect failed
   QB_EE_SHOW_LOCATION = 543,  // show: the location is not a point
+  QB_EE_SHOW_COUNT = 544,  // show: the number of cards is not a number
+  QB_EE_SHOW_AT = 545,  // show: the location cannot be evaluated
+  QB_EE_SHOW_OBJECT = 546,  // show: the object cannot be resolved
   QB_EE_SIN_PARAM = 547,  // sin: the parameter is not a number
   QB_EE_SIN_DOMAIN = 548,  // sin: the parameter is outside the domain
   QB_EE_SORT_CONTAINER = 549,  // sort: the container cannot be evaluated

@@ -63,6 +63,7 @@ uint16_t QBsoundchannel = 0;
 QBRectangle QBwindowbounds = {};
 uint16_t QBtracedelay = 500;
 char* QBdialogdata = nullptr;
+uint32_t QBdialogdatalength = 0;
 char* QBbackdrop = nullptr;
 char* QBvcplayer = nullptr;
 char* QBshellcommand = nullptr;
@@ -140,6 +141,7 @@ void reset_expression_globals() {
   QBwindowbounds = QBRectangle{};
   QBtracedelay = 500;
   reset_text(QBdialogdata, nullptr);
+  QBdialogdatalength = 0;
   reset_text(QBbackdrop, nullptr);
   QBPatternlist::release(QBbackdroppattern);
   reset_text(QBvcplayer, nullptr);

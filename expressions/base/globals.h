@@ -54,7 +54,8 @@ extern QBRectangle QBwindowbounds;    // windowBoundingRect
 extern uint16_t QBtracedelay;
 
 // dialogData: what a script hands to a dialog and gets back; null when empty.
-extern char* QBdialogdata;            // owned
+extern char* QBdialogdata;            // owned: the dialog data, which may hold NUL bytes
+extern uint32_t QBdialogdatalength;    // its length
 
 // The backdrop behind the stack windows: its text (a colour or a pattern number),
 // null when none; the pattern's pixmap is the display's QBbackdroppattern.

@@ -255,7 +255,6 @@ char** text_slot(int32_t id) {
     case QB_GP_FILETYPE: return &QBfiletype;
     case QB_GP_STACKFILETYPE: return &QBstackfiletype;
     case QB_GP_SERIALCONTROLSTRING: return &QBserialcontrolstring;
-    case QB_GP_DIALOGDATA: return &QBdialogdata;
     case QB_GP_HTTPHEADERS: return &QBhttpheaders;
     default: return nullptr;
   }
@@ -627,6 +626,9 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
     ok = put_bool(ep, *setting->value);
   } else if (const NumberSetting* number = find_number(id)) {
     ok = put_number(ep, *number->value);
+  } else if (id == QB_GP_DIALOGDATA) {
+    // The dialogs' requests part their fields with NUL bytes.
+    ok = put_text(ep, QBdialogdata != nullptr ? QBdialogdata : "", QBdialogdatalength);
   } else if (char** slot = text_slot(id)) {
     ok = put_text(ep, *slot != nullptr ? *slot : text_default(id));
   } else if (const char* text = fixed_text(id)) {
@@ -791,6 +793,16 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     if (setting->atLeast == 1 && value < 2) value = 1;
     if (setting->atLeast == 2 && value < 2) value = 2;
     *setting->value = value;
+    return 1;
+  }
+  if (id == QB_GP_DIALOGDATA) {
+    QBString text;
+    if (!value_text(ep, text)) return 0;
+    char* copy = util_clone_text(text);
+    if (copy == nullptr) return 0;
+    engine_delete(QBdialogdata);
+    QBdialogdata = copy;
+    QBdialogdatalength = text.length;
     return 1;
   }
   if (char** slot = text_slot(id)) return store_text(*slot, ep) ? 1 : 0;

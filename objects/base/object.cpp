@@ -22,6 +22,7 @@
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
 #include "objects/base/moves.h"
+#include "objects/base/popup_menu.h"
 
 namespace {
 
@@ -166,6 +167,8 @@ QBObject::~QBObject() {
     } while (watcher != QBobjectwatchers && QBobjectwatchers != nullptr);
   }
   if (QBerrorobject == this) QBerrorobject = nullptr;
+  if (QBmenuobject == this) QBmenuobject = nullptr;
+  if (QBmenubutton == this) QBmenubutton = nullptr;
   if (QBtargetobject == this) QBtargetobject = nullptr;
   // "lock error dialogs" named it: later errors go the usual way.
   if (QBerrordialogtarget == this) QBerrordialogtarget = nullptr;
@@ -330,7 +333,7 @@ bool QBObject::keyDown(const char* text, uint32_t key) {
     }
     if (edit != nullptr && handled(sendMessage(QBString::fromCString(edit), nullptr, true, false))) return true;
   }
-  return false;
+  return popup_menu_key(*this, text, key);
 }
 
 bool QBObject::keyUp(const char* text, uint32_t key) {
@@ -343,24 +346,8 @@ bool QBObject::keyUp(const char* text, uint32_t key) {
   return sendMessageWithString(QBString::fromCString("keyUp"), text_of(text)) == QB_MESSAGE_HANDLED;
 }
 
-bool QBObject::mouseMove(int16_t x, int16_t y) {
-  (void)x;
-  (void)y;
-  return false;
-}
-
 void QBObject::setMouseFocus(QBObject* control) {
   if (owner_ != nullptr) owner_->setMouseFocus(control);
-}
-
-bool QBObject::mouseDown(uint16_t button) {
-  (void)button;
-  return false;
-}
-
-bool QBObject::mouseUp(uint16_t button) {
-  (void)button;
-  return false;
 }
 
 bool QBObject::doubleDown(uint16_t button) {
@@ -415,13 +402,6 @@ void QBObject::undo(QBUndoRecord* record) {
 }
 
 QBObject* QBObject::getStack() { return owner_ != nullptr ? owner_->getStack() : QBdefaultstack; }
-
-void QBObject::closeMenu(bool first, bool second) {
-  (void)first;
-  (void)second;
-  // Popup-menu tracking arrives with the menus; until then no object has one open.
-  setState(false, QB_STATE_MENU_OPEN | QB_STATE_MENU_PRESS);
-}
 
 bool QBObject::isVisible() const {
   if ((flags_ & QB_FLAG_VISIBLE) == 0) return false;

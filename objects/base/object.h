@@ -182,7 +182,7 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // The key messages; true when a handler took the key.
   virtual bool keyDown(const char* text, uint32_t key);
   virtual bool keyUp(const char* text, uint32_t key);
-  // Without an open popup menu the base takes no mouse event.
+  // The base takes the mouse only for a popup menu it has open (object_menu.cpp).
   virtual bool mouseMove(int16_t x, int16_t y);
   virtual void setMouseFocus(QBObject* control);
   virtual void mouseLeave() {}
@@ -238,6 +238,9 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // with the whole path (QBMessageTarget::receiveCall).
   int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                   QBHandlerCache* cache) override;
+  // Starts tracking the stack as the object's popup menu (the pointer and the keys
+  // go to it); false while another popup menu is tracked.
+  bool openMenu(QBObject* menu);
   // Closes a popup menu the object has open; nothing when it has none.
   virtual void closeMenu(bool first, bool second);
 

@@ -337,6 +337,8 @@ void QBControl::attach(uint16_t how) {
     rect_.y = static_cast<int16_t>(rect_.y > INT16_MAX - kPasteOffset ? INT16_MAX : rect_.y + kPasteOffset);
   }
   if (owner_ != nullptr && owner_->getType() == QB_TYPE_GROUP) {
+    // A control made inside a group needs an id of the stack as much as one on a card.
+    if (id_ == 0 && QBcontrolservices != nullptr) id_ = QBcontrolservices->newObjectId(stack);
     static_cast<QBGroup*>(owner_)->addControl(this);
   } else if (QBcontrolservices != nullptr) {
     QBcontrolservices->addToStack(stack, this);

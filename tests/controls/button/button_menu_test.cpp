@@ -16,6 +16,7 @@
 #include "core/engine/pending.h"
 #include "core/values/execpoint.h"
 #include "objects/base/objref.h"
+#include "objects/base/popup_menu.h"
 #include "platform/os.h"
 #include "support/stack_commands.h"
 
@@ -304,6 +305,142 @@ TEST_F(ButtonMenuTest, AHandlerThatChangesTheTextWhileTheMenuClosesIsSafe) {
   EXPECT_EQ(get(*menu, kText), "x\ny");
   ASSERT_TRUE(menu->findMenu());
   EXPECT_EQ(items_of(menu->getMenuStack()).size(), 2u);
+}
+
+// A stack shown as the popup menu of a button: the button tracks it, a move arms
+// the item under the pointer, the release hands that item its "mouseUp".
+class PopupMenuTest : public ButtonMenuTest {
+ protected:
+  void SetUp() override {
+    ButtonMenuTest::SetUp();
+    menu_ = newStack("Menu");
+    newCard(menu_, "m1");
+    menu_->setRect(QBRectangle{0, 0, 100, 40});
+    for (const char* name : {"alpha", "beta"}) {
+      auto* item = new QBButton;
+      item->setName(name);
+      item->setId(menu_->newObjectId());
+      item->setRect(QBRectangle{0, static_cast<int16_t>(name[0] == 'a' ? 0 : 20), 100, 20});
+      item->setScript((std::string("on mouseUp\nglobal gItem\nput \"") + name + "\" into gItem\nend mouseUp").c_str());
+      menu_->addControl(item);
+      menu_->getCurrentCard()->addControl(item);
+    }
+    opener_ = new QBButton;
+    opener_->setName("opener");
+    opener_->setId(stack_->newObjectId());
+    opener_->setRect(QBRectangle{10, 50, 80, 20});
+    stack_->addControl(opener_);
+    c1_->addControl(opener_);
+    opener_->open();
+    QBmousestack = stack_;
+    pointAt(20, 60);
+  }
+  void TearDown() override {
+    if (QBmenubutton != nullptr) QBmenubutton->closeMenu(false, true);
+    QBmousestack = nullptr;
+    ButtonMenuTest::TearDown();
+  }
+  static void pointAt(int16_t x, int16_t y) {
+    QBmousex = x;
+    QBmousey = y;
+  }
+  // The opener's script runs the statement as the target of the message: the code of
+  // the first execution error, empty without one.
+  std::string fromOpener(const std::string& statement) {
+    QBexecerrors.clear();
+    opener_->setScript(("on t\n" + statement + "\nend t").c_str());
+    QBtargetobject = opener_;
+    QBdefaultstack = stack_;
+    send(*opener_, "t");
+    QBtargetobject = nullptr;
+    return firstError();
+  }
+  static std::string firstError() {
+    const std::string text = text_of(QBexecerrors.getText());
+    return text.substr(0, text.find(','));
+  }
+  // The pointer over the middle of item `n` (from 0), in the opener's window.
+  void overItem(int n) {
+    const QBRectangle& m = menu_->getRect();
+    const QBRectangle& s = stack_->getRect();
+    pointAt(static_cast<int16_t>(m.x - s.x + 50), static_cast<int16_t>(m.y - s.y + 10 + 20 * n));
+    opener_->mouseMove(QBmousex, QBmousey);
+  }
+
+  QBStack* menu_ = nullptr;
+  QBButton* opener_ = nullptr;
+};
+
+TEST_F(PopupMenuTest, GoAsPopupTracksTheStackUntilTheReleaseChooses) {
+  EXPECT_EQ(fromOpener("go stack \"Menu\" as popup"), "");
+  EXPECT_EQ(QBmenuobject, menu_);
+  EXPECT_EQ(QBmenubutton, opener_);
+  EXPECT_EQ(menu_->getMode(), QB_MODE_POPUP);
+  EXPECT_NE(opener_->getState() & QB_STATE_MENU_OPEN, 0u);
+  EXPECT_EQ(QBmenudepth, 1);
+  // The release of the opening press keeps the menu.
+  EXPECT_TRUE(opener_->mouseUp(1));
+  EXPECT_TRUE(menu_->isOpen());
+  overItem(1);
+  EXPECT_TRUE(opener_->mouseDown(1));
+  EXPECT_TRUE(opener_->mouseUp(1));
+  EXPECT_EQ(globalValue("gItem"), "beta");
+  EXPECT_FALSE(menu_->isOpen());
+  EXPECT_EQ(QBmenuobject, nullptr);
+  EXPECT_EQ(QBmenubutton, nullptr);
+  EXPECT_EQ(QBmenudepth, 0);
+  EXPECT_EQ(opener_->getState() & (QB_STATE_MENU_OPEN | QB_STATE_MENU_PRESS), 0u);
+}
+
+TEST_F(PopupMenuTest, APressOutsideOrEscapeClosesWithoutAChoice) {
+  for (const char* mode : {"popup", "pulldown", "option"}) {
+    ASSERT_EQ(fromOpener(std::string("go stack \"Menu\" as ") + mode), "") << mode;
+    EXPECT_EQ(menu_->getMode(), std::string(mode) == "popup" ? QB_MODE_POPUP
+                                : std::string(mode) == "pulldown" ? QB_MODE_PULLDOWN : QB_MODE_OPTION);
+    pointAt(-500, -500);
+    EXPECT_FALSE(opener_->mouseDown(1)) << mode;
+    EXPECT_FALSE(menu_->isOpen()) << mode;
+    EXPECT_EQ(QBmenuobject, nullptr) << mode;
+  }
+  ASSERT_EQ(fromOpener("go stack \"Menu\" as popup"), "");
+  EXPECT_TRUE(opener_->keyDown("", 0xFF1B));
+  EXPECT_FALSE(menu_->isOpen());
+  EXPECT_EQ(globalValue("gItem"), "<none>");
+}
+
+TEST_F(PopupMenuTest, AMenuModeNeedsAButtonAndNoOtherMenu) {
+  // From the card's script: no button to hang from.
+  ASSERT_TRUE(stack_->setScript("on t\ngo stack \"Menu\" as popup\nend t"));
+  QBexecerrors.clear();
+  QBdefaultstack = stack_;
+  send(*c1_, "t");
+  EXPECT_EQ(firstError(), "229");
+  EXPECT_FALSE(menu_->isOpen());
+  // While one menu is tracked, another cannot be.
+  ASSERT_EQ(fromOpener("go stack \"Menu\" as popup"), "");
+  auto* second = newStack("Other");
+  newCard(second, "o1");
+  EXPECT_EQ(fromOpener("go stack \"Other\" as pulldown"), "229");
+  EXPECT_FALSE(second->isOpen());
+  EXPECT_EQ(QBmenuobject, menu_);
+}
+
+TEST_F(PopupMenuTest, ThePopupCommandOpensAButtonsMenuOnlyOverAWindow) {
+  QBButton* list = addMenu("list", "pulldown", "one\ntwo");
+  QBmousestack = nullptr;
+  EXPECT_EQ(fromOpener("popup button \"list\""), "582");
+  QBmousestack = stack_;
+  EXPECT_EQ(fromOpener("popup button \"list\" at 30,40"), "");
+  EXPECT_EQ(get(*list, kMenuMode), "popup");
+  EXPECT_NE(list->getState() & QB_BSTATE_MENU_OPEN, 0u);
+  ASSERT_NE(list->getMenuStack(), nullptr);
+  EXPECT_EQ(list->getMenuStack()->getMode(), QB_MODE_POPUP);
+  EXPECT_EQ(QBclickx, 30);
+  list->closeMenu(true, true);
+  // A stack from the popup command is tracked by the target of the message.
+  EXPECT_EQ(fromOpener("popup stack \"Menu\""), "");
+  EXPECT_EQ(QBmenuobject, menu_);
+  EXPECT_EQ(QBmenubutton, opener_);
 }
 
 }  // namespace

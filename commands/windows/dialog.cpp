@@ -1,0 +1,407 @@
+#include "commands/windows/dialog.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "commands/editing/targets.h"
+#include "commands/navigation/tracing.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/script/keywords.h"
+#include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
+#include "expressions/base/globals.h"
+#include "objects/base/globals.h"
+#include "objects/base/object.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr uint16_t kWith = 7;        // "with" of the repeat table
+constexpr uint16_t kTitled = 13;     // "titled" of the dialog table
+constexpr uint16_t kFilter = 34;     // the command words "filter" and "type"
+constexpr uint16_t kType = 107;
+constexpr uint16_t kMaxButtons = UINT16_MAX;
+constexpr uint32_t kMaxDefault = 259;
+
+const char* const kKindNames[QB_DIALOG_COUNT] = {"plain",       "clear",    "color",   "effect",  "error",
+                                                 "file",        "folder",   "information", "password", "printer",
+                                                 "program",     "question", "record",  "titled",  "warning"};
+
+// The folder the file dialogs start in next, as the last reply left it.
+char* dialog_folder = nullptr;
+
+// A text value of the expression, copied (numbers become text); false when it
+// failed or memory ran out.
+bool eval_text(QBExpression* expression, QBExecPoint& ep, QBOwnedText& text, uint32_t& length) {
+  text.reset();
+  length = 0;
+  if (expression == nullptr) return true;
+  if (expression->eval(ep) == QBEvalStatus::kError) return false;
+  if ((ep.kind == QB_VALUE_NUMBER) && !ep.numberToString()) return false;
+  const QBString value = ep.getString();
+  text.reset(engine_alloc_array<char>(uint64_t{value.length} + 1));
+  if (text == nullptr) return false;
+  if (value.length != 0) memcpy(text.get(), value.sptr, value.length);
+  text.get()[value.length] = '\0';
+  length = value.length;
+  return true;
+}
+
+// eval_text, adding the error on failure.
+bool eval_or_fail(QBExpression* expression, QBExecPoint& ep, QBOwnedText& text, uint32_t& length, QBExecError code,
+                  uint16_t line, uint16_t column) {
+  if (eval_text(expression, ep, text, length)) return true;
+  QBexecerrors.addExec(code, line, column);
+  return false;
+}
+
+// Pieces of a request, joined with a separator byte before each but the first.
+struct Piece {
+  const char* text;
+  uint32_t length;
+  char before;  // NUL, LF, or 0x7f for none
+};
+constexpr char kNone = 0x7f;
+
+bool store_request(const Piece* pieces, uint32_t count) {
+  uint64_t size = 0;
+  for (uint32_t i = 0; i < count; ++i) size += pieces[i].length + (pieces[i].before != kNone ? 1 : 0);
+  if (size >= UINT32_MAX) return false;
+  char* request = engine_alloc_array<char>(size + 1);
+  if (request == nullptr) return false;
+  char* at = request;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (pieces[i].before != kNone) *at++ = pieces[i].before;
+    if (pieces[i].length != 0) memcpy(at, pieces[i].text, pieces[i].length);
+    at += pieces[i].length;
+  }
+  *at = '\0';
+  engine_delete(QBdialogdata);
+  QBdialogdata = request;
+  QBdialogdatalength = static_cast<uint32_t>(size);
+  return true;
+}
+
+// Opens the dialog stack of that name modally; false when there is none.
+bool run_dialog(QBExecPoint& ep, const char* name) {
+  auto* me = dynamic_cast<QBObject*>(ep.object);
+  auto* from = dynamic_cast<QBStack*>(me != nullptr ? me->getStack() : QBdefaultstack);
+  if (from == nullptr) from = dynamic_cast<QBStack*>(QBdefaultstack);
+  QBStack* dialog = from != nullptr ? from->findStackByName(QBString::fromCString(name)) : nullptr;
+  if (dialog == nullptr) return false;
+  QBObject* place = QBdefaultstack;
+  if ((place == nullptr || !place->isOpen()) && QBtopstack != nullptr) place = QBtopstack;
+  const QBRectangle reference = place != nullptr ? place->getRect() : dialog->getRect();
+  QBObject* default_stack = QBdefaultstack;
+  {
+    TracingSuspended untraced;
+    dialog->openWindow(reference, QB_MODE_MODAL);
+  }
+  QBdefaultstack = default_stack;
+  return true;
+}
+
+// A default path "folder/name": the folder becomes the dialogs' folder, and the name
+// is what follows its last "/".
+const char* take_folder(const char* path, uint32_t& length) {
+  const char* slash = path != nullptr ? strrchr(path, '/') : nullptr;
+  if (slash == nullptr) return path;
+  char* folder = util_clone_text(QBString(path, static_cast<uint32_t>(slash - path)));
+  if (folder != nullptr) {
+    engine_delete(dialog_folder);
+    dialog_folder = folder;
+  }
+  length -= static_cast<uint32_t>(slash + 1 - path);
+  return slash + 1;
+}
+
+// The reply's folder (up to its last "/", kept after a drive's ":") is where the next
+// file dialog starts.
+void remember_folder(const char* reply, uint32_t length) {
+  if (length == 0) return;
+  uint32_t keep = length;
+  while (keep != 0 && reply[keep - 1] != '/') --keep;
+  if (keep == 0) return;
+  --keep;
+  if (keep != 0 && reply[keep - 1] == ':') ++keep;
+  char* folder = util_clone_text(QBString(reply, keep));
+  if (folder == nullptr) return;
+  engine_delete(dialog_folder);
+  dialog_folder = folder;
+}
+
+// While a file dialog runs, the current folder is the dialogs' folder.
+class FolderKept {
+ public:
+  explicit FolderKept(bool active) {
+    if (!active) return;
+    saved_.reset(os_get_current_folder());
+    if (dialog_folder != nullptr) os_set_current_folder(dialog_folder);
+  }
+  ~FolderKept() {
+    if (saved_ != nullptr) os_set_current_folder(saved_.get());
+  }
+  FolderKept(const FolderKept&) = delete;
+  FolderKept& operator=(const FolderKept&) = delete;
+
+ private:
+  QBOwnedText saved_;
+};
+
+int parse_kind(QBScriptPoint& sp, uint16_t& kind) {
+  QBTokenClass cls;
+  if (sp.next(cls) != QB_SCAN_OK) return 0;
+  const QBKeyword* row = nullptr;
+  if (sp.lookup(QB_TABLE_DIALOG, row) == QB_SCAN_OK && row->code < QB_DIALOG_COUNT && row->code != kTitled) {
+    kind = row->code;
+    return 1;
+  }
+  sp.backup();
+  return 1;
+}
+
+bool next_is_filter(QBScriptPoint& sp) {
+  return sp.skip(QB_TABLE_COMMAND, QB_KT_COMMAND, kFilter) == QB_SCAN_OK ||
+         sp.skip(QB_TABLE_COMMAND, QB_KT_COMMAND, kType) == QB_SCAN_OK;
+}
+
+// "titled" and the title.
+QBParseResult parse_title(QBScriptPoint& sp, std::unique_ptr<QBExpression>& title, QBParseError error) {
+  if (sp.skip(QB_TABLE_DIALOG, QB_KT_PLAIN, kTitled) != QB_SCAN_OK) return QBParseResult::kOk;
+  if (sp.parseExpression(false, true, title) == 0) {
+    QBparseerrors.addParse(error, sp);
+    return QBParseResult::kFailed;
+  }
+  return QBParseResult::kOk;
+}
+
+// Optional "with" and "of", then "filter" or "type" and the filter.
+QBParseResult parse_filter(QBScriptPoint& sp, std::unique_ptr<QBExpression>& filter, QBParseError error) {
+  sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith);
+  sp.skip(QB_TABLE_MAIN, QB_KT_OF);
+  if (!next_is_filter(sp)) return QBParseResult::kOk;
+  if (sp.parseExpression(false, true, filter) == 0) {
+    QBparseerrors.addParse(error, sp);
+    return QBParseResult::kFailed;
+  }
+  return QBParseResult::kOk;
+}
+
+void store_it(QBVarRef& it, QBExecPoint& ep, const char* text, uint32_t length) {
+  ep.clear();
+  if (length != 0) ep.copyString(text, length);
+  it.store(ep, false);
+}
+
+}  // namespace
+
+// --------------------------------------------------------------------------- answer
+
+QBAnswer::~QBAnswer() {
+  for (uint16_t i = 0; i < buttonCount_; ++i) delete buttons_[i];
+  engine_delete(buttons_);
+}
+
+QBParseResult QBAnswer::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  itVariable(sp, it_);
+  if (it_ == nullptr) {
+    QBparseerrors.addParse(QB_PE_ASK_PROMPT, sp);
+    return QBParseResult::kFailed;
+  }
+  parse_kind(sp, kind_);
+  if (kind_ == QB_DIALOG_COLOR) {
+    if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK && sp.parseExpression(false, true, prompt_) == 0) {
+      QBparseerrors.addParse(QB_PE_ANSWER_COLOR, sp);
+      return QBParseResult::kFailed;
+    }
+    return QBParseResult::kOk;
+  }
+  if (kind_ == QB_DIALOG_EFFECT || kind_ == QB_DIALOG_PRINTER || kind_ == QB_DIALOG_RECORD) return QBParseResult::kOk;
+  if (sp.parseExpression(false, true, prompt_) == 0) {
+    QBparseerrors.addParse(QB_PE_ASK_PROMPT, sp);
+    return QBParseResult::kFailed;
+  }
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_OK || sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+    QBScriptPoint saved(sp);
+    if (next_is_filter(sp)) {
+      sp.restore(saved);
+    } else {
+      // Buttons, each one item, parted by any operator word ("or").
+      for (;;) {
+        std::unique_ptr<QBExpression> button;
+        if (sp.parseExpression(true, false, button) == 0) {
+          QBparseerrors.addParse(QB_PE_ANSWER_COLOR, sp);
+          return QBParseResult::kFailed;
+        }
+        if (buttonCount_ == kMaxButtons) {
+          QBparseerrors.addParse(QB_PE_ANSWER_COLOR, sp);
+          return QBParseResult::kFailed;
+        }
+        auto** grown = engine_alloc_array<QBExpression*>(uint64_t{buttonCount_} + 1);
+        if (grown == nullptr) return QBParseResult::kFailed;
+        if (buttonCount_ != 0) memcpy(grown, buttons_, sizeof(QBExpression*) * buttonCount_);
+        engine_delete(buttons_);
+        buttons_ = grown;
+        buttons_[buttonCount_++] = button.release();
+        if (sp.skip(QB_TABLE_MAIN, QB_KT_BINARY) != QB_SCAN_OK) break;
+      }
+    }
+    if (parse_filter(sp, filter_, QB_PE_ANSWER_COLOR) == QBParseResult::kFailed) return QBParseResult::kFailed;
+  }
+  return parse_title(sp, title_, QB_PE_ANSWER_TITLE);
+}
+
+QBExecStatus QBAnswer::exec(QBExecPoint& ep) {
+  QBOwnedText prompt;
+  uint32_t prompt_length = 0;
+  if (!eval_or_fail(prompt_.get(), ep, prompt, prompt_length, QB_EE_ASK_PROMPT, line_, column_)) return QBExecStatus::kError;
+  editing_set_result(nullptr);
+  const bool file = kind_ == QB_DIALOG_FILE || kind_ == QB_DIALOG_FOLDER;
+  QBOwnedText path;
+  uint32_t path_length = 0;
+  const char* name = nullptr;
+  uint32_t name_length = 0;
+  if (file && buttonCount_ == 1) {
+    if (!eval_or_fail(buttons_[0], ep, path, path_length, QB_EE_ANSWER_FILE_FILTER, line_, column_)) return QBExecStatus::kError;
+    name_length = path_length;
+    name = take_folder(path.get(), name_length);
+  }
+  FolderKept folder(file);
+  if (kind_ == QB_DIALOG_EFFECT || kind_ == QB_DIALOG_RECORD || kind_ == QB_DIALOG_PRINTER) {
+    // Their dialogs belong to the media and the printer, which this program has not.
+    editing_set_result(kind_ == QB_DIALOG_EFFECT   ? "can't get effect list"
+                       : kind_ == QB_DIALOG_RECORD ? "can't open dialog"
+                                                   : "no default printer");
+    store_it(*it_, ep, nullptr, 0);
+    return QBExecStatus::kNormal;
+  }
+  QBOwnedText title;
+  uint32_t title_length = 0;
+  if (!eval_or_fail(title_.get(), ep, title, title_length, QB_EE_ANSWER_FILE_TITLE, line_, column_)) return QBExecStatus::kError;
+  QBOwnedText filter;
+  uint32_t filter_length = 0;
+  if (!eval_or_fail(filter_.get(), ep, filter, filter_length, QB_EE_ANSWER_FILE_FILTER, line_, column_)) return QBExecStatus::kError;
+  // The buttons, one line each.
+  QBOwnedText buttons;
+  uint32_t buttons_length = 0;
+  for (uint16_t i = 0; !file && i < buttonCount_; ++i) {
+    QBOwnedText one;
+    uint32_t length = 0;
+    if (!eval_or_fail(buttons_[i], ep, one, length, QB_EE_ANSWER_FILE_FILTER, line_, column_)) return QBExecStatus::kError;
+    const uint64_t grown = uint64_t{buttons_length} + (i != 0 ? 1 : 0) + length;
+    if (grown >= UINT32_MAX) return QBExecStatus::kError;
+    QBOwnedText joined(engine_alloc_array<char>(grown + 1));
+    if (joined == nullptr) return QBExecStatus::kError;
+    if (buttons_length != 0) memcpy(joined.get(), buttons.get(), buttons_length);
+    if (i != 0) joined.get()[buttons_length++] = '\n';
+    if (length != 0) memcpy(joined.get() + buttons_length, one.get(), length);
+    buttons_length += length;
+    joined.get()[buttons_length] = '\0';
+    buttons = std::move(joined);
+  }
+  // The kind, title and prompt; then the filter and default name, or the buttons.
+  char head[32];
+  const int head_length = snprintf(head, sizeof head, "answer %s", kKindNames[kind_]);
+  Piece p[5];
+  uint32_t n = 0;
+  p[n++] = {head, static_cast<uint32_t>(head_length), kNone};
+  p[n++] = {title.get(), title_length, '\0'};
+  p[n++] = {prompt.get(), prompt_length, '\0'};
+  if (file) {
+    p[n++] = {filter.get(), filter_length, '\0'};
+    p[n++] = {name, name != nullptr ? name_length : 0, '\0'};
+  } else {
+    p[n++] = {buttons.get(), buttons_length, '\0'};
+  }
+  if (!store_request(p, n)) return QBExecStatus::kError;
+  const char* stack = kind_ == QB_DIALOG_COLOR ? "Color Chooser" : file ? "File Selector" : "Answer Dialog";
+  if (!run_dialog(ep, stack)) {
+    editing_set_result("Cancel");
+    store_it(*it_, ep, nullptr, 0);
+    return QBExecStatus::kNormal;
+  }
+  if (QBdialogdatalength == 0) editing_set_result("Cancel");
+  if (file) remember_folder(QBdialogdata, QBdialogdatalength);
+  store_it(*it_, ep, QBdialogdata, QBdialogdatalength);
+  return QBExecStatus::kNormal;
+}
+
+// --------------------------------------------------------------------------- ask
+
+QBParseResult QBAsk::parse(QBScriptPoint& sp) {
+  initPoint(sp);
+  itVariable(sp, it_);
+  if (it_ == nullptr) {
+    QBparseerrors.addParse(QB_PE_ASK_QUESTION, sp);
+    return QBParseResult::kFailed;
+  }
+  parse_kind(sp, kind_);
+  if (kind_ == QB_DIALOG_PASSWORD) {
+    uint16_t clear = QB_DIALOG_PLAIN;
+    parse_kind(sp, clear);
+    if (clear == QB_DIALOG_CLEAR) kind_ = QB_DIALOG_CLEAR;
+  }
+  if (sp.parseExpression(false, true, prompt_) == 0) {
+    QBparseerrors.addParse(QB_PE_ASK_QUESTION, sp);
+    return QBParseResult::kFailed;
+  }
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+    QBScriptPoint saved(sp);
+    if (next_is_filter(sp)) {
+      sp.restore(saved);
+    } else if (sp.parseExpression(false, true, default_) == 0) {
+      QBparseerrors.addParse(QB_PE_ASK_DEFAULT, sp);
+      return QBParseResult::kFailed;
+    }
+    if (parse_filter(sp, filter_, QB_PE_ASK_DEFAULT) == QBParseResult::kFailed) return QBParseResult::kFailed;
+  }
+  return parse_title(sp, title_, QB_PE_ASK_TITLE);
+}
+
+QBExecStatus QBAsk::exec(QBExecPoint& ep) {
+  QBOwnedText prompt;
+  uint32_t prompt_length = 0;
+  if (!eval_or_fail(prompt_.get(), ep, prompt, prompt_length, QB_EE_ASK_PROMPT, line_, column_)) return QBExecStatus::kError;
+  editing_set_result(nullptr);
+  QBOwnedText answer;
+  uint32_t answer_length = 0;
+  if (!eval_text(default_.get(), ep, answer, answer_length) || answer_length > kMaxDefault) {
+    QBexecerrors.addExec(QB_EE_ASK_TEXT, line_, column_);
+    return QBExecStatus::kError;
+  }
+  const bool file = kind_ == QB_DIALOG_FILE;
+  const char* shown = answer.get();
+  if (file && shown != nullptr) shown = take_folder(shown, answer_length);
+  FolderKept folder(file);
+  QBOwnedText title;
+  uint32_t title_length = 0;
+  if (!eval_or_fail(title_.get(), ep, title, title_length, QB_EE_ASK_TITLE, line_, column_)) return QBExecStatus::kError;
+  QBOwnedText filter;
+  uint32_t filter_length = 0;
+  if (!eval_or_fail(filter_.get(), ep, filter, filter_length, QB_EE_ANSWER_FILE_FILTER, line_, column_)) return QBExecStatus::kError;
+  char head[32];
+  const int head_length = snprintf(head, sizeof head, "ask %s", kKindNames[kind_]);
+  Piece pieces[5];
+  uint32_t n = 0;
+  pieces[n++] = {head, static_cast<uint32_t>(head_length), kNone};
+  pieces[n++] = {title.get(), title_length, '\0'};
+  pieces[n++] = {prompt.get(), prompt_length, '\0'};
+  if (file) pieces[n++] = {filter.get(), filter_length, '\0'};
+  pieces[n++] = {shown, shown != nullptr ? answer_length : 0, '\0'};
+  if (!store_request(pieces, n)) return QBExecStatus::kError;
+  if (!run_dialog(ep, file ? "File Selector" : "Ask Dialog") ||
+      (QBdialogdatalength == 1 && QBdialogdata[0] == '\0')) {
+    editing_set_result("Cancel");
+    store_it(*it_, ep, nullptr, 0);
+    return QBExecStatus::kNormal;
+  }
+  if (file) remember_folder(QBdialogdata, QBdialogdatalength);
+  store_it(*it_, ep, QBdialogdata, QBdialogdatalength);
+  return QBExecStatus::kNormal;
+}
