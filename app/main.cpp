@@ -12,6 +12,8 @@
 #include "core/engine/startup.h"
 #include "import/hypercard/hcimport.h"
 #include "media/image/connect.h"
+#include "media/effects/effects_player.h"
+#include "media/paint/connect.h"
 #include "objects/dispatch/engine_services.h"
 #include "objects/stack/stack_services.h"
 #include "platform/env.h"
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
   QBButton::connectReader();
   dispatch_connect_engine();
   media_connect_services();
+  paint_connect_services();
+  effects_connect();
   hcimport_connect();
   os_watch_interrupt();
   os_watch_signals();

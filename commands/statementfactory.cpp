@@ -6,6 +6,7 @@
 #include "commands/editing/create.h"
 #include "commands/editing/delete.h"
 #include "commands/editing/enable.h"
+#include "commands/editing/paintedit.h"
 #include "commands/editing/select.h"
 #include "commands/editing/undo.h"
 #include "commands/windows/lock.h"
@@ -136,6 +137,12 @@ QBStatement* new_statement(uint16_t id) {
       return new QBExport;
     case QB_CMD_FILTER:
       return new QBFilter;
+    case QB_CMD_FLIP:
+      return new QBFlip;
+    case QB_CMD_ROTATE:
+      return new QBRotate;
+    case QB_CMD_CROP:
+      return new QBCrop;
     case QB_CMD_FIND:
       return new QBFind;
     case QB_CMD_FOCUS:

@@ -11,6 +11,7 @@
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/effectrequest.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
 
@@ -108,6 +109,10 @@ void QBLock::unlockScreen(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_UNLOCK_NOT_LOCKED, line_, column_);
     return;
   }
-  if (auto* stack = dynamic_cast<QBStack*>(QBdefaultstack)) stack->showCards(0);
+  if (auto* stack = dynamic_cast<QBStack*>(QBdefaultstack)) {
+    stack->showCards(0);
+    // The effects play from what the window still shows to the card as it is now.
+    if (QBeffectqueue != nullptr) effect_show_change(*stack);
+  }
   QBstacks.redrawAll(false);
 }

@@ -105,6 +105,7 @@ void QBImage::open() {
 void QBImage::close() {
   if (getOpenCount() == 1) {
     QBpending.cancelMessage(this, kFrameTimer);
+    if (paintHooks.closing != nullptr) paintHooks.closing(*this);
     if ((state_ & QB_ISTATE_EDITED) != 0) storePixels();
     freePixels();
   }
@@ -639,7 +640,10 @@ void QBImage::setFrame(int32_t number) {
   redraw(rect_, false);
 }
 
+QBImagePaintHooks QBImage::paintHooks;
+
 void QBImage::timer(const char* name, QBParameter* params) {
+  if (paintHooks.timer != nullptr && paintHooks.timer(*this, name)) return;
   if (name != kFrameTimer) {
     QBControl::timer(name, params);
     return;
@@ -790,6 +794,7 @@ void QBImage::draw(QBDrawContext& dc, const QBRectangle& dirty) {
   setFlag(getShownAlpha() == nullptr, QB_FLAG_OPAQUE);
   drawWithInk(dc, left - rect_.x, top - rect_.y, static_cast<uint16_t>(right - left),
               static_cast<uint16_t>(bottom - top), left, top);
+  if (paintHooks.overlay != nullptr) paintHooks.overlay(*this, dc);
   if ((flags_ & QB_FLAG_SHOW_BORDER) != 0) {
     if ((flags_ & QB_FLAG_THREE_D) != 0) {
       draw3DBorder(dc, rect_, kBorderStyle, border_width_);

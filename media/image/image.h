@@ -22,10 +22,21 @@ enum QBImageState : uint32_t {
   QB_ISTATE_EDITED = 0x400000,       // pixels changed since the last store
   QB_ISTATE_START_TIMER = 0x2000000, // the frame timer starts at the next draw
   QB_ISTATE_BACKWARDS = 0x1000000,   // a palindrome runs backwards
+  QB_ISTATE_PAINTING = 0x4000000,    // a paint tool's drag runs
 };
 
 
 inline constexpr uint16_t QB_DEFAULT_BLEND_LEVEL = 50;
+
+class QBImage;
+
+// What the paint tools add to an image's drawing and timers, installed by the paint
+// layer above (media/paint/): null until then.
+struct QBImagePaintHooks {
+  void (*overlay)(QBImage& image, QBDrawContext& dc) = nullptr;  // the paint selection's outline
+  bool (*timer)(QBImage& image, const char* name) = nullptr;     // true when the timer was the paint's
+  void (*closing)(QBImage& image) = nullptr;                     // the image closes: its selection goes
+};
 inline constexpr uint8_t QB_INK_BLEND = 18;
 
 class QBImage : public QBControl {
@@ -113,11 +124,40 @@ class QBImage : public QBControl {
   enum class ExportFormat : uint8_t { gif = 4, jpeg = 5, png = 7, ppm = 0 };
   bool exportBytes(ExportFormat format, QBImageBytes& output, QBImageBytes* pbm);
 
+  // Painting (media/paint/). makeEditable gives the image editable pixels of its pixel
+  // size with a mask and no alpha image; an image without pixels gets white,
+  // transparent ones of its rectangle's size. False when none can be made.
+  bool makeEditable();
+  QBImageBuffer* editablePixels() { return pixels_.get(); }
+  QBImageBuffer* editableMask() { return mask_.get(); }
+  // Exchanges the editable pixels and mask with these (of any size; the rectangle
+  // keeps its top left and takes the new size).
+  void exchangeEditable(QBImageBufferPtr& pixels, QBImageBufferPtr& mask);
+  // After the pixels changed: the stored form goes, the image is marked edited, and
+  // the area (relative to the image) is drawn again.
+  void paintChanged(const QBRectangle& area);
+  // The mouse under the paint tools (media/paint/paint_tools.cpp); the other tools
+  // are the control's.
+  bool mouseMove(int16_t x, int16_t y) override;
+  bool mouseDown(uint16_t button) override;
+  bool mouseUp(uint16_t button) override;
+  // The undo record of a paint edit (kind 7): the pixels before it and now are
+  // exchanged, so that a second undo redoes it; freeUndo lets the saved pixels go.
+  void undo(QBUndoRecord* record) override;
+  void freeUndo(QBUndoRecord* record) override;
+  // A paint drag runs on the image.
+  bool isPainting() const { return (state_ & QB_ISTATE_PAINTING) != 0; }
+  void setPainting(bool on) { setState(on, QB_ISTATE_PAINTING); }
+
   // Frames of an animation.
   uint32_t getFrameCount() const { return frames_ != nullptr ? frames_->frame_count : 0; }
   int16_t getCurrentFrame() const { return current_frame_; }
   // Shows frame `number` (from 0), wrapping by the repeats left and the palindrome.
   void setFrame(int32_t number);
+
+  int16_t getHotSpotX() const { return xhot_; }
+  int16_t getHotSpotY() const { return yhot_; }
+  static QBImagePaintHooks paintHooks;
 
   uint16_t getPixelWidth() const { return pixel_width_; }
   uint16_t getPixelHeight() const { return pixel_height_; }

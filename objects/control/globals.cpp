@@ -1,6 +1,7 @@
 #include "objects/control/globals.h"
 
 #include "core/base/memory.h"
+#include "objects/control/paint_services.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ bool QBselectgroupedcontrols = false;
 bool QBrelayergroupedcontrols = false;
 QBControlServices* QBcontrolservices = nullptr;
 QBImageServices* QBimageservices = nullptr;
+QBPaintServices* QBpaintservices = nullptr;
 QBControlReader QBcontrolreaders[256] = {};
 QBControlMaker QBcontrolmakers[QB_CONTROL_MAKER_COUNT] = {};
 
@@ -40,6 +42,7 @@ void reset_control_globals() {
   QBrelayergroupedcontrols = false;
   QBcontrolservices = nullptr;
   QBimageservices = nullptr;
+  QBpaintservices = nullptr;
   for (QBControlReader& reader : QBcontrolreaders) reader = nullptr;
   for (QBControlMaker& maker : QBcontrolmakers) maker = nullptr;
 }

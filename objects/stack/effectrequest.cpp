@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "core/display/display.h"
+#include "core/display/globals.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
 
 namespace {
 
@@ -41,4 +44,15 @@ void effect_queue_clear() {
     QBeffectqueue = request->next;
     delete request;
   }
+}
+
+QBEffectPlayer QBeffectplayer = nullptr;
+
+void effect_show_change(QBStack& stack) {
+  if (QBeffectplayer != nullptr && QBeffectqueue != nullptr) {
+    QBeffectplayer(stack, stack.cardRect());
+    return;
+  }
+  effect_queue_clear();
+  stack.updateRect(stack.cardRect());
 }

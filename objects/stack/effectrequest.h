@@ -7,6 +7,9 @@
 
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
+#include "core/graphics/geometry.h"
+
+class QBStack;
 
 class QBEffectRequest : public QBAllocated {
  public:
@@ -32,3 +35,12 @@ class QBEffectRequest : public QBAllocated {
 void effect_queue_append(QBEffectRequest* request);
 // Deletes every queued request.
 void effect_queue_clear();
+
+// What plays the queued effects when a stack shows a change of card: it takes the
+// whole queue and leaves the card shown. Installed by the effects layer; while none
+// is, the card shows at once and the requests go.
+using QBEffectPlayer = void (*)(QBStack& stack, const QBRectangle& rect);
+extern QBEffectPlayer QBeffectplayer;
+// The change shown on the stack's window: the queued effects over the card's
+// rectangle, or a plain redraw.
+void effect_show_change(QBStack& stack);

@@ -313,6 +313,8 @@ class QBStack : public QBObject {
   // The pixmap, else the window, else the display's root window.
   QBDrawable* getDrawable() const;
   bool hasPixmap() const { return pixmap_ != nullptr && pixmap_ != window_; }
+  // The off-screen pixmap the card is drawn into (the window itself without one).
+  QBDrawable* getPixmap() const { return pixmap_; }
   // The stack has a window and there is a display to ask about it.
   bool hasDisplay() const;
   // The card area: 0, 0, width, height.

@@ -357,10 +357,8 @@ int QBStack::goCard(QBCard* card, bool addToRecent, bool dynamic) {
   if (QBlockscreen != 0 || (state_ & QB_STACK_NO_REDRAW) != 0) {
     addDirtyRect(cardRect());
   } else {
-    // The redraw takes the whole effect queue; with no effect player the card shows
-    // at once, and the requests go.
-    effect_queue_clear();
-    updateRect(cardRect());
+    // The redraw takes the whole effect queue.
+    effect_show_change(*this);
     if (hasPixmap() && hasDisplay()) QBscreen->flush();
   }
   QBlockmessages = lock_messages;

@@ -15,6 +15,9 @@
 #include "import/hypercard/hcimport.h"
 #include "media/audio/globals.h"
 #include "media/image/connect.h"
+#include "media/effects/effects_player.h"
+#include "media/paint/connect.h"
+#include "media/paint/paint_state.h"
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack_services.h"
@@ -29,6 +32,7 @@ void reset_engine_state() {
   reset_button_globals();
   reset_control_globals();
   reset_object_globals();
+  paint_reset();
   reset_engine_globals();
   reset_script_globals();
   reset_display_globals();
@@ -41,6 +45,8 @@ void reset_engine_state() {
   engine_connect_layers();
   stack_connect_services();
   media_connect_services();
+  paint_connect_services();
+  effects_connect();
   controls_connect_readers();
   QBButton::connectReader();
   hcimport_connect();

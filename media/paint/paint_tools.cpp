@@ -1,0 +1,727 @@
+#include "media/paint/paint_tools.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/growarray.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "core/graphics/geometry.h"
+#include "core/graphics/globals.h"
+#include "expressions/base/globals.h"
+#include "media/image/image.h"
+#include "media/paint/coverage.h"
+#include "media/paint/flood_fill.h"
+#include "media/paint/paint_state.h"
+#include "media/paint/tool_shapes.h"
+#include "media/pixels/transform.h"
+#include "objects/control/globals.h"
+#include "objects/stack/globals.h"
+
+namespace {
+
+constexpr uint8_t kShiftKey = 1;
+constexpr uint8_t kControlKey = 2;
+constexpr double kFullTurn = 6.283185307179586;
+constexpr uint16_t kAntsDelay = 200;  // milliseconds between steps of the marching ants
+constexpr uint16_t kMinimumSelection = 3;
+
+bool shift_down() { return (QBmodifierstate & kShiftKey) != 0; }
+bool control_down() { return (QBmodifierstate & kControlKey) != 0; }
+
+QBRectangle image_area(const QBImage& image) {
+  const QBRectangle& rect = image.getRect();
+  return QBRectangle{0, 0, rect.width, rect.height};
+}
+
+QBRectangle corners(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  QBRectangle r;
+  r.x = static_cast<int16_t>(x1 < x2 ? x1 : x2);
+  r.y = static_cast<int16_t>(y1 < y2 ? y1 : y2);
+  r.width = static_cast<uint16_t>(std::abs(x2 - x1));
+  r.height = static_cast<uint16_t>(std::abs(y2 - y1));
+  return r;
+}
+
+QBRectangle grow(const QBRectangle& r, int32_t by) {
+  QBRectangle g;
+  g.x = static_cast<int16_t>(r.x - by);
+  g.y = static_cast<int16_t>(r.y - by);
+  g.width = static_cast<uint16_t>(r.width + 2 * by + 1);
+  g.height = static_cast<uint16_t>(r.height + 2 * by + 1);
+  return g;
+}
+
+uint16_t pen_width() { return QBlinesize == 0 ? 1 : QBlinesize; }
+
+bool copy_into(QBImageBufferPtr& to, const QBImageBuffer* from) {
+  if (from == nullptr) return false;
+  to = image_copy_buffer(*from);
+  return to != nullptr;
+}
+
+// Puts the pixels of the drag's start back.
+void restore_before(QBPaintState& ps, QBImage& image) {
+  QBImageBuffer* pixels = image.editablePixels();
+  QBImageBuffer* mask = image.editableMask();
+  if (ps.before_pixels == nullptr || ps.before_mask == nullptr || pixels == nullptr || mask == nullptr) return;
+  if (pixels->width != ps.before_pixels->width || pixels->height != ps.before_pixels->height) return;
+  memcpy(pixels->data, ps.before_pixels->data, imagebuffer_data_size(*pixels));
+  memcpy(mask->data, ps.before_mask->data, imagebuffer_data_size(*mask));
+}
+
+// The end point of a line with shift: onto the nearest of `slices` directions.
+void snap_direction(int32_t sx, int32_t sy, int32_t& x, int32_t& y) {
+  const double dx = x - sx;
+  const double dy = y - sy;
+  const double distance = std::sqrt(dx * dx + dy * dy);
+  const uint16_t slices = QBslices < 2 ? 2 : QBslices;
+  const double step = kFullTurn / slices;
+  const double angle = std::round(std::atan2(dy, dx) / step) * step;
+  x = sx + static_cast<int32_t>(std::lround(distance * std::cos(angle)));
+  y = sy + static_cast<int32_t>(std::lround(distance * std::sin(angle)));
+}
+
+// The second corner of a box shape: a square with shift (the longer side cut to the
+// shorter), the start mirrored through the pointer when centred.
+QBRectangle box_of(int32_t sx, int32_t sy, int32_t x, int32_t y) {
+  if (shift_down()) {
+    const int32_t dx = x - sx;
+    const int32_t dy = y - sy;
+    const int32_t side = std::abs(dx) < std::abs(dy) ? std::abs(dx) : std::abs(dy);
+    x = sx + (dx < 0 ? -side : side);
+    y = sy + (dy < 0 ? -side : side);
+  }
+  if (QBcentered) {
+    sx = 2 * sx - x;
+    sy = 2 * sy - y;
+  }
+  return corners(sx, sy, x, y);
+}
+
+// Draws the shape of the tool from the drag's start to (x, y) into the image.
+void draw_shape(QBPaintState& ps, QBImage& image, int32_t x, int32_t y) {
+  const QBRectangle all = image_area(image);
+  const bool erase = ps.button == 3;
+  const int32_t sx = ps.start_x;
+  const int32_t sy = ps.start_y;
+  QBRectangle bounds{};
+  QBCoverage fill(all.width, all.height);
+  QBCoverage outline(all.width, all.height);
+  if (!fill.ok() || !outline.ok()) return;
+  bool filled = false;
+  const bool miter = ps.tool == QB_PAINT_REGULAR_POLYGON || ps.tool == QB_PAINT_ROUND_RECT;
+  outline.usePen(miter);
+  switch (ps.tool) {
+    case QB_PAINT_LINE:
+    case QB_PAINT_POLYGON: {
+      if (shift_down()) snap_direction(sx, sy, x, y);
+      outline.display().drawLine(static_cast<int16_t>(sx), static_cast<int16_t>(sy), static_cast<int16_t>(x),
+                                 static_cast<int16_t>(y));
+      bounds = corners(sx, sy, x, y);
+      break;
+    }
+    case QB_PAINT_RECTANGLE:
+    case QB_PAINT_OVAL:
+    case QB_PAINT_ROUND_RECT: {
+      bounds = box_of(sx, sy, x, y);
+      filled = QBfilled;
+      if (ps.tool == QB_PAINT_RECTANGLE) {
+        if (filled) fill.display().fillRect(bounds);
+        outline.display().drawRect(bounds);
+      } else if (ps.tool == QB_PAINT_OVAL) {
+        if (filled) fill.display().fillArc(bounds, QBstartangle, QBarcangle);
+        outline.display().drawArc(bounds, QBstartangle, QBarcangle);
+      } else {
+        if (filled) fill.display().fillRoundRect(bounds, QBroundradius);
+        outline.display().drawRoundRect(bounds, QBroundradius);
+      }
+      break;
+    }
+    case QB_PAINT_REGULAR_POLYGON: {
+      if (shift_down()) snap_direction(sx, sy, x, y);
+      const double dx = x - sx;
+      const double dy = y - sy;
+      const double radius = std::sqrt(dx * dx + dy * dy);
+      const double first = std::atan2(dy, dx);
+      const uint16_t sides = QBpolysides < 3 ? 3 : (QBpolysides > 50 ? 50 : QBpolysides);
+      QBPoint points[51];
+      int32_t left = sx, top = sy, right = sx, bottom = sy;
+      for (uint16_t i = 0; i <= sides; ++i) {
+        const double a = first + kFullTurn * (i % sides) / sides;
+        const auto px = static_cast<int32_t>(std::lround(sx + radius * std::cos(a)));
+        const auto py = static_cast<int32_t>(std::lround(sy + radius * std::sin(a)));
+        points[i] = QBPoint{static_cast<int16_t>(px), static_cast<int16_t>(py)};
+        left = px < left ? px : left;
+        right = px > right ? px : right;
+        top = py < top ? py : top;
+        bottom = py > bottom ? py : bottom;
+      }
+      filled = QBfilled;
+      if (filled) fill.display().fillPolygon(points, static_cast<uint16_t>(sides + 1));
+      outline.display().drawLines(points, static_cast<uint16_t>(sides + 1));
+      bounds = corners(left, top, right, bottom);
+      break;
+    }
+    default:
+      return;
+  }
+  const QBRectangle area = util_intersect_rects(grow(bounds, pen_width() / 2 + 1), all);
+  if (filled) {
+    QBImageBufferPtr bits = fill.take();
+    if (bits != nullptr) paint_apply(image, *bits, area, erase ? nullptr : &QBbrushink);
+  }
+  QBImageBufferPtr bits = outline.take();
+  if (bits != nullptr) paint_apply(image, *bits, area, erase ? nullptr : &QBpenink);
+}
+
+// A one-pixel line of the pencil.
+void pencil_line(QBPaintState& ps, QBImage& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const QBRectangle all = image_area(image);
+  QBCoverage cover(all.width, all.height);
+  if (!cover.ok()) return;
+  cover.display().setLineAttributes(0, QB_LINE_SOLID, QB_CAP_SQUARE, QB_JOIN_BEVEL);
+  cover.display().drawLine(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
+                           static_cast<int16_t>(y2));
+  QBImageBufferPtr bits = cover.take();
+  if (bits != nullptr) paint_apply(image, *bits, util_intersect_rects(grow(corners(x1, y1, x2, y2), 1), all),
+                                   ps.button == 3 ? nullptr : &QBpenink);
+  image.paintChanged(grow(corners(x1, y1, x2, y2), 1));
+}
+
+// The shape of the brush, eraser or spray stamped at every point of the line.
+void stamp_line(QBPaintState& ps, QBImage& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const QBToolShape* shape = tool_shape(ps, ps.tool);
+  QBImageBuffer* pixels = image.editablePixels();
+  if (shape == nullptr || shape->bits == nullptr || pixels == nullptr) return;
+  QBImageBufferPtr cover = image_make_buffer(1, pixels->width, pixels->height, 0);
+  if (cover == nullptr) return;
+  const QBImageBuffer& bits = *shape->bits;
+  int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+  auto stamp = [&](int32_t px, int32_t py) {
+    const int32_t ox = px - (shape->xhot - 1);
+    const int32_t oy = py - (shape->yhot - 1);
+    for (uint32_t j = 0; j < bits.height; ++j) {
+      const int32_t ty = oy + static_cast<int32_t>(j);
+      if (ty < 0 || ty >= pixels->height) continue;
+      for (uint32_t i = 0; i < bits.width; ++i) {
+        const int32_t tx = ox + static_cast<int32_t>(i);
+        if (tx < 0 || tx >= pixels->width || !image_bit(bits, i, j)) continue;
+        image_set_bit(*cover, static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), true);
+      }
+    }
+    left = ox < left ? ox : left;
+    top = oy < top ? oy : top;
+    right = ox + bits.width > right ? ox + bits.width : right;
+    bottom = oy + bits.height > bottom ? oy + bits.height : bottom;
+  };
+  if (ps.tool == QB_PAINT_SPRAY) {
+    stamp(x2, y2);
+  } else {
+    // Bresenham's steps from the previous point to the new one.
+    int32_t x = x1, y = y1;
+    const int32_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+    const int32_t step_x = x1 < x2 ? 1 : -1, step_y = y1 < y2 ? 1 : -1;
+    int32_t error = dx + dy;
+    for (;;) {
+      stamp(x, y);
+      if (x == x2 && y == y2) break;
+      const int32_t twice = 2 * error;
+      if (twice >= dy) {
+        error += dy;
+        x += step_x;
+      }
+      if (twice <= dx) {
+        error += dx;
+        y += step_y;
+      }
+    }
+  }
+  const QBRectangle area = corners(left, top, right, bottom);
+  const bool erase = ps.tool == QB_PAINT_ERASER || ps.button == 3;
+  paint_apply(image, *cover, area, erase ? nullptr : &QBbrushink);
+  image.paintChanged(area);
+}
+
+void bucket(QBPaintState& ps, QBImage& image, int32_t x, int32_t y) {
+  QBImageBuffer* pixels = image.editablePixels();
+  QBImageBuffer* mask = image.editableMask();
+  if (pixels == nullptr || mask == nullptr || x < 0 || y < 0 || x >= pixels->width || y >= pixels->height) return;
+  QBImageBufferPtr fill = image_make_buffer(1, pixels->width, pixels->height, 0);
+  if (fill == nullptr) return;
+  const auto ux = static_cast<uint32_t>(x);
+  const auto uy = static_cast<uint32_t>(y);
+  // An opaque pixel fills the pixels of its value; a transparent one the transparent region.
+  if (image_bit(*mask, ux, uy)) {
+    image_flood_fill(*pixels, image_row32(*pixels, uy)[ux], *fill, ux, uy);
+  } else {
+    image_flood_fill(*mask, 0, *fill, ux, uy);
+  }
+  const QBRectangle all = image_area(image);
+  paint_apply(image, *fill, all, ps.button == 3 ? nullptr : &QBbrushink);
+  image.paintChanged(all);
+}
+
+bool add_point(QBPaintState& ps, int16_t x, int16_t y) {
+  const uint16_t limit = QBscreen != nullptr ? QBscreen->getMaxPoints() : UINT16_MAX;
+  if (ps.point_count + 1 >= limit) return false;
+  if (ps.point_count == ps.point_capacity) {
+    const uint32_t wanted = ps.point_capacity == 0 ? 64u : ps.point_capacity * 2u;
+    const auto capacity = static_cast<uint16_t>(wanted > limit ? limit : wanted);
+    if (!util_grow_array(ps.points, ps.point_capacity, capacity)) return false;
+    ps.point_capacity = capacity;
+  }
+  ps.points[ps.point_count++] = QBPoint{x, y};
+  return true;
+}
+
+// The curve or polygon from its points: filled with the brush when asked (closed),
+// outlined with the pen.
+void draw_points(QBPaintState& ps, QBImage& image, bool final) {
+  const QBRectangle all = image_area(image);
+  restore_before(ps, image);
+  if (ps.point_count > 1) {
+    QBCoverage fill(all.width, all.height);
+    QBCoverage outline(all.width, all.height);
+    if (!fill.ok() || !outline.ok()) return;
+    const bool erase = ps.button == 3;
+    if (final && QBfilled && ps.point_count > 2) {
+      const QBPoint first = ps.points[0];
+      const QBPoint last = ps.points[ps.point_count - 1];
+      if (first.x != last.x || first.y != last.y) add_point(ps, first.x, first.y);
+      fill.display().fillPolygon(ps.points, ps.point_count);
+      QBImageBufferPtr bits = fill.take();
+      if (bits != nullptr) paint_apply(image, *bits, all, erase ? nullptr : &QBbrushink);
+    }
+    outline.usePen(false);
+    outline.display().drawLines(ps.points, ps.point_count);
+    QBImageBufferPtr bits = outline.take();
+    if (bits != nullptr) paint_apply(image, *bits, all, erase ? nullptr : &QBpenink);
+  }
+  image.paintChanged(all);
+}
+
+void save_before(QBPaintState& ps, QBImage& image) {
+  if (!copy_into(ps.before_pixels, image.editablePixels()) || !copy_into(ps.before_mask, image.editableMask())) {
+    ps.before_pixels.reset();
+    ps.before_mask.reset();
+  }
+}
+
+void push_undo(QBPaintState& ps, QBImage& image) {
+  ps.undo_image = nullptr;
+  if (copy_into(ps.undo_pixels, image.editablePixels()) && copy_into(ps.undo_mask, image.editableMask())) {
+    ps.undo_image = &image;
+  }
+}
+
+// The selection's rectangle kept inside the image.
+QBRectangle inside(const QBImage& image, QBRectangle r) {
+  return util_intersect_rects(r, image_area(image));
+}
+
+// The ants march only where someone watches: without a user interface no timer is
+// left pending to keep the program running.
+void queue_ants(QBImage& image, uint16_t delay) {
+  QBpending.cancelMessage(&image, QB_MESSAGE_PAINT_ANTS);
+  if (QBscreen == nullptr || !QBscreen->hasUserInterface()) return;
+  QBpending.addMessage(&image, QB_MESSAGE_PAINT_ANTS, delay);
+}
+
+// The floating pixels over what lies under them (kept in the state's before copies).
+void show_floating(QBPaintState& ps, QBImage& image) {
+  restore_before(ps, image);
+  QBImageBuffer* pixels = image.editablePixels();
+  QBImageBuffer* mask = image.editableMask();
+  if (ps.floating_pixels == nullptr || ps.floating_mask == nullptr || pixels == nullptr || mask == nullptr) return;
+  const QBRectangle& r = ps.selection;
+  for (uint32_t j = 0; j < ps.floating_pixels->height; ++j) {
+    const int32_t y = r.y + static_cast<int32_t>(j);
+    if (y < 0 || y >= pixels->height) continue;
+    for (uint32_t i = 0; i < ps.floating_pixels->width; ++i) {
+      const int32_t x = r.x + static_cast<int32_t>(i);
+      if (x < 0 || x >= pixels->width || !image_bit(*ps.floating_mask, i, j)) continue;
+      image_row32(*pixels, static_cast<uint32_t>(y))[x] = image_row32(*ps.floating_pixels, j)[i];
+      image_set_bit(*mask, static_cast<uint32_t>(x), static_cast<uint32_t>(y), true);
+    }
+  }
+}
+
+// Lifts the selected pixels into the floating buffers; without control the place
+// they leave becomes transparent.
+bool lift(QBPaintState& ps, QBImage& image, bool leave_copy) {
+  QBImageBuffer* pixels = image.editablePixels();
+  QBImageBuffer* mask = image.editableMask();
+  const QBRectangle r = ps.selection;
+  if (pixels == nullptr || mask == nullptr || r.width == 0 || r.height == 0) return false;
+  ps.floating_pixels = image_make_buffer(32, r.width, r.height, 0xFF);
+  ps.floating_mask = image_make_buffer(1, r.width, r.height, 0);
+  if (ps.floating_pixels == nullptr || ps.floating_mask == nullptr) return false;
+  for (uint32_t j = 0; j < r.height; ++j) {
+    const uint32_t y = static_cast<uint32_t>(r.y) + j;
+    for (uint32_t i = 0; i < r.width; ++i) {
+      const uint32_t x = static_cast<uint32_t>(r.x) + i;
+      if (x >= pixels->width || y >= pixels->height) continue;
+      image_row32(*ps.floating_pixels, j)[i] = image_row32(*pixels, y)[x];
+      image_set_bit(*ps.floating_mask, i, j, image_bit(*mask, x, y));
+      if (!leave_copy) {
+        image_row32(*pixels, y)[x] = 0xFFFFFF;
+        image_set_bit(*mask, x, y, false);
+      }
+    }
+  }
+  save_before(ps, image);
+  return ps.before_pixels != nullptr;
+}
+
+// A mirrored copy of a mask.
+QBImageBufferPtr flip_plane(const QBImageBuffer& mask, bool horizontal) {
+  QBImageBufferPtr flipped = image_make_buffer(1, mask.width, mask.height, 0);
+  if (flipped == nullptr) return nullptr;
+  for (uint32_t y = 0; y < mask.height; ++y) {
+    for (uint32_t x = 0; x < mask.width; ++x) {
+      const uint32_t fx = horizontal ? mask.width - 1u - x : x;
+      const uint32_t fy = horizontal ? y : mask.height - 1u - y;
+      image_set_bit(*flipped, fx, fy, image_bit(mask, x, y));
+    }
+  }
+  return flipped;
+}
+
+// The image holding the selection, its pixels lifted into the floating ones; null
+// without a selection.
+QBImage* lifted_selection(QBPaintState* ps) {
+  if (ps == nullptr || ps->selection_owner == nullptr || !ps->selection_active) return nullptr;
+  QBImage& image = *ps->selection_owner;
+  if (ps->floating_pixels == nullptr && !lift(*ps, image, false)) return nullptr;
+  return &image;
+}
+
+void drop_selection(QBPaintState& ps) {
+  QBImage* owner = ps.selection_owner;
+  ps.selection_owner = nullptr;
+  const bool had = ps.selection_active;
+  ps.selection_active = ps.marquee = ps.moving = false;
+  ps.floating_pixels.reset();
+  ps.floating_mask.reset();
+  ps.tool_before_select = 0;
+  if (owner == nullptr) return;
+  QBpending.cancelMessage(owner, QB_MESSAGE_PAINT_ANTS);
+  if (owner == ps.edited) {
+    ps.before_pixels.reset();
+    ps.before_mask.reset();
+  }
+  if (had) owner->paintChanged(grow(ps.selection, 1));
+}
+
+void select_begin(QBPaintState& ps, QBImage& image, int16_t x, int16_t y) {
+  if (ps.selection_owner != nullptr && ps.selection_owner != &image) drop_selection(ps);
+  if (ps.selection_owner == &image && ps.selection_active) {
+    if (util_point_in_rect(ps.selection, x, y)) {
+      ps.moving = true;
+      ps.grab_x = static_cast<int16_t>(x - ps.selection.x);
+      ps.grab_y = static_cast<int16_t>(y - ps.selection.y);
+      return;
+    }
+    // A click outside drops it and gives back the tool that select all or paste
+    // replaced; with none remembered a new selection starts there.
+    const uint16_t tool = ps.tool_before_select;
+    drop_selection(ps);
+    if (tool != 0) {
+      QBtool = tool;
+      image.setPainting(false);
+      return;
+    }
+  }
+  ps.selection_owner = &image;
+  ps.selection_active = true;
+  ps.marquee = true;
+  ps.selection = inside(image, QBRectangle{x, y, 1, 1});
+  queue_ants(image, kAntsDelay);
+}
+
+void select_drag(QBPaintState& ps, QBImage& image, int16_t x, int16_t y) {
+  if (ps.selection_owner != &image) return;
+  if (ps.marquee) {
+    const QBRectangle old = ps.selection;
+    ps.selection = inside(image, box_of(ps.start_x, ps.start_y, x, y));
+    image.paintChanged(grow(util_union_rects(old, ps.selection), 1));
+    return;
+  }
+  if (!ps.moving) return;
+  const bool stamping = control_down();
+  if (ps.floating_pixels == nullptr) {
+    if (!lift(ps, image, stamping)) return;
+  } else if (stamping) {
+    // Control leaves a copy where the selection was before it moves on.
+    show_floating(ps, image);
+    save_before(ps, image);
+  }
+  const QBRectangle old = ps.selection;
+  const QBRectangle all = image_area(image);
+  int32_t nx = x - ps.grab_x;
+  int32_t ny = y - ps.grab_y;
+  nx = nx < 0 ? 0 : (nx + ps.selection.width > all.width ? all.width - ps.selection.width : nx);
+  ny = ny < 0 ? 0 : (ny + ps.selection.height > all.height ? all.height - ps.selection.height : ny);
+  ps.selection.x = static_cast<int16_t>(nx);
+  ps.selection.y = static_cast<int16_t>(ny);
+  show_floating(ps, image);
+  image.paintChanged(grow(util_union_rects(old, ps.selection), 1));
+}
+
+void select_end(QBPaintState& ps, QBImage& image) {
+  if (ps.selection_owner != &image) return;
+  ps.moving = false;
+  ps.marquee = false;
+  if (ps.selection.width < kMinimumSelection || ps.selection.height < kMinimumSelection) drop_selection(ps);
+}
+
+}  // namespace
+
+bool paint_begin(QBImage& image, uint16_t tool, uint16_t button, int16_t x, int16_t y) {
+  QBPaintState* ps = paint_state();
+  if (ps == nullptr || !image.makeEditable()) return false;
+  if (tool != QB_PAINT_SELECT && ps->selection_owner != nullptr) drop_selection(*ps);
+  ps->edited = &image;
+  ps->tool = tool;
+  ps->button = button;
+  // A polygon in progress takes the click as its next vertex; a click on its last
+  // vertex ends it.
+  if (tool == QB_PAINT_POLYGON && ps->point_count != 0) {
+    const QBPoint last = ps->points[ps->point_count - 1];
+    if (last.x == x && last.y == y) {
+      draw_points(*ps, image, true);
+      ps->freePoints();
+      ps->before_pixels.reset();
+      ps->before_mask.reset();
+      return false;
+    }
+    add_point(*ps, x, y);
+    ps->start_x = ps->last_x = x;
+    ps->start_y = ps->last_y = y;
+    return true;
+  }
+  if (tool != QB_PAINT_SELECT) push_undo(*ps, image);
+  ps->start_x = ps->last_x = x;
+  ps->start_y = ps->last_y = y;
+  switch (tool) {
+    case QB_PAINT_PENCIL:
+      pencil_line(*ps, image, x, y, x, y);
+      break;
+    case QB_PAINT_BRUSH:
+    case QB_PAINT_ERASER:
+    case QB_PAINT_SPRAY:
+      stamp_line(*ps, image, x, y, x, y);
+      break;
+    case QB_PAINT_BUCKET:
+      bucket(*ps, image, x, y);
+      break;
+    case QB_PAINT_LINE:
+    case QB_PAINT_OVAL:
+    case QB_PAINT_RECTANGLE:
+    case QB_PAINT_REGULAR_POLYGON:
+    case QB_PAINT_ROUND_RECT:
+      save_before(*ps, image);
+      draw_shape(*ps, image, x, y);
+      image.paintChanged(image_area(image));
+      break;
+    case QB_PAINT_POLYGON:
+    case QB_PAINT_CURVE:
+      save_before(*ps, image);
+      ps->freePoints();
+      add_point(*ps, x, y);
+      break;
+    case QB_PAINT_SELECT:
+      select_begin(*ps, image, x, y);
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+void paint_drag(QBImage& image, int16_t x, int16_t y) {
+  QBPaintState* ps = paint_state();
+  if (ps == nullptr || ps->edited != &image) return;
+  switch (ps->tool) {
+    case QB_PAINT_PENCIL:
+      pencil_line(*ps, image, ps->last_x, ps->last_y, x, y);
+      break;
+    case QB_PAINT_BRUSH:
+    case QB_PAINT_ERASER:
+    case QB_PAINT_SPRAY:
+      stamp_line(*ps, image, ps->last_x, ps->last_y, x, y);
+      break;
+    case QB_PAINT_LINE:
+    case QB_PAINT_OVAL:
+    case QB_PAINT_RECTANGLE:
+    case QB_PAINT_REGULAR_POLYGON:
+    case QB_PAINT_ROUND_RECT:
+      restore_before(*ps, image);
+      draw_shape(*ps, image, x, y);
+      image.paintChanged(image_area(image));
+      break;
+    case QB_PAINT_CURVE:
+      add_point(*ps, x, y);
+      draw_points(*ps, image, false);
+      break;
+    case QB_PAINT_POLYGON: {
+      // The rubber line from the last vertex to the pointer.
+      if (!add_point(*ps, x, y)) break;
+      draw_points(*ps, image, false);
+      --ps->point_count;
+      break;
+    }
+    case QB_PAINT_SELECT:
+      select_drag(*ps, image, x, y);
+      break;
+    default:
+      break;
+  }
+  ps->last_x = x;
+  ps->last_y = y;
+}
+
+bool paint_end(QBImage& image) {
+  QBPaintState* ps = paint_state();
+  if (ps == nullptr || ps->edited != &image) return true;
+  switch (ps->tool) {
+    case QB_PAINT_POLYGON:
+      return false;
+    case QB_PAINT_CURVE:
+      draw_points(*ps, image, true);
+      ps->freePoints();
+      break;
+    case QB_PAINT_SELECT:
+      select_end(*ps, image);
+      return true;
+    default:
+      break;
+  }
+  ps->before_pixels.reset();
+  ps->before_mask.reset();
+  return true;
+}
+
+QBImage* paint_selection_owner() {
+  QBPaintState* ps = paint_state();
+  return ps != nullptr && ps->selection_active ? ps->selection_owner : nullptr;
+}
+
+void paint_end_selection() {
+  if (QBPaintState* ps = paint_state()) drop_selection(*ps);
+}
+
+bool paint_select_all(QBImage& image) {
+  QBPaintState* ps = paint_state();
+  if (ps == nullptr || !image.makeEditable()) return false;
+  const uint16_t previous = QBtool;
+  drop_selection(*ps);
+  if (previous != QB_PAINT_SELECT) ps->tool_before_select = previous;
+  QBtool = QB_PAINT_SELECT;
+  ps->edited = &image;
+  ps->tool = QB_PAINT_SELECT;
+  ps->selection_owner = &image;
+  ps->selection_active = true;
+  ps->selection = image_area(image);
+  push_undo(*ps, image);
+  queue_ants(image, 50);
+  return true;
+}
+
+void paint_flip_selection(bool horizontal) {
+  QBPaintState* ps = paint_state();
+  QBImage* owner = lifted_selection(ps);
+  if (owner == nullptr) return;
+  QBImage& image = *owner;
+  QBImageBufferPtr pixels = image_flip_buffer(*ps->floating_pixels, horizontal);
+  QBImageBufferPtr mask = flip_plane(*ps->floating_mask, horizontal);
+  if (pixels == nullptr || mask == nullptr) return;
+  ps->floating_pixels = std::move(pixels);
+  ps->floating_mask = std::move(mask);
+  show_floating(*ps, image);
+  image.paintChanged(ps->selection);
+}
+
+void paint_rotate_selection(int32_t angle) {
+  QBPaintState* ps = paint_state();
+  QBImage* owner = lifted_selection(ps);
+  if (owner == nullptr) return;
+  QBImage& image = *owner;
+  QBImageBufferPtr pixels = image_rotate_buffer(*ps->floating_pixels, angle, 0xFFFFFF);
+  QBImageBufferPtr mask = image_rotate_plane(*ps->floating_mask, angle);
+  if (pixels == nullptr || mask == nullptr) return;
+  const QBRectangle old = ps->selection;
+  ps->selection.x = static_cast<int16_t>(old.x + (static_cast<int32_t>(old.width) - pixels->width) / 2);
+  ps->selection.y = static_cast<int16_t>(old.y + (static_cast<int32_t>(old.height) - pixels->height) / 2);
+  ps->selection.width = pixels->width;
+  ps->selection.height = pixels->height;
+  ps->floating_pixels = std::move(pixels);
+  ps->floating_mask = std::move(mask);
+  show_floating(*ps, image);
+  image.paintChanged(grow(util_union_rects(old, ps->selection), 1));
+}
+
+bool paint_crop(QBImage& image, const QBRectangle& rect) {
+  QBPaintState* ps = paint_state();
+  if (ps != nullptr && ps->selection_owner == &image) drop_selection(*ps);
+  if (!image.makeEditable()) return false;
+  const uint16_t width = rect.width == 0 ? 1 : rect.width;
+  const uint16_t height = rect.height == 0 ? 1 : rect.height;
+  QBImageBufferPtr pixels = image_make_buffer(32, width, height, 0xFF);
+  QBImageBufferPtr mask = image_make_buffer(1, width, height, 0);
+  const QBImageBuffer* old_pixels = image.editablePixels();
+  const QBImageBuffer* old_mask = image.editableMask();
+  if (pixels == nullptr || mask == nullptr || old_pixels == nullptr || old_mask == nullptr) return false;
+  const QBRectangle before = image.getRect();
+  const int32_t ox = rect.x - before.x;
+  const int32_t oy = rect.y - before.y;
+  for (uint32_t j = 0; j < height; ++j) {
+    const int32_t y = oy + static_cast<int32_t>(j);
+    if (y < 0 || y >= old_pixels->height) continue;
+    for (uint32_t i = 0; i < width; ++i) {
+      const int32_t x = ox + static_cast<int32_t>(i);
+      if (x < 0 || x >= old_pixels->width) continue;
+      image_row32(*pixels, j)[i] = image_row32(*old_pixels, static_cast<uint32_t>(y))[x];
+      image_set_bit(*mask, i, j, image_bit(*old_mask, static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+    }
+  }
+  if (ps != nullptr && ps->undo_image == &image) ps->undo_image = nullptr;
+  image.exchangeEditable(pixels, mask);
+  QBRectangle placed = rect;
+  placed.width = width;
+  placed.height = height;
+  image.setRect(placed);
+  image.paintChanged(image_area(image));
+  image.redraw(util_union_rects(before, placed), false);
+  return true;
+}
+
+bool paint_undo(QBImage& image) {
+  QBPaintState* ps = paint_state();
+  if (ps == nullptr || ps->undo_image != &image || ps->undo_pixels == nullptr) return false;
+  if (ps->selection_owner == &image) drop_selection(*ps);
+  image.exchangeEditable(ps->undo_pixels, ps->undo_mask);
+  image.paintChanged(image_area(image));
+  return true;
+}
+
+void paint_free_undo(QBImage& image) {
+  QBPaintState* ps = paint_state();
+  if (ps == nullptr || ps->undo_image != &image) return;
+  ps->undo_image = nullptr;
+  ps->undo_pixels.reset();
+  ps->undo_mask.reset();
+}
+
+bool paint_ants_step(QBImage& image) {
+  QBPaintState* ps = paint_state();
+  if (ps == nullptr || ps->selection_owner != &image || !ps->selection_active) return false;
+  ps->ants_phase = static_cast<uint8_t>((ps->ants_phase + 1) & 7);
+  image.redraw(image.getRect(), false);
+  queue_ants(image, kAntsDelay);
+  return true;
+}

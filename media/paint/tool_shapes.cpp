@@ -1,0 +1,61 @@
+#include "media/paint/tool_shapes.h"
+
+#include "media/image/image.h"
+
+namespace {
+
+// The engine's own shapes: a round brush 8 pixels across, a 16-pixel square eraser
+// and a spray of scattered dots in a 16-pixel square.
+bool make_default(QBToolShape& shape, uint16_t tool) {
+  const uint32_t size = tool == QB_PAINT_BRUSH ? 8 : 16;
+  QBImageBufferPtr bits = image_make_buffer(1, size, size, 0);
+  if (bits == nullptr) return false;
+  for (uint32_t y = 0; y < size; ++y) {
+    for (uint32_t x = 0; x < size; ++x) {
+      bool on = true;
+      if (tool == QB_PAINT_BRUSH) {
+        const int32_t dx = 2 * static_cast<int32_t>(x) - 7;
+        const int32_t dy = 2 * static_cast<int32_t>(y) - 7;
+        on = dx * dx + dy * dy <= 64;
+      } else if (tool == QB_PAINT_SPRAY) {
+        on = (x * 7 + y * 13) % 11 == 0;
+      }
+      image_set_bit(*bits, x, y, on);
+    }
+  }
+  shape.bits = std::move(bits);
+  shape.xhot = static_cast<int16_t>(size / 2);
+  shape.yhot = static_cast<int16_t>(size / 2);
+  return true;
+}
+
+QBToolShape* shape_of(QBPaintState& ps, uint16_t tool) {
+  switch (tool) {
+    case QB_PAINT_BRUSH: return &ps.brush;
+    case QB_PAINT_ERASER: return &ps.eraser;
+    case QB_PAINT_SPRAY: return &ps.spray;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+const QBToolShape* tool_shape(QBPaintState& ps, uint16_t tool) {
+  QBToolShape* shape = shape_of(ps, tool);
+  if (shape == nullptr) return nullptr;
+  if (shape->bits == nullptr && !make_default(*shape, tool)) return nullptr;
+  return shape;
+}
+
+bool set_tool_shape(QBPaintState& ps, uint16_t tool, QBImage& image) {
+  QBToolShape* shape = shape_of(ps, tool);
+  if (shape == nullptr || !image.makePixels()) return false;
+  const QBImageBuffer* pixels = image.getPixels();
+  const QBImageBuffer* mask = image.getMask();
+  QBImageBufferPtr bits = mask != nullptr ? image_copy_buffer(*mask) : image_make_buffer(1, pixels->width, pixels->height, 0xFF);
+  if (bits == nullptr) return false;
+  shape->bits = std::move(bits);
+  shape->xhot = image.getHotSpotX();
+  shape->yhot = image.getHotSpotY();
+  return true;
+}

@@ -1,0 +1,16 @@
+// The shapes of the brush, the eraser and the spray: the images the brush, eraser and
+// spray properties chose, or the engine's own when none was chosen.
+#pragma once
+
+#include <cstdint>
+
+#include "media/paint/paint_state.h"
+
+class QBImage;
+
+// The shape of the tool (brush, eraser or spray), made when first asked for; null when
+// memory ran out.
+const QBToolShape* tool_shape(QBPaintState& ps, uint16_t tool);
+// The image's mask (opaque where it has no mask) and hot spot become the tool's
+// shape. False when it has no pixels or memory ran out.
+bool set_tool_shape(QBPaintState& ps, uint16_t tool, QBImage& image);
