@@ -31,8 +31,6 @@ class QBClipboard::Entry : public QBListNode {
   QBObject* field = nullptr;  // borrowed: the field the text came from
 };
 
-QBClipboard QBclipboard;
-
 QBClipboard::~QBClipboard() { clear(); }
 
 void QBClipboard::clear() {

@@ -10,12 +10,18 @@
 #include "objects/stack/sound_services.h"
 #include "objects/stack/templates.h"
 #include "objects/stack/tooltip.h"
+#include "objects/stack/undo.h"
 
 namespace {
 
 constexpr uint16_t kStartTooltipDelay = 500;
 
 }  // namespace
+
+// The undo list is made before the clipboard, so it outlives it at exit: emptying the
+// clipboard empties the undo list, and the objects the clipboard holds tell it they go.
+QBUndoList QBundos;
+QBClipboard QBclipboard;
 
 QBStack* QBmainstacks = nullptr;
 QBStack** QBlibrarystacks = nullptr;

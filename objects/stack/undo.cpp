@@ -7,8 +7,6 @@
 #include "objects/stack/selection.h"
 #include "objects/stack/stack.h"
 
-QBUndoList QBundos;
-
 class QBUndoList::Entry : public QBListNode {
  public:
   Entry(QBObject* object, QBUndoRecord* record) : object_(object), record_(record) {}
