@@ -8,7 +8,7 @@
 
 class QBControl;
 class QBObject;
-class QBStream;
+struct QBStream;
 
 // Reads the control the input holds: bits 0-1 of the first byte index `versions`,
 // the rest is the tag and the record, read for a control of `owner` (null: of no
