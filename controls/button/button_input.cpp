@@ -127,7 +127,7 @@ bool QBButton::mouseDown(uint16_t button) {
     return true;
   }
   const uint16_t tool = currentTool();
-  if (isMenuButton() && menu_button && (tool == QB_CTOOL_BROWSE || tool == QB_CTOOL_HELP)) {
+  if (isMenuButton() && menu_button && (tool == QB_TOOL_BROWSE || tool == QB_TOOL_HELP)) {
     QBObjectHandle self(this);
     sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), number_text(digits, button));
     if (self.get() == nullptr) return true;
@@ -143,7 +143,7 @@ bool QBButton::mouseDown(uint16_t button) {
     return true;
   }
   switch (tool) {
-    case QB_CTOOL_BROWSE: {
+    case QB_TOOL_BROWSE: {
       if ((flags_ & QB_BUTTON_AUTO_HILITE) != 0 || family_ != 0) {
         if (QBlookandfeel == kLookMotif || (flags_ & QB_BUTTON_SHOW_ICON) != 0 || !isCheckOrRadio()) {
           if (style() == QB_BSTYLE_RADIO && isHilited()) {
@@ -166,11 +166,11 @@ bool QBButton::mouseDown(uint16_t button) {
       sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), QBString("1", 1));
       return true;
     }
-    case QB_CTOOL_BUTTON:
-    case QB_CTOOL_POINTER:
+    case QB_TOOL_BUTTON:
+    case QB_TOOL_POINTER:
       editMouseDown(true);
       return true;
-    case QB_CTOOL_HELP:
+    case QB_TOOL_HELP:
       return true;
     default:
       state_ &= ~uint32_t{QB_BSTATE_PRESSED};
@@ -181,7 +181,7 @@ bool QBButton::mouseDown(uint16_t button) {
 bool QBButton::mouseMove(int16_t x, int16_t y) {
   const uint16_t tool = currentTool();
   if (((flags_ & QB_FLAG_VISIBLE) == 0 && !QBshowinvisibles) ||
-      ((flags_ & QB_FLAG_DISABLED) != 0 && tool == QB_CTOOL_BROWSE)) {
+      ((flags_ & QB_FLAG_DISABLED) != 0 && tool == QB_TOOL_BROWSE)) {
     return false;
   }
   if ((state_ & QB_STATE_MENU_OPEN) != 0) return QBControl::mouseMove(x, y);
@@ -189,7 +189,7 @@ bool QBButton::mouseMove(int16_t x, int16_t y) {
     menuMove(x, y);
     return true;
   }
-  if (tool == QB_CTOOL_BROWSE || tool == QB_CTOOL_HELP) {
+  if (tool == QB_TOOL_BROWSE || tool == QB_TOOL_HELP) {
     setMousePosition(x, y);
     const bool inside = util_point_in_rect(rect_, x, y);
     if ((flags_ & QB_BUTTON_AUTO_ARM) != 0) {
@@ -318,7 +318,7 @@ bool QBButton::mouseUp(uint16_t button) {
     return true;
   }
   switch (currentTool()) {
-    case QB_CTOOL_BROWSE: {
+    case QB_TOOL_BROWSE: {
       QBObjectHandle self(this);
       releaseHilite(inside);
       if (self.get() == nullptr) return true;
@@ -331,11 +331,11 @@ bool QBButton::mouseUp(uint16_t button) {
       }
       break;
     }
-    case QB_CTOOL_BUTTON:
-    case QB_CTOOL_POINTER:
+    case QB_TOOL_BUTTON:
+    case QB_TOOL_POINTER:
       editMouseUp();
       break;
-    case QB_CTOOL_HELP:
+    case QB_TOOL_HELP:
       break;
     default:
       return false;

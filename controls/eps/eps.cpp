@@ -649,14 +649,14 @@ bool QBEPS::mouseDown(uint16_t button) {
   }
   if (button != 1) return false;
   switch (currentTool()) {
-    case QB_CTOOL_BROWSE:
+    case QB_TOOL_BROWSE:
       state_ |= QB_CSTATE_PRESSED;
       sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), "1"_qb);
       return true;
-    case QB_CTOOL_HELP:
+    case QB_TOOL_HELP:
       state_ |= QB_CSTATE_PRESSED;
       return true;
-    case QB_CTOOL_POINTER:
+    case QB_TOOL_POINTER:
       state_ |= QB_CSTATE_PRESSED;
       editMouseDown(true);
       return true;
@@ -676,13 +676,13 @@ bool QBEPS::mouseUp(uint16_t button) {
   }
   if (button != 1) return false;
   switch (currentTool()) {
-    case QB_CTOOL_BROWSE:
+    case QB_TOOL_BROWSE:
       if (inside) sendMessageWithString("mouseUp"_qb, "1"_qb);
       return true;
-    case QB_CTOOL_HELP:
+    case QB_TOOL_HELP:
       sendMessage("help"_qb, nullptr, true, false);
       return true;
-    case QB_CTOOL_POINTER:
+    case QB_TOOL_POINTER:
       editMouseUp();
       return true;
     default:

@@ -488,13 +488,13 @@ void QBField::mouseLeave() {
 bool QBField::mouseDown(uint16_t button) {
   const uint16_t tool = currentTool();
   QBObjectHandle self(this);
-  if (tool == QB_CTOOL_FIELD || tool == QB_CTOOL_POINTER) {
+  if (tool == QB_TOOL_FIELD || tool == QB_TOOL_POINTER) {
     if (QBactivefield == this) unselect(true);
     editMouseDown(true);
     return true;
   }
-  if (tool == QB_CTOOL_HELP) return true;
-  if (tool != QB_CTOOL_BROWSE) return false;
+  if (tool == QB_TOOL_HELP) return true;
+  if (tool != QB_TOOL_BROWSE) return false;
   const int16_t x = getMouseX();
   const int16_t y = getMouseY();
   const bool locked = (flags_ & QB_FIELD_LOCK_TEXT) != 0;
@@ -550,15 +550,15 @@ bool QBField::mouseDown(uint16_t button) {
 
 bool QBField::mouseUp(uint16_t button) {
   const uint16_t tool = currentTool();
-  if (tool == QB_CTOOL_FIELD || tool == QB_CTOOL_POINTER) {
+  if (tool == QB_TOOL_FIELD || tool == QB_TOOL_POINTER) {
     editMouseUp();
     return true;
   }
-  if (tool == QB_CTOOL_HELP) {
+  if (tool == QB_TOOL_HELP) {
     sendMessage("help"_qb, nullptr, true, false);
     return true;
   }
-  if (tool != QB_CTOOL_BROWSE) return false;
+  if (tool != QB_TOOL_BROWSE) return false;
   QBObjectHandle self(this);
   const int16_t x = getMouseX();
   const int16_t y = getMouseY();
@@ -617,7 +617,7 @@ bool QBField::mouseUp(uint16_t button) {
 }
 
 bool QBField::doubleDown(uint16_t button) {
-  if (button == 1 && currentTool() == QB_CTOOL_BROWSE && (flags_ & QB_FIELD_LOCK_TEXT) == 0 &&
+  if (button == 1 && currentTool() == QB_TOOL_BROWSE && (flags_ & QB_FIELD_LOCK_TEXT) == 0 &&
       (flags_ & QB_FIELD_LIST) == 0 && (QBmodifierstate & kControl) == 0) {
     edit_state_ |= QB_FIELD_PRESSED;
     startSelection(getMouseX(), getMouseY(), true);

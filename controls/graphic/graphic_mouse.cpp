@@ -185,14 +185,14 @@ bool QBGraphic::mouseDown(uint16_t button) {
     return true;
   }
   switch (currentTool()) {
-    case QB_CTOOL_BROWSE:
+    case QB_TOOL_BROWSE:
       sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), "1"_qb);
       return true;
-    case QB_CTOOL_GRAPHIC:
-    case QB_CTOOL_POINTER:
+    case QB_TOOL_GRAPHIC:
+    case QB_TOOL_POINTER:
       editMouseDown(true);
       return true;
-    case QB_CTOOL_HELP:
+    case QB_TOOL_HELP:
       return true;
     default:
       state_ &= ~uint32_t{QB_CSTATE_PRESSED};
@@ -216,14 +216,14 @@ bool QBGraphic::mouseUp(uint16_t button) {
     return true;
   }
   switch (currentTool()) {
-    case QB_CTOOL_BROWSE:
+    case QB_TOOL_BROWSE:
       sendMessageWithString(inside ? "mouseUp"_qb : "mouseRelease"_qb, "1"_qb);
       return true;
-    case QB_CTOOL_GRAPHIC:
-    case QB_CTOOL_POINTER:
+    case QB_TOOL_GRAPHIC:
+    case QB_TOOL_POINTER:
       editMouseUp();
       return true;
-    case QB_CTOOL_HELP:
+    case QB_TOOL_HELP:
       sendMessage("help"_qb, nullptr, true, false);
       return true;
     default:

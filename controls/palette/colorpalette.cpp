@@ -113,7 +113,7 @@ bool QBColorPalette::mouseMove(int16_t x, int16_t y) {
   mousex_ = x;
   mousey_ = y;
   const uint16_t tool = currentTool();
-  if (tool != QB_CTOOL_BROWSE && tool != QB_CTOOL_POINTER) return false;
+  if (tool != QB_TOOL_BROWSE && tool != QB_TOOL_POINTER) return false;
   return util_point_in_rect(rect_, x, y) || (QBscreen != nullptr && QBscreen->getMouseButton(0));
 }
 
@@ -127,12 +127,12 @@ bool QBColorPalette::mouseDown(uint16_t button) {
   }
   if (button != 1) return false;
   const uint16_t tool = currentTool();
-  if (tool == QB_CTOOL_POINTER) {
+  if (tool == QB_TOOL_POINTER) {
     state_ |= QB_CSTATE_PRESSED;
     editMouseDown(true);
     return true;
   }
-  if (tool != QB_CTOOL_BROWSE) return false;
+  if (tool != QB_TOOL_BROWSE) return false;
   state_ |= QB_CSTATE_PRESSED;
   uint16_t columns = 0;
   uint16_t rows = 0;
@@ -157,8 +157,8 @@ bool QBColorPalette::mouseUp(uint16_t button) {
   }
   if (button != 1) return false;
   switch (currentTool()) {
-    case QB_CTOOL_BROWSE: sendMessageWithString("mouseUp"_qb, "1"_qb); return true;
-    case QB_CTOOL_POINTER: editMouseUp(); return true;
+    case QB_TOOL_BROWSE: sendMessageWithString("mouseUp"_qb, "1"_qb); return true;
+    case QB_TOOL_POINTER: editMouseUp(); return true;
     default: return false;
   }
 }

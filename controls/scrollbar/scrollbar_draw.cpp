@@ -297,8 +297,8 @@ uint16_t QBScrollbar::partAt(int16_t x, int16_t y, const Geometry& g) const {
 
 bool QBScrollbar::mouseDown(uint16_t button) {
   const bool own = isOwnScrollbar();
-  const uint16_t tool = own ? uint16_t{QB_CTOOL_BROWSE} : currentTool();
-  if (tool != QB_CTOOL_BROWSE) return QBControl::mouseDown(button);
+  const uint16_t tool = own ? uint16_t{QB_TOOL_BROWSE} : currentTool();
+  if (tool != QB_TOOL_BROWSE) return QBControl::mouseDown(button);
   if ((state_ & QB_CSTATE_PRESSED) != 0) return true;
   state_ |= QB_CSTATE_PRESSED;
   const char digit[2] = {static_cast<char>('0' + (button % 10)), '\0'};
@@ -364,7 +364,7 @@ bool QBScrollbar::mouseMove(int16_t x, int16_t y) {
 
 bool QBScrollbar::mouseUp(uint16_t button) {
   const bool own = isOwnScrollbar();
-  if (!own && currentTool() != QB_CTOOL_BROWSE) return QBControl::mouseUp(button);
+  if (!own && currentTool() != QB_TOOL_BROWSE) return QBControl::mouseUp(button);
   if ((state_ & QB_CSTATE_PRESSED) == 0) return false;
   state_ &= ~uint32_t{QB_CSTATE_PRESSED | kStateDragging};
   const bool was_held = arrow_held_;

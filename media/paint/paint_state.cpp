@@ -13,9 +13,9 @@ std::unique_ptr<QBPaintState> g_state;
 
 bool paint_is_tool(uint16_t tool) {
   switch (tool) {
-    case QB_PAINT_BRUSH: case QB_PAINT_BUCKET: case QB_PAINT_CURVE: case QB_PAINT_ERASER: case QB_PAINT_LINE:
-    case QB_PAINT_OVAL: case QB_PAINT_PENCIL: case QB_PAINT_POLYGON: case QB_PAINT_RECTANGLE:
-    case QB_PAINT_REGULAR_POLYGON: case QB_PAINT_ROUND_RECT: case QB_PAINT_SELECT: case QB_PAINT_SPRAY:
+    case QB_TOOL_BRUSH: case QB_TOOL_BUCKET: case QB_TOOL_CURVE: case QB_TOOL_ERASER: case QB_TOOL_LINE:
+    case QB_TOOL_OVAL: case QB_TOOL_PENCIL: case QB_TOOL_POLYGON: case QB_TOOL_RECTANGLE:
+    case QB_TOOL_REGULAR_POLYGON: case QB_TOOL_ROUND_RECT: case QB_TOOL_SELECT: case QB_TOOL_SPRAY:
       return true;
     default:
       return false;

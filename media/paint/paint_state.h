@@ -8,26 +8,11 @@
 #include "core/graphics/geometry.h"
 #include "media/pixels/image_pixels.h"
 #include "objects/base/object.h"
+#include "objects/base/tool_ids.h"
 
 class QBImage;
 
 // The paint tools by the stack's tool number.
-enum QBPaintTool : uint16_t {
-  QB_PAINT_BRUSH = 2,
-  QB_PAINT_BUCKET = 3,
-  QB_PAINT_CURVE = 5,
-  QB_PAINT_ERASER = 7,
-  QB_PAINT_LINE = 13,
-  QB_PAINT_OVAL = 14,
-  QB_PAINT_PENCIL = 15,
-  QB_PAINT_POLYGON = 17,
-  QB_PAINT_RECTANGLE = 18,
-  QB_PAINT_REGULAR_POLYGON = 19,
-  QB_PAINT_ROUND_RECT = 20,
-  QB_PAINT_SELECT = 23,
-  QB_PAINT_SPRAY = 24,
-};
-
 // Whether the tool paints on images.
 bool paint_is_tool(uint16_t tool);
 

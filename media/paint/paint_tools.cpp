@@ -113,26 +113,26 @@ void draw_shape(QBPaintState& ps, QBImage& image, int32_t x, int32_t y) {
   QBCoverage outline(all.width, all.height);
   if (!fill.ok() || !outline.ok()) return;
   bool filled = false;
-  const bool miter = ps.tool == QB_PAINT_REGULAR_POLYGON || ps.tool == QB_PAINT_ROUND_RECT;
+  const bool miter = ps.tool == QB_TOOL_REGULAR_POLYGON || ps.tool == QB_TOOL_ROUND_RECT;
   outline.usePen(miter);
   switch (ps.tool) {
-    case QB_PAINT_LINE:
-    case QB_PAINT_POLYGON: {
+    case QB_TOOL_LINE:
+    case QB_TOOL_POLYGON: {
       if (shift_down()) snap_direction(sx, sy, x, y);
       outline.display().drawLine(static_cast<int16_t>(sx), static_cast<int16_t>(sy), static_cast<int16_t>(x),
                                  static_cast<int16_t>(y));
       bounds = corners(sx, sy, x, y);
       break;
     }
-    case QB_PAINT_RECTANGLE:
-    case QB_PAINT_OVAL:
-    case QB_PAINT_ROUND_RECT: {
+    case QB_TOOL_RECTANGLE:
+    case QB_TOOL_OVAL:
+    case QB_TOOL_ROUND_RECT: {
       bounds = box_of(sx, sy, x, y);
       filled = QBfilled;
-      if (ps.tool == QB_PAINT_RECTANGLE) {
+      if (ps.tool == QB_TOOL_RECTANGLE) {
         if (filled) fill.display().fillRect(bounds);
         outline.display().drawRect(bounds);
-      } else if (ps.tool == QB_PAINT_OVAL) {
+      } else if (ps.tool == QB_TOOL_OVAL) {
         if (filled) fill.display().fillArc(bounds, QBstartangle, QBarcangle);
         outline.display().drawArc(bounds, QBstartangle, QBarcangle);
       } else {
@@ -141,7 +141,7 @@ void draw_shape(QBPaintState& ps, QBImage& image, int32_t x, int32_t y) {
       }
       break;
     }
-    case QB_PAINT_REGULAR_POLYGON: {
+    case QB_TOOL_REGULAR_POLYGON: {
       if (shift_down()) snap_direction(sx, sy, x, y);
       const double dx = x - sx;
       const double dy = y - sy;
@@ -218,7 +218,7 @@ void stamp_line(QBPaintState& ps, QBImage& image, int32_t x1, int32_t y1, int32_
     right = ox + bits.width > right ? ox + bits.width : right;
     bottom = oy + bits.height > bottom ? oy + bits.height : bottom;
   };
-  if (ps.tool == QB_PAINT_SPRAY) {
+  if (ps.tool == QB_TOOL_SPRAY) {
     stamp(x2, y2);
   } else {
     // Bresenham's steps from the previous point to the new one.
@@ -241,7 +241,7 @@ void stamp_line(QBPaintState& ps, QBImage& image, int32_t x1, int32_t y1, int32_
     }
   }
   const QBRectangle area = corners(left, top, right, bottom);
-  const bool erase = ps.tool == QB_PAINT_ERASER || ps.button == 3;
+  const bool erase = ps.tool == QB_TOOL_ERASER || ps.button == 3;
   paint_apply(image, *cover, area, erase ? nullptr : &QBbrushink);
   image.paintChanged(area);
 }
@@ -484,13 +484,13 @@ void select_end(QBPaintState& ps, QBImage& image) {
 bool paint_begin(QBImage& image, uint16_t tool, uint16_t button, int16_t x, int16_t y) {
   QBPaintState* ps = paint_state();
   if (ps == nullptr || !image.makeEditable()) return false;
-  if (tool != QB_PAINT_SELECT && ps->selection_owner != nullptr) drop_selection(*ps);
+  if (tool != QB_TOOL_SELECT && ps->selection_owner != nullptr) drop_selection(*ps);
   ps->edited = &image;
   ps->tool = tool;
   ps->button = button;
   // A polygon in progress takes the click as its next vertex; a click on its last
   // vertex ends it.
-  if (tool == QB_PAINT_POLYGON && ps->point_count != 0) {
+  if (tool == QB_TOOL_POLYGON && ps->point_count != 0) {
     const QBPoint last = ps->points[ps->point_count - 1];
     if (last.x == x && last.y == y) {
       draw_points(*ps, image, true);
@@ -504,37 +504,37 @@ bool paint_begin(QBImage& image, uint16_t tool, uint16_t button, int16_t x, int1
     ps->start_y = ps->last_y = y;
     return true;
   }
-  if (tool != QB_PAINT_SELECT) push_undo(*ps, image);
+  if (tool != QB_TOOL_SELECT) push_undo(*ps, image);
   ps->start_x = ps->last_x = x;
   ps->start_y = ps->last_y = y;
   switch (tool) {
-    case QB_PAINT_PENCIL:
+    case QB_TOOL_PENCIL:
       pencil_line(*ps, image, x, y, x, y);
       break;
-    case QB_PAINT_BRUSH:
-    case QB_PAINT_ERASER:
-    case QB_PAINT_SPRAY:
+    case QB_TOOL_BRUSH:
+    case QB_TOOL_ERASER:
+    case QB_TOOL_SPRAY:
       stamp_line(*ps, image, x, y, x, y);
       break;
-    case QB_PAINT_BUCKET:
+    case QB_TOOL_BUCKET:
       bucket(*ps, image, x, y);
       break;
-    case QB_PAINT_LINE:
-    case QB_PAINT_OVAL:
-    case QB_PAINT_RECTANGLE:
-    case QB_PAINT_REGULAR_POLYGON:
-    case QB_PAINT_ROUND_RECT:
+    case QB_TOOL_LINE:
+    case QB_TOOL_OVAL:
+    case QB_TOOL_RECTANGLE:
+    case QB_TOOL_REGULAR_POLYGON:
+    case QB_TOOL_ROUND_RECT:
       save_before(*ps, image);
       draw_shape(*ps, image, x, y);
       image.paintChanged(image_area(image));
       break;
-    case QB_PAINT_POLYGON:
-    case QB_PAINT_CURVE:
+    case QB_TOOL_POLYGON:
+    case QB_TOOL_CURVE:
       save_before(*ps, image);
       ps->freePoints();
       add_point(*ps, x, y);
       break;
-    case QB_PAINT_SELECT:
+    case QB_TOOL_SELECT:
       select_begin(*ps, image, x, y);
       break;
     default:
@@ -547,35 +547,35 @@ void paint_drag(QBImage& image, int16_t x, int16_t y) {
   QBPaintState* ps = paint_state();
   if (ps == nullptr || ps->edited != &image) return;
   switch (ps->tool) {
-    case QB_PAINT_PENCIL:
+    case QB_TOOL_PENCIL:
       pencil_line(*ps, image, ps->last_x, ps->last_y, x, y);
       break;
-    case QB_PAINT_BRUSH:
-    case QB_PAINT_ERASER:
-    case QB_PAINT_SPRAY:
+    case QB_TOOL_BRUSH:
+    case QB_TOOL_ERASER:
+    case QB_TOOL_SPRAY:
       stamp_line(*ps, image, ps->last_x, ps->last_y, x, y);
       break;
-    case QB_PAINT_LINE:
-    case QB_PAINT_OVAL:
-    case QB_PAINT_RECTANGLE:
-    case QB_PAINT_REGULAR_POLYGON:
-    case QB_PAINT_ROUND_RECT:
+    case QB_TOOL_LINE:
+    case QB_TOOL_OVAL:
+    case QB_TOOL_RECTANGLE:
+    case QB_TOOL_REGULAR_POLYGON:
+    case QB_TOOL_ROUND_RECT:
       restore_before(*ps, image);
       draw_shape(*ps, image, x, y);
       image.paintChanged(image_area(image));
       break;
-    case QB_PAINT_CURVE:
+    case QB_TOOL_CURVE:
       add_point(*ps, x, y);
       draw_points(*ps, image, false);
       break;
-    case QB_PAINT_POLYGON: {
+    case QB_TOOL_POLYGON: {
       // The rubber line from the last vertex to the pointer.
       if (!add_point(*ps, x, y)) break;
       draw_points(*ps, image, false);
       --ps->point_count;
       break;
     }
-    case QB_PAINT_SELECT:
+    case QB_TOOL_SELECT:
       select_drag(*ps, image, x, y);
       break;
     default:
@@ -589,13 +589,13 @@ bool paint_end(QBImage& image) {
   QBPaintState* ps = paint_state();
   if (ps == nullptr || ps->edited != &image) return true;
   switch (ps->tool) {
-    case QB_PAINT_POLYGON:
+    case QB_TOOL_POLYGON:
       return false;
-    case QB_PAINT_CURVE:
+    case QB_TOOL_CURVE:
       draw_points(*ps, image, true);
       ps->freePoints();
       break;
-    case QB_PAINT_SELECT:
+    case QB_TOOL_SELECT:
       select_end(*ps, image);
       return true;
     default:
@@ -620,10 +620,10 @@ bool paint_select_all(QBImage& image) {
   if (ps == nullptr || !image.makeEditable()) return false;
   const uint16_t previous = QBtool;
   drop_selection(*ps);
-  if (previous != QB_PAINT_SELECT) ps->tool_before_select = previous;
-  QBtool = QB_PAINT_SELECT;
+  if (previous != QB_TOOL_SELECT) ps->tool_before_select = previous;
+  QBtool = QB_TOOL_SELECT;
   ps->edited = &image;
-  ps->tool = QB_PAINT_SELECT;
+  ps->tool = QB_TOOL_SELECT;
   ps->selection_owner = &image;
   ps->selection_active = true;
   ps->selection = image_area(image);

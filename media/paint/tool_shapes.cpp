@@ -7,17 +7,17 @@ namespace {
 // The engine's own shapes: a round brush 8 pixels across, a 16-pixel square eraser
 // and a spray of scattered dots in a 16-pixel square.
 bool make_default(QBToolShape& shape, uint16_t tool) {
-  const uint32_t size = tool == QB_PAINT_BRUSH ? 8 : 16;
+  const uint32_t size = tool == QB_TOOL_BRUSH ? 8 : 16;
   QBImageBufferPtr bits = image_make_buffer(1, size, size, 0);
   if (bits == nullptr) return false;
   for (uint32_t y = 0; y < size; ++y) {
     for (uint32_t x = 0; x < size; ++x) {
       bool on = true;
-      if (tool == QB_PAINT_BRUSH) {
+      if (tool == QB_TOOL_BRUSH) {
         const int32_t dx = 2 * static_cast<int32_t>(x) - 7;
         const int32_t dy = 2 * static_cast<int32_t>(y) - 7;
         on = dx * dx + dy * dy <= 64;
-      } else if (tool == QB_PAINT_SPRAY) {
+      } else if (tool == QB_TOOL_SPRAY) {
         on = (x * 7 + y * 13) % 11 == 0;
       }
       image_set_bit(*bits, x, y, on);
@@ -31,9 +31,9 @@ bool make_default(QBToolShape& shape, uint16_t tool) {
 
 QBToolShape* shape_of(QBPaintState& ps, uint16_t tool) {
   switch (tool) {
-    case QB_PAINT_BRUSH: return &ps.brush;
-    case QB_PAINT_ERASER: return &ps.eraser;
-    case QB_PAINT_SPRAY: return &ps.spray;
+    case QB_TOOL_BRUSH: return &ps.brush;
+    case QB_TOOL_ERASER: return &ps.eraser;
+    case QB_TOOL_SPRAY: return &ps.spray;
     default: return nullptr;
   }
 }

@@ -56,7 +56,7 @@ QBControl::~QBControl() {
 }
 
 uint16_t QBControl::currentTool() {
-  return QBcontrolservices != nullptr ? QBcontrolservices->getTool(getStack()) : uint16_t{QB_CTOOL_BROWSE};
+  return QBcontrolservices != nullptr ? QBcontrolservices->getTool(getStack()) : uint16_t{QB_TOOL_BROWSE};
 }
 
 void QBControl::open() {

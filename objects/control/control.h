@@ -16,6 +16,7 @@
 #include "core/base/listnode.h"
 #include "core/stackfile/stackheader.h"
 #include "objects/base/object.h"
+#include "objects/base/tool_ids.h"
 
 class QBControl;
 class QBDrawContext;
@@ -44,19 +45,6 @@ enum QBControlState : uint32_t {
   QB_CSTATE_HSCROLLBAR_MOUSE = 0x4000,  // its own horizontal scrollbar holds the mouse
   QB_CSTATE_VSCROLLBAR_MOUSE = 0x8000,
   QB_CSTATE_DRAGGED = 0x40000000,    // dragged by the grab command
-};
-
-// Tools that decide how controls take the mouse.
-enum QBControlTool : uint16_t {
-  QB_CTOOL_BROWSE = 1,
-  QB_CTOOL_BUTTON = 4,
-  QB_CTOOL_FIELD = 8,
-  QB_CTOOL_GRAPHIC = 9,
-  QB_CTOOL_HELP = 10,
-  QB_CTOOL_IMAGE = 11,
-  QB_CTOOL_POINTER = 16,
-  QB_CTOOL_SCROLLBAR = 21,
-  QB_CTOOL_PLAYER = 22,
 };
 
 inline constexpr int16_t QB_DEFAULT_MARGIN = 4;

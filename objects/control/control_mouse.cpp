@@ -39,12 +39,12 @@ QBString number_text(char (&digits)[16], int32_t value) {
 // The tools that make or edit controls, under which a selected control takes the mouse.
 bool is_object_tool(uint16_t tool) {
   switch (tool) {
-    case QB_CTOOL_BUTTON:
-    case QB_CTOOL_FIELD:
-    case QB_CTOOL_GRAPHIC:
-    case QB_CTOOL_IMAGE:
-    case QB_CTOOL_SCROLLBAR:
-    case QB_CTOOL_PLAYER:
+    case QB_TOOL_BUTTON:
+    case QB_TOOL_FIELD:
+    case QB_TOOL_GRAPHIC:
+    case QB_TOOL_IMAGE:
+    case QB_TOOL_SCROLLBAR:
+    case QB_TOOL_PLAYER:
       return true;
     default:
       return false;
@@ -63,8 +63,8 @@ void QBControl::moveTo(const QBRectangle& rect) {
 bool QBControl::mouseMove(int16_t x, int16_t y) {
   const uint16_t tool = currentTool();
   if (((flags_ & QB_FLAG_VISIBLE) == 0 && !QBshowinvisibles) ||
-      ((flags_ & QB_FLAG_DISABLED) != 0 && tool == QB_CTOOL_BROWSE) ||
-      ((extra_flags_ & QB_EXTRA_CANT_SELECT) != 0 && tool == QB_CTOOL_POINTER)) {
+      ((flags_ & QB_FLAG_DISABLED) != 0 && tool == QB_TOOL_BROWSE) ||
+      ((extra_flags_ & QB_EXTRA_CANT_SELECT) != 0 && tool == QB_TOOL_POINTER)) {
     return false;
   }
   const QBString mouse_move("mouseMove", 9);
@@ -102,7 +102,7 @@ bool QBControl::mouseMove(int16_t x, int16_t y) {
   if (!inside && selected && util_point_in_rect(rect_, x, y)) inside = hitHandle() != 0;
   const bool pressed = (state_ & QB_CSTATE_PRESSED) != 0;
   if (inside || pressed) sendMessageWithTwoNumbers(mouse_move, x, y);
-  if (tool == QB_CTOOL_BROWSE || tool == QB_CTOOL_HELP || tool == QB_CTOOL_POINTER) return pressed || inside;
+  if (tool == QB_TOOL_BROWSE || tool == QB_TOOL_HELP || tool == QB_TOOL_POINTER) return pressed || inside;
   if (is_object_tool(tool)) return pressed || (inside && selected);
   return false;
 }
@@ -138,7 +138,7 @@ bool QBControl::doubleDown(uint16_t button) {
   char digits[16];
   if (button == 1) {
     const uint16_t tool = currentTool();
-    if (tool != QB_CTOOL_BROWSE && tool != QB_CTOOL_POINTER && !is_object_tool(tool)) return false;
+    if (tool != QB_TOOL_BROWSE && tool != QB_TOOL_POINTER && !is_object_tool(tool)) return false;
   }
   sendMessageWithString("mouseDoubleDown"_qb, number_text(digits, button));
   return true;
@@ -148,9 +148,9 @@ bool QBControl::doubleUp(uint16_t button) {
   char digits[16];
   if (button == 1) {
     const uint16_t tool = currentTool();
-    if (tool == QB_CTOOL_POINTER || is_object_tool(tool)) {
+    if (tool == QB_TOOL_POINTER || is_object_tool(tool)) {
       editMouseUp();
-    } else if (tool != QB_CTOOL_BROWSE) {
+    } else if (tool != QB_TOOL_BROWSE) {
       return false;
     }
   }
@@ -163,7 +163,7 @@ void QBControl::timer(const char* name, QBParameter* params) {
     QBObject::timer(name, params);
     return;
   }
-  if (!isOpen() || currentTool() != QB_CTOOL_BROWSE) return;
+  if (!isOpen() || currentTool() != QB_TOOL_BROWSE) return;
   bool rearm = false;
   QBRectangle point;
   util_set_rect(point, mousex_, mousey_, 1, 1);

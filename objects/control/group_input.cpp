@@ -145,14 +145,14 @@ bool QBGroup::keyUp(const char* text, uint32_t key) {
 
 bool QBGroup::mouseMove(int16_t x, int16_t y) {
   const uint16_t tool = currentTool();
-  if (!shown(this) || ((flags_ & QB_FLAG_DISABLED) != 0 && tool == QB_CTOOL_BROWSE)) return false;
+  if (!shown(this) || ((flags_ & QB_FLAG_DISABLED) != 0 && tool == QB_TOOL_BROWSE)) return false;
   if ((state_ & QB_STATE_MENU_OPEN) != 0) return QBObject::mouseMove(x, y);
   if ((state_ & (QB_CSTATE_MOVING | QB_CSTATE_DRAGGED | QB_STATE_SELECTED)) != 0 || children_ == nullptr) {
     return QBControl::mouseMove(x, y);
   }
   mousex_ = x;
   mousey_ = y;
-  if (tool != QB_CTOOL_BROWSE && tool != QB_CTOOL_HELP && tool != QB_CTOOL_POINTER) return false;
+  if (tool != QB_TOOL_BROWSE && tool != QB_TOOL_HELP && tool != QB_TOOL_POINTER) return false;
   if (mouse_pressed_ && mouse_child_ != nullptr && mouse_child_->mouseMove(x, y)) return true;
   mouse_pressed_ = false;
   if (!QBControl::mouseMove(x, y)) {
@@ -198,7 +198,7 @@ void QBGroup::mouseLeave() {
 }
 
 bool QBGroup::forwardsMouse() {
-  return currentTool() != QB_CTOOL_POINTER || (QBselectgroupedcontrols && mouse_child_ != nullptr);
+  return currentTool() != QB_TOOL_POINTER || (QBselectgroupedcontrols && mouse_child_ != nullptr);
 }
 
 bool QBGroup::mouseDown(uint16_t button) {
@@ -254,7 +254,7 @@ bool QBGroup::mouseUp(uint16_t button) {
 }
 
 bool QBGroup::doubleDown(uint16_t button) {
-  if (currentTool() == QB_CTOOL_POINTER) return QBControl::doubleDown(button);
+  if (currentTool() == QB_TOOL_POINTER) return QBControl::doubleDown(button);
   if (mouse_child_ == nullptr) return false;
   mouse_pressed_ = true;
   state_ |= QB_CSTATE_PRESSED;
@@ -262,7 +262,7 @@ bool QBGroup::doubleDown(uint16_t button) {
 }
 
 bool QBGroup::doubleUp(uint16_t button) {
-  if (currentTool() == QB_CTOOL_POINTER) return QBControl::doubleUp(button);
+  if (currentTool() == QB_TOOL_POINTER) return QBControl::doubleUp(button);
   mouse_pressed_ = false;
   state_ &= ~uint32_t{QB_CSTATE_PRESSED};
   return mouse_child_ != nullptr && mouse_child_->doubleUp(button);

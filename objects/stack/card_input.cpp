@@ -23,22 +23,6 @@ constexpr uint32_t kKeyTab = 0xff09;
 constexpr uint8_t kShift = 1;
 constexpr uint32_t kListBehavior = 0x200000;  // a field's listBehavior flag
 
-enum Tool : uint16_t {
-  kBrowse = 1,
-  kButtonTool = 4,
-  kDropper = 6,
-  kEraser = 7,
-  kFieldTool = 8,
-  kGraphicTool = 9,
-  kHelp = 10,
-  kImageTool = 11,
-  kLasso = 12,
-  kPointer = 16,
-  kScrollbarTool = 21,
-  kPlayerTool = 22,
-  kSelect = 23,
-};
-
 QBString button_text(char (&digits)[4], uint16_t button) {
   digits[0] = static_cast<char>('0' + (button % 10));
   digits[1] = 0;
@@ -51,27 +35,18 @@ bool button_held(uint16_t button) {
 
 QBControl* tool_template(uint16_t tool) {
   switch (tool) {
-    case kButtonTool: return QBtemplatebutton;
-    case kFieldTool: return QBtemplatefield;
-    case kGraphicTool: return QBtemplategraphic;
-    case kImageTool: return QBtemplateimage;
-    case kScrollbarTool: return QBtemplatescrollbar;
-    case kPlayerTool: return QBtemplateplayer;
+    case QB_TOOL_BUTTON: return QBtemplatebutton;
+    case QB_TOOL_FIELD: return QBtemplatefield;
+    case QB_TOOL_GRAPHIC: return QBtemplategraphic;
+    case QB_TOOL_IMAGE: return QBtemplateimage;
+    case QB_TOOL_SCROLLBAR: return QBtemplatescrollbar;
+    case QB_TOOL_PLAYER: return QBtemplateplayer;
     default: return nullptr;
   }
 }
 
 // The paint tools: brush, bucket, curve, line, oval, pencil, polygon, rectangle,
 // regular polygon, round rectangle, spray and text.
-bool is_paint_tool(uint16_t tool) {
-  switch (tool) {
-    case 2: case 3: case 5: case 13: case 14: case 15: case 17: case 18: case 19: case 20: case 24: case 25:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void hide_tooltip() {
   if (QBtooltip != nullptr) QBtooltip->hide();
 }
@@ -175,7 +150,7 @@ void QBCard::focusOut() {
 bool QBCard::keyDown(const char* text, uint32_t key) {
   hide_tooltip();
   auto* stack = dynamic_cast<QBStack*>(getStack());
-  const bool browse = stack == nullptr || stack->getTool() == kBrowse;
+  const bool browse = stack == nullptr || stack->getTool() == QB_TOOL_BROWSE;
   if (focused_child_ != nullptr && browse) {
     if (QBObject* child = childControl(focused_child_)) return child->keyDown(text, key);
   }
@@ -191,7 +166,7 @@ bool QBCard::keyDown(const char* text, uint32_t key) {
 
 bool QBCard::keyUp(const char* text, uint32_t key) {
   auto* stack = dynamic_cast<QBStack*>(getStack());
-  if (focused_child_ != nullptr && (stack == nullptr || stack->getTool() == kBrowse)) {
+  if (focused_child_ != nullptr && (stack == nullptr || stack->getTool() == QB_TOOL_BROWSE)) {
     if (QBObject* child = childControl(focused_child_)) return child->keyUp(text, key);
   }
   return QBObject::keyUp(text, key);
@@ -322,7 +297,7 @@ bool QBCard::mouseDown(uint16_t button) {
   hide_tooltip();
   QBclickfield = nullptr;
   auto* stack = dynamic_cast<QBStack*>(getStack());
-  const uint16_t tool = stack != nullptr ? stack->getTool() : uint16_t{kBrowse};
+  const uint16_t tool = stack != nullptr ? stack->getTool() : uint16_t{QB_TOOL_BROWSE};
   char digits[4];
   QBObjectHandle self(this);
   if (mouse_child_ != nullptr) {
@@ -331,7 +306,7 @@ bool QBCard::mouseDown(uint16_t button) {
     QBObjectHandle held(child);
     const bool taken = child != nullptr && child->mouseDown(button);
     if (self.get() == nullptr) return true;
-    if (!taken && tool == kBrowse) sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), "1"_qb);
+    if (!taken && tool == QB_TOOL_BROWSE) sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), "1"_qb);
     if (self.get() == nullptr || button_held(button)) return true;
     // Released while the handlers ran: the release comes now, with messages locked.
     replayRelease(button, held.get(), false);
@@ -345,21 +320,21 @@ bool QBCard::mouseDown(uint16_t button) {
     return true;
   }
   switch (tool) {
-    case kBrowse:
+    case QB_TOOL_BROWSE:
       focusOut();
       if (self.get() == nullptr) return true;
       sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), "1"_qb);
       if (self.get() != nullptr && !button_held(1)) replayRelease(1, nullptr, false);
       return true;
-    case kButtonTool:
-    case kFieldTool:
-    case kGraphicTool:
-    case kImageTool:
-    case kScrollbarTool:
-    case kPlayerTool:
+    case QB_TOOL_BUTTON:
+    case QB_TOOL_FIELD:
+    case QB_TOOL_GRAPHIC:
+    case QB_TOOL_IMAGE:
+    case QB_TOOL_SCROLLBAR:
+    case QB_TOOL_PLAYER:
       createByTool(tool);
       return true;
-    case kPointer:
+    case QB_TOOL_POINTER:
       if ((QBmodifierstate & kShift) == 0) QBselected.clear(true);
       if (self.get() == nullptr) return true;
       state_ |= QB_CARD_BAND_SELECT;
@@ -367,16 +342,15 @@ bool QBCard::mouseDown(uint16_t button) {
       QBbandanchory = QBmousey;
       util_set_rect(QBbandrect, QBmousex, QBmousey, 1, 1);
       return true;
-    case kHelp:
+    case QB_TOOL_HELP:
       return true;
-    case kDropper:
-    case kEraser:
-    case kLasso:
-    case kSelect:
+    case QB_TOOL_DROPPER:
+    case QB_TOOL_ERASER:
+    case QB_TOOL_LASSO:
+    case QB_TOOL_SELECT:
       return false;
     default:
       // The paint tools reach an image of the card, which takes the press itself.
-      (void)is_paint_tool(tool);
       return false;
   }
 }
@@ -412,7 +386,7 @@ bool QBCard::mouseUp(uint16_t button) {
     return false;
   }
   auto* stack = dynamic_cast<QBStack*>(getStack());
-  const uint16_t tool = stack != nullptr ? stack->getTool() : uint16_t{kBrowse};
+  const uint16_t tool = stack != nullptr ? stack->getTool() : uint16_t{QB_TOOL_BROWSE};
   char digits[4];
   mouse_grabbed_ = false;
   if (button == 1) {
@@ -425,9 +399,9 @@ bool QBCard::mouseUp(uint16_t button) {
       area.height = static_cast<uint16_t>(area.height + 2);
       redraw(area, true);
     }
-    if (tool == kBrowse) {
+    if (tool == QB_TOOL_BROWSE) {
       sendMessageWithString("mouseUp"_qb, "1"_qb);
-    } else if (tool == kHelp) {
+    } else if (tool == QB_TOOL_HELP) {
       sendMessage("help"_qb, nullptr, true, false);
     }
   } else {
@@ -438,7 +412,7 @@ bool QBCard::mouseUp(uint16_t button) {
 
 bool QBCard::doubleDown(uint16_t button) {
   auto* stack = dynamic_cast<QBStack*>(getStack());
-  const uint16_t tool = stack != nullptr ? stack->getTool() : uint16_t{kBrowse};
+  const uint16_t tool = stack != nullptr ? stack->getTool() : uint16_t{QB_TOOL_BROWSE};
   char digits[4];
   const QBString down("mouseDoubleDown", 15);
   if (mouse_child_ != nullptr) {
@@ -448,12 +422,12 @@ bool QBCard::doubleDown(uint16_t button) {
     QBObjectHandle held(child);
     const bool taken = child != nullptr && child->doubleDown(button);
     if (self.get() == nullptr) return true;
-    if (!taken && tool == kBrowse) sendMessageWithString(down, "1"_qb);
+    if (!taken && tool == QB_TOOL_BROWSE) sendMessageWithString(down, "1"_qb);
     if (self.get() != nullptr && !button_held(button)) replayRelease(button, held.get(), true);
     return true;
   }
   if (button == 1) {
-    if (tool == kBrowse || tool == kPointer) sendMessageWithString(down, "1"_qb);
+    if (tool == QB_TOOL_BROWSE || tool == QB_TOOL_POINTER) sendMessageWithString(down, "1"_qb);
   } else if (button == 2 || button == 3) {
     sendMessageWithString(down, button_text(digits, button));
   }
@@ -462,7 +436,7 @@ bool QBCard::doubleDown(uint16_t button) {
 
 bool QBCard::doubleUp(uint16_t button) {
   auto* stack = dynamic_cast<QBStack*>(getStack());
-  const uint16_t tool = stack != nullptr ? stack->getTool() : uint16_t{kBrowse};
+  const uint16_t tool = stack != nullptr ? stack->getTool() : uint16_t{QB_TOOL_BROWSE};
   char digits[4];
   const QBString up("mouseDoubleUp", 13);
   if (mouse_child_ != nullptr) {
@@ -471,9 +445,9 @@ bool QBCard::doubleUp(uint16_t button) {
     return child != nullptr && child->doubleUp(button);
   }
   if (button == 1) {
-    if (tool == kBrowse) {
+    if (tool == QB_TOOL_BROWSE) {
       sendMessageWithString(up, "1"_qb);
-    } else if (tool == kPointer) {
+    } else if (tool == QB_TOOL_POINTER) {
       if (stack != nullptr) stack->setFocus(nullptr);
       QBselected.selectOnly(this);
       sendMessageWithString(up, "1"_qb);
@@ -491,7 +465,7 @@ void QBCard::timer(const char* name, QBParameter* params) {
   }
   if (!isOpen()) return;
   auto* stack = dynamic_cast<QBStack*>(getStack());
-  const bool browse = stack == nullptr || stack->getTool() == kBrowse;
+  const bool browse = stack == nullptr || stack->getTool() == QB_TOOL_BROWSE;
   QBObjectHandle self(this);
   bool still_down = false;
   if (mouse_child_ == nullptr && QBbuttonstate != 0 && browse) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/graphics/geometry.h"
+#include "objects/base/tool_ids.h"
 
 class QBCard;
 class QBClip;
@@ -63,15 +64,10 @@ extern QBControl* QBfoundfield;  // borrowed
 // The visual effects waiting for the next card change, in order of arrival.
 extern QBEffectRequest* QBeffectqueue;  // owned list
 
-// The tool of the tools palette (1 browse, 10 help, ...; objects/stack/tool.h names
-// them), and the one before the last change, which the help tool returns to.
+// The tool of the tools palette (a QBTool), and the one before the last change, which
+// the help tool returns to.
 extern uint16_t QBtool;
 extern uint16_t QBprevioustool;
-
-inline constexpr uint16_t QB_TOOL_BROWSE = 1;
-inline constexpr uint16_t QB_TOOL_HELP = 10;
-inline constexpr uint16_t QB_TOOL_POINTER = 16;
-inline constexpr uint16_t QB_TOOL_SELECT = 23;
 
 // The field that holds the insertion point or the text selection (at most one), and
 // the field last clicked in browse mode (the source of the click functions).

@@ -147,7 +147,7 @@ int QBStack::leaveEditBackground() {
   updateRect(cardRect());
   focusIn();
   updateTitle();
-  if (getTool() == QB_CTOOL_POINTER) group->select();
+  if (getTool() == QB_TOOL_POINTER) group->select();
   return 1;
 }
 

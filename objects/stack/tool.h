@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
-class QBExecPoint;
+#include "objects/base/tool_ids.h"
 
-// The tools by number; 0 is "undefined".
-inline constexpr uint16_t QB_TOOL_COUNT = 26;
+class QBExecPoint;
 
 // The tool's name ("browse", "round rectangle"); "undefined" for a number out of range.
 const char* util_tool_name(uint16_t tool);

@@ -77,7 +77,7 @@ TEST(PaintUndo, ExchangesThePixelsSoThatASecondUndoRedoes) {
     image.setRect(QBRectangle{0, 0, 24, 16});
     ASSERT_TRUE(image.makeEditable());
     const std::string before = bytes_of(image);
-    ASSERT_TRUE(paint_begin(image, QB_PAINT_BRUSH, 1, 4, 6));
+    ASSERT_TRUE(paint_begin(image, QB_TOOL_BRUSH, 1, 4, 6));
     paint_drag(image, 18, 9);
     EXPECT_TRUE(paint_end(image));
     const std::string after = bytes_of(image);

@@ -111,7 +111,7 @@ TEST_F(ControlTest, TheHandleUnderTheMouseNamesItsEdgesAndTheGrabOffset) {
 }
 
 TEST_F(ControlTest, ANewControlIsDraggedOutFromTheSnappedPointAndAnnouncedOnRelease) {
-  services_.tool = QB_CTOOL_BUTTON;
+  services_.tool = QB_TOOL_BUTTON;
   auto ctl = control("0,0,1,1");
   ctl->createByDrag(13, 22);
   // 8 x 8 at the snapped point, then grown to the pointer by the bottom-right handle.
@@ -149,7 +149,7 @@ TEST_F(ControlTest, ResizingByTheRightHandlePastTheLeftEdgeFlipsTheControl) {
 }
 
 TEST_F(ControlTest, APressThatAHandlerTakesStopsThePointerTool) {
-  services_.tool = QB_CTOOL_POINTER;
+  services_.tool = QB_TOOL_POINTER;
   auto ctl = control("0,0,100,100");
   ctl->setScript("on mouseDown\nend mouseDown\n");
   ctl->setMousePosition(50, 50);
@@ -200,7 +200,7 @@ TEST_F(ControlTest, MouseMovesByTool) {
   ctl->setPropertyText(QB_P_DISABLED, QBString::fromCString("true"));
   EXPECT_FALSE(ctl->mouseMove(50, 50));
   ctl->setPropertyText(QB_P_DISABLED, QBString::fromCString("false"));
-  services_.tool = QB_CTOOL_FIELD;
+  services_.tool = QB_TOOL_FIELD;
   EXPECT_FALSE(ctl->mouseMove(50, 50));  // not selected
   ctl->setState(true, QB_STATE_SELECTED);
   EXPECT_TRUE(ctl->mouseMove(50, 50));
@@ -246,7 +246,7 @@ TEST_F(ControlTest, DoubleClicksByTool) {
   EXPECT_FALSE(ctl->doubleDown(1));
   EXPECT_FALSE(ctl->doubleUp(1));
   EXPECT_TRUE(ctl->doubleDown(3));
-  services_.tool = QB_CTOOL_POINTER;
+  services_.tool = QB_TOOL_POINTER;
   heard_.clear();
   EXPECT_TRUE(ctl->doubleUp(1));
   EXPECT_EQ(heard_, (std::vector<std::string>{"mouseUp", "mouseDoubleUp"}));
@@ -329,7 +329,7 @@ TEST_F(ControlTest, AGroupHandsTheMouseToTheChildUnderThePointer) {
   EXPECT_EQ(low_heard.back(), "mouseLeave");
   // Under the pointer tool a press edits the whole group.
   group.mouseMove(10, 10);
-  services_.tool = QB_CTOOL_POINTER;
+  services_.tool = QB_TOOL_POINTER;
   low_heard.clear();
   EXPECT_TRUE(group.mouseDown(1));
   EXPECT_TRUE(low_heard.empty());

@@ -70,7 +70,7 @@ TEST(StackTest, FirstNewObjectTakesTheNextId) {
 
 TEST(StackTest, ToolOutsideToplevelIsBrowseUnlessHelp) {
   QBStack stack;
-  QBtool = 16;  // pointer
+  QBtool = QB_TOOL_POINTER;
   EXPECT_EQ(stack.getTool(), QB_TOOL_BROWSE);  // not open: no mode 1
   QBtool = QB_TOOL_HELP;
   EXPECT_EQ(stack.getTool(), QB_TOOL_HELP);
