@@ -1,5 +1,6 @@
 // The reset of the engine state that the test programs' main runs before each test
 // (tests/support/engine_state).
+#include "core/display/look.h"
 #include "support/engine_state.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ void dirty_every_layer() {
   QBgrid = false;
   QBgridsize = 9;
   QBmodifierstate = 3;
-  QBlookandfeel = 2;
+  QBlookandfeel = QB_LOOK_MOTIF;
   QBfilekey = "key";
   QBmacfile = true;
   QBusemmap = false;

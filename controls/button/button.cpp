@@ -13,6 +13,7 @@
 #include "core/base/memory.h"
 #include "core/display/font.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/values/textutil.h"
 #include "objects/base/globals.h"
 #include "objects/control/control_services.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr uint16_t kLookMotif = 2;
-constexpr uint16_t kLookWindows95 = 5;
 // The type code of menus in lookups: pulldown menu buttons.
 constexpr uint16_t kTypeMenu = 48;
 
@@ -120,7 +119,7 @@ QBControl* QBButton::clone(bool attach, uint16_t how) {
 
 // Looks and sizes.
 
-int16_t QBButton::defaultFrameWidth() { return QBlookandfeel == kLookWindows95 ? 1 : 4; }
+int16_t QBButton::defaultFrameWidth() { return QBlookandfeel == QB_LOOK_WINDOWS_95 ? 1 : 4; }
 
 void QBButton::growRect(int16_t n) {
   rect_ = util_inset_rect(rect_, static_cast<int16_t>(-n));
@@ -128,7 +127,7 @@ void QBButton::growRect(int16_t n) {
 
 int16_t QBButton::focusBorderWidth() const {
   int16_t width = (state_ & QB_BSTATE_DEFAULT_FRAME) != 0 ? defaultFrameWidth() : 0;
-  if (QBlookandfeel == kLookMotif && (state_ & QB_STATE_FOCUSED) != 0 &&
+  if (QBlookandfeel == QB_LOOK_MOTIF && (state_ & QB_STATE_FOCUSED) != 0 &&
       ((flags_ & QB_FLAG_SHOW_BORDER) != 0 || (flags_ & QB_BUTTON_AUTO_ARM) == 0) &&
       (extra_flags_ & QB_EXTRA_HIDE_FOCUS_BORDER) == 0 && !isTabbed()) {
     width = static_cast<int16_t>(width + QB_FOCUS_BORDER_WIDTH);
@@ -334,7 +333,7 @@ void QBButton::close() {
   QBControl::close();
   if (isOpen()) return;
   closeIcon();
-  if (QBlookandfeel == kLookMotif && (state_ & QB_STATE_FOCUSED) != 0) {
+  if (QBlookandfeel == QB_LOOK_MOTIF && (state_ & QB_STATE_FOCUSED) != 0) {
     const int16_t frame = (state_ & QB_BSTATE_DEFAULT_FRAME) != 0 ? defaultFrameWidth() : 0;
     const int16_t border = static_cast<int16_t>(focusBorderWidth() - frame);
     if (border != 0) growRect(static_cast<int16_t>(-border));

@@ -9,13 +9,11 @@
 #include "core/display/display.h"
 #include "core/display/font.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "objects/base/textstyle.h"
 
 namespace {
 
-constexpr uint16_t kLookMotif = 2;
-constexpr uint16_t kLookMacintosh = 4;
-constexpr uint16_t kLookWindows95 = 5;
 constexpr uint16_t kBevelRaised = 1;
 constexpr uint16_t kBevelLowered = 2;
 constexpr int32_t kMarkSize = 13;
@@ -93,22 +91,22 @@ void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
   // Step 3: the Motif focus border.
   const int16_t frame = frame_shown ? defaultFrameWidth() : 0;
   const int32_t focus_border = focusBorderWidth() - frame;
-  if (look == kLookMotif && focus_border > 0) {
+  if (look == QB_LOOK_MOTIF && focus_border > 0) {
     QBRectangle outer = inset(box, frame);
     drawFocusBorder(dc, outer, focus_border);
     box = make_rect(box.x + focus_border, box.y + focus_border, int32_t{box.width} - 2 * focus_border,
                     int32_t{box.height} - 2 * focus_border);
   }
   // Step 4: native push buttons of the Macintosh look.
-  const bool native = look == kLookMacintosh && kind == QB_BSTYLE_STANDARD && three_d && border &&
+  const bool native = look == QB_LOOK_MACINTOSH && kind == QB_BSTYLE_STANDARD && three_d && border &&
                       (flags_ & QB_FLAG_SHADOW) == 0 && !auto_arm;
   // Step 6: the centre of the label and the pressed offset.
-  const bool pressed_offset = look == kLookWindows95 && hilited &&
+  const bool pressed_offset = look == QB_LOOK_WINDOWS_95 && hilited &&
                               ((kind == QB_BSTYLE_STANDARD && three_d) || (isCheckOrRadio() && show_icon));
   const int32_t offset = pressed_offset ? 1 : 0;
 
   // Step 7: the fill.
-  const bool menu_item_look = option_like || (armed && auto_arm && !border && look != kLookMotif);
+  const bool menu_item_look = option_like || (armed && auto_arm && !border && look != QB_LOOK_MOTIF);
   bool filled_hilite = false;  // the fill took the hilite colour: the text takes its hilite form
   if (opaque) {
     QBRectangle fill = box;
@@ -116,17 +114,17 @@ void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
     if (kind == QB_BSTYLE_ROUNDRECT && border) {
       fill = inset(fill, bw / 2);
     } else if (border && !native) {
-      fill = inset(fill, bw + (look == kLookMotif && frame_shown ? 4 : 0));
+      fill = inset(fill, bw + (look == QB_LOOK_MOTIF && frame_shown ? 4 : 0));
     }
     bool use_hilite = false;
     bool use_focus = false;
     if (!pressed_offset && (!isCheckOrRadio() || show_icon)) {
       use_hilite = (hilited && (flags_ & QB_BUTTON_HILITE_FILL) != 0) || (armed && (flags_ & QB_BUTTON_ARM_FILL) != 0) ||
-                   (armed && !border && look != kLookMotif);
-      use_focus = armed && !border && look != kLookMotif;
+                   (armed && !border && look != QB_LOOK_MOTIF);
+      use_focus = armed && !border && look != QB_LOOK_MOTIF;
     }
     if (menu_item_look && focused && menu_closed) use_hilite = use_focus = true;
-    if (option_like && look == kLookMacintosh && !menu_closed) {
+    if (option_like && look == QB_LOOK_MACINTOSH && !menu_closed) {
       use_hilite = true;
       use_focus = false;
     }
@@ -155,14 +153,14 @@ void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
   }
   // Step 8: the default frame.
   if (frame_shown) {
-    if (look == kLookMotif) {
+    if (look == QB_LOOK_MOTIF) {
       if (three_d) {
         draw3DBorder(dc, box, kBevelLowered, static_cast<uint16_t>(std::max<int32_t>(bw / 2, 1)));
       } else {
         drawBorder(dc, box, static_cast<uint16_t>(std::max<int32_t>(bw / 2, 1)));
       }
       box = inset(box, 4);
-    } else if (look == kLookMacintosh) {
+    } else if (look == QB_LOOK_MACINTOSH) {
       solid(dc, dc.getBlack());
       for (int i = 0; i < 3; ++i) dc.drawRoundRect(inset(box, i), static_cast<uint16_t>(8 - i));
       box = inset(box, 3);
@@ -193,17 +191,17 @@ void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
   } else {
     if ((flags_ & QB_FLAG_SHADOW) != 0) drawShadow(dc, box, shadow_offset_);
     if (three_d) {
-      if (hilite_border || (look == kLookMotif && auto_arm && !isCheckOrRadio() && armed &&
+      if (hilite_border || (look == QB_LOOK_MOTIF && auto_arm && !isCheckOrRadio() && armed &&
                             (flags_ & QB_BUTTON_ARM_BORDER) != 0)) {
         if (native) {
           drawNativeFrame(dc, box, true);
-        } else if (look != kLookMotif && frame_shown && bw == 2) {
+        } else if (look != QB_LOOK_MOTIF && frame_shown && bw == 2) {
           setDrawColor(dc, QB_SLOT_BOTTOM, false, false);
           dc.drawRect(box);
         } else {
           draw3DBorder(dc, box, border ? kBevelLowered : kBevelRaised, static_cast<uint16_t>(bw));
         }
-      } else if (border || (look == kLookMotif && arm_border)) {
+      } else if (border || (look == QB_LOOK_MOTIF && arm_border)) {
         if (native) {
           drawNativeFrame(dc, box, false);
         } else {
@@ -254,9 +252,9 @@ void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
     // The colour of the text.
     bool engraved = false;
     if (disabled) {
-      if (look == kLookMacintosh) {
+      if (look == QB_LOOK_MACINTOSH) {
         solid(dc, dc.getGray());
-      } else if (look == kLookMotif) {
+      } else if (look == QB_LOOK_MOTIF) {
         setDrawColor(dc, QB_SLOT_FORE, false, false);
         dc.setFillStyle(QB_FILL_GRAY, nullptr, 0, 0);
       } else {
@@ -265,7 +263,7 @@ void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
     } else if (native && hilited) {
       solid(dc, dc.getWhite());
     } else if ((menu_item_look && focused && menu_closed) ||
-               (opaque && armed && kind == QB_BSTYLE_MENU && !border && look != kLookMotif)) {
+               (opaque && armed && kind == QB_BSTYLE_MENU && !border && look != QB_LOOK_MOTIF)) {
       setDrawColor(dc, QB_SLOT_BACK, false, false);
     } else {
       setDrawColor(dc, QB_SLOT_FORE, filled_hilite, false);
@@ -289,7 +287,7 @@ void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
         x = box.x + bw + left_margin_ - 2;
         if (isCheckOrRadio() && !show_icon) x += left_margin_ + kMarkSize;
       }
-      if (kind == QB_BSTYLE_MENU && menu_mode_ == QB_MENU_OPTION && look != kLookWindows95) x += 2;
+      if (kind == QB_BSTYLE_MENU && menu_mode_ == QB_MENU_OPTION && look != QB_LOOK_WINDOWS_95) x += 2;
       x += offset;
       const int32_t baseline = top + ascent + static_cast<int32_t>(i) * line_height + offset;
       if (engraved) {
@@ -303,7 +301,7 @@ void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
         dc.drawLine(narrow(x), narrow(baseline - ascent / 2), narrow(x + width), narrow(baseline - ascent / 2));
       }
       // The mnemonic's character is underlined on its own line.
-      if (mnemonic_ != 0 && look != kLookMacintosh && mnemonic_ > position && mnemonic_ <= position + length) {
+      if (mnemonic_ != 0 && look != QB_LOOK_MACINTOSH && mnemonic_ > position && mnemonic_ <= position + length) {
         const uint32_t at = mnemonic_ - 1 - position;
         const int32_t before = static_cast<int32_t>(dc.textWidth(font, line, at));
         const int32_t glyph = static_cast<int32_t>(dc.textWidth(font, line + at, 1));
@@ -329,7 +327,7 @@ void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
                     font, false);
     }
     // Step 13: the dotted focus rectangle of Windows 95.
-    if (look == kLookWindows95 && focused && !auto_arm && !(armed && kind == QB_BSTYLE_MENU)) {
+    if (look == QB_LOOK_WINDOWS_95 && focused && !auto_arm && !(armed && kind == QB_BSTYLE_MENU)) {
       QBRectangle around = inset(box, 3);
       if (isCheckOrRadio() && count == 1) {
         const int32_t width = static_cast<int32_t>(dc.textWidth(font, label, static_cast<uint32_t>(strlen(label))));
@@ -397,7 +395,7 @@ void QBButton::drawNativeFrame(QBDrawContext& dc, const QBRectangle& box, bool i
 
 void QBButton::drawCascadeArrow(QBDrawContext& dc, const QBRectangle& box, int32_t cy) const {
   const int32_t right = box.x + box.width;
-  if (QBlookandfeel == kLookMotif) {
+  if (QBlookandfeel == QB_LOOK_MOTIF) {
     const int32_t size = std::max<int32_t>(box.height / 3, 4);
     const QBPoint points[3] = {{narrow(right - 6 - size), narrow(cy - size / 2)},
                                {narrow(right - 6), narrow(cy)},
@@ -430,13 +428,13 @@ void QBButton::drawMenuFrame(QBDrawContext& dc, const QBRectangle& box) {
     case QB_MENU_PULLDOWN:
     case QB_MENU_POPUP:
     case QB_MENU_NONE:
-      if (border || (look == kLookMotif && (state_ & QB_BSTATE_ARMED) != 0)) draw3DBorder(dc, box, kBevelRaised, bw);
+      if (border || (look == QB_LOOK_MOTIF && (state_ & QB_BSTATE_ARMED) != 0)) draw3DBorder(dc, box, kBevelRaised, bw);
       return;
     case QB_MENU_CASCADE:
       return;
     default: break;
   }
-  if (menu_mode_ == QB_MENU_OPTION && look == kLookMotif) {
+  if (menu_mode_ == QB_MENU_OPTION && look == QB_LOOK_MOTIF) {
     const QBRectangle bar = make_rect(box.x + box.width - bw - 16, box.y + (int32_t{box.height} - 8) / 2, 12, 8);
     if (three_d) {
       draw3DBorder(dc, bar, kBevelRaised, 2);
@@ -450,7 +448,7 @@ void QBButton::drawMenuFrame(QBDrawContext& dc, const QBRectangle& box) {
   // Combo boxes, and option menus outside Motif: a box with an arrow square.
   const int32_t side = int32_t{box.height} - 2 * bw;
   const QBRectangle square = make_rect(box.x + box.width - bw - side, box.y + bw, side, side);
-  if (look == kLookMacintosh) {
+  if (look == QB_LOOK_MACINTOSH) {
     solid(dc, dc.getBlack());
     dc.drawRect(make_rect(box.x, box.y, int32_t{box.width} - side, box.height));
     setDrawColor(dc, QB_SLOT_BACK, open, false);
@@ -463,7 +461,7 @@ void QBButton::drawMenuFrame(QBDrawContext& dc, const QBRectangle& box) {
     dc.fillRect(square);
     draw3DBorder(dc, square, open ? kBevelLowered : kBevelRaised, 2);
     drawDownArrow(dc, inset(square, 3));
-    draw3DBorder(dc, box, look == kLookMotif ? kBevelRaised : kBevelLowered, 2);
+    draw3DBorder(dc, box, look == QB_LOOK_MOTIF ? kBevelRaised : kBevelLowered, 2);
   }
 }
 
@@ -518,14 +516,14 @@ void QBButton::drawTabs(QBDrawContext& dc, const QBRectangle& box) {
       --length;
     }
     const int32_t text_width = static_cast<int32_t>(dc.textWidth(font, shown, length));
-    const int32_t width = look == kLookMacintosh ? text_width + 2 + 2 * row : text_width + 16;
+    const int32_t width = look == QB_LOOK_MACINTOSH ? text_width + 2 + 2 * row : text_width + 16;
     const bool chosen = number == menu_history_;
     const int32_t top = chosen ? box.y : box.y + 3;
     const QBRectangle tab = chosen ? make_rect(x - 1, top, width + 2, body_top - top + 1)
                                    : make_rect(x + 1, top, width - 2, body_top - top);
     const bool own_shadow = hasOwnSlot(QB_SLOT_SHADOW);
     setDrawColor(dc, !chosen && own_shadow ? QB_SLOT_SHADOW : QB_SLOT_BACK, false, false);
-    if (look == kLookMacintosh) {
+    if (look == QB_LOOK_MACINTOSH) {
       const int32_t slant = row / 2;
       const QBPoint points[4] = {{narrow(tab.x), narrow(tab.y + tab.height)},
                                  {narrow(tab.x + slant), narrow(tab.y)},
@@ -549,9 +547,9 @@ void QBButton::drawTabs(QBDrawContext& dc, const QBRectangle& box) {
       chosen_left = tab.x;
       chosen_right = tab.x + tab.width - 1;
     }
-    const int32_t tx = x + (look == kLookMacintosh ? (width - text_width) / 2 : 8);
+    const int32_t tx = x + (look == QB_LOOK_MACINTOSH ? (width - text_width) / 2 : 8);
     const int32_t baseline = box.y + 4 + ascent + (chosen ? 0 : 2);
-    if (tab_disabled && look == kLookWindows95) {
+    if (tab_disabled && look == QB_LOOK_WINDOWS_95) {
       setDrawColor(dc, QB_SLOT_TOP, false, false);
       dc.drawString(narrow(tx + 1), narrow(baseline + 1), shown, length, font, false);
       setDrawColor(dc, QB_SLOT_BOTTOM, false, false);
@@ -590,11 +588,11 @@ void QBButton::drawMark(QBDrawContext& dc, const QBRectangle& box, int32_t cy) {
   const bool disabled = (flags_ & QB_FLAG_DISABLED) != 0;
   const bool auto_arm = (flags_ & QB_BUTTON_AUTO_ARM) != 0;
   // Pressed with the pointer inside, before a release decides.
-  const bool pressed_in = (state_ & QB_BSTATE_PRESSED) != 0 && QBbuttontracking != 0 && look != kLookMotif;
+  const bool pressed_in = (state_ & QB_BSTATE_PRESSED) != 0 && QBbuttontracking != 0 && look != QB_LOOK_MOTIF;
   const int32_t left = box.x + left_margin_ - 2;
   const int32_t top = box.y + (int32_t{box.height} - kMarkSize) / 2 + 1;
   if (style() == QB_BSTYLE_CHECKBOX) {
-    const int32_t size = look == kLookMacintosh ? kMacCheckSize : kMarkSize;
+    const int32_t size = look == QB_LOOK_MACINTOSH ? kMacCheckSize : kMarkSize;
     const QBRectangle square = make_rect(left, top, size, size);
     const QBPoint check[6] = {{narrow(left + 3), narrow(top + 5)}, {narrow(left + 5), narrow(top + 7)},
                               {narrow(left + 9), narrow(top + 3)}, {-32768, 0},
@@ -609,18 +607,18 @@ void QBButton::drawMark(QBDrawContext& dc, const QBRectangle& box, int32_t cy) {
                                 {narrow(left + 9), narrow(top + 5)}};
       dc.drawLines(lower, 3);
     };
-    if (auto_arm && look != kLookMotif) {
+    if (auto_arm && look != QB_LOOK_MOTIF) {
       if (hilited) draw_check((state_ & QB_BSTATE_ARMED) != 0 ? dc.getWhite() : dc.getBlack());
       return;
     }
-    if (look == kLookWindows95) {
+    if (look == QB_LOOK_WINDOWS_95) {
       if (!disabled) {
         solid(dc, pressed_in ? dc.getGray() : dc.getWhite());
         dc.fillRect(inset(square, 2));
       }
       draw3DBorder(dc, square, kBevelLowered, 2);
       if (hilited) draw_check(dc.getBlack());
-    } else if (look == kLookMotif) {
+    } else if (look == QB_LOOK_MOTIF) {
       if (hilited) {
         setDrawColor(dc, QB_SLOT_BACK, true, false);
         dc.fillRect(inset(square, 2));
@@ -641,7 +639,7 @@ void QBButton::drawMark(QBDrawContext& dc, const QBRectangle& box, int32_t cy) {
   }
   // Radio buttons.
   const QBRectangle ring = make_rect(left, top, kMarkSize - 1, kMarkSize - 1);
-  if (look == kLookMotif) {
+  if (look == QB_LOOK_MOTIF) {
     const int32_t mid_x = left + kMarkSize / 2;
     const int32_t mid_y = top + kMarkSize / 2;
     const int32_t r = kMarkSize / 2;

@@ -10,6 +10,7 @@
 #include "core/base/memory.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/graphics/geometry.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr uint16_t kLookMotif = 2;
-constexpr uint16_t kLookMacintosh = 4;
 constexpr uint32_t kKeySpace = 32;
 constexpr uint32_t kKeyReturn = 0xFF0D;
 constexpr uint32_t kKeyEnter = 0xFF8D;
@@ -45,7 +44,7 @@ QBString number_text(char (&digits)[8], uint16_t n) {
 
 bool QBButton::focusNext(bool fromStart) {
   (void)fromStart;
-  if (QBlookandfeel == kLookMacintosh && (flags_ & QB_BUTTON_AUTO_ARM) == 0 &&
+  if (QBlookandfeel == QB_LOOK_MACINTOSH && (flags_ & QB_BUTTON_AUTO_ARM) == 0 &&
       (state_ & QB_BSTATE_DEFAULT_FRAME) == 0) {
     return false;
   }
@@ -56,7 +55,7 @@ bool QBButton::focusNext(bool fromStart) {
 bool QBButton::focusPrevious(bool fromEnd) { return focusNext(fromEnd); }
 
 void QBButton::focusIn() {
-  if (QBlookandfeel == kLookMacintosh && (flags_ & QB_BUTTON_AUTO_ARM) == 0) return;
+  if (QBlookandfeel == QB_LOOK_MACINTOSH && (flags_ & QB_BUTTON_AUTO_ARM) == 0) return;
   if ((flags_ & QB_FLAG_TRAVERSAL_ON) == 0 || (state_ & QB_STATE_FOCUSED) != 0) return;
   const int16_t before = focusBorderWidth();
   state_ |= uint32_t{QB_STATE_FOCUSED} | QB_BSTATE_ARMED;
@@ -145,7 +144,7 @@ bool QBButton::mouseDown(uint16_t button) {
   switch (tool) {
     case QB_TOOL_BROWSE: {
       if ((flags_ & QB_BUTTON_AUTO_HILITE) != 0 || family_ != 0) {
-        if (QBlookandfeel == kLookMotif || (flags_ & QB_BUTTON_SHOW_ICON) != 0 || !isCheckOrRadio()) {
+        if (QBlookandfeel == QB_LOOK_MOTIF || (flags_ & QB_BUTTON_SHOW_ICON) != 0 || !isCheckOrRadio()) {
           if (style() == QB_BSTYLE_RADIO && isHilited()) {
             QBbuttontracking = 0;
           } else {
@@ -159,7 +158,7 @@ bool QBButton::mouseDown(uint16_t button) {
         reopenIcon();
         redraw(rect_, false);
       }
-      if (QBlookandfeel != kLookMacintosh && (flags_ & QB_FLAG_TRAVERSAL_ON) != 0 &&
+      if (QBlookandfeel != QB_LOOK_MACINTOSH && (flags_ & QB_FLAG_TRAVERSAL_ON) != 0 &&
           (state_ & QB_STATE_FOCUSED) == 0) {
         if (auto* stack = dynamic_cast<QBStack*>(getStack())) stack->setFocus(this);
       }
@@ -218,7 +217,7 @@ bool QBButton::mouseMove(int16_t x, int16_t y) {
       }
     } else if ((flags_ & QB_BUTTON_AUTO_HILITE) != 0 && (QBbuttonstate & 1) != 0 && !isTabbed() &&
                (state_ & QB_BSTATE_PRESSED) != 0 && (state_ & QB_STATE_SELECTED) == 0) {
-      if (QBlookandfeel == kLookMotif || (flags_ & QB_BUTTON_SHOW_ICON) != 0 || !isCheckOrRadio()) {
+      if (QBlookandfeel == QB_LOOK_MOTIF || (flags_ & QB_BUTTON_SHOW_ICON) != 0 || !isCheckOrRadio()) {
         if (!(style() == QB_BSTYLE_RADIO && QBbuttontracking == 0)) {
           const bool wanted = inside == (QBbuttontracking != 0);
           if (isHilited() != wanted) {
@@ -260,7 +259,7 @@ void QBButton::releaseHilite(bool inside) {
   const bool armed = (state_ & QB_BSTATE_ARMED) != 0;
   const bool auto_arm = (flags_ & QB_BUTTON_AUTO_ARM) != 0;
   const bool auto_hilite = (flags_ & QB_BUTTON_AUTO_HILITE) != 0;
-  if (isCheckOrRadio() && auto_hilite && QBlookandfeel != kLookMotif && (flags_ & QB_BUTTON_SHOW_ICON) == 0 &&
+  if (isCheckOrRadio() && auto_hilite && QBlookandfeel != QB_LOOK_MOTIF && (flags_ & QB_BUTTON_SHOW_ICON) == 0 &&
       !auto_arm) {
     if (inside) {
       if (style() == QB_BSTYLE_CHECKBOX) {

@@ -15,6 +15,7 @@
 #include "core/display/display.h"
 #include "core/display/font.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/graphics/geometry.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr uint16_t kLookMacintosh = 4;
 constexpr uint32_t kItemFlags = 0x20156947;
 constexpr uint32_t kDisabledItemFlags = 0x20157947;
 constexpr uint32_t kSeparatorFlags = 0x1927;
@@ -77,11 +77,11 @@ bool QBButton::findMenu() {
 bool QBButton::finishLevel(MenuLevel& level, bool check_items) {
   int32_t width = level.width + left_margin_ + right_margin_;
   if (check_items) width += left_margin_ + kMarkRoom;
-  if (QBlookandfeel == kLookMacintosh && menu_mode_ == QB_MENU_OPTION && level.parent == this) {
+  if (QBlookandfeel == QB_LOOK_MACINTOSH && menu_mode_ == QB_MENU_OPTION && level.parent == this) {
     const int32_t least = int32_t{rect_.width} - rect_.height - 12;
     if (width < least) width = least;
   }
-  const int32_t inset = QBlookandfeel == kLookMacintosh ? 1 : 2;
+  const int32_t inset = QBlookandfeel == QB_LOOK_MACINTOSH ? 1 : 2;
   int32_t running = inset;
   if (QBListNode* node = level.items) {
     do {
@@ -139,7 +139,7 @@ bool QBButton::buildItemMenu() {
   uint32_t current = 0;
   levels[0].parent = this;
   bool ok = true;
-  const bool mac = QBlookandfeel == kLookMacintosh;
+  const bool mac = QBlookandfeel == QB_LOOK_MACINTOSH;
   uint32_t start = 0;
   while (ok && start < length) {
     const char* feed = static_cast<const char*>(memchr(text_ + start, '\n', length - start));
@@ -521,7 +521,7 @@ bool QBButton::menuKey(const char* text, uint32_t key) {
 bool QBButton::pressTab(int16_t x) {
   if (text_ == nullptr) return false;
   QBFontMetrics* font = getFont();
-  const bool mac = QBlookandfeel == kLookMacintosh;
+  const bool mac = QBlookandfeel == QB_LOOK_MACINTOSH;
   const int32_t row = tabRowHeight();
   int32_t right = rect_.x + 2;
   uint32_t number = 0;

@@ -6,6 +6,7 @@
 #include "controls/button/button.h"
 #include "core/base/chartable.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/values/execpoint.h"
 #include "objects/base/object_properties.h"
 #include "objects/base/objref.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr uint16_t kLookAppearance = 1;
-constexpr uint16_t kLookMotif = 2;
-constexpr uint16_t kLookMacintosh = 4;
 
 // The item buttons of the menu's card in layer order.
 template <class Visit>
@@ -92,8 +90,8 @@ bool menu_build_stack(QBStack& stack, QBListNode* controls, uint16_t width, uint
     card->setFlag(true, QB_FLAG_SHOW_BORDER);
     const auto* first_object = dynamic_cast<QBObject*>(controls);
     const bool field_first = first_object != nullptr && first_object->getType() == QB_TYPE_FIELD;
-    if ((field_first && QBlookandfeel != kLookMotif) || QBlookandfeel == kLookAppearance ||
-        QBlookandfeel == kLookMacintosh) {
+    if ((field_first && QBlookandfeel != QB_LOOK_MOTIF) || QBlookandfeel == QB_LOOK_APPEARANCE_MANAGER ||
+        QBlookandfeel == QB_LOOK_MACINTOSH) {
       card->setPropertyText(QB_P_BORDER_WIDTH, QBString("1", 1));
       card->setFlag(false, QB_FLAG_THREE_D);
     }

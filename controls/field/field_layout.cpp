@@ -12,6 +12,7 @@
 #include "core/display/display.h"
 #include "core/display/font.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"
@@ -252,7 +253,7 @@ void QBField::layoutScrollbars() {
   const int64_t shorten = both ? thick - 1 : 0;
   for (QBScrollbar* bar : {vscrollbar_, hscrollbar_}) {
     if (bar == nullptr) continue;
-    bar->setBorder(QBlookandfeel == 5 ? 0 : 2);
+    bar->setBorder(QBlookandfeel == QB_LOOK_WINDOWS_95 ? 0 : 2);
     if (bar == vscrollbar_) {
       bar->setRect(QBRectangle{narrow16(right - thick), narrow16(top), extent16(thick), extent16(bottom - top - shorten)});
     } else {

@@ -13,6 +13,7 @@
 #include "core/base/qbstring.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/engine/pending.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
@@ -32,13 +33,12 @@ constexpr char kScrollTimer[] = "internal2";
 constexpr uint8_t kShift = 1;
 constexpr uint8_t kControl = 2;
 constexpr uint8_t kAlt = 4;
-constexpr uint16_t kLookMacintosh = 4;
 constexpr uint32_t kMaxTypedByKeys = 32;
 
 // The click mode: characters, or words after a double click.
 bool QBwordclick = false;
 
-uint8_t copy_modifier() { return QBlookandfeel == kLookMacintosh ? kAlt : kControl; }
+uint8_t copy_modifier() { return QBlookandfeel == QB_LOOK_MACINTOSH ? kAlt : kControl; }
 
 bool word_char(unsigned char c) { return c != ' ' && c != '\t' && c != '\n'; }
 

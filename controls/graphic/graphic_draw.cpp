@@ -10,12 +10,12 @@
 #include "core/display/display.h"
 #include "core/display/font.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "objects/base/textstyle.h"
 
 namespace {
 
 constexpr uint8_t kInkNoop = 5;
-constexpr uint16_t kLookMotif = 2;
 constexpr uint16_t kBorderStyle = 2;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegrees = kPi / 180;
@@ -230,7 +230,7 @@ void QBGraphic::drawLabel(QBDrawContext& dc, const QBRectangle& area) const {
   int32_t top = area.y + (int32_t{area.height} - block) / 2;
   const int32_t border = border_width_;
   const uint32_t align = flags_ & QB_FLAG_TEXT_ALIGN;
-  const bool disabled_look = (flags_ & QB_FLAG_DISABLED) != 0 && QBlookandfeel != kLookMotif;
+  const bool disabled_look = (flags_ & QB_FLAG_DISABLED) != 0 && QBlookandfeel != QB_LOOK_MOTIF;
   QBRectangle single{};
   const char* line = text;
   for (uint32_t n = 0; n < lines; ++n) {

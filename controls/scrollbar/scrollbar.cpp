@@ -8,6 +8,7 @@
 #include "core/base/error.h"
 #include "core/base/errorcodes.h"
 #include "core/base/globals.h"
+#include "core/display/look.h"
 #include "core/values/globals.h"
 #include "core/base/qbstring.h"
 #include "core/display/display.h"
@@ -36,7 +37,6 @@ enum ScrollbarProperty : uint16_t {
 
 constexpr QBExecError kBadNumber = QB_EE_PROPERTY_NOT_A_NUMBER;
 constexpr QBExecError kBadBoolean = QB_EE_NOT_A_BOOLEAN;
-constexpr uint16_t kLookMotif = 2;
 
 // X keysyms of the keys a scrollbar takes.
 enum ScrollbarKey : uint32_t {
@@ -188,7 +188,7 @@ int QBScrollbar::save(QBStream* stream) {
 }
 
 void QBScrollbar::updateDisabled() {
-  if (QBlookandfeel == kLookMotif || !isOrdinary()) return;
+  if (QBlookandfeel == QB_LOOK_MOTIF || !isOrdinary()) return;
   setFlag(thumb_size_ == std::fabs(end_value_ - start_value_), QB_FLAG_DISABLED);
 }
 

@@ -6,6 +6,7 @@
 #include "controls/scrollbar/scrollbar.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "expressions/base/globals.h"
@@ -13,9 +14,6 @@
 
 namespace {
 
-constexpr uint16_t kLookMotif = 2;
-constexpr uint16_t kLookMacintosh = 4;
-constexpr uint16_t kLookWindows95 = 5;
 constexpr uint8_t kInkNoOp = 5;
 constexpr int32_t kMinimumThumb = 8;
 constexpr int32_t kFixedThumb = 17;
@@ -46,8 +44,8 @@ QBScrollbar::Geometry QBScrollbar::geometry() const {
   g.horizontal = rect_.width > rect_.height;
   g.track = rect_;
   const bool vertical_scale = isScale() && !g.horizontal;
-  if ((flags_ & QB_FLAG_SHOW_BORDER) != 0 && (!isScale() || QBlookandfeel == kLookMotif || vertical_scale)) {
-    g.track = inset(rect_, QBlookandfeel == kLookMacintosh ? 1 : border_width_);
+  if ((flags_ & QB_FLAG_SHOW_BORDER) != 0 && (!isScale() || QBlookandfeel == QB_LOOK_MOTIF || vertical_scale)) {
+    g.track = inset(rect_, QBlookandfeel == QB_LOOK_MACINTOSH ? 1 : border_width_);
   }
   g.start = g.horizontal ? g.track.x : g.track.y;
   g.length = g.horizontal ? g.track.width : g.track.height;
@@ -64,7 +62,7 @@ QBScrollbar::Geometry QBScrollbar::geometry() const {
       if (range != 0 && thumb_size_ < magnitude) {
         double begin = static_cast<double>(first) + usable * ratio(thumb_position_ - start_value_, range);
         double size = usable * ratio(thumb_size_, magnitude);
-        const double minimum = QBlookandfeel == kLookMacintosh ? g.thickness : kMinimumThumb;
+        const double minimum = QBlookandfeel == QB_LOOK_MACINTOSH ? g.thickness : kMinimumThumb;
         if (size < minimum) {
           begin -= std::fabs(thumb_position_ + thumb_size_ - start_value_) * ratio(minimum - size, magnitude);
           if (begin < static_cast<double>(first)) begin = static_cast<double>(first);
@@ -89,7 +87,7 @@ QBScrollbar::Geometry QBScrollbar::geometry() const {
     if (!g.horizontal) {
       g.thumb_length = 30;
       g.thumb_thickness = g.thickness;
-    } else if (QBlookandfeel == kLookMotif) {
+    } else if (QBlookandfeel == QB_LOOK_MOTIF) {
       g.thumb_length = 30;
       g.thumb_thickness = g.thickness;
     } else {
@@ -148,7 +146,7 @@ void QBScrollbar::draw(QBDrawContext& dc, const QBRectangle& dirty) {
   if (ink_ == kInkNoOp) return;
   const Geometry g = geometry();
   // The track.
-  if (isOrdinary() && QBlookandfeel == kLookWindows95) {
+  if (isOrdinary() && QBlookandfeel == QB_LOOK_WINDOWS_95) {
     setDrawColor(dc, QB_SLOT_SHADOW, false, false);
     dc.fillRect(g.track);
     setDrawColor(dc, QB_SLOT_BACK, false, false);
@@ -208,7 +206,7 @@ void QBScrollbar::draw(QBDrawContext& dc, const QBRectangle& dirty) {
 
 void QBScrollbar::drawScale(QBDrawContext& dc, const Geometry& g) {
   const QBRectangle thumb = thumbRect(g);
-  if (g.horizontal && QBlookandfeel != kLookMotif) {
+  if (g.horizontal && QBlookandfeel != QB_LOOK_MOTIF) {
     // A groove near the top, a pentagon thumb pointing down, and the tick marks.
     const int32_t groove = g.track.y + (thumb.height > 6 ? thumb.height / 2 - 1 : 2);
     const int32_t left = g.track.x + thumb.width / 2;
@@ -350,7 +348,7 @@ bool QBScrollbar::mouseMove(int16_t x, int16_t y) {
   const double span = end_value_ - start_value_;
   int32_t length;
   if (isScale()) {
-    length = g.length - (QBlookandfeel == kLookWindows95 ? 11 : 30 - 2 * border_width_);
+    length = g.length - (QBlookandfeel == QB_LOOK_WINDOWS_95 ? 11 : 30 - 2 * border_width_);
   } else if (QBproportionalthumbs) {
     length = g.length - 2 * g.thickness + 1;
   } else {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/display/display.h"
+#include "core/display/look.h"
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
 #include "core/display/globals.h"
@@ -166,7 +167,7 @@ void QBDisplay::queryColor(QBColor&, bool) {}
 // No platform of the engine draws the Appearance Manager theme, so that look falls
 // back to the Macintosh one.
 const QBColor* QBDisplay::getThemeColors() {
-  if (QBlookandfeel == 1) QBlookandfeel = 4;
+  if (QBlookandfeel == QB_LOOK_APPEARANCE_MANAGER) QBlookandfeel = QB_LOOK_MACINTOSH;
   return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "core/display/color_text.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/display/printpage.h"
 #include "core/engine/globals.h"
 #include "core/graphics/globals.h"
@@ -48,10 +49,6 @@ using EngineText = std::unique_ptr<char, void (*)(void*)>;
 // Errors of the forms every setting shares.
 
 // The look names by their codes.
-constexpr uint16_t kAppearanceManager = 1;
-constexpr uint16_t kMotif = 2;
-constexpr uint16_t kMacintosh = 4;
-constexpr uint16_t kWindows95 = 5;
 
 // A read: the value goes into ep.
 
@@ -294,9 +291,9 @@ const char* fixed_text(int32_t id) {
 
 const char* look_name(uint16_t look) {
   switch (look) {
-    case kAppearanceManager: return "Appearance Manager";
-    case kMotif: return "Motif";
-    case kMacintosh: return "Macintosh";
+    case QB_LOOK_APPEARANCE_MANAGER: return "Appearance Manager";
+    case QB_LOOK_MOTIF: return "Motif";
+    case QB_LOOK_MACINTOSH: return "Macintosh";
     default: return "Windows 95";
   }
 }
@@ -935,7 +932,7 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     case QB_GP_PROPORTIONALTHUMBS: {
       bool value;
       if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
-      if (QBlookandfeel != kAppearanceManager) QBproportionalthumbs = value;
+      if (QBlookandfeel != QB_LOOK_APPEARANCE_MANAGER) QBproportionalthumbs = value;
       return 1;
     }
     case QB_GP_SCRIPTTEXTSIZE: {
@@ -947,13 +944,13 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     case QB_GP_LOOKANDFEEL: {
       QBString text;
       if (!value_text(ep, text)) return 0;
-      uint16_t look = kMotif;
+      uint16_t look = QB_LOOK_MOTIF;
       if (equal_nocase(text, "Windows 95")) {
-        look = kWindows95;
+        look = QB_LOOK_WINDOWS_95;
       } else if (equal_nocase(text, "Macintosh")) {
-        look = kMacintosh;
+        look = QB_LOOK_MACINTOSH;
       } else if (equal_nocase(text, "Appearance Manager")) {
-        look = kAppearanceManager;
+        look = QB_LOOK_APPEARANCE_MANAGER;
       }
       QBlookandfeel = look;
       return 1;

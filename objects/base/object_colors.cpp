@@ -7,6 +7,7 @@
 #include "core/display/display.h"
 #include "core/base/globals.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/values/numbers.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
@@ -19,7 +20,6 @@ constexpr uint16_t kPatternBase = 8;
 constexpr uint32_t kBuiltinPatternOffset = 136;
 
 
-constexpr uint16_t kLookMotif = 2;
 
 // Fill styles of a drawing context.
 constexpr uint16_t kFillSolid = 1;
@@ -316,7 +316,7 @@ bool QBObject::lookupColor(uint16_t slot, bool hilite, bool opaque_rule, QBColor
       color = dc.getGray();
       return true;
     }
-    if (QBlookandfeel != kLookMotif && opaque_rule && (getFlags() & QB_FLAG_OPAQUE) != 0 && !disabled &&
+    if (QBlookandfeel != QB_LOOK_MOTIF && opaque_rule && (getFlags() & QB_FLAG_OPAQUE) != 0 && !disabled &&
         slot == QB_SLOT_BACK) {
       color = dc.getWhite();
       return true;

@@ -4,14 +4,11 @@
 
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "objects/base/object.h"
 
 namespace {
 
-constexpr uint16_t kLookAppearance = 1;
-constexpr uint16_t kLookMotif = 2;
-constexpr uint16_t kLookNone = 3;
-constexpr uint16_t kLookMacintosh = 4;
 
 constexpr uint16_t kFillSolid = 1;
 
@@ -71,7 +68,7 @@ void QBObject::drawBorder(QBDrawContext& dc, const QBRectangle& rect, uint16_t c
 }
 
 void QBObject::draw3DBorder(QBDrawContext& dc, const QBRectangle& rect, uint16_t style, uint16_t width) const {
-  if (QBlookandfeel == kLookNone) return;
+  if (QBlookandfeel == QB_LOOK_NONE) return;
   width = std::min<uint16_t>(width, rect.height / 2);
   if (width == 0) return;
   const bool pressed = style == 2 || style == 3;
@@ -80,7 +77,7 @@ void QBObject::draw3DBorder(QBDrawContext& dc, const QBRectangle& rect, uint16_t
   const int32_t right = x + rect.width - 1;
   const int32_t bottom = y + rect.height - 1;
 
-  if (QBlookandfeel == kLookMotif || width != 2) {
+  if (QBlookandfeel == QB_LOOK_MOTIF || width != 2) {
     QBSegment* lower = engine_alloc_array<QBSegment>(2ull * width);
     QBSegment* upper = engine_alloc_array<QBSegment>(2ull * width);
     if (lower != nullptr && upper != nullptr) {
@@ -128,7 +125,7 @@ void QBObject::draw3DBorder(QBDrawContext& dc, const QBRectangle& rect, uint16_t
   draw_edge(dc, x + 1, bottom - 1, x + 1, y + 1, right - 1, y + 1);
   // Inner right-bottom edge; the Appearance Manager and Macintosh looks keep the
   // colour of the edge before in the pressed style 2.
-  const bool keep = style == 2 && (QBlookandfeel == kLookAppearance || QBlookandfeel == kLookMacintosh);
+  const bool keep = style == 2 && (QBlookandfeel == QB_LOOK_APPEARANCE_MANAGER || QBlookandfeel == QB_LOOK_MACINTOSH);
   if (!keep && pressed) {
     const QBObject* back_of = getType() == QB_TYPE_FIELD && getOwner() != nullptr ? getOwner() : this;
     back_of->setDrawColor(dc, QB_SLOT_BACK, false, false);

@@ -7,6 +7,7 @@
 #include "core/base/globals.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/script/globals.h"
 #include "core/values/textutil.h"
 #include "objects/base/globals.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr uint16_t kLookMotif = 2;
 constexpr uint32_t kKeySpace = 32;
 constexpr uint32_t kKeyReturn = 0xff0d;
 constexpr uint32_t kKeyEnter = 0xff8d;
@@ -70,7 +70,7 @@ void QBControl::close() {
 }
 
 int16_t QBControl::focusBorderWidth() const {
-  if ((state_ & QB_STATE_FOCUSED) == 0 || QBlookandfeel != kLookMotif ||
+  if ((state_ & QB_STATE_FOCUSED) == 0 || QBlookandfeel != QB_LOOK_MOTIF ||
       (extra_flags_ & QB_EXTRA_HIDE_FOCUS_BORDER) != 0) {
     return 0;
   }

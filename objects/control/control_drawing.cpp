@@ -1,19 +1,10 @@
 // What every control draws alike: the selection handles and the focus border.
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "objects/control/control.h"
 #include "objects/control/globals.h"
 #include "objects/control/group.h"
-
-namespace {
-
-enum Look : uint16_t {
-  kLookAppearanceManager = 1,
-  kLookMacintosh = 4,
-  kLookWindows95 = 5,
-};
-
-}  // namespace
 
 void QBControl::drawHandles(QBDrawContext& dc) const {
   if (QBscripteddrag) return;
@@ -27,10 +18,10 @@ void QBControl::drawHandles(QBDrawContext& dc) const {
 }
 
 void QBControl::drawFocusBorder(QBDrawContext& dc, const QBRectangle& rect, uint16_t width) const {
-  if (QBlookandfeel == kLookWindows95 || (extra_flags_ & QB_EXTRA_HIDE_FOCUS_BORDER) != 0) return;
+  if (QBlookandfeel == QB_LOOK_WINDOWS_95 || (extra_flags_ & QB_EXTRA_HIDE_FOCUS_BORDER) != 0) return;
   setDrawColor(dc, QB_SLOT_FOCUS, false, false);
   QBRectangle ring = rect;
-  if (QBlookandfeel == kLookMacintosh || QBlookandfeel == kLookAppearanceManager) ring = util_inset_rect(ring, 1);
+  if (QBlookandfeel == QB_LOOK_MACINTOSH || QBlookandfeel == QB_LOOK_APPEARANCE_MANAGER) ring = util_inset_rect(ring, 1);
   for (uint16_t i = 0; i < width && ring.width != 0 && ring.height != 0; ++i) {
     dc.drawRect(ring);
     ring = util_inset_rect(ring, 1);

@@ -1,6 +1,7 @@
 // The window events of a stack: each goes to the current card, and the edit keys
 // that no control took act on the selected objects.
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "objects/base/globals.h"
 #include "objects/base/objecthandle.h"
 #include "objects/stack/card.h"
@@ -22,7 +23,6 @@ constexpr uint32_t kKeyUndo = 0x1004ff65;
 constexpr uint8_t kShift = 1;
 constexpr uint8_t kControl = 2;
 constexpr uint8_t kAlt = 4;
-constexpr uint16_t kMotif = 2;
 
 enum class EditKey { kNone, kUndo, kCut, kCopy, kPaste, kDelete };
 
@@ -42,7 +42,7 @@ EditKey edit_key(uint32_t key) {
     case kKeyPaste: return EditKey::kPaste;
     default: break;
   }
-  if (QBlookandfeel == kMotif || (m & kControl) == 0 || key > 0x7f) return EditKey::kNone;
+  if (QBlookandfeel == QB_LOOK_MOTIF || (m & kControl) == 0 || key > 0x7f) return EditKey::kNone;
   switch (key | 0x20) {
     case 'c': return EditKey::kCopy;
     case 'v': return EditKey::kPaste;

@@ -13,6 +13,7 @@
 #include "controls/button/menutext.h"
 #include "core/base/memory.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/engine/pending.h"
 #include "core/values/execpoint.h"
 #include "objects/base/objref.h"
@@ -125,7 +126,7 @@ class ButtonMenuTest : public ThreeCardStackFixture {
   void SetUp() override {
     ThreeCardStackFixture::SetUp();
     saved_look_ = QBlookandfeel;
-    QBlookandfeel = 5;
+    QBlookandfeel = QB_LOOK_WINDOWS_95;
     stack_->setRect(QBRectangle{100, 100, 300, 200});
     ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
   }

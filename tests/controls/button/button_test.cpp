@@ -13,6 +13,7 @@
 #include "controls/button/globals.h"
 #include "core/base/error.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/values/execpoint.h"
 #include "objects/stack/stacklist.h"
@@ -49,8 +50,6 @@ enum : uint16_t {
   kText = 461,
 };
 
-constexpr uint16_t kLookMotif = 2;
-constexpr uint16_t kLookWindows95 = 5;
 
 std::string get(QBObject& object, uint16_t property, uint32_t part = 0) {
   QBExecPoint ep;
@@ -224,13 +223,13 @@ TEST_F(ButtonTest, ClicksChangeTheHiliteByTheLook) {
   ASSERT_EQ(set(*check, kStyle, "checkbox"), 1);
   goTo(c1_);
   // Windows 95: a check box changes at the release, and only inside.
-  QBlookandfeel = kLookWindows95;
+  QBlookandfeel = QB_LOOK_WINDOWS_95;
   click(*check, 20, 20, 200, 200);
   EXPECT_EQ(get(*check, kHilite), "false");
   click(*check, 20, 20, 21, 21);
   EXPECT_EQ(get(*check, kHilite), "true");
   // Motif: it changes at the press, shows the old state outside and the new inside.
-  QBlookandfeel = kLookMotif;
+  QBlookandfeel = QB_LOOK_MOTIF;
   QBbuttonstate = 1;
   check->mouseMove(20, 20);
   check->mouseDown(1);
@@ -258,7 +257,7 @@ TEST_F(ButtonTest, ClicksChangeTheHiliteByTheLook) {
 }
 
 TEST_F(ButtonTest, ARadioButtonReleasedInsideTakesTheFamilyHilite) {
-  QBlookandfeel = kLookWindows95;
+  QBlookandfeel = QB_LOOK_WINDOWS_95;
   QBButton* a = addButton("a", c1_);
   QBButton* b = addButton("b", c1_);
   for (QBButton* r : {a, b}) {
@@ -279,7 +278,7 @@ TEST_F(ButtonTest, ARadioButtonReleasedInsideTakesTheFamilyHilite) {
 }
 
 TEST_F(ButtonTest, SpaceAndReturnClickAFocusedButton) {
-  QBlookandfeel = kLookWindows95;
+  QBlookandfeel = QB_LOOK_WINDOWS_95;
   QBButton* check = addButton("check", c1_);
   ASSERT_EQ(set(*check, kStyle, "checkbox"), 1);
   goTo(c1_);
@@ -342,7 +341,7 @@ TEST_F(ButtonTest, FormattedWidthMakesRoomForTheMark) {
 }
 
 TEST_F(ButtonTest, ADefaultButtonGrowsByItsFrameWhileOpen) {
-  QBlookandfeel = kLookWindows95;
+  QBlookandfeel = QB_LOOK_WINDOWS_95;
   QBButton* ok = addButton("ok", c1_);
   ASSERT_EQ(set(*ok, kDefault, "true"), 1);
   goTo(c1_);

@@ -7,6 +7,7 @@
 #include "core/display/display.h"
 #include "core/base/globals.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/base/patterns.h"
@@ -65,7 +66,7 @@ class ObjectColors : public ::testing::Test {
     saved_screen_ = QBscreen;
     saved_look_ = QBlookandfeel;
     QBscreen = &display_;
-    QBlookandfeel = 5;
+    QBlookandfeel = QB_LOOK_WINDOWS_95;
     display_.setStandardColors(rgb(0, 0, 0), rgb(255, 255, 255), rgb(128, 128, 128), rgb(192, 192, 192));
   }
   void TearDown() override {
@@ -325,10 +326,10 @@ TEST_F(ObjectColors, LookupRulesForDisabledOpaqueAndClosedObjects) {
   button_.lookupColor(QB_SLOT_BACK, false, false, color, pixmap, x, y, display_, &button_);
   EXPECT_EQ(color.pixel, rgb(0, 0, 255).pixel);
   // ... but not for the Motif look, nor for a transparent object.
-  QBlookandfeel = 2;
+  QBlookandfeel = QB_LOOK_MOTIF;
   button_.lookupColor(QB_SLOT_BACK, false, true, color, pixmap, x, y, display_, &button_);
   EXPECT_EQ(color.pixel, rgb(0, 0, 255).pixel);
-  QBlookandfeel = 5;
+  QBlookandfeel = QB_LOOK_WINDOWS_95;
   button_.setFlag(false, QB_FLAG_OPAQUE);
   button_.lookupColor(QB_SLOT_BACK, false, true, color, pixmap, x, y, display_, &button_);
   EXPECT_EQ(color.pixel, rgb(0, 0, 255).pixel);

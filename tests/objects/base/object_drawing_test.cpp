@@ -4,6 +4,7 @@
 
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/base/object_statics.h"
@@ -37,7 +38,7 @@ class ObjectDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
     QBscreen = &display_;
-    QBlookandfeel = 5;
+    QBlookandfeel = QB_LOOK_WINDOWS_95;
     display_.setStandardColors(rgb(0, 0, 0), rgb(255, 255, 255), rgb(128, 128, 128), rgb(192, 192, 192));
   }
   void TearDown() override { QBscreen = nullptr; }
@@ -97,11 +98,11 @@ TEST_F(ObjectDrawing, BevelsOfOtherWidthsAreSegmentRings) {
             "setForeground 0,0,0\ndrawSegments 9,0-9,5 0,5-9,5 8,1-8,4 1,4-8,4 7,2-7,3 2,3-7,3\n"
             "setForeground 65535,65535,65535\ndrawSegments 0,0-0,5 0,0-9,0 1,1-1,4 1,1-8,1 2,2-2,3 2,2-7,2");
   button_.draw3DBorder(display_, QBRectangle{0, 0, 10, 1}, 0, 2);
-  QBlookandfeel = 3;
+  QBlookandfeel = QB_LOOK_NONE;
   button_.draw3DBorder(display_, QBRectangle{0, 0, 10, 8}, 0, 2);
   EXPECT_EQ(shapes(), "");
   // Motif draws rings at width 2 too.
-  QBlookandfeel = 2;
+  QBlookandfeel = QB_LOOK_MOTIF;
   button_.draw3DBorder(display_, QBRectangle{0, 0, 10, 8}, 0, 2);
   EXPECT_EQ(shapes(),
             "setForeground 0,0,0\ndrawSegments 9,0-9,7 0,7-9,7 8,1-8,6 1,6-8,6\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/graphics/globals.h"
@@ -262,7 +263,7 @@ TEST_F(ControlTest, FocusInAndOutSendTheirMessagesOnlyWithTraversal) {
   ctl->focusOut();
   EXPECT_EQ(heard_, (std::vector<std::string>{"focusIn", "focusOut"}));
   // The Motif look draws a focus border around the control, but stores it without.
-  QBlookandfeel = 2;
+  QBlookandfeel = QB_LOOK_MOTIF;
   ctl->focusIn();
   EXPECT_EQ(rect_of(*ctl), "-2,-2,12,12");
   EXPECT_EQ(ctl->focusBorderWidth(), 2);

@@ -1,0 +1,12 @@
+// The looks controls draw and react in (the global lookAndFeel).
+#pragma once
+
+#include <cstdint>
+
+enum QBLook : uint16_t {
+  QB_LOOK_APPEARANCE_MANAGER = 1,  // asked for, but the display turns it into Macintosh
+  QB_LOOK_MOTIF = 2,
+  QB_LOOK_NONE = 3,  // draws no 3-D borders
+  QB_LOOK_MACINTOSH = 4,
+  QB_LOOK_WINDOWS_95 = 5,
+};
