@@ -118,6 +118,12 @@ class QBButton : public QBControl, public QBShortcutTarget {
   int load(QBStream* stream, const char* version);
   // Installs the reader of tag-8 records and the maker of new buttons.
   static void connectReader();
+  // The radio marks of the "Macintosh" look (QBradioimages): made when the look
+  // becomes "Macintosh", freed when it changes to another look (connectLook installs
+  // that) and at the engine's reset.
+  static void allocImages();
+  static void freeImages();
+  static void connectLook();
   // Installs what the object base's popup menus ask of menu stacks (connectReader
   // does it too).
   static void connectPopupMenus();

@@ -582,7 +582,6 @@ void QBButton::drawTabs(QBDrawContext& dc, const QBRectangle& box) {
 }
 
 void QBButton::drawMark(QBDrawContext& dc, const QBRectangle& box, int32_t cy) {
-  (void)cy;
   const uint16_t look = QBlookandfeel;
   const bool hilited = isHilited();
   const bool disabled = (flags_ & QB_FLAG_DISABLED) != 0;
@@ -638,6 +637,13 @@ void QBButton::drawMark(QBDrawContext& dc, const QBRectangle& box, int32_t cy) {
     return;
   }
   // Radio buttons.
+  if (look == QB_LOOK_MACINTOSH && !disabled && !auto_arm && QBiconservices != nullptr) {
+    const int index = (hilited ? 2 : 0) + (pressed_in && (state_ & QB_STATE_SELECTED) == 0 ? 1 : 0);
+    if (QBControl* image = QBradioimages[index]) {
+      QBiconservices->drawCentered(image, dc, box.x + left_margin_ + 4, cy);
+      return;
+    }
+  }
   const QBRectangle ring = make_rect(left, top, kMarkSize - 1, kMarkSize - 1);
   if (look == QB_LOOK_MOTIF) {
     const int32_t mid_x = left + kMarkSize / 2;

@@ -53,6 +53,7 @@ void QBButton::connectReader() {
   QBControl::setReader(QB_TAG_BUTTON, QBButton::read);
   QBControl::setMaker(QB_TYPE_BUTTON, [] { return static_cast<QBControl*>(new QBButton); });
   connectPopupMenus();
+  connectLook();
 }
 
 int QBButton::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {

@@ -5,6 +5,7 @@
 
 #include "objects/base/popup_menu.h"
 
+class QBControl;
 class QBIconServices;
 
 // During a press: the hilite the press produced (for buttons that change at the
@@ -18,6 +19,11 @@ extern QBIconServices* QBiconservices;
 // The time (seconds) when the last menu opened; its depth and place are the popup
 // menus' (objects/base/popup_menu.h).
 extern double QBmenuopentime;
+
+// The radio marks of the "Macintosh" look, in the order off, off and pressed, on, on
+// and pressed; images of no stack, made while that look is in use (null otherwise).
+inline constexpr int QB_RADIO_IMAGE_COUNT = 4;
+extern QBControl* QBradioimages[QB_RADIO_IMAGE_COUNT];
 
 // Puts the button layer's state back as at start-up (engine reset in tests).
 void reset_button_globals();

@@ -25,4 +25,8 @@ class QBIconServices {
   virtual void shownSize(QBControl* image, uint16_t& width, uint16_t& height) = 0;
   // Draws the image centred on the point with its ink.
   virtual void drawCentered(QBControl* image, QBDrawContext& dc, int32_t cx, int32_t cy) = 0;
+  // A new image that belongs to no stack, showing the bytes of a GIF file (null when
+  // memory ran out), and its end.
+  virtual QBControl* makeGifImage(const uint8_t* bytes, uint32_t length) = 0;
+  virtual void deleteImage(QBControl* image) = 0;
 };

@@ -24,6 +24,8 @@ uint8_t QBbuttonstate = 0;
 int16_t QBclickx = 0;
 int16_t QBclicky = 0;
 
+void (*QBlookchanged)(uint16_t before, uint16_t after) = nullptr;
+
 void reset_display_globals() {
   // The fonts may belong to the display being forgotten.
   QBfontlist.clear();
@@ -36,6 +38,7 @@ void reset_display_globals() {
   QBmodifierstate = 0;
   QBnoui = false;
   QBlookandfeel = kStartLookAndFeel;
+  QBlookchanged = nullptr;
   QBmousex = 0;
   QBmousey = 0;
   QBbuttonstate = 0;

@@ -10,3 +10,7 @@ enum QBLook : uint16_t {
   QB_LOOK_MACINTOSH = 4,
   QB_LOOK_WINDOWS_95 = 5,
 };
+
+// Told by the lookAndFeel property when the look changes (the buttons keep images for
+// one look); installed by the button layer, null until then.
+extern void (*QBlookchanged)(uint16_t before, uint16_t after);

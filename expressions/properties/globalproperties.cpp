@@ -952,7 +952,9 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
       } else if (equal_nocase(text, "Appearance Manager")) {
         look = QB_LOOK_APPEARANCE_MANAGER;
       }
+      const uint16_t before = QBlookandfeel;
       QBlookandfeel = look;
+      if (before != look && QBlookchanged != nullptr) QBlookchanged(before, look);
       return 1;
     }
     case QB_GP_SCREENMOUSELOC: {

@@ -1,4 +1,6 @@
 // The image layer's side of button icons: an icon is an image, told of its users.
+#include <memory>
+
 #include "controls/button/globals.h"
 #include "controls/button/icon_services.h"
 #include "core/graphics/imagebuffer.h"
@@ -28,6 +30,19 @@ class QBImageIcons : public QBIconServices {
   void drawCentered(QBControl* image, QBDrawContext& dc, int32_t cx, int32_t cy) override {
     auto* shown = dynamic_cast<QBImage*>(image);
     if (shown != nullptr && shown->makePixels()) shown->drawCentered(dc, cx, cy);
+  }
+  QBControl* makeGifImage(const uint8_t* bytes, uint32_t length) override {
+    std::unique_ptr<QBImage> image(new QBImage);
+    if (image == nullptr || !image->setImageText(QBString(reinterpret_cast<const char*>(bytes), length))) {
+      return nullptr;
+    }
+    image->open();
+    return image.release();
+  }
+  void deleteImage(QBControl* image) override {
+    if (image == nullptr) return;
+    image->close();
+    delete image;
   }
 };
 

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "controls/button/button.h"
+#include "controls/button/globals.h"
+#include "controls/button/icon_services.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/values/execpoint.h"
 #include "objects/stack/card.h"
 #include "objects/stack/stack.h"
@@ -43,6 +46,7 @@ class ButtonPictureTest : public ThreeCardStackFixture, public ::testing::WithPa
     saved_look_ = QBlookandfeel;
   }
   void TearDown() override {
+    QBButton::freeImages();
     QBlookandfeel = saved_look_;
     QBfontlist.clear();
     ThreeCardStackFixture::TearDown();
@@ -64,6 +68,8 @@ class ButtonPictureTest : public ThreeCardStackFixture, public ::testing::WithPa
 
 TEST_P(ButtonPictureTest, EveryStyleDrawsPlainAndHilited) {
   QBlookandfeel = GetParam();
+  // The radio marks of the Macintosh look are images the look brings.
+  if (GetParam() == 4) QBButton::allocImages();
   stack_->setRect(QBRectangle{100, 100, 300, 150});
   static const char* const styles[] = {"standard", "transparent", "opaque", "shadow", "roundrect",
                                        "checkbox", "radiobutton", "oval",   "rectangle", "menu"};
@@ -95,6 +101,23 @@ TEST_P(ButtonPictureTest, EveryStyleDrawsPlainAndHilited) {
   ASSERT_NE(stack_->getWindow(), nullptr);
   const char* name = GetParam() == 2 ? "button_motif" : GetParam() == 4 ? "button_macintosh" : "button_windows95";
   EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), name));
+}
+
+using RadioImagesTest = ThreeCardStackFixture;
+
+// The lookAndFeel property tells the buttons of each change of look.
+TEST_F(RadioImagesTest, TheMacintoshLookBringsItsRadioImagesAndTakesThemAway) {
+  ASSERT_NE(QBlookchanged, nullptr);
+  QBlookchanged(QB_LOOK_WINDOWS_95, QB_LOOK_MACINTOSH);
+  for (QBControl* image : QBradioimages) {
+    ASSERT_NE(image, nullptr);
+    uint16_t width = 0, height = 0;
+    QBiconservices->shownSize(image, width, height);
+    EXPECT_EQ(width, 16);
+    EXPECT_EQ(height, 16);
+  }
+  QBlookchanged(QB_LOOK_MACINTOSH, QB_LOOK_MOTIF);
+  for (QBControl* image : QBradioimages) EXPECT_EQ(image, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ButtonPictureTest, ::testing::Values(uint16_t{2}, uint16_t{4}, uint16_t{5}));
