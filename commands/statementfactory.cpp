@@ -7,6 +7,7 @@
 #include "commands/editing/delete.h"
 #include "commands/editing/enable.h"
 #include "commands/editing/paintedit.h"
+#include "commands/editing/revert.h"
 #include "commands/editing/select.h"
 #include "commands/editing/undo.h"
 #include "commands/windows/lock.h"
@@ -239,6 +240,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBReply;
     case QB_CMD_RESET:
       return new QBReset;
+    case QB_CMD_REVERT:
+      return new QBRevert;
     case QB_CMD_REQUEST:
       return new QBRequest;
     case QB_CMD_RETURN:

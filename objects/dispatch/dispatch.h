@@ -87,6 +87,12 @@ class QBDispatch : public QBObject, public QBStackLoader {
   // stack's own file name) through a "~" backup, so that a failure at any point
   // leaves the previous file; on success the path becomes the stack's file name.
   int saveStack(QBStack* stack, const char* path);
+  // Reads the main stack's own file again in its place: the file is read whole
+  // first, and only then is the stack deleted (destroyed by the main loop) and the
+  // one read listed and opened at its rectangle in its mode. A stack without a file,
+  // whose file is gone or damaged, or whose script is running stays as it is, with the
+  // reason in the result.
+  int revertStack(QBStack* stack);
   // Deletes a stack with messages locked, after taking it out of the list of main
   // stacks when `takeOut` is set; the default stacks that name it move on.
   void deleteStack(QBStack* stack, bool takeOut);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
 #include "core/display/display.h"
@@ -22,6 +23,7 @@
 #include "objects/dispatch/dispatch.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stacklist.h"
 #include "platform/globals.h"
 #include "platform/files.h"
 #include "platform/stream.h"
@@ -37,6 +39,7 @@ constexpr char kNoFileName[] = "stack does not have a filename";
 constexpr char kNoPermission[] = "can't open stack file, no permission";
 constexpr char kCantOpen[] = "can't open stack file";
 constexpr char kWriteError[] = "Error writing stack (disk full?)";
+constexpr char kScriptRunning[] = "can't revert a stack while its script runs";
 
 constexpr char kHomeStackFile[] = "qbhome.qb";
 constexpr char kToolsStackFile[] = "qbtools.qb";
@@ -172,6 +175,82 @@ int QBDispatch::readStackFile(const char* path, const char* name, QBStream* stre
 }
 
 void QBDispatch::setForeignReader(QBForeignStackReader reader) { foreign_reader = reader; }
+
+int QBDispatch::revertStack(QBStack* stack) {
+  const char* own = stack != nullptr ? stack->getFileName() : nullptr;
+  if (own == nullptr || own[0] == '\0') return fail(kNoFileName);
+  // The file name goes with the stack: the path is kept apart from it.
+  const size_t n = strlen(own);
+  std::unique_ptr<char, void (*)(void*)> path(static_cast<char*>(engine_malloc(n + 1)), engine_delete);
+  if (path == nullptr) return fail(kCantOpen);
+  memcpy(path.get(), own, n + 1);
+  if (stack->getHandlerDepth() != 0) return fail(kScriptRunning);
+  const QBRectangle rect = stack->getRect();
+  const uint16_t mode = stack->getMode();
+  // The stack read stands in for the old one as the default stack too.
+  const bool was_default = QBdefaultstack == stack;
+  const bool was_static_default = QBstaticdefaultstack == stack;
+
+  QBStream* stream = os_open_file(path.get(), "rb", true, false, 0);
+  if (stream == nullptr) return fail(kCantOpen);
+  struct Closer {
+    QBStream* stream;
+    ~Closer() { os_close_file(stream); }
+  } closer{stream};
+  QBStack* read = nullptr;
+  ReadScope scope;
+  QBStackFileHeader header;
+  switch (stackfile_read_header(stream, header)) {
+    case QB_HEADER_OK:
+      break;
+    case QB_HEADER_NOT_STACK: {
+      // Another program's stack: its reader lists what it reads beside the old one.
+      if (foreign_reader == nullptr || os_seek_set(stream, 0) != QB_IO_NORMAL ||
+          foreign_reader(path.get(), stream, read) != QBForeignRead::kRead || read == nullptr) {
+        return fail(kNotAStack);
+      }
+      break;
+    }
+    case QB_HEADER_TRANSFER:
+      return fail(kTransferDamage);
+    case QB_HEADER_NEWER:
+      return fail(kNewerVersion);
+    case QB_HEADER_CORRUPTED:
+      return fail(kCorrupted);
+  }
+  std::unique_ptr<QBStack> fresh;
+  if (read == nullptr) {
+    QBmacfile = header.charset != 0;
+    if (header.kind == QB_STACK_FILE_HOME) return fail(kHomeLoaded);
+    fresh.reset(new QBStack);
+    if (fresh == nullptr) return fail(kCorrupted);
+    QBStack* first = QBStack::getHomeStack();
+    fresh->setOwner(first == nullptr ? static_cast<QBObject*>(this) : first);
+    if (!fresh->setFileName(path.get()) || read_stack_records(*fresh, stream, header.version) != kStatusOk) {
+      QBSavedGlobal<bool> locked(QBlockmessages, true);
+      fresh.reset();
+      return fail(kCorrupted);
+    }
+  }
+  {
+    QBSavedGlobal<bool> locked(QBlockmessages, true);
+    QBErrorSuppressor quiet;
+    if (!stack->del()) {
+      if (read != nullptr) deleteStack(read, true);
+      fresh.reset();
+      return fail(kScriptRunning);
+    }
+    stack_destroy_deleted(stack);
+  }
+  if (read == nullptr) {
+    read = fresh.release();
+    QBStack::addMainStack(read);
+  }
+  if (was_static_default) QBstaticdefaultstack = read;
+  if (was_default) QBdefaultstack = read;
+  read->openWindow(rect, mode);
+  return kStatusOk;
+}
 
 int QBDispatch::readOtherFile(const char* name, QBStream* stream, QBStack*& stack) {
   if (foreign_reader != nullptr) {
