@@ -85,6 +85,8 @@ class QBDispatchEngineServices final : public QBEngineServices {
     if (QBscreen != nullptr) QBscreen->setStatus("done");
     // Closing what is left sends no messages.
     QBlockmessages = true;
+    // Stacks deleted during the last pass (a script's run is one) go too.
+    if (!QBdestroylist.isEmpty()) QBdestroylist.destroyAll();
     // What the clipboard holds goes while the stacks it belongs to still exist.
     QBclipboard.clear();
     templates_delete();

@@ -1,8 +1,20 @@
 -- answer and ask: the request in the dialog data with its NUL bytes, the reply of the
--- dialog stack in it, and Cancel without a dialog stack or for a NUL reply.
+-- dialog stack in it, and Cancel (it empty) without a dialog stack of any kind or
+-- for a NUL reply.
 on startUp
   answer "Q?" with "Yes" or "No" or "Cancel"
   put "no dialog:" && it & "|" & the result
+  put "before" into it
+  answer file "F?" with "/tmp/a.txt"
+  put "no file selector:" && it & "|" & the result
+  answer folder "D?"
+  put "no folder selector:" && it & "|" & the result
+  answer color
+  put "no color chooser:" && it & "|" & the result
+  ask file "S?" with "b.txt"
+  put "no save selector:" && it & "|" & the result
+  ask "A?" with "default"
+  put "no ask dialog:" && it & "|" & the result
   create stack "Answer Dialog"
   set the script of stack "Answer Dialog" to "on openCard" & cr & "global gReq" & cr & \
       "put the dialogData into gReq" & cr & "set the dialogData to" && quote & "No" & quote & cr & \
