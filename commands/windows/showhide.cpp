@@ -14,10 +14,12 @@
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/base/object_properties.h"
+#include "objects/base/objref.h"
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stack_properties.h"
 #include "objects/stack/stacklist.h"
 
 namespace {
@@ -34,13 +36,13 @@ enum : uint16_t {
   kMessageBox = 9,
   kWindowOf = 10,
   kPicture = 11,
+  kTitlebar = 12,
   kWindow = 13,
 };
 
 constexpr uint16_t kAt = 3;       // the preposition
 constexpr uint16_t kWith = 7;     // "with" of the repeat table
 constexpr uint16_t kVisual = 116; // the command word
-constexpr uint16_t kShowPict = 307;
 constexpr uint16_t kThis = 9;     // the ordinal
 constexpr uint16_t kModeless = 3;
 
@@ -55,6 +57,33 @@ const QBKeyword* table_word(QBScriptPoint& sp) {
 }
 
 QBStack* default_stack() { return dynamic_cast<QBStack*>(QBdefaultstack); }
+
+// The picture of a card is its lowest image of its own, a background's the lowest
+// image in it (a card or background picture imported with a stack is one). Null
+// when there is none.
+QBObject* picture_of(QBObject* holder) {
+  if (holder == nullptr) return nullptr;
+  if (holder->getType() == QB_TYPE_CARD) {
+    auto* card = static_cast<QBCard*>(holder);
+    QBObjref* first = card->getChildren();
+    for (QBObjref* ref = first; ref != nullptr;) {
+      QBObject* control = ref->resolve();
+      if (control != nullptr && control->getType() == QB_TYPE_IMAGE) return control;
+      ref = qb_next(ref);
+      if (ref == first) break;
+    }
+    return nullptr;
+  }
+  if (holder->getType() == QB_TYPE_GROUP) {
+    QBControl* first = static_cast<QBGroup*>(holder)->getChildren();
+    for (QBControl* child = first; child != nullptr;) {
+      if (child->getType() == QB_TYPE_IMAGE) return child;
+      child = qb_next(child);
+      if (child == first) break;
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -207,7 +236,7 @@ QBExecStatus QBShowHide::changePicture(QBExecPoint& ep) {
     holder = card_ ? static_cast<QBObject*>(stack->getCurrentCard())
                    : stack->backgroundByOrdinal(kThis, QBString(), QB_TYPE_GROUP);
   }
-  if (holder != nullptr) holder->setPropertyText(kShowPict, show_ ? "true"_qb : "false"_qb);
+  if (QBObject* picture = picture_of(holder)) picture->setPropertyText(QB_P_VISIBLE, show_ ? "true"_qb : "false"_qb);
   return QBExecStatus::kNormal;
 }
 
@@ -239,6 +268,18 @@ QBExecStatus QBShowHide::exec(QBExecPoint& ep) {
       return QBExecStatus::kNormal;
     case kMessageBox:
       messageBox(ep);
+      return QBExecStatus::kNormal;
+    case kGroups:
+      // Grouped text shows its underline while groups are shown.
+      QBdefaultlinkcolors.underline = show_ ? 1 : 0;
+      QBstacks.redrawAll(true);
+      return QBExecStatus::kNormal;
+    case kTitlebar:
+      // Without a title bar a window has no other decorations either.
+      if (QBStack* stack = default_stack()) stack->setPropertyText(QB_P_DECORATIONS, show_ ? "default"_qb : ""_qb);
+      return QBExecStatus::kNormal;
+    case kWindowOf:
+      if (QBStack* stack = default_stack()) stack->setPropertyText(QB_P_VISIBLE, show_ ? "true"_qb : "false"_qb);
       return QBExecStatus::kNormal;
     case kObject:
       break;

@@ -1,5 +1,6 @@
 -- show and hide: objects (with a new place, with an effect clause), a number of
--- cards, all cards, and the errors of their execution.
+-- cards, all cards, the errors of their execution, the pictures of cards and
+-- backgrounds, groups, the title bar and the card window.
 on startUp
   create button "b"
   hide button "b"
@@ -36,4 +37,38 @@ on startUp
   catch e
     put "count:" && item 1 of e
   end try
+  -- The picture of a card is its lowest image of its own, a background's the lowest
+  -- image in it; another image is left alone.
+  go card 1
+  create image "pic"
+  create image "upper"
+  create image "bgpic"
+  group image "bgpic"
+  hide card picture
+  put "card picture:" && the visible of image "pic" && the visible of image "upper"
+  show picture of this card
+  put "picture of card:" && the visible of image "pic"
+  hide background picture
+  put "background picture:" && the visible of image "bgpic" && the visible of image "pic"
+  show bg picture
+  put "shown again:" && the visible of image "bgpic"
+  hide group 1
+  go card 2
+  hide card picture
+  put "no picture:" && the number of this card
+  go card 1
+  -- Groups: their text underline, the underlineLinks of the engine.
+  hide groups
+  put "hide groups:" && the underlineLinks
+  show groups
+  put "show groups:" && the underlineLinks
+  -- The title bar and the window of the default stack.
+  hide titlebar
+  put "hide titlebar:" && the decorations of this stack
+  show titlebar
+  put "show titlebar:" && the decorations of this stack
+  hide card window
+  put "hide card window:" && the visible of this stack
+  show background window
+  put "show background window:" && the visible of this stack
 end startUp
