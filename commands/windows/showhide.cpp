@@ -7,6 +7,7 @@
 #include "core/base/globals.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/script/handlercall.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
@@ -17,6 +18,7 @@
 #include "objects/base/objref.h"
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
+#include "objects/stack/effectrequest.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stack_properties.h"
@@ -307,6 +309,30 @@ QBExecStatus QBShowHide::exec(QBExecPoint& ep) {
       return QBExecStatus::kError;
     }
   }
-  object->setPropertyText(QB_P_VISIBLE, show_ ? "true"_qb : "false"_qb);
+  if (effect_ == nullptr) {
+    object->setPropertyText(QB_P_VISIBLE, show_ ? "true"_qb : "false"_qb);
+    return QBExecStatus::kNormal;
+  }
+  return showWithEffect(ep, *object);
+}
+
+QBExecStatus QBShowHide::showWithEffect(QBExecPoint& ep, QBObject& object) {
+  if (effect_->exec(ep) != QBExecStatus::kNormal) {
+    QBexecerrors.addExec(show_ ? QB_EE_SHOW_EFFECT : QB_EE_HIDE_EFFECT, line_, column_);
+    return QBExecStatus::kError;
+  }
+  auto* stack = dynamic_cast<QBStack*>(object.getStack());
+  // The change is made with the screen locked, so that the window keeps the old
+  // picture for the effects to start from.
+  {
+    QBSavedGlobal<uint16_t> locked(QBlockscreen, QBlockscreen == UINT16_MAX ? QBlockscreen : QBlockscreen + 1);
+    object.setPropertyText(QB_P_VISIBLE, show_ ? "true"_qb : "false"_qb);
+  }
+  if (stack == nullptr || QBlockscreen != 0) return QBExecStatus::kNormal;
+  const QBRectangle area = object.getType() > QB_TYPE_CARD ? object.getRect() : stack->cardRect();
+  if (effect_show_area(*stack, area)) {
+    QBexecerrors.addExec(QB_EE_INTERRUPTED, line_, column_);
+    return QBExecStatus::kError;
+  }
   return QBExecStatus::kNormal;
 }

@@ -1,8 +1,8 @@
 // "show" and "hide": objects (made visible or invisible, "show X at loc" moving it
-// too), the picture of a card or background, a number of cards ("show 3 cards",
-// "show all cards", "show marked cards"), the menu bar and the message box. The
-// "with visual effect" clause is read; the object changes without the effect, which
-// this engine does not play over an object.
+// too, "with visual effect" playing the effect over its rectangle), the picture of a
+// card or background, a number of cards ("show 3 cards", "show all cards", "show
+// marked cards"), groups, the title bar and window of the default stack, the menu bar
+// and the message box.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "expressions/chunks/chunk.h"
 
 class QBExecPoint;
+class QBObject;
 class QBScriptPoint;
 
 class QBShowHide : public QBStatement {
@@ -23,13 +24,17 @@ class QBShowHide : public QBStatement {
   // effect); hide: 178 (nothing or no reference) and 177 (the effect).
   QBParseResult parse(QBScriptPoint& sp) override;
   // show: execution errors 546 (no object), 545 and 543 (the location), 544 (the
-  // count); hide: 245 (no object).
+  // count), 542 (the effect); hide: 245 (no object), 244 (the effect); both 239 when a
+  // click or the abort key cut the effect short.
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
   QBParseResult parseEffect(QBScriptPoint& sp);
   QBExecStatus showCards(QBExecPoint& ep, bool marked);
   QBExecStatus changePicture(QBExecPoint& ep);
+  // The visibility changed while the screen is locked, then the effect played over
+  // the object's rectangle (a card's: the whole card).
+  QBExecStatus showWithEffect(QBExecPoint& ep, QBObject& object);
   void messageBox(QBExecPoint& ep);
 
   std::unique_ptr<QBChunk> object_;

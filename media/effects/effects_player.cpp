@@ -94,7 +94,7 @@ uint32_t effect_duration(const QBEffectRequest& request) {
   return duration;
 }
 
-void effects_play(QBStack& stack, const QBRectangle& rect) {
+bool effects_play(QBStack& stack, const QBRectangle& rect) {
   std::unique_ptr<QBEffectRequest, RequestDelete> queue(QBeffectqueue);
   QBeffectqueue = nullptr;
   // The new picture is drawn off screen, into a pixmap made for the purpose if the
@@ -103,7 +103,7 @@ void effects_play(QBStack& stack, const QBRectangle& rect) {
   if (!stack.isOpen() || stack.getWindow() == nullptr || !stack.hasPixmap() || QBscreen == nullptr ||
       QBscreen->getDepth() < 2) {
     stack.updateRect(stack.cardRect());
-    return;
+    return false;
   }
   // Handlers cannot run meanwhile; the stack is held in case it goes all the same.
   QBSavedGlobal<bool> lock(QBlockmessages, true);
@@ -129,6 +129,7 @@ void effects_play(QBStack& stack, const QBRectangle& rect) {
     QBscreen->flush();
   }
   if (held.get() != nullptr && last_target != kTargetCard) stack.updateRect(stack.cardRect());
+  return aborted;
 }
 
 void effects_connect() { QBeffectplayer = effects_play; }

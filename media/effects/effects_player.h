@@ -13,7 +13,8 @@ class QBEffectRequest;
 // The duration of a request in milliseconds: effectRate / (speed - 29), at least 1,
 // doubled for dissolve.
 uint32_t effect_duration(const QBEffectRequest& request);
-// Takes the whole queue; the card is shown at its end.
-void effects_play(QBStack& stack, const QBRectangle& rect);
+// Takes the whole queue; the card is shown at its end. True when a click or the abort
+// key cut the effects short.
+bool effects_play(QBStack& stack, const QBRectangle& rect);
 // Installs the player.
 void effects_connect();

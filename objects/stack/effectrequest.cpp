@@ -48,11 +48,11 @@ void effect_queue_clear() {
 
 QBEffectPlayer QBeffectplayer = nullptr;
 
-void effect_show_change(QBStack& stack) {
-  if (QBeffectplayer != nullptr && QBeffectqueue != nullptr) {
-    QBeffectplayer(stack, stack.cardRect());
-    return;
-  }
+void effect_show_change(QBStack& stack) { effect_show_area(stack, stack.cardRect()); }
+
+bool effect_show_area(QBStack& stack, const QBRectangle& rect) {
+  if (QBeffectplayer != nullptr && QBeffectqueue != nullptr) return QBeffectplayer(stack, rect);
   effect_queue_clear();
-  stack.updateRect(stack.cardRect());
+  stack.updateRect(rect);
+  return false;
 }

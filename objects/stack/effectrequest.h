@@ -36,11 +36,14 @@ void effect_queue_append(QBEffectRequest* request);
 // Deletes every queued request.
 void effect_queue_clear();
 
-// What plays the queued effects when a stack shows a change of card: it takes the
-// whole queue and leaves the card shown. Installed by the effects layer; while none
-// is, the card shows at once and the requests go.
-using QBEffectPlayer = void (*)(QBStack& stack, const QBRectangle& rect);
+// What plays the queued effects when a stack shows a change (of card, or of a
+// control over its rectangle): it takes the whole queue and leaves the card shown;
+// true when a click or the abort key cut the effects short. Installed by the effects
+// layer; while none is, the card shows at once and the requests go.
+using QBEffectPlayer = bool (*)(QBStack& stack, const QBRectangle& rect);
 extern QBEffectPlayer QBeffectplayer;
 // The change shown on the stack's window: the queued effects over the card's
 // rectangle, or a plain redraw.
 void effect_show_change(QBStack& stack);
+// The same over a part of the card; true when the effects were cut short.
+bool effect_show_area(QBStack& stack, const QBRectangle& rect);

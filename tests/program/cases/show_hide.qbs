@@ -7,8 +7,26 @@ on startUp
   put "hidden:" && the visible of button "b"
   show button "b" at 50,60
   put "shown:" && the visible of button "b" && the loc of button "b"
-  hide button "b" with visual effect dissolve
-  put "effect:" && the visible of button "b"
+  put the milliseconds into tStart
+  hide button "b" with visual effect dissolve very fast
+  put "effect:" && the visible of button "b" && (the milliseconds - tStart >= 400)
+  lock screen
+  put the milliseconds into tStart
+  show button "b" with visual effect wipe right very fast
+  put "locked:" && the visible of button "b" && (the milliseconds - tStart < 400)
+  put the milliseconds into tStart
+  unlock screen
+  put "at the unlock:" && (the milliseconds - tStart >= 400)
+  try
+    hide button "b" with visual effect (1/0)
+  catch e
+    put "bad effect:" && (cr & "244," is in cr & e) && the visible of button "b"
+  end try
+  try
+    show button "b" with visual effect (1/0)
+  catch e
+    put "bad show effect:" && (cr & "542," is in cr & e)
+  end try
   create card "two"
   create card "three"
   go card 1
