@@ -17,6 +17,7 @@
 #include "controls/scrollbar/scrollbar.h"
 #include "controls/button/button.h"
 #include "controls/eps/eps.h"
+#include "controls/player/player.h"
 #include "media/video/videoclip.h"
 #include "media/audio/audioclip.h"
 #include "controls/graphic/graphic.h"
@@ -996,6 +997,31 @@ void movie_record_seeds(const fs::path& root) {
     close_seed(stream, file);
   }
 }
+// Player records as the player writes them: new, and with a file, a selection, a
+// rate and callbacks.
+void player_record_seeds(const fs::path& root) {
+  Corpus corpus(root, "player_record");
+  for (int kind = 0; kind < 2; ++kind) {
+    QBStack stack;
+    QBPlayer player;
+    player.setOwner(&stack);
+    player.setId(1015);
+    if (kind == 1) {
+      player.setPropertyText(238, QBString::fromCString("movies/intro.mp4"));
+      player.setPropertyText(325, QBString::fromCString("100"));
+      player.setPropertyText(326, QBString::fromCString("900"));
+      player.setPropertyText(320, QBString::fromCString("2.5"));
+      player.setPropertyText(316, QBString::fromCString("200,halfway\n800,nearly done"));
+    }
+    const fs::path file = corpus.next();
+    QBStream* stream = open_seed(file);
+    if (stream == nullptr) continue;
+    const char version = 2;
+    if (os_write_file(&version, 1, 1, stream) != QB_IO_NORMAL || player.save(stream) != QB_IO_NORMAL) failed = true;
+    close_seed(stream, file);
+  }
+}
+
 // Audio clip records as the clip writes them: 8-bit, mu-law with a loudness and an
 // external destination, and 16-bit stereo after a play turned it into device order.
 void audio_record_seeds(const fs::path& root) {
@@ -1067,6 +1093,7 @@ int main(int argc, char** argv) {
   graphic_record_seeds(root);
   eps_seeds(root);
   movie_record_seeds(root);
+  player_record_seeds(root);
   stackfile_seeds(root);
   hypercard_seeds(root);
   sound_read_seeds(root);

@@ -296,7 +296,7 @@ QBExecStatus QBCreate::createControl(QBExecPoint& ep, QBObject*& made) {
   }
   auto* source = dynamic_cast<QBControl*>(templates_of(type_));
   if (source == nullptr) {
-    // A control class this engine does not build (the player).
+    // A control class this engine does not build.
     QBexecerrors.addExec(QB_EE_CHUNK_NO_START, line_, column_);
     return QBExecStatus::kError;
   }

@@ -15,8 +15,8 @@ class QBReset : public QBStatement {
   // An optional "the", then a word of the reset table: parse error 33 at the end of
   // the statement, 348 for any other word.
   QBParseResult parse(QBScriptPoint& sp) override;
-  // The templates of clips and of control classes that are not built (the player)
-  // do not exist: execution error 92, as for a template reached in a chunk.
+  // The template of a control class that is not built does not exist: execution
+  // error 92, as for a template reached in a chunk.
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "controls/graphic/graphic.h"
+#include "controls/player/player.h"
 #include "controls/scrollbar/scrollbar.h"
 #include "controls/text/carddata.h"
 #include "controls/text/paragraph.h"
@@ -350,4 +351,5 @@ void controls_connect_readers() {
   QBControl::setMaker(QB_TYPE_FIELD, [] { return static_cast<QBControl*>(new QBField); });
   QBControl::setMaker(QB_TYPE_SCROLLBAR, [] { return static_cast<QBControl*>(new QBScrollbar); });
   graphics_connect_readers();
+  player_connect();
 }

@@ -136,12 +136,9 @@ TEST_F(ResetTest, TemplatesNotMadeYetAreNoObjects) {
   EXPECT_EQ(call("  return the short name of templateCard\n").rfind("<error |92,", 0), 0u);
 }
 
-TEST_F(ResetTest, TemplatesOfClassesNotBuiltAreMissing) {
+TEST_F(ResetTest, TemplatePlayerIsMadeAgain) {
   ASSERT_TRUE(templates_create());
-  for (const char* word : {"templatePlayer"}) {
-    EXPECT_EQ(call(std::string("  reset ") + word + "\n  return 1\n").rfind("<error |92,", 0), 0u) << word;
-    EXPECT_EQ(call(std::string("  return the short name of ") + word + "\n").rfind("<error |92,", 0), 0u) << word;
-  }
+  EXPECT_EQ(call("  set the playRate of templatePlayer to 3\n  reset templatePlayer\n  return the playRate of templatePlayer\n"), "1");
 }
 
 TEST_F(ResetTest, TemplateAudioClipIsMadeAgain) {

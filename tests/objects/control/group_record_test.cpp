@@ -178,7 +178,6 @@ TEST_F(GroupRecord, AChildOfAClassNotBuiltYetIsRefusedWithAReason) {
   };
   const Case cases[] = {
       {QB_TYPE_MAGNIFIER, "magnifier", QB_TAG_MAGNIFIER, "can't read magnifier records yet"},
-      {QB_TYPE_PLAYER, "player", QB_TAG_PLAYER, "can't read player records yet"},
   };
   for (const Case& c : cases) {
     std::unique_ptr<QBGroup> group = sample();

@@ -61,11 +61,8 @@ on startUp
   delete url "resfile:/abc"
   put the result
   delete url "http://h/x"
-  try
-    create player
-  catch e
-    put "player:" && item 1 of e
-  end try
+  create player "P"
+  put "player:" && the width of player "P" && the height of player "P" && the playRate of player "P"
 end startUp
 
 on deleteURL u

@@ -1,5 +1,5 @@
--- The templates that start-up makes: scripts reach them, and reset gives fresh ones;
--- the templates of controls and clips are not there to reset.
+-- The templates that start-up makes: scripts reach them, and reset gives fresh ones,
+-- the player's too.
 on startUp
   set the name of templateCard to "Plan"
   put the short name of the templateCard
@@ -11,9 +11,7 @@ on startUp
   set the lineSize to 4
   reset paint
   put the lineSize && the penColor && the brushColor
-  try
-    reset templatePlayer
-  catch e
-    put "refused" && item 1 of line 1 of e
-  end try
+  set the playRate of templatePlayer to 2
+  reset templatePlayer
+  put "player rate" && the playRate of templatePlayer
 end startUp

@@ -1,0 +1,3 @@
+#include "controls/player/globals.h"
+
+QBPlayer* QBplayers = nullptr;

@@ -1,0 +1,360 @@
+// The player's properties.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "controls/player/player.h"
+#include "core/base/error.h"
+#include "core/base/errorcodes.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/base/qbstring.h"
+#include "core/script/globals.h"
+#include "core/values/execpoint.h"
+#include "core/values/numbers.h"
+#include "core/values/variable.h"
+#include "platform/movie.h"
+
+namespace {
+
+enum PlayerProperty : uint16_t {
+  kPlayLoudness = 35,
+  kShowBorder = 162,
+  kInvisible = 207,
+  kVisible = 208,
+  kBorderWidth = 210,
+  kFileName = 238,
+  kAlwaysBuffer = 272,
+  kDontRefresh = 314,
+  kCallbacks = 316,
+  kCurrentTime = 317,
+  kDuration = 318,
+  kLooping = 319,
+  kPlayRate = 320,
+  kShowBadge = 321,
+  kShowController = 322,
+  kStartTime = 325,
+  kEndTime = 326,
+  kTimeScale = 327,
+  kPlaySelection = 328,
+  kShowSelection = 329,
+  kPaused = 330,
+  kMovieControllerId = 331,
+  kTrackCount = 332,
+  kTracks = 333,
+  kEnabledTracks = 334,
+  kMediaTypes = 335,
+  kFormattedWidth = 452,
+  kFormattedHeight = 453,
+};
+
+constexpr QBExecError kBadBoolean = QB_EE_NOT_A_BOOLEAN;
+constexpr QBExecError kBadNumber = QB_EE_PROPERTY_NOT_A_NUMBER;
+// Movie times count milliseconds.
+constexpr int32_t kTimeScaleUnits = 1000;
+
+int answer_boolean(QBExecPoint& ep, bool on) { return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? 1 : 0; }
+
+int answer_text(QBExecPoint& ep, const char* text) {
+  return ep.copyString(text != nullptr ? text : "", text != nullptr ? static_cast<uint32_t>(strlen(text)) : 0) ? 1 : 0;
+}
+
+const char* media_name(QBMovieMedia media) {
+  switch (media) {
+    case QB_MOVIE_AUDIO: return "audio";
+    case QB_MOVIE_TEXT: return "text";
+    default: return "video";
+  }
+}
+
+QBString value_text(QBExecPoint& value) {
+  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBString();
+  return value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
+}
+
+}  // namespace
+
+bool QBPlayer::tracksText(QBExecPoint& ep) const {
+  if (!ep.copyString("", 0)) return false;
+  const uint32_t count = movie_ != nullptr ? os_movie_track_count(movie_) : 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    QBMovieTrack track;
+    if (!os_movie_track(movie_, i, track)) break;
+    char line[64];
+    const int n = snprintf(line, sizeof line, "%u,%s,%u,%u", track.id, media_name(track.media), track.offset,
+                           track.duration);
+    if (n <= 0 || !ep.appendWithSeparator(QBString(line, static_cast<uint32_t>(n)), QB_SEPARATOR_LF, i == 0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool QBPlayer::mediaTypesText(QBExecPoint& ep) const {
+  if (!ep.copyString("", 0)) return false;
+  uint8_t present = 0;
+  const uint32_t count = movie_ != nullptr ? os_movie_track_count(movie_) : 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    QBMovieTrack track;
+    if (os_movie_track(movie_, i, track)) present = static_cast<uint8_t>(present | track.media);
+  }
+  bool first = true;
+  for (QBMovieMedia media : {QB_MOVIE_VIDEO, QB_MOVIE_AUDIO, QB_MOVIE_TEXT}) {
+    if ((present & media) == 0) continue;
+    if (!ep.appendWithSeparator(QBString::fromCString(media_name(media)), QB_SEPARATOR_COMMA, first)) return false;
+    first = false;
+  }
+  return true;
+}
+
+int QBPlayer::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                          bool effective) {
+  switch (property) {
+    case kPlayLoudness: ep.setInt(loudness_); return 1;
+    case kFileName: return answer_text(ep, filename_);
+    case kAlwaysBuffer: return answer_boolean(ep, (flags_ & QB_PLAYER_ALWAYS_BUFFER) != 0);
+    case kDontRefresh: return answer_boolean(ep, (flags_ & QB_PLAYER_DONT_REFRESH) != 0);
+    case kCallbacks: return answer_text(ep, callbacks_);
+    case kCurrentTime: ep.setNumberFormatted(currentTime(), 0, 0, 0); return 1;
+    case kDuration: ep.setNumberFormatted(movie_ != nullptr ? os_movie_duration(movie_) : 0, 0, 0, 0); return 1;
+    case kLooping: return answer_boolean(ep, (flags_ & QB_PLAYER_LOOPING) != 0);
+    case kPlayRate: ep.setNumberFormatted(play_rate_, 8, 6, 0); return 1;
+    case kShowBadge: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_BADGE) != 0);
+    case kShowController: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_CONTROLLER) != 0);
+    case kStartTime:
+    case kEndTime: {
+      const int32_t time = property == kStartTime ? start_time_ : end_time_;
+      if (time < 0) return answer_text(ep, "");
+      ep.setInt(time);
+      return 1;
+    }
+    case kTimeScale: ep.setInt(kTimeScaleUnits); return 1;
+    case kPlaySelection: return answer_boolean(ep, (flags_ & QB_PLAYER_PLAY_SELECTION) != 0);
+    case kShowSelection: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_SELECTION) != 0);
+    case kPaused: return answer_boolean(ep, isStopped());
+    // The engine's movies have no movie controller of the system's.
+    case kMovieControllerId: ep.setInt(0); return 1;
+    case kTrackCount:
+      ep.setNumberFormatted(movie_ != nullptr ? os_movie_track_count(movie_) : 0, 0, 0, 0);
+      return 1;
+    case kTracks: return tracksText(ep) ? 1 : 0;
+    case kEnabledTracks: {
+      if (!ep.copyString("", 0)) return 0;
+      const uint32_t count = movie_ != nullptr ? os_movie_track_count(movie_) : 0;
+      bool first = true;
+      for (uint32_t i = 0; i < count; ++i) {
+        if ((enabled_tracks_ & (uint32_t{1} << (i % 32))) == 0) continue;
+        char digits[16];
+        const int n = snprintf(digits, sizeof digits, "%u", i + 1);
+        if (!ep.appendWithSeparator(QBString(digits, static_cast<uint32_t>(n)), QB_SEPARATOR_LF, first)) return 0;
+        first = false;
+      }
+      return 1;
+    }
+    case kMediaTypes: return mediaTypesText(ep) ? 1 : 0;
+    case kFormattedWidth: ep.setInt(formatted_width_); return 1;
+    case kFormattedHeight: ep.setInt(formatted_height_); return 1;
+    default: return QBControl::getProperty(part, property, ep, index, effective);
+  }
+}
+
+bool QBPlayer::setFileName(const QBString& name) {
+  // The player never deletes a file it no longer names.
+  dropOwnedFile();
+  const char* now = filename_ != nullptr ? filename_ : "";
+  if (util_equal_nocase(QBString::fromCString(now), name)) return true;
+  char* copy = nullptr;
+  if (name.length != 0 && (copy = util_clone_text(name)) == nullptr) return false;
+  closeMovie();
+  start_time_ = end_time_ = -1;
+  engine_delete(filename_);
+  filename_ = copy;
+  return true;
+}
+
+bool QBPlayer::setClip(const char* name, const char* path, bool ownsFile) {
+  if (!setName(name) || !setFileName(QBString::fromCString(path != nullptr ? path : ""))) return false;
+  owns_file_ = ownsFile && filename_ != nullptr;
+  return true;
+}
+
+int QBPlayer::setStartOrEnd(uint16_t property, QBExecPoint& value) {
+  const QBString text = value_text(value);
+  if (text.length == 0) {
+    start_time_ = end_time_ = -1;
+    return 1;
+  }
+  int32_t time = 0;
+  if (!value.getInt32(time, 0, 0, kBadNumber)) return 0;
+  time = std::max(time, 0);
+  if (property == kStartTime) {
+    start_time_ = time;
+    if (end_time_ < 0) end_time_ = static_cast<int32_t>(movie_ != nullptr ? os_movie_duration(movie_) : 0);
+    if (end_time_ < start_time_) end_time_ = start_time_;
+  } else {
+    end_time_ = time;
+    if (start_time_ < 0) start_time_ = 0;
+    if (start_time_ > end_time_) start_time_ = end_time_;
+  }
+  return 1;
+}
+
+int QBPlayer::setEnabledTracks(const QBString& list) {
+  const uint32_t count = movie_ != nullptr ? os_movie_track_count(movie_) : 0;
+  uint32_t enabled = 0;
+  uint32_t at = 0;
+  while (at < list.length) {
+    uint32_t end = at;
+    while (end < list.length && list.sptr[end] != '\n' && list.sptr[end] != ',') ++end;
+    const QBString word(list.sptr + at, end - at);
+    double id = 0;
+    if (word.length != 0) {
+      if (!util_strtonum(word, id, false) || id < 1 || id > count || id != std::floor(id)) {
+        QBexecerrors.add(kBadNumber, 0, 0, word);
+        return 0;
+      }
+      enabled |= uint32_t{1} << ((static_cast<uint32_t>(id) - 1) % 32);
+    }
+    at = end + 1;
+  }
+  enabled_tracks_ = enabled;
+  freeFrame();
+  fitRect();
+  return 1;
+}
+
+int QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                          const QBString& index, bool effective) {
+  auto flag = [&](uint32_t mask, bool& changed) {
+    bool on = false;
+    if (!value.getBoolean(on, 0, 0, kBadBoolean)) return false;
+    changed = ((flags_ & mask) != 0) != on;
+    setFlag(on, mask);
+    return true;
+  };
+  bool changed = true;
+  switch (property) {
+    case kPlayLoudness: {
+      int32_t loudness = 0;
+      if (!value.getInt32(loudness, 0, 0, kBadNumber)) return 0;
+      loudness_ = static_cast<uint16_t>(std::clamp(loudness, 0, 100));
+      changed = false;
+      break;
+    }
+    case kFileName:
+      if (!setFileName(value_text(value))) return 0;
+      break;
+    case kAlwaysBuffer:
+      if (!flag(QB_PLAYER_ALWAYS_BUFFER, changed)) return 0;
+      break;
+    case kDontRefresh:
+      if (!flag(QB_PLAYER_DONT_REFRESH, changed)) return 0;
+      changed = false;
+      break;
+    case kCallbacks: {
+      const QBString text = value_text(value);
+      char* copy = nullptr;
+      if (text.length != 0 && (copy = util_clone_text(text)) == nullptr) return 0;
+      engine_delete(callbacks_);
+      callbacks_ = copy;
+      changed = false;
+      break;
+    }
+    case kCurrentTime: {
+      int32_t time = 0;
+      if (!value.getInt32(time, 0, 0, kBadNumber)) return 0;
+      seek(static_cast<uint32_t>(std::max(time, 0)));
+      changed = false;
+      break;
+    }
+    case kLooping:
+      if (!flag(QB_PLAYER_LOOPING, changed)) return 0;
+      changed = false;
+      break;
+    case kPlayRate: {
+      double rate = 0;
+      if (!value.getReal(rate, 0, 0, kBadNumber)) return 0;
+      if (!(std::fabs(rate) <= QB_PLAYER_MAX_RATE)) {
+        QBexecerrors.add(kBadNumber, 0, 0, value_text(value));
+        return 0;
+      }
+      if (rate == 0) setPause(true);
+      // The new rate runs from the time reached at the old one.
+      if (playing_) tick();
+      play_rate_ = rate;
+      if (playing_) seek(last_time_);
+      changed = false;
+      break;
+    }
+    case kShowBadge:
+      // A buffered player shows no badge.
+      if ((flags_ & QB_PLAYER_ALWAYS_BUFFER) != 0) return 1;
+      if (!flag(QB_PLAYER_SHOW_BADGE, changed)) return 0;
+      break;
+    case kShowController: {
+      if (!flag(QB_PLAYER_SHOW_CONTROLLER, changed)) return 0;
+      if (changed && isMovieOpen() && (flags_ & QB_FLAG_LOCK_LOC) == 0) {
+        QBRectangle grown = rect_;
+        const bool on = (flags_ & QB_PLAYER_SHOW_CONTROLLER) != 0;
+        if (formatted_height_ == 0) {
+          grown.height = QB_PLAYER_CONTROLLER_HEIGHT;
+        } else if (on) {
+          grown.height = static_cast<uint16_t>(std::min<uint32_t>(uint32_t{grown.height} + QB_PLAYER_CONTROLLER_HEIGHT, UINT16_MAX));
+        } else {
+          grown.height = grown.height > QB_PLAYER_CONTROLLER_HEIGHT ? grown.height - QB_PLAYER_CONTROLLER_HEIGHT : 0;
+        }
+        redraw(rect_, true);
+        setRect(grown);
+      }
+      break;
+    }
+    case kStartTime:
+    case kEndTime:
+      if (setStartOrEnd(property, value) == 0) return 0;
+      break;
+    case kPlaySelection:
+      if (!flag(QB_PLAYER_PLAY_SELECTION, changed)) return 0;
+      break;
+    case kShowSelection:
+      if (!flag(QB_PLAYER_SHOW_SELECTION, changed)) return 0;
+      break;
+    case kPaused: {
+      const QBString text = value_text(value);
+      if (util_equal_nocase(text, "true"_qb)) {
+        setPause(true);
+      } else {
+        play();
+      }
+      changed = false;
+      break;
+    }
+    case kMovieControllerId: {
+      int32_t id = 0;
+      if (!value.getInt32(id, 0, 0, kBadNumber)) return 0;
+      closeMovie();
+      // No movie controller of the system's exists to take a movie from.
+      if (id != 0 && QBresult != nullptr) QBresult->setString("could not create movie reference"_qb);
+      break;
+    }
+    case kEnabledTracks:
+      if (setEnabledTracks(value_text(value)) == 0) return 0;
+      break;
+    case kVisible:
+    case kInvisible: {
+      const int status = QBControl::setProperty(part, property, value, name, index, effective);
+      if (status == 1 && (flags_ & QB_FLAG_VISIBLE) == 0) closeMovie();
+      return status;
+    }
+    case kShowBorder:
+    case kBorderWidth: {
+      const int status = QBControl::setProperty(part, property, value, name, index, effective);
+      if (status == 1 && isMovieOpen()) fitRect();
+      freeFrame();
+      return status;
+    }
+    default: return QBControl::setProperty(part, property, value, name, index, effective);
+  }
+  if (changed && isMovieOpen() && isOpen() && isVisible()) redraw(rect_, true);
+  return 1;
+}

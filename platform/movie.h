@@ -1,0 +1,56 @@
+// Movies: the one backend that opens a movie or sound file, tells its size, length and
+// tracks, and decodes the picture shown at a time. Linux decodes through FFmpeg's
+// libraries where the build found them; elsewhere no backend is built, and every open
+// fails with QBMovieStatus::noBackend. Times are in milliseconds.
+#pragma once
+
+#include <cstdint>
+
+struct QBMovie;  // the platform's own record
+
+enum class QBMovieStatus : uint8_t {
+  opened,
+  noBackend,   // this build plays no movies
+  cantOpen,    // the file is missing, unreadable or of no known form
+  noMemory,
+};
+
+// The kinds of track a movie may hold (the mediaTypes words).
+enum QBMovieMedia : uint8_t {
+  QB_MOVIE_VIDEO = 0x1,
+  QB_MOVIE_AUDIO = 0x2,
+  QB_MOVIE_TEXT = 0x4,
+};
+
+struct QBMovieTrack {
+  uint32_t id = 0;         // 1 up, in the file's order
+  QBMovieMedia media = QB_MOVIE_VIDEO;
+  uint32_t offset = 0;     // where the track starts in the movie
+  uint32_t duration = 0;
+};
+
+// The biggest number of tracks and the biggest picture a movie may have: larger ones
+// are refused before anything of that size is made.
+inline constexpr uint32_t QB_MOVIE_MAX_TRACKS = 64;
+inline constexpr uint32_t QB_MOVIE_MAX_SIDE = 8192;
+
+// Whether this build has a movie backend.
+bool os_movie_available();
+// Opens the file; null with the reason in `status` otherwise.
+QBMovie* os_movie_open(const char* path, QBMovieStatus& status);
+// The natural size of the picture (0 x 0 for a movie with no picture track).
+void os_movie_size(const QBMovie* movie, uint16_t& width, uint16_t& height);
+uint32_t os_movie_duration(const QBMovie* movie);
+// The time between two pictures (at least 1; the duration's tenth for a movie with no
+// picture track).
+uint32_t os_movie_frame_interval(const QBMovie* movie);
+uint32_t os_movie_track_count(const QBMovie* movie);
+// Track `index` (0 up); false past the last one.
+bool os_movie_track(const QBMovie* movie, uint32_t index, QBMovieTrack& track);
+// The picture shown at `time`, scaled to width x height into `pixels` (width x height
+// words 0x00RRGGBB, rows top first); `shown` is the time that picture starts at.
+// False when the movie has no picture or it cannot be decoded.
+bool os_movie_frame(QBMovie* movie, uint32_t time, uint16_t width, uint16_t height, uint32_t* pixels,
+                    uint32_t& shown);
+// Closes and clears `movie`; a null movie is left alone.
+void os_movie_close(QBMovie*& movie);

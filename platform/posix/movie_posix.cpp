@@ -1,0 +1,23 @@
+// Movies on Linux (platform/movie.h). Without FFmpeg in the build no movie opens.
+#include "platform/movie.h"
+
+bool os_movie_available() { return false; }
+
+QBMovie* os_movie_open(const char*, QBMovieStatus& status) {
+  status = QBMovieStatus::noBackend;
+  return nullptr;
+}
+
+void os_movie_size(const QBMovie*, uint16_t& width, uint16_t& height) { width = height = 0; }
+
+uint32_t os_movie_duration(const QBMovie*) { return 0; }
+
+uint32_t os_movie_frame_interval(const QBMovie*) { return 1; }
+
+uint32_t os_movie_track_count(const QBMovie*) { return 0; }
+
+bool os_movie_track(const QBMovie*, uint32_t, QBMovieTrack&) { return false; }
+
+bool os_movie_frame(QBMovie*, uint32_t, uint16_t, uint16_t, uint32_t*, uint32_t&) { return false; }
+
+void os_movie_close(QBMovie*& movie) { movie = nullptr; }
