@@ -185,6 +185,13 @@ bool QBButton::setCardHilite(uint32_t card_id, uint8_t value) {
   return state_ != old;
 }
 
+bool QBButton::keepHilite(uint32_t card_id, uint8_t value) {
+  QBButtonHilite* record = hiliteRecord(card_id);
+  if (record == nullptr) return false;
+  record->hilite = value;
+  return true;
+}
+
 void QBButton::setHilite(uint32_t card_id, uint8_t value) {
   if (!setCardHilite(card_id, value)) return;
   reopenIcon();
@@ -378,6 +385,17 @@ void QBButton::freeIcons() {
   delete icons_;
   icons_ = nullptr;
   flags_ &= ~uint32_t{QB_BUTTON_HAS_ICONS | QB_BUTTON_SHOW_ICON};
+}
+
+bool QBButton::setPlainIcon(uint32_t id) {
+  freeIcons();
+  if (id == 0) return true;
+  icons_ = new Icons;
+  if (icons_ == nullptr) return false;
+  icons_->ids[QB_ICON_PLAIN] = id;
+  flags_ |= QB_BUTTON_HAS_ICONS | QB_BUTTON_SHOW_ICON;
+  reopenIcon();
+  return true;
 }
 
 void QBButton::reopenIcon() {

@@ -211,6 +211,21 @@ class QBButton : public QBControl, public QBShortcutTarget {
   bool getSelectedChunk(QBExecPoint& ep);
   // An option menu takes line menuHistory as its label: true when the label changed.
   bool updateMenuLabel();
+
+  // For an importer building a button that is not open: the radio family, the menu
+  // mode, labelWidth, the menu text (menuHistory kept; false when memory ran out) and
+  // menuHistory taken as it is (no "menuPick", the line not clamped to the text).
+  void setFamily(uint16_t family) { family_ = family; }
+  void setMenuMode(uint8_t mode) { menu_mode_ = mode; }
+  void setLabelWidth(uint16_t width);
+  bool setMenuText(const QBString& text);
+  void setMenuLine(uint32_t line) { menu_history_ = line; }
+  // The hilite record of a card (0: the shared one) holds `value`; false when memory
+  // ran out.
+  bool keepHilite(uint32_t card_id, uint8_t value);
+  // The plain icon is `id` and the other icons none (0: no icon at all); false when
+  // memory ran out.
+  bool setPlainIcon(uint32_t id);
   // The number of lines of the menu text (a final line feed adds none).
   uint32_t menuLineCount() const;
 

@@ -558,6 +558,18 @@ int QBButton::setTextProperty(const QBString& text) {
   return 1;
 }
 
+void QBButton::setLabelWidth(uint16_t width) {
+  label_width_ = width;
+  setFlag(width != 0, QB_BUTTON_HAS_LABEL_WIDTH);
+}
+
+bool QBButton::setMenuText(const QBString& text) {
+  freeMenu(false);
+  if (!replaceText(text_, text)) return false;
+  setFlag(text_ != nullptr, QB_BUTTON_HAS_TEXT);
+  return true;
+}
+
 int QBButton::setLabelProperty(const QBString& text) {
   if (same_text(label_, text)) return 1;
   if (!replaceText(label_, text)) return 0;

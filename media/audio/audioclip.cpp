@@ -119,10 +119,14 @@ bool QBAudioClip::importBytes(const char* path, const uint8_t* bytes, uint64_t l
   if (!sound_read_file(bytes, length, sound)) return false;
   const char* slash = path != nullptr ? strrchr(path, '/') : nullptr;
   if (!setName(slash != nullptr ? slash + 1 : (path != nullptr ? path : ""))) return false;
+  takeSound(std::move(sound));
+  return true;
+}
+
+void QBAudioClip::takeSound(QBSoundData&& sound) {
   sound_ = std::move(sound);
   saved_sound_ = QBSoundData();
   saved_ = false;
-  return true;
 }
 
 bool QBAudioClip::isPlayable() const { return sound_can_play(sound_); }

@@ -53,6 +53,8 @@ class QBAudioClip : public QBClip {
   bool importBytes(const char* path, const uint8_t* bytes, uint64_t length);
   // The same for the whole file that `stream` reads.
   bool importFile(const char* path, QBStream* stream) override;
+  // Takes samples made elsewhere (an importer's) as the clip as stored.
+  void takeSound(QBSoundData&& sound);
   // Whether the samples can play at all (a WAVE file that is not PCM cannot).
   bool isPlayable() const;
   // True while the clip still plays; starts it on the first call. Without a device

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controls/button/button.h"
 #include "controls/field/field.h"
 #include "controls/scrollbar/scrollbar.h"
 #include "core/base/memory.h"
@@ -12,6 +13,7 @@
 #include "expressions/base/globals.h"
 #include "import/hypercard/reader/hcstack.h"
 #include "import/hypercard/reader/hctext.h"
+#include "media/audio/audioclip.h"
 #include "media/formats/decoded_image.h"
 #include "media/image/image.h"
 #include "media/pixels/image_pixels.h"
@@ -43,7 +45,149 @@ constexpr uint8_t kHcShowLines = 0x40;          // B
 constexpr uint8_t kHcAutoSelect = 0x80;         // B
 constexpr uint16_t kHcOutline = 0x800;          // the raw text style word
 
+constexpr uint8_t kHcButtonDisabled = 0x01;     // A
+constexpr uint8_t kHcFamily = 0x0F;             // B
+constexpr uint8_t kHcOwnHilite = 0x10;          // B: not sharedHilite
+constexpr uint8_t kHcAutoHilite = 0x20;         // B
+constexpr uint8_t kHcSharedHiliteOn = 0x40;     // B
+constexpr uint8_t kHcShowName = 0x80;           // B
+
 enum class QBHcFieldStyle : uint8_t { kTransparent = 0, kOpaque = 1, kRectangle = 2, kShadow = 4, kScrolling = 7 };
+
+enum class QBHcButtonStyle : uint8_t {
+  kTransparent = 0,
+  kOpaque = 1,
+  kRectangle = 2,
+  kRoundRect = 3,
+  kShadow = 4,
+  kCheckBox = 5,
+  kRadioButton = 6,
+  kStandard = 8,
+  kDefault = 9,
+  kOval = 10,
+  kPopup = 11,
+};
+
+// What each HyperCard button style adds to the flags.
+struct ButtonStyleFlags {
+  QBHcButtonStyle style;
+  uint32_t flags;
+};
+constexpr ButtonStyleFlags kButtonStyles[] = {
+    {QBHcButtonStyle::kTransparent, uint32_t{QB_BSTYLE_RECTANGLE} | QB_FLAG_THREE_D},
+    {QBHcButtonStyle::kOpaque, uint32_t{QB_BSTYLE_RECTANGLE} | QB_FLAG_OPAQUE | QB_FLAG_THREE_D | QB_BUTTON_HILITE_FILL},
+    {QBHcButtonStyle::kRectangle, uint32_t{QB_BSTYLE_RECTANGLE} | QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE | QB_FLAG_THREE_D |
+                                      QB_BUTTON_ARM_BORDER | QB_BUTTON_HILITE_FILL | QB_BUTTON_HILITE_BORDER},
+    {QBHcButtonStyle::kRoundRect, uint32_t{QB_BSTYLE_ROUNDRECT} | QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE | QB_BUTTON_HILITE_FILL},
+    {QBHcButtonStyle::kShadow, uint32_t{QB_BSTYLE_RECTANGLE} | QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE | QB_FLAG_SHADOW |
+                                   QB_BUTTON_HILITE_FILL | QB_BUTTON_HILITE_BORDER},
+    {QBHcButtonStyle::kCheckBox, uint32_t{QB_BSTYLE_CHECKBOX} | QB_FLAG_THREE_D},
+    {QBHcButtonStyle::kRadioButton, uint32_t{QB_BSTYLE_RADIO} | QB_FLAG_THREE_D},
+    {QBHcButtonStyle::kStandard, uint32_t{QB_BSTYLE_STANDARD} | QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE | QB_FLAG_THREE_D |
+                                     QB_BUTTON_ARM_BORDER | QB_BUTTON_HILITE_FILL | QB_BUTTON_HILITE_BORDER},
+    {QBHcButtonStyle::kDefault, uint32_t{QB_BSTYLE_STANDARD} | QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE | QB_FLAG_THREE_D |
+                                    QB_BUTTON_DEFAULT | QB_BUTTON_ARM_BORDER | QB_BUTTON_HILITE_FILL |
+                                    QB_BUTTON_HILITE_BORDER},
+    {QBHcButtonStyle::kOval, uint32_t{QB_BSTYLE_OVAL} | QB_BUTTON_HILITE_FILL},
+    {QBHcButtonStyle::kPopup, uint32_t{QB_BSTYLE_MENU} | QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE | QB_FLAG_THREE_D | QB_ALIGN_CENTER |
+                                  QB_BUTTON_ARM_BORDER},
+};
+
+// What a button keeps of a new button's flags: threeD, visible, disabled, autoArm,
+// default and the record's presence bits among them.
+constexpr uint32_t kButtonKeptFlags = 0x0FF85918;
+
+// A button showing an icon has a font of its own, small enough for a label below it.
+constexpr uint16_t kIconFontSize = 9;
+constexpr uint16_t kIconTextHeight = 12;
+constexpr uint16_t kPlainSize = 12;
+
+// The engine icon like each icon that HyperCard has built in: {HyperCard id, engine id}.
+struct IconPair {
+  uint16_t hc;
+  uint16_t engine;
+};
+constexpr IconPair kIconMap[] = {
+    {3071, 304},
+    {5472, 319}, {21449, 319}, {24317, 319}, {30557, 319},
+    {902, 320}, {1014, 320}, {6043, 320}, {8347, 320}, {9301, 320}, {15420, 320},
+    {1013, 321}, {6044, 321}, {8348, 321}, {16560, 321}, {26425, 321}, {27009, 321},
+    {766, 322}, {24830, 322}, {26865, 322}, {29903, 322},
+    {2335, 324}, {2730, 324}, {3584, 324}, {6724, 324},
+    {4895, 325}, {16692, 325}, {29019, 325}, {32488, 325},
+    {1015, 328},
+    {3333, 330}, {11216, 330}, {11714, 330}, {13149, 330}, {16321, 330}, {17169, 330}, {17264, 330}, {23078, 330}, {24694, 330}, {25002, 330}, {26635, 330}, {29589, 330}, {32462, 330},
+    {2, 331},
+    {1007, 335},
+    {1008, 336},
+    {4432, 337}, {15972, 337},
+    {4263, 338}, {8961, 338}, {12722, 338}, {21209, 338}, {22855, 338},
+    {18814, 339}, {24753, 339}, {49056, 339},
+    {24081, 341},
+    {1004, 342}, {12195, 342},
+    {1005, 343}, {31885, 343},
+    {1000, 344}, {1001, 344}, {21711, 344}, {32670, 344},
+    {3430, 345}, {17481, 345},
+    {11645, 346},
+    {10181, 348}, {20186, 348}, {49124, 348},
+    {59457, 349},
+    {15993, 350}, {20098, 350}, {22978, 350}, {27328, 350},
+    {1011, 351},
+    {8323, 352}, {10935, 352}, {11045, 352}, {13744, 352}, {13745, 352}, {20689, 352},
+    {2181, 353}, {21700, 353}, {21847, 353},
+    {1009, 354},
+    {17214, 356}, {27056, 356},
+    {16735, 357},
+    {7012, 358}, {18222, 358}, {18223, 358},
+    {1006, 359}, {1019, 359},
+    {28022, 360}, {28023, 360}, {28024, 360},
+    {1020, 361}, {2002, 361}, {2507, 361}, {8980, 361}, {12411, 361}, {19638, 361}, {21060, 361}, {31685, 361},
+    {19678, 362},
+    {2478, 363},
+    {14767, 364},
+    {26020, 365},
+    {15279, 366},
+    {8349, 367}, {8964, 367}, {17779, 367}, {19381, 367}, {23718, 367}, {28810, 367},
+    {8350, 368}, {8419, 368}, {8979, 368}, {9104, 368}, {22308, 368}, {23717, 368}, {27969, 368}, {28811, 368},
+    {17357, 369}, {20965, 369},
+    {1018, 370}, {9761, 370}, {27774, 370},
+    {21437, 371},
+    {2101, 372},
+    {2102, 373},
+    {2103, 374},
+    {2104, 375},
+    {2105, 376},
+    {2106, 377},
+    {8538, 378}, {29654, 378},
+    {1002, 379}, {1003, 379}, {26884, 379},
+    {17343, 380},
+    {25309, 383},
+    {6560, 384},
+    {3358, 385},
+    {49012, 386}, {49014, 386},
+    {1017, 387}, {17838, 387}, {17890, 387}, {17937, 387}, {20696, 387},
+    {10610, 388}, {17896, 388}, {23613, 388},
+    {6491, 389}, {18607, 389},
+    {49049, 390},
+    {49048, 391},
+    {49047, 392},
+    {49046, 393},
+    {26665, 394}, {49044, 394}, {49045, 394}, {59013, 394},
+    {290, 395}, {7142, 395}, {16344, 395},
+    {1012, 396}, {2162, 396}, {6720, 396}, {7417, 396}, {14953, 396}, {29114, 396},
+    {1016, 601}, {3835, 601}, {6464, 601}, {9120, 601},
+    {6179, 602}, {19162, 602}, {29484, 602}, {32650, 602},
+    {1, 604},
+    {6544, 605}, {65535, 605},
+    {11260, 606},
+    {21573, 805},
+    {21574, 806},
+    {21575, 807},
+    {21576, 808},
+};
+static_assert(sizeof kIconMap / sizeof kIconMap[0] == 191, "the icon map has 191 HyperCard icons");
+// What an icon that the map does not hold shows.
+constexpr uint16_t kUnknownIcon = 330;
 constexpr uint8_t kHcAlignCenter = 1;
 constexpr uint8_t kHcAlignRight = 255;
 
@@ -76,10 +220,21 @@ std::unique_ptr<T> from_template(const T* model) {
 
 }  // namespace
 
+uint32_t hcimport_map_icon_id(const QBHcstack& stack, uint32_t id) {
+  if (id == 0) return 0;
+  for (const QBHcbitmap* icon : stack.icons) {
+    if (icon->id == id) return id;
+  }
+  for (const IconPair& pair : kIconMap) {
+    if (pair.hc == id) return pair.engine;
+  }
+  return kUnknownIcon;
+}
+
 QBHcbuilder::QBHcbuilder(QBHcstack& source) : source_(source), log_(source.log), maxId_(source.maxId) {}
 
 QBHcbuilder::~QBHcbuilder() {
-  for (uint32_t i = 0; i < builtCount_; i++) engine_delete(built_[i].fields);
+  for (uint32_t i = 0; i < builtCount_; i++) engine_delete(built_[i].parts);
   engine_delete(built_);
   engine_delete(bitmaps_);
   engine_delete(takenBitmaps_);
@@ -105,19 +260,9 @@ std::unique_ptr<QBStack> QBHcbuilder::build(const char* fileName) {
   for (uint32_t i = 0; i < source_.orderCount; i++) {
     if (!buildCard(*stack, *source_.order[i].card, source_.order[i].marked)) return nullptr;
   }
-  if (!buildPictures(*stack) || !buildResourceGroup(*stack, false) || !buildResourceGroup(*stack, true)) {
+  if (!buildPictures(*stack) || !buildResourceGroup(*stack, false) || !buildResourceGroup(*stack, true) ||
+      !buildSounds(*stack)) {
     return nullptr;
-  }
-  uint32_t buttons = 0;
-  for (const QBHccard* card : source_.cards) {
-    for (const QBHcpart* part : card->parts) buttons += part->type == QBHcPartType::kButton ? 1 : 0;
-  }
-  for (const QBHccard* background : source_.backgrounds) {
-    for (const QBHcpart* part : background->parts) buttons += part->type == QBHcPartType::kButton ? 1 : 0;
-  }
-  if (buttons != 0) log_.add("Not converting %u buttons: this engine makes no buttons yet", buttons);
-  if (source_.sounds.count() != 0) {
-    log_.add("Not converting %u sounds: this engine makes no audio clips yet", source_.sounds.count());
   }
   stack->setId(maxId_);
   return stack;
@@ -164,9 +309,9 @@ bool QBHcbuilder::buildBackgrounds(QBStack& stack) {
     b = Built{};
     b.source = background;
     if (background->parts.count() != 0) {
-      b.fields = engine_alloc_array<QBField*>(background->parts.count());
-      if (b.fields == nullptr) return false;
-      std::fill(b.fields, b.fields + background->parts.count(), nullptr);
+      b.parts = engine_alloc_array<QBControl*>(background->parts.count());
+      if (b.parts == nullptr) return false;
+      std::fill(b.parts, b.parts + background->parts.count(), nullptr);
     }
     std::unique_ptr<QBGroup> group = from_template(QBtemplategroup);
     if (group == nullptr) return false;
@@ -190,27 +335,46 @@ bool QBHcbuilder::buildBackgrounds(QBStack& stack) {
       }
     }
     for (uint32_t i = 0; i < background->parts.count(); i++) {
-      const QBHcpart& part = *background->parts[i];
-      if (part.type != QBHcPartType::kField) continue;
-      std::unique_ptr<QBField> field = makeField(stack, part);
-      if (field == nullptr) return false;
-      b.fields[i] = field.get();
-      b.group->addControl(field.release());
+      std::unique_ptr<QBControl> control = makePart(stack, *background->parts[i]);
+      if (control == nullptr) return false;
+      b.parts[i] = control.get();
+      b.group->addControl(control.release());
     }
   }
   std::stable_sort(built_, built_ + builtCount_, [](const Built& a, const Built& c) { return a.source->id < c.source->id; });
-  // The background's own texts: shared texts of its fields.
+  // The background's own texts: shared texts of its fields, texts and shared hilites of its buttons.
   for (uint32_t i = 0; i < builtCount_; i++) {
     const Built& b = built_[i];
     for (const QBHctext* text : b.source->texts) {
-      for (uint32_t p = 0; p < b.source->parts.count(); p++) {
-        if (b.fields[p] == nullptr || b.source->parts[p]->id != text->partId) continue;
-        if (!fillField(*b.fields[p], *text)) return false;
-        break;
-      }
+      QBControl* target = textTarget(*b.source, b.parts, *text);
+      if (target != nullptr && !giveText(*target, *text)) return false;
     }
   }
   return true;
+}
+
+QBControl* QBHcbuilder::textTarget(const QBHccard& owner, QBControl* const* parts, const QBHctext& text) {
+  for (const QBHcPartType type : {QBHcPartType::kField, QBHcPartType::kButton}) {
+    for (uint32_t i = 0; i < owner.parts.count(); i++) {
+      if (owner.parts[i]->id == text.partId && owner.parts[i]->type == type) return parts[i];
+    }
+  }
+  return nullptr;
+}
+
+bool QBHcbuilder::giveText(QBControl& control, const QBHctext& text) {
+  if (control.getType() == QB_TYPE_FIELD) return fillField(static_cast<QBField&>(control), text);
+  return giveButtonText(static_cast<QBButton&>(control), text);
+}
+
+bool QBHcbuilder::giveButtonText(QBButton& button, const QBHctext& text) {
+  if ((button.getFlags() & QB_BUTTON_SHARED_HILITE) != 0 || text.cardId == 0) {
+    if (!button.setMenuText(QBString(text.text != nullptr ? text.text : "", text.length))) return false;
+    button.updateMenuLabel();
+    return true;
+  }
+  const bool on = text.length == 1 && text.text[0] == '1';
+  return button.keepHilite(text.cardId, on ? 1 : 0);
 }
 
 bool QBHcbuilder::buildCard(QBStack& stack, const QBHccard& source, bool marked) {
@@ -236,34 +400,27 @@ bool QBHcbuilder::buildCard(QBStack& stack, const QBHccard& source, bool marked)
       if (placed->addReference(bitmap->id) == nullptr) return false;
     }
   }
-  // The card's own fields in block order, each text kept with its part's field.
+  // The card's own parts in block order, each text kept with its part.
   const uint32_t partCount = source.parts.count();
-  QBOwnedBlock<QBField*> fields(partCount != 0 ? engine_alloc_array<QBField*>(partCount) : nullptr);
-  if (partCount != 0 && fields == nullptr) return false;
+  QBOwnedBlock<QBControl*> parts(partCount != 0 ? engine_alloc_array<QBControl*>(partCount) : nullptr);
+  if (partCount != 0 && parts == nullptr) return false;
   for (uint32_t i = 0; i < partCount; i++) {
-    const QBHcpart& part = *source.parts[i];
-    fields.get()[i] = nullptr;
-    if (part.type != QBHcPartType::kField) continue;
-    std::unique_ptr<QBField> field = makeField(stack, part);
-    if (field == nullptr) return false;
-    QBField* made = field.get();
-    stack.addControl(field.release());
+    std::unique_ptr<QBControl> control = makePart(stack, *source.parts[i]);
+    if (control == nullptr) return false;
+    QBControl* made = control.get();
+    stack.addControl(control.release());
+    parts.get()[i] = made;
     if (placed->addControl(made) == nullptr) return false;
-    fields.get()[i] = made;
   }
   for (const QBHctext* text : source.texts) {
-    QBField* target = nullptr;
+    QBControl* target = nullptr;
     if (text->cardPart) {
-      for (uint32_t i = 0; i < partCount && target == nullptr; i++) {
-        if (source.parts[i]->id == text->partId) target = fields.get()[i];
-      }
+      target = textTarget(source, parts.get(), *text);
     } else if (background != nullptr) {
-      for (uint32_t i = 0; i < background->source->parts.count() && target == nullptr; i++) {
-        if (background->source->parts[i]->id == text->partId) target = background->fields[i];
-      }
+      target = textTarget(*background->source, background->parts, *text);
     }
-    // Texts of buttons, and of parts that are not there, are dropped.
-    if (target != nullptr && !fillField(*target, *text)) return false;
+    // Texts of parts that are not there are dropped.
+    if (target != nullptr && !giveText(*target, *text)) return false;
   }
   return true;
 }
@@ -294,6 +451,26 @@ bool QBHcbuilder::buildResourceGroup(QBStack& stack, bool cursors) {
     if (image != nullptr) group->addControl(image.release());
   }
   stack.addControl(group.release());
+  return true;
+}
+
+bool QBHcbuilder::buildSounds(QBStack& stack) {
+  for (QBHcsound* sound : source_.sounds) {
+    std::unique_ptr<QBAudioClip> clip(new QBAudioClip);
+    if (clip == nullptr || !clip->setName(sound->name)) return false;
+    QBSoundData samples;
+    // The clip takes the samples over from the records.
+    samples.data.reset(reinterpret_cast<uint8_t*>(sound->samples));
+    sound->samples = nullptr;
+    samples.size = samples.data != nullptr ? sound->count : 0;
+    samples.format = QBSoundFormat::SignedLinear;
+    samples.channels = 1;
+    samples.width = 1;
+    samples.rate = static_cast<uint16_t>(std::min<uint32_t>(sound->rate, UINT16_MAX));
+    clip->takeSound(std::move(samples));
+    clip->setId(newId());
+    stack.appendClip(clip.release());
+  }
   return true;
 }
 
@@ -364,6 +541,73 @@ bool QBHcbuilder::setFont(QBStack& stack, QBControl& control, const QBHcpart& pa
   if (!stack.findOrAddFont(font != nullptr ? font->name : kStackFont, part.textSize, part.textStyle, index)) return false;
   control.setOwnFont(index, textHeight);
   return true;
+}
+
+std::unique_ptr<QBControl> QBHcbuilder::makePart(QBStack& stack, const QBHcpart& part) {
+  if (part.type == QBHcPartType::kField) return makeField(stack, part);
+  return makeButton(stack, part);
+}
+
+std::unique_ptr<QBButton> QBHcbuilder::makeButton(QBStack& stack, const QBHcpart& part) {
+  std::unique_ptr<QBButton> button;
+  if (QBtemplatebutton != nullptr) {
+    button.reset(static_cast<QBButton*>(QBtemplatebutton->clone(false, 0)));
+  } else {
+    button.reset(new QBButton);
+  }
+  if (button == nullptr) return nullptr;
+  button->setOwner(&stack);
+  button->setId(newId());
+  button->setAltId(part.id);
+  if (!button->setName(part.name) || !button->setScript(part.script)) return nullptr;
+  const int32_t width = part.right - part.left + 1, height = part.bottom - part.top + 1;
+  button->setRect(QBRectangle{part.left, part.top, static_cast<uint16_t>(std::clamp<int32_t>(width, 0, UINT16_MAX)),
+                              static_cast<uint16_t>(std::clamp<int32_t>(height, 0, UINT16_MAX))});
+
+  uint32_t flags = button->getFlags() & kButtonKeptFlags;
+  const uint16_t family = part.flagsB & kHcFamily;
+  button->setFamily(family);
+  if ((part.flagsB & kHcOwnHilite) == 0) flags |= QB_BUTTON_SHARED_HILITE;
+  if ((part.flagsB & kHcShowName) != 0) flags |= QB_BUTTON_SHOW_NAME;
+  if ((part.flagsB & kHcAutoHilite) != 0 || family != 0) flags |= QB_BUTTON_AUTO_HILITE;
+  if ((part.flagsA & kHcHidden) != 0) flags &= ~uint32_t{QB_FLAG_VISIBLE};
+  if ((part.flagsA & kHcButtonDisabled) != 0) flags |= QB_FLAG_DISABLED;
+  const auto style = static_cast<QBHcButtonStyle>(part.style);
+  for (const ButtonStyleFlags& row : kButtonStyles) {
+    if (row.style == style) flags |= row.flags;
+  }
+  // Check boxes, radio buttons and popups take neither the part's alignment nor its icon.
+  const bool plainPart =
+      style == QBHcButtonStyle::kCheckBox || style == QBHcButtonStyle::kRadioButton || style == QBHcButtonStyle::kPopup;
+  if (!plainPart && part.textAlign == kHcAlignCenter) flags |= QB_ALIGN_CENTER;
+  if (!plainPart && part.textAlign == kHcAlignRight) flags |= QB_ALIGN_RIGHT;
+  button->setFlag(false, ~uint32_t{0});
+  button->setFlag(true, flags);
+  if (style == QBHcButtonStyle::kPopup) {
+    button->setMenuMode(QB_MENU_OPTION);
+    button->setMenuLine(part.iconId);
+    button->setLabelWidth(part.titleWidth);
+    button->updateMenuLabel();
+  }
+
+  const uint32_t icon = plainPart ? 0 : hcimport_map_icon_id(source_, part.iconId);
+  if (icon != 0) {
+    uint16_t font = 0;
+    if (!button->setPlainIcon(icon) || !stack.findOrAddFont(kStackFont, kIconFontSize, QB_STYLE_PLAIN, font)) {
+      return nullptr;
+    }
+    button->setOwnFont(font, kIconTextHeight);
+  } else if (source_.findFont(part.textFont) != nullptr || part.textSize != kPlainSize ||
+             part.textStyle != QB_STYLE_PLAIN) {
+    if (!setFont(stack, *button, part, static_cast<uint16_t>(part.textSize * 4 / 3))) return nullptr;
+  }
+  if ((part.textStyleRaw & kHcOutline) != 0 && !button->setColor(QB_SLOT_FORE, QBString::fromCString("255,255,255"))) {
+    return nullptr;
+  }
+  if ((flags & QB_BUTTON_SHARED_HILITE) != 0 && !button->keepHilite(0, (part.flagsB & kHcSharedHiliteOn) != 0 ? 1 : 0)) {
+    return nullptr;
+  }
+  return button;
 }
 
 std::unique_ptr<QBField> QBHcbuilder::makeField(QBStack& stack, const QBHcpart& part) {

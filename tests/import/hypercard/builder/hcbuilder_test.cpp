@@ -13,12 +13,14 @@
 #include <string>
 #include <cstring>
 
+#include "controls/button/button.h"
 #include "controls/field/field.h"
 #include "core/base/memory.h"
 #include "core/values/execpoint.h"
 #include "expressions/base/globals.h"
 #include "import/hypercard/hcimport.h"
 #include "import/hypercard/reader/hc_fixtures.h"
+#include "media/audio/audioclip.h"
 #include "media/image/image.h"
 #include "media/pixels/image_pixels.h"
 #include "objects/base/textstyle.h"
@@ -205,7 +207,16 @@ TEST_F(HcImportTest, RealStacksOpenAsEngineStacksWithTheirCardsInOrder) {
   OPEN_FIXTURE(v1, "TestV1");
   EXPECT_EQ(card_count(*v1), 9u);
   EXPECT_EQ(card_ids(*v1, 1), "5757");
-  EXPECT_NE(log().find("Not converting 123 buttons"), std::string::npos);
+  // Every button of the cards and backgrounds is made.
+  uint32_t buttons = 0;
+  auto countButtons = [&](QBObject* control, auto&& self) -> void {
+    buttons += control->getType() == QB_TYPE_BUTTON;
+    if (control->getType() == QB_TYPE_GROUP) {
+      each_control(static_cast<QBGroup*>(control)->getChildren(), [&](QBObject* child) { self(child, self); });
+    }
+  };
+  each_control(v1->getControls(), [&](QBObject* control) { countButtons(control, countButtons); });
+  EXPECT_EQ(buttons, 123u);
 }
 
 TEST_F(HcImportTest, TheStackKeepsItsScriptSizeProtectionAndFont) {
@@ -260,7 +271,7 @@ TEST_F(HcImportTest, CardsKeepTheirIdsMarksBackgroundsAndPictures) {
             std::string::npos)
       << v1Text;
   EXPECT_NE(v1Text.find("\nimage 3976 alt 0  32,87,384,201 944\n"), std::string::npos);
-  EXPECT_NE(v1Text.find("card 5757 : 5378 3976\n"), std::string::npos);
+  EXPECT_NE(v1Text.find("card 5757 : 5378 3976 7513 7514 7515 7516 7517 7518 7519\n"), std::string::npos);
   EXPECT_NE(v1Text.find("text 7502 on 4100: Icon Buttons\n"), std::string::npos);
   OPEN_FIXTURE(backgrounds, "TestBackgroundProperties");
   const std::string bgText = describe(*backgrounds);
@@ -272,17 +283,20 @@ TEST_F(HcImportTest, CardsKeepTheirIdsMarksBackgroundsAndPictures) {
 TEST_F(HcImportTest, FieldTextsGoToTheirCardsAndSharedTextsToAll) {
   OPEN_FIXTURE(stack, "TestContents");
   EXPECT_EQ(describe(*stack),
-            "stack TestContents.stack 0,0,512,342 1c80808 id 3781\n"
-            "group 2605 alt 0  48,27,441,96 6900\n"
+            "stack TestContents.stack 0,0,512,342 1c80808 id 3784\n"
+            "group 2605 alt 0  48,27,441,184 6900\n"
             "  field 3779 alt 1  52,33,201,86 2968\n"
             "  field 3780 alt 2  284,31,201,86 142968\n"
-            "field 3781 alt 1  53,241,201,86 2968\n"
-            "card 2996 : 2605 3781\n"
+            "  button 3781 alt 3 New Button 110,184,96,23 40440b69\n"
+            "  button 3782 alt 4 New Button 315,178,96,23 40450b69\n"
+            "field 3783 alt 1  53,241,201,86 2968\n"
+            "button 3784 alt 2 New Button 338,268,96,23 40450b69\n"
+            "card 2996 : 2605 3783 3784\n"
             "card 3778 : 2605\n"
             "text 3779 on 2996: card content in bg field\n"
             "text 3780 on 2996: shared content\n"
             "text 3780 on 3778: shared content\n"
-            "text 3781 on 2996: card content\n");
+            "text 3783 on 2996: card content\n");
 }
 
 TEST_F(HcImportTest, StyledTextKeepsItsFontsSizesAndStyles) {
@@ -534,6 +548,263 @@ TEST_F(HcImportTest, ImportingRunsOutOfMemoryCleanly) {
     qb_allocation_sweep("HyperCard import", steps);
     reset_stack_globals();
   }
+}
+
+
+// The control of a part: by its part id among the children of a background's group,
+// or among the stack's own controls for a part of a card (group 0).
+template <class T>
+T* part_control(QBStack& stack, uint32_t group, uint16_t altId, uint16_t type) {
+  QBObject* ring = stack.getControls();
+  if (group != 0) {
+    auto* owner = static_cast<QBGroup*>(stack.findControlById(QB_TYPE_GROUP, group));
+    ring = owner != nullptr ? owner->getChildren() : nullptr;
+  }
+  T* found = nullptr;
+  each_control(ring, [&](QBObject* control) {
+    if (found == nullptr && control->getType() == type && control->getAltId() == altId) found = static_cast<T*>(control);
+  });
+  return found;
+}
+
+QBButton* button_of(QBStack& stack, uint32_t group, uint16_t altId) {
+  return part_control<QBButton>(stack, group, altId, QB_TYPE_BUTTON);
+}
+
+struct FontOf {
+  std::string name;
+  uint16_t height = 0, size = 0, style = 0;
+  bool own = false;
+};
+
+FontOf font_of(QBObject& object) {
+  FontOf f;
+  const char* name = nullptr;
+  QBFontMetrics* metrics = nullptr;
+  object.getFontAttributes(name, f.height, f.size, f.style, metrics);
+  f.name = text(name);
+  f.own = (object.getFlags() & QB_FLAG_TEXT_ATTRIBUTES) != 0;
+  return f;
+}
+
+TEST_F(HcImportTest, ButtonStylesBecomeTheEngineStylesAndLooks) {
+  OPEN_FIXTURE(stack, "TestButtonProperties");
+  // Every button of this background is a plain one of font 2002 (in the font table),
+  // centred, with showName and a shared hilite; what differs is the style.
+  constexpr uint32_t kBase = QB_BUTTON_DEFAULT_MARGINS | QB_BUTTON_SHOW_NAME | QB_BUTTON_SHARED_HILITE | QB_FLAG_VISIBLE |
+                             QB_FLAG_THREE_D | QB_FLAG_TEXT_ATTRIBUTES;
+  const struct {
+    uint16_t altId;
+    uint32_t added;
+    bool centred;
+    const char* style;
+  } cases[] = {
+      {1, 0x107, true, "rectangle"},       // transparent
+      {2, 0x40000147, true, "rectangle"},  // opaque
+      {3, 0xE0000167, true, "rectangle"},  // rectangle
+      {4, 0xC00000E7, true, "rectangle"},  // shadow
+      {5, 0x103, false, "checkbox"},       // check box: the part's alignment is dropped
+      {6, 0x104, false, "radiobutton"},    // radio button
+      {7, 0xE0000160, true, "standard"},   // standard
+      {8, 0xE0080160, true, "standard"},   // default: the default flag too
+      {9, 0x40000006, true, "oval"},       // oval
+      {10, 0x20000365, false, "popup"},    // popup: centred by its style
+  };
+  constexpr uint16_t kStyle = 360;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.altId);
+    QBButton* b = button_of(*stack, 4294, c.altId);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getFlags(), kBase | c.added | (c.centred ? QB_ALIGN_CENTER : 0));
+    QBExecPoint ep;
+    ASSERT_EQ(b->getProperty(0, kStyle, ep, QBString(), false), 1);
+    EXPECT_EQ(std::string(ep.text, ep.length), c.style);
+  }
+  EXPECT_EQ(button_of(*stack, 4294, 10)->getMenuMode(), QB_MENU_OPTION);
+}
+
+TEST_F(HcImportTest, ButtonsKeepTheirFlagsFamiliesTextsAndFonts) {
+  OPEN_FIXTURE(stack, "TestButtonProperties");
+  const struct {
+    uint16_t altId;
+    uint32_t set, clear;
+    uint16_t family;
+  } cases[] = {
+      {1, QB_BUTTON_SHOW_NAME | QB_BUTTON_SHARED_HILITE, uint32_t{QB_BUTTON_AUTO_HILITE} | QB_FLAG_DISABLED, 0},
+      {2, QB_FLAG_DISABLED | QB_FLAG_VISIBLE, 0, 0},
+      {3, 0, QB_FLAG_VISIBLE, 0},
+      {5, QB_BUTTON_AUTO_HILITE, 0, 6},  // a family hilites by itself
+      {6, 0, uint32_t{QB_BUTTON_SHARED_HILITE} | QB_BUTTON_AUTO_HILITE, 0},
+      {7, QB_BUTTON_AUTO_HILITE, 0, 0},
+      {9, QB_BUTTON_SHARED_HILITE, QB_BUTTON_SHOW_NAME | QB_BUTTON_AUTO_HILITE, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.altId);
+    QBButton* b = button_of(*stack, 2670, c.altId);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getFlags() & c.set, c.set);
+    EXPECT_EQ(b->getFlags() & c.clear, 0u);
+    EXPECT_EQ(b->getFamily(), c.family);
+  }
+  // The shared hilite of the part, and a shared text as the button's text.
+  EXPECT_EQ(button_of(*stack, 2670, 8)->getHilite(0), 1);
+  EXPECT_EQ(button_of(*stack, 2670, 1)->getHilite(0), 0);
+  EXPECT_EQ(text(button_of(*stack, 2670, 13)->getText()), "some button content");
+  EXPECT_EQ(text(button_of(*stack, 2670, 11)->getName()), "some button name");
+  // An icon that HyperCard's own set does not hold shows the engine's icon 330, in a
+  // small font.
+  QBButton* icon = button_of(*stack, 2670, 10);
+  EXPECT_EQ(icon->getIconId(QB_ICON_PLAIN), 330u);
+  EXPECT_TRUE((icon->getFlags() & QB_BUTTON_SHOW_ICON) != 0);
+  const FontOf small = font_of(*icon);
+  EXPECT_EQ(small.name, "helvetica");
+  EXPECT_EQ(small.size, 9);
+  EXPECT_EQ(small.height, 12);
+
+  // Fonts and alignment: font 3 from the table, size 17, left, centred and right.
+  const FontOf table = font_of(*button_of(*stack, 5133, 3));
+  EXPECT_TRUE(table.own);
+  EXPECT_EQ(table.name, "helvetica");
+  const FontOf large = font_of(*button_of(*stack, 5133, 4));
+  EXPECT_EQ(large.size, 17);
+  EXPECT_EQ(large.height, 22);
+  EXPECT_EQ(button_of(*stack, 5133, 6)->getFlags() & QB_ALIGN_MASK, QB_ALIGN_LEFT);
+  EXPECT_EQ(button_of(*stack, 5133, 7)->getFlags() & QB_ALIGN_MASK, QB_ALIGN_CENTER);
+  EXPECT_EQ(button_of(*stack, 5133, 8)->getFlags() & QB_ALIGN_MASK, QB_ALIGN_RIGHT);
+  // Without a font table, a plain 12-point button keeps the stack's font.
+  OPEN_FIXTURE(v1, "TestV1");
+  EXPECT_FALSE(font_of(*button_of(*v1, 2106, 13)).own);
+}
+
+TEST_F(HcImportTest, APopupShowsItsSelectedLineAndNoIcon) {
+  OPEN_FIXTURE(stack, "TestButtonProperties");
+  QBButton* popup = button_of(*stack, 3770, 2);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->style(), QB_BSTYLE_MENU);
+  EXPECT_EQ(popup->getMenuMode(), QB_MENU_OPTION);
+  EXPECT_EQ(text(popup->getText()), "1\n2\n3\n4\n5");
+  EXPECT_EQ(popup->getMenuHistory(), 4u);
+  EXPECT_EQ(text(popup->getLabel()), "4");
+  EXPECT_EQ(popup->getIconId(QB_ICON_PLAIN), 0u);
+  // The title width is the label's width.
+  constexpr uint16_t kLabelWidth = 396;
+  QBButton* titled = button_of(*stack, 3770, 3);
+  ASSERT_NE(titled, nullptr);
+  QBExecPoint ep;
+  ASSERT_EQ(titled->getProperty(0, kLabelWidth, ep, QBString(), false), 1);
+  ASSERT_TRUE(ep.numberToString());
+  EXPECT_EQ(std::string(ep.text, ep.length), "23");
+}
+
+TEST_F(HcImportTest, IconIdsBecomeTheEngineIconsLikeThem) {
+  QBHcstack none;
+  const struct {
+    uint32_t hc, engine;
+  } table[] = {{0, 0}, {1000, 344}, {1013, 321}, {12345, 330}, {1, 604}, {65535, 605}, {49056, 339}, {21576, 808}};
+  for (const auto& row : table) EXPECT_EQ(hcimport_map_icon_id(none, row.hc), row.engine) << row.hc;
+
+  OPEN_FIXTURE(v1, "TestV1");
+  const struct {
+    uint32_t group;
+    uint16_t altId;
+    uint32_t icon;
+  } buttons[] = {{2106, 22, 321}, {2106, 24, 352}, {0, 4, 344}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.altId);
+    QBButton* shown = nullptr;
+    if (b.group != 0) {
+      shown = button_of(*v1, b.group, b.altId);
+    } else {
+      // The "Stack" button of the icon card.
+      each_control(v1->getControls(), [&](QBObject* control) {
+        if (control->getType() == QB_TYPE_BUTTON && text(control->getName()) == "Stack") shown = static_cast<QBButton*>(control);
+      });
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getIconId(QB_ICON_PLAIN), b.icon);
+    EXPECT_EQ(shown->getIconId(QB_ICON_HILITED), 0u);
+    EXPECT_EQ(font_of(*shown).size, 9);
+  }
+
+  // An icon of the stack's own resource fork keeps its id; others are mapped.
+  std::string own = hc_part(1, 1, "own");
+  own[19] = static_cast<char>(128);
+  std::string other = hc_part(2, 1, "other");
+  other[18] = static_cast<char>(129 >> 8);
+  other[19] = static_cast<char>(129 & 0xFF);
+  const std::string fork = hc_resource_fork({{{"ICON", 128, "mine", std::string(128, '\x80')}}});
+  QBStack* stack = open(hc_mac_binary("Own", "STAK", hc_stack({hc_card(7, 0, {own, other})}), fork));
+  ASSERT_NE(stack, nullptr) << log();
+  EXPECT_EQ(button_of(*stack, 0, 1)->getIconId(QB_ICON_PLAIN), 128u);
+  EXPECT_EQ(button_of(*stack, 0, 2)->getIconId(QB_ICON_PLAIN), 330u);
+}
+
+TEST_F(HcImportTest, ButtonHilitesArePerCardOrShared) {
+  // A background with a check box of its own hilites and one with a shared hilite
+  // that is on; a card button with a text of its own and one with a hilite.
+  std::string perCard = hc_part(1, 1, "per card");
+  perCard[14] = 0x10;
+  perCard[15] = 5;
+  std::string shared = hc_part(2, 1, "shared");
+  shared[14] = 0x40;
+  HcBlock background("BKGD", 50);
+  background.u32(8, 100).u16(36, 2).raw(50, perCard + shared + std::string(4, '\0'));
+  std::string cardText = hc_part(3, 1, "menu");
+  std::string cardHilite = hc_part(4, 1, "hilite");
+  cardHilite[14] = 0x10;
+  const std::string first = hc_plain_text(1, "1") + hc_plain_text(-3, "a\nb") + hc_plain_text(-4, "1");
+  const std::string second = hc_plain_text(1, "0");
+  const std::string bytes =
+      hc_stack({background.bytes(), hc_card(200, 100, {cardText, cardHilite}, 3, first), hc_card(201, 100, {}, 1, second)});
+  QBStack* stack = open(bytes);
+  ASSERT_NE(stack, nullptr) << log();
+  QBButton* box = button_of(*stack, 100, 1);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->style(), QB_BSTYLE_CHECKBOX);
+  EXPECT_EQ(box->getHilite(200), 1);
+  EXPECT_EQ(box->getHilite(201), 0);
+  EXPECT_EQ(box->getText(), nullptr);
+  QBButton* common = button_of(*stack, 100, 2);
+  EXPECT_EQ(common->getHilite(200), 1);
+  EXPECT_EQ(common->getHilite(201), 1);
+  EXPECT_EQ(text(button_of(*stack, 0, 3)->getText()), "a\nb");
+  QBButton* own = button_of(*stack, 0, 4);
+  EXPECT_EQ(own->getHilite(200), 1);
+  EXPECT_EQ(own->getText(), nullptr);
+}
+
+TEST_F(HcImportTest, SoundsBecomeAudioClips) {
+  // Format 1 with base note 72 plays at half its stored rate; format 2 as stored.
+  const std::vector<HcResource> sounds = {{"snd ", 1, "low", hc_sound(1, 22254, 72, std::string("\x80\x00\xFF", 3))},
+                                          {"snd ", 2, "two", hc_sound(2, 11127, 60, "\x81")}};
+  QBStack* stack = open(hc_mac_binary("Sounds", "STAK", hc_stack({hc_card(7, 0, {})}), hc_resource_fork({sounds})));
+  ASSERT_NE(stack, nullptr) << log();
+  const struct {
+    const char* name;
+    uint16_t rate;
+    std::string samples;
+  } clips[] = {{"low", 11127, std::string("\x00\x80\x7F", 3)}, {"two", 11127, std::string("\x01", 1)}};
+  auto* clip = static_cast<QBAudioClip*>(stack->getClips(QB_TYPE_AUDIOCLIP));
+  uint32_t lastId = 7;
+  for (const auto& c : clips) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(text(clip->getName()), c.name);
+    const QBSoundData& sound = clip->stored();
+    EXPECT_EQ(sound.format, QBSoundFormat::SignedLinear);
+    EXPECT_EQ(sound.channels, 1);
+    EXPECT_EQ(sound.width, 1);
+    EXPECT_EQ(sound.rate, c.rate);
+    ASSERT_EQ(sound.size, c.samples.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sound.data.get()), sound.size), c.samples);
+    // Clips take ids above every id of the stack, the sounds' own among them.
+    EXPECT_GT(clip->getId(), lastId);
+    EXPECT_LE(clip->getId(), stack->getId());
+    lastId = clip->getId();
+    clip = static_cast<QBAudioClip*>(clip->next());
+  }
+  EXPECT_EQ(clip, stack->getClips(QB_TYPE_AUDIOCLIP));
+  EXPECT_EQ(log().find('\n'), std::string::npos) << log();
 }
 
 }  // namespace
