@@ -19,6 +19,7 @@
 #include "objects/control/control.h"
 #include "objects/control/globals.h"
 #include "objects/control/image_services.h"
+#include "objects/dispatch/dispatch.h"
 #include "objects/stack/card.h"
 #include "objects/stack/clip.h"
 #include "objects/stack/stack.h"
@@ -221,13 +222,14 @@ QBExecStatus QBImport::importFile(QBExecPoint& ep) {
   }
   const QBString shown_name = QBString::fromCString(name.get());
   if (format_ == kAudioClip || format_ == kVideoClip) return importClip(name.get(), shown_name);
+  if (format_ == kStack) return importStack(name.get(), shown_name);
   FileBytes file = read_file(name.get());
   if (!file.read) {
     QBexecerrors.add(QB_EE_IMPORT_FILE, line_, column_, shown_name);
     return QBExecStatus::kError;
   }
-  // EPS files and stacks are not imported by this command yet.
-  if (format_ == kEps || format_ == kStack) {
+  // EPS files are not imported by this command yet.
+  if (format_ == kEps) {
     QBexecerrors.add(QB_EE_IMPORT_FORMAT, line_, column_, shown_name);
     return QBExecStatus::kError;
   }
@@ -275,5 +277,23 @@ QBExecStatus QBImport::importClip(const char* path, const QBString& shown_name) 
     return QBExecStatus::kError;
   }
   stack->addClip(clip.release());
+  return QBExecStatus::kNormal;
+}
+
+QBExecStatus QBImport::importStack(const char* path, const QBString& shown_name) {
+  QBStream* stream = os_open_file(path, "rb", true, false, 0);
+  if (stream == nullptr) {
+    QBexecerrors.add(QB_EE_IMPORT_FILE, line_, column_, shown_name);
+    return QBExecStatus::kError;
+  }
+  const QBForeignStackReader reader = QBDispatch::foreignReader();
+  QBStack* stack = nullptr;
+  const bool read = reader != nullptr && reader(path, stream, stack) == QBForeignRead::kRead && stack != nullptr;
+  os_close_file(stream);
+  if (!read) {
+    QBexecerrors.add(QB_EE_IMPORT_FORMAT, line_, column_, shown_name);
+    return QBExecStatus::kError;
+  }
+  if (!stack->isOpen()) stack->open();
   return QBExecStatus::kNormal;
 }

@@ -1,8 +1,8 @@
 // "import": a picture of the screen ("import snapshot") or an image file (with a PBM
 // mask file) becomes a new image on the current card of the default stack, or on the
 // card or group named; an audio or video clip file becomes a clip of the default
-// stack. EPS files and HyperCard stacks are not imported yet: the command fails for
-// them with the "no known format" error.
+// stack; a HyperCard stack becomes an engine stack that is opened. EPS files are not
+// imported yet: the command fails for them with the "no known format" error.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,10 @@ class QBImport : public QBStatement {
   // An audio or video clip read from the file joins the default stack; error 262
   // when its class is not built or the file is no clip of it.
   QBExecStatus importClip(const char* path, const QBString& shown_name);
+  // The HyperCard stack in the file, read by the foreign stack reader, is opened
+  // (once: the import may have opened it beside its status window); error 262 when
+  // the file holds none.
+  QBExecStatus importStack(const char* path, const QBString& shown_name);
 
   std::unique_ptr<QBExpression> source_;   // the file name, or the snapshot's rectangle
   std::unique_ptr<QBExpression> second_;   // the mask file, or the snapshot's window

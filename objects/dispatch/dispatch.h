@@ -77,8 +77,9 @@ class QBDispatch : public QBObject, public QBStackLoader {
   // engine then runs without a user interface). A file that cannot be read whole
   // leaves nothing behind.
   int readStackFile(const char* path, const char* name, QBStream* stream, QBStack*& stack);
-  // Installs the reader of other programs' stacks (null: none).
+  // Installs the reader of other programs' stacks (null: none), and the one installed.
   static void setForeignReader(QBForeignStackReader reader);
+  static QBForeignStackReader foreignReader();
   // Finds the file (openStackFile), reads it and closes it.
   int loadStack(const char* name, QBStack*& stack);
   // loadStack for a stack lookup: the stack, or null.

@@ -176,6 +176,8 @@ int QBDispatch::readStackFile(const char* path, const char* name, QBStream* stre
 
 void QBDispatch::setForeignReader(QBForeignStackReader reader) { foreign_reader = reader; }
 
+QBForeignStackReader QBDispatch::foreignReader() { return foreign_reader; }
+
 int QBDispatch::revertStack(QBStack* stack) {
   const char* own = stack != nullptr ? stack->getFileName() : nullptr;
   if (own == nullptr || own[0] == '\0') return fail(kNoFileName);

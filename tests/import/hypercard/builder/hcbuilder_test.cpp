@@ -32,6 +32,7 @@
 #include "platform/stream.h"
 #include "support/allocation_sweep.h"
 #include "support/hc_containers.h"
+#include "support/script_fixture.h"
 #include "support/stack_commands.h"
 
 namespace {
@@ -805,6 +806,59 @@ TEST_F(HcImportTest, SoundsBecomeAudioClips) {
   }
   EXPECT_EQ(clip, stack->getClips(QB_TYPE_AUDIOCLIP));
   EXPECT_EQ(log().find('\n'), std::string::npos) << log();
+}
+
+
+// "import stack from file" runs as a statement of a handler; "ok", or its error's code.
+std::string import_stack(const std::string& path) {
+  QBHandlerlist handlers;
+  QBHandler* handler = nullptr;
+  EXPECT_EQ(handlers.parse(nullptr, "on h\nend h\n"), 1);
+  EXPECT_EQ(handlers.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString("h"), handler), 1);
+  const std::string statement = "import stack from file \"" + path + "\"";
+  QBScriptPoint sp(nullptr, &handlers, statement.c_str());
+  sp.setHandler(handler);
+  std::unique_ptr<QBStatement> parsed = parse_statement(sp);
+  EXPECT_NE(parsed, nullptr) << statement;
+  if (parsed == nullptr) return "no statement";
+  QBexecerrors.clear();
+  QBExecPoint ep;
+  if (parsed->exec(ep) == QBExecStatus::kNormal) return "ok";
+  return last_error_code(QBexecerrors);
+}
+
+TEST_F(HcImportTest, ImportStackOpensTheStackOnceWhateverTheLogShows) {
+  QBStack* from = newStack("from");
+  ASSERT_TRUE(from->ensureCard());
+  from->setFlag(true, QB_STACK_CANT_MODIFY);  // import stack does not modify the default stack
+  QBdefaultstack = from;
+  QBStack* status = newStack("HyperCard Import Status");
+  ASSERT_TRUE(status->ensureCard());
+  const std::string script = "on openStack\n  global gOpened\n  add 1 to gOpened\nend openStack\n";
+  HcBlock odd("ODDS", 16);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool statusShown;
+  } cases[] = {{"Quiet.stack", hc_stack({hc_card(7, 0, {})}, 2, script), false},
+               {"Noisy.stack", hc_stack({odd.bytes(), hc_card(7, 0, {})}, 2, script), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = (dir_ / c.name).generic_string();
+    std::ofstream(file, std::ios::binary).write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+    clearGlobal("gOpened");
+    EXPECT_EQ(import_stack(file), "ok") << text_of(QBexecerrors.getText());
+    QBStack* imported = QBStack::findMainStackByName(QBString::fromCString(c.name));
+    ASSERT_NE(imported, nullptr);
+    EXPECT_TRUE(imported->isOpen());
+    EXPECT_EQ(globalValue("gOpened"), "1");
+    EXPECT_EQ(status->isOpen(), c.statusShown);
+  }
+  // A file that holds no HyperCard stack opens nothing.
+  const std::string words = (dir_ / "words.txt").generic_string();
+  std::ofstream(words) << "no stack at all";
+  EXPECT_EQ(import_stack(words), "262");
+  EXPECT_EQ(import_stack((dir_ / "missing.stack").generic_string()), "261");
 }
 
 }  // namespace
