@@ -186,8 +186,14 @@ bool QBButton::setCardHilite(uint32_t card_id, uint8_t value) {
 }
 
 bool QBButton::keepHilite(uint32_t card_id, uint8_t value) {
-  QBButtonHilite* record = hiliteRecord(card_id);
-  if (record == nullptr) return false;
+  QBButtonHilite* record = hilites_;
+  if (record == nullptr || record->cardId != card_id) {
+    record = new QBButtonHilite(card_id, this);
+    if (record == nullptr) return false;
+    QBListNode* ring = hilites_;
+    record->prependTo(ring);
+    hilites_ = record;
+  }
   record->hilite = value;
   return true;
 }

@@ -220,8 +220,10 @@ class QBButton : public QBControl, public QBShortcutTarget {
   void setLabelWidth(uint16_t width);
   bool setMenuText(const QBString& text);
   void setMenuLine(uint32_t line) { menu_history_ = line; }
-  // The hilite record of a card (0: the shared one) holds `value`; false when memory
-  // ran out.
+  // For an importer that gives each card its hilite in turn: the hilite record of a
+  // card (0: the shared one) holds `value`. Unless the first record is the card's, a
+  // new one is put first without the walk over the other cards' records: the caller
+  // knows that none of them is the card's. False when memory ran out.
   bool keepHilite(uint32_t card_id, uint8_t value);
   // The plain icon is `id` and the other icons none (0: no icon at all); false when
   // memory ran out.

@@ -150,6 +150,16 @@ QBFieldCardData* QBField::record(uint32_t id, bool make) {
   return made;
 }
 
+bool QBField::addCardText(uint32_t cardId) {
+  if (texts_ != nullptr && texts_->cardId == cardId) return true;
+  QBFieldCardData* made = new QBFieldCardData(cardId, this);
+  if (made == nullptr) return false;
+  QBListNode* head = texts_;
+  made->prependTo(head);
+  texts_ = made;
+  return true;
+}
+
 QBParagraph* QBField::paragraphsOf(uint32_t cardId) {
   QBFieldCardData* data = record(textId(cardId), true);
   return data != nullptr ? data->getParagraphs() : nullptr;

@@ -163,6 +163,12 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   bool importHtml(uint32_t cardId, const QBString& html);
   // Replaces the card's paragraphs by the ring, which the field takes over.
   void setParagraphs(uint32_t cardId, QBParagraph* ring);
+  // For an importer that gives each card its texts in turn: the card's text record
+  // (0: the shared text) is the first one, found at once. Unless the first record is
+  // the card's already, a new empty one is put first without the walk over the other
+  // cards' records that would prove it new: the caller knows that none of them is the
+  // card's. False when memory ran out.
+  bool addCardText(uint32_t cardId);
   // The card's paragraphs (made when the card has none yet); null only when memory
   // ran out.
   QBParagraph* paragraphsOf(uint32_t cardId);

@@ -663,15 +663,18 @@ std::unique_ptr<QBField> QBHcbuilder::makeField(QBStack& stack, const QBHcpart& 
 }
 
 bool QBHcbuilder::fillField(QBField& field, const QBHctext& text) {
-  // The shared text is the record of card 0 whether or not the field shares it.
+  // The shared text is the record of card 0, and a card's text the record of that
+  // card, whether or not the field shares its text.
   const bool shared = (field.getFlags() & QB_FIELD_SHARED_TEXT) != 0;
-  if (text.cardId == 0) field.setFlag(true, QB_FIELD_SHARED_TEXT);
+  field.setFlag(text.cardId == 0, QB_FIELD_SHARED_TEXT);
   struct Restore {
     QBField& field;
     bool shared;
     ~Restore() { field.setFlag(shared, QB_FIELD_SHARED_TEXT); }
   } restore{field, shared};
   const uint32_t cardId = text.cardId;
+  // Cards are built one after the other: no record of another card is this card's.
+  if (!field.addCardText(cardId)) return false;
   if (!field.setText(cardId, QBString(text.text != nullptr ? text.text : "", text.length), 0)) return false;
   for (uint32_t k = 0; k < text.runCount; k++) {
     const uint32_t start = text.runs[k].position;

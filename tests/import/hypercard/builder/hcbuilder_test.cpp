@@ -861,4 +861,23 @@ TEST_F(HcImportTest, ImportStackOpensTheStackOnceWhateverTheLogShows) {
   EXPECT_EQ(import_stack((dir_ / "missing.stack").generic_string()), "261");
 }
 
+
+TEST_F(HcImportTest, ACardsTextOfASharedTextFieldLeavesTheSharedTextAlone) {
+  std::string notes = hc_part(1, 2, "notes");
+  notes[5] = 0x08;  // sharedText
+  HcBlock background("BKGD", 50);
+  background.u32(8, 100).u16(36, 1).u16(44, 1).raw(50, notes + hc_plain_text(1, "shared") + std::string(2, '\0'));
+  QBStack* stack = open(hc_stack({background.bytes(), hc_card(200, 100, {}, 1, hc_plain_text(1, "left on card 200")),
+                                  hc_card(201, 100, {})}));
+  ASSERT_NE(stack, nullptr) << log();
+  QBField* field = part_control<QBField>(*stack, 100, 1, QB_TYPE_FIELD);
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE((field->getFlags() & QB_FIELD_SHARED_TEXT) != 0);
+  EXPECT_EQ(field_text(*field, 200), "shared");
+  EXPECT_EQ(field_text(*field, 201), "shared");
+  // The card keeps its own record, as HyperCard kept it.
+  field->setFlag(false, QB_FIELD_SHARED_TEXT);
+  EXPECT_EQ(field_text(*field, 200), "left on card 200");
+}
+
 }  // namespace
