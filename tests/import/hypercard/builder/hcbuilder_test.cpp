@@ -512,15 +512,17 @@ TEST_F(HcImportTest, IconsAndCursorsBecomeImagesInTheirGroups) {
 }
 
 TEST_F(HcImportTest, ImportingRunsOutOfMemoryCleanly) {
-  // Styled texts, a picture, icons and a cursor.
+  // Styled texts, a picture, buttons of every style, icons, a cursor and a sound.
   const std::string styled = hc_fixture("TestFormattedContent.stack");
   const std::string pictured = hc_fixture("TestBitmap.stack");
-  if (styled.empty() || pictured.empty()) GTEST_SKIP() << "the kept stacks cannot be read here";
+  const std::string buttons = hc_fixture("TestButtonProperties.stack");
+  if (styled.empty() || pictured.empty() || buttons.empty()) GTEST_SKIP() << "the kept stacks cannot be read here";
   const std::string fork = hc_resource_fork({{{"ICON", 128, "i", std::string(128, '\x80')}},
-                                             {{"CURS", 129, "c", std::string(68, '\x0F')}}});
+                                             {{"CURS", 129, "c", std::string(68, '\x0F')}},
+                                             {{"snd ", 130, "s", hc_sound(1, 22254, 60, "abc")}}});
   const std::string wrapped = hc_mac_binary("Sweep", "STAK", styled, fork);
   const std::string file = (dir_ / "sweep.stack").generic_string();
-  for (const std::string* input : {&wrapped, &pictured}) {
+  for (const std::string* input : {&wrapped, &pictured, &buttons}) {
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(input->data(), static_cast<std::streamsize>(input->size()));
     newStack("loaded");
     QBStack* made = nullptr;
