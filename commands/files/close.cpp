@@ -26,6 +26,7 @@ QBParseResult QBClose::parse(QBScriptPoint& sp) {
     socket_.reset(new QBCloseSocket(*this));
     return socket_ != nullptr ? socket_->parse(sp) : QBParseResult::kFailed;
   }
+  if (kind_ == QB_KIND_PRINTING) return QBParseResult::kOk;
   if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER && kind_ != QB_KIND_PROCESS) {
     QBparseerrors.addParse(QB_PE_CLOSE_NOTHING, sp);
     return QBParseResult::kFailed;
@@ -75,6 +76,11 @@ QBExecStatus QBClose::execStack(QBExecPoint& ep) {
 QBExecStatus QBClose::exec(QBExecPoint& ep) {
   if (socket_ != nullptr) return socket_->exec(ep);
   if (stack_form_) return execStack(ep);
+  // No print job is ever open here: there is nothing to end.
+  if (kind_ == QB_KIND_PRINTING) {
+    set_io_result(nullptr);
+    return QBExecStatus::kNormal;
+  }
   if (name_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CLOSE_NAME, line_, column_);
     return QBExecStatus::kError;

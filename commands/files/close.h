@@ -1,5 +1,6 @@
 // "close": closes an open file or driver, or the pipes of a child process, by name,
-// or a stack ("close stack \"x\"", and "close card window" for the default stack).
+// or a stack ("close stack \"x\"", and "close card window" for the default stack);
+// "close printing" has no print job to end.
 #pragma once
 
 #include <cstdint>

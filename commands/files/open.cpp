@@ -16,12 +16,16 @@
 namespace {
 
 constexpr uint16_t kTo = 11;  // "to" of the main table
+constexpr uint16_t kWith = 7;  // "with" of the repeat table
+constexpr uint16_t kDialogWord = 3;  // "dialog", "dialogs" or "error" of the lock table
 constexpr uint32_t kModeText = 6;
 constexpr uint32_t kModeBinary = 7;
 
 const char kCantOpen[] = "can't open that file";
 const char kProcessAlreadyOpen[] = "process is already open";
 const char kNotOpened[] = "not opened";
+// This program reaches no printer: a print job cannot start.
+const char kNoPrinter[] = "no default printer";
 
 }  // namespace
 
@@ -55,10 +59,19 @@ QBParseResult QBOpen::parse(QBScriptPoint& sp) {
     socket_.reset(new QBOpenSocket(datagram, *this));
     return socket_ != nullptr ? socket_->parse(sp) : QBParseResult::kFailed;
   }
-  // Printing belongs to a layer of its own that is not there.
+  // "open printing with dialog": the dialog word is read and the printer's dialog asked for.
   if (kind_ == QB_KIND_PRINTING) {
-    QBparseerrors.addParse(QB_PE_OPEN_NOTHING, sp);
-    return QBParseResult::kFailed;
+    if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+      if (sp.next(cls) != QB_SCAN_OK) {
+        QBparseerrors.addParse(QB_PE_OPEN_NOTHING, sp);
+        return QBParseResult::kFailed;
+      }
+      if (sp.lookup(QB_TABLE_LOCK, row) != QB_SCAN_OK || row->code != kDialogWord) {
+        QBparseerrors.addParse(QB_PE_OPEN_NOTHING, sp);
+        return QBParseResult::kFailed;
+      }
+    }
+    return QBParseResult::kOk;
   }
   if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER && kind_ != QB_KIND_PROCESS) return QBParseResult::kOk;
   sp.skip(QB_TABLE_MAIN, QB_KT_TO, kTo);
@@ -97,6 +110,10 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_OPEN_NO_FILES, line_, column_);
     return QBExecStatus::kError;
+  }
+  if (kind_ == QB_KIND_PRINTING) {
+    set_io_result(kNoPrinter);
+    return QBExecStatus::kNormal;
   }
   if (name_ == nullptr) return QBExecStatus::kNormal;
   if (name_->eval(ep) == QBEvalStatus::kError) {

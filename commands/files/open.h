@@ -1,6 +1,6 @@
 // "open": opens a file or a serial device for reading, writing, appending or update,
 // starts a child process whose input and output the engine holds, or goes to a stack
-// or card ("open stack x" is "go stack x").
+// or card ("open stack x" is "go stack x"). "open printing" finds no printer.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,8 @@ class QBOpen : public QBStatement {
   QBParseResult parse(QBScriptPoint& sp) override;
   // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 368 (file access is
   // disabled) or 367 (the name). Files and processes that cannot be opened set the
-  // result ("can't open that file", "process is already open", "not opened").
+  // result ("can't open that file", "process is already open", "not opened"), and
+  // printing sets "no default printer".
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:

@@ -1,13 +1,13 @@
 -- With file access disabled (-f) the object editing commands that touch files stop
--- with execution error 143, local URLs too, and save with 517; other URLs still go
--- to the scripts.
+-- with execution error 143, local URLs too, save with 517 and open printing with 368;
+-- other URLs still go to the scripts.
 on startUp
   put "kept" into gKept
   repeat for each line s in "create folder $QBSCRATCH & quote/d/quote" & cr & \
       "create alias $QBSCRATCH & quote/a/quote to $0" & cr & \
       "delete file $0" & cr & "delete folder $QBSCRATCH" & cr & \
       "delete url (quote/file:/quote & $0)" & cr & "delete url (quote/binfile:/quote & $0)" & cr & \
-      "save this stack as $QBSCRATCH & quote/s.qb/quote"
+      "save this stack as $QBSCRATCH & quote/s.qb/quote" & cr & "open printing"
     replace "quote/" with quote in s
     replace "/quote" with quote in s
     try

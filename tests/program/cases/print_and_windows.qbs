@@ -28,6 +28,12 @@ on startUp
   put "print 2:" && the result
   print break
   put "break:" && the result
+  open printing
+  put "open printing:" && the result
+  open printing with dialog
+  put "with dialog:" && the result
+  close printing
+  put "close printing:" && the result & "."
   try
     print all cards of templateStack
   catch e
@@ -47,4 +53,10 @@ on startUp
   put "toplevel:" && the short name of the defaultStack && the mode of stack "Prefs"
   palette "nowhere"
   put "missing:" && the result
+  -- A modal stack runs until it closes and leaves the default stack as it was.
+  create stack "M"
+  set the script of stack "M" to "on openCard" & cr & "put the mode of this stack" & cr & \
+      "close this stack" & cr & "end openCard"
+  modal stack "M"
+  put "modal:" && the short name of the defaultStack && the mode of stack "M"
 end startUp
