@@ -1,5 +1,5 @@
-// The parse errors of the object editing commands and of lock, unlock, save, print
-// and the window modes; what they do is run by the script cases
+// The parse errors of the object editing commands and of show, hide, lock, unlock,
+// save, print and the window modes; what they do is run by the script cases
 // (tests/program/cases/create_delete.qbs, editing_commands.qbs,
 // print_and_windows.qbs).
 #include <gtest/gtest.h>
@@ -43,6 +43,15 @@ TEST_F(EditingCommandsTest, StatementsThatDoNotParse) {
            {"print this card from \"1,1\"", "287"},
            {"print this card from \"1,1\" to", "288"},
            {"print this card into", "286"},
+           {"place", "271"},
+           {"place background 1 onto", "272"},
+           {"show", "380"},
+           {"show all", "380"},
+           {"show button 1 at", "379"},
+           {"show menubar at", "379"},
+           {"show button 1 with visual", "378"},
+           {"hide", "178"},
+           {"hide button 1 with visual", "177"},
            {"modal", "406"},
            {"toplevel stack \"a\" at", "406"},
        }) {
