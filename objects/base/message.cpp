@@ -21,6 +21,7 @@
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
+#include "objects/base/objecthandle.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ class EventLocks {
     QBlockmoves = lock_moves_;
     QBabortall = abort_all_;
     QBdynamiccard = dynamic_card_;
-    QBerrorobject = error_object_;
-    QBerrordialogtarget = error_dialog_target_;
+    QBerrorobject = error_object_.get();
+    QBerrordialogtarget = error_dialog_target_.get();
   }
   EventLocks(const EventLocks&) = delete;
   EventLocks& operator=(const EventLocks&) = delete;
@@ -99,8 +100,9 @@ class EventLocks {
   bool lock_moves_;
   bool abort_all_;
   QBMessageTarget* dynamic_card_;
-  QBObject* error_object_;
-  QBObject* error_dialog_target_;
+  // A handler of the nested event may delete these two.
+  QBObjectHandle error_object_;
+  QBObjectHandle error_dialog_target_;
 };
 
 // The no-user-interface report: one line with the program path and the first

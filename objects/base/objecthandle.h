@@ -11,6 +11,7 @@ class QBObjectHandle : public QBObjectWatcher {
   explicit QBObjectHandle(QBObject* object) : object_(object) {}
 
   QBObject* get() const { return object_; }
+  void reset(QBObject* object) { object_ = object; }
   void objectDestroyed(QBObject* object) override {
     if (object == object_) object_ = nullptr;
   }

@@ -42,8 +42,8 @@ void util_save_locks(QBSavedLocks& saved) {
   saved.lockrecent = QBlockrecent;
   saved.interrupted = os_peek_interrupt();
   saved.dynamiccard = QBdynamiccard;
-  saved.errorobject = QBerrorobject;
-  saved.errordialogtarget = QBerrordialogtarget;
+  saved.errorobject.reset(QBerrorobject);
+  saved.errordialogtarget.reset(QBerrordialogtarget);
   saved.abortall = QBabortall;
 }
 
@@ -57,8 +57,8 @@ void util_restore_locks(const QBSavedLocks& saved) {
   QBlockmoves = saved.lockmoves;
   QBlockrecent = saved.lockrecent;
   QBdynamiccard = saved.dynamiccard;
-  QBerrorobject = saved.errorobject;
-  QBerrordialogtarget = saved.errordialogtarget;
+  QBerrorobject = saved.errorobject.get();
+  QBerrordialogtarget = saved.errordialogtarget.get();
   QBabortall = saved.abortall;
   if (saved.interrupted) os_set_interrupt(true);
   if (was_locked && QBlockscreen == 0) QBstacks.redrawAll(false);

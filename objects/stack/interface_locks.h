@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "objects/base/objecthandle.h"
+
 class QBMessageTarget;
 class QBObject;
 
@@ -19,8 +21,10 @@ struct QBSavedLocks {
   bool interrupted = false;           // a press of the interrupt key waited
   uint16_t dragspeed = 0;
   QBMessageTarget* dynamiccard = nullptr;  // borrowed: the dynamic-path card
-  QBObject* errorobject = nullptr;         // borrowed
-  QBObject* errordialogtarget = nullptr;   // borrowed
+  // The object that failed and the one that locked the error dialogs: a handler of
+  // the nested event may delete them.
+  QBObjectHandle errorobject{nullptr};
+  QBObjectHandle errordialogtarget{nullptr};
   bool abortall = false;
 };
 

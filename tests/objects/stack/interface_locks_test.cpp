@@ -2,6 +2,8 @@
 // dispatch that saved them gets them back whatever it did meanwhile.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "objects/base/globals.h"
@@ -55,6 +57,23 @@ TEST_F(InterfaceLocksTest, TheEndOfAnEventClearsTheLocksAndCarriesOutTheScreenLo
   EXPECT_EQ(QBdragspeed, 0);
   // The object of the pending error stays for its report.
   EXPECT_EQ(QBerrorobject, &object_);
+}
+
+TEST_F(InterfaceLocksTest, ErrorObjectsDeletedMeanwhileAreNotPutBack) {
+  auto target = std::make_unique<QBTestObject>(QB_TYPE_BUTTON, "button", nullptr, 3, "t");
+  QBlockerrors = true;
+  QBerrordialogtarget = target.get();
+  QBerrorobject = target.get();
+  QBSavedLocks saved;
+  util_save_locks(saved);
+  util_reset_locks(false);
+  // A handler of the nested event deletes the object that locked the error dialogs:
+  // later errors take the normal way.
+  target.reset();
+  util_restore_locks(saved);
+  EXPECT_TRUE(QBlockerrors);
+  EXPECT_EQ(QBerrordialogtarget, nullptr);
+  EXPECT_EQ(QBerrorobject, nullptr);
 }
 
 TEST_F(InterfaceLocksTest, WithoutCarryingOutTheScreenStaysLocked) {
