@@ -17,6 +17,10 @@ on startUp
   put the milliseconds into tStart
   unlock screen
   put "at the unlock:" && (the milliseconds - tStart >= 400)
+  -- An unlock whose effect fails still unlocks, and the handler goes on.
+  lock screen
+  unlock screen with visual effect (1/0)
+  put "bad unlock effect:" && the lockScreen
   try
     hide button "b" with visual effect (1/0)
   catch e
