@@ -188,7 +188,10 @@ int QBDispatch::revertStack(QBStack* stack) {
   memcpy(path.get(), own, n + 1);
   if (stack->getHandlerDepth() != 0) return fail(kScriptRunning);
   const QBRectangle rect = stack->getRect();
-  const uint16_t mode = stack->getMode();
+  // A main stack that is not open (its substack was on top) or is iconified opens
+  // as its style gives.
+  uint16_t mode = stack->getMode();
+  if (mode == 0 || mode == QB_MODE_ICONIC) mode = QB_MODE_AS_STYLE;
   // The stack read stands in for the old one as the default stack too.
   const bool was_default = QBdefaultstack == stack;
   const bool was_static_default = QBstaticdefaultstack == stack;
@@ -237,6 +240,12 @@ int QBDispatch::revertStack(QBStack* stack) {
   {
     QBSavedGlobal<bool> locked(QBlockmessages, true);
     QBErrorSuppressor quiet;
+    // Its substacks go with it: none stays open.
+    for (QBStack* sub = stack->getSubstacks(); sub != nullptr;) {
+      while (sub->isOpen()) sub->close();
+      sub = static_cast<QBStack*>(sub->next());
+      if (sub == stack->getSubstacks()) break;
+    }
     if (!stack->del()) {
       if (read != nullptr) deleteStack(read, true);
       fresh.reset();

@@ -1,7 +1,7 @@
 -- revert: the stack on top is read again from its file and opened in its place; a
 -- stack without a file, or whose file is gone or damaged, stays as it is with the
 -- reason in the result; the first stack (the script's own) cannot be reverted, and a
--- substack on top reverts its main stack.
+-- substack on top reverts its main stack, which opens even when it was closed.
 on startUp
   try
     revert
@@ -35,8 +35,10 @@ on startUp
   set the mainStack of stack "Sub" to "R"
   set the defaultStack to "R"
   create card "extra"
+  close stack "R"
   go stack "Sub"
   put "substack on top:" && the short name of the topStack && the number of cards of stack "R"
   revert
-  put "its main stack:" && the result & "," && the number of cards of stack "R"
+  put "its main stack:" && the result & "," && the number of cards of stack "R" && \
+      the mode of stack "R" && the short name of the topStack
 end startUp
