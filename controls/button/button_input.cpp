@@ -11,6 +11,7 @@
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
+#include "core/display/modifiers.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/graphics/geometry.h"
@@ -30,7 +31,6 @@ constexpr uint32_t kKeyEnter = 0xFF8D;
 constexpr uint32_t kKeyRight = 0xFF53;
 constexpr uint32_t kKeyDown = 0xFF54;
 constexpr uint8_t kControlKey = 2;
-constexpr uint8_t kAlt = 4;
 constexpr double kActivateFlash = 0.2;
 
 QBString number_text(char (&digits)[8], uint16_t n) {
@@ -356,7 +356,7 @@ bool QBButton::keyDown(const char* text, uint32_t key) {
       return true;
     }
   }
-  if ((QBmodifierstate & kAlt) != 0) return false;
+  if ((QBmodifierstate & QB_MOD_ALT) != 0) return false;
   const bool framed = (state_ & (QB_BSTATE_ARMED | QB_BSTATE_DEFAULT_FRAME)) != 0;
   if (key == kKeySpace || ((key == kKeyReturn || key == kKeyEnter) && framed)) {
     activate(false, key);
@@ -369,7 +369,7 @@ void QBButton::activate(bool radioGroup, uint32_t key) {
   if ((flags_ & QB_FLAG_DISABLED) != 0) return;
   QBObjectHandle self(this);
   if (findMenu()) {
-    if ((QBmodifierstate & kAlt) != 0) {
+    if ((QBmodifierstate & QB_MOD_ALT) != 0) {
       char digits[8];
       sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), number_text(digits, menu_mouse_button_));
       if (self.get() != nullptr) openMenu(true);

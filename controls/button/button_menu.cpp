@@ -16,6 +16,7 @@
 #include "core/display/font.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
+#include "core/display/modifiers.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/graphics/geometry.h"
@@ -36,7 +37,6 @@ constexpr uint32_t kDisabledItemFlags = 0x20157947;
 constexpr uint32_t kSeparatorFlags = 0x1927;
 constexpr uint32_t kMaxLevel = 30;
 constexpr int32_t kMarkRoom = 13;
-constexpr uint8_t kControl = 2;
 
 constexpr uint32_t kKeySpace = 32;
 constexpr uint32_t kKeyReturn = 0xFF0D;
@@ -196,7 +196,7 @@ bool QBButton::buildItemMenu() {
         item->accelerator_text_ = util_clone_text(QBString(label, static_cast<uint32_t>(n > 0 ? n : 0)));
         if (item->accelerator_text_ == nullptr) ok = false;
         width += text_width(font, label, static_cast<uint32_t>(n > 0 ? n : 0)) + 8;
-        QBstacks.addAccelerator(this, getStack(), item->accelerator_key_, kControl);
+        QBstacks.addAccelerator(this, getStack(), item->accelerator_key_, QB_MOD_CONTROL);
       }
       if (width > level.width) level.width = width;
     }

@@ -12,6 +12,7 @@
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
 #include "core/display/globals.h"
+#include "core/display/modifiers.h"
 #include "core/script/parameter.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
@@ -90,9 +91,6 @@ constexpr KeyRow kEmacsKeys[] = {
 
 #undef QB_LETTER
 
-constexpr uint8_t kShift = 1;
-constexpr uint8_t kControl = 2;
-constexpr uint8_t kAlt = 4;
 
 bool is_space(char c) { return c == ' ' || c == '\t'; }
 
@@ -165,7 +163,7 @@ bool QBField::keyDown(const char* text, uint32_t key) {
   }
   const uint32_t column = (static_cast<uint32_t>(QBmodifierstate) >> 1) & 3u;
   const uint8_t action = lookupKey(QBemacskeybindings, key, column);
-  if (action == QB_FIELD_ACTION_INSERT && (QBmodifierstate & (kControl | kAlt)) != 0) return false;
+  if (action == QB_FIELD_ACTION_INSERT && (QBmodifierstate & (QB_MOD_CONTROL | QB_MOD_ALT)) != 0) return false;
   if ((flags_ & QB_FIELD_LOCK_TEXT) != 0) {
     if (action == QB_FIELD_ACTION_TAB || action == QB_FIELD_ACTION_WHEEL_UP || action == QB_FIELD_ACTION_WHEEL_DOWN) {
       runAction(action, text, key);
@@ -266,7 +264,7 @@ bool QBField::deleteSelection(bool force) {
 }
 
 void QBField::deleteChars(uint8_t action) {
-  if ((QBmodifierstate & kShift) != 0) {
+  if ((QBmodifierstate & QB_MOD_SHIFT) != 0) {
     copySelection(true);
     return;
   }
@@ -381,7 +379,7 @@ void QBField::tabAction(const char* text) {
   }
   QBCard* card = currentCard();
   if (card == nullptr) return;
-  if ((QBmodifierstate & kShift) != 0) {
+  if ((QBmodifierstate & QB_MOD_SHIFT) != 0) {
     card->focusPrevious(false);
   } else {
     card->focusNext(false);
@@ -472,7 +470,7 @@ void QBField::moveCaret(uint8_t action) {
     moveListLine(action);
     return;
   }
-  const bool extend = (QBmodifierstate & kShift) != 0 && action >= 17 && action <= 34;
+  const bool extend = (QBmodifierstate & QB_MOD_SHIFT) != 0 && action >= 17 && action <= 34;
   uint32_t anchor = extend ? anchor_ : caret_;
   if (!extend) anchor = caret_;
   const QBVariable* copy = textVariable(0);
@@ -579,7 +577,7 @@ void QBField::centerCaret() {
 }
 
 void QBField::wheelScroll(uint8_t action) {
-  const bool horizontal = (QBmodifierstate & kShift) != 0;
+  const bool horizontal = (QBmodifierstate & QB_MOD_SHIFT) != 0;
   int64_t distance = int64_t{horizontal ? visibleWidth() : visibleHeight()} * 15 / 100;
   if (action == QB_FIELD_ACTION_WHEEL_UP) distance = -distance;
   QBObjectHandle self(this);

@@ -14,6 +14,7 @@
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
+#include "core/display/modifiers.h"
 #include "core/engine/pending.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
@@ -30,15 +31,12 @@ namespace {
 
 constexpr char kBlinkTimer[] = "internal";
 constexpr char kScrollTimer[] = "internal2";
-constexpr uint8_t kShift = 1;
-constexpr uint8_t kControl = 2;
-constexpr uint8_t kAlt = 4;
 constexpr uint32_t kMaxTypedByKeys = 32;
 
 // The click mode: characters, or words after a double click.
 bool QBwordclick = false;
 
-uint8_t copy_modifier() { return QBlookandfeel == QB_LOOK_MACINTOSH ? kAlt : kControl; }
+uint8_t copy_modifier() { return QBlookandfeel == QB_LOOK_MACINTOSH ? QB_MOD_ALT : QB_MOD_CONTROL; }
 
 bool word_char(unsigned char c) { return c != ' ' && c != '\t' && c != '\n'; }
 
@@ -373,14 +371,14 @@ void QBField::startSelection(int16_t x, int16_t y, bool words) {
   }
   const bool list = (flags_ & QB_FIELD_LIST) != 0;
   const bool multiple = (flags_ & QB_FIELD_MULTIPLE_HILITES) != 0;
-  const bool shift = (QBmodifierstate & kShift) != 0;
+  const bool shift = (QBmodifierstate & QB_MOD_SHIFT) != 0;
   edit_state_ &= ~uint32_t{QB_FIELD_LAST_KILL | QB_FIELD_KILL_IN_LINE};
   QBactivefield = this;
   if (list) {
     bool below = false;
     const uint32_t line = lineAtPoint(y, below);
     const bool toggle = (flags_ & QB_FIELD_TOGGLE_HILITES) != 0 ||
-                        ((QBmodifierstate & kControl) != 0 && (flags_ & QB_FIELD_NONCONTIGUOUS) != 0);
+                        ((QBmodifierstate & QB_MOD_CONTROL) != 0 && (flags_ & QB_FIELD_NONCONTIGUOUS) != 0);
     hiliteListLine(line, shift && multiple, toggle && !(shift && multiple));
     edit_state_ |= QB_FIELD_SELECTING;
     return;
@@ -416,7 +414,7 @@ void QBField::extendSelection(int16_t x, int16_t y) {
     bool below = false;
     const uint32_t line = lineAtPoint(y, below);
     const bool multiple = (flags_ & QB_FIELD_MULTIPLE_HILITES) != 0;
-    if (!(multiple && (QBmodifierstate & kShift) != 0) && (flags_ & QB_FIELD_TOGGLE_HILITES) == 0) {
+    if (!(multiple && (QBmodifierstate & QB_MOD_SHIFT) != 0) && (flags_ & QB_FIELD_TOGGLE_HILITES) == 0) {
       hiliteListLine(line, false, false);
     }
     return;
@@ -499,7 +497,7 @@ bool QBField::mouseDown(uint16_t button) {
   const int16_t y = getMouseY();
   const bool locked = (flags_ & QB_FIELD_LOCK_TEXT) != 0;
   const bool list = (flags_ & QB_FIELD_LIST) != 0;
-  const bool control = (QBmodifierstate & kControl) != 0;
+  const bool control = (QBmodifierstate & QB_MOD_CONTROL) != 0;
   if (button != 1) {
     if (button == 2 && !locked) return true;
     char digits[2] = {static_cast<char>('0' + button % 10), 0};
@@ -584,7 +582,7 @@ bool QBField::mouseUp(uint16_t button) {
   }
   const bool was_pressed = (edit_state_ & QB_FIELD_PRESSED) != 0;
   edit_state_ &= ~uint32_t{QB_FIELD_PRESSED};
-  const bool control = (QBmodifierstate & kControl) != 0;
+  const bool control = (QBmodifierstate & QB_MOD_CONTROL) != 0;
   if ((edit_state_ & QB_FIELD_DRAGGING) != 0) {
     dropText(x, y);
     return true;
@@ -618,7 +616,7 @@ bool QBField::mouseUp(uint16_t button) {
 
 bool QBField::doubleDown(uint16_t button) {
   if (button == 1 && currentTool() == QB_TOOL_BROWSE && (flags_ & QB_FIELD_LOCK_TEXT) == 0 &&
-      (flags_ & QB_FIELD_LIST) == 0 && (QBmodifierstate & kControl) == 0) {
+      (flags_ & QB_FIELD_LIST) == 0 && (QBmodifierstate & QB_MOD_CONTROL) == 0) {
     edit_state_ |= QB_FIELD_PRESSED;
     startSelection(getMouseX(), getMouseY(), true);
     return true;

@@ -9,12 +9,12 @@
 #include "core/base/memory.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/display/modifiers.h"
 #include "expressions/base/globals.h"
 #include "objects/base/globals.h"
 
 namespace {
 
-constexpr uint8_t kShift = 1;
 constexpr uint16_t kMinSlices = 2;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -109,7 +109,7 @@ void QBGraphic::recordMove(int16_t x, int16_t y) {
     int16_t py = y;
     util_snap_to_grid(px);
     util_snap_to_grid(py);
-    if ((QBmodifierstate & kShift) != 0) {
+    if ((QBmodifierstate & QB_MOD_SHIFT) != 0) {
       const double step = 2 * kPi / std::max<uint16_t>(QBslices, kMinSlices);
       const double dx = static_cast<double>(px) - press_point_.x;
       const double dy = static_cast<double>(py) - press_point_.y;

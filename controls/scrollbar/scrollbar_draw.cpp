@@ -7,6 +7,7 @@
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
+#include "core/display/modifiers.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "expressions/base/globals.h"
@@ -281,7 +282,7 @@ void QBScrollbar::drawScale(QBDrawContext& dc, const Geometry& g) {
 
 uint16_t QBScrollbar::partAt(int16_t x, int16_t y, const Geometry& g) const {
   const int32_t along = (g.horizontal ? x : y) - g.start;
-  const bool shift = (QBmodifierstate & 1) != 0;
+  const bool shift = (QBmodifierstate & QB_MOD_SHIFT) != 0;
   if (isOrdinary()) {
     if (along < g.arrows) return shift ? QB_SBPART_BEGINNING : QB_SBPART_LINE_DEC;
     if (along >= g.length - g.arrows) return shift ? QB_SBPART_END : QB_SBPART_LINE_INC;

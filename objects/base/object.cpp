@@ -6,6 +6,7 @@
 
 #include "core/base/chartable.h"
 #include "core/base/error.h"
+#include "core/display/modifiers.h"
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
 #include "core/display/globals.h"
@@ -242,9 +243,6 @@ constexpr uint32_t kKeyPaste = 0x1004ff04;
 constexpr uint32_t kKeyUndo = 0x1004ff65;
 constexpr uint32_t kKeyHelp = 0x1004ff6a;
 
-constexpr uint8_t kShift = 1;
-constexpr uint8_t kControl = 2;
-constexpr uint8_t kAlt = 4;
 
 QBString text_of(const char* text) { return text != nullptr ? QBString::fromCString(text) : QBString(); }
 
@@ -255,14 +253,14 @@ QBString decimal(char (&digits)[16], uint32_t value) {
 
 const char* special_key_message(uint32_t key) {
   switch (key) {
-    case kKeyBackspace: return (QBmodifierstate & kAlt) != 0 ? "undoKey" : "backspaceKey";
+    case kKeyBackspace: return (QBmodifierstate & QB_MOD_ALT) != 0 ? "undoKey" : "backspaceKey";
     case kKeyReturn: return "returnKey";
     case kKeyEscape: return "escapeKey";
     case kKeyInsert:
-      if ((QBmodifierstate & kControl) != 0) return "copyKey";
-      return (QBmodifierstate & kShift) != 0 ? "pasteKey" : "";
+      if ((QBmodifierstate & QB_MOD_CONTROL) != 0) return "copyKey";
+      return (QBmodifierstate & QB_MOD_SHIFT) != 0 ? "pasteKey" : "";
     case kKeyEnter: return "enterKey";
-    case kKeyDelete: return (QBmodifierstate & kShift) != 0 ? "cutKey" : "deleteKey";
+    case kKeyDelete: return (QBmodifierstate & QB_MOD_SHIFT) != 0 ? "cutKey" : "deleteKey";
     case kKeyCopy: return "copyKey";
     case kKeyCut: return "cutKey";
     case kKeyPaste: return "pasteKey";
@@ -306,23 +304,23 @@ bool QBObject::keyDown(const char* text, uint32_t key) {
     if (key > 255) {
       character = decimal(digits, key);
     } else {
-      byte[0] = static_cast<char>((first < 32 || (QBmodifierstate & kControl) != 0) ? key : first);
+      byte[0] = static_cast<char>((first < 32 || (QBmodifierstate & QB_MOD_CONTROL) != 0) ? key : first);
       character = QBString(byte, byte[0] != '\0' ? 1u : 0u);
     }
     // The menu accelerators of the open stacks, tried when no handler takes a
     // command or option key, come with the stack list.
-    if ((QBmodifierstate & kControl) != 0) {
+    if ((QBmodifierstate & QB_MOD_CONTROL) != 0) {
       if (character.length != 0 &&
           handled(sendMessageWithString(QBString::fromCString("commandKeyDown"), character))) {
         return true;
       }
-    } else if ((QBmodifierstate & kAlt) != 0) {
+    } else if ((QBmodifierstate & QB_MOD_ALT) != 0) {
       if (handled(sendMessageWithString(QBString::fromCString("optionKeyDown"), character))) return true;
     } else if (text != nullptr && text[0] != '\0') {
       if (handled(sendMessageWithString(QBString::fromCString("keyDown"), text_of(text)))) return true;
     }
   }
-  if ((QBmodifierstate & kControl) != 0 && !QBemacskeybindings && key < 256) {
+  if ((QBmodifierstate & QB_MOD_CONTROL) != 0 && !QBemacskeybindings && key < 256) {
     const char* edit = nullptr;
     switch (qb_tolower(static_cast<unsigned char>(key))) {
       case 'c': edit = "copyKey"; break;

@@ -287,5 +287,4 @@ class QBControl : public QBObject {
   // Takes the rectangle and redraws the old and new area.
   void moveTo(const QBRectangle& rect);
 
-  QBRectangle move_start_;  // where a pointer-tool move started
 };

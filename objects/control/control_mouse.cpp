@@ -7,17 +7,19 @@
 
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
+#include "core/display/modifiers.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/graphics/geometry.h"
 #include "core/script/globals.h"
 #include "objects/base/globals.h"
 #include "objects/control/control.h"
+#include "objects/control/control_services.h"
 #include "objects/control/globals.h"
 
 namespace {
 
-constexpr uint8_t kShift = 1;
 
 int16_t saturate16(int64_t value) {
   if (value < INT16_MIN) return INT16_MIN;
@@ -77,13 +79,9 @@ bool QBControl::mouseMove(int16_t x, int16_t y) {
     return true;
   }
   if ((state_ & QB_CSTATE_MOVING) != 0) {
-    // The control follows the pointer by the distance it went since the last move.
-    QBRectangle rect = rect_;
-    rect.x = saturate16(int32_t{rect.x} + x - mousex_);
-    rect.y = saturate16(int32_t{rect.y} + y - mousey_);
     mousex_ = x;
     mousey_ = y;
-    moveTo(rect);
+    if (QBcontrolservices != nullptr) QBcontrolservices->continueMove(x, y);
     sendMessageWithTwoNumbers(mouse_move, x, y);
     return true;
   }
@@ -263,7 +261,7 @@ void QBControl::resizeByHandle(int16_t x, int16_t y) {
       bottom = edge < top + min ? top + min : edge;
     }
   }
-  if ((QBmodifierstate & kShift) != 0) {
+  if ((QBmodifierstate & QB_MOD_SHIFT) != 0) {
     // Square: the smaller side applies to both, the dragged edges giving way.
     const int32_t side = right - left < bottom - top ? right - left : bottom - top;
     if ((state_ & QB_CSTATE_RESIZE_TOP) != 0) {
@@ -330,19 +328,26 @@ void QBControl::editMouseDown(bool startMove) {
   if (status == QB_MESSAGE_HANDLED && !QBabortall) return;
   QBabortall = false;
   focusOut();
-  state_ |= hitHandle();
+  const uint32_t handle = hitHandle();
+  state_ |= handle;
+  const bool shift = (QBmodifierstate & QB_MOD_SHIFT) != 0;
+  if (QBcontrolservices != nullptr && !QBcontrolservices->pressSelect(this, shift, handle != 0)) return;
   if (QBscreen == nullptr || !QBscreen->getMouseButton(0)) {
     state_ &= ~kEditBits;
     return;
   }
   if (!startMove || (state_ & QB_CSTATE_RESIZING) != 0) return;
   state_ |= QB_CSTATE_MOVING;
-  move_start_ = rect_;
+  // The copying modifier held alone moves copies.
+  const uint8_t held = QBmodifierstate & (QB_MOD_SHIFT | QB_MOD_CONTROL | QB_MOD_ALT);
+  const bool mac = QBlookandfeel == QB_LOOK_MACINTOSH || QBlookandfeel == QB_LOOK_APPEARANCE_MANAGER;
+  const bool duplicate = held == (mac ? QB_MOD_ALT : QB_MOD_CONTROL);
+  if (QBcontrolservices != nullptr) QBcontrolservices->startMove(mousex_, mousey_, duplicate);
 }
 
 void QBControl::editMouseUp() {
   if ((state_ & QB_CSTATE_MOVING) != 0) {
-    if (rect_.x != move_start_.x || rect_.y != move_start_.y) sendMessage("moveControl"_qb, nullptr, true, false);
+    if (QBcontrolservices != nullptr && QBcontrolservices->endMove()) sendMessage("moveControl"_qb, nullptr, true, false);
   } else if ((state_ & QB_CSTATE_CREATING) != 0) {
     sendNew();
   } else if ((state_ & QB_CSTATE_RESIZING) != 0) {

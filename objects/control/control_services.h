@@ -61,4 +61,13 @@ class QBControlServices {
   virtual void clearClipboard() = 0;
   virtual bool putInClipboard(QBObject* object) = 0;
   virtual void forgetInClipboard(QBObject* object) = 0;
+  // The object selection under the pointer tool. A press on a control: with shift a
+  // selected control leaves the selection (false: the press ends there) unless a
+  // handle was hit, an unselected one joins it; without shift an unselected control
+  // becomes the only selected object; a selected one becomes the first. Then the
+  // selection's move with the pointer (QBSelection).
+  virtual bool pressSelect(QBControl* control, bool shift, bool onHandle) = 0;
+  virtual void startMove(int16_t x, int16_t y, bool duplicate) = 0;
+  virtual void continueMove(int16_t x, int16_t y) = 0;
+  virtual bool endMove() = 0;
 };

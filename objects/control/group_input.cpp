@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/display/globals.h"
+#include "core/display/modifiers.h"
 #include "objects/base/globals.h"
 #include "objects/control/globals.h"
 #include "objects/control/group.h"
@@ -15,7 +16,6 @@ constexpr uint32_t kKeyLeft = 0xff51;
 constexpr uint32_t kKeyUp = 0xff52;
 constexpr uint32_t kKeyRight = 0xff53;
 constexpr uint32_t kKeyDown = 0xff54;
-constexpr uint8_t kShift = 1;
 
 bool shown(const QBObject* object) { return (object->getFlags() & QB_FLAG_VISIBLE) != 0 || QBshowinvisibles; }
 
@@ -111,7 +111,7 @@ bool QBGroup::keyDown(const char* text, uint32_t key) {
   switch (key) {
     case kKeyTab:
       if (card) {
-        if ((QBmodifierstate & kShift) != 0) {
+        if ((QBmodifierstate & QB_MOD_SHIFT) != 0) {
           owner_->focusPrevious(false);
         } else {
           owner_->focusNext(false);

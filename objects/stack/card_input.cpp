@@ -2,6 +2,7 @@
 // the mouse to the child under the pointer from the top layer down, a press on the
 // bare card by tool (the pointer's rubber band), and the card's idle ticks.
 #include "core/display/globals.h"
+#include "core/display/modifiers.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/graphics/geometry.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr uint32_t kKeyTab = 0xff09;
-constexpr uint8_t kShift = 1;
 constexpr uint32_t kListBehavior = 0x200000;  // a field's listBehavior flag
 
 QBString button_text(char (&digits)[4], uint16_t button) {
@@ -158,7 +158,7 @@ bool QBCard::keyDown(const char* text, uint32_t key) {
   if (QBObject::keyDown(text, key)) return true;
   // A Tab that no handler took moves the focus.
   if (key == kKeyTab && self.get() != nullptr && browse) {
-    if ((QBmodifierstate & kShift) != 0) return focusPrevious(false);
+    if ((QBmodifierstate & QB_MOD_SHIFT) != 0) return focusPrevious(false);
     return focusNext(false);
   }
   return false;
@@ -335,7 +335,7 @@ bool QBCard::mouseDown(uint16_t button) {
       createByTool(tool);
       return true;
     case QB_TOOL_POINTER:
-      if ((QBmodifierstate & kShift) == 0) QBselected.clear(true);
+      if ((QBmodifierstate & QB_MOD_SHIFT) == 0) QBselected.clear(true);
       if (self.get() == nullptr) return true;
       state_ |= QB_CARD_BAND_SELECT;
       QBbandanchorx = QBmousex;

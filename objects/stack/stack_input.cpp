@@ -2,6 +2,7 @@
 // that no control took act on the selected objects.
 #include "core/display/globals.h"
 #include "core/display/look.h"
+#include "core/display/modifiers.h"
 #include "objects/base/globals.h"
 #include "objects/base/objecthandle.h"
 #include "objects/stack/card.h"
@@ -20,29 +21,26 @@ constexpr uint32_t kKeyCopy = 0x1004ff02;
 constexpr uint32_t kKeyCut = 0x1004ff03;
 constexpr uint32_t kKeyPaste = 0x1004ff04;
 constexpr uint32_t kKeyUndo = 0x1004ff65;
-constexpr uint8_t kShift = 1;
-constexpr uint8_t kControl = 2;
-constexpr uint8_t kAlt = 4;
 
 enum class EditKey { kNone, kUndo, kCut, kCopy, kPaste, kDelete };
 
 EditKey edit_key(uint32_t key) {
   const uint8_t m = QBmodifierstate;
   switch (key) {
-    case kKeyBackspace: return (m & kAlt) != 0 ? EditKey::kUndo : EditKey::kDelete;
+    case kKeyBackspace: return (m & QB_MOD_ALT) != 0 ? EditKey::kUndo : EditKey::kDelete;
     case kKeyInsert:
-      if ((m & kShift) != 0) return EditKey::kPaste;
-      return (m & kControl) != 0 ? EditKey::kCopy : EditKey::kNone;
+      if ((m & QB_MOD_SHIFT) != 0) return EditKey::kPaste;
+      return (m & QB_MOD_CONTROL) != 0 ? EditKey::kCopy : EditKey::kNone;
     case kKeyDelete:
-      if ((m & kAlt) != 0) return EditKey::kUndo;
-      return (m & kShift) != 0 ? EditKey::kCut : EditKey::kDelete;
+      if ((m & QB_MOD_ALT) != 0) return EditKey::kUndo;
+      return (m & QB_MOD_SHIFT) != 0 ? EditKey::kCut : EditKey::kDelete;
     case kKeyUndo: return EditKey::kUndo;
     case kKeyCopy: return EditKey::kCopy;
     case kKeyCut: return EditKey::kCut;
     case kKeyPaste: return EditKey::kPaste;
     default: break;
   }
-  if (QBlookandfeel == QB_LOOK_MOTIF || (m & kControl) == 0 || key > 0x7f) return EditKey::kNone;
+  if (QBlookandfeel == QB_LOOK_MOTIF || (m & QB_MOD_CONTROL) == 0 || key > 0x7f) return EditKey::kNone;
   switch (key | 0x20) {
     case 'c': return EditKey::kCopy;
     case 'v': return EditKey::kPaste;

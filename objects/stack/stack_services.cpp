@@ -10,6 +10,7 @@
 #include "objects/stack/card.h"
 #include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/selection.h"
 #include "objects/stack/stack.h"
 
 namespace {
@@ -163,6 +164,23 @@ class QBStackControlServices final : public QBControlServices {
   void clearClipboard() override { QBclipboard.clear(); }
   bool putInClipboard(QBObject* object) override { return QBclipboard.putObject(object); }
   void forgetInClipboard(QBObject* object) override { QBclipboard.forget(object); }
+  bool pressSelect(QBControl* control, bool shift, bool onHandle) override {
+    if (QBselected.contains(control) || onHandle) {
+      if (shift && !onHandle) {
+        QBselected.remove(control);
+        return false;
+      }
+      if (!QBselected.contains(control)) QBselected.add(control);
+      QBselected.makeFirst(control);
+      return true;
+    }
+    if (!shift) QBselected.clear(true);
+    QBselected.add(control);
+    return true;
+  }
+  void startMove(int16_t x, int16_t y, bool duplicate) override { QBselected.startMove(x, y, duplicate); }
+  void continueMove(int16_t x, int16_t y) override { QBselected.continueMove(x, y); }
+  bool endMove() override { return QBselected.endMove(); }
 };
 
 QBStackServices stack_services;

@@ -7,6 +7,7 @@
 #include "core/base/errorcodes.h"
 #include "core/base/growarray.h"
 #include "core/base/qbstring.h"
+#include "core/display/globals.h"
 #include "core/values/execpoint.h"
 #include "platform/raster/ink.h"
 #include "platform/raster/raster_font.h"
@@ -388,6 +389,11 @@ bool QBRasterDisplay::idToWindow(uint32_t id, QBDrawable*& window) {
     }
   }
   return false;
+}
+
+bool QBRasterDisplay::getMouseButton(uint16_t button) {
+  if (button == 0) return QBbuttonstate != 0;
+  return button <= 8 && (QBbuttonstate & (1u << (button - 1))) != 0;
 }
 
 void QBRasterDisplay::boundRect(QBRectangle& rect, bool titled, uint16_t mode) {

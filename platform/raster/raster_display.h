@@ -171,6 +171,9 @@ class QBRasterDisplay : public QBDisplay {
   void freeColor(const QBColor& color) override;
   void queryColor(QBColor& color, bool device) override;
   void boundRect(QBRectangle& rect, bool titled, uint16_t mode) override;
+  // The buttons held are the ones the engine was last told of (clicks and drags of
+  // scripts): no pointer reaches windows in memory. 0 asks for any button.
+  bool getMouseButton(uint16_t button) override;
 
   // Fonts.
   QBFontMetrics* createFont(const char* name, uint16_t size, uint16_t style, bool printer) override;

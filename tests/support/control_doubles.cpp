@@ -219,6 +219,24 @@ bool QBRecordingControlServices::putInClipboard(QBObject* object) {
 
 void QBRecordingControlServices::forgetInClipboard(QBObject* object) { log.push_back(line("forgetInClipboard", object)); }
 
+bool QBRecordingControlServices::pressSelect(QBControl* control, bool shift, bool onHandle) {
+  log.push_back(line(shift ? "pressSelect shift" : "pressSelect", control) + (onHandle ? " handle" : ""));
+  return true;
+}
+
+void QBRecordingControlServices::startMove(int16_t x, int16_t y, bool duplicate) {
+  log.push_back("startMove " + std::to_string(x) + "," + std::to_string(y) + (duplicate ? " duplicate" : ""));
+}
+
+void QBRecordingControlServices::continueMove(int16_t x, int16_t y) {
+  log.push_back("continueMove " + std::to_string(x) + "," + std::to_string(y));
+}
+
+bool QBRecordingControlServices::endMove() {
+  log.push_back("endMove");
+  return moved;
+}
+
 QBRecordingControlServices::~QBRecordingControlServices() {
   for (QBObject* object : clipboard) delete object;
 }

@@ -80,12 +80,17 @@ class QBRecordingControlServices : public QBControlServices {
   void clearClipboard() override;
   bool putInClipboard(QBObject* object) override;
   void forgetInClipboard(QBObject* object) override;
+  bool pressSelect(QBControl* control, bool shift, bool onHandle) override;
+  void startMove(int16_t x, int16_t y, bool duplicate) override;
+  void continueMove(int16_t x, int16_t y) override;
+  bool endMove() override;
   ~QBRecordingControlServices() override;
 
   uint16_t tool = 1;
   uint16_t mode = 1;
   std::vector<QBObject*> clipboard;  // owned
   bool cantModify = false;
+  bool moved = false;  // what endMove answers
   uint32_t nextId = 1001;
   QBObject* cards = nullptr;        // borrowed ring
   QBObject* currentCard = nullptr;  // borrowed

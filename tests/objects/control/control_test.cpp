@@ -158,11 +158,17 @@ TEST_F(ControlTest, APressThatAHandlerTakesStopsThePointerTool) {
   EXPECT_EQ(ctl->getState() & QB_CSTATE_MOVING, 0u);
   // A handler that passes it lets the move start; the release reports the move.
   ctl->setScript("on mouseDown\n pass mouseDown\nend mouseDown\n");
+  services_.log.clear();
   ctl->editMouseDown(true);
   ASSERT_NE(ctl->getState() & QB_CSTATE_MOVING, 0u);
+  // The selection moves: the control is selected by the press and hands the pointer on.
   ctl->mouseMove(60, 55);
-  EXPECT_EQ(rect_of(*ctl), "10,5,110,105");
+  ASSERT_GE(services_.log.size(), 3u);
+  EXPECT_EQ(services_.log[0].rfind("pressSelect", 0), 0u);
+  EXPECT_EQ(services_.log[1], "startMove 50,50");
+  EXPECT_EQ(services_.log[2], "continueMove 60,55");
   heard_.clear();
+  services_.moved = true;
   ctl->editMouseUp();
   EXPECT_EQ(heard_, (std::vector<std::string>{"moveControl", "mouseUp"}));
   // With no button held the press ends at once.
