@@ -353,6 +353,20 @@ TEST_F(HcImportTest, ACardPictureBecomesAnImageOfItsPixels) {
   EXPECT_FALSE((hidden->getFlags() & QB_FLAG_VISIBLE) != 0);
 }
 
+TEST_F(HcImportTest, ShowAndHideTakeTheImportedCardAndBackgroundPictures) {
+  OPEN_FIXTURE(stack, "TestBitmap");
+  ASSERT_EQ(stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE), 1);
+  QBdefaultstack = stack;
+  ASSERT_TRUE(stack->setScript("on t\n  hide card picture\n  show background picture\nend t\n"));
+  EXPECT_EQ(send(*stack->getCurrentCard(), "t"), QB_MESSAGE_HANDLED);
+  const QBObject* card_picture = stack->findControlById(QB_TYPE_IMAGE, 3701);
+  const QBObject* background_picture = stack->findControlById(QB_TYPE_IMAGE, 3920);
+  ASSERT_NE(card_picture, nullptr);
+  ASSERT_NE(background_picture, nullptr);
+  EXPECT_FALSE((card_picture->getFlags() & QB_FLAG_VISIBLE) != 0);
+  EXPECT_TRUE((background_picture->getFlags() & QB_FLAG_VISIBLE) != 0);
+}
+
 // A stack of one background with a field and one card whose picture is hidden, with
 // a style table and the texts of both.
 std::string styled_stack(uint8_t flagsA, uint8_t flagsB, uint8_t style, const std::string& texts, uint16_t textCount) {
