@@ -18,26 +18,6 @@ namespace {
 
 constexpr uint16_t kMaxGrouped = UINT16_MAX;
 
-// The group to fill: the last one ungroup kept in this stack, else a new one made
-// from the template.
-QBGroup* group_for(QBStack& stack) {
-  QBGroup* kept = QBungroupedgroups;
-  if (kept != nullptr && kept->getStack() == &stack) {
-    QBListNode* ring = QBungroupedgroups;
-    kept->removeFrom(ring);
-    QBungroupedgroups = static_cast<QBGroup*>(ring);
-    return kept;
-  }
-  bool ok = true;
-  QBGroup* made = QBtemplategroup != nullptr ? new QBGroup(*QBtemplategroup, ok) : new QBGroup;
-  if (made != nullptr && !ok) {
-    delete made;
-    return nullptr;
-  }
-  if (made != nullptr) made->setId(stack.newObjectId());
-  return made;
-}
-
 }  // namespace
 
 QBParseResult QBGroupCmd::parse(QBScriptPoint& sp) {
@@ -47,13 +27,12 @@ QBParseResult QBGroupCmd::parse(QBScriptPoint& sp) {
 }
 
 QBExecStatus QBGroupCmd::exec(QBExecPoint& ep) {
-  uint64_t wanted = 0;
   if (targets_.empty()) {
-    wanted = QBselected.getCount();
-  } else {
-    for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) ++wanted;
+    QBselected.group();
+    return QBExecStatus::kNormal;
   }
-  if (wanted == 0) return QBExecStatus::kNormal;
+  uint64_t wanted = 0;
+  for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) ++wanted;
   if (wanted > kMaxGrouped) wanted = kMaxGrouped;
   QBOwnedBlock<QBControl*> held(engine_alloc_array<QBControl*>(wanted));
   if (held == nullptr) return QBExecStatus::kError;
@@ -65,43 +44,20 @@ QBExecStatus QBGroupCmd::exec(QBExecPoint& ep) {
     if (count < wanted) controls[count++] = control;
     return true;
   };
-  if (targets_.empty()) {
-    for (uint16_t i = 0; i < QBselected.getCount() && i < kMaxGrouped; ++i) {
-      if (!take(QBselected.getObject(i))) {
-        QBexecerrors.addExec(QB_EE_HIDE_NOT_A_CONTROL, line_, column_);
-        return QBExecStatus::kError;
-      }
-    }
-  } else {
-    for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
-      if (!take(editing_resolve(*target->chunk, ep))) {
-        QBexecerrors.addExec(QB_EE_HIDE_NOT_A_CONTROL, line_, column_);
-        return QBExecStatus::kError;
-      }
+  for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
+    if (!take(editing_resolve(*target->chunk, ep))) {
+      QBexecerrors.addExec(QB_EE_HIDE_NOT_A_CONTROL, line_, column_);
+      return QBExecStatus::kError;
     }
   }
   if (count == 0) return QBExecStatus::kNormal;
   auto* stack = dynamic_cast<QBStack*>(controls[count - 1]->getStack());
   QBCard* card = stack != nullptr ? stack->getCurrentCard() : nullptr;
   if (card == nullptr) return QBExecStatus::kNormal;
-  QBGroup* group = group_for(*stack);
+  QBGroup* group = stack->groupToFill();
   if (group == nullptr) return QBExecStatus::kError;
   QBselected.clear(true);
-  for (uint16_t i = 0; i < count; ++i) {
-    QBControl* control = controls[i];
-    QBObject* owner = control->getOwner();
-    if (auto* holder = dynamic_cast<QBGroup*>(owner)) {
-      holder->removeControl(control);
-    } else if (auto* on = dynamic_cast<QBCard*>(owner)) {
-      on->removeControl(control);
-    }
-    if (auto* from = dynamic_cast<QBStack*>(control->getStack())) from->removeControl(control);
-    group->addControl(control);
-  }
-  group->computeMinRect(true);
-  stack->addControl(group);
-  if (card->addControl(group) == nullptr) return QBExecStatus::kError;
-  return QBExecStatus::kNormal;
+  return stack->fillGroup(group, controls, count, card) ? QBExecStatus::kNormal : QBExecStatus::kError;
 }
 
 QBParseResult QBUngroup::parse(QBScriptPoint& sp) {

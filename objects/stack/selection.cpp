@@ -5,9 +5,12 @@
 
 #include "core/base/memory.h"
 #include "core/graphics/geometry.h"
+#include "core/script/globals.h"
 #include "core/script/handlercall.h"
+#include "core/values/variable.h"
 #include "objects/base/globals.h"
 #include "objects/base/objecthandle.h"
+#include "objects/control/group.h"
 #include "objects/control/control.h"
 #include "objects/stack/card.h"
 #include "objects/stack/undo.h"
@@ -270,4 +273,33 @@ bool QBSelection::endMove() {
     QBundos.push(entries_[i].object, record.release());
   }
   return true;
+}
+
+void QBSelection::group() {
+  if (QBresult != nullptr) QBresult->setString(QBString());
+  if (count_ == 0) return;
+  QBObject* first = entries_[0].object;
+  if (first->getType() < QB_TYPE_GROUP || first->getType() > QB_TYPE_FIELD) return;
+  QBObject* owner = first->getOwner();
+  for (uint16_t i = 1; i < count_; ++i) {
+    if (entries_[i].object->getOwner() != owner) {
+      if (QBresult != nullptr) QBresult->setString("controls don't have the same owner"_qb);
+      return;
+    }
+  }
+  auto* stack = dynamic_cast<QBStack*>(first->getStack());
+  if (stack == nullptr) return;
+  sortByLayer();
+  const uint16_t count = count_;
+  QBOwnedBlock<QBControl*> held(engine_alloc_array<QBControl*>(count));
+  if (held == nullptr) return;
+  uint16_t controls = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    if (auto* control = dynamic_cast<QBControl*>(entries_[i].object)) held.get()[controls++] = control;
+  }
+  QBGroup* group = stack->groupToFill();
+  if (group == nullptr) return;
+  clear(true);
+  stack->fillGroup(group, held.get(), controls, owner);
+  add(group);
 }

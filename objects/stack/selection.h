@@ -49,6 +49,9 @@ class QBSelection : public QBObjectWatcher {
   void startMove(int16_t x, int16_t y, bool duplicate);
   void continueMove(int16_t x, int16_t y);
   bool endMove();
+  // The selected controls become one group in their owner, which is then selected
+  // alone. Controls of different owners are not grouped: the result says so.
+  void group();
   // Orders the selection by the layers of its objects on their cards.
   void sortByLayer();
 

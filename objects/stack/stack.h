@@ -374,6 +374,14 @@ class QBStack : public QBObject {
   // a new one, reported on standard error. The group keeps the stack as owner and
   // goes to the front of QBungroupedgroups. False when the card does not hold it.
   bool ungroup(QBGroup* group);
+  // The group that grouping fills: the last one ungroup kept in this stack, taken out
+  // of QBungroupedgroups, else a new one made from templateGroup with a new id. Null
+  // when memory ran out.
+  QBGroup* groupToFill();
+  // Takes each control out of its owner and the stack's list into the group, which
+  // then joins `owner` (a card: on top; a group: as its last child). False when the
+  // card could not take the group.
+  bool fillGroup(QBGroup* group, QBControl* const* controls, uint16_t count, QBObject* owner);
   // Leaves background editing, prunes every control's per-card data, deletes the
   // card groups that no card holds, and compacts every substack.
   void compact();

@@ -151,6 +151,45 @@ int QBStack::leaveEditBackground() {
   return 1;
 }
 
+QBGroup* QBStack::groupToFill() {
+  QBGroup* kept = QBungroupedgroups;
+  if (kept != nullptr && kept->getStack() == this) {
+    remove_from_ring(QBungroupedgroups, kept);
+    return kept;
+  }
+  bool ok = true;
+  QBGroup* made = QBtemplategroup != nullptr ? new QBGroup(*QBtemplategroup, ok) : new QBGroup;
+  if (made != nullptr && !ok) {
+    delete made;
+    return nullptr;
+  }
+  if (made != nullptr) made->setId(newObjectId());
+  return made;
+}
+
+bool QBStack::fillGroup(QBGroup* group, QBControl* const* controls, uint16_t count, QBObject* owner) {
+  for (uint16_t i = 0; i < count; ++i) {
+    QBControl* control = controls[i];
+    QBObject* from = control->getOwner();
+    if (auto* holder = dynamic_cast<QBGroup*>(from)) {
+      holder->removeControl(control);
+    } else if (auto* card = dynamic_cast<QBCard*>(from)) {
+      card->removeControl(control);
+    }
+    if (auto* stack = dynamic_cast<QBStack*>(control->getStack())) stack->removeControl(control);
+    group->addControl(control);
+  }
+  group->computeMinRect(true);
+  if (auto* holder = dynamic_cast<QBGroup*>(owner)) {
+    holder->addControl(group);
+    holder->computeMinRect(true);
+    return true;
+  }
+  addControl(group);
+  auto* card = dynamic_cast<QBCard*>(owner);
+  return card != nullptr && card->addControl(group) != nullptr;
+}
+
 bool QBStack::ungroup(QBGroup* group) {
   QBCard* card = current_card_;
   if (group == nullptr || card == nullptr || !in_ring(controls_, group)) return false;
