@@ -2,6 +2,7 @@
 // cards, drawing, and the stored record (tag 10).
 #include "controls/field/field.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "controls/scrollbar/scrollbar.h"
 #include "controls/text/carddata.h"
 #include "controls/text/paragraph.h"
+#include "core/base/memory.h"
 #include "core/base/qbstring.h"
 #include "core/display/display.h"
 #include "core/stackfile/iohelpers.h"
@@ -34,6 +36,34 @@ void unlink_record(QBFieldCardData*& ring, QBFieldCardData* record) {
   QBListNode* head = ring;
   record->removeFrom(head);
   ring = static_cast<QBFieldCardData*>(head);
+}
+
+// Of two records of one card the first is kept, found by sorting the records by card
+// once they are all read instead of looking through those before each one. False
+// when memory ran out.
+bool drop_repeated_records(QBFieldCardData*& ring) {
+  if (ring == nullptr || qb_next(ring) == ring) return true;
+  uint64_t count = 0;
+  QBFieldCardData* each = ring;
+  do {
+    ++count;
+    each = qb_next(each);
+  } while (each != ring);
+  QBOwnedBlock<QBFieldCardData*> all(engine_alloc_array<QBFieldCardData*>(count));
+  if (all == nullptr) return false;
+  QBFieldCardData** records = all.get();
+  for (uint64_t i = 0; i < count; ++i, each = qb_next(each)) records[i] = each;
+  std::stable_sort(records, records + count,
+                   [](const QBFieldCardData* a, const QBFieldCardData* b) { return a->cardId < b->cardId; });
+  for (uint64_t i = 1, kept = 0; i < count; ++i) {
+    if (records[i]->cardId != records[kept]->cardId) {
+      kept = i;
+      continue;
+    }
+    unlink_record(ring, records[i]);
+    delete records[i];
+  }
+  return true;
 }
 
 }  // namespace
@@ -302,8 +332,6 @@ int QBField::load(QBStream* stream, const char* version) {
       if (data == nullptr) return QB_IO_ERROR;
       status = data->load(stream, version, this);
       if (status != QB_IO_NORMAL) return status;
-      // Of two records for one card the first is kept.
-      if (record(data->cardId, false) != nullptr) continue;
       QBListNode* head = texts_;
       data.release()->appendTo(head);
       texts_ = static_cast<QBFieldCardData*>(head);
@@ -317,7 +345,10 @@ int QBField::load(QBStream* stream, const char* version) {
         slot = &hscrollbar_;
       }
     }
-    if (slot == nullptr) return os_seek_cur(stream, -1) == QB_IO_NORMAL ? QB_IO_NORMAL : QB_IO_ERROR;
+    if (slot == nullptr) {
+      if (!drop_repeated_records(texts_)) return QB_IO_ERROR;
+      return os_seek_cur(stream, -1) == QB_IO_NORMAL ? QB_IO_NORMAL : QB_IO_ERROR;
+    }
     QBControl* bar = nullptr;
     status = QBScrollbar::read(stream, version, this, bar);
     if (status != QB_IO_NORMAL) return status;

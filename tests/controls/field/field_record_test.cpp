@@ -122,6 +122,28 @@ TEST_F(ControlRecord, AFieldIsWrittenAndReadBackByteForByte) {
   EXPECT_EQ(text_of(ep.getString()), "pic");
 }
 
+TEST_F(ControlRecord, OfTwoTextsOfOneCardTheFirstIsKept) {
+  std::unique_ptr<QBField> field(new QBField);
+  field->setOwner(&stack_);
+  ASSERT_TRUE(field->setText(7, QBString::fromCString("second"), 0));
+  ASSERT_TRUE(field->setText(8, QBString::fromCString("other card"), 0));
+  // A record of card 7 written before the first one.
+  ASSERT_TRUE(field->addCardText(9));
+  ASSERT_TRUE(field->addCardText(7));
+  ASSERT_TRUE(field->setText(7, QBString::fromCString("first"), 0));
+  std::unique_ptr<QBControl> copy;
+  ASSERT_EQ(read(written(*field) + '\0', copy), QB_IO_NORMAL);
+  auto* loaded = dynamic_cast<QBField*>(copy.get());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(text(*loaded, 7), "first");
+  EXPECT_EQ(text(*loaded, 8), "other card");
+  // The other record of card 7 is gone, not only hidden behind the first.
+  std::unique_ptr<QBCardData> taken(loaded->getCardData(7, false));
+  EXPECT_NE(taken, nullptr);
+  EXPECT_EQ(loaded->getCardData(7, false), nullptr);
+  EXPECT_EQ(text(*loaded, 9), "");
+}
+
 TEST_F(ControlRecord, EveryCutOfAFieldRecordIsRefused) {
   std::unique_ptr<QBField> field = sample();
   const std::string data = written(*field);
