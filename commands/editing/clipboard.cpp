@@ -9,6 +9,7 @@
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/control/control.h"
+#include "objects/control/paint_services.h"
 #include "objects/stack/card.h"
 #include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
@@ -40,6 +41,10 @@ QBParseResult QBCopy::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBCopy::exec(QBExecPoint& ep) {
   if (targets_.empty()) {
+    if (editing_paint_selection()) {
+      QBpaintservices->copySelection();
+      return QBExecStatus::kNormal;
+    }
     QBselected.copy();
     return QBExecStatus::kNormal;
   }
@@ -130,6 +135,10 @@ QBParseResult QBCut::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBCut::exec(QBExecPoint& ep) {
   if (targets_.empty()) {
+    if (editing_paint_selection()) {
+      QBpaintservices->cutSelection();
+      return QBExecStatus::kNormal;
+    }
     QBselected.cut();
     return QBExecStatus::kNormal;
   }

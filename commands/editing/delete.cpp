@@ -10,6 +10,8 @@
 #include "core/script/scriptpoint.h"
 #include "core/script/url.h"
 #include "core/values/execpoint.h"
+#include "commands/editing/targets.h"
+#include "objects/control/paint_services.h"
 #include "objects/stack/selection.h"
 #include "platform/files.h"
 #include "platform/globals.h"
@@ -82,6 +84,10 @@ QBExecStatus QBDelete::exec(QBExecPoint& ep) {
       break;
   }
   if (targets_.empty()) {
+    if (editing_paint_selection()) {
+      QBpaintservices->deleteSelection();
+      return QBExecStatus::kNormal;
+    }
     QBselected.deleteObjects();
     return QBExecStatus::kNormal;
   }

@@ -11,6 +11,8 @@
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/object.h"
+#include "objects/control/paint_services.h"
+#include "objects/stack/globals.h"
 
 namespace {
 
@@ -58,6 +60,10 @@ bool editing_store_long_id(QBObject* object, QBVarRef* it, QBExecPoint& ep) {
   ep.clear();
   if (!object->getProperty(0, QB_LONG_ID, ep, QBString(), false)) return false;
   return it->store(ep, false) != 0;
+}
+
+bool editing_paint_selection() {
+  return QBactivefield == nullptr && QBpaintservices != nullptr && QBpaintservices->selectionOwner() != nullptr;
 }
 
 void editing_set_result(const char* text) {

@@ -38,6 +38,9 @@ class QBTargetList {
 QBObject* editing_resolve(QBChunk& chunk, QBExecPoint& ep);
 // Stores the object's long id into "it". False when the store failed.
 bool editing_store_long_id(QBObject* object, QBVarRef* it, QBExecPoint& ep);
+// Whether cut, copy and delete without targets act on the paint selection: no field
+// holds the text selection and an image holds a paint selection.
+bool editing_paint_selection();
 // Sets the result to the text (null: empty).
 void editing_set_result(const char* text);
 // The value as a path for the system: a NUL-terminated copy (engine allocator), or

@@ -84,6 +84,12 @@ extern bool QBmultiple;
 extern uint16_t QBmultispace;
 extern uint16_t QBpolysides;
 extern uint16_t QBslices;
+// The image ids of the brush, eraser and spray shapes (108, 102 and 134 at start).
+extern uint32_t QBbrush;
+extern uint32_t QBeraser;
+extern uint32_t QBspray;
+// The zoom of the magnified view (8).
+extern uint16_t QBmagnification;
 extern bool QBroundends;
 extern uint16_t QBlinesize;           // 0 is read as 1
 extern uint16_t QBstartangle;

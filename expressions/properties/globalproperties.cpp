@@ -28,10 +28,14 @@
 #include "expressions/properties/globalpropertyids.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
+#include "objects/base/object_services.h"
+#include "objects/base/tool_ids.h"
 #include "objects/base/patterns.h"
 #include "objects/base/textstyle.h"
 #include "objects/control/globals.h"
+#include "objects/control/control.h"
 #include "objects/control/group.h"
+#include "objects/control/paint_services.h"
 #include "objects/stack/cardlists.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
@@ -431,6 +435,24 @@ int set_backdrop(QBExecPoint& ep, QBMessageTarget* me) {
   return 1;
 }
 
+// brush, eraser, spray: the image of that id (below 136 a built-in one, 100 more) in
+// the handler's stack gives the tool its shape.
+int set_tool_shape(uint16_t tool, uint32_t& stored, QBExecPoint& ep, QBMessageTarget* me, uint16_t line,
+                   uint16_t column) {
+  uint32_t id;
+  if (!ep.getUInt32(id, line, column, QB_EE_BRUSH_NOT_A_NUMBER)) return 0;
+  if (id < 136) id += 100;
+  QBObject* requester = object_of(me) != nullptr ? object_of(me) : QBdefaultstack;
+  QBObject* image = QBobjectservices != nullptr ? QBobjectservices->findImageById(requester, id) : nullptr;
+  auto* control = dynamic_cast<QBControl*>(image);
+  if (control == nullptr || QBpaintservices == nullptr || !QBpaintservices->setToolShape(tool, control)) {
+    QBexecerrors.addExec(QB_EE_BRUSH_NO_SHAPE, line, column);
+    return 0;
+  }
+  stored = id;
+  return 1;
+}
+
 // brushColor, penColor: the colour replaces the ink's pattern.
 int set_ink_color(QBPaintInk& ink, QBExecPoint& ep, uint16_t line, uint16_t column) {
   if (!util_set_color(ink.color, ink.colorname, ep, line, column)) return 0;
@@ -490,6 +512,11 @@ void global_paint_reset() {
   QBpolysides = 4;
   QBroundends = false;
   QBslices = 16;
+  QBbrush = 108;
+  QBeraser = 102;
+  QBspray = 131;
+  QBmagnification = 8;
+  if (QBpaintservices != nullptr) QBpaintservices->resetToolShapes();
   reset_paint_ink(QBpenink, 0);
   reset_paint_ink(QBbrushink, 0xFFFF);
 }
@@ -759,6 +786,9 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
         break;
       }
       case QB_GP_GRIDSIZE: ok = put_number(ep, QBgridsize); break;
+      case QB_GP_BRUSH: ok = put_number(ep, QBbrush); break;
+      case QB_GP_ERASER: ok = put_number(ep, QBeraser); break;
+      case QB_GP_SPRAY: ok = put_number(ep, QBspray); break;
       case QB_GP_POLYSIDES: ok = put_number(ep, QBpolysides); break;
       case QB_GP_USERMODIFY: ok = put_text(ep, "true"); break;
       case QB_GP_RECENTCARDS: ep.clear(); ok = QBrecentcards.getRecentCards(nullptr, ep); break;
@@ -1003,6 +1033,9 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     }
     case QB_GP_BACKDROP: return set_backdrop(ep, me);
     case QB_GP_TOOL: return util_set_tool(ep, 0, line, column) ? 1 : 0;
+    case QB_GP_BRUSH: return set_tool_shape(QB_TOOL_BRUSH, QBbrush, ep, me, line, column);
+    case QB_GP_ERASER: return set_tool_shape(QB_TOOL_ERASER, QBeraser, ep, me, line, column);
+    case QB_GP_SPRAY: return set_tool_shape(QB_TOOL_SPRAY, QBspray, ep, me, line, column);
     case QB_GP_BRUSHCOLOR: return set_ink_color(QBbrushink, ep, line, column);
     case QB_GP_PENCOLOR: return set_ink_color(QBpenink, ep, line, column);
     case QB_GP_BRUSHPATTERN: return set_ink_pattern(QBbrushink, ep, me, line, column, QB_EE_PATTERN_NOT_A_NUMBER, QB_EE_PATTERN_NO_IMAGE);

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/base/qbstring.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/engine/pending.h"
@@ -11,9 +13,13 @@
 #include "media/effects/effect_routines.h"
 #include "objects/base/globals.h"
 #include "objects/base/objecthandle.h"
+#include "objects/stack/card.h"
+#include "objects/stack/clip.h"
 #include "objects/stack/effectrequest.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/sound_services.h"
 #include "objects/stack/stack.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -60,6 +66,22 @@ void draw_target(QBStack& stack, const QBEffectRequest& request, QBDrawable* pix
 
 // A click or the abort key stops the effects.
 bool interrupted() { return QBscreen->getMouseClick(0) || util_user_interrupted(); }
+
+// The request's sound replaces the one playing: an audio clip of the stack by name,
+// else a sound file. One that cannot be found or read is skipped.
+void start_sound(QBStack& stack, const char* name) {
+  if (QBsoundservices == nullptr) return;
+  QBClip* clip = stack.getClip(QB_FIND_EXPRESSION, QB_TYPE_AUDIOCLIP, QBString::fromCString(name));
+  if (clip == nullptr) {
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    if (!os_exists(name, true) || os_read_url_file(name, bytes, length) != QB_URL_FILE_OK) return;
+    QBOwnedText held(bytes);
+    clip = QBsoundservices->importClip(name, reinterpret_cast<const uint8_t*>(held.get()), length, true);
+    if (clip == nullptr) return;
+  }
+  QBsoundservices->play(clip, false);
+}
 
 // The stepped loop of one effect: elapsed 0, then 1, then the milliseconds since the
 // start (never less than before), the last call with the duration itself.
@@ -120,6 +142,11 @@ bool effects_play(QBStack& stack, const QBRectangle& rect) {
     QBscreen->expose();
     draw_target(stack, *request, pixmap);
     last_target = request->finalImage;
+    if (request->soundName != nullptr && !aborted) {
+      start_sound(stack, request->soundName);
+      if (QBpending.wait((QBsyncrate == 0 ? 1 : QBsyncrate) / 1000.0, false, true) || interrupted()) aborted = true;
+      if (held.get() == nullptr) break;
+    }
     if (request->effect != QB_EFFECT_PLAIN && !aborted && area.width != 0 && area.height != 0) {
       QBEffectRoutine routine(*QBscreen, window, pixmap, area, request->effect, request->direction,
                               QBPoint{QBmousex, QBmousey});

@@ -23,6 +23,7 @@ enum QBImageState : uint32_t {
   QB_ISTATE_START_TIMER = 0x2000000, // the frame timer starts at the next draw
   QB_ISTATE_BACKWARDS = 0x1000000,   // a palindrome runs backwards
   QB_ISTATE_PAINTING = 0x4000000,    // a paint tool's drag runs
+  QB_ISTATE_MAGNIFIED = 0x4000,      // the magnifier shows it
 };
 
 
@@ -36,6 +37,8 @@ struct QBImagePaintHooks {
   void (*overlay)(QBImage& image, QBDrawContext& dc) = nullptr;  // the paint selection's outline
   bool (*timer)(QBImage& image, const char* name) = nullptr;     // true when the timer was the paint's
   void (*closing)(QBImage& image) = nullptr;                     // the image closes: its selection goes
+  bool (*magnify)(QBImage& image, bool on) = nullptr;            // the magnify property opens or closes it
+  void (*changed)(QBImage& image, const QBRectangle& area) = nullptr;  // painted pixels (card coordinates)
 };
 inline constexpr uint8_t QB_INK_BLEND = 18;
 
@@ -141,12 +144,17 @@ class QBImage : public QBControl {
   bool mouseMove(int16_t x, int16_t y) override;
   bool mouseDown(uint16_t button) override;
   bool mouseUp(uint16_t button) override;
+  // A double click during a polygon is taken; its release ends the polygon.
+  bool doubleDown(uint16_t button) override;
+  bool doubleUp(uint16_t button) override;
   // The undo record of a paint edit (kind 7): the pixels before it and now are
   // exchanged, so that a second undo redoes it; freeUndo lets the saved pixels go.
   void undo(QBUndoRecord* record) override;
   void freeUndo(QBUndoRecord* record) override;
   // A paint drag runs on the image.
   bool isPainting() const { return (state_ & QB_ISTATE_PAINTING) != 0; }
+  bool isMagnified() const { return (state_ & QB_ISTATE_MAGNIFIED) != 0; }
+  void setMagnified(bool on) { setState(on, QB_ISTATE_MAGNIFIED); }
   void setPainting(bool on) { setState(on, QB_ISTATE_PAINTING); }
 
   // Frames of an animation.

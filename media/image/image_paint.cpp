@@ -51,4 +51,5 @@ void QBImage::paintChanged(const QBRectangle& area) {
   dirty.x = static_cast<int16_t>(dirty.x + rect_.x);
   dirty.y = static_cast<int16_t>(dirty.y + rect_.y);
   redraw(util_intersect_rects(dirty, rect_), false);
+  if (isMagnified() && paintHooks.changed != nullptr) paintHooks.changed(*this, util_intersect_rects(dirty, rect_));
 }

@@ -31,6 +31,7 @@ enum QBImageProperty : uint16_t {
   QB_P_ALWAYS_BUFFER = 272,
   QB_P_SIZE = 283,
   QB_P_ANGLE = 344,
+  QB_P_MAGNIFY = 403,
   QB_P_HOT_SPOT = 404,
   QB_P_XHOT = 405,
   QB_P_YHOT = 406,
@@ -96,6 +97,7 @@ int QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
                          bool effective) {
   switch (property) {
     case QB_P_BLEND_LEVEL: ep.setInt(blend_level_); return 1;
+    case QB_P_MAGNIFY: return ep.copyString(isMagnified() ? "true" : "false", isMagnified() ? 4 : 5) ? 1 : 0;
     case QB_P_XHOT: ep.setInt(xhot_); return 1;
     case QB_P_YHOT: ep.setInt(yhot_); return 1;
     case QB_P_HOT_SPOT: {
@@ -200,6 +202,12 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       blend_level_ = level > 100 ? 100 : level;
       ink_ = QB_INK_BLEND;
       redraw(rect_, false);
+      return 1;
+    }
+    case QB_P_MAGNIFY: {
+      bool on = false;
+      if (!util_parse_boolean(text, on)) return fail(QB_EE_NOT_A_BOOLEAN, text);
+      if (on != isMagnified() && paintHooks.magnify != nullptr) paintHooks.magnify(*this, on);
       return 1;
     }
     case QB_P_XHOT:

@@ -6,8 +6,10 @@
 #include "core/graphics/geometry.h"
 #include "media/image/image.h"
 #include "media/paint/connect.h"
+#include "media/paint/magnifier.h"
 #include "media/paint/paint_state.h"
 #include "media/paint/paint_tools.h"
+#include "media/paint/tool_shapes.h"
 #include "objects/base/objecthandle.h"
 #include "objects/control/globals.h"
 #include "objects/control/paint_services.h"
@@ -39,7 +41,16 @@ bool QBImage::mouseMove(int16_t x, int16_t y) {
 bool QBImage::mouseDown(uint16_t button) {
   const uint16_t tool = currentTool();
   if (!paint_is_tool(tool)) return QBControl::mouseDown(button);
-  if (isPainting() || !util_point_in_rect(rect_, mousex_, mousey_)) return isPainting();
+  if (isPainting()) {
+    // A polygon in progress takes the press as its next vertex; one on its last
+    // vertex ends it.
+    if (tool == QB_TOOL_POLYGON) {
+      const QBPoint at = paint_point(rect_, mousex_, mousey_);
+      if (!paint_begin(*this, tool, button, at.x, at.y)) setPainting(false);
+    }
+    return true;
+  }
+  if (!util_point_in_rect(rect_, mousex_, mousey_)) return false;
   setPainting(true);
   const QBPoint at = paint_point(rect_, mousex_, mousey_);
   if (!paint_begin(*this, tool, button, at.x, at.y)) {
@@ -52,6 +63,17 @@ bool QBImage::mouseDown(uint16_t button) {
 bool QBImage::mouseUp(uint16_t button) {
   if (!isPainting()) return QBControl::mouseUp(button);
   if (paint_end(*this)) setPainting(false);
+  return true;
+}
+
+bool QBImage::doubleDown(uint16_t button) {
+  if (!isPainting() || currentTool() != QB_TOOL_POLYGON || (button != 1 && button != 3)) return QBControl::doubleDown(button);
+  return true;
+}
+
+bool QBImage::doubleUp(uint16_t button) {
+  if (!isPainting() || currentTool() != QB_TOOL_POLYGON) return QBControl::doubleUp(button);
+  if (paint_end_polygon(*this)) setPainting(false);
   return true;
 }
 
@@ -70,6 +92,7 @@ namespace {
 constexpr uint8_t kAntDashes[2] = {4, 4};
 
 void draw_ants(QBImage& image, QBDrawContext& dc) {
+  magnify_draw_frame(image, dc);
   QBPaintState* ps = paint_state();
   if (ps == nullptr || ps->selection_owner != &image || !ps->selection_active || QBscripteddrag) return;
   const QBRectangle& at = image.getRect();
@@ -88,6 +111,10 @@ void draw_ants(QBImage& image, QBDrawContext& dc) {
 }
 
 bool ants_timer(QBImage& image, const char* name) {
+  if (name == QB_MESSAGE_MAGNIFY) {
+    magnify_step(image);
+    return true;
+  }
   if (name != QB_MESSAGE_PAINT_ANTS) return false;
   paint_ants_step(image);
   return true;
@@ -97,6 +124,7 @@ void image_closing(QBImage& image) {
   QBPaintState* ps = paint_state();
   if (ps == nullptr) return;
   if (ps->selection_owner == &image) paint_end_selection();
+  if (ps->magnified == &image) magnify_close(image, false);
   if (ps->edited == &image) ps->edited = nullptr;
 }
 
@@ -116,6 +144,24 @@ class QBPaintEditor : public QBPaintServices {
     auto* image = dynamic_cast<QBImage*>(control);
     return image != nullptr && paint_crop(*image, rect);
   }
+  bool setToolShape(uint16_t tool, QBControl* control) override {
+    auto* image = dynamic_cast<QBImage*>(control);
+    QBPaintState* ps = paint_state();
+    return image != nullptr && ps != nullptr && set_tool_shape(*ps, tool, *image);
+  }
+  void resetToolShapes() override {
+    if (QBPaintState* ps = paint_state()) reset_tool_shapes(*ps);
+  }
+  QBControl* selectionOwner() override { return paint_selection_owner(); }
+  bool copySelection() override { return paint_copy_selection(); }
+  bool cutSelection() override { return paint_cut_selection(); }
+  bool deleteSelection() override { return paint_delete_selection(); }
+  bool pasteImage(QBControl* control, QBControl* held) override {
+    auto* image = dynamic_cast<QBImage*>(control);
+    auto* pixels = dynamic_cast<QBImage*>(held);
+    return image != nullptr && pixels != nullptr && paint_paste_image(*image, *pixels);
+  }
+  void endSelection() override { paint_end_selection(); }
 
  private:
   // The image being edited holds a selection, all of it when it held none.
@@ -130,7 +176,24 @@ QBPaintEditor paint_editor;
 
 }  // namespace
 
+namespace {
+
+// The magnify property: the magnifier opens on the image's centre, or closes.
+bool magnify_property(QBImage& image, bool on) {
+  if (!on) {
+    magnify_close(image, true);
+    return true;
+  }
+  const QBRectangle& at = image.getRect();
+  return magnify_open(image, static_cast<int16_t>(at.width / 2), static_cast<int16_t>(at.height / 2));
+}
+
+}  // namespace
+
 void paint_connect_services() {
+  QBMagnifier::connectReader();
+  QBImage::paintHooks.magnify = magnify_property;
+  QBImage::paintHooks.changed = magnify_show_change;
   QBImage::paintHooks.overlay = draw_ants;
   QBImage::paintHooks.timer = ants_timer;
   QBImage::paintHooks.closing = image_closing;

@@ -46,6 +46,8 @@ void QBPaintState::objectDestroyed(QBObject* object) {
     floating_pixels.reset();
     floating_mask.reset();
   }
+  if (object == magnified) magnified = nullptr;
+  if (object == magnifier) magnifier = nullptr;
   if (object == undo_image) {
     undo_image = nullptr;
     undo_pixels.reset();

@@ -9,6 +9,7 @@
 #include "media/pixels/image_pixels.h"
 #include "objects/base/object.h"
 #include "objects/base/tool_ids.h"
+#include "objects/control/control.h"
 
 class QBImage;
 
@@ -56,12 +57,14 @@ struct QBPaintState : QBObjectWatcher {
   uint16_t point_count = 0;
   uint16_t point_capacity = 0;
   uint8_t ants_phase = 0;              // 0..7
+  // The magnifier: the image it shows, the control that shows it, and the area shown
+  // (relative to the image).
+  QBImage* magnified = nullptr;        // borrowed
+  QBControl* magnifier = nullptr;      // borrowed: the open magnifier control
+  QBRectangle magnified_area{};
   QBToolShape brush;
   QBToolShape eraser;
   QBToolShape spray;
-  uint32_t brush_id = 108;             // the shape images' ids (built-in ones below 136)
-  uint32_t eraser_id = 102;
-  uint32_t spray_id = 134;
 
   ~QBPaintState() override;
   void freePoints();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/base/growarray.h"
 #include "core/display/display.h"
@@ -15,10 +16,12 @@
 #include "media/image/image.h"
 #include "media/paint/coverage.h"
 #include "media/paint/flood_fill.h"
+#include "media/paint/magnifier.h"
 #include "media/paint/paint_state.h"
 #include "media/paint/tool_shapes.h"
 #include "media/pixels/transform.h"
 #include "objects/control/globals.h"
+#include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
 
 namespace {
@@ -504,6 +507,16 @@ bool paint_begin(QBImage& image, uint16_t tool, uint16_t button, int16_t x, int1
     ps->start_y = ps->last_y = y;
     return true;
   }
+  // Control with the pencil, brush, eraser or spray opens or closes the magnifier.
+  if (control_down() && (tool == QB_TOOL_PENCIL || tool == QB_TOOL_BRUSH || tool == QB_TOOL_ERASER ||
+                         tool == QB_TOOL_SPRAY)) {
+    if (image.isMagnified()) {
+      magnify_close(image, true);
+    } else {
+      magnify_open(image, x, y);
+    }
+    return false;
+  }
   if (tool != QB_TOOL_SELECT) push_undo(*ps, image);
   ps->start_x = ps->last_x = x;
   ps->start_y = ps->last_y = y;
@@ -583,6 +596,16 @@ void paint_drag(QBImage& image, int16_t x, int16_t y) {
   }
   ps->last_x = x;
   ps->last_y = y;
+}
+
+bool paint_end_polygon(QBImage& image) {
+  QBPaintState* ps = paint_state();
+  if (ps == nullptr || ps->edited != &image || ps->tool != QB_TOOL_POLYGON || ps->point_count == 0) return false;
+  draw_points(*ps, image, true);
+  ps->freePoints();
+  ps->before_pixels.reset();
+  ps->before_mask.reset();
+  return true;
 }
 
 bool paint_end(QBImage& image) {
@@ -723,5 +746,124 @@ bool paint_ants_step(QBImage& image) {
   ps->ants_phase = static_cast<uint8_t>((ps->ants_phase + 1) & 7);
   image.redraw(image.getRect(), false);
   queue_ants(image, kAntsDelay);
+  return true;
+}
+
+namespace {
+
+// Pixels of the rectangle of a buffer (cut at its edges) as a new buffer of the
+// rectangle's size; what lies outside stays as made (white, transparent).
+QBImageBufferPtr part_of(const QBImageBuffer& from, const QBRectangle& r, uint8_t fill) {
+  QBImageBufferPtr part = image_make_buffer(from.depth, r.width, r.height, fill);
+  if (part == nullptr) return nullptr;
+  for (uint32_t j = 0; j < r.height; ++j) {
+    const int32_t y = r.y + static_cast<int32_t>(j);
+    if (y < 0 || y >= from.height) continue;
+    for (uint32_t i = 0; i < r.width; ++i) {
+      const int32_t x = r.x + static_cast<int32_t>(i);
+      if (x < 0 || x >= from.width) continue;
+      if (from.depth == 1) {
+        image_set_bit(*part, i, j, image_bit(from, static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+      } else {
+        image_row32(*part, j)[i] = image_row32(from, static_cast<uint32_t>(y))[x];
+      }
+    }
+  }
+  return part;
+}
+
+// The selected pixels and mask: the floating ones, or those under the selection.
+bool selected_pixels(QBPaintState& ps, QBImage& image, QBImageBufferPtr& pixels, QBImageBufferPtr& mask) {
+  if (ps.floating_pixels != nullptr && ps.floating_mask != nullptr) {
+    pixels = image_copy_buffer(*ps.floating_pixels);
+    mask = image_copy_buffer(*ps.floating_mask);
+  } else {
+    const QBImageBuffer* from = image.editablePixels();
+    const QBImageBuffer* from_mask = image.editableMask();
+    if (from == nullptr || from_mask == nullptr) return false;
+    pixels = part_of(*from, ps.selection, 0xFF);
+    mask = part_of(*from_mask, ps.selection, 0);
+  }
+  return pixels != nullptr && mask != nullptr;
+}
+
+}  // namespace
+
+bool paint_copy_selection() {
+  QBPaintState* ps = paint_state();
+  QBImage* owner = paint_selection_owner();
+  if (ps == nullptr || owner == nullptr || ps->selection.width == 0 || ps->selection.height == 0) return false;
+  QBImageBufferPtr pixels;
+  QBImageBufferPtr mask;
+  if (!selected_pixels(*ps, *owner, pixels, mask)) return false;
+  // A copy of the image that holds only the selected pixels, where they lie on the card.
+  bool ok = true;
+  std::unique_ptr<QBImage> copy(new QBImage(*owner, ok));
+  if (copy == nullptr || !ok) return false;
+  copy->exchangeEditable(pixels, mask);
+  QBRectangle at = ps->selection;
+  at.x = static_cast<int16_t>(at.x + owner->getRect().x);
+  at.y = static_cast<int16_t>(at.y + owner->getRect().y);
+  copy->setRect(at);
+  copy->paintChanged(image_area(*copy));
+  QBclipboard.clear();
+  if (!QBclipboard.putImage(copy.get())) return false;
+  static_cast<void>(copy.release());
+  return true;
+}
+
+bool paint_delete_selection() {
+  QBPaintState* ps = paint_state();
+  QBImage* owner = paint_selection_owner();
+  if (ps == nullptr || owner == nullptr) return false;
+  if (ps->floating_pixels != nullptr && ps->floating_mask != nullptr) {
+    // Floating pixels that are erased leave what lay under them.
+    memset(ps->floating_mask->data, 0, imagebuffer_data_size(*ps->floating_mask));
+    show_floating(*ps, *owner);
+  } else {
+    QBImageBuffer* pixels = owner->editablePixels();
+    QBImageBuffer* mask = owner->editableMask();
+    if (pixels == nullptr || mask == nullptr) return false;
+    const QBRectangle r = inside(*owner, ps->selection);
+    for (uint32_t y = static_cast<uint32_t>(r.y); y < static_cast<uint32_t>(r.y + r.height); ++y) {
+      for (uint32_t x = static_cast<uint32_t>(r.x); x < static_cast<uint32_t>(r.x + r.width); ++x) {
+        image_row32(*pixels, y)[x] = 0xFFFFFF;
+        image_set_bit(*mask, x, y, false);
+      }
+    }
+  }
+  owner->paintChanged(grow(ps->selection, 1));
+  return true;
+}
+
+bool paint_cut_selection() { return paint_copy_selection() && paint_delete_selection(); }
+
+bool paint_paste_image(QBImage& image, QBImage& held) {
+  QBPaintState* ps = paint_state();
+  if (ps == nullptr || !held.makePixels() || !image.makeEditable()) return false;
+  const QBImageBuffer* from = held.getPixels();
+  QBImageBufferPtr pixels = image_copy_buffer(*from);
+  QBImageBufferPtr mask = held.getMask() != nullptr ? image_copy_buffer(*held.getMask())
+                                                    : image_make_buffer(1, from->width, from->height, 0xFF);
+  if (pixels == nullptr || mask == nullptr) return false;
+  const uint16_t previous = QBtool;
+  drop_selection(*ps);
+  if (previous != QB_TOOL_SELECT) ps->tool_before_select = previous;
+  QBtool = QB_TOOL_SELECT;
+  push_undo(*ps, image);
+  ps->edited = &image;
+  ps->tool = QB_TOOL_SELECT;
+  save_before(*ps, image);
+  const QBRectangle all = image_area(image);
+  ps->selection = QBRectangle{static_cast<int16_t>((static_cast<int32_t>(all.width) - pixels->width) / 2),
+                              static_cast<int16_t>((static_cast<int32_t>(all.height) - pixels->height) / 2),
+                              pixels->width, pixels->height};
+  ps->floating_pixels = std::move(pixels);
+  ps->floating_mask = std::move(mask);
+  ps->selection_owner = &image;
+  ps->selection_active = true;
+  show_floating(*ps, image);
+  image.paintChanged(all);
+  queue_ants(image, 50);
   return true;
 }

@@ -13,6 +13,8 @@ bool paint_begin(QBImage& image, uint16_t tool, uint16_t button, int16_t x, int1
 void paint_drag(QBImage& image, int16_t x, int16_t y);
 // True when the drag is over (a polygon goes on until a click on its last point).
 bool paint_end(QBImage& image);
+// A double click ends a polygon in progress: it is drawn. False when none runs.
+bool paint_end_polygon(QBImage& image);
 
 // The paint selection. selectAll makes the whole image the selection under the
 // select tool (the tool before it remembered); endSelection drops it, a floating
@@ -29,6 +31,16 @@ void paint_rotate_selection(int32_t angle);
 // The image takes the rectangle (absolute, at least 1 x 1): its pixels that lie
 // inside it stay where they are, the rest of it is white and transparent.
 bool paint_crop(QBImage& image, const QBRectangle& rect);
+// The clipboard is cleared and takes an image of the selected pixels, placed where
+// they lie on the card. False without a selection.
+bool paint_copy_selection();
+// The selected pixels become transparent (floating ones go, leaving what lay under
+// them); cut copies them first.
+bool paint_delete_selection();
+bool paint_cut_selection();
+// Copies of the held image's pixels float as the selection of the image, centred on
+// it, under the select tool (the tool before it remembered).
+bool paint_paste_image(QBImage& image, QBImage& held);
 // Undo of the last paint edit: the pixels before it and the pixels now are exchanged,
 // so a second undo redoes it. False when there is none for the image.
 bool paint_undo(QBImage& image);

@@ -59,3 +59,9 @@ bool set_tool_shape(QBPaintState& ps, uint16_t tool, QBImage& image) {
   shape->yhot = image.getHotSpotY();
   return true;
 }
+
+void reset_tool_shapes(QBPaintState& ps) {
+  ps.brush = QBToolShape{};
+  ps.eraser = QBToolShape{};
+  ps.spray = QBToolShape{};
+}

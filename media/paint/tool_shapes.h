@@ -14,3 +14,5 @@ const QBToolShape* tool_shape(QBPaintState& ps, uint16_t tool);
 // The image's mask (opaque where it has no mask) and hot spot become the tool's
 // shape. False when it has no pixels or memory ran out.
 bool set_tool_shape(QBPaintState& ps, uint16_t tool, QBImage& image);
+// The brush, eraser and spray take the engine's own shapes again.
+void reset_tool_shapes(QBPaintState& ps);

@@ -25,6 +25,23 @@ class QBPaintServices {
   virtual void rotateSelection(int32_t angle) = 0;
   // The image takes the rectangle (card coordinates, at least 1 x 1).
   virtual bool crop(QBControl* image, const QBRectangle& rect) = 0;
+  // The image's mask and hot spot become the shape of the brush, eraser or spray
+  // (by its tool number); false when the control is no image with pixels.
+  virtual bool setToolShape(uint16_t tool, QBControl* image) = 0;
+  // The brush, eraser and spray take the engine's own shapes again.
+  virtual void resetToolShapes() = 0;
+  // The image holding the paint selection, or null.
+  virtual QBControl* selectionOwner() = 0;
+  // The paint selection into the clipboard (copy, cut) and out of the image (cut,
+  // delete); false without a selection.
+  virtual bool copySelection() = 0;
+  virtual bool cutSelection() = 0;
+  virtual bool deleteSelection() = 0;
+  // A held image's pixels float as the paint selection of the image, centred on it;
+  // any selection there was is dropped first.
+  virtual bool pasteImage(QBControl* image, QBControl* held) = 0;
+  // Drops the paint selection into its image.
+  virtual void endSelection() = 0;
 };
 
 extern QBPaintServices* QBpaintservices;  // borrowed from the paint layer; null until installed

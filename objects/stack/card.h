@@ -90,6 +90,12 @@ class QBCard : public QBObject {
   // from the bottom layer up clipped to it, then the border.
   void draw(QBDrawContext& dc, const QBRectangle& dirty);
   void drawBorder(QBDrawContext& dc, const QBRectangle& dirty);
+  // A copy of the template image over the whole card, on top and added to the
+  // stack, takes the mouse (painting on a bare card, pasting paint); null when none
+  // could be made.
+  QBControl* newPaintImage();
+  // The card is drawn by its stack: that part of the stack's window is drawn again.
+  void redraw(const QBRectangle& rect, bool force) override;
 
   // The rectangle the visible children cover; a card without any gives an empty one
   // at its centre.

@@ -4,6 +4,7 @@
 #include "core/graphics/geometry.h"
 #include "objects/control/control.h"
 #include "objects/stack/card.h"
+#include "objects/stack/stack.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ void QBCard::draw(QBDrawContext& dc, const QBRectangle& dirty) {
   }
   drawBorder(dc, dirty);
   dc.endCard();
+}
+
+void QBCard::redraw(const QBRectangle& rect, bool force) {
+  (void)force;
+  if (auto* stack = dynamic_cast<QBStack*>(getStack())) stack->updateRect(rect);
 }
 
 void QBCard::drawBorder(QBDrawContext& dc, const QBRectangle& dirty) {

@@ -374,6 +374,23 @@ bool QBCard::createByTool(uint16_t tool) {
   return true;
 }
 
+QBControl* QBCard::newPaintImage() {
+  auto* stack = dynamic_cast<QBStack*>(getStack());
+  if (QBtemplateimage == nullptr || stack == nullptr) return nullptr;
+  QBControl* made = QBtemplateimage->clone(false, 0);
+  if (made == nullptr) return nullptr;
+  made->setRect(rect_);
+  stack->addControl(made);
+  QBObjref* ref = addControl(made);
+  if (ref == nullptr) {
+    stack->removeControl(made);
+    delete made;
+    return nullptr;
+  }
+  mouse_child_ = ref;
+  return made;
+}
+
 bool QBCard::mouseUp(uint16_t button) {
   if ((state_ & QB_STATE_MENU_OPEN) != 0) return QBObject::mouseUp(button);
   if (mouse_child_ != nullptr) {

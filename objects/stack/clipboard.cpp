@@ -10,6 +10,7 @@
 #include "core/base/qbstring.h"
 #include "objects/base/globals.h"
 #include "objects/control/control.h"
+#include "objects/control/paint_services.h"
 #include "objects/control/fieldtext.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
@@ -26,6 +27,7 @@ class QBClipboard::Entry : public QBListNode {
   ~Entry() override { delete object; }
 
   QBObject* object;  // owned; null for text
+  bool image = false;  // the object is the pixels of a paint selection
   QBOwnedText text;  // the paragraphs joined by line feeds
   uint32_t text_length = 0;
   QBObject* field = nullptr;  // borrowed: the field the text came from
@@ -121,14 +123,19 @@ char* QBClipboard::getText() const {
   return out;
 }
 
-QBObject* QBClipboard::getObject(uint16_t index) const {
+const QBClipboard::Entry* QBClipboard::entryAt(uint16_t index) const {
   const Entry* entry = entries_;
   if (entry == nullptr) return nullptr;
   for (uint16_t i = 0; i < index; ++i) {
     entry = qb_next(entry);
     if (entry == entries_) return nullptr;
   }
-  return entry->object;
+  return entry;
+}
+
+QBObject* QBClipboard::getObject(uint16_t index) const {
+  const Entry* entry = entryAt(index);
+  return entry != nullptr ? entry->object : nullptr;
 }
 
 bool QBClipboard::putObject(QBObject* object) {
@@ -141,6 +148,31 @@ bool QBClipboard::putObject(QBObject* object) {
   entries_ = static_cast<Entry*>(head);
   if (QBscreen != nullptr) QBscreen->setClipboard(nullptr, false, nullptr);
   return true;
+}
+
+bool QBClipboard::putImage(QBObject* image) {
+  if (!putObject(image)) return false;
+  qb_prev(entries_)->image = true;
+  if (QBscreen != nullptr) QBscreen->setClipboard(nullptr, true, nullptr);
+  return true;
+}
+
+QBObject* QBClipboard::getImage() const {
+  return entries_ != nullptr && entries_->image ? entries_->object : nullptr;
+}
+
+QBObject* QBClipboard::pasteImage(QBObject* held) {
+  auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
+  if (QBpaintservices == nullptr || stack == nullptr) return nullptr;
+  QBpaintservices->endSelection();
+  QBCard* card = stack->getCurrentCard();
+  if (card == nullptr) return nullptr;
+  // The card's last image takes it, or a new one over the whole card.
+  QBControl* target = card->findChild(QB_FIND_LAST, QBString(), QB_TYPE_IMAGE, 0);
+  if (target == nullptr) target = card->newPaintImage();
+  auto* pixels = dynamic_cast<QBControl*>(held);
+  if (target == nullptr || pixels == nullptr || !QBpaintservices->pasteImage(target, pixels)) return nullptr;
+  return target;
 }
 
 bool QBClipboard::refersTo(const QBObject* held, const QBObject* object) {
@@ -175,7 +207,10 @@ void QBClipboard::forget(const QBObject* object) {
 }
 
 uint32_t QBClipboard::getKind() const {
-  if (entries_ != nullptr) return entries_->object != nullptr ? QB_CLIPBOARD_KIND_OBJECT : QB_CLIPBOARD_KIND_TEXT;
+  if (entries_ != nullptr) {
+    if (entries_->image) return QB_CLIPBOARD_KIND_IMAGE;
+    return entries_->object != nullptr ? QB_CLIPBOARD_KIND_OBJECT : QB_CLIPBOARD_KIND_TEXT;
+  }
   return QBscreen != nullptr ? uint32_t{QBscreen->getClipboardType(nullptr)} : uint32_t{QB_CLIPBOARD_KIND_NONE};
 }
 
@@ -202,6 +237,10 @@ bool QBClipboard::paste(QBObject*& out) {
   for (uint16_t i = 0; i < getCount(); ++i) {
     QBObject* held = getObject(i);
     if (held == nullptr) continue;
+    if (entryAt(i)->image) {
+      if (QBObject* into = pasteImage(held)) out = into;
+      continue;
+    }
     const auto* target = dynamic_cast<const QBStack*>(QBdefaultstack);
     if (held->getType() != QB_TYPE_STACK && target != nullptr && target->isCantModify()) {
       QBexecerrors.addExec(QB_EE_PASTE_CANT_MODIFY, 0, 0);

@@ -13,6 +13,7 @@
 // What an entry holds.
 enum QBClipboardKind : uint32_t {
   QB_CLIPBOARD_KIND_NONE = 0,
+  QB_CLIPBOARD_KIND_IMAGE = 1,
   QB_CLIPBOARD_KIND_OBJECT = 2,
   QB_CLIPBOARD_KIND_TEXT = 3,
 };
@@ -33,6 +34,12 @@ class QBClipboard : public QBObjectWatcher {
   // as owner. The display takes the platform clipboard. False when memory ran out:
   // the caller still owns the object then.
   bool putObject(QBObject* object);
+  // Appends an entry that owns the image (the pixels of a paint selection): a paste
+  // floats them in an image of the default stack's card. The display takes the
+  // platform clipboard. False when memory ran out: the caller still owns the image.
+  bool putImage(QBObject* image);
+  // The first entry's image, or null.
+  QBObject* getImage() const;
   // Text: an empty clipboard takes it as its one entry; one that holds text gets it
   // as a further paragraph. Callers clear the clipboard first unless they add to
   // held text. The field it came from is remembered, so that deleting the field
@@ -52,7 +59,8 @@ class QBClipboard : public QBObjectWatcher {
   // holds (3 text, 1 image, 0 nothing).
   uint32_t getKind() const;
   // Each held object pastes a copy of itself into the default stack, in order; `out`
-  // is the last copy; held text goes into the active field. An empty clipboard
+  // is the last copy; a held image floats in the card's last image (a new one over
+  // the card when it has none), which is `out`; held text goes into the active field. An empty clipboard
   // pastes the platform clipboard's text into the active field. An object other than a stack into a cantModify default stack
   // is refused with execution error 383 and ends the paste with false. False too for
   // an empty clipboard.
@@ -63,6 +71,11 @@ class QBClipboard : public QBObjectWatcher {
 
  private:
   class Entry;
+  const Entry* entryAt(uint16_t index) const;
+  // Pastes the held image into the default stack's card; the image that took it, or
+  // null.
+  static QBObject* pasteImage(QBObject* held);
+
   Entry* entries_ = nullptr;  // owned ring
   // Entries cleared while a paste was using them, deleted when it ends.
   Entry* retired_ = nullptr;  // owned ring

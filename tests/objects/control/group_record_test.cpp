@@ -16,6 +16,7 @@
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/object_properties.h"
+#include "objects/control/globals.h"
 #include "objects/control/group.h"
 #include "platform/os.h"
 #include "platform/stream.h"
@@ -170,27 +171,20 @@ TEST_F(GroupRecord, EveryCutRecordIsRefusedWithoutLeaks) {
 }
 
 TEST_F(GroupRecord, AChildOfAClassNotBuiltYetIsRefusedWithAReason) {
-  struct Case {
-    uint16_t type;
-    const char* name;
-    uint8_t tag;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {QB_TYPE_MAGNIFIER, "magnifier", QB_TAG_MAGNIFIER, "can't read magnifier records yet"},
-  };
-  for (const Case& c : cases) {
-    std::unique_ptr<QBGroup> group = sample();
-    QBGroup* inner = static_cast<QBGroup*>(group->getChildren());
-    QBTestControl* child = new QBTestControl(c.type, c.name, c.tag);
-    child->setId(1010);
-    inner->addControl(child);
-    std::unique_ptr<QBControl> copy;
-    result_.clear(false);
-    EXPECT_EQ(read(written(*group), copy), QB_IO_ERROR) << c.name;
-    EXPECT_EQ(copy, nullptr);
-    EXPECT_EQ(value_of(&result_), c.reason);
-  }
+  // Every class reads its records by now: one whose reader is taken away stands in.
+  const QBControlReader reader = QBcontrolreaders[QB_TAG_MAGNIFIER];
+  QBControl::setReader(QB_TAG_MAGNIFIER, nullptr);
+  std::unique_ptr<QBGroup> group = sample();
+  QBGroup* inner = static_cast<QBGroup*>(group->getChildren());
+  QBTestControl* child = new QBTestControl(QB_TYPE_MAGNIFIER, "magnifier", QB_TAG_MAGNIFIER);
+  child->setId(1010);
+  inner->addControl(child);
+  std::unique_ptr<QBControl> copy;
+  result_.clear(false);
+  EXPECT_EQ(read(written(*group), copy), QB_IO_ERROR);
+  EXPECT_EQ(copy, nullptr);
+  EXPECT_EQ(value_of(&result_), "can't read magnifier records yet");
+  QBControl::setReader(QB_TAG_MAGNIFIER, reader);
 }
 
 TEST_F(GroupRecord, ATagThatStartsNoControlEndsTheGroupThere) {

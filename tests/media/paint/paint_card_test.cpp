@@ -1,0 +1,106 @@
+// Painting on an image of an open card: the marching ants of the selection drawn by
+// the drawing display (compared with a stored picture, at two phases), and a polygon
+// ended by a double click.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/display/globals.h"
+#include "core/graphics/globals.h"
+#include "media/image/image.h"
+#include "media/paint/connect.h"
+#include "media/paint/paint_state.h"
+#include "media/paint/paint_tools.h"
+#include "objects/stack/globals.h"
+#include "platform/raster/raster_display.h"
+#include "support/picture.h"
+#include "support/stack_commands.h"
+
+namespace {
+
+class PaintCardTest : public ThreeCardStackFixture {
+ protected:
+  void SetUp() override {
+    ThreeCardStackFixture::SetUp();
+    ASSERT_TRUE(raster_.open());
+    QBscreen = &raster_;
+    QBnoui = false;
+    paint_connect_services();
+    grid_ = QBgrid;
+    QBgrid = false;
+    stack_->setRect(QBRectangle{100, 100, 40, 28});
+    image_ = new QBImage;
+    image_->setId(stack_->newObjectId());
+    image_->setRect(QBRectangle{4, 4, 32, 20});
+    stack_->addControl(image_);
+    c1_->addControl(image_);
+    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(image_->makeEditable());
+    // Opaque light blue.
+    QBImageBuffer* pixels = image_->editablePixels();
+    for (uint32_t y = 0; y < pixels->height; ++y) {
+      for (uint32_t x = 0; x < pixels->width; ++x) image_row32(*pixels, y)[x] = 0xA0C0F0;
+    }
+    memset(image_->editableMask()->data, 0xFF, imagebuffer_data_size(*image_->editableMask()));
+  }
+  void TearDown() override {
+    QBtool = QB_TOOL_BROWSE;
+    QBgrid = grid_;
+    paint_reset();
+    QBfontlist.clear();
+    ThreeCardStackFixture::TearDown();
+  }
+  QBPicture card() {
+    stack_->updateRect(stack_->cardRect());
+    return picture_of(raster_, stack_->getWindow());
+  }
+
+  QBRasterDisplay raster_;
+  bool grid_ = true;
+  QBImage* image_ = nullptr;  // owned by the stack
+};
+
+TEST_F(PaintCardTest, TheMarchingAntsOfTheSelection) {
+  QBtool = QB_TOOL_SELECT;
+  ASSERT_TRUE(paint_begin(*image_, QB_TOOL_SELECT, 1, 3, 2));
+  paint_drag(*image_, 27, 15);
+  ASSERT_TRUE(paint_end(*image_));
+  ASSERT_EQ(paint_selection_owner(), image_);
+  const QBPicture first = card();
+  // Three steps later the dashes have moved on by three pixels.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(paint_ants_step(*image_));
+  const QBPicture later = card();
+  QBPicture sheet;
+  sheet.width = first.width * 2 + 2;
+  sheet.height = first.height;
+  sheet.pixels.assign(static_cast<size_t>(sheet.width) * sheet.height, 0x808080);
+  for (uint32_t y = 0; y < first.height; ++y) {
+    for (uint32_t x = 0; x < first.width; ++x) {
+      sheet.pixels[y * sheet.width + x] = first.at(x, y);
+      sheet.pixels[y * sheet.width + first.width + 2 + x] = later.at(x, y);
+    }
+  }
+  EXPECT_TRUE(picture_matches(sheet, "paint_ants"));
+  // The pixels themselves are untouched: the outline is drawn over them.
+  EXPECT_EQ(image_row32(*image_->getPixels(), 2)[3] & 0xFFFFFF, 0xA0C0F0u);
+}
+
+TEST_F(PaintCardTest, ADoubleClickEndsAPolygon) {
+  QBtool = QB_TOOL_POLYGON;
+  ASSERT_TRUE(image_->mouseMove(6, 6));
+  ASSERT_TRUE(image_->mouseDown(1));
+  image_->mouseUp(1);
+  ASSERT_TRUE(image_->mouseMove(30, 6));
+  image_->mouseDown(1);
+  image_->mouseUp(1);
+  ASSERT_TRUE(image_->mouseMove(30, 20));
+  EXPECT_TRUE(image_->isPainting());
+  EXPECT_TRUE(image_->doubleDown(1));
+  EXPECT_TRUE(image_->doubleUp(1));
+  EXPECT_FALSE(image_->isPainting());
+  // The outline from (2, 2) to (26, 2) is in the pen colour, black.
+  EXPECT_EQ(image_row32(*image_->getPixels(), 2)[14] & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(image_row32(*image_->getPixels(), 10)[14] & 0xFFFFFF, 0xA0C0F0u);
+}
+
+}  // namespace
