@@ -86,6 +86,9 @@ class QBGroup : public QBControl {
   // The group's rectangle, and a child that the rectangle hits (an empty group is hit
   // anywhere in its rectangle).
   bool hitTest(const QBRectangle& rect) override;
+  // Nothing for a closed or hidden group; else the fill of an opaque group, the
+  // children clipped to the contents and the frame (group_draw.cpp).
+  void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
   void installAccelerator(QBObject* stack) override;
   void removeAccelerator(QBObject* stack) override;
   // A ring of each child's per-card data for the card (null when none has any).
@@ -182,6 +185,9 @@ class QBGroup : public QBControl {
   bool moveFocus(QBControl* start, bool forward, bool from);
   void leaveMouseChild();
   bool forwardsMouse();
+  // The border, or with showName the frame broken by the name, and the handles of a
+  // selected group.
+  void drawFrame(QBDrawContext& dc);
   // A text equal to the label changes nothing; an empty one removes it.
   int setLabel(const QBString& text);
 
