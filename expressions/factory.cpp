@@ -19,6 +19,7 @@
 #include "expressions/functions/pointer.h"
 #include "expressions/functions/registry.h"
 #include "expressions/functions/screen.h"
+#include "expressions/functions/selection.h"
 #include "expressions/functions/stacks.h"
 #include "expressions/functions/system.h"
 #include "expressions/functions/urls.h"
@@ -217,6 +218,33 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_CLICKH: return new QBPlaceFunction(QBPlace::ClickH);
     case QB_FN_CLICKV: return new QBPlaceFunction(QBPlace::ClickV);
     case QB_FN_CLICKLOC: return new QBPlaceFunction(QBPlace::ClickLoc);
+    case QB_FN_CLICKCHAR: return new QBFieldRangeFunction(QBFieldSource::Click, QBRangeValue::Char);
+    case QB_FN_CLICKCHARCHUNK: return new QBFieldRangeFunction(QBFieldSource::Click, QBRangeValue::CharChunk);
+    case QB_FN_CLICKCHUNK: return new QBFieldRangeFunction(QBFieldSource::Click, QBRangeValue::WordChunk);
+    case QB_FN_CLICKLINE: return new QBFieldRangeFunction(QBFieldSource::Click, QBRangeValue::Line);
+    case QB_FN_CLICKTEXT: return new QBFieldRangeFunction(QBFieldSource::Click, QBRangeValue::Text);
+    case QB_FN_MOUSECHAR: return new QBFieldRangeFunction(QBFieldSource::Mouse, QBRangeValue::Char);
+    case QB_FN_MOUSECHARCHUNK: return new QBFieldRangeFunction(QBFieldSource::Mouse, QBRangeValue::CharChunk);
+    case QB_FN_MOUSECHUNK: return new QBFieldRangeFunction(QBFieldSource::Mouse, QBRangeValue::WordChunk);
+    case QB_FN_MOUSELINE: return new QBFieldRangeFunction(QBFieldSource::Mouse, QBRangeValue::Line);
+    case QB_FN_MOUSETEXT: return new QBFieldRangeFunction(QBFieldSource::Mouse, QBRangeValue::Text);
+    case QB_FN_FOUNDCHUNK: return new QBFieldRangeFunction(QBFieldSource::Found, QBRangeValue::CharChunk);
+    case QB_FN_FOUNDLINE: return new QBFieldRangeFunction(QBFieldSource::Found, QBRangeValue::Line);
+    case QB_FN_FOUNDLOC: return new QBFieldRangeFunction(QBFieldSource::Found, QBRangeValue::Loc);
+    case QB_FN_FOUNDTEXT: return new QBFieldRangeFunction(QBFieldSource::Found, QBRangeValue::Text);
+    case QB_FN_SELECTEDCHUNK: return new QBSelectedRange(QBRangeValue::CharChunk);
+    case QB_FN_SELECTEDLINE: return new QBSelectedRange(QBRangeValue::Line);
+    case QB_FN_SELECTEDLOC: return new QBSelectedRange(QBRangeValue::Loc);
+    case QB_FN_HILITEDTEXT: return new QBSelectedRange(QBRangeValue::Text);
+    case QB_FN_CLICKFIELD: return new QBFieldNameFunction(QBFieldSource::Click);
+    case QB_FN_FOUNDFIELD: return new QBFieldNameFunction(QBFieldSource::Found);
+    case QB_FN_SELECTEDFIELD: return new QBFieldNameFunction(QBFieldSource::Selection);
+    case QB_FN_SELECTEDBUTTON: return new QBSelectedbutton;
+    case QB_FN_SELECTEDGRAPHIC: return new QBSelectedobjects;
+    case QB_FN_CLICKSTACK: return new QBClickstack;
+    case QB_FN_MENUBUTTON: return new QBMenuobject;
+    case QB_FN_MENUS: return new QBMenus;
+    case QB_FN_CLIPBOARD: return new QBClipboardFunction;
     case QB_FN_MOUSECOLOR: return new QBMousecolor;
     case QB_FN_MOUSESTACK: return new QBMousestack;
     case QB_FN_MOUSECONTROL: return new QBMousecontrol;

@@ -14,6 +14,7 @@
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
 #include "objects/control/control.h"
+#include "objects/control/menuselection.h"
 #include "objects/stack/stacklist.h"
 
 class QBCard;
@@ -101,7 +102,7 @@ enum QBIconSlot : uint8_t {
   QB_ICON_SLOTS = 5,
 };
 
-class QBButton : public QBControl, public QBShortcutTarget {
+class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelection {
  public:
   // A standard push button: centred label, traversalOn, autoHilite, sharedHilite,
   // showName, armBorder, hiliteFill and hiliteBorder; menuHistory 1, menuLines 5,
@@ -206,9 +207,9 @@ class QBButton : public QBControl, public QBShortcutTarget {
   // start of the text when it has fewer lines).
   void getMenuLine(uint32_t& start, uint32_t& end) const;
   // The values of selectedText, selectedLine and selectedChunk for the button.
-  bool getSelectedText(QBExecPoint& ep);
-  bool getSelectedLine(QBExecPoint& ep);
-  bool getSelectedChunk(QBExecPoint& ep);
+  bool getSelectedText(QBExecPoint& ep) override;
+  bool getSelectedLine(QBExecPoint& ep) override;
+  bool getSelectedChunk(QBExecPoint& ep) override;
   // An option menu takes line menuHistory as its label: true when the label changed.
   bool updateMenuLabel();
 

@@ -123,6 +123,9 @@ QBField::QBField(const QBField& source, bool& ok)
 
 QBField::~QBField() {
   if (QBfoundfield == this) QBfoundfield = nullptr;
+  // The click and selection functions read these later.
+  if (QBclickfield == this) QBclickfield = nullptr;
+  if (QBactivefield == this) QBactivefield = nullptr;
   QBCardData* ring = texts_;
   qb_delete_card_data(ring);
   delete vscrollbar_;

@@ -204,6 +204,9 @@ class QBChunk : public QBExpression {
   // (missing lines and items made first); false after error 83 or 85.
   bool placeInto(QBExecPoint& work, QBExecPoint& value, uint16_t preposition);
   bool storeObjectText(QBObject& object, uint32_t part, QBExecPoint& text);
+  // The object a chunk-source function starts from (the click field, the field
+  // holding the selection, the control under the pointer ...); null when none.
+  QBObject* functionObject() const;
   // A function that names a range of a field (the selectedChunk, the clickLine ...).
   bool namesRange() const;
   // The range in the field that the chunk's function names ([0, 0) when the field

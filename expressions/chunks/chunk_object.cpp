@@ -13,6 +13,8 @@
 #include "expressions/chunks/chunk.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
+#include "objects/base/objref.h"
+#include "objects/base/popup_menu.h"
 #include "objects/control/control.h"
 #include "objects/control/fieldtext.h"
 #include "objects/control/globals.h"
@@ -22,6 +24,7 @@
 #include "objects/stack/cardlists.h"
 #include "objects/stack/clip.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/selection.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
 
@@ -164,9 +167,12 @@ int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, b
     case QB_CHUNK_SOURCE_TEMPLATE_PLAYER: start = QBtemplateplayer; break;
     case QB_CHUNK_SOURCE_TEMPLATE_AUDIOCLIP: start = QBtemplateaudioclip; break;
     case QB_CHUNK_SOURCE_TEMPLATE_VIDEOCLIP: start = QBtemplatevideoclip; break;
+    case QB_CHUNK_SOURCE_MENUOBJECT: start = QBmenubutton; break;
+    case QB_CHUNK_SOURCE_SELECTEDOBJECT: start = QBselected.getObject(0); break;
+    case QB_CHUNK_SOURCE_CLICKSTACK: start = QBclickstack; break;
+    case QB_CHUNK_SOURCE_MOUSESTACK: start = QBmousestack; break;
+    case QB_CHUNK_SOURCE_FUNCTION: start = functionObject(); break;
     default:
-      // The menu, click, mouse and selection objects:
-      // none of them exists yet.
       break;
   }
   if (source_kind_ != QB_CHUNK_SOURCE_PLAIN && source_kind_ != QB_CHUNK_SOURCE_UNBOUND && start == nullptr) {
@@ -174,6 +180,29 @@ int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, b
     return 0;
   }
   return resolveFrom(ep, start, object, part);
+}
+
+QBObject* QBChunk::functionObject() const {
+  switch (function_id_) {
+    case 21: case 22: case 23: case 25: case 28:  // the click functions
+      return QBclickfield;
+    case 58: {  // focusedObject
+      auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
+      QBCard* card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+      if (card == nullptr) return nullptr;
+      QBObjref* focused = card->getFocusedChild();
+      return focused != nullptr && focused->getControl() != nullptr ? focused->getControl() : card;
+    }
+    case 63: case 64: case 65: case 67:  // the found functions
+      return QBfoundfield;
+    case 117: case 118: case 121: case 126:  // the mouse functions
+      return QBmouseovercontrol;
+    case 166: case 167: case 169: case 171:  // the selection functions
+      return QBactivefield;
+    default:
+      // selectedImage: no image is named by the paint tools here.
+      return nullptr;
+  }
 }
 
 namespace {

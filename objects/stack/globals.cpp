@@ -68,6 +68,7 @@ const bool link_colors_set = (reset_link_colors(), true);
 
 QBStack* QBmousestack = nullptr;
 QBStack* QBfocusedstack = nullptr;
+QBStack* QBclickstack = nullptr;
 QBTooltip* QBtooltip = nullptr;
 QBEffectRequest* QBeffectqueue = nullptr;
 QBClip* QBplayingclip = nullptr;
@@ -100,6 +101,7 @@ void reset_stack_globals() {
   QBtooltipdelay = kStartTooltipDelay;
   QBmousestack = nullptr;
   QBfocusedstack = nullptr;
+  QBclickstack = nullptr;
   QBdestroylist.clear();
   QBrecentcards.clear();
   QBpushedcards.clear();

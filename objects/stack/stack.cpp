@@ -211,6 +211,7 @@ QBStack::~QBStack() {
   // playing sound's end.
   QBclipboard.forget(this);
   if (QBplayingstack == this) QBplayingstack = nullptr;
+  if (QBclickstack == this) QBclickstack = nullptr;
   setFlag(false, QB_STACK_DESTROY_STACK);
   setState(true, QB_STACK_BEING_DESTROYED);
   while (isOpen()) close();

@@ -95,6 +95,7 @@ void QBStack::mouseLeave() {
 
 bool QBStack::mouseDown(uint16_t button) {
   if (!isOpen() || current_card_ == nullptr || heldByDebugger()) return false;
+  QBclickstack = this;
   return current_card_->mouseDown(button);
 }
 

@@ -282,6 +282,7 @@ void QBStack::close() {
   if (current_card_ != nullptr) current_card_->close();
   if (QBmousestack == this) QBmousestack = nullptr;
   if (QBfocusedstack == this) QBfocusedstack = nullptr;
+  if (QBclickstack == this) QBclickstack = nullptr;
   QBstacks.remove(this);
 
   if (window_ == nullptr || (state_ & QB_STACK_FOREIGN_WINDOW) != 0) {
