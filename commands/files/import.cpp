@@ -17,6 +17,7 @@
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
 #include "objects/control/control.h"
+#include "objects/control/fileimport.h"
 #include "objects/control/globals.h"
 #include "objects/control/image_services.h"
 #include "objects/dispatch/dispatch.h"
@@ -223,14 +224,10 @@ QBExecStatus QBImport::importFile(QBExecPoint& ep) {
   const QBString shown_name = QBString::fromCString(name.get());
   if (format_ == kAudioClip || format_ == kVideoClip) return importClip(name.get(), shown_name);
   if (format_ == kStack) return importStack(name.get(), shown_name);
+  if (format_ == kEps) return importEps(name.get(), shown_name);
   FileBytes file = read_file(name.get());
   if (!file.read) {
     QBexecerrors.add(QB_EE_IMPORT_FILE, line_, column_, shown_name);
-    return QBExecStatus::kError;
-  }
-  // EPS files are not imported by this command yet.
-  if (format_ == kEps) {
-    QBexecerrors.add(QB_EE_IMPORT_FORMAT, line_, column_, shown_name);
     return QBExecStatus::kError;
   }
   QBObject* owner = current_card();
@@ -295,5 +292,25 @@ QBExecStatus QBImport::importStack(const char* path, const QBString& shown_name)
     return QBExecStatus::kError;
   }
   if (!stack->isOpen()) stack->open();
+  return QBExecStatus::kNormal;
+}
+
+QBExecStatus QBImport::importEps(const char* path, const QBString& shown_name) {
+  QBStream* stream = os_open_file(path, "rb", true, false, 0);
+  if (stream == nullptr) {
+    QBexecerrors.add(QB_EE_IMPORT_FILE, line_, column_, shown_name);
+    return QBExecStatus::kError;
+  }
+  OwnedControl eps(QBControl::make(QB_TYPE_EPS));
+  auto* reader = dynamic_cast<QBFileImport*>(eps.get());
+  QBCard* card = current_card();
+  if (eps != nullptr) eps->setOwner(card);
+  const bool read = card != nullptr && reader != nullptr && reader->importFile(path, stream);
+  os_close_file(stream);
+  if (!read) {
+    QBexecerrors.add(QB_EE_IMPORT_FORMAT, line_, column_, shown_name);
+    return QBExecStatus::kError;
+  }
+  eps.release()->attach(3);
   return QBExecStatus::kNormal;
 }

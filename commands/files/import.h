@@ -1,8 +1,8 @@
 // "import": a picture of the screen ("import snapshot") or an image file (with a PBM
 // mask file) becomes a new image on the current card of the default stack, or on the
-// card or group named; an audio or video clip file becomes a clip of the default
-// stack; a HyperCard stack becomes an engine stack that is opened. EPS files are not
-// imported yet: the command fails for them with the "no known format" error.
+// card or group named; an EPS file a new EPS object on that card; an audio or video
+// clip file becomes a clip of the default stack; a HyperCard stack becomes an engine
+// stack that is opened.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,9 @@ class QBImport : public QBStatement {
   // (once: the import may have opened it beside its status window); error 262 when
   // the file holds none.
   QBExecStatus importStack(const char* path, const QBString& shown_name);
+  // An EPS object read from the file is placed on the current card; error 262 when
+  // the class is not built or the file cannot be read.
+  QBExecStatus importEps(const char* path, const QBString& shown_name);
 
   std::unique_ptr<QBExpression> source_;   // the file name, or the snapshot's rectangle
   std::unique_ptr<QBExpression> second_;   // the mask file, or the snapshot's window

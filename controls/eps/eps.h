@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "objects/control/control.h"
+#include "objects/control/fileimport.h"
 
 enum QBEPSFlag : uint32_t {
   QB_EPS_RETAIN_IMAGE = 0x4000,        // the record holds the preview image
@@ -20,7 +21,7 @@ enum QBEPSFlag : uint32_t {
 inline constexpr uint16_t QB_EPS_DEFAULT_WIDTH = 612;
 inline constexpr uint16_t QB_EPS_DEFAULT_HEIGHT = 792;
 
-class QBEPS : public QBControl {
+class QBEPS : public QBControl, public QBFileImport {
  public:
   // retainPostScript, scale 0.5, a Letter page, sized as the page at that scale.
   QBEPS();
@@ -47,6 +48,7 @@ class QBEPS : public QBControl {
   // after the file's last path part, scans it and sizes the control as a new one.
   // False with the reason as the result when the file cannot be read.
   bool import(const char* path, QBStream* stream);
+  bool importFile(const char* path, QBStream* stream) override { return import(path, stream); }
   // Scans the held program: the DOS header, the preview section, the bounding box
   // and the page comments.
   void setPostScript();
