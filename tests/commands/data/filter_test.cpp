@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands/data/filter.h"
 #include "core/base/error.h"
@@ -120,6 +121,40 @@ TEST_F(FilterTest, KeepsTheMatchingLines) {
       {"  put \"a,b\" & return & \"c,d\" into v\n  filter item 2 of v with \"a*\"\n  return v\n", "a,,d"},
   };
   for (const auto& c : cases) EXPECT_EQ(call(c.body), c.result) << c.body;
+}
+
+// The command takes short cuts (lines without a byte the pattern needs are passed
+// over; patterns of literals and stars are matched literal by literal): over every
+// line of up to four of a, b and A, it keeps exactly the lines the matcher takes.
+TEST_F(FilterTest, KeepsWhatTheMatcherTakes) {
+  std::vector<std::string> lines{""};
+  for (size_t from = 0, to = 1; lines.back().size() < 4; from = to, to = lines.size()) {
+    for (size_t i = from; i < to; ++i) {
+      for (const char c : {'a', 'b', 'A'}) lines.push_back(lines[i] + c);
+    }
+  }
+  lines.push_back("a-b");
+  std::string joined;
+  for (const std::string& line : lines) joined += line + "|";
+  const char* patterns[] = {"*",   "",     "a",     "a*",     "*a",     "*a*",   "a*a",  "*aa*",   "*a*a*", "ab*ba",
+                            "*b*A", "A*b",  "a*b*a*b", "**a**", "*-*",   "?*a",   "[ab]*a", "*A?",   "b*",    "*ab"};
+  for (const bool caseSensitive : {false, true}) {
+    for (const char* pattern : patterns) {
+      std::string expected;
+      for (const std::string& line : lines) {
+        if (line.empty() ||
+            !util_wildcard_match(QBString(line.data(), static_cast<uint32_t>(line.size())), str(pattern), caseSensitive)) {
+          continue;
+        }
+        if (!expected.empty()) expected += "\n";
+        expected += line;
+      }
+      const std::string body = std::string(caseSensitive ? "  set the caseSensitive to true\n" : "") + "  put \"" +
+                               joined + "\" into v\n  replace \"|\" with return in v\n  filter v with \"" + pattern +
+                               "\"\n  return v\n";
+      EXPECT_EQ(call(body), expected) << pattern << " caseSensitive " << caseSensitive;
+    }
+  }
 }
 
 TEST_F(FilterTest, ExecErrors) {
