@@ -42,7 +42,9 @@
 #include "objects/stack/stack.h"
 #include "core/stackfile/scrambler.h"
 #include "objects/control/group.h"
+#include "platform/registry_store.h"
 #include "platform/stream.h"
+#include "core/base/bytebuilder.h"
 #include "support/hc_containers.h"
 #include "support/sound_files.h"
 #include "media/formats/gif.h"
@@ -1054,6 +1056,23 @@ void audio_record_seeds(const fs::path& root) {
 }
 }  // namespace
 
+void registry_store_seeds(const fs::path& root) {
+  Corpus corpus(root, "registry_store");
+  QBByteBuilder store;
+  const char binary[] = {'\x01', '\0', '\n', '\xff'};
+  const char* keys[] = {"HKEY_CURRENT_USER\\Software\\x\\name", "HKEY_LOCAL_MACHINE\\a\\b", "HKEY_USERS\\empty"};
+  if (!registry_store_add(store, keys[0], strlen(keys[0]), "string", "value", strlen("value")) ||
+      !registry_store_add(store, keys[1], strlen(keys[1]), "binary", binary, sizeof binary) ||
+      !registry_store_add(store, keys[2], strlen(keys[2]), "dword", "", 0)) {
+    failed = true;
+    return;
+  }
+  corpus.add(std::string(store.text(), store.length()));
+  // A length that passes the end of the data.
+  corpus.add(std::string("HKEY_CURRENT_USER\\k") + '\0' + "string" + '\0' + "12\nshort");
+  corpus.add("no zero byte");
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -1098,5 +1117,6 @@ int main(int argc, char** argv) {
   hypercard_seeds(root);
   sound_read_seeds(root);
   audio_record_seeds(root);
+  registry_store_seeds(root);
   return failed ? 1 : 0;
 }

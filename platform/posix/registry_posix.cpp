@@ -1,7 +1,6 @@
 // The registry kept in one file, $XDG_CONFIG_HOME/quillbox/registry (or
-// ~/.config/quillbox/registry): one record per value, the key, a zero byte, the type
-// name, a zero byte, the data's length in decimal and a line feed, then the data.
-// Keys compare without case, as Windows compares them.
+// ~/.config/quillbox/registry), of the records of platform/registry_store.h. Keys
+// compare without case, as Windows compares them.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "core/base/memory.h"
 #include "platform/os.h"
 #include "platform/registry.h"
+#include "platform/registry_store.h"
 
 namespace {
 
@@ -75,41 +75,6 @@ bool read_store(const char* path, Store& store) {
   return true;
 }
 
-struct Record {
-  const char* key;
-  const char* type;
-  const char* data;
-  size_t data_length;
-  const char* end;  // just past the record
-};
-
-// The record at `at`; false at the end or where the file is damaged (the rest is
-// then ignored).
-bool next_record(const char* at, const char* end, Record& record) {
-  const char* key_end = static_cast<const char*>(memchr(at, '\0', static_cast<size_t>(end - at)));
-  if (key_end == nullptr) return false;
-  const char* type = key_end + 1;
-  const char* type_end = static_cast<const char*>(memchr(type, '\0', static_cast<size_t>(end - type)));
-  if (type_end == nullptr) return false;
-  const char* number = type_end + 1;
-  size_t length = 0;
-  const char* p = number;
-  while (p < end && *p >= '0' && *p <= '9' && p - number < 10) length = length * 10 + static_cast<size_t>(*p++ - '0');
-  if (p == number || p >= end || *p != '\n' || length > static_cast<size_t>(end - p - 1)) return false;
-  record = Record{at, type, p + 1, length, p + 1 + length};
-  return true;
-}
-
-bool add_record(QBByteBuilder& out, const char* key, size_t key_length, const char* type, const char* data,
-                size_t length) {
-  char number[24];
-  const int n = snprintf(number, sizeof number, "%zu\n", length);
-  bool too_long = false;
-  return out.appendBytes(key, key_length, too_long) && out.appendBytes("", 1, too_long) &&
-         out.appendBytes(type, strlen(type), too_long) && out.appendBytes("", 1, too_long) &&
-         out.appendBytes(number, static_cast<uint64_t>(n), too_long) && out.appendBytes(data, length, too_long);
-}
-
 // Writes the store beside the old one, syncs it and renames it over the old one.
 bool write_store(const char* folder, const char* path, const QBByteBuilder& bytes) {
   char parent[4096];
@@ -142,9 +107,9 @@ bool write_store(const char* folder, const char* path, const QBByteBuilder& byte
   return ok;
 }
 
-bool key_is(const Record& record, const char* key) { return strcasecmp(record.key, key) == 0; }
+bool key_is(const QBRegistryRecord& record, const char* key) { return strcasecmp(record.key, key) == 0; }
 
-bool key_under(const Record& record, const char* key, size_t length) {
+bool key_under(const QBRegistryRecord& record, const char* key, size_t length) {
   return strncasecmp(record.key, key, length) == 0 && (record.key[length] == '\0' || record.key[length] == '\\');
 }
 
@@ -156,8 +121,8 @@ const char* os_query_registry(const char* key, QBByteBuilder& value, QBByteBuild
   Store store;
   if (!store_paths(folder, path) || !read_store(path, store)) return "no key";
   const char* end = store.bytes + store.length;
-  Record record;
-  for (const char* at = store.bytes; at != nullptr && at < end && next_record(at, end, record); at = record.end) {
+  QBRegistryRecord record;
+  for (const char* at = store.bytes; at != nullptr && at < end && registry_store_next(at, end, record); at = record.end) {
     if (!key_is(record, key)) continue;
     bool too_long = false;
     if (!value.appendBytes(record.data, record.data_length, too_long) ||
@@ -176,9 +141,9 @@ const char* os_set_registry(const char* key, const char* value, uint32_t length,
   if (!store_paths(folder, path) || !read_store(path, store)) return "can't create key";
   QBByteBuilder out;
   const char* end = store.bytes + store.length;
-  Record record;
+  QBRegistryRecord record;
   bool found = false;
-  for (const char* at = store.bytes; at != nullptr && at < end && next_record(at, end, record); at = record.end) {
+  for (const char* at = store.bytes; at != nullptr && at < end && registry_store_next(at, end, record); at = record.end) {
     if (key_is(record, key)) {
       found = true;
       continue;
@@ -188,7 +153,7 @@ const char* os_set_registry(const char* key, const char* value, uint32_t length,
   }
   if (length == 0) {
     if (!found) return nullptr;
-  } else if (!add_record(out, key, strlen(key), type != nullptr && type[0] != '\0' ? type : "string", value, length)) {
+  } else if (!registry_store_add(out, key, strlen(key), type != nullptr && type[0] != '\0' ? type : "string", value, length)) {
     return "can't set value";
   }
   if (!write_store(folder, path, out)) return length == 0 ? "can't delete value" : "can't set value";
@@ -204,9 +169,9 @@ const char* os_delete_registry_key(const char* key) {
   while (length > 0 && key[length - 1] == '\\') --length;
   QBByteBuilder out;
   const char* end = store.bytes + store.length;
-  Record record;
+  QBRegistryRecord record;
   bool found = false;
-  for (const char* at = store.bytes; at != nullptr && at < end && next_record(at, end, record); at = record.end) {
+  for (const char* at = store.bytes; at != nullptr && at < end && registry_store_next(at, end, record); at = record.end) {
     if (key_under(record, key, length)) {
       found = true;
       continue;

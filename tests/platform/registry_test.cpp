@@ -8,6 +8,7 @@
 
 #include "core/base/bytebuilder.h"
 #include "platform/registry.h"
+#include "support/allocation_sweep.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -108,6 +109,30 @@ TEST_F(RegistryTest, ADamagedStoreKeepsTheRecordsBeforeTheDamage) {
   EXPECT_EQ(os_set_registry("HKEY_USERS\\k\\three", "3", 1, nullptr), nullptr);
   EXPECT_EQ(query("HKEY_USERS\\k\\one"), "1");
   EXPECT_EQ(query("HKEY_USERS\\k\\three"), "3");
+}
+
+TEST_F(RegistryTest, ReadsTheStoreUnderEveryAllocationFailure) {
+  ASSERT_EQ(os_set_registry("HKEY_USERS\\k\\one", "first", 5, nullptr), nullptr);
+  ASSERT_EQ(os_set_registry("HKEY_USERS\\k\\two", "second", 6, "binary"), nullptr);
+  std::string value;
+  std::string type;
+  QBSweepSteps steps;
+  steps.work = [&] {
+    QBByteBuilder data, type_name;
+    if (os_query_registry("HKEY_USERS\\k\\two", data, type_name) != nullptr) return false;
+    value.assign(data.text() != nullptr ? data.text() : "", data.length());
+    type.assign(type_name.text() != nullptr ? type_name.text() : "", type_name.length());
+    return true;
+  };
+  steps.checkSuccess = [&](const QBSweepRun& run) {
+    EXPECT_EQ(value, "second") << "failing from allocation " << run.failFrom;
+    EXPECT_EQ(type, "binary") << "failing from allocation " << run.failFrom;
+  };
+  steps.undo = [&] {
+    value.clear();
+    type.clear();
+  };
+  EXPECT_GT(qb_allocation_sweep("reading the registry store", steps), 1u);
 }
 
 #ifdef _WIN32
