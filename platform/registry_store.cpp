@@ -24,7 +24,7 @@ bool registry_store_next(const char* at, const char* end, QBRegistryRecord& reco
 bool registry_store_add(QBByteBuilder& out, const char* key, size_t key_length, const char* type, const char* data,
                         size_t length) {
   char number[24];
-  const int n = snprintf(number, sizeof number, "%zu\n", length);
+  const int n = snprintf(number, sizeof number, "%llu\n", static_cast<unsigned long long>(length));
   bool too_long = false;
   return out.appendBytes(key, key_length, too_long) && out.appendBytes("", 1, too_long) &&
          out.appendBytes(type, strlen(type), too_long) && out.appendBytes("", 1, too_long) &&
