@@ -462,7 +462,11 @@ QBEvalStatus QBSelectedobjects::eval(QBExecPoint& ep) {
 QBEvalStatus QBClipboardFunction::eval(QBExecPoint& ep) {
   const char* kind = "empty";
   if (!QBclipboard.isEmpty()) {
-    kind = QBclipboard.getKind() == QB_CLIPBOARD_KIND_OBJECT ? "objects" : "text";
+    switch (QBclipboard.getKind()) {
+      case QB_CLIPBOARD_KIND_IMAGE: kind = "image"; break;
+      case QB_CLIPBOARD_KIND_OBJECT: kind = "objects"; break;
+      default: kind = "text"; break;
+    }
   } else if (QBactivefield != nullptr && QBscreen != nullptr &&
              QBscreen->getClipboardType(nullptr) == QB_CLIPBOARD_TEXT) {
     kind = "text";

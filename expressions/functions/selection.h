@@ -82,7 +82,7 @@ class QBMenuobject final : public QBFunction { public: QBEvalStatus eval(QBExecP
 class QBMenus final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
 // selectedObjects(): the long ids of the selected objects, one a line.
 class QBSelectedobjects final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
-// clipboard(): "objects" or "text" by what the engine's clipboard holds; when it is
+// clipboard(): "image", "objects" or "text" by what the engine's clipboard holds; when it is
 // empty, "text" when a field holds the selection and the system's clipboard offers
 // text, else "empty".
 class QBClipboardFunction final : public QBFunction { public: QBEvalStatus eval(QBExecPoint& ep) override; };
