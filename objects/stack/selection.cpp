@@ -12,9 +12,11 @@
 #include "objects/base/objecthandle.h"
 #include "objects/control/group.h"
 #include "objects/control/control.h"
+#include "objects/control/fieldtext.h"
 #include "objects/stack/card.h"
 #include "objects/stack/undo.h"
 #include "objects/stack/clipboard.h"
+#include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
 
@@ -34,6 +36,8 @@ int16_t clamp16(int32_t value) {
   return static_cast<int16_t>(value < INT16_MIN ? INT16_MIN : value > INT16_MAX ? INT16_MAX : value);
 }
 
+constexpr char kChanged[] = "selectedObjectChanged";
+
 }  // namespace
 
 QBSelection QBselected;
@@ -49,6 +53,15 @@ bool QBSelection::contains(const QBObject* object) const {
 
 bool QBSelection::add(QBObject* object) {
   if (object == nullptr || contains(object)) return object != nullptr;
+  // Controls of one stack are selected together; a card or a stack alone.
+  if (count_ != 0) {
+    QBObject* first = entries_[0].object;
+    if (first->getStack() != object->getStack() || first->getType() < QB_TYPE_GROUP ||
+        object->getType() < QB_TYPE_GROUP) {
+      clear(false);
+    }
+  }
+  if (auto* active = dynamic_cast<QBFieldText*>(QBactivefield)) active->unselect(false);
   if (count_ == capacity_) {
     if (capacity_ == UINT16_MAX) return false;
     const uint32_t grown = capacity_ == 0 ? 8u : capacity_ * 2u;
@@ -62,7 +75,12 @@ bool QBSelection::add(QBObject* object) {
   }
   entries_[count_++] = Entry{object, 0, 0};
   object->select();
+  announce(object);
   return true;
+}
+
+void QBSelection::announce(QBObject* object) {
+  if (object != nullptr) object->sendMessage(QBString::fromCString(kChanged), nullptr, true, false);
 }
 
 void QBSelection::take(const QBObject* object) {
@@ -84,20 +102,25 @@ QBObject* QBSelection::takeFirst() {
 void QBSelection::remove(QBObject* object) {
   if (!contains(object)) return;
   take(object);
-  object->deselect();
+  QBObjectHandle alive(object);
+  announce(object);
+  if (alive.get() != nullptr) object->deselect();
 }
 
 void QBSelection::clear(bool notify) {
   const bool had = count_ != 0;
+  QBObjectHandle last(nullptr);
   while (QBObject* object = takeFirst()) {
     if (notify) {
       object->deselect();
+      last.reset(object);
     } else {
       object->setState(false, QB_STATE_SELECTED);
     }
   }
   // Clearing the selection ends the edit that undo would take back.
   if (had) QBundos.clear();
+  announce(last.get());
 }
 
 void QBSelection::copy() {

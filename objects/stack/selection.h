@@ -63,6 +63,8 @@ class QBSelection : public QBObjectWatcher {
     int16_t dx;        // from the object's top left to the point where a move started
     int16_t dy;
   };
+  // Sends "selectedObjectChanged" to the object (nothing for null).
+  static void announce(QBObject* object);
   // Takes the object out without touching it.
   void take(const QBObject* object);
   // The first selected object, taken out.

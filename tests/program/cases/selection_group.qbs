@@ -18,4 +18,24 @@ on startUp
   group
   put "result:" && the result
   put the number of groups && the number of buttons of group 1
+  announceChanges
 end startUp
+
+-- Every change of the selection is announced to the object it touched.
+on selectedObjectChanged
+  global gAnnounce
+  if gAnnounce then put "changed:" && the short name of the target
+end selectedObjectChanged
+
+on announceChanges
+  global gAnnounce
+  put true into gAnnounce
+  put "-- selecting, adding, taking out and clearing"
+  select button "c"
+  select button "c" and group 1
+  select empty
+  put "-- a card selected, then a control: the control replaces the card"
+  select this card
+  select button "c"
+  put the selected of this card && the selected of button "c"
+end announceChanges
