@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/base/memory.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/engine/pending.h"
@@ -13,6 +14,7 @@
 #include "expressions/base/globals.h"
 #include "media/image/image.h"
 #include "media/paint/paint_state.h"
+#include "objects/base/patterns.h"
 #include "objects/base/tool_ids.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
@@ -127,6 +129,28 @@ struct DisplayImageDelete {
 };
 using DisplayImagePtr = std::unique_ptr<QBImageBuffer, DisplayImageDelete>;
 
+// The dropper: the colour the card shows at the point becomes the pen colour (the
+// brush colour with control), and the image's card hears "colorChanged".
+void pick_color(QBImage& image, int16_t x, int16_t y) {
+  QBStack* stack = stack_of(&image);
+  if (stack == nullptr || stack->getWindow() == nullptr || QBscreen == nullptr) return;
+  DisplayImagePtr under(QBscreen->getImage(stack->getWindow(), x, y, 1, 1));
+  if (under == nullptr || under->width == 0) return;
+  QBColor color;
+  color.pixel = QBscreen->getPixel(*under, 0, 0);
+  QBscreen->queryColor(color, true);
+  color.flags = QB_COLOR_ALL;
+  QBPaintInk& ink = (QBmodifierstate & kControlKey) != 0 ? QBbrushink : QBpenink;
+  QBPatternlist::release(ink.pixmap);
+  ink.pattern = 0;
+  engine_delete(ink.colorname);
+  ink.colorname = nullptr;
+  QBscreen->freeColor(ink.color);
+  QBscreen->allocColor(color, false);
+  ink.color = color;
+  if (QBCard* card = stack->getCurrentCard()) card->sendMessage("colorChanged"_qb, nullptr, false, false);
+}
+
 }  // namespace
 
 QBImage* magnify_image() {
@@ -196,6 +220,20 @@ void magnify_draw_frame(QBImage& image, QBDrawContext& dc) {
     dc.setForeground(((i - ps->ants_phase) & 2) != 0 ? dc.getWhite() : dc.getBlack());
     dc.drawRect(grown(base, i));
   }
+}
+
+void magnify_move(QBImage& image, int16_t dx, int16_t dy) {
+  QBPaintState* ps = paint_state();
+  if (ps == nullptr || ps->magnified != &image) return;
+  const QBRectangle before = ps->magnified_area;
+  QBRectangle area = before;
+  area.x = static_cast<int16_t>(area.x + dx);
+  area.y = static_cast<int16_t>(area.y + dy);
+  keep_inside(image, area);
+  if (area.x == before.x && area.y == before.y) return;
+  ps->magnified_area = area;
+  image.redraw(grown(area_on_card(image, util_union_rects(before, area)), kFrameBand + 1), true);
+  if (ps->magnifier != nullptr) ps->magnifier->redraw(ps->magnifier->getRect(), true);
 }
 
 bool magnify_on_frame(const QBImage& image, int16_t x, int16_t y) {
@@ -268,7 +306,9 @@ bool QBMagnifier::mouseMove(int16_t x, int16_t y) {
   cursor_set_ = true;
   const uint16_t z = zoom();
   const QBRectangle area = area_on_card(*image, magnify_area());
-  image->mouseMove(static_cast<int16_t>((x - rect_.x) / z + area.x), static_cast<int16_t>((y - rect_.y) / z + area.y));
+  point_x_ = static_cast<int16_t>((x - rect_.x) / z + area.x);
+  point_y_ = static_cast<int16_t>((y - rect_.y) / z + area.y);
+  image->mouseMove(point_x_, point_y_);
   return true;
 }
 
@@ -277,6 +317,10 @@ void QBMagnifier::mouseLeave() { cursor_set_ = false; }
 bool QBMagnifier::mouseDown(uint16_t button) {
   QBImage* image = magnify_image();
   if (image == nullptr) return false;
+  if (image->currentTool() == QB_TOOL_DROPPER) {
+    pick_color(*image, point_x_, point_y_);
+    return true;
+  }
   if ((QBmodifierstate & kControlKey) != 0) {
     magnify_close(*image, true);
     return false;

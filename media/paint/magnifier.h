@@ -43,6 +43,8 @@ class QBMagnifier : public QBControl {
 
  private:
   bool cursor_set_ = false;  // the pointer has been over it since it entered
+  int16_t point_x_ = 0;      // the last point, mapped onto the image's card
+  int16_t point_y_ = 0;
 };
 
 // Opens the magnifier on the point of the image (relative to it): the "Magnify" stack
@@ -60,6 +62,8 @@ void magnify_draw_frame(QBImage& image, QBDrawContext& dc);
 void magnify_step(QBImage& image);
 // The changed area of the image (card coordinates) is shown again enlarged.
 void magnify_show_change(QBImage& image, const QBRectangle& area);
+// The magnified area moves by the offset, kept inside the image (a drag of the frame).
+void magnify_move(QBImage& image, int16_t dx, int16_t dy);
 // Whether the point (relative to the image) lies on the band of 8 pixels around the
 // magnified area.
 bool magnify_on_frame(const QBImage& image, int16_t x, int16_t y);

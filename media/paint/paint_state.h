@@ -62,6 +62,7 @@ struct QBPaintState : QBObjectWatcher {
   QBImage* magnified = nullptr;        // borrowed
   QBControl* magnifier = nullptr;      // borrowed: the open magnifier control
   QBRectangle magnified_area{};
+  bool frame_drag = false;             // the magnifier's frame is being dragged
   QBToolShape brush;
   QBToolShape eraser;
   QBToolShape spray;

@@ -487,6 +487,14 @@ void select_end(QBPaintState& ps, QBImage& image) {
 bool paint_begin(QBImage& image, uint16_t tool, uint16_t button, int16_t x, int16_t y) {
   QBPaintState* ps = paint_state();
   if (ps == nullptr || !image.makeEditable()) return false;
+  // A press on the magnifier's frame drags the frame.
+  if (ps->point_count == 0 && magnify_on_frame(image, x, y)) {
+    ps->frame_drag = true;
+    ps->edited = &image;
+    ps->last_x = x;
+    ps->last_y = y;
+    return true;
+  }
   if (tool != QB_TOOL_SELECT && ps->selection_owner != nullptr) drop_selection(*ps);
   ps->edited = &image;
   ps->tool = tool;
@@ -559,6 +567,12 @@ bool paint_begin(QBImage& image, uint16_t tool, uint16_t button, int16_t x, int1
 void paint_drag(QBImage& image, int16_t x, int16_t y) {
   QBPaintState* ps = paint_state();
   if (ps == nullptr || ps->edited != &image) return;
+  if (ps->frame_drag) {
+    magnify_move(image, static_cast<int16_t>(x - ps->last_x), static_cast<int16_t>(y - ps->last_y));
+    ps->last_x = x;
+    ps->last_y = y;
+    return;
+  }
   switch (ps->tool) {
     case QB_TOOL_PENCIL:
       pencil_line(*ps, image, ps->last_x, ps->last_y, x, y);
@@ -611,6 +625,10 @@ bool paint_end_polygon(QBImage& image) {
 bool paint_end(QBImage& image) {
   QBPaintState* ps = paint_state();
   if (ps == nullptr || ps->edited != &image) return true;
+  if (ps->frame_drag) {
+    ps->frame_drag = false;
+    return true;
+  }
   switch (ps->tool) {
     case QB_TOOL_POLYGON:
       return false;

@@ -16,6 +16,7 @@
 #include "core/stackfile/iohelpers.h"
 #include "core/stackfile/stackheader.h"
 #include "core/values/execpoint.h"
+#include "expressions/base/globals.h"
 #include "media/image/image.h"
 #include "media/paint/connect.h"
 #include "media/paint/magnifier.h"
@@ -156,6 +157,45 @@ TEST_F(MagnifierTest, APencilInThePalettePaintsThePixelUnderIt) {
   const auto y = static_cast<uint32_t>(area.y + 1);
   EXPECT_EQ(image_row32(*pixels, y)[x] & 0xFFFFFF, 0x000000u);
   EXPECT_EQ(image_row32(*pixels, y)[x + 1] & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(MagnifierTest, TheDropperTakesTheColourUnderIt) {
+  QBImage* shown = image(40, 40);
+  ASSERT_TRUE(magnify_open(*shown, 20, 20));
+  const QBRectangle area = magnify_area();
+  QBtool = QB_TOOL_DROPPER;
+  // The grey row lies 5 above the middle: row 15 of the image.
+  EXPECT_TRUE(magnifier_->mouseMove(8, static_cast<int16_t>((15 - area.y) * 8 + 3)));
+  EXPECT_TRUE(magnifier_->mouseDown(1));
+  magnifier_->mouseUp(1);
+  EXPECT_EQ(QBpenink.color.red >> 8, 0x80);
+  EXPECT_EQ(QBpenink.color.blue >> 8, 0x80);
+  QBmodifierstate = 2;
+  EXPECT_TRUE(magnifier_->mouseMove(8, 0));
+  EXPECT_TRUE(magnifier_->mouseDown(1));
+  QBmodifierstate = 0;
+  EXPECT_EQ(QBbrushink.color.green >> 8, 0xFF);
+}
+
+TEST_F(MagnifierTest, DraggingTheFrameMovesTheArea) {
+  QBImage* shown = image(100, 60);
+  ASSERT_TRUE(magnify_open(*shown, 50, 30));
+  const QBRectangle area = magnify_area();
+  QBtool = QB_TOOL_PENCIL;
+  // A press 3 pixels left of the area lies on the frame; the drag moves the area
+  // and paints nothing, and it stops at the image's edge.
+  const auto left = static_cast<int16_t>(10 + area.x - 3);
+  const auto top = static_cast<int16_t>(6 + area.y + 5);
+  ASSERT_TRUE(shown->mouseMove(left, top));
+  ASSERT_TRUE(shown->mouseDown(1));
+  shown->mouseMove(static_cast<int16_t>(left - 10), static_cast<int16_t>(top + 4));
+  EXPECT_EQ(magnify_area().x, area.x - 10);
+  EXPECT_EQ(magnify_area().y, area.y + 4);
+  shown->mouseMove(static_cast<int16_t>(left - 200), top);
+  EXPECT_EQ(magnify_area().x, 0);
+  shown->mouseUp(1);
+  EXPECT_FALSE(shown->isPainting());
+  EXPECT_EQ(image_row32(*shown->getPixels(), static_cast<uint32_t>(area.y + 5))[area.x - 3] & 0xFFFFFF, 0xFFFFFFu);
 }
 
 TEST_F(MagnifierTest, TheViewAndTheFrame) {
