@@ -3,11 +3,8 @@
 // button, compared with the stored picture of tests/pictures/.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "controls/button/button.h"
 #include "core/display/globals.h"
-#include "core/values/execpoint.h"
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
 #include "objects/stack/stack.h"
@@ -27,10 +24,8 @@ enum : uint16_t {
   kLabel = 395,
 };
 
-void set(QBObject& object, uint16_t property, const std::string& text) {
-  QBExecPoint ep;
-  ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
-  ASSERT_EQ(object.setProperty(0, property, ep, QBString(), QBString(), false), 1) << property << " " << text;
+void set(QBObject& object, uint16_t property, const char* text) {
+  ASSERT_EQ(object.setPropertyText(property, QBString::fromCString(text)), 1) << property << " " << text;
 }
 
 class GroupPictureTest : public ThreeCardStackFixture {
