@@ -66,8 +66,9 @@ const char* field_word(QBControl& field) {
   return card && stack != nullptr && stack->getHcAddressing() ? "card field" : "field";
 }
 
-// The field's number among the fields of its level (the card's own, or the
-// background's when it lies in a group) on the card it is shown on.
+// The field's number among the fields of the card it is shown on: all of them, or
+// with hcAddressing those of its level (the card's own, or the background's when it
+// lies in a group), as chunks count them.
 bool field_number(QBControl& field, int64_t& number) {
   QBCard* card = nullptr;
   for (QBObject* owner = field.getOwner(); owner != nullptr && card == nullptr; owner = owner->getOwner()) {
@@ -79,13 +80,14 @@ bool field_number(QBControl& field, int64_t& number) {
     }
   }
   const QBObject* owner = field.getOwner();
+  const QBObject* stack = field.getStack();
   const bool background = owner != nullptr && owner->getType() == QB_TYPE_GROUP;
-  uint16_t count = 0;
-  if (card == nullptr ||
-      !card->countChildren(QB_TYPE_FIELD, background ? uint16_t{QB_TYPE_BACKGROUND} : uint16_t{QB_TYPE_CARD}, &field,
-                           count, false)) {
-    return false;
+  uint16_t level = 0;
+  if (stack != nullptr && stack->getHcAddressing()) {
+    level = background ? uint16_t{QB_TYPE_BACKGROUND} : uint16_t{QB_TYPE_CARD};
   }
+  uint16_t count = 0;
+  if (card == nullptr || !card->countChildren(QB_TYPE_FIELD, level, &field, count, false)) return false;
   number = count;
   return true;
 }

@@ -49,7 +49,7 @@ on startUp
   set the listBehavior of field "list" to true
   set the multipleHilites of field "list" to true
   set the hilitedLines of field "list" to "1,3"
-  put "list:" && the selectedText of field "list"
+  put "list:" && the selectedLine of field "list" && the selectedText of field "list"
   -- Radio families on the card and on the background.
   create button "r1"
   create button "r2"
