@@ -51,6 +51,7 @@ struct QBPaintState : QBObjectWatcher {
   int16_t last_y = 0;
   uint16_t button = 1;
   uint16_t tool = 0;
+  QBImageBufferPtr shape_image;        // the stamps of a brush, eraser or spray stroke
   QBImageBufferPtr before_pixels;
   QBImageBufferPtr before_mask;
   QBPoint* points = nullptr;           // owned (engine allocator): curve and polygon points

@@ -200,8 +200,14 @@ void stamp_line(QBPaintState& ps, QBImage& image, int32_t x1, int32_t y1, int32_
   const QBToolShape* shape = tool_shape(ps, ps.tool);
   QBImageBuffer* pixels = image.editablePixels();
   if (shape == nullptr || shape->bits == nullptr || pixels == nullptr) return;
-  QBImageBufferPtr cover = image_make_buffer(1, pixels->width, pixels->height, 0);
-  if (cover == nullptr) return;
+  // The stroke's stamps gather in one scratch bitmap of the image's size, made at
+  // its first stamp and freed at its end.
+  if (ps.shape_image == nullptr || ps.shape_image->width != pixels->width ||
+      ps.shape_image->height != pixels->height) {
+    ps.shape_image = image_make_buffer(1, pixels->width, pixels->height, 0);
+    if (ps.shape_image == nullptr) return;
+  }
+  QBImageBuffer* cover = ps.shape_image.get();
   const QBImageBuffer& bits = *shape->bits;
   int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
   auto stamp = [&](int32_t px, int32_t py) {
@@ -535,6 +541,7 @@ bool paint_begin(QBImage& image, uint16_t tool, uint16_t button, int16_t x, int1
     case QB_TOOL_BRUSH:
     case QB_TOOL_ERASER:
     case QB_TOOL_SPRAY:
+      ps->shape_image.reset();
       stamp_line(*ps, image, x, y, x, y);
       break;
     case QB_TOOL_BUCKET:
@@ -644,6 +651,7 @@ bool paint_end(QBImage& image) {
   }
   ps->before_pixels.reset();
   ps->before_mask.reset();
+  ps->shape_image.reset();
   return true;
 }
 
