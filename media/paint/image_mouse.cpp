@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/display/display.h"
+#include "core/display/globals.h"
 #include "core/graphics/geometry.h"
 #include "media/image/image.h"
 #include "media/paint/connect.h"
@@ -162,6 +163,27 @@ class QBPaintEditor : public QBPaintServices {
     return image != nullptr && pixels != nullptr && paint_paste_image(*image, *pixels);
   }
   void endSelection() override { paint_end_selection(); }
+  bool makePattern(QBObject* object, QBDrawable*& pixmap, QBColor*& colors, uint16_t& count) override {
+    auto* image = dynamic_cast<QBImage*>(object);
+    colors = nullptr;
+    count = 0;
+    pixmap = nullptr;
+    if (image == nullptr || QBscreen == nullptr || !image->makePixels()) return false;
+    const QBRectangle& at = image->getRect();
+    if (at.width == 0 || at.height == 0) return false;
+    pixmap = QBscreen->createPixmap(at.width, at.height, 0, false);
+    if (pixmap == nullptr) return false;
+    if (!QBscreen->setDrawable(pixmap, false)) {
+      QBscreen->freePixmap(pixmap);
+      return false;
+    }
+    // White where the picture is transparent.
+    QBscreen->setForeground(QBscreen->getWhite());
+    QBscreen->fillRect(QBRectangle{0, 0, at.width, at.height});
+    image->drawWithInk(*QBscreen, 0, 0, at.width, at.height, 0, 0);
+    QBscreen->endDraw();
+    return true;
+  }
 
  private:
   // The image being edited holds a selection, all of it when it held none.

@@ -8,6 +8,9 @@
 #include "core/graphics/geometry.h"
 
 class QBControl;
+class QBObject;
+struct QBColor;
+struct QBDrawable;
 
 class QBPaintServices {
  public:
@@ -42,6 +45,10 @@ class QBPaintServices {
   virtual bool pasteImage(QBControl* image, QBControl* held) = 0;
   // Drops the paint selection into its image.
   virtual void endSelection() = 0;
+  // A display pixmap of the image's rectangle holding its picture, for the pattern
+  // cache (which frees it through the display); no colour cells are taken. False
+  // when the object is no image with pixels or no pixmap could be made.
+  virtual bool makePattern(QBObject* image, QBDrawable*& pixmap, QBColor*& colors, uint16_t& count) = 0;
 };
 
 extern QBPaintServices* QBpaintservices;  // borrowed from the paint layer; null until installed

@@ -7,6 +7,7 @@
 #include "objects/control/control.h"
 #include "objects/control/control_services.h"
 #include "objects/control/globals.h"
+#include "objects/control/paint_services.h"
 #include "objects/stack/card.h"
 #include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
@@ -35,13 +36,8 @@ class QBStackServices final : public QBObjectServices {
     QBStack* stack = stack_of(requester);
     return stack != nullptr ? stack->findControlById(QB_TYPE_IMAGE, id) : nullptr;
   }
-  // Images that make pattern pixmaps are not part of the engine yet.
   bool makePattern(QBObject* image, QBDrawable*& pixmap, QBColor*& colors, uint16_t& count) override {
-    (void)image;
-    (void)pixmap;
-    (void)colors;
-    (void)count;
-    return false;
+    return QBpaintservices != nullptr && QBpaintservices->makePattern(image, pixmap, colors, count);
   }
   bool getFontEntry(const QBObject* object, uint16_t font_index, const char*& name, uint16_t& size,
                     uint16_t& style, QBFontMetrics*& font) override {

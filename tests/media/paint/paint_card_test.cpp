@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "core/display/globals.h"
 #include "core/graphics/globals.h"
@@ -11,6 +12,7 @@
 #include "media/paint/connect.h"
 #include "media/paint/paint_state.h"
 #include "media/paint/paint_tools.h"
+#include "objects/base/patterns.h"
 #include "objects/stack/globals.h"
 #include "platform/raster/raster_display.h"
 #include "support/picture.h"
@@ -101,6 +103,27 @@ TEST_F(PaintCardTest, ADoubleClickEndsAPolygon) {
   // The outline from (2, 2) to (26, 2) is in the pen colour, black.
   EXPECT_EQ(image_row32(*image_->getPixels(), 2)[14] & 0xFFFFFF, 0x000000u);
   EXPECT_EQ(image_row32(*image_->getPixels(), 10)[14] & 0xFFFFFF, 0xA0C0F0u);
+}
+
+TEST_F(PaintCardTest, AnImageMakesAPatternOfItsPicture) {
+  // A dark square in the top left corner of the light blue.
+  QBImageBuffer* pixels = image_->editablePixels();
+  for (uint32_t y = 0; y < 4; ++y) {
+    for (uint32_t x = 0; x < 4; ++x) image_row32(*pixels, y)[x] = 0x203040;
+  }
+  image_->paintChanged(QBRectangle{0, 0, 4, 4});
+  QBDrawable* pattern = QBPatternlist::get(image_->getId(), stack_);
+  ASSERT_NE(pattern, nullptr);
+  uint16_t width = 0, height = 0, depth = 0;
+  ASSERT_TRUE(raster_.getPixmapGeometry(pattern, width, height, depth));
+  EXPECT_EQ(width, 32);
+  EXPECT_EQ(height, 20);
+  std::unique_ptr<QBImageBuffer, void (*)(QBImageBuffer*)> seen(raster_.getImage(pattern, 0, 0, width, height),
+                                                                imagebuffer_destroy);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(raster_.getPixel(*seen, 1, 1) & 0xFFFFFF, 0x203040u);
+  EXPECT_EQ(raster_.getPixel(*seen, 20, 10) & 0xFFFFFF, 0xA0C0F0u);
+  QBPatternlist::release(pattern);
 }
 
 }  // namespace
