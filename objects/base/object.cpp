@@ -625,7 +625,24 @@ int QBObject::handleMessage(uint16_t kind, const QBString& name, QBParameter* pa
 bool QBObject::names(uint16_t property, QBExecPoint& ep) const {
   if (property < QB_NAME || property > QB_LONG_ID) return false;
   ep.clear();
+  return appendOwnForm(property, ep);
+}
+
+bool QBObject::plainNames(uint16_t property, QBExecPoint& ep) const {
+  if (property < QB_NAME || property > QB_LONG_ID) return false;
+  ep.clear();
   return appendNames(property, ep);
+}
+
+bool QBObject::appendOwnForm(uint16_t property, QBExecPoint& ep) const {
+  if (getType() != QB_TYPE_STACK || (property != QB_LONG_NAME && property != QB_LONG_ID)) {
+    return appendNames(property, ep);
+  }
+  // A stack names itself by its file where it has one: its own property says how.
+  QBExecPoint stack;
+  if (!const_cast<QBObject*>(this)->getProperty(0, property, stack, QBString(), false)) return false;
+  if (stack.kind == QB_VALUE_NUMBER && !stack.numberToString()) return false;
+  return ep.appendWithSeparator(stack.getString(), QB_SEPARATOR_NONE, false);
 }
 
 // "card " or "bkgnd " before the type name of a control whose stack has hcAddressing on.
@@ -641,12 +658,7 @@ bool QBObject::appendOwnerNames(uint16_t property, QBExecPoint& ep) const {
   // The top of the tree is named by nobody's path.
   if (owner_ == nullptr || owner_->getType() == QB_TYPE_CONTROL) return true;
   if (!append(ep, " of ")) return false;
-  if (owner_->getType() != QB_TYPE_STACK) return owner_->appendNames(property, ep);
-  // A stack names itself by its file where it has one.
-  QBExecPoint stack;
-  if (!owner_->getProperty(0, property, stack, QBString(), false)) return false;
-  if (stack.kind == QB_VALUE_NUMBER && !stack.numberToString()) return false;
-  return ep.appendWithSeparator(stack.getString(), QB_SEPARATOR_NONE, false);
+  return owner_->appendOwnForm(property, ep);
 }
 
 bool QBObject::appendNames(uint16_t property, QBExecPoint& ep) const {

@@ -285,7 +285,7 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // that was interrupted saved and reset. A message a script sent (with its source
   // text) goes to the object's path; nobody handling it runs it as a command (runAsCommand).
   void pendingDue(const char* name, QBParameter* params, const char* source) override;
-  bool appendLongId(QBExecPoint& ep) const override { return appendNames(QB_LONG_ID, ep); }
+  bool appendLongId(QBExecPoint& ep) const override { return appendOwnForm(QB_LONG_ID, ep); }
 
   // Compiles the script when it is not compiled yet. False when it failed to compile
   // (now or before, until the text changes); with `report`, a failure adds a
@@ -298,7 +298,10 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   bool visitsBackgrounds() const override;
 
   // The name and id texts (property ids 152 to 159) into ep; false for any other id.
+  // The long forms of a stack are its own (the file it came from, where it has one).
   bool names(uint16_t property, QBExecPoint& ep) const;
+  // The same in the form every object has, whatever its class makes of it.
+  bool plainNames(uint16_t property, QBExecPoint& ep) const;
 
   // Marks removed the first entry of the ring whose object is this object.
   void removeFromScripts(QBInsertedScript*& ring) const;
@@ -497,6 +500,8 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // " of " and the owner's long name or id (property 154 or 159); nothing for the
   // dispatcher at the top.
   bool appendOwnerNames(uint16_t property, QBExecPoint& ep) const;
+  // appendNames, with a stack's long forms taken from its property.
+  bool appendOwnForm(uint16_t property, QBExecPoint& ep) const;
   const char* typePrefix() const;
   // Logs "Object: ERROR tried to <what> <name>" for an operation the base refuses.
   void logRefusal(const char* what) const;

@@ -180,7 +180,7 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
     case QB_SHORT_ID:
     case QB_ABBREVIATED_ID:
     case QB_LONG_ID:
-      return names(property, ep) ? 1 : 0;
+      return plainNames(property, ep) ? 1 : 0;
     case QB_P_ALT_ID:
       ep.setInt(alt_id_);
       return 1;

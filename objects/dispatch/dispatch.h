@@ -125,8 +125,9 @@ class QBDispatch : public QBObject, public QBStackLoader {
   // left its error flag set.
   int callExternal(const QBExternalEntry& row, QBParameter* params);
   // readStackFile for a file without the stack header: a stack of another program,
-  // else a script while nothing is loaded, else refused.
-  int readOtherFile(const char* name, QBStream* stream, QBStack*& stack);
+  // else a script: the program's own stack while nothing is loaded, later a main
+  // stack of its own (the one already made of that path, when there is one).
+  int readOtherFile(const char* name, const char* path, QBStream* stream, QBStack*& stack);
 
   char* start_folder_ = nullptr;    // owned
   char* program_folder_ = nullptr;  // owned

@@ -70,6 +70,27 @@ QBStack* listed_stack_named(const char* name) {
   return nullptr;
 }
 
+// The main stack already made of the script file at that path.
+QBStack* listed_script_stack(const char* path) {
+  QBStack* first = QBmainstacks;
+  if (first == nullptr || path == nullptr) return nullptr;
+  QBStack* stack = first;
+  do {
+    if (stack->getScriptPath() != nullptr && strcmp(stack->getScriptPath(), path) == 0) return stack;
+    stack = static_cast<QBStack*>(stack->next());
+  } while (stack != first);
+  return nullptr;
+}
+
+// The owner of a main stack read from a file: the first stack loaded, unless it is the
+// home stack itself or the first is the stack of a script file, which owns nothing
+// it loads; else the dispatcher.
+QBObject* owner_of_loaded(QBDispatch* dispatcher, bool home) {
+  QBStack* first = QBStack::getHomeStack();
+  if (first == nullptr || home || first->getScriptPath() != nullptr) return dispatcher;
+  return first;
+}
+
 // The reader of other programs' stacks, installed by the layer that builds it.
 QBForeignStackReader foreign_reader = nullptr;
 
@@ -109,7 +130,7 @@ int QBDispatch::readStackFile(const char* path, const char* name, QBStream* stre
     case QB_HEADER_OK:
       break;
     case QB_HEADER_NOT_STACK:
-      return readOtherFile(name != nullptr ? name : path, stream, stack);
+      return readOtherFile(name != nullptr ? name : path, path, stream, stack);
     case QB_HEADER_TRANSFER:
       return fail(kTransferDamage);
     case QB_HEADER_NEWER:
@@ -126,7 +147,7 @@ int QBDispatch::readStackFile(const char* path, const char* name, QBStream* stre
   std::unique_ptr<QBStack> fresh(new QBStack);
   if (fresh == nullptr) return fail(kCorrupted);
   QBStack* first = QBStack::getHomeStack();
-  fresh->setOwner(first == nullptr || home ? static_cast<QBObject*>(this) : first);
+  fresh->setOwner(owner_of_loaded(this, home));
   if (!fresh->setFileName(path) || read_stack_records(*fresh, stream, header.version) != kStatusOk) {
     QBSavedGlobal<bool> locked(QBlockmessages, true);
     fresh.reset();
@@ -229,8 +250,7 @@ int QBDispatch::revertStack(QBStack* stack) {
     if (header.kind == QB_STACK_FILE_HOME) return fail(kHomeLoaded);
     fresh.reset(new QBStack);
     if (fresh == nullptr) return fail(kCorrupted);
-    QBStack* first = QBStack::getHomeStack();
-    fresh->setOwner(first == nullptr ? static_cast<QBObject*>(this) : first);
+    fresh->setOwner(owner_of_loaded(this, false));
     if (!fresh->setFileName(path.get()) || read_stack_records(*fresh, stream, header.version) != kStatusOk) {
       QBSavedGlobal<bool> locked(QBlockmessages, true);
       fresh.reset();
@@ -263,7 +283,7 @@ int QBDispatch::revertStack(QBStack* stack) {
   return kStatusOk;
 }
 
-int QBDispatch::readOtherFile(const char* name, QBStream* stream, QBStack*& stack) {
+int QBDispatch::readOtherFile(const char* name, const char* path, QBStream* stream, QBStack*& stack) {
   if (foreign_reader != nullptr) {
     if (os_seek_set(stream, 0) != QB_IO_NORMAL) return fail(kNotAStack);
     switch (foreign_reader(name, stream, stack)) {
@@ -272,7 +292,12 @@ int QBDispatch::readOtherFile(const char* name, QBStream* stream, QBStack*& stac
       case QBForeignRead::kNotForeign: break;
     }
   }
-  if (QBmainstacks != nullptr) return fail(kNotAStack);
+  if (QBmainstacks != nullptr) {
+    if (QBStack* made = listed_script_stack(path)) {
+      stack = made;
+      return kStatusOk;
+    }
+  }
   if (os_seek_set(stream, 0) != QB_IO_NORMAL) return fail(kNotAStack);
   QBExecPoint ep;
   if (io_read_rest(stream, ep) != QB_IO_NORMAL) return fail(kNotAStack);
@@ -285,8 +310,28 @@ int QBDispatch::readOtherFile(const char* name, QBStream* stream, QBStack*& stac
   text.get()[n + 1] = '\0';
   ep.release(0);
 
+  // Once the program runs, a file with a NUL byte in it is no script to load.
+  if (QBmainstacks != nullptr && memchr(text.get(), '\0', n) != nullptr) return fail(kNotAStack);
   std::unique_ptr<QBStack> script(new QBStack);
-  if (script == nullptr || !script->setName("script") || !script->ensureCard()) return fail(kNotAStack);
+  if (script == nullptr || !script->setScriptPath(path != nullptr ? path : name) || !script->ensureCard()) {
+    return fail(kNotAStack);
+  }
+  if (QBmainstacks != nullptr) {
+    // Loaded by a running script: a main stack of its own, named by its file,
+    // owned by nobody's stack, whose handlers wait for their messages.
+    const char* slash = strrchr(name, '/');
+    script->setOwner(this);
+    if (!script->setName(slash != nullptr && slash[1] != '\0' ? slash + 1 : name) ||
+        !script->loadScriptFile(text.get())) {
+      QBSavedGlobal<bool> locked(QBlockmessages, true);
+      script.reset();
+      return fail(kNotAStack);
+    }
+    stack = script.release();
+    QBStack::addMainStack(stack);
+    return kStatusOk;
+  }
+  if (!script->setName("script")) return fail(kNotAStack);
   QBnoui = true;
   script->setOwner(this);
   QBStack* loaded = script.release();

@@ -226,6 +226,7 @@ QBStack::~QBStack() {
   engine_delete(title_);
   engine_delete(externals_);
   engine_delete(file_name_);
+  engine_delete(script_path_);
   engine_delete(menubar_);
   freeFonts();
   freeStackFiles();
@@ -460,6 +461,11 @@ bool QBStack::setFileName(const char* name) {
   if (file_name_ != nullptr) util_fix_path(file_name_);
   return true;
 }
+bool QBStack::setScriptPath(const char* path) {
+  if (!replace_text(script_path_, path)) return false;
+  if (script_path_ != nullptr) util_fix_path(script_path_);
+  return true;
+}
 
 bool QBStack::setPassword(const char* digest, const char* keytext) {
   char* new_digest = nullptr;
@@ -550,7 +556,11 @@ int QBStack::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, Q
     QBObject* top = first != nullptr ? first->getOwner() : nullptr;
     const bool home_loaded = top != nullptr && (top->getFlags() & QB_DISPATCH_HOME_LOADED) != 0;
     const QBObject* target_stack = QBtargetobject != nullptr ? QBtargetobject->getStack() : nullptr;
-    if (owner_ == first || (this == first && (!home_loaded || target_stack == this))) {
+    // A main stack owned by the dispatcher below the stack of a script file stands
+    // where one owned by the first stack would.
+    const bool below_first = owner_ == first || (owner_ == top && this != first && first->getScriptPath() != nullptr &&
+                                                 isMainStackListed(this));
+    if (below_first || (this == first && (!home_loaded || target_stack == this))) {
       if (QBdynamicpath && dynamic_card != nullptr) {
         QBdynamicpath = false;
         return dynamic_card->handleMessage(kind, name, params, true, true);
@@ -612,10 +622,19 @@ bool QBStack::runScriptFile(const char* text) {
     QBparseerrors.clear();
     return false;
   }
-  bool any = false;
-  for (uint16_t kind = QB_HANDLER_MESSAGE; compiled && kind <= QB_HANDLER_SETPROP; ++kind) {
-    if (handlers_->getHandlers(kind) != nullptr) any = true;
-  }
+  const bool any = compiled && hasHandlers();
   if (!any) fprintf(stderr, "%s: Script has no handlers\n", program);
   return any;
+}
+
+bool QBStack::loadScriptFile(const char* text) {
+  return setScript(text) && getScript() != nullptr && compileScript(true) && hasHandlers();
+}
+
+bool QBStack::hasHandlers() const {
+  if (handlers_ == nullptr) return false;
+  for (uint16_t kind = QB_HANDLER_MESSAGE; kind <= QB_HANDLER_SETPROP; ++kind) {
+    if (handlers_->getHandlers(kind) != nullptr) return true;
+  }
+  return false;
 }

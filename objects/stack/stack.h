@@ -228,6 +228,10 @@ class QBStack : public QBObject {
   // True when it holds at least one handler; else a line naming the failure goes to
   // standard error with the program path.
   bool runScriptFile(const char* text);
+  // A script file loaded as a stack once the program runs: the text becomes the
+  // stack's script, compiled with its parse errors reported. True when it holds a
+  // handler.
+  bool loadScriptFile(const char* text);
 
   // Small queries.
   uint16_t getMode() const;
@@ -561,6 +565,10 @@ class QBStack : public QBObject {
   const char* getFileName() const { return file_name_; }
   // The copy is normalised ("/../", "/./" and "//" folded).
   bool setFileName(const char* name);
+  // A stack made of a script file names itself by the script's path, but has no
+  // stack file: saving it never writes over the script.
+  const char* getScriptPath() const { return script_path_; }
+  bool setScriptPath(const char* path);
   const char* getKeyText() const { return key_text_; }
   const char* getPasswordDigest() const { return password_digest_; }
   // Sets the digest (8 characters, or null for no password) and the key text it was
@@ -605,6 +613,8 @@ class QBStack : public QBObject {
   // handleMessage with the stack's own handler already found (null: looked up).
   int handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                  bool visitBackgrounds);
+  // Whether the compiled script holds a handler of any kind.
+  bool hasHandlers() const;
   // Stack properties (stack_properties.cpp): the longer setters.
   int setLinkProperty(uint16_t property, QBExecPoint& value);
   int setDecorationsProperty(const QBString& text);
@@ -691,6 +701,7 @@ class QBStack : public QBObject {
   QBLinkColors* link_colors_ = nullptr;  // owned, or null
   char* externals_ = nullptr;           // owned: one external library file name per line
   char* file_name_ = nullptr;           // owned
+  char* script_path_ = nullptr;         // owned
   char* menubar_ = nullptr;             // owned: name of the menu bar group
   void (*idle_callback_)() = nullptr;   // borrowed from an external library
   QBDrawable* window_ = nullptr;        // made by the display while the stack has a window

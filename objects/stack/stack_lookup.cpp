@@ -107,6 +107,7 @@ QBStack* QBStack::matchId(uint16_t type, uint32_t id, bool allowAltId) {
 QBStack* QBStack::matchName(uint16_t type, const QBString& name) {
   if (type != QB_TYPE_STACK) return nullptr;
   if (util_match_object_name(name, QB_TYPE_STACK, name_)) return this;
+  if (util_match_object_name(name, QB_TYPE_STACK, script_path_)) return this;
   return util_match_object_name(name, QB_TYPE_STACK, file_name_) ? this : nullptr;
 }
 
@@ -297,6 +298,7 @@ bool QBStack::count(uint16_t type, uint16_t subtype, const QBObject* object, uin
       count_ring(getClips(type), [](QBClip*) { return true; });
       break;
     case QB_TYPE_CARD:
+      if (!ensureCard()) return false;
       if (object != nullptr || !countFromIndex(count)) count_ring(cards_, [&](QBCard* card) { return passesFilters(card); });
       break;
     case QB_TYPE_BACKGROUND:

@@ -218,8 +218,11 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
     }
     case QB_LONG_NAME:
     case QB_LONG_ID: {
-      const char* named = file_name_ != nullptr ? file_name_ : (isOpen() && isMainStackListed(this) ? name_ : nullptr);
-      if (named == nullptr) return names(QB_LONG_NAME, ep) ? 1 : 0;
+      const char* named = file_name_ != nullptr     ? file_name_
+                          : script_path_ != nullptr ? script_path_
+                          : isOpen() && isMainStackListed(this) ? name_
+                                                                : nullptr;
+      if (named == nullptr) return plainNames(QB_LONG_NAME, ep) ? 1 : 0;
       EngineText text = owned(static_cast<char*>(engine_malloc(strlen(named) + 9)));
       if (text == nullptr) return 0;
       snprintf(text.get(), strlen(named) + 9, "stack \"%s\"", named);
@@ -289,6 +292,7 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
       return QBrecentcards.getRecentNames(this, ep) ? 1 : 0;
     case QB_P_CARD_IDS:
     case QB_P_CARD_NAMES:
+      if (!ensureCard()) return 0;
       return ring_lines(ep, cards_, property == QB_P_CARD_IDS ? QB_SHORT_ID : QB_SHORT_NAME, nullptr) ? 1 : 0;
     case QB_P_EXTERNALS:
       return set_text(ep, externals_) ? 1 : 0;

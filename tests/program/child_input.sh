@@ -40,7 +40,7 @@ kill -INT $pid
 wait $pid
 status=$?
 printf 'shut down\n' > expected_out
-printf 'qb: Script execution error at line 10, column 1\n537,10,1\n240,10,1,startUp\n352,0,0,stack id 1002\n' > expected_err
+printf 'qb: Script execution error at line 10, column 1\n537,10,1\n240,10,1,startUp\n352,0,0,stack "%s/input.qbs"\n' "$(pwd -P)" > expected_err
 failed=0
 cmp -s expected_out out || { echo "standard output:"; cat out; failed=1; }
 cmp -s expected_err err || { echo "standard error:"; cat err; failed=1; }

@@ -7,12 +7,15 @@
 # <case>.in     the standard input of the run (absent: the test's own)
 # <case>.out, <case>.err   the expected output (absent: none)
 # <case>.status the expected exit status (absent: 0)
+# In the output, the folder of the cases reads "<cases>": a script's stack is named
+# by its path.
 # A case writes its files into the empty folder that $QBSCRATCH names.
 set -u
 bin=$1
 cases=$2
 name=$3
 cd "$cases" || exit 2
+folder=$(pwd -P)
 work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
 args="$name.qbs"
@@ -36,6 +39,9 @@ mkdir "$work/scratch" || exit 2
   echo $? > "$work/status"
 )
 status=$(cat "$work/status")
+for stream in out err; do
+  sed "s|$folder/|<cases>/|g" "$work/$stream" > "$work/$stream.seen" && mv "$work/$stream.seen" "$work/$stream"
+done
 expected_status=0
 [ -f "$name.status" ] && expected_status=$(cat "$name.status")
 failed=0

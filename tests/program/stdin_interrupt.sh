@@ -31,7 +31,7 @@ kill -0 $pid 2> /dev/null && kill -KILL $pid
 wait $pid
 status=$?
 printf 'reading\nshut down\n' > expected_out
-printf 'qb: Script execution error at line 3, column 1\n469,3,1\n240,3,1,startUp\n352,0,0,stack id 1002\n' > expected_err
+printf 'qb: Script execution error at line 3, column 1\n469,3,1\n240,3,1,startUp\n352,0,0,stack "%s/read.qbs"\n' "$(pwd -P)" > expected_err
 failed=0
 cmp -s expected_out out || { echo "standard output:"; cat out; failed=1; }
 cmp -s expected_err err || { echo "standard error:"; cat err; failed=1; }

@@ -189,7 +189,8 @@ TEST_F(StackPathTest, AFailingHandlerNamesTheStack) {
   EXPECT_EQ(path_, (std::vector<std::string>{"main"}));
   const std::vector<std::string> lines = execLines();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back().rfind("352,0,0,stack id 1001", 0), 0u) << lines.back();
+  // By the stack's own long name: it has no file and is not open.
+  EXPECT_EQ(lines.back(), "352,0,0,stack \"main\" of stack \"home\"");
 }
 
 TEST_F(StackPathTest, ADynamicPathSkipsTheCardsStackAndEndsAtTheCard) {
