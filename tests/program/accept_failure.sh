@@ -3,8 +3,11 @@
 # of trying again at once, and the script hears of it once, as a socket error.
 #   accept_failure.sh <folder of qb>
 set -u
-# Under the sanitizers (CI sets ASAN_OPTIONS) the engine reports an invalid vptr once
-# every descriptor is taken; not yet traced, so the sanitizer leg skips this case.
+# Under the sanitizers (CI sets ASAN_OPTIONS) this case cannot run: the undefined-
+# behaviour checker tests each object it has not seen before by writing its memory
+# into a pipe, and with no descriptor free it makes none and reports the object as
+# one with an invalid vptr, whatever the object. A two-class program that opens
+# /dev/null until it fails and then makes a virtual call shows it the same.
 [ -n "${ASAN_OPTIONS:-}" ] && exit 77
 qb="$(cd "$1" && pwd)/qb"
 work=$(mktemp -d) || exit 2

@@ -1,14 +1,19 @@
 // The table of open files: lookups find the newest of a name, closing keeps the
 // order of the others, a write-only file is cut after what was written unless it was
-// repositioned, and an update file's one stream closes once.
+// repositioned, and an update file's one stream closes once; an ended process stays in
+// its table with its exit code while its output waits to be read.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "core/base/memory.h"
 #include "core/engine/openfiles.h"
 #include "platform/stream.h"
+#include "support/child_process.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -89,6 +94,47 @@ TEST_F(OpenFilesTest, AnUpdateFileClosesItsOneStreamOnce) {
   EXPECT_EQ(QBopenfiles[0].read, QBopenfiles[0].write);
   EXPECT_EQ(io_close_open_file(p.c_str()), QB_CLOSE_OK);
   EXPECT_EQ(QBnopenfiles, 0);
+}
+
+// A child that writes its text and ends with status 3.
+int print_and_fail(const char* text) {
+  fputs(text, stdout);
+  return 3;
+}
+const QBTestChildRegistration print_and_fail_child("print-and-fail", print_and_fail);
+
+TEST(ProcessTable, AnEndedProcessKeepsItsExitCodeUntilItsOutputIsRead) {
+  const std::string argument = test_child_argument("print-and-fail", "left over");
+  ASSERT_TRUE(io_open_process(test_program_path(), QB_OPEN_READ, true, argument.c_str()));
+  const std::string name = QBprocesses[0].name;
+  uint16_t index = 0;
+  for (int tries = 0; tries < 500 && QBprocesses[0].processid != 0; ++tries) {
+    io_note_ended_processes();
+    if (QBprocesses[0].processid != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Ended, and still found by name while its output waits.
+  ASSERT_TRUE(io_find_process(name.c_str(), index));
+  EXPECT_EQ(QBprocesses[index].processid, 0u);
+  EXPECT_EQ(QBprocesses[index].exitcode, 3);
+  std::string got;
+  for (int tries = 0; tries < 500 && got.size() < 9; ++tries) {
+    char buffer[32];
+    uint32_t count = sizeof buffer;
+    os_read_file(buffer, 1, count, QBprocesses[index].read);
+    got.append(buffer, count);
+    if (count == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(got, "left over");
+  // Read to its end, it leaves the table.
+  for (int tries = 0; tries < 500 && QBnprocesses != 0; ++tries) {
+    char buffer[8];
+    uint32_t count = sizeof buffer;
+    os_read_file(buffer, 1, count, QBprocesses[0].read);
+    io_check_processes();
+    if (QBnprocesses != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(io_find_process(name.c_str(), index));
+  io_close_all_processes();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stack_loader.h"
 #include "objects/stack/stacklist.h"
 #include "support/object_tree.h"
 #include "support/test_object.h"
@@ -91,6 +92,44 @@ TEST_F(StackEditTest, SettingSubstacksKeepsCopiesAndDrops) {
 
   EXPECT_TRUE(main_->setSubstacks(""));
   EXPECT_EQ(main_->getSubstacks(), nullptr);
+}
+
+// Reads "OnDisk" as a main stack of its own when asked for it by name.
+class DiskLoader : public QBStackLoader {
+ public:
+  explicit DiskLoader(QBObject* owner) : owner_(owner) {}
+  QBStack* loadStackFile(const char* name) override {
+    asked.push_back(name);
+    if (std::string(name) != "OnDisk") return nullptr;
+    auto* stack = new QBStack;
+    stack->setName("OnDisk");
+    stack->setOwner(owner_);
+    stack->ensureCard();
+    QBStack::addMainStack(stack);
+    made = stack;
+    return stack;
+  }
+  std::vector<std::string> asked;
+  QBStack* made = nullptr;
+
+ private:
+  QBObject* owner_;
+};
+
+TEST_F(StackEditTest, SettingSubstacksLoadsAStackFileByName) {
+  DiskLoader loader(&root_);
+  QBstackloader = &loader;
+  EXPECT_TRUE(main_->setSubstacks("A\nOnDisk"));
+  QBstackloader = nullptr;
+  EXPECT_EQ(substack_names(*main_), (std::vector<std::string>{"A", "OnDisk"}));
+  ASSERT_FALSE(loader.asked.empty());
+  EXPECT_EQ(loader.asked.front(), "OnDisk");
+  // The substack is a copy; the stack read stays a main stack.
+  QBStack* copy = qb_next(main_->getSubstacks());
+  EXPECT_EQ(copy->getOwner(), main_);
+  ASSERT_NE(loader.made, nullptr);
+  EXPECT_NE(loader.made, copy);
+  EXPECT_TRUE(QBStack::isMainStackListed(loader.made));
 }
 
 TEST_F(StackEditTest, AClosedStackMarkedForDestructionIsQueued) {
