@@ -61,13 +61,36 @@
 #include "commands/files/rename.h"
 #include "commands/values/wait.h"
 #include "commands/files/write.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
 #include "core/script/controlstructures.h"
+#include "core/script/scriptpoint.h"
 #include "core/script/declarations.h"
 #include "core/script/keywords.h"
 #include "core/script/statement.h"
 #include "core/script/switch.h"
 #include "objects/stack/stack.h"
 #include "core/script/trythrow.h"
+
+namespace {
+
+// A command word the engine has no class for yet: the script does not compile, and
+// the parse error names the word.
+class QBUnbuiltCommand : public QBStatement {
+ public:
+  QBParseResult parse(QBScriptPoint& sp) override {
+    initPoint(sp);
+    QBparseerrors.addParse(QB_PE_NOT_BUILT, sp);
+    return QBParseResult::kFailed;
+  }
+};
+
+// The command table's ids, less the two it leaves without a word.
+bool has_command_word(uint16_t id) {
+  return id >= QB_CMD_ACCEPT && id <= QB_CMD_WRITE && id != QB_CMD_REDO + 1 && id != QB_CMD_TOPLEVEL + 1;
+}
+
+}  // namespace
 
 QBStatement* new_statement(uint16_t id) {
   switch (id) {
@@ -301,6 +324,9 @@ QBStatement* new_statement(uint16_t id) {
     case QB_CMD_WRITE:
       return new QBWrite;
     default:
+      // A command word without a class of its own does not compile; an id without a
+      // word makes the plain statement.
+      if (has_command_word(id)) return new QBUnbuiltCommand;
       return new QBStatement;
   }
 }

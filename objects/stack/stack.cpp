@@ -619,6 +619,12 @@ bool QBStack::runScriptFile(const char* text) {
     uint16_t column = 0;
     QBparseerrors.getLocation(line, column);
     fprintf(stderr, "%s: Script parsing error at line %d, column %d\n", program, line, column);
+    // Then the list, code, line, column and hint a line, as for execution errors.
+    const QBString& list = QBparseerrors.getText();
+    if (list.length != 0) {
+      fwrite(list.sptr, 1, list.length, stderr);
+      if (list.sptr[list.length - 1] != '\n') fputc('\n', stderr);
+    }
     QBparseerrors.clear();
     return false;
   }

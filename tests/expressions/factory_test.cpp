@@ -5,8 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <typeinfo>
 
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
+#include "core/script/handlerlist.h"
 #include "core/values/execpoint.h"
+#include "expressions/base/functionids.h"
+#include "support/values.h"
 #include "core/script/expression.h"
 #include "core/script/scriptpoint.h"
 
@@ -37,6 +45,37 @@ TEST(FactoryTest, FunctionsWithoutAClassParseButNeverEvaluate) {
     EXPECT_EQ(node->eval(ep), QBEvalStatus::kError) << id;
     delete node;
   }
+}
+
+TEST(FactoryTest, EveryFunctionWordButTheTemplatesMakesAClassOfItsOwn) {
+  char* list = nullptr;
+  uint32_t length = 0;
+  ASSERT_TRUE(keyword_names(QB_TABLE_MAIN, QB_KT_FUNCTION, list, length));
+  ASSERT_NE(list, nullptr);
+  const std::string words(list, length);
+  engine_delete(list);
+  for (size_t at = 0; at < words.size();) {
+    size_t end = words.find('\n', at);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(at, end - at);
+    at = end + 1;
+    const QBKeyword* row = keyword_lookup(QB_TABLE_MAIN, word.c_str(), static_cast<uint32_t>(word.size()));
+    ASSERT_NE(row, nullptr) << word;
+    std::unique_ptr<QBExpression> node(new_function(row->code));
+    ASSERT_NE(node, nullptr) << word;
+    const bool plain = typeid(*node) == typeid(QBExpression);
+    EXPECT_EQ(plain, row->code >= QB_FN_TEMPLATEBUTTON && row->code <= QB_FN_TEMPLATESTACK) << word;
+  }
+}
+
+TEST(FactoryTest, AFunctionNotBuiltIsAParseErrorNamingIt) {
+  // selectedImage has no class yet: the script does not compile.
+  QBparseerrors.clear();
+  QBHandlerlist handlers;
+  EXPECT_EQ(handlers.parse(nullptr, "on mouseUp\n  put the selectedImage\nend mouseUp\n"), 0);
+  const std::string errors = text_of(QBparseerrors.getText());
+  EXPECT_EQ(errors.substr(0, errors.find('\n')), "459,2,7,selectedImage");
+  QBparseerrors.clear();
 }
 
 }  // namespace
