@@ -297,6 +297,12 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
     case QB_P_PROPERTIES:
       propertyArray(ep);
       return 1;
+    case QB_P_NUMBER: {
+      uint16_t number = 0;
+      if (owner_ == nullptr || QBobjectservices == nullptr || !QBobjectservices->getNumber(this, number)) number = 0;
+      ep.setNumberFormatted(static_cast<double>(number), 0, 0, 0);
+      return 1;
+    }
     case QB_P_LAYER: {
       uint16_t layer = 0;
       if (owner_ == nullptr || QBobjectservices == nullptr || !QBobjectservices->getLayer(this, layer)) layer = 0;

@@ -40,6 +40,10 @@ class QBObjectServices {
   // The object's layer on its card (controls inside groups counted too); false
   // when it lies on no card.
   virtual bool getLayer(QBObject* object, uint16_t& layer) = 0;
+  // The object's number among the controls of its type on its card (with the
+  // stack's hcAddressing, among those of its own level, card or background); false
+  // when it lies on no card.
+  virtual bool getNumber(QBObject* object, uint16_t& number) = 0;
   // Its card moves the object to that layer; false when the card refused or there
   // is none.
   virtual bool relayer(QBObject* object, uint16_t layer) = 0;

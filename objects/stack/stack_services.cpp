@@ -7,6 +7,7 @@
 #include "objects/control/control.h"
 #include "objects/control/control_services.h"
 #include "objects/control/globals.h"
+#include "objects/control/group.h"
 #include "objects/control/paint_services.h"
 #include "objects/stack/card.h"
 #include "objects/stack/clipboard.h"
@@ -58,6 +59,23 @@ class QBStackServices final : public QBObjectServices {
     layer = 0;
     QBCard* card = card_holding(object);
     return card != nullptr && card->countChildren(QB_TYPE_ANY_CONTROL, 0, object, layer, false);
+  }
+  bool getNumber(QBObject* object, uint16_t& number) override {
+    number = 0;
+    QBCard* card = card_holding(object);
+    if (card == nullptr) return false;
+    uint16_t level = 0;
+    QBObject* stack = object->getStack();
+    if (stack != nullptr && stack->getHcAddressing()) {
+      // The group nearest the card decides the level.
+      bool background = false;
+      for (QBObject* at = object->getOwner(); at != nullptr && at->getType() == QB_TYPE_GROUP; at = at->getOwner()) {
+        const auto* group = dynamic_cast<const QBGroup*>(at);
+        background = group != nullptr && group->isBackground();
+      }
+      level = background ? uint16_t{QB_TYPE_BACKGROUND} : uint16_t{QB_TYPE_CARD};
+    }
+    return card->countChildren(object->getType(), level, object, number, false);
   }
   bool relayer(QBObject* object, uint16_t layer) override {
     QBCard* card = card_holding(object);

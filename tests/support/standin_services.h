@@ -48,6 +48,11 @@ class QBStandInServices : public QBObjectServices {
     layer = 0;
     return false;
   }
+  bool getNumber(QBObject* object, uint16_t& number) override {
+    (void)object;
+    number = 0;
+    return false;
+  }
   bool relayer(QBObject* object, uint16_t layer) override {
     (void)object;
     (void)layer;
