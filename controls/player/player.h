@@ -116,6 +116,8 @@ class QBPlayer : public QBControl {
   // The play range: the selection with playSelection, else the whole movie.
   uint32_t rangeStart() const;
   uint32_t rangeEnd() const;
+  // The movie time the clock has reached at the rate since play_clock_.
+  double clockTime() const;
   // Works out the time from the clock while playing, fires callbacks, stops or loops
   // at the ends, and queues the next tick.
   void tick();

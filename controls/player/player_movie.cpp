@@ -48,7 +48,16 @@ uint16_t clampu16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(
 
 }  // namespace
 
-uint32_t QBPlayer::currentTime() const { return last_time_; }
+double QBPlayer::clockTime() const {
+  return play_origin_ + (QBpending.now() - play_clock_) * play_rate_ * 1000.0;
+}
+
+uint32_t QBPlayer::currentTime() const {
+  if (!playing_) return last_time_;
+  // Between two ticks the time runs on; the picture follows at the next one.
+  const double time = std::round(clockTime());
+  return static_cast<uint32_t>(std::clamp<double>(time, rangeStart(), std::max(rangeEnd(), rangeStart())));
+}
 
 uint32_t QBPlayer::rangeStart() const {
   if ((flags_ & QB_PLAYER_PLAY_SELECTION) != 0 && start_time_ >= 0 && end_time_ >= 0) {
@@ -223,7 +232,7 @@ void QBPlayer::tick() {
   const double now = QBpending.now();
   const uint32_t start = rangeStart();
   const uint32_t end = std::max(rangeEnd(), start);
-  double time = play_origin_ + (now - play_clock_) * play_rate_ * 1000.0;
+  double time = std::round(clockTime());
   bool stopped = false;
   const bool looping = (flags_ & QB_PLAYER_LOOPING) != 0 && end > start;
   if (time >= end && play_rate_ > 0) {

@@ -1,5 +1,270 @@
-// Movies on Linux (platform/movie.h). Without FFmpeg in the build no movie opens.
+// Movies on Linux (platform/movie.h): FFmpeg's libraries, where the build found them.
+// A movie keeps one picture decoder (the file's best video stream) and the picture
+// last decoded plus the one after it, so that playing forward decodes each picture
+// once; a time before the picture held, or far after it, seeks to the key picture
+// before it first. A plain path is opened through the file protocol only, so that a
+// name never reaches another protocol or a list of other files; a URL may use the
+// network ones. Without FFmpeg no movie opens.
 #include "platform/movie.h"
+
+#ifdef QB_HAVE_FFMPEG
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/base/memory.h"
+
+struct QBMovie : QBAllocated {
+  AVFormatContext* format = nullptr;  // owned
+  AVCodecContext* codec = nullptr;    // owned; null without a picture track
+  SwsContext* scaler = nullptr;       // owned, made for the last size asked for
+  AVFrame* frame = nullptr;           // owned: the picture held
+  AVFrame* ahead = nullptr;           // owned: the picture decoded after it
+  AVPacket* packet = nullptr;         // owned
+  int stream = -1;
+  bool have_frame = false;
+  bool have_ahead = false;
+  bool ended = false;                 // the decoder gave its last picture
+  int64_t frame_pts = 0;              // in the stream's time base
+  int64_t ahead_pts = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint32_t duration = 0;
+  uint32_t interval = 1;
+  uint32_t track_count = 0;
+  QBMovieTrack tracks[QB_MOVIE_MAX_TRACKS];
+};
+
+namespace {
+
+// A jump forward longer than this seeks rather than decoding every picture between.
+constexpr int64_t kDecodeAheadMs = 2000;
+constexpr AVRational kMilliseconds{1, 1000};
+
+bool is_url(const char* name) {
+  static const char* const kSchemes[] = {"http:", "https:", "ftp:", "file:", "rtsp:"};
+  for (const char* scheme : kSchemes) {
+    if (strncasecmp(name, scheme, strlen(scheme)) == 0) return true;
+  }
+  return false;
+}
+
+uint32_t clamp_ms(int64_t value) {
+  return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, UINT32_MAX));
+}
+
+void free_movie(QBMovie* movie) {
+  sws_freeContext(movie->scaler);
+  av_frame_free(&movie->frame);
+  av_frame_free(&movie->ahead);
+  av_packet_free(&movie->packet);
+  avcodec_free_context(&movie->codec);
+  avformat_close_input(&movie->format);
+  delete movie;
+}
+
+int64_t pts_of(const AVFrame* frame) {
+  return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+}
+
+// The next picture into movie->ahead; false at the end of the stream or on an error.
+bool decode_next(QBMovie* movie) {
+  if (movie->ended) return false;
+  for (;;) {
+    const int received = avcodec_receive_frame(movie->codec, movie->ahead);
+    if (received == 0) {
+      movie->ahead_pts = pts_of(movie->ahead);
+      if (movie->ahead_pts == AV_NOPTS_VALUE) movie->ahead_pts = movie->have_frame ? movie->frame_pts + 1 : 0;
+      movie->have_ahead = true;
+      return true;
+    }
+    if (received != AVERROR(EAGAIN)) {
+      movie->ended = true;
+      return false;
+    }
+    // The decoder wants more: the next packet of the picture stream, or the end.
+    int read = 0;
+    while ((read = av_read_frame(movie->format, movie->packet)) == 0 && movie->packet->stream_index != movie->stream) {
+      av_packet_unref(movie->packet);
+    }
+    if (read < 0) {
+      avcodec_send_packet(movie->codec, nullptr);
+      continue;
+    }
+    // A packet the decoder refuses is skipped.
+    avcodec_send_packet(movie->codec, movie->packet);
+    av_packet_unref(movie->packet);
+  }
+}
+
+void take_ahead(QBMovie* movie) {
+  std::swap(movie->frame, movie->ahead);
+  movie->frame_pts = movie->ahead_pts;
+  movie->have_frame = true;
+  movie->have_ahead = false;
+}
+
+void seek_to(QBMovie* movie, int64_t target) {
+  av_seek_frame(movie->format, movie->stream, target, AVSEEK_FLAG_BACKWARD);
+  avcodec_flush_buffers(movie->codec);
+  movie->have_frame = movie->have_ahead = movie->ended = false;
+}
+
+bool open_decoder(QBMovie* movie) {
+  const AVCodec* decoder = nullptr;
+  const int best = av_find_best_stream(movie->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (best < 0 || decoder == nullptr) return true;
+  const AVStream* stream = movie->format->streams[best];
+  const AVCodecParameters* parameters = stream->codecpar;
+  // A picture's size is capped before the decoder makes anything of it.
+  if (parameters->width <= 0 || parameters->height <= 0 || static_cast<uint32_t>(parameters->width) > QB_MOVIE_MAX_SIDE ||
+      static_cast<uint32_t>(parameters->height) > QB_MOVIE_MAX_SIDE) {
+    return false;
+  }
+  movie->codec = avcodec_alloc_context3(decoder);
+  if (movie->codec == nullptr || avcodec_parameters_to_context(movie->codec, parameters) < 0) return false;
+  // One thread: pictures come out in the same order with the same pixels every run.
+  movie->codec->thread_count = 1;
+  if (avcodec_open2(movie->codec, decoder, nullptr) < 0) return false;
+  movie->stream = best;
+  movie->width = static_cast<uint16_t>(parameters->width);
+  movie->height = static_cast<uint16_t>(parameters->height);
+  const AVRational rate = av_guess_frame_rate(movie->format, const_cast<AVStream*>(stream), nullptr);
+  if (rate.num > 0 && rate.den > 0) {
+    movie->interval = std::max<uint32_t>(1, clamp_ms(av_rescale(1000, rate.den, rate.num)));
+  }
+  movie->frame = av_frame_alloc();
+  movie->ahead = av_frame_alloc();
+  movie->packet = av_packet_alloc();
+  return movie->frame != nullptr && movie->ahead != nullptr && movie->packet != nullptr;
+}
+
+void read_tracks(QBMovie* movie) {
+  const AVFormatContext* format = movie->format;
+  int64_t longest = format->duration != AV_NOPTS_VALUE ? av_rescale(format->duration, 1000, AV_TIME_BASE) : 0;
+  const int64_t origin = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+  for (unsigned i = 0; i < format->nb_streams && movie->track_count < QB_MOVIE_MAX_TRACKS; ++i) {
+    const AVStream* stream = format->streams[i];
+    QBMovieTrack track;
+    switch (stream->codecpar->codec_type) {
+      case AVMEDIA_TYPE_VIDEO: track.media = QB_MOVIE_VIDEO; break;
+      case AVMEDIA_TYPE_AUDIO: track.media = QB_MOVIE_AUDIO; break;
+      case AVMEDIA_TYPE_SUBTITLE: track.media = QB_MOVIE_TEXT; break;
+      default: continue;
+    }
+    track.id = movie->track_count + 1;
+    if (stream->start_time != AV_NOPTS_VALUE) {
+      const int64_t start = av_rescale_q(stream->start_time, stream->time_base, kMilliseconds);
+      track.offset = clamp_ms(start - av_rescale(origin, 1000, AV_TIME_BASE));
+    }
+    if (stream->duration != AV_NOPTS_VALUE) {
+      track.duration = clamp_ms(av_rescale_q(stream->duration, stream->time_base, kMilliseconds));
+    }
+    longest = std::max<int64_t>(longest, int64_t{track.offset} + track.duration);
+    movie->tracks[movie->track_count++] = track;
+  }
+  movie->duration = clamp_ms(longest);
+  if (movie->codec == nullptr) movie->interval = std::max<uint32_t>(1, movie->duration / 10);
+}
+
+}  // namespace
+
+bool os_movie_available() { return true; }
+
+QBMovie* os_movie_open(const char* path, QBMovieStatus& status) {
+  av_log_set_level(AV_LOG_QUIET);
+  status = QBMovieStatus::noMemory;
+  QBMovie* movie = new QBMovie;
+  if (movie == nullptr) return nullptr;
+  const bool url = is_url(path);
+  // A path goes through the file protocol whatever its text looks like.
+  const size_t length = strlen(path);
+  char* name = engine_alloc_array<char>(length + 6);
+  if (name == nullptr) {
+    free_movie(movie);
+    return nullptr;
+  }
+  strcpy(name, url ? "" : "file:");
+  strcat(name, path);
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", url ? "file,http,https,tcp,tls,ftp,rtsp,rtp,udp" : "file", 0);
+  const int opened = avformat_open_input(&movie->format, name, nullptr, &options);
+  av_dict_free(&options);
+  engine_delete(name);
+  status = QBMovieStatus::cantOpen;
+  if (opened < 0 || avformat_find_stream_info(movie->format, nullptr) < 0 || !open_decoder(movie)) {
+    free_movie(movie);
+    return nullptr;
+  }
+  read_tracks(movie);
+  if (movie->track_count == 0) {
+    free_movie(movie);
+    return nullptr;
+  }
+  status = QBMovieStatus::opened;
+  return movie;
+}
+
+void os_movie_size(const QBMovie* movie, uint16_t& width, uint16_t& height) {
+  width = movie != nullptr ? movie->width : 0;
+  height = movie != nullptr ? movie->height : 0;
+}
+
+uint32_t os_movie_duration(const QBMovie* movie) { return movie != nullptr ? movie->duration : 0; }
+
+uint32_t os_movie_frame_interval(const QBMovie* movie) { return movie != nullptr ? movie->interval : 1; }
+
+uint32_t os_movie_track_count(const QBMovie* movie) { return movie != nullptr ? movie->track_count : 0; }
+
+bool os_movie_track(const QBMovie* movie, uint32_t index, QBMovieTrack& track) {
+  if (movie == nullptr || index >= movie->track_count) return false;
+  track = movie->tracks[index];
+  return true;
+}
+
+bool os_movie_frame(QBMovie* movie, uint32_t time, uint16_t width, uint16_t height, uint32_t* pixels,
+                    uint32_t& shown) {
+  if (movie == nullptr || movie->codec == nullptr || width == 0 || height == 0) return false;
+  const AVStream* stream = movie->format->streams[movie->stream];
+  const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  const int64_t target = start + av_rescale_q(time, kMilliseconds, stream->time_base);
+  const int64_t reach = av_rescale_q(kDecodeAheadMs, kMilliseconds, stream->time_base);
+  if (!movie->have_frame || target < movie->frame_pts || target > movie->frame_pts + reach) seek_to(movie, target);
+  for (;;) {
+    if (!movie->have_ahead && !decode_next(movie)) break;
+    // The first picture after a seek is shown even when it starts a little later.
+    if (movie->ahead_pts > target && movie->have_frame) break;
+    take_ahead(movie);
+  }
+  if (!movie->have_frame) return false;
+  const AVFrame* frame = movie->frame;
+  movie->scaler = sws_getCachedContext(movie->scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                       width, height, AV_PIX_FMT_0RGB32,
+                                       SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
+  if (movie->scaler == nullptr) return false;
+  uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
+  const int strides[4] = {static_cast<int>(width) * 4, 0, 0, 0};
+  if (sws_scale(movie->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0) return false;
+  shown = clamp_ms(av_rescale_q(movie->frame_pts - start, stream->time_base, kMilliseconds));
+  return true;
+}
+
+void os_movie_close(QBMovie*& movie) {
+  if (movie != nullptr) free_movie(movie);
+  movie = nullptr;
+}
+
+#else
 
 bool os_movie_available() { return false; }
 
@@ -21,3 +286,5 @@ bool os_movie_track(const QBMovie*, uint32_t, QBMovieTrack&) { return false; }
 bool os_movie_frame(QBMovie*, uint32_t, uint16_t, uint16_t, uint32_t*, uint32_t&) { return false; }
 
 void os_movie_close(QBMovie*& movie) { movie = nullptr; }
+
+#endif

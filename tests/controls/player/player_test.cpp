@@ -12,8 +12,11 @@
 #include "core/base/errorcodes.h"
 #include "core/base/globals.h"
 #include "core/stackfile/iohelpers.h"
+#include "core/script/globals.h"
 #include "core/values/execpoint.h"
+#include "core/values/variable.h"
 #include "platform/files.h"
+#include "platform/movie.h"
 #include "platform/os.h"
 #include "platform/stream.h"
 #include "support/allocation_sweep.h"
@@ -239,6 +242,20 @@ TEST_F(PlayerTest, ANewFileNameLetsGoOfTheFileThePlayerOwned) {
     ASSERT_EQ(set(borrowing, kFileName, kept), 1);
   }
   EXPECT_TRUE(os_exists(kept.c_str(), true));
+}
+
+TEST_F(PlayerTest, ABuildWithoutMoviesSaysSo) {
+  if (os_movie_available()) GTEST_SKIP() << "this build plays movies";
+  QBVariable result(QBString::fromCString("result"));
+  QBresult = &result;
+  const std::string movie = write_file("clip.mp4", "movie");
+  QBPlayer player;
+  ASSERT_EQ(set(player, kFileName, movie), 1);
+  player.open();
+  EXPECT_FALSE(player.play());
+  EXPECT_EQ(value_of(&result), QB_PLAYER_NO_BACKEND);
+  EXPECT_FALSE(player.isMovieOpen());
+  QBresult = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,258 @@
+// Players with a real movie: a one-second movie of ten 64 x 48 test pictures, made by
+// the ffmpeg program for the test (the tests skip without it, or without a movie
+// backend in the build), opened, played on a fake clock with its messages, stepped,
+// looped and closed, and one of its pictures drawn and compared with a stored one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/player/globals.h"
+#include "controls/player/player.h"
+#include "core/base/error.h"
+#include "core/base/globals.h"
+#include "core/display/globals.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "core/script/globals.h"
+#include "core/values/execpoint.h"
+#include "core/values/variable.h"
+#include "platform/movie.h"
+#include "platform/raster/raster_display.h"
+#include "support/picture.h"
+#include "support/temp_folder.h"
+#include "support/values.h"
+
+namespace {
+
+enum : uint16_t {
+  kFileName = 238,
+  kCallbacks = 316,
+  kCurrentTime = 317,
+  kDuration = 318,
+  kLooping = 319,
+  kPlayRate = 320,
+  kShowController = 322,
+  kStartTime = 325,
+  kEndTime = 326,
+  kTimeScale = 327,
+  kPlaySelection = 328,
+  kPaused = 330,
+  kTrackCount = 332,
+  kTracks = 333,
+  kMediaTypes = 335,
+  kFormattedWidth = 452,
+  kFormattedHeight = 453,
+};
+
+double fake_now = 0;
+double fake_clock() { return fake_now; }
+
+// The messages delivered to players, in order; the frame ticks go on to the player.
+std::vector<std::string> delivered;
+void record_delivery(QBPendingTarget* object, const char* name, QBParameter* params, const char* source) {
+  if (strcmp(name, "internal") == 0) {
+    object->pendingDue(name, params, source);
+  } else {
+    delivered.emplace_back(name);
+  }
+}
+
+std::string get(QBObject& object, uint16_t property) {
+  QBExecPoint ep;
+  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), 1) << property;
+  if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
+  return text_of(ep.getString());
+}
+
+int set(QBObject& object, uint16_t property, const std::string& text) {
+  QBExecPoint ep;
+  ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
+  return object.setProperty(0, property, ep, QBString(), QBString(), false);
+}
+
+class PlayerMovieTest : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    ASSERT_TRUE(display_.open());
+    QBscreen = &display_;
+    QBpending.setClock(fake_clock);
+    QBpending.setDeliverer(record_delivery);
+    delivered.clear();
+    QBresult = &result_;
+    fake_now = 100;
+    if (!os_movie_available()) GTEST_SKIP() << "this build has no movie backend";
+    if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg program to make the movie";
+    movie_ = path("test.mp4");
+    // Lossless and on one thread, so that the pictures are the same on every run.
+    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -t 1 -c:v libx264 -qp 0 "
+                                "-threads 1 '" + movie_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  void TearDown() override {
+    player_.reset();
+    QBpending.clear();
+    QBpending.setClock(nullptr);
+    QBpending.setDeliverer(nullptr);
+    QBresult = nullptr;
+    QBscreen = nullptr;
+    QBexecerrors.clear();
+    TempFolderTest::TearDown();
+  }
+
+  // A player of the movie, open as on a shown card, with its movie prepared.
+  QBPlayer& opened() {
+    player_.reset(new QBPlayer);
+    EXPECT_EQ(set(*player_, kFileName, movie_), 1);
+    player_->open();
+    EXPECT_TRUE(player_->prepare());
+    EXPECT_TRUE(player_->isMovieOpen());
+    return *player_;
+  }
+
+  // Moves the clock on in steps of 10 ms, delivering what falls due.
+  void advance(double seconds) {
+    const double end = fake_now + seconds;
+    while (fake_now < end - 1e-9) {
+      fake_now += 0.01;
+      double now = fake_now, next = 1e9;
+      QBpending.dispatchPending(now, next, true);
+    }
+  }
+
+  // The names of the messages delivered and then of those queued; both are emptied.
+  std::vector<std::string> queued() {
+    std::vector<std::string> names = delivered;
+    delivered.clear();
+    for (uint32_t i = 0; i < QBpending.count(); ++i) {
+      const QBPendingMessage entry = QBpending.entry(i);
+      if (entry.id != 0) names.emplace_back(entry.name);
+    }
+    for (uint32_t i = QBpending.count(); i > 0; --i) {
+      const QBPendingMessage entry = QBpending.entry(i - 1);
+      if (entry.id != 0) QBpending.cancelMessageId(entry.id);
+    }
+    return names;
+  }
+
+  QBRasterDisplay display_;
+  QBVariable result_{QBString::fromCString("result")};
+  std::string movie_;
+  std::unique_ptr<QBPlayer> player_;
+};
+
+TEST_F(PlayerMovieTest, AnOpenMovieTellsItsSizeLengthAndTracks) {
+  QBPlayer& player = opened();
+  EXPECT_EQ(get(player, kFormattedWidth), "64");
+  EXPECT_EQ(get(player, kFormattedHeight), "48");
+  EXPECT_EQ(get(player, kDuration), "1000");
+  EXPECT_EQ(get(player, kTimeScale), "1000");
+  EXPECT_EQ(get(player, kTrackCount), "1");
+  EXPECT_EQ(get(player, kTracks), "1,video,0,1000");
+  EXPECT_EQ(get(player, kMediaTypes), "video");
+  // The player took the movie's size and its 2-pixel border about its old centre
+  // (63, 63).
+  const QBRectangle rect = player.getRect();
+  EXPECT_EQ(rect.x, 29);
+  EXPECT_EQ(rect.y, 37);
+  EXPECT_EQ(rect.width, 68);
+  EXPECT_EQ(rect.height, 52);
+  // The controller adds its bar below the picture.
+  ASSERT_EQ(set(player, kShowController, "true"), 1);
+  EXPECT_EQ(player.getRect().height, 52 + QB_PLAYER_CONTROLLER_HEIGHT);
+  EXPECT_EQ(QBplayers, &player);
+  EXPECT_TRUE(player.closeMovie());
+  EXPECT_EQ(QBplayers, nullptr);
+  EXPECT_EQ(get(player, kFormattedWidth), "0");
+  EXPECT_FALSE(player.closeMovie());
+}
+
+TEST_F(PlayerMovieTest, PlaysOnTheEngineClockAndStepsByPictures) {
+  QBPlayer& player = opened();
+  ASSERT_TRUE(player.play());
+  EXPECT_EQ(queued(), std::vector<std::string>{"playStarted"});
+  EXPECT_EQ(get(player, kPaused), "false");
+  advance(0.35);
+  EXPECT_EQ(get(player, kCurrentTime), "350");
+  ASSERT_EQ(set(player, kPaused, "true"), 1);
+  EXPECT_EQ(queued(), std::vector<std::string>{"playPaused"});
+  advance(0.2);
+  EXPECT_EQ(get(player, kCurrentTime), "350");
+  // Steps go to the next picture's time and back.
+  player.stepForward();
+  EXPECT_EQ(get(player, kCurrentTime), "400");
+  player.stepBackward();
+  player.stepBackward();
+  EXPECT_EQ(get(player, kCurrentTime), "200");
+  // Twice as fast backwards, and a rate of 0 pauses.
+  ASSERT_EQ(set(player, kPlayRate, "-2"), 1);
+  ASSERT_TRUE(player.play());
+  advance(0.05);
+  EXPECT_EQ(get(player, kCurrentTime), "100");
+  ASSERT_EQ(set(player, kPlayRate, "0"), 1);
+  EXPECT_TRUE(player.isStopped());
+  EXPECT_EQ(queued(), (std::vector<std::string>{"playStarted", "playPaused"}));
+}
+
+TEST_F(PlayerMovieTest, TheEndStopsOrLoopsAndCallbacksFire) {
+  QBPlayer& player = opened();
+  ASSERT_EQ(set(player, kCallbacks, "500,halfway\n950, nearlyDone with care\nno comma ends\n990,never"), 1);
+  ASSERT_EQ(set(player, kCurrentTime, "400"), 1);
+  ASSERT_TRUE(player.play());
+  advance(0.7);
+  EXPECT_TRUE(player.isStopped());
+  EXPECT_EQ(get(player, kCurrentTime), "1000");
+  EXPECT_EQ(queued(), (std::vector<std::string>{"playStarted", "halfway", "nearlyDone", "playStopped"}));
+  // A play at the end starts again; looping wraps around the selection it plays.
+  ASSERT_EQ(set(player, kCallbacks, ""), 1);
+  ASSERT_EQ(set(player, kStartTime, "200"), 1);
+  ASSERT_EQ(set(player, kEndTime, "600"), 1);
+  ASSERT_EQ(set(player, kPlaySelection, "true"), 1);
+  ASSERT_EQ(set(player, kLooping, "true"), 1);
+  ASSERT_TRUE(player.play());
+  EXPECT_EQ(get(player, kCurrentTime), "200");
+  advance(0.5);
+  EXPECT_FALSE(player.isStopped());
+  EXPECT_EQ(get(player, kCurrentTime), "300");
+  // A close before the end tells the player so, and the next open starts at 0.
+  queued();
+  EXPECT_TRUE(player.closeMovie());
+  EXPECT_EQ(get(player, kCurrentTime), "0");
+  EXPECT_TRUE(player.isStopped());
+}
+
+TEST_F(PlayerMovieTest, APictureIsDrawnWhereThePlayerIs) {
+  QBPlayer& player = opened();
+  ASSERT_EQ(set(player, kShowController, "true"), 1);
+  // The picture at its natural size inside the border, the bar below it.
+  player.setRect(QBRectangle{4, 4, 68, 52 + QB_PLAYER_CONTROLLER_HEIGHT});
+  ASSERT_EQ(set(player, kCurrentTime, "550"), 1);
+  QBDrawable* pixmap = display_.createPixmap(76, 76, 32, false);
+  ASSERT_NE(pixmap, nullptr);
+  display_.setDrawable(pixmap, false);
+  display_.setForeground(display_.getWhite());
+  display_.fillRect(QBRectangle{0, 0, 76, 76});
+  player.draw(display_, QBRectangle{0, 0, 76, 76});
+  EXPECT_TRUE(picture_matches(display_, pixmap, "player_frame"));
+  display_.freePixmap(pixmap);
+}
+
+TEST_F(PlayerMovieTest, AFileThatIsNoMovieDoesNotOpen) {
+  const std::string text = write_file("notes.mov", "not a movie at all");
+  QBPlayer player;
+  ASSERT_EQ(set(player, kFileName, text), 1);
+  // A player that is not on a shown card opens nothing.
+  EXPECT_FALSE(player.prepare());
+  player.open();
+  EXPECT_FALSE(player.prepare());
+  EXPECT_EQ(value_of(QBresult), QB_PLAYER_CANT_OPEN);
+  EXPECT_FALSE(player.isMovieOpen());
+  ASSERT_EQ(set(player, kFileName, path("missing.mp4")), 1);
+  EXPECT_FALSE(player.play());
+}
+
+}  // namespace
