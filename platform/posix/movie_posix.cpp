@@ -4,7 +4,7 @@
 // once; a time before the picture held, or far after it, seeks to the key picture
 // before it first. A plain path is opened through the file protocol only, so that a
 // name never reaches another protocol or a list of other files; a URL may use the
-// network ones. Without FFmpeg no movie opens.
+// network ones. Builds without FFmpeg take platform/movie_none.cpp instead.
 #include "platform/movie.h"
 
 #ifdef QB_HAVE_FFMPEG
@@ -263,28 +263,5 @@ void os_movie_close(QBMovie*& movie) {
   if (movie != nullptr) free_movie(movie);
   movie = nullptr;
 }
-
-#else
-
-bool os_movie_available() { return false; }
-
-QBMovie* os_movie_open(const char*, QBMovieStatus& status) {
-  status = QBMovieStatus::noBackend;
-  return nullptr;
-}
-
-void os_movie_size(const QBMovie*, uint16_t& width, uint16_t& height) { width = height = 0; }
-
-uint32_t os_movie_duration(const QBMovie*) { return 0; }
-
-uint32_t os_movie_frame_interval(const QBMovie*) { return 1; }
-
-uint32_t os_movie_track_count(const QBMovie*) { return 0; }
-
-bool os_movie_track(const QBMovie*, uint32_t, QBMovieTrack&) { return false; }
-
-bool os_movie_frame(QBMovie*, uint32_t, uint16_t, uint16_t, uint32_t*, uint32_t&) { return false; }
-
-void os_movie_close(QBMovie*& movie) { movie = nullptr; }
 
 #endif

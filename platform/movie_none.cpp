@@ -1,5 +1,8 @@
-// Movies on Windows: no backend is built yet, so no movie opens (platform/movie.h).
+// Builds without a movie backend (Windows, and Linux without FFmpeg): no movie opens,
+// and a player says it has no movie support.
 #include "platform/movie.h"
+
+#ifndef QB_HAVE_FFMPEG
 
 bool os_movie_available() { return false; }
 
@@ -21,3 +24,5 @@ bool os_movie_track(const QBMovie*, uint32_t, QBMovieTrack&) { return false; }
 bool os_movie_frame(QBMovie*, uint32_t, uint16_t, uint16_t, uint32_t*, uint32_t&) { return false; }
 
 void os_movie_close(QBMovie*& movie) { movie = nullptr; }
+
+#endif
