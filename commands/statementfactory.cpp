@@ -58,6 +58,7 @@
 #include "commands/windows/showhide.h"
 #include "commands/files/import.h"
 #include "commands/files/launch.h"
+#include "commands/files/record.h"
 #include "commands/files/rename.h"
 #include "commands/values/wait.h"
 #include "commands/files/write.h"
@@ -71,26 +72,6 @@
 #include "core/script/switch.h"
 #include "objects/stack/stack.h"
 #include "core/script/trythrow.h"
-
-namespace {
-
-// A command word the engine has no class for yet: the script does not compile, and
-// the parse error names the word.
-class QBUnbuiltCommand : public QBStatement {
- public:
-  QBParseResult parse(QBScriptPoint& sp) override {
-    initPoint(sp);
-    QBparseerrors.addParse(QB_PE_NOT_BUILT, sp);
-    return QBParseResult::kFailed;
-  }
-};
-
-// The command table's ids, less the two it leaves without a word.
-bool has_command_word(uint16_t id) {
-  return id >= QB_CMD_ACCEPT && id <= QB_CMD_WRITE && id != QB_CMD_REDO + 1 && id != QB_CMD_TOPLEVEL + 1;
-}
-
-}  // namespace
 
 QBStatement* new_statement(uint16_t id) {
   switch (id) {
@@ -253,6 +234,8 @@ QBStatement* new_statement(uint16_t id) {
       return new QBRead;
     case QB_CMD_REMOVE:
       return new QBRemove;
+    case QB_CMD_RECORD:
+      return new QBRecord;
     case QB_CMD_RENAME:
       return new QBRename;
     case QB_CMD_REPEAT:
@@ -324,9 +307,7 @@ QBStatement* new_statement(uint16_t id) {
     case QB_CMD_WRITE:
       return new QBWrite;
     default:
-      // A command word without a class of its own does not compile; an id without a
-      // word makes the plain statement.
-      if (has_command_word(id)) return new QBUnbuiltCommand;
+      // The ids the command table leaves without a word.
       return new QBStatement;
   }
 }

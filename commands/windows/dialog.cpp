@@ -274,9 +274,9 @@ QBExecStatus QBAnswer::exec(QBExecPoint& ep) {
   }
   FolderKept folder(file);
   if (kind_ == QB_DIALOG_EFFECT || kind_ == QB_DIALOG_RECORD || kind_ == QB_DIALOG_PRINTER) {
-    // Their dialogs belong to the media and the printer, which this program has not.
+    // Their dialogs belong to QuickTime and the printer, which this program has not.
     editing_set_result(kind_ == QB_DIALOG_EFFECT   ? "can't get effect list"
-                       : kind_ == QB_DIALOG_RECORD ? "can't open dialog"
+                       : kind_ == QB_DIALOG_RECORD ? "could not initialize quicktime"
                                                    : "no default printer");
     store_it(*it_, ep, nullptr, 0);
     return QBExecStatus::kNormal;

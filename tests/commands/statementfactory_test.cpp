@@ -42,15 +42,6 @@ TEST_F(StatementFactoryTest, NoCommandWordMakesThePlainStatement) {
   }
 }
 
-TEST_F(StatementFactoryTest, ACommandNotBuiltIsAParseErrorNamingIt) {
-  // "record" has no class yet: the script does not compile, instead of stopping the
-  // handler when the line runs.
-  QBHandlerlist handlers;
-  EXPECT_EQ(handlers.parse(nullptr, "on mouseUp\n  put 1\n  Record sound \"x\"\nend mouseUp\n"), 0);
-  const std::string errors = text_of(QBparseerrors.getText());
-  EXPECT_EQ(errors.substr(0, errors.find('\n')), "459,3,1,Record");
-}
-
 TEST_F(StatementFactoryTest, IdsWithoutAWordMakeThePlainStatement) {
   for (uint16_t id : {uint16_t{0}, uint16_t{QB_CMD_REDO + 1}, uint16_t{QB_CMD_TOPLEVEL + 1}, uint16_t{QB_CMD_WRITE + 1}}) {
     std::unique_ptr<QBStatement> made(new_statement(id));

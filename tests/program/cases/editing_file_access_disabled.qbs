@@ -1,5 +1,6 @@
 -- With file access disabled (-f) the object editing commands that touch files stop
--- with execution error 143, local URLs too, save with 517 and open printing with 368;
+-- with execution error 143, local URLs too, save with 517, open printing with 368 and
+-- record with 205;
 -- other URLs still go to the scripts.
 on startUp
   put "kept" into gKept
@@ -7,7 +8,8 @@ on startUp
       "create alias $QBSCRATCH & quote/a/quote to $0" & cr & \
       "delete file $0" & cr & "delete folder $QBSCRATCH" & cr & \
       "delete url (quote/file:/quote & $0)" & cr & "delete url (quote/binfile:/quote & $0)" & cr & \
-      "save this stack as $QBSCRATCH & quote/s.qb/quote" & cr & "open printing"
+      "save this stack as $QBSCRATCH & quote/s.qb/quote" & cr & "open printing" & cr & \
+      "record sound file $QBSCRATCH & quote/r.aiff/quote"
     replace "quote/" with quote in s
     replace "/quote" with quote in s
     try
