@@ -2,7 +2,7 @@
 // object). The control classes that take a whole file implement it.
 #pragma once
 
-class QBStream;
+struct QBStream;
 
 class QBFileImport {
  public:
