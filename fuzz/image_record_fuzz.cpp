@@ -16,8 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QBImage& image = static_cast<QBImage&>(*control);
   // Each pixel property decodes the whole stored form: a picture of millions of pixels
   // takes the same paths as a small one, only too slowly for the fuzzer's time limit.
+  // A turned picture needs up to (width + height) squared pixels, and the shown one
+  // the rectangle's: those are capped the same way.
   const uint64_t area = uint64_t{image.getPixelWidth()} * image.getPixelHeight();
-  if (area > (uint64_t{1} << 20)) return 0;
+  const uint64_t side = uint64_t{image.getPixelWidth()} + image.getPixelHeight();
+  const uint64_t shown = uint64_t{image.getRect().width} * image.getRect().height;
+  if (area > (uint64_t{1} << 20) || side * side > (uint64_t{1} << 22) || shown > (uint64_t{1} << 22)) return 0;
   for (uint16_t property : {uint16_t{410}, uint16_t{411}, uint16_t{409}, uint16_t{461}, uint16_t{452}, uint16_t{414},
                             uint16_t{131}, uint16_t{283}}) {
     QBExecPoint ep;

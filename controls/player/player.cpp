@@ -1,6 +1,7 @@
 // The player: making, copying and deleting one, its tag-23 record, and the mouse.
 #include "controls/player/player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -72,7 +73,10 @@ int32_t QBPlayer::storedRate(double rate) {
   return static_cast<int32_t>(std::trunc(rate * kRateToStored));
 }
 
-double QBPlayer::readRate(int32_t stored) { return stored * kStoredToRate; }
+double QBPlayer::readRate(int32_t stored) {
+  // The most negative stored word lies a hair beyond -10.
+  return std::max(stored * kStoredToRate, -QB_PLAYER_MAX_RATE);
+}
 
 // The record.
 

@@ -33,8 +33,15 @@ enum : uint32_t {
   kInkInvert = 10,  // the destination inverted
 };
 
+// Deletes the request and every request queued after it.
 struct RequestDelete {
-  void operator()(QBEffectRequest* request) const { delete request; }
+  void operator()(QBEffectRequest* request) const {
+    while (request != nullptr) {
+      QBEffectRequest* next = request->next;
+      delete request;
+      request = next;
+    }
+  }
 };
 
 // The target of the request drawn into the pixmap.

@@ -162,6 +162,9 @@ TEST_F(PlayerTest, TheRateIsStoredAsATenthOfTheWholeRange) {
                         {25, 2147483647}, {-1e9, -2147483647}};
   for (const Case& c : cases) EXPECT_EQ(QBPlayer::storedRate(c.rate), c.stored) << c.rate;
   EXPECT_NEAR(QBPlayer::readRate(536870911), 2.4999999965, 1e-10);
+  // A record's most negative word still reads within the limit.
+  EXPECT_EQ(QBPlayer::readRate(INT32_MIN), -QB_PLAYER_MAX_RATE);
+  EXPECT_LE(QBPlayer::readRate(INT32_MAX), QB_PLAYER_MAX_RATE);
 }
 
 TEST_F(PlayerTest, TheRecordReadsBackByteForByte) {

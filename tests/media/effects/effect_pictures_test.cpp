@@ -12,6 +12,8 @@
 #include "media/effects/effect_routines.h"
 #include "media/effects/effects_player.h"
 #include "objects/stack/effectrequest.h"
+#include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
 #include "platform/raster/raster_display.h"
 #include "support/picture.h"
 
@@ -189,3 +191,16 @@ TEST(EffectDuration, ByTheSpeedAndDoubledForDissolve) {
 }
 
 }  // namespace
+
+// A stack that shows nothing takes the queue all the same and frees every request in
+// it (the sanitizer build finds a request left behind).
+TEST(EffectsPlay, AStackWithoutAWindowFreesTheWholeQueue) {
+  QBStack stack;
+  for (const char* name : {"dissolve", "wipe left"}) {
+    auto* request = new QBEffectRequest;
+    ASSERT_TRUE(request->setNames(QBString::fromCString(name), nullptr));
+    effect_queue_append(request);
+  }
+  EXPECT_FALSE(effects_play(stack, stack.cardRect()));
+  EXPECT_EQ(QBeffectqueue, nullptr);
+}
