@@ -408,6 +408,7 @@ class HtmlReader {
   char* link_ = nullptr;  // owned: the link of the text being read
   char* label_ = nullptr;
   uint32_t title_start_ = 0;
+  bool in_title_ = false;  // a title element is open: its text becomes the label
   bool pre_ = false;
   bool line_end_ = false;
   bool closed_by_p_ = false;
@@ -527,6 +528,7 @@ bool HtmlReader::makeParagraph() {
   made_ = true;
   length_ = flushed_ = 0;
   title_start_ = 0;
+  in_title_ = false;
   return true;
 }
 
@@ -741,13 +743,25 @@ bool HtmlReader::tag(uint32_t& at) {
       if (!closing) {
         if (!flush()) return false;
         title_start_ = length_;
+        in_title_ = true;
         return true;
       }
+      // A closing tag without its opening one closes nothing.
+      if (!in_title_) return true;
+      in_title_ = false;
+      if (!flush()) return false;
       engine_delete(label_);
       label_ = util_clone_text(QBString(text_ + title_start_, length_ - title_start_));
       if (label_ == nullptr) return false;
       length_ = title_start_;
       if (flushed_ > length_) flushed_ = length_;
+      // The runs of the title's text go with it.
+      while (run_count_ > 0 && runs_[run_count_ - 1].start >= length_) {
+        --run_count_;
+        engine_delete(runs_[run_count_].link);
+        engine_delete(runs_[run_count_].image);
+      }
+      if (run_count_ > 0 && runs_[run_count_ - 1].end > length_) runs_[run_count_ - 1].end = length_;
       return true;
     case PRE:
       if (!flush()) return false;

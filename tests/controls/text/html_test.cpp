@@ -160,6 +160,13 @@ TEST_F(HtmlText, WrittenHtmlReadsBackAsWrittenFromTheFirstReading) {
     import(first);
     EXPECT_EQ(html(), first) << source;
   }
+  // A closing title without its opening one cuts no text, and the image stays on its
+  // own character.
+  import("<img src=s></title>o");
+  EXPECT_EQ(text(), " o");
+  EXPECT_EQ(html(), "<p><img src=\"s\">o</p>");
+  import("<title>T</title>a<img src=s>b");
+  EXPECT_EQ(text(), "a b");
   // Shifts of nested tags do not add up.
   import("<sub><sub>a</sub></sub><sup><sub>b</sub></sup>");
   EXPECT_EQ(attribute(237, 0, 1), "4");
