@@ -817,8 +817,36 @@ void hypercard_seeds(const fs::path& root) {
   planes.add(std::string("\x03\x02\x8C\xC2\x80\x00\x8D\xE1", 8));
 }
 
+// The real test images of libpng, giflib and libjpeg-turbo that tools/fetch-image-corpora
+// fetched into .cache/image-corpora (none when it has not run), each of at most
+// `largest` bytes handed to `seed` with the reader its name's ending chooses (the first
+// byte of an image_decode input). Seeds made of them go into the seed folder only,
+// never into the sources; large files are left out, so that a run over the seeds
+// stays short.
+template <typename Seed>
+void image_corpus_seeds(Seed&& seed, uintmax_t largest) {
+  const struct {
+    const char* ending;
+    uint8_t reader;
+  } kReaders[] = {{".gif", 0}, {".bmp", 1}, {".ppm", 2}, {".pgm", 2}, {".jpg", 6}, {".png", 7}};
+  const fs::path root = fs::path(QB_SOURCE_DIR) / ".cache" / "image-corpora";
+  std::error_code error;
+  if (!fs::exists(root, error)) return;
+  for (auto entry = fs::recursive_directory_iterator(root, error); !error && entry != fs::recursive_directory_iterator();
+       entry.increment(error)) {
+    if (!entry->is_regular_file(error) || entry->file_size(error) > largest) continue;
+    const std::string ending = entry->path().extension().string();
+    for (const auto& kind : kReaders) {
+      if (ending != kind.ending) continue;
+      const std::string bytes = kept_file(entry->path());
+      if (!bytes.empty()) seed(kind.reader, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+  }
+  if (error) failed = true;
+}
+
 // Image files as the engine's coders write them and small texts of the text formats,
-// each after the byte that chooses its reader.
+// each after the byte that chooses its reader; then the fetched test images.
 void image_decode_seeds(const fs::path& root) {
   Corpus corpus(root, "image_decode");
   QBImageBufferPtr pixels = image_make_buffer(32, 7, 5, 0);
@@ -870,11 +898,30 @@ void image_decode_seeds(const fs::path& root) {
   const uint8_t rle[] = {0x83, 0x41, 0x02, 1, 2, 0x00, 0x80, 0x81, 0, 0, 0, 7};
   seed(8, rle, sizeof rle);
   seed(9, rle, sizeof rle);
+  image_corpus_seeds(seed, 128 * 1024);
 }
 
-// Image records as the image writes them, in its own layouts and in GIF form.
+// An image record as the image writes it, after the byte of the stack file's version.
+void image_record_seed(Corpus& corpus, QBImage& image) {
+  const fs::path path = corpus.next();
+  QBStream* stream = open_seed(path);
+  if (stream == nullptr) return;
+  const char version = 3;
+  if (os_write_file(&version, 1, 1, stream) != QB_IO_NORMAL || image.save(stream) != QB_IO_NORMAL) failed = true;
+  close_seed(stream, path);
+}
+
+// Image records as the image writes them, in its own layouts and in GIF form, and
+// holding the small ones of the fetched test images in their stored forms.
 void image_record_seeds(const fs::path& root) {
   Corpus corpus(root, "image_record");
+  image_corpus_seeds(
+      [&](uint8_t, const uint8_t* bytes, uint64_t length) {
+        QBImage image;
+        image.setId(1002);
+        if (image.importBytes(bytes, length, nullptr, 0)) image_record_seed(corpus, image);
+      },
+      16 * 1024);
   for (uint32_t colors : {2u, 12u, 100u, 300u}) {
     std::string file = "P6\n6 4\n255\n";
     for (uint32_t i = 0; i < 24; ++i) {
@@ -887,12 +934,7 @@ void image_record_seeds(const fs::path& root) {
       failed = true;
       continue;
     }
-    const fs::path path = corpus.next();
-    QBStream* stream = open_seed(path);
-    if (stream == nullptr) continue;
-    const char version = 3;
-    if (os_write_file(&version, 1, 1, stream) != QB_IO_NORMAL || image.save(stream) != QB_IO_NORMAL) failed = true;
-    close_seed(stream, path);
+    image_record_seed(corpus, image);
   }
 }
 

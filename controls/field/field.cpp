@@ -269,6 +269,37 @@ void QBField::pruneCardData(QBObject* stack) {
   }
 }
 
+void QBField::changeStack(QBObject* old_stack) {
+  QBObject* stack = getStack();
+  if (old_stack != nullptr && stack != old_stack && texts_ != nullptr) {
+    // The text kept is the one the old stack showed, else the first.
+    QBFieldCardData* kept = texts_;
+    if ((flags_ & QB_FIELD_SHARED_TEXT) == 0 && QBcontrolservices != nullptr) {
+      QBObject* shown = QBcontrolservices->getCurrentCard(old_stack);
+      if (QBFieldCardData* found = shown != nullptr ? record(shown->getId(), false) : nullptr) kept = found;
+    }
+    unlink_record(texts_, kept);
+    QBCardData* rest = texts_;
+    qb_delete_card_data(rest);
+    texts_ = kept;
+    kept->cardId = textId(0);
+    if (QBParagraph* ring = kept->getParagraphs()) {
+      QBParagraph* paragraph = ring;
+      do {
+        paragraph->changeStack(old_stack, stack);
+        paragraph = qb_next(paragraph);
+      } while (paragraph != ring);
+    }
+    if (isOpen()) {
+      vscroll_ = 0;
+      hscroll_ = 0;
+      invalidateLayout();
+      setScrollbars(false);
+    }
+  }
+  QBControl::changeStack(old_stack);
+}
+
 void QBField::redrawText() {
   if (isOpen()) redraw(rect_, false);
 }

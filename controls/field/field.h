@@ -84,6 +84,10 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   QBCardData* getCardData(uint32_t card_id, bool copy) override;
   void replaceCardData(QBCardData*& ring, uint32_t card_id) override;
   void pruneCardData(QBObject* stack) override;
+  // After a move to another stack only the first text stays (the other cards' are
+  // not there), as the text of the new card unless shared; its blocks' fonts move
+  // into the new stack's font table.
+  void changeStack(QBObject* old_stack) override;
   void setRect(const QBRectangle& rect) override;
   // Scrolling is clamped to the text; the own scrollbars follow.
   int hScroll(int32_t delta) override;

@@ -249,6 +249,21 @@ bool QBBlock::setFontIndex(uint16_t index) {
   return true;
 }
 
+bool QBBlock::changeStack(const QBObject* old_stack, QBObject* new_stack) {
+  uint16_t index = 0;
+  if (!getFontIndex(index) || QBobjectservices == nullptr || QBcontrolservices == nullptr) return true;
+  const char* name = nullptr;
+  uint16_t size = 0, style = 0;
+  QBFontMetrics* font = nullptr;
+  if (!QBobjectservices->getFontEntry(old_stack, index, name, size, style, font) || name == nullptr) {
+    clearFont();
+    return true;
+  }
+  if (!QBcontrolservices->addFont(new_stack, name, size, style, index)) return false;
+  attributes_->fontIndex = index;
+  return true;
+}
+
 void QBBlock::clearFont() {
   flags_ &= ~uint32_t{QB_BLOCK_FONT};
   if (attributes_ != nullptr) attributes_->fontIndex = 0;

@@ -88,6 +88,11 @@ class QBBlock : public QBListNode {
   // removes it with its name; an empty or null text removes the link or image.
   bool setFontIndex(uint16_t index);
   void clearFont();
+  // After a move to another stack: the own font's entry of the old stack's font
+  // table is entered into the new stack's, and its index taken; an entry the old
+  // table does not hold counts as no own font. False when memory ran out (the block
+  // keeps its index then).
+  bool changeStack(const QBObject* old_stack, QBObject* new_stack);
   bool setForeColor(const QBColor* color, const char* name);
   bool setBackColor(const QBColor* color, const char* name);
   bool setShift(int16_t shift);

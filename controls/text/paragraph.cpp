@@ -302,6 +302,18 @@ bool QBParagraph::join(QBParagraph& other) {
   return true;
 }
 
+bool QBParagraph::changeStack(const QBObject* old_stack, QBObject* new_stack) {
+  if (blocks_ == nullptr) return true;
+  bool ok = true;
+  QBBlock* block = blocks_;
+  do {
+    ok = block->changeStack(old_stack, new_stack) && ok;
+    block = nextBlock(block);
+  } while (block != blocks_);
+  dropLines();
+  return ok;
+}
+
 void QBParagraph::mergeBlocks() {
   if (blocks_ == nullptr) return;
   QBBlock* block = blocks_;

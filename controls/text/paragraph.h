@@ -104,6 +104,9 @@ class QBParagraph : public QBListNode {
   }
   void mergeBlocks();
   void deleteEmptyBlocks();
+  // Moves the blocks' own fonts from the old stack's font table into the new one's
+  // (QBBlock::changeStack); false when memory ran out.
+  bool changeStack(const QBObject* old_stack, QBObject* new_stack);
 
   // Breaks the paragraph into lines for the layout (wrapped at the last white space
   // that lets a line fit, or one line when the layout does not wrap) and marks them

@@ -219,6 +219,32 @@ TEST_F(FieldTest, BackgroundFieldsKeepATextPerCardOrOneSharedText) {
   EXPECT_EQ(run("put field \"shared\" into gOut"), "");
 }
 
+TEST_F(FieldTest, AFieldCopiedIntoAnotherStackKeepsTheTextOnShowWithItsFonts) {
+  QBStack* other = newStack("other");
+  QBCard* target = newCard(other, "t1");
+  auto* first = new QBField;
+  first->setName("first");
+  first->setId(other->newObjectId());
+  other->addControl(first);
+  target->addControl(first);
+  ASSERT_TRUE(first->setText(0, QBString::fromCString("x"), 0));
+  ASSERT_EQ(run("put \"on two\" into field \"shared\"", c2_), "");
+  // The other stack's font table holds another entry first, so an index kept as it
+  // was would name the wrong font.
+  EXPECT_EQ(run("set the textFont of char 1 of field \"first\" of card \"t1\" of stack \"other\" to \"times\"\n"
+                "put \"on one\" into field \"shared\"\n"
+                "set the textFont of word 2 of field \"shared\" to \"courier\"\n"
+                "set the textStyle of word 1 of field \"shared\" to \"italic\"\n"
+                "copy field \"shared\" to card \"t1\" of stack \"other\"\n"
+                "put the htmlText of field \"shared\" of card \"t1\" of stack \"other\" into gOut"),
+            "<p><i>on</i> <font face=\"courier\">one</font></p>");
+  auto* copy = dynamic_cast<QBField*>(other->findControlByName(QB_TYPE_FIELD, QBString::fromCString("shared")));
+  ASSERT_NE(copy, nullptr);
+  // Only the text on show went along, as the text of the card it went to.
+  EXPECT_EQ(text(*copy, target->getId()), "on one");
+  EXPECT_EQ(text(*copy, c2_->getId()), "");
+}
+
 TEST_F(FieldTest, PropertiesOfANewFieldAndTheirErrors) {
   struct Case {
     const char* body;
