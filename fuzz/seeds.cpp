@@ -821,14 +821,14 @@ void hypercard_seeds(const fs::path& root) {
 // fetched into .cache/image-corpora (none when it has not run), each of at most
 // `largest` bytes handed to `seed` with the reader its name's ending chooses (the first
 // byte of an image_decode input). Seeds made of them go into the seed folder only,
-// never into the sources; large files are left out, so that a run over the seeds
-// stays short.
+// never into the sources; large files are left out, as they slow every run.
 template <typename Seed>
 void image_corpus_seeds(Seed&& seed, uintmax_t largest) {
   const struct {
     const char* ending;
     uint8_t reader;
-  } kReaders[] = {{".gif", 0}, {".bmp", 1}, {".ppm", 2}, {".pgm", 2}, {".jpg", 6}, {".png", 7}};
+  } kReaders[] = {{".gif", 0}, {".bmp", 1}, {".ppm", 2}, {".pgm", 2}, {".pbm", 2}, {".pnm", 2},
+                  {".jpg", 6}, {".jpeg", 6}, {".png", 7}};
   const fs::path root = fs::path(QB_SOURCE_DIR) / ".cache" / "image-corpora";
   std::error_code error;
   if (!fs::exists(root, error)) return;
@@ -898,7 +898,7 @@ void image_decode_seeds(const fs::path& root) {
   const uint8_t rle[] = {0x83, 0x41, 0x02, 1, 2, 0x00, 0x80, 0x81, 0, 0, 0, 7};
   seed(8, rle, sizeof rle);
   seed(9, rle, sizeof rle);
-  image_corpus_seeds(seed, 128 * 1024);
+  image_corpus_seeds(seed, 256 * 1024);
 }
 
 // An image record as the image writes it, after the byte of the stack file's version.

@@ -26,6 +26,17 @@ void read_bytes(png_structp png, png_bytep out, png_size_t count) {
 
 void quiet_warning(png_structp, png_const_charp) {}
 
+// The library's own memory comes from the engine's allocator, and no block of it may
+// pass what a chunk is allowed: the library itself gives a text chunk the room its
+// length claims, a gigabyte for a file of a few bytes.
+constexpr png_alloc_size_t kLibraryBlockLimit = 2 * kChunkLimit;
+
+png_voidp library_malloc(png_structp, png_alloc_size_t size) {
+  return size <= kLibraryBlockLimit ? engine_malloc(static_cast<size_t>(size)) : nullptr;
+}
+
+void library_free(png_structp, png_voidp block) { engine_delete(block); }
+
 void error_exit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // What the decode keeps across the library's jumps: plain data only.
@@ -145,7 +156,8 @@ bool png_decode(const uint8_t* data, uint64_t length, double screen_gamma, QBDec
   image.indexed = false;
   PngRead read;
   PngInput input{data, length, 0};
-  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, error_exit, quiet_warning);
+  read.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, error_exit, quiet_warning, nullptr,
+                                      library_malloc, library_free);
   if (read.png != nullptr) read.info = png_create_info_struct(read.png);
   if (read.png == nullptr || read.info == nullptr || !run_read(read, input, screen_gamma) ||
       read.width == 0 || read.height == 0) {
@@ -297,7 +309,8 @@ bool run_write(PngWrite& write, const QBPngSource& source, QBImageBytes& output)
 bool png_encode(const QBPngSource& source, QBImageBytes& output) {
   if (source.pixels == nullptr || source.pixels->width == 0 || source.pixels->height == 0) return false;
   PngWrite write;
-  write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, error_exit, quiet_warning);
+  write.png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, error_exit, quiet_warning, nullptr,
+                                        library_malloc, library_free);
   if (write.png != nullptr) write.info = png_create_info_struct(write.png);
   const bool ok = write.png != nullptr && write.info != nullptr && run_write(write, source, output);
   png_destroy_write_struct(&write.png, write.info != nullptr ? &write.info : nullptr);

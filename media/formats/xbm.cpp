@@ -47,6 +47,8 @@ bool xbm_read(const uint8_t* data, uint64_t length, QBDecodedImage& image) {
   uint32_t size = 0;
   int64_t width = -1, height = -1, hot_x = -1, hot_y = -1;
   bool header_done = false;
+  // The data begin after the brace of the bits line, or on the next line.
+  const uint8_t* data_start = nullptr;
   while (!header_done && lines.next(line, size, kLineLimit)) {
     if (size == 0) continue;
     if (width < 0 && line[0] != '#') return false;
@@ -64,6 +66,8 @@ bool xbm_read(const uint8_t* data, uint64_t length, QBDecodedImage& image) {
     int64_t value = 0;
     if (key_length >= 3 && memcmp(key, "bit", 3) == 0) {
       header_done = true;
+      const char* brace = static_cast<const char*>(memchr(key, '{', key_length));
+      data_start = brace != nullptr ? reinterpret_cast<const uint8_t*>(brace + 1) : lines.at();
     } else if (key_is("width")) {
       if (!header_value(line, size, value)) return false;
       width = value;
@@ -95,7 +99,7 @@ bool xbm_read(const uint8_t* data, uint64_t length, QBDecodedImage& image) {
   const uint32_t row_bytes = (w + 7) / 8;
   const uint64_t wanted = uint64_t{row_bytes} * h;
   uint64_t got = 0;
-  const uint8_t* p = lines.at();
+  const uint8_t* p = data_start;
   const uint8_t* end = data + length;
   while (got < wanted && p < end) {
     uint32_t digit = 0;

@@ -124,8 +124,10 @@ bool xpm_read(const uint8_t* data, uint64_t length, QBDecodedImage& image) {
   values[n] = 0;
   unsigned long width = 0, height = 0, colors = 0, chars = 0;
   if (sscanf(values, "%lu %lu %lu %lu", &width, &height, &colors, &chars) != 4) return false;
+  // Each colour takes a quoted line of its key at least, so a count the file cannot
+  // hold is refused before the key map is made.
   if (chars < 1 || chars > kMaxKeyChars || width == 0 || height == 0 || colors == 0 || colors > 1000000 ||
-      !image_size_allowed(width, height))
+      colors > length / (chars + 2) || !image_size_allowed(width, height))
     return false;
   KeyMap map;
   if (!map.make(static_cast<uint32_t>(colors))) return false;

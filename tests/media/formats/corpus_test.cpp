@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,8 +58,12 @@ struct PngInput {
 };
 
 bool png_reference(const Bytes& file, PngReference& out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,
-                                           [](png_structp, png_const_charp) {});
+  // No block over 32 MB, as in the engine: libpng gives a text chunk whatever room its
+  // length claims.
+  png_structp png = png_create_read_struct_2(
+      PNG_LIBPNG_VER_STRING, nullptr, nullptr, [](png_structp, png_const_charp) {}, nullptr,
+      [](png_structp, png_alloc_size_t size) -> png_voidp { return size <= (png_alloc_size_t{1} << 25) ? malloc(size) : nullptr; },
+      [](png_structp, png_voidp block) { free(block); });
   png_infop info = png_create_info_struct(png);
   std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png)) != 0) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory.h"
 #include "media/formats/jpeg_codec.h"
 #include "media/formats/png_codec.h"
 
@@ -93,6 +94,20 @@ TEST(Png, DataEndingEarlyGivesNoPixels) {
     EXPECT_FALSE(png_decode(png.data(), cut, 2.2, image)) << cut;
     EXPECT_EQ(image.pixels, nullptr);
   }
+}
+
+TEST(Png, AChunkThatClaimsMoreThanTheFileHoldsIsRefused) {
+  // The signature and the header of a real file, then a text chunk that claims a
+  // gigabyte: the library would make room for all of it before finding the data short.
+  const Bytes png = make_png(1, 1, PNG_COLOR_TYPE_RGB, 8, {Bytes(3, 7)});
+  Bytes file(png.begin(), png.begin() + 33);
+  const Bytes chunk = {0x3F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 'a', 0, 'b'};
+  file.insert(file.end(), chunk.begin(), chunk.end());
+  const uint64_t live = engine_live_blocks();
+  QBDecodedImage image;
+  EXPECT_FALSE(png_decode(file.data(), file.size(), 2.2, image));
+  EXPECT_EQ(image.pixels, nullptr);
+  EXPECT_EQ(engine_live_blocks(), live);
 }
 
 TEST(Png, EncodedImagesDecodeToTheirPixels) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/base/memory.h"
+
 namespace {
 
 struct Bytes {
@@ -139,6 +141,13 @@ TEST(Xbm, ReadsTheHeaderAndTheLeastSignificantBitFirst) {
   EXPECT_FALSE(xbm_read(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), none));
   const std::string short_data = "#define a_width 8\n#define a_height 2\nstatic char a_bits[] = {0x01};\n";
   EXPECT_FALSE(xbm_read(reinterpret_cast<const uint8_t*>(short_data.data()), short_data.size(), none));
+  // The data may follow the brace on the bits line itself.
+  const std::string one_line = "#define b_width 8\n#define b_height 2\nstatic char b_bits[] = {0x01,0x80};\n";
+  QBDecodedImage packed;
+  ASSERT_TRUE(xbm_read(reinterpret_cast<const uint8_t*>(one_line.data()), one_line.size(), packed));
+  EXPECT_TRUE(image_bit(*packed.bitmap, 0, 0));
+  EXPECT_FALSE(image_bit(*packed.bitmap, 7, 0));
+  EXPECT_TRUE(image_bit(*packed.bitmap, 7, 1));
 }
 
 bool read_xpm(const std::string& file, QBDecodedImage& image) {
@@ -162,6 +171,11 @@ TEST(Xpm, ReadsColoursByTheirBestKey) {
                         refused));
   EXPECT_FALSE(read_xpm("/* XPM */\nstatic char * x[] = {\n\"1 1 1 1\",\n\"a s only\",\n\"a\"};\n", refused));
   EXPECT_FALSE(read_xpm("/* XPM */\nstatic char * x[] = {\n\"2 2 1 1\",\n\"a c red\",\n\"aa\"};\n", refused));
+  // More colours than the file has room for are refused before anything is made.
+  engine_fail_allocations_from(1);
+  EXPECT_FALSE(read_xpm("/* XPM */\nstatic char * x[] = {\n\"1 1 900000 1\",\n\"a c red\",\n\"a\"};\n", refused));
+  EXPECT_EQ(engine_refused_allocations(), 0u);
+  engine_fail_allocations_from(0);
 }
 
 }  // namespace
