@@ -7,13 +7,19 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#ifdef QB_TEST_GIF
+#include <gif_lib.h>
+#endif
 
 #include "media/formats/gif.h"
 #include "media/formats/jpeg_codec.h"
@@ -161,6 +167,61 @@ TEST(Corpus, GifFilesDecodeToGiflibsReferences) {
   ASSERT_EQ(plain.width, interlaced.width);
   EXPECT_EQ(memcmp(plain.pixels->data, interlaced.pixels->data, imagebuffer_plane_size(*plain.pixels)), 0);
 }
+
+#ifdef QB_TEST_GIF
+struct GifInput {
+  const Bytes* bytes;
+  size_t at;
+};
+
+// Every frame the engine makes shows its image's pixels where giflib reads them: in
+// the image's rectangle each pixel that is not the transparent index is opaque and has
+// its table's colour (what lies around and behind it depends on the disposal).
+TEST(Corpus, GifFramesShowThePixelsGiflibReads) {
+  QB_NEED_CORPUS(corpora() / "gif");
+  uint32_t frames = 0;
+  for (const fs::path& path : files(corpora() / "gif" / "pic", ".gif")) {
+    SCOPED_TRACE(path.filename().string());
+    const Bytes file = read_file(path);
+    GifInput input{&file, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&input, [](GifFileType* g, GifByteType* out, int n) {
+      auto* in = static_cast<GifInput*>(g->UserData);
+      const size_t count = std::min(static_cast<size_t>(n), in->bytes->size() - in->at);
+      memcpy(out, in->bytes->data() + in->at, count);
+      in->at += count;
+      return static_cast<int>(count);
+    }, &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    QBDecodedImage image;
+    ASSERT_TRUE(gif_decode(file.data(), file.size(), false, image));
+    ASSERT_EQ(image.frame_count, static_cast<uint32_t>(gif->ImageCount));
+    for (int i = 0; i < gif->ImageCount; ++i, ++frames) {
+      const SavedImage& saved = gif->SavedImages[i];
+      const GifImageDesc& desc = saved.ImageDesc;
+      const ColorMapObject* colors = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
+      ASSERT_NE(colors, nullptr);
+      GraphicsControlBlock control{};
+      control.TransparentColor = NO_TRANSPARENT_COLOR;
+      DGifSavedExtensionToGCB(gif, i, &control);
+      const QBDecodedFrame& frame = image.frames[i];
+      for (int y = 0; y < desc.Height; ++y)
+        for (int x = 0; x < desc.Width; ++x) {
+          const int index = saved.RasterBits[y * desc.Width + x];
+          if (index == control.TransparentColor || index >= colors->ColorCount) continue;
+          const auto fx = static_cast<uint32_t>(desc.Left + x), fy = static_cast<uint32_t>(desc.Top + y);
+          const GifColorType& c = colors->Colors[index];
+          ASSERT_TRUE(image_opaque(frame.mask, fx, fy)) << "frame " << i << " at " << fx << "," << fy;
+          ASSERT_EQ(image_row32(*frame.pixels, fy)[fx], image_rgb(c.Red, c.Green, c.Blue))
+              << "frame " << i << " at " << fx << "," << fy;
+        }
+    }
+    DGifCloseFile(gif, &error);
+  }
+  EXPECT_GT(frames, 10u);
+}
+#endif
 
 struct JpegError {
   jpeg_error_mgr manager;
