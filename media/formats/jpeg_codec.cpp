@@ -191,10 +191,21 @@ bool run_write(JpegWrite& write, const QBImageBuffer& pixels, const QBColorTable
   write.info.dest = &write.destination.manager;
   write.info.image_width = pixels.width;
   write.info.image_height = pixels.height;
-  write.info.input_components = 3;
-  write.info.in_color_space = JCS_RGB;
+  // Words of colour (not indexes) go to the library as they are, as on reading.
+  const bool direct = kDirectRows && table == nullptr;
+  write.info.input_components = direct ? 4 : 3;
+  write.info.in_color_space = direct ? kDirectSpace : JCS_RGB;
   jpeg_set_defaults(&write.info);
   jpeg_set_quality(&write.info, quality > 100 ? 100 : quality, TRUE);
+  if (direct) {
+    jpeg_start_compress(&write.info, TRUE);
+    for (uint32_t y = 0; y < pixels.height; ++y) {
+      JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(image_row32(pixels, y)));
+      jpeg_write_scanlines(&write.info, &row, 1);
+    }
+    jpeg_finish_compress(&write.info);
+    return true;
+  }
   write.row = engine_alloc_array<uint8_t>(uint64_t{pixels.width} * 3);
   if (write.row == nullptr) return false;
   jpeg_start_compress(&write.info, TRUE);
