@@ -5,8 +5,10 @@
 // card's references answer them, so the time per lookup must not grow with the
 // stack (the program fails when it grows more than threefold from the smallest size
 // to the largest) and no lookup may allocate. "stack" looks up controls of the last
-// card, which only a walk over the stack's controls finds, 100 times; it grows
-// with the stack, for comparison.
+// card, which the stack's index of its controls by id answers, 100,000 times; the
+// same limits hold. "remake" times the two lookups after a change of the objects:
+// the first walks the stack's controls, the second makes the index again (the
+// only lookups that grow with the stack and allocate, the first time).
 // Columns: workload, cards, lookups, seconds, nanoseconds per lookup, allocations.
 #include <chrono>
 #include <cstdio>
@@ -26,7 +28,8 @@ namespace {
 
 constexpr int kControlsPerCard = 10;
 constexpr int kCardLookups = 100000;
-constexpr int kStackLookups = 100;
+constexpr int kStackLookups = 100000;
+constexpr int kRemakeLookups = 2;
 constexpr double kMostGrowth = 3.0;
 
 struct Built {
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
   printf("%-8s %8s %9s %9s %12s %12s\n", "workload", "cards", "lookups", "seconds", "ns/lookup", "allocations");
   int status = 0;
   std::vector<double> per_card_lookup;
+  std::vector<double> per_indexed_lookup;
   for (int cards : sizes) {
     Built built = build(cards);
     // The fastest of a few runs: one run that the machine disturbed would otherwise
@@ -108,22 +112,36 @@ int main(int argc, char** argv) {
       if (!again.ok || again.allocations != 0 || again.seconds < card.seconds) card = again;
     }
     print("card", cards, kCardLookups, card);
-    const Timing walk = time_lookups(*built.stack, built.last_ids, kStackLookups);
-    print("stack", cards, kStackLookups, walk);
-    if (!card.ok || !walk.ok) {
+    // A new id moves the change count of the objects, as any edit does.
+    built.stack->getCards()->setId(built.stack->newObjectId());
+    const Timing remake = time_lookups(*built.stack, built.last_ids, kRemakeLookups);
+    print("remake", cards, kRemakeLookups, remake);
+    Timing indexed = time_lookups(*built.stack, built.last_ids, kStackLookups);
+    for (int run = 1; run < 5; ++run) {
+      const Timing again = time_lookups(*built.stack, built.last_ids, kStackLookups);
+      if (!again.ok || again.allocations != 0 || again.seconds < indexed.seconds) indexed = again;
+    }
+    print("stack", cards, kStackLookups, indexed);
+    if (!card.ok || !remake.ok || !indexed.ok) {
       fprintf(stderr, "a lookup found the wrong object\n");
       status = 1;
     }
-    if (card.allocations != 0) {
-      fprintf(stderr, "lookups answered by the card allocated\n");
+    if (card.allocations != 0 || indexed.allocations != 0) {
+      fprintf(stderr, "lookups answered by the card or the index allocated\n");
       status = 1;
     }
     per_card_lookup.push_back(card.seconds / kCardLookups);
+    per_indexed_lookup.push_back(indexed.seconds / kStackLookups);
     delete built.stack;
   }
   if (per_card_lookup.size() >= 2 && per_card_lookup.back() > per_card_lookup.front() * kMostGrowth) {
     fprintf(stderr, "lookups answered by the card grow with the stack: %.1f times\n",
             per_card_lookup.back() / per_card_lookup.front());
+    status = 1;
+  }
+  if (per_indexed_lookup.size() >= 2 && per_indexed_lookup.back() > per_indexed_lookup.front() * kMostGrowth) {
+    fprintf(stderr, "lookups answered by the index grow with the stack: %.1f times\n",
+            per_indexed_lookup.back() / per_indexed_lookup.front());
     status = 1;
   }
   reset_stack_globals();

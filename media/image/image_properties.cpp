@@ -342,7 +342,7 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         return fail(QB_EE_ID_IN_USE, text);
       const uint32_t old_id = id_;
       if (auto* card = dynamic_cast<QBCard*>(owner_)) card->replaceControl(old_id, id);
-      id_ = id;
+      setId(id);
       char old_text[16], new_text[16];
       snprintf(old_text, sizeof old_text, "%u", old_id);
       snprintf(new_text, sizeof new_text, "%u", id);

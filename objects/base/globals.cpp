@@ -54,6 +54,7 @@ QBColor QBappearancecolors[QB_APPEARANCE_COLOR_COUNT]{};
 QBDrawable* QBgraystipple = nullptr;
 QBObject* QBdefaultstack = nullptr;
 QBObjectWatcher* QBobjectwatchers = nullptr;
+uint64_t QBobjecttreechanges = 0;
 bool QBshowinvisibles = false;
 bool QBemacskeybindings = false;
 QBObject* QBtracestack = nullptr;

@@ -25,6 +25,9 @@ extern QBObject* QBdefaultstack;           // borrowed: the stack commands addre
 extern QBObjectWatcher* QBobjectwatchers;  // borrowed ring: the lists told of every object destroyed
 extern bool QBshowinvisibles;              // showInvisibles: invisible objects count as shown
 extern bool QBemacskeybindings;            // emacsKeyBindings: control letters are not edit keys
+// Moves on with every object made or destroyed, every id set and every ring of
+// objects edited, so that an index of objects by id knows when it is out of date.
+extern uint64_t QBobjecttreechanges;
 
 // The script debugger: the stack it traces and how it lets a held script go on.
 extern QBObject* QBtracestack;  // borrowed: traceStack, the stack traced, null when none

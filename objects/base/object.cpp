@@ -90,6 +90,7 @@ QBObject::QBObject(const QBObject& source, bool& ok)
       shadow_offset_(source.shadow_offset_),
       ink_(source.ink_),
       extra_flags_(source.extra_flags_) {
+  ++QBobjecttreechanges;
   ok = true;
   auto clone = [&ok](const char* text) -> char* {
     if (text == nullptr) return nullptr;
@@ -157,6 +158,7 @@ QBObject::QBObject(const QBObject& source, bool& ok)
 }
 
 QBObject::~QBObject() {
+  ++QBobjecttreechanges;
   while (open_count_ != 0) close();
   // Every list that refers to the object lets go of it before anything is freed.
   QBObjectWatcher* watcher = QBobjectwatchers;

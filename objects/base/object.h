@@ -17,6 +17,7 @@
 #include "core/engine/pending.h"
 #include "core/graphics/geometry.h"
 #include "core/script/messagetarget.h"
+#include "objects/base/globals.h"
 
 class QBDrawContext;
 class QBExecPoint;
@@ -158,7 +159,7 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // A lone ring element: id 0, no owner, name, script, colours, patterns or property
   // sets; flags showBorder, opaque, threeD and visible; border width 2, shadow offset
   // 4, ink srcCopy.
-  QBObject() = default;
+  QBObject() { ++QBobjecttreechanges; }
   QBObject& operator=(const QBObject&) = delete;
   // Closes until no open remains, tells the watchers, clears QBerrorobject when it is
   // this object, marks its inserted-script entries removed, frees everything it owns
@@ -347,7 +348,35 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   QBObject* getOwner() const { return owner_; }
   void setOwner(QBObject* owner) { owner_ = owner; }
   uint32_t getId() const { return id_; }
-  void setId(uint32_t id) { id_ = id; }
+  void setId(uint32_t id) {
+    id_ = id;
+    ++QBobjecttreechanges;
+  }
+  // The ring edits of QBListNode, moving the change count of the object tree.
+  QBListNode* appendTo(QBListNode*& head) {
+    ++QBobjecttreechanges;
+    return QBListNode::appendTo(head);
+  }
+  void prependTo(QBListNode*& head) {
+    ++QBobjecttreechanges;
+    QBListNode::prependTo(head);
+  }
+  void removeFrom(QBListNode*& head) {
+    ++QBobjecttreechanges;
+    QBListNode::removeFrom(head);
+  }
+  void moveToFront(QBListNode*& head) {
+    ++QBobjecttreechanges;
+    QBListNode::moveToFront(head);
+  }
+  void insertAfter(QBListNode* other) {
+    ++QBobjecttreechanges;
+    QBListNode::insertAfter(other);
+  }
+  void insertBefore(QBListNode* other) {
+    ++QBobjecttreechanges;
+    QBListNode::insertBefore(other);
+  }
   const char* getName() const { return name_; }
   // Copies the name (null or empty: unnamed); false when memory ran out.
   bool setName(const char* name);

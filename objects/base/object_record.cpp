@@ -121,6 +121,7 @@ int QBObject::writeOptionalParts(QBStream* stream, uint16_t part) {
 
 int QBObject::readRecord(QBStream* stream, const char* version, ColorForm form) {
   int status = io_read_u32(id_, stream);
+  ++QBobjecttreechanges;
   if (status == QB_IO_NORMAL) status = io_read_string(name_, stream, 2);
   if (status == QB_IO_NORMAL) status = io_read_u32(flags_, stream);
   if (status == QB_IO_NORMAL && (flags_ & QB_FLAG_TEXT_ATTRIBUTES) != 0) {

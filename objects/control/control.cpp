@@ -217,7 +217,7 @@ QBObject* QBControl::paste() {
   if (id_ != 0 && own_stack == stack && !QBcontrolservices->isHcStack(stack)) {
     // The held control hands its id over, so that no id is used twice.
     made->setId(id_);
-    id_ = 0;
+    setId(0);
   }
   made->changeStack(own_stack);
   const QBRectangle& area = card->getRect();
@@ -338,11 +338,11 @@ void QBControl::attach(uint16_t how) {
   }
   if (owner_ != nullptr && owner_->getType() == QB_TYPE_GROUP) {
     // A control made inside a group needs an id of the stack as much as one on a card.
-    if (id_ == 0 && QBcontrolservices != nullptr) id_ = QBcontrolservices->newObjectId(stack);
+    if (id_ == 0 && QBcontrolservices != nullptr) setId(QBcontrolservices->newObjectId(stack));
     static_cast<QBGroup*>(owner_)->addControl(this);
   } else if (QBcontrolservices != nullptr) {
     QBcontrolservices->addToStack(stack, this);
-    if (id_ == 0) id_ = QBcontrolservices->newObjectId(stack);
+    if (id_ == 0) setId(QBcontrolservices->newObjectId(stack));
     if (card != nullptr) QBcontrolservices->addToCard(card, this, true);
   }
   sendNew();

@@ -303,6 +303,7 @@ void QBGroup::removeControl(QBControl* control) {
 QBControl* QBGroup::takeChildren() {
   QBControl* ring = children_;
   children_ = nullptr;
+  ++QBobjecttreechanges;
   mouse_child_ = focused_child_ = previous_focus_ = active_child_ = nullptr;
   mouse_pressed_ = false;
   return ring;
@@ -310,6 +311,7 @@ QBControl* QBGroup::takeChildren() {
 
 void QBGroup::adoptChildren(QBControl* ring) {
   children_ = ring;
+  ++QBobjecttreechanges;
   each_child(children_, [this](QBControl* child) { child->setOwner(this); });
 }
 

@@ -279,10 +279,10 @@ QBCard* QBCard::duplicate(bool placeIt, bool withControls) {
 
   if (placeIt) {
     if (withControls && isDetached() && same_stack && id_ != 0) {
-      copy->id_ = id_;
-      id_ = 0;
+      copy->setId(id_);
+      setId(0);
     } else {
-      copy->id_ = target->newObjectId();
+      copy->setId(target->newObjectId());
     }
   }
   QBCard* made = copy.release();

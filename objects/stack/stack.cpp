@@ -317,7 +317,31 @@ void QBStack::removeCard(QBCard* card) {
 
 QBObject* QBStack::getFirstCard() const { return cards_; }
 
+bool QBStack::cardIndexReady() const {
+  if (card_ids_.current()) return true;
+  if (!card_ids_.worthMaking() || !card_ids_.begin(qb_ring_length(cards_))) return false;
+  if (QBCard* card = cards_) {
+    do {
+      card_ids_.add(card->getId(), card);
+      card = qb_next(card);
+    } while (card != cards_);
+  }
+  card_ids_.finish();
+  return true;
+}
+
 QBCard* QBStack::findCardById(uint32_t id) const {
+  if (id != 0 && cardIndexReady()) {
+    QBObject* card = nullptr;
+    switch (card_ids_.find(id, card)) {
+      case QBObjectIndex::Lookup::absent:
+        return nullptr;
+      case QBObjectIndex::Lookup::unique:
+        return static_cast<QBCard*>(card);
+      case QBObjectIndex::Lookup::shared:
+        break;  // the walk finds the first
+    }
+  }
   QBCard* card = cards_;
   if (card == nullptr) return nullptr;
   do {

@@ -12,6 +12,7 @@
 
 #include "core/graphics/color.h"
 #include "objects/base/object.h"
+#include "objects/base/object_index.h"
 
 class QBCard;
 class QBClip;
@@ -407,6 +408,8 @@ class QBStack : public QBObject {
   // A new card of the stack: it goes in after the current card (the only card of an
   // empty stack), the stack goes to it, and it is sent "newCard" (stack_edit.cpp).
   void addCard(QBCard* card);
+  // The first card of the ring with the id, from an index while no object changed
+  // since it was made.
   QBCard* findCardById(uint32_t id) const;
   // Whether the card is one of the ring's.
   bool holdsCard(const QBCard* card) const;
@@ -422,6 +425,8 @@ class QBStack : public QBObject {
   // The control or group of that id (type 46: any control), asked of each control of
   // the ring in order; the children of groups are searched too, so that a control
   // placed in a background is found.
+  // The answer comes from an index of the controls by id while no object changed
+  // since it was made.
   QBObject* findControlById(uint16_t type, uint32_t id) const;
 
   // The clips (clip.h): audio clips (type 40) and video clips (type 41), each an
@@ -610,6 +615,10 @@ class QBStack : public QBObject {
  private:
   // The control of that type and id in the ring, groups searched too.
   static QBObject* findInRingById(QBObject* ring, uint16_t type, uint32_t id);
+  // Whether control_ids_ (card_ids_) is current, made again first when that is
+  // worth it.
+  bool controlIndexReady() const;
+  bool cardIndexReady() const;
   // handleMessage with the stack's own handler already found (null: looked up).
   int handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                  bool visitBackgrounds);
@@ -674,6 +683,10 @@ class QBStack : public QBObject {
   mutable uint32_t index_changes_ = 0;
   mutable bool index_made_ = false;
   QBObject* controls_ = nullptr;        // owned ring of controls and groups
+  // The controls of controls_ (and saved_controls_ while a background is edited) and
+  // the children of their groups at any depth, in the order findInRingById visits them.
+  mutable QBObjectIndex control_ids_;
+  mutable QBObjectIndex card_ids_;  // the cards of cards_
   QBClip* audio_clips_ = nullptr;       // owned ring
   QBClip* video_clips_ = nullptr;       // owned ring
   // While a background is edited: the group, and the cards, current card and

@@ -88,6 +88,7 @@ int QBStack::startBackgroundEdit(QBGroup* group) {
   current_card_ = nullptr;
   ++card_changes_;
   controls_ = group->takeChildren();
+  ++QBobjecttreechanges;
   each_of(controls_, [this](QBObject* control) { control->setOwner(this); });
 
   scratch->setId(card != nullptr ? card->getId() : newObjectId());
@@ -138,6 +139,7 @@ int QBStack::leaveEditBackground() {
   saved_cards_ = nullptr;
   saved_controls_ = nullptr;
   saved_card_ = nullptr;
+  ++QBobjecttreechanges;
   edited_background_ = nullptr;
   ++card_changes_;
   if (current_card_ != nullptr) {

@@ -72,8 +72,53 @@ bool QBStack::passesFilters(const QBCard* card) const {
   return background_filter_ == 0 || card->hasChildId(background_filter_);
 }
 
+namespace {
+
+// Calls visit on each object of the ring and on the children of its groups, depth
+// first, in the order the lookups by id ask them.
+template <class Visit>
+void each_in_lookup_order(QBObject* ring, Visit& visit) {
+  first_of(ring, [&](QBObject* element) -> QBObject* {
+    visit(element);
+    auto* control = dynamic_cast<QBControl*>(element);
+    if (control != nullptr && control->getType() == QB_TYPE_GROUP) {
+      each_in_lookup_order(static_cast<QBGroup*>(control)->getChildren(), visit);
+    }
+    return nullptr;
+  });
+}
+
+}  // namespace
+
+bool QBStack::controlIndexReady() const {
+  if (control_ids_.current()) return true;
+  if (!control_ids_.worthMaking()) return false;
+  QBObject* const saved = edited_background_ != nullptr ? saved_controls_ : nullptr;
+  uint64_t count = 0;
+  auto counter = [&count](QBObject*) { ++count; };
+  each_in_lookup_order(controls_, counter);
+  each_in_lookup_order(saved, counter);
+  if (!control_ids_.begin(count)) return false;
+  auto adder = [this](QBObject* object) { control_ids_.add(object->getId(), object); };
+  each_in_lookup_order(controls_, adder);
+  each_in_lookup_order(saved, adder);
+  control_ids_.finish();
+  return true;
+}
+
 QBObject* QBStack::findControlById(uint16_t type, uint32_t id) const {
   if (id == 0) return nullptr;
+  if (controlIndexReady()) {
+    QBObject* object = nullptr;
+    switch (control_ids_.find(id, object)) {
+      case QBObjectIndex::Lookup::absent:
+        return nullptr;
+      case QBObjectIndex::Lookup::unique:
+        return type == QB_TYPE_ANY_CONTROL || object->getType() == type ? object : nullptr;
+      case QBObjectIndex::Lookup::shared:
+        break;  // the walk picks among them by type
+    }
+  }
   if (QBObject* found = findInRingById(controls_, type, id)) return found;
   return edited_background_ != nullptr ? findInRingById(saved_controls_, type, id) : nullptr;
 }

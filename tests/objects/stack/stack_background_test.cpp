@@ -120,7 +120,11 @@ TEST_F(StackBackgroundTest, TheScratchCardHoldsTheChildrenAndLeavingGivesEveryth
   // The backgrounds and the lookups still see the stack outside the scratch card.
   EXPECT_EQ(text_property(*stack_, QB_P_BACKGROUND_IDS),
             std::to_string(b1_->getId()) + "\n" + std::to_string(b2_->getId()));
-  EXPECT_EQ(stack_->findControlById(QB_TYPE_GROUP, b2_->getId()), b2_);
+  // Asked again, so that the index of the controls answers too.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(stack_->findControlById(QB_TYPE_GROUP, b2_->getId()), b2_);
+    EXPECT_NE(stack_->findControlById(QB_TYPE_BUTTON, kids_[0]), nullptr);
+  }
   EXPECT_EQ(text_property(*stack_, QB_P_EDIT_BACKGROUND), "true");
   // An edit of the scratch card's script is lost.
   ASSERT_EQ(set_text_property(*scratch, QB_P_SCRIPT, "on mouseUp\nend mouseUp"), 1);
@@ -132,6 +136,10 @@ TEST_F(StackBackgroundTest, TheScratchCardHoldsTheChildrenAndLeavingGivesEveryth
   EXPECT_EQ(ring_ids(stack_->getControls()), controls);
   EXPECT_EQ(child_ids(b1_), kids_);
   EXPECT_EQ(b1_->getChildren()->getOwner(), b1_);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(stack_->findControlById(QB_TYPE_BUTTON, kids_[0]), b1_->getChildren());
+    EXPECT_EQ(stack_->findControlById(QB_TYPE_GROUP, b1_->getId()), b1_);
+  }
   EXPECT_EQ(c1_->getScript(), nullptr);
   EXPECT_EQ(QBretiredcards, scratch);
   EXPECT_EQ(stack_->leaveEditBackground(), 0);

@@ -472,3 +472,58 @@ TEST(StackFiles, FileNamesAreNormalised) {
 }
 
 }  // namespace
+
+// The lookups by id answer from an index once the objects stood still between two
+// lookups; each kind of change must reach it. Each case changes the fixture, then
+// asks three times (the walk, the index made, the index used) for the same answers.
+TEST_F(StackLookup, IndexedLookupsSeeEveryChange) {
+  auto settled = [this](uint16_t type, uint32_t id) {
+    QBObject* first = main_->findControlById(type, id);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(main_->findControlById(type, id), first) << id;
+    return first;
+  };
+  auto card_settled = [this](uint32_t id) {
+    QBCard* first = main_->findCardById(id);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(main_->findCardById(id), first) << id;
+    return first;
+  };
+  EXPECT_EQ(settled(QB_TYPE_FIELD, 1011), notes_);
+  EXPECT_EQ(settled(QB_TYPE_BUTTON, 1011), nullptr);
+  EXPECT_EQ(settled(QB_TYPE_BUTTON, 9999), nullptr);
+  EXPECT_EQ(card_settled(1003), c2_);
+
+  // A new id, given to a control and to a card.
+  go_->setId(1050);
+  EXPECT_EQ(settled(QB_TYPE_BUTTON, 1005), nullptr);
+  EXPECT_EQ(settled(QB_TYPE_BUTTON, 1050), go_);
+  c2_->setId(1051);
+  EXPECT_EQ(card_settled(1003), nullptr);
+  EXPECT_EQ(card_settled(1051), c2_);
+
+  // A control made inside a group nested in a background.
+  QBGroup* inner = group(1060, "inner");
+  bg_->addControl(inner);
+  QBTestControl* deep = button(1061, "deep");
+  inner->addControl(deep);
+  EXPECT_EQ(settled(QB_TYPE_BUTTON, 1061), deep);
+
+  // Taken out but kept (as a cut keeps it), then destroyed: never a dangling answer.
+  bg_->removeControl(inner);
+  EXPECT_EQ(settled(QB_TYPE_BUTTON, 1061), nullptr);
+  bg_->addControl(inner);
+  EXPECT_EQ(settled(QB_TYPE_BUTTON, 1061), deep);
+  inner->removeControl(deep);
+  delete deep;
+  EXPECT_EQ(settled(QB_TYPE_BUTTON, 1061), nullptr);
+  main_->removeCard(c3_);
+  EXPECT_EQ(card_settled(1004), nullptr);
+  main_->appendCard(c3_);
+  EXPECT_EQ(card_settled(1004), c3_);
+
+  // Two objects of one id: each type finds its own, the first in order for any.
+  QBTestControl* twin = field(1007, "twin");
+  main_->addControl(twin);
+  EXPECT_EQ(settled(QB_TYPE_BUTTON, 1007), n77_);
+  EXPECT_EQ(settled(QB_TYPE_FIELD, 1007), twin);
+  EXPECT_EQ(settled(QB_TYPE_ANY_CONTROL, 1007), n77_);
+}
