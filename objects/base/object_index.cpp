@@ -7,6 +7,9 @@
 
 namespace {
 
+// Fewer objects than this are walked: the walk is then about as fast as the table.
+constexpr uint64_t kLeastIndexed = 64;
+
 // Fibonacci hashing spreads the consecutive ids a stack hands out.
 uint64_t slot_of(uint32_t id, uint64_t mask) { return (id * 0x9E3779B97F4A7C15ull >> 32) & mask; }
 
@@ -17,6 +20,7 @@ QBObjectIndex::~QBObjectIndex() { util_grow_array(entries_, capacity_, 0); }
 bool QBObjectIndex::current() const { return made_ && changes_ == QBobjecttreechanges; }
 
 bool QBObjectIndex::worthMaking() {
+  if (too_few_ && too_few_at_ == QBobjecttreechanges) return false;
   if (stale_seen_set_ && stale_seen_ == QBobjecttreechanges) return true;
   stale_seen_ = QBobjecttreechanges;
   stale_seen_set_ = true;
@@ -25,6 +29,12 @@ bool QBObjectIndex::worthMaking() {
 
 bool QBObjectIndex::begin(uint64_t count) {
   made_ = false;
+  if (count < kLeastIndexed) {
+    too_few_ = true;
+    too_few_at_ = QBobjecttreechanges;
+    return false;
+  }
+  too_few_ = false;
   // At most half full, so that probe runs stay short.
   uint64_t wanted = 16;
   while (wanted < count * 2) {

@@ -30,7 +30,9 @@ class QBObjectIndex {
   // each time.
   bool worthMaking();
   // Starts a table for up to `count` objects (the array is kept between makings and
-  // only grows); false when memory ran out, the table then staying out of date.
+  // only grows); false, the table staying out of date, when memory ran out or the
+  // objects are too few for a table to be faster than a walk (they are then not
+  // counted again until the tree changes).
   bool begin(uint64_t count);
   // Adds an object in lookup order; id 0 is never indexed.
   void add(uint32_t id, QBObject* object);
@@ -49,6 +51,8 @@ class QBObjectIndex {
   uint64_t capacity_ = 0;
   uint64_t changes_ = 0;      // the change count the table was made at
   uint64_t stale_seen_ = 0;   // the change count at the last lookup that found it out of date
+  uint64_t too_few_at_ = 0;   // the change count at which the objects were too few
   bool made_ = false;
   bool stale_seen_set_ = false;
+  bool too_few_ = false;
 };

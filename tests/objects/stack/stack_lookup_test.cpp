@@ -474,9 +474,14 @@ TEST(StackFiles, FileNamesAreNormalised) {
 }  // namespace
 
 // The lookups by id answer from an index once the objects stood still between two
-// lookups; each kind of change must reach it. Each case changes the fixture, then
-// asks three times (the walk, the index made, the index used) for the same answers.
+// lookups and there are enough of them; each kind of change must reach it. Each case
+// changes the fixture, then asks three times (the walk, the index made, the index
+// used) for the same answers.
 TEST_F(StackLookup, IndexedLookupsSeeEveryChange) {
+  for (uint32_t i = 0; i < 100; ++i) {
+    main_->addControl(button(5000 + i, "filler"));
+    main_->appendCard(card(6000 + i, "filler"));
+  }
   auto settled = [this](uint16_t type, uint32_t id) {
     QBObject* first = main_->findControlById(type, id);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(main_->findControlById(type, id), first) << id;
