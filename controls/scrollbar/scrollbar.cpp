@@ -163,6 +163,9 @@ int QBScrollbar::load(QBStream* stream, const char* version) {
 }
 
 int QBScrollbar::save(QBStream* stream) {
+  // The way it lies, as a draw sets it, so that a scrollbar saved before it was ever
+  // drawn stores what it will show.
+  setFlag(rect_.width > rect_.height, QB_SCROLLBAR_HORIZONTAL);
   int status = io_write_u8(QB_TAG_SCROLLBAR, stream);
   if (status == QB_IO_NORMAL) status = writeRecord(stream);
   if (status != QB_IO_NORMAL) return status;

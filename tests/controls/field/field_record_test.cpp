@@ -258,6 +258,19 @@ TEST_F(ControlRecord, AScrollbarIsWrittenAndReadBackInEachForm) {
   }
 }
 
+TEST_F(ControlRecord, AScrollbarStoresTheWayItLiesBeforeItIsDrawn) {
+  // A new scrollbar is horizontal until a draw looks at its rectangle; its record
+  // already holds what that draw will make of it.
+  for (const QBRectangle rect : {QBRectangle{0, 0, 20, 20}, QBRectangle{0, 0, 16, 90}, QBRectangle{0, 0, 90, 16}}) {
+    QBScrollbar bar;
+    bar.setId(1010);
+    bar.setRect(rect);
+    std::unique_ptr<QBControl> copy;
+    ASSERT_EQ(read(written(bar) + '\0', copy), QB_IO_NORMAL);
+    EXPECT_EQ((copy->getFlags() & QB_SCROLLBAR_HORIZONTAL) != 0, rect.width > rect.height) << rect.width;
+  }
+}
+
 TEST_F(ControlRecord, AStoredRangeThatIsNoNumberKeepsItsDefaults) {
   QBRecordBytes bytes;
   bytes.u8(15).u32(1010).str2(nullptr).u32(QB_OBJECT_DEFAULT_FLAGS | QB_SCROLLBAR_VALUES | QB_SCROLLBAR_RANGE);
