@@ -357,6 +357,8 @@ void QBButton::close() {
     state_ &= ~uint32_t{QB_BSTATE_DEFAULT_FRAME};
     if (QBCard* card = currentCard()) card->clearDefaultButton(this);
   }
+  // The card would hold on to a deleted button.
+  if (QBCard* card = currentCard()) card->forgetButton(this);
   unregisterMnemonic();
   freeMenu(false);
   if (accelerator_key_ != 0) QBstacks.deleteAccelerator(this, getStack());

@@ -167,7 +167,7 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   void changeStack(QBObject* old_stack) override;
 
   // QBShortcutTarget: an accelerator or mnemonic clicks the button.
-  void activateShortcut(uint32_t key) override { activate(false, key); }
+  void activateShortcut(bool radioGroup, uint32_t key) override { activate(radioGroup, key); }
   QBObject* shortcutStack() override { return getStack(); }
 
   // The keyboard click: a disabled button does nothing; a menu button opens its menu

@@ -44,7 +44,6 @@ bool QBdontuseqteffects = false;
 bool QBlongwindowtitles = false;
 bool QBblindtyping = true;
 bool QBpowerkeys = true;
-bool QBnavigationarrows = true;
 bool QBtextarrows = true;
 bool QBraisemenus = true;
 bool QBactivatepalettes = true;
@@ -126,7 +125,6 @@ void reset_expression_globals() {
   QBlongwindowtitles = false;
   QBblindtyping = true;
   QBpowerkeys = true;
-  QBnavigationarrows = true;
   QBtextarrows = true;
   QBraisemenus = true;
   QBactivatepalettes = true;

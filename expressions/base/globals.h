@@ -32,7 +32,6 @@ extern bool QBdontuseqteffects;
 extern bool QBlongwindowtitles;
 extern bool QBblindtyping;
 extern bool QBpowerkeys;
-extern bool QBnavigationarrows;
 extern bool QBtextarrows;
 extern bool QBraisemenus;
 extern bool QBactivatepalettes;

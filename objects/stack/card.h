@@ -260,6 +260,13 @@ class QBCard : public QBObject {
   QBObjref* getPreviousFocus() const { return previous_focus_; }
   QBObjref* getMouseChild() const { return mouse_child_; }
   QBObject* getDefaultButton() const { return default_button_; }
+  // The button that Return activates: the default button, else the declared one.
+  QBObject* returnButton() const { return default_button_ != nullptr ? default_button_ : declared_default_; }
+  // A button that closes is neither the default nor the declared one any longer.
+  void forgetButton(const QBObject* button) {
+    if (default_button_ == button) default_button_ = nullptr;
+    if (declared_default_ == button) declared_default_ = nullptr;
+  }
   QBObject* getDeclaredDefault() const { return declared_default_; }
   void setDefaultButton(QBObject* button) { default_button_ = button; }
   // A button that stops being a default button lets go of the card.

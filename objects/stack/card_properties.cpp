@@ -105,7 +105,7 @@ int QBCard::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const
     case kPropertyShowPict:
       return set_boolean(ep, true) ? 1 : 0;
     case kPropertyDefaultButton: {
-      const QBObject* button = default_button_ != nullptr ? default_button_ : declared_default_;
+      const QBObject* button = returnButton();
       if (button == nullptr) {
         ep.clear();
         return 1;

@@ -37,6 +37,7 @@ bool QBlockrecent = false;
 bool QBlockerrors = false;
 bool QBlockmenus = false;
 uint16_t QBdragspeed = 0;
+bool QBnavigationarrows = true;
 QBStackLoader* QBstackloader = nullptr;
 QBControl* QBfoundfield = nullptr;
 QBControl* QBactivefield = nullptr;
@@ -109,6 +110,7 @@ void reset_stack_globals() {
   QBlockerrors = false;
   QBlockmenus = false;
   QBdragspeed = 0;
+  QBnavigationarrows = true;
   QBselected.clear(false);
   // A stack's destructor takes it out of the list and the library array. The home
   // stack, first in the list, owns the stacks loaded after it: it goes last.

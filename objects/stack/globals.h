@@ -51,6 +51,7 @@ extern bool QBlockrecent;
 extern bool QBlockerrors;      // lockErrorDialogs: errors go to QBerrordialogtarget
 extern bool QBlockmenus;       // lockMenus: the menu bar is rebuilt when the lock ends
 extern uint16_t QBdragspeed;   // dragSpeed: pixels per second of the drag command, 0 at once
+extern bool QBnavigationarrows;  // navigationArrows: the arrow keys go from card to card
 
 // The link colours of stacks that have none of their own: the global linkColor,
 // linkHiliteColor, linkVisitedColor and underlineLinks properties.

@@ -1,20 +1,30 @@
-// The window events of a stack: each goes to the current card, and the edit keys
-// that no control took act on the selected objects.
+// The window events of a stack: each goes to the current card; the keys that no
+// control took act on the selected objects (the edit keys), press the default
+// button (Return), go from card to card (the arrows) or a button by its mnemonic.
+#include "core/base/chartable.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
 #include "core/display/modifiers.h"
 #include "objects/base/globals.h"
 #include "objects/base/objecthandle.h"
 #include "objects/stack/card.h"
+#include "objects/stack/cardlists.h"
 #include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/selection.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stacklist.h"
 #include "objects/stack/undo.h"
 
 namespace {
 
 constexpr uint32_t kKeyBackspace = 0xff08;
+constexpr uint32_t kKeyReturn = 0xff0d;
+constexpr uint32_t kKeyEnter = 0xff8d;
+constexpr uint32_t kKeyLeft = 0xff51;
+constexpr uint32_t kKeyUp = 0xff52;
+constexpr uint32_t kKeyRight = 0xff53;
+constexpr uint32_t kKeyDown = 0xff54;
 constexpr uint32_t kKeyInsert = 0xff63;
 constexpr uint32_t kKeyDelete = 0xffff;
 constexpr uint32_t kKeyCopy = 0x1004ff02;
@@ -50,13 +60,63 @@ EditKey edit_key(uint32_t key) {
   }
 }
 
+bool press_default_button(QBCard& card) {
+  if ((QBmodifierstate & (QB_MOD_CONTROL | QB_MOD_ALT)) != 0) return false;
+  auto* button = dynamic_cast<QBShortcutTarget*>(card.returnButton());
+  if (button == nullptr) return false;
+  button->activateShortcut(false, 0);
+  return true;
+}
+
+bool navigation_key(QBStack& self, uint32_t key) {
+  if (self.getMode() > QB_MODE_MODAL || !QBnavigationarrows) return false;
+  const bool control = (QBmodifierstate & QB_MOD_CONTROL) != 0;
+  if (key == kKeyLeft || key == kKeyRight) {
+    uint16_t ordinal = 0;
+    if (key == kKeyLeft) {
+      ordinal = control ? QB_ORDINAL_FIRST : QB_ORDINAL_PREVIOUS;
+    } else {
+      ordinal = control ? QB_ORDINAL_LAST : QB_ORDINAL_NEXT;
+    }
+    auto* stack = dynamic_cast<QBStack*>(self.getStack());
+    if (stack == nullptr) return true;
+    if (QBCard* card = stack->cardByOrdinal(ordinal, QBString(), QB_TYPE_CARD)) stack->goCard(card, true, false);
+    return true;
+  }
+  // Up and Down walk the cards visited, back or forth, or go to either end.
+  QBCard* card = nullptr;
+  if (control) {
+    card = QBrecentcards.goEnd(key == kKeyUp);
+  } else {
+    card = QBrecentcards.goRelative(key == kKeyUp ? -1 : 1);
+  }
+  // A visit in another stack is shown only while that stack is open.
+  auto* owner = card != nullptr ? dynamic_cast<QBStack*>(card->getStack()) : nullptr;
+  if (owner != nullptr && owner->isOpen()) owner->goCard(card, false, false);
+  return true;
+}
+
+bool mnemonic_key(QBStack& self, const char* text) {
+  if (text == nullptr || text[0] == '\0') return false;
+  const auto wanted = static_cast<uint8_t>(qb_tolower(static_cast<unsigned char>(text[0])));
+  uint8_t key = 0;
+  for (uint16_t i = 0; QBShortcutTarget* button = QBstacks.getMnemonic(i, key); ++i) {
+    if (key != wanted || button->shortcutStack() != &self) continue;
+    auto* object = dynamic_cast<QBObject*>(button);
+    if (object == nullptr || !object->isVisible() || (object->getFlags() & QB_FLAG_DISABLED) != 0) continue;
+    button->activateShortcut(true, static_cast<unsigned char>(text[0]));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool QBStack::keyDown(const char* text, uint32_t key) {
   if (!isOpen() || current_card_ == nullptr) return false;
   QBObjectHandle self(this);
   if (current_card_->keyDown(text, key)) return true;
-  if (self.get() == nullptr) return true;
+  if (self.get() == nullptr || current_card_ == nullptr) return true;
   switch (edit_key(key)) {
     case EditKey::kUndo: QBundos.undo(); return true;
     case EditKey::kCut: QBselected.cut(); return true;
@@ -70,7 +130,12 @@ bool QBStack::keyDown(const char* text, uint32_t key) {
     }
     case EditKey::kNone: break;
   }
-  return false;
+  if (key == kKeyReturn || key == kKeyEnter) {
+    if (press_default_button(*current_card_)) return true;
+  } else if (key >= kKeyLeft && key <= kKeyDown) {
+    return navigation_key(*this, key);
+  }
+  return mnemonic_key(*this, text);
 }
 
 bool QBStack::keyUp(const char* text, uint32_t key) {

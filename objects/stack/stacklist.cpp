@@ -241,7 +241,7 @@ bool QBStackList::handleAccelerator(uint32_t key) {
     for (uint16_t i = 0; i < accelerator_count_; ++i) {
       const Accelerator& entry = accelerators_[i];
       if (entry.key == key && (entry.modifiers & ~kIgnoredModifiers) == held && entry.stack == node->stack) {
-        entry.button->activateShortcut(key);
+        entry.button->activateShortcut(true, key);
         return true;
       }
     }

@@ -17,8 +17,9 @@ struct QBDrawable;
 // it). The list borrows it: a control takes its entries out before it goes.
 class QBShortcutTarget {
  public:
-  // The shortcut's key was pressed: the control acts as if clicked with button 1.
-  virtual void activateShortcut(uint32_t key) = 0;
+  // The shortcut's key was pressed: the control acts as if clicked with button 1
+  // (with radioGroup a radio button also turns off the others of its group).
+  virtual void activateShortcut(bool radioGroup, uint32_t key) = 0;
   // The stack the control is placed in.
   virtual QBObject* shortcutStack() = 0;
 
@@ -82,6 +83,13 @@ class QBStackList {
   // Stacks in list order: the first entry of that key whose button is in the stack.
   QBShortcutTarget* findMnemonic(uint8_t key) const;
   uint16_t getMnemonicCount() const { return mnemonic_count_; }
+  // The button of entry `index` (in the order they were added) and its key; null
+  // past the last.
+  QBShortcutTarget* getMnemonic(uint16_t index, uint8_t& key) const {
+    if (index >= mnemonic_count_) return nullptr;
+    key = mnemonics_[index].key;
+    return mnemonics_[index].button;
+  }
 
   // Draws what is due in every stack, back to front (with `whole` every card in
   // full). A window moved or sized while the screen was locked takes its geometry

@@ -33,7 +33,7 @@ std::unique_ptr<QBStack> open_stack(const char* name, uint16_t mode) {
 // A button stand-in that notes the keys that activated it.
 struct Shortcut : QBShortcutTarget {
   explicit Shortcut(QBObject* s) : stack(s) {}
-  void activateShortcut(uint32_t key) override { keys.push_back(key); }
+  void activateShortcut(bool, uint32_t key) override { keys.push_back(key); }
   QBObject* shortcutStack() override { return stack; }
   QBObject* stack;
   std::vector<uint32_t> keys;
