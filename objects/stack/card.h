@@ -87,7 +87,7 @@ class QBCard : public QBObject {
   int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                   const QBString& index, bool effective) override;
   // Drawing (card_draw.cpp): the background fill of the dirty rectangle, every child
-  // from the bottom layer up clipped to it, then the border.
+  // from the bottom layer up clipped to it, then the border and a rubber band.
   void draw(QBDrawContext& dc, const QBRectangle& dirty);
   void drawBorder(QBDrawContext& dc, const QBRectangle& dirty);
   // A copy of the template image over the whole card, on top and added to the
@@ -278,6 +278,10 @@ class QBCard : public QBObject {
   static bool isBackgroundGroup(const QBObject* object);
 
  private:
+  // The three-pixel frame of a menu in the Macintosh looks.
+  void drawMenuFrame(QBDrawContext& dc);
+  // The dashed rectangle of the rubber band (QBbandrect).
+  void drawBand(QBDrawContext& dc);
   // handleMessage with the card's own handler already found (null: looked up).
   int handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                  bool visitBackgrounds);

@@ -337,6 +337,8 @@ bool QBCard::mouseDown(uint16_t button) {
     case QB_TOOL_POINTER:
       if ((QBmodifierstate & QB_MOD_SHIFT) == 0) QBselected.clear(true);
       if (self.get() == nullptr) return true;
+      // The card keeps the pointer while the band follows it.
+      mouse_grabbed_ = true;
       state_ |= QB_CARD_BAND_SELECT;
       QBbandanchorx = QBmousex;
       QBbandanchory = QBmousey;
