@@ -115,6 +115,9 @@ void QBControl::mouseEnter() {
   if ((script_flags_ & QB_SCRIPT_MOUSE_WITHIN) != 0 && (script_flags_ & QB_SCRIPT_IDLE) == 0) {
     QBpending.addMessage(this, QB_MESSAGE_IDLE, idle_delay());
   }
+  if (QBcontrolservices != nullptr && QBcontrolservices->getTool(getStack()) == QB_TOOL_BROWSE) {
+    QBcontrolservices->setToolTip(tooltip_);
+  }
   QBmouseovercontrol = this;
 }
 

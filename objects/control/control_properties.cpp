@@ -8,7 +8,10 @@
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "objects/base/object_properties.h"
+#include "objects/base/tool_ids.h"
 #include "objects/control/control.h"
+#include "objects/control/control_services.h"
+#include "objects/control/globals.h"
 
 namespace {
 
@@ -93,6 +96,11 @@ int QBControl::setToolTip(const QBString& text) {
   }
   engine_delete(tooltip_);
   tooltip_ = copy;
+  // The pointer rests on this control: its tip changes at once.
+  if (QBmouseovercontrol == this && QBcontrolservices != nullptr &&
+      QBcontrolservices->getTool(getStack()) == QB_TOOL_BROWSE) {
+    QBcontrolservices->setToolTip(tooltip_);
+  }
   return 1;
 }
 

@@ -111,16 +111,13 @@ void QBSelection::clear(bool notify) {
   const bool had = count_ != 0;
   QBObjectHandle last(nullptr);
   while (QBObject* object = takeFirst()) {
-    if (notify) {
-      object->deselect();
-      last.reset(object);
-    } else {
-      object->setState(false, QB_STATE_SELECTED);
-    }
+    // Each object is redrawn without its handles, told or not.
+    last.reset(object);
+    object->deselect();
   }
   // Clearing the selection ends the edit that undo would take back.
   if (had) QBundos.clear();
-  announce(last.get());
+  if (notify) announce(last.get());
 }
 
 void QBSelection::copy() {

@@ -19,7 +19,7 @@ class QBSelection : public QBObjectWatcher {
   // Selects the object (its select operation) and appends it; nothing when it is
   // already selected. False when memory ran out.
   bool add(QBObject* object);
-  // Clears without redrawing, then selects the object alone.
+  // Clears without telling, then selects the object alone.
   bool selectOnly(QBObject* object) {
     clear(false);
     return add(object);
@@ -28,8 +28,8 @@ class QBSelection : public QBObjectWatcher {
   void makeFirst(const QBObject* object);
   // Deselects the object and takes it out.
   void remove(QBObject* object);
-  // Deselects every object; with notify each is redrawn without its handles (the
-  // deselect operation), without it the list is only emptied.
+  // Deselects every object (each is redrawn without its handles); with notify the
+  // last one gets "selectedObjectChanged".
   void clear(bool notify);
   // The clipboard is emptied and gets a copy of each selected object.
   void copy();

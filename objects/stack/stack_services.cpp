@@ -14,6 +14,7 @@
 #include "objects/stack/globals.h"
 #include "objects/stack/selection.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/tooltip.h"
 
 namespace {
 
@@ -160,12 +161,15 @@ class QBStackControlServices final : public QBControlServices {
     return s != nullptr && s->findOrAddFont(name, size, style, index);
   }
   void updateRect(QBObject* stack, const QBRectangle& rect) override {
-    (void)stack;
-    (void)rect;
+    if (QBStack* s = stack_of(stack)) s->updateRect(rect);
+  }
+  void setToolTip(const char* text) override {
+    if (QBtooltip != nullptr) QBtooltip->setText(text);
   }
   void redrawControl(QBObject* stack, QBControl* control) override {
-    (void)stack;
-    (void)control;
+    // The card draws the control's area, with what lies under and over it.
+    QBStack* s = stack_of(stack);
+    if (s != nullptr && control != nullptr) s->updateRect(control->getRect());
   }
   uint16_t getMode(QBObject* stack) override {
     QBStack* s = stack_of(stack);

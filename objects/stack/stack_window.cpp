@@ -83,7 +83,12 @@ void QBStack::drawRect(const QBRectangle& rect) {
   } else if (!QBscreen->setDrawable(pixmap_, false)) {
     area = cardRect();
   }
+  // A control that lays itself out while it draws asks for a redraw: the area
+  // being drawn holds it already, and a drawing never starts inside another.
+  const bool held = (state_ & QB_STACK_NO_REDRAW) != 0;
+  setState(true, QB_STACK_NO_REDRAW);
   current_card_->draw(*QBscreen, area);
+  setState(held, QB_STACK_NO_REDRAW);
   QBscreen->endDraw();
 }
 

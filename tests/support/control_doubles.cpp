@@ -237,6 +237,10 @@ bool QBRecordingControlServices::endMove() {
   return moved;
 }
 
+void QBRecordingControlServices::setToolTip(const char* text) {
+  log.push_back(std::string("setToolTip ") + (text != nullptr ? text : "none"));
+}
+
 QBRecordingControlServices::~QBRecordingControlServices() {
   for (QBObject* object : clipboard) delete object;
 }

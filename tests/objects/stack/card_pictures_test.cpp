@@ -88,6 +88,21 @@ TEST_F(CardPictureTest, TheRubberBandIsDashedOverTheCardAndItsBorder) {
   c1_->mouseUp(1);
 }
 
+TEST_F(CardPictureTest, ClearingTheSelectionQuietlyStillTakesTheHandlesAway) {
+  stack_->setRect(QBRectangle{100, 100, 120, 60});
+  auto* button = new QBButton;
+  button->setId(stack_->newObjectId());
+  button->setRect(QBRectangle{20, 20, 60, 24});
+  stack_->addControl(button);
+  c1_->addControl(button);
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  const QBPicture unselected = picture_of(raster_, stack_->getWindow());
+  ASSERT_TRUE(QBselected.add(button));
+  EXPECT_NE(picture_of(raster_, stack_->getWindow()).pixels, unselected.pixels);
+  QBselected.clear(false);
+  EXPECT_EQ(picture_of(raster_, stack_->getWindow()).pixels, unselected.pixels);
+}
+
 TEST_F(CardPictureTest, AMacintoshMenuHasAFrameOfThreePixels) {
   QBlookandfeel = QB_LOOK_MACINTOSH;
   stack_->setRect(QBRectangle{100, 100, 60, 40});

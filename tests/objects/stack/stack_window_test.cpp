@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/button/button.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
@@ -236,6 +237,37 @@ TEST_F(TooltipTest, KeepsItsOwnCopyOfTheText) {
   QBtooltip->setText(nullptr);
   EXPECT_FALSE(QBtooltip->isOpen());
   EXPECT_EQ(QBpending.count(), 0u);
+}
+
+TEST_F(TooltipTest, ThePointerRestingOnAControlShowsItsToolTipInBrowseOnly) {
+  QBCard* card = stack_->getCurrentCard();
+  auto place = [&](const QBRectangle& rect, const char* tip) {
+    auto* button = new QBButton;
+    button->setId(stack_->newObjectId());
+    button->setRect(rect);
+    stack_->addControl(button);
+    card->addControl(button);
+    button->open();
+    EXPECT_EQ(button->setPropertyText(QB_P_TOOL_TIP, QBString::fromCString(tip)), 1);
+    return button;
+  };
+  QBButton* first = place(QBRectangle{10, 10, 80, 20}, "Press me");
+  place(QBRectangle{10, 40, 80, 20}, "Other");
+  ASSERT_TRUE(card->mouseMove(20, 15));
+  advance(0.5);
+  ASSERT_TRUE(QBtooltip->isOpen());
+  EXPECT_STREQ(QBtooltip->getText(), "Press me");
+  // A new toolTip of the control under the pointer shows at once.
+  ASSERT_EQ(first->setPropertyText(QB_P_TOOL_TIP, "Changed"_qb), 1);
+  EXPECT_STREQ(QBtooltip->getText(), "Changed");
+  // Off the controls the tip goes; with the pointer tool no control gives one.
+  card->mouseMove(200, 200);
+  EXPECT_FALSE(QBtooltip->isOpen());
+  QBtool = QB_TOOL_POINTER;
+  card->mouseMove(20, 45);
+  advance(1);
+  EXPECT_FALSE(QBtooltip->isOpen());
+  QBtool = QB_TOOL_BROWSE;
 }
 
 TEST_F(TooltipTest, AControlThatGoesLeavesNoOwner) {
