@@ -14,6 +14,7 @@
 #include "objects/base/objecthandle.h"
 #include "objects/control/globals.h"
 #include "objects/control/paint_services.h"
+#include "objects/stack/stack.h"
 
 namespace {
 
@@ -163,6 +164,9 @@ class QBPaintEditor : public QBPaintServices {
     return image != nullptr && pixels != nullptr && paint_paste_image(*image, *pixels);
   }
   void endSelection() override { paint_end_selection(); }
+  void pickColor(QBObject* stack, int16_t x, int16_t y) override {
+    if (auto* s = dynamic_cast<QBStack*>(stack)) paint_pick_color(*s, x, y);
+  }
   bool makePattern(QBObject* object, QBDrawable*& pixmap, QBColor*& colors, uint16_t& count) override {
     auto* image = dynamic_cast<QBImage*>(object);
     colors = nullptr;

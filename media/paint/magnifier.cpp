@@ -129,12 +129,19 @@ struct DisplayImageDelete {
 };
 using DisplayImagePtr = std::unique_ptr<QBImageBuffer, DisplayImageDelete>;
 
-// The dropper: the colour the card shows at the point becomes the pen colour (the
-// brush colour with control), and the image's card hears "colorChanged".
+// The dropper over the magnified image: its card hears "colorChanged".
 void pick_color(QBImage& image, int16_t x, int16_t y) {
   QBStack* stack = stack_of(&image);
-  if (stack == nullptr || stack->getWindow() == nullptr || QBscreen == nullptr) return;
-  DisplayImagePtr under(QBscreen->getImage(stack->getWindow(), x, y, 1, 1));
+  if (stack == nullptr) return;
+  paint_pick_color(*stack, x, y);
+  if (QBCard* card = stack->getCurrentCard()) card->sendMessage("colorChanged"_qb, nullptr, false, false);
+}
+
+}  // namespace
+
+void paint_pick_color(QBStack& stack, int16_t x, int16_t y) {
+  if (stack.getWindow() == nullptr || QBscreen == nullptr) return;
+  DisplayImagePtr under(QBscreen->getImage(stack.getWindow(), x, y, 1, 1));
   if (under == nullptr || under->width == 0) return;
   QBColor color;
   color.pixel = QBscreen->getPixel(*under, 0, 0);
@@ -148,10 +155,7 @@ void pick_color(QBImage& image, int16_t x, int16_t y) {
   QBscreen->freeColor(ink.color);
   QBscreen->allocColor(color, false);
   ink.color = color;
-  if (QBCard* card = stack->getCurrentCard()) card->sendMessage("colorChanged"_qb, nullptr, false, false);
 }
-
-}  // namespace
 
 QBImage* magnify_image() {
   QBPaintState* ps = paint_state();

@@ -9,6 +9,11 @@
 #include "objects/control/control.h"
 
 class QBImage;
+class QBStack;
+
+// The dropper: the colour the stack's window shows at (x, y) becomes the pen colour
+// (the brush colour with control); nothing without a window.
+void paint_pick_color(QBStack& stack, int16_t x, int16_t y);
 
 class QBMagnifier : public QBControl {
  public:

@@ -43,6 +43,9 @@ class QBPaintServices {
   // A held image's pixels float as the paint selection of the image, centred on it;
   // any selection there was is dropped first.
   virtual bool pasteImage(QBControl* image, QBControl* held) = 0;
+  // The dropper: the colour the stack's window shows at (x, y) becomes the pen
+  // colour (the brush colour with control); nothing without a window.
+  virtual void pickColor(QBObject* stack, int16_t x, int16_t y) = 0;
   // Drops the paint selection into its image.
   virtual void endSelection() = 0;
   // A display pixmap of the image's rectangle holding its picture, for the pattern

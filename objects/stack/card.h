@@ -278,6 +278,9 @@ class QBCard : public QBObject {
   static bool isBackgroundGroup(const QBObject* object);
 
  private:
+  // A paint tool's press on a card without images: a new image over the whole card
+  // takes it (false when the card has an image already).
+  bool paintOnNewImage(uint16_t button);
   // The three-pixel frame of a menu in the Macintosh looks.
   void drawMenuFrame(QBDrawContext& dc);
   // The dashed rectangle of the rubber band (QBbandrect).

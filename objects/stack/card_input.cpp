@@ -12,6 +12,7 @@
 #include "objects/control/fieldtext.h"
 #include "objects/control/globals.h"
 #include "objects/control/group.h"
+#include "objects/control/paint_services.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/selection.h"
@@ -47,6 +48,26 @@ QBControl* tool_template(uint16_t tool) {
 
 // The paint tools: brush, bucket, curve, line, oval, pencil, polygon, rectangle,
 // regular polygon, round rectangle, spray and text.
+bool is_paint_tool(uint16_t tool) {
+  switch (tool) {
+    case QB_TOOL_BRUSH:
+    case QB_TOOL_BUCKET:
+    case QB_TOOL_CURVE:
+    case QB_TOOL_LINE:
+    case QB_TOOL_OVAL:
+    case QB_TOOL_PENCIL:
+    case QB_TOOL_POLYGON:
+    case QB_TOOL_RECTANGLE:
+    case QB_TOOL_REGULAR_POLYGON:
+    case QB_TOOL_ROUND_RECT:
+    case QB_TOOL_SPRAY:
+    case QB_TOOL_TEXT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void hide_tooltip() {
   if (QBtooltip != nullptr) QBtooltip->hide();
 }
@@ -347,14 +368,31 @@ bool QBCard::mouseDown(uint16_t button) {
     case QB_TOOL_HELP:
       return true;
     case QB_TOOL_DROPPER:
+      // The colour the card shows under the pointer becomes the painting colour.
+      if (QBpaintservices != nullptr) QBpaintservices->pickColor(getStack(), QBmousex, QBmousey);
+      if (self.get() != nullptr) sendMessage("colorChanged"_qb, nullptr, true, false);
+      return true;
     case QB_TOOL_ERASER:
     case QB_TOOL_LASSO:
     case QB_TOOL_SELECT:
       return false;
     default:
-      // The paint tools reach an image of the card, which takes the press itself.
-      return false;
+      return is_paint_tool(tool) && paintOnNewImage(button);
   }
+}
+
+bool QBCard::paintOnNewImage(uint16_t button) {
+  // An image anywhere on the card takes the paint tools' presses itself.
+  uint16_t images = 0;
+  countChildren(QB_TYPE_IMAGE, 0, nullptr, images, false);
+  if (images != 0) return false;
+  QBControl* image = newPaintImage();
+  if (image == nullptr) return true;
+  mouse_grabbed_ = true;
+  QBObjectHandle held(image);
+  image->mouseMove(QBmousex, QBmousey);
+  if (held.get() != nullptr) image->mouseDown(button);
+  return true;
 }
 
 bool QBCard::createByTool(uint16_t tool) {
