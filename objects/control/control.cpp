@@ -227,6 +227,11 @@ QBObject* QBControl::paste() {
     made->rect_ = util_center_rect(area, made->rect_);
   }
   made->attach(0);
+  // Under the pointer tool the pasted control is what is selected.
+  if (made->isOpen() && QBcontrolservices->getTool(stack) == QB_TOOL_POINTER) {
+    QBcontrolservices->selectOnly(made);
+    made->redraw(made->rect_, true);
+  }
   return made;
 }
 

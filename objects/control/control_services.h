@@ -70,6 +70,8 @@ class QBControlServices {
   virtual void startMove(int16_t x, int16_t y, bool duplicate) = 0;
   virtual void continueMove(int16_t x, int16_t y) = 0;
   virtual bool endMove() = 0;
+  // The control becomes the only selected object, nobody told of the others.
+  virtual void selectOnly(QBControl* control) = 0;
   // The tool tip takes the text (empty or null: no tip); it shows after the delay.
   virtual void setToolTip(const char* text) = 0;
 };

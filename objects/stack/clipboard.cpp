@@ -14,6 +14,7 @@
 #include "objects/control/fieldtext.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/selection.h"
 #include "objects/stack/undo.h"
 #include "objects/stack/stack.h"
 
@@ -232,6 +233,10 @@ bool QBClipboard::paste(QBObject*& out) {
     return true;
   }
   ++pasting_;
+  // The pasted objects become the selection, all of them.
+  if (!entries_->image) QBselected.clear(false);
+  const bool was_locked = QBselected.isLocked();
+  QBselected.setLocked(true);
   bool ok = true;
   // By position: a handler run by a paste may change what the clipboard holds.
   for (uint16_t i = 0; i < getCount(); ++i) {
@@ -249,6 +254,7 @@ bool QBClipboard::paste(QBObject*& out) {
     }
     if (QBObject* made = held->paste()) out = made;
   }
+  QBselected.setLocked(was_locked);
   if (--pasting_ == 0) {
     QBSavedGlobal<bool> locked(QBlockmessages, true);
     while (retired_ != nullptr) {

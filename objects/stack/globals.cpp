@@ -111,6 +111,7 @@ void reset_stack_globals() {
   QBlockmenus = false;
   QBdragspeed = 0;
   QBnavigationarrows = true;
+  QBselected.setLocked(false);
   QBselected.clear(false);
   // A stack's destructor takes it out of the list and the library array. The home
   // stack, first in the list, owns the stacks loaded after it: it goes last.

@@ -108,6 +108,7 @@ void QBSelection::remove(QBObject* object) {
 }
 
 void QBSelection::clear(bool notify) {
+  if (locked_) return;
   const bool had = count_ != 0;
   QBObjectHandle last(nullptr);
   while (QBObject* object = takeFirst()) {

@@ -29,8 +29,12 @@ class QBSelection : public QBObjectWatcher {
   // Deselects the object and takes it out.
   void remove(QBObject* object);
   // Deselects every object (each is redrawn without its handles); with notify the
-  // last one gets "selectedObjectChanged".
+  // last one gets "selectedObjectChanged". Nothing while locked.
   void clear(bool notify);
+  // A paste of the clipboard locks the selection, so that every pasted object
+  // joins it.
+  void setLocked(bool locked) { locked_ = locked; }
+  bool isLocked() const { return locked_; }
   // The clipboard is emptied and gets a copy of each selected object.
   void copy();
   // Each selected object is cut into the clipboard (emptied first). False when one
@@ -76,6 +80,7 @@ class QBSelection : public QBObjectWatcher {
   Entry* entries_ = nullptr;  // owned array
   uint16_t count_ = 0;
   uint16_t capacity_ = 0;
+  bool locked_ = false;
   int16_t start_x_ = 0;  // the first object's top left when the move started
   int16_t start_y_ = 0;
   bool duplicate_pending_ = false;

@@ -199,6 +199,7 @@ class QBStackControlServices final : public QBControlServices {
   void startMove(int16_t x, int16_t y, bool duplicate) override { QBselected.startMove(x, y, duplicate); }
   void continueMove(int16_t x, int16_t y) override { QBselected.continueMove(x, y); }
   bool endMove() override { return QBselected.endMove(); }
+  void selectOnly(QBControl* control) override { QBselected.selectOnly(control); }
 };
 
 QBStackServices stack_services;

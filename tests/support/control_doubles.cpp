@@ -237,6 +237,10 @@ bool QBRecordingControlServices::endMove() {
   return moved;
 }
 
+void QBRecordingControlServices::selectOnly(QBControl* control) {
+  log.push_back("selectOnly " + std::to_string(control != nullptr ? control->getId() : 0));
+}
+
 void QBRecordingControlServices::setToolTip(const char* text) {
   log.push_back(std::string("setToolTip ") + (text != nullptr ? text : "none"));
 }

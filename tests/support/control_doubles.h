@@ -84,6 +84,7 @@ class QBRecordingControlServices : public QBControlServices {
   void startMove(int16_t x, int16_t y, bool duplicate) override;
   void continueMove(int16_t x, int16_t y) override;
   bool endMove() override;
+  void selectOnly(QBControl* control) override;
   void setToolTip(const char* text) override;
   ~QBRecordingControlServices() override;
 
