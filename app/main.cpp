@@ -18,19 +18,12 @@
 #include "objects/stack/stack_services.h"
 #include "platform/env.h"
 #include "platform/os.h"
+#include "platform/raster/screen.h"
 #ifdef _WIN32
 #include "platform/command_line.h"
 #include "platform/program.h"
-#else
-#include "platform/raster/raster_display.h"
-
-namespace {
-
-// The program's display: windows in memory, drawn as the screen draws them.
-QBDisplay* make_raster_display() { return new QBRasterDisplay; }
-
-}  // namespace
 #endif
+
 
 int main(int argc, char** argv) {
   engine_connect_layers();
@@ -44,10 +37,9 @@ int main(int argc, char** argv) {
   hcimport_connect();
   os_watch_interrupt();
   os_watch_signals();
-#ifndef _WIN32
-  // Windows has no display of its own yet: its stacks run on the headless one.
-  QBmakescreen = make_raster_display;
-#endif
+  QBmakescreen = platform_make_screen;
+  // What the user does to the windows of the screen reaches the stacks.
+  dispatch_connect_window_events();
   os_ignore_write_signals();
 #ifdef _WIN32
   // The words as the engine splits the system's command line, not as the C library does.

@@ -44,6 +44,7 @@ void reset_engine_globals() {
   QBpending.setClock(nullptr);
   QBpending.setStepper(nullptr);
   QBpending.setWaker(nullptr);
+  QBpending.setEventWait(nullptr);
   QBpending.setDeliverer(nullptr);
   QBidleinterval = kStartIdleInterval;
   QBquit = false;

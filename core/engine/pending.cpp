@@ -27,6 +27,8 @@ constexpr double kSocketPollSlice = 1.0;
 // The longest a wait sleeps while child processes run, so that one that ends is
 // reaped soon.
 constexpr double kProcessLookSlice = 0.5;
+// The longest a socket poll lasts while windows wait for their events.
+constexpr double kEventLookSlice = 0.02;
 // How long a sleep lasts at most before it looks for a signal.
 constexpr double kSignalLookSlice = 0.25;
 
@@ -291,9 +293,12 @@ bool QBPendingQueue::wait(double seconds, bool dispatch, bool returnOnEvent) {
     }
     if (QBnsockets != 0) {
       fflush(stdout);
-      double slice = next - now_time < kSocketPollSlice ? next - now_time : kSocketPollSlice;
+      // Windows are served between short polls of the sockets.
+      const double longest = event_wait_ != nullptr ? kEventLookSlice : kSocketPollSlice;
+      double slice = next - now_time < longest ? next - now_time : longest;
       if (slice < 0) slice = 0;
-      const bool handled = socket_poll(slice, -1);
+      bool handled = socket_poll(slice, -1);
+      if (event_wait_ != nullptr && event_wait_(0, dispatch)) handled = true;
       if (returnOnEvent && (delivered || handled)) return false;
       now_time = now();
     } else if (now_time < next) {
@@ -302,10 +307,16 @@ bool QBPendingQueue::wait(double seconds, bool dispatch, bool returnOnEvent) {
       // the sleep, so it looks for one now and then.
       fflush(stdout);
       const double sleep = next - now_time < kSignalLookSlice ? next - now_time : kSignalLookSlice;
-      std::unique_lock<std::mutex> sleeping(wake_lock_);
-      wake_.wait_for(sleeping, std::chrono::duration<double>(sleep), [this] { return woken_; });
-      woken_ = false;
-      sleeping.unlock();
+      if (event_wait_ != nullptr) {
+        // The window system's wait ends early for an append: the waker posts to it.
+        const bool handled = event_wait_(sleep, dispatch);
+        if (returnOnEvent && handled) return false;
+      } else {
+        std::unique_lock<std::mutex> sleeping(wake_lock_);
+        wake_.wait_for(sleeping, std::chrono::duration<double>(sleep), [this] { return woken_; });
+        woken_ = false;
+        sleeping.unlock();
+      }
       now_time = now();
     }
     if (now_time >= end) return false;

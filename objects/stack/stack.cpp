@@ -296,7 +296,12 @@ uint16_t QBStack::getTool() const {
 
 void QBStack::setRect(const QBRectangle& rect) {
   if (rect.x != rect_.x || rect.y != rect_.y) setState(true, QB_STACK_PLACED);
+  const QBRectangle before = rect_;
   rect_ = rect;
+  // The window of an open stack follows at once, and a new size is the card's.
+  if (!isOpen() || window_ == nullptr || QBscreen == nullptr) return;
+  setWindowGeometry();
+  if (before.width != rect.width || before.height != rect.height) windowResized(before.width, before.height);
 }
 
 void QBStack::appendCard(QBCard* card) {

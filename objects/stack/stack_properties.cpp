@@ -418,7 +418,10 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         for (uint32_t i = 0; i < text.length; ++i) copy.get()[i] = text.sptr[i] == ',' ? '_' : text.sptr[i];
         if (!named.copyString(copy.get(), text.length)) return 0;
       }
-      return QBObject::setProperty(part, QB_NAME, named, name, index, effective);
+      const int result = QBObject::setProperty(part, QB_NAME, named, name, index, effective);
+      // An open window shows the new name.
+      if (result != 0) updateTitle();
+      return result;
     }
     case QB_ID: {
       if (!text_of(value, text)) return 0;

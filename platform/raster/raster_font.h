@@ -1,6 +1,7 @@
-// Fonts of the drawing display: faces found through fontconfig, glyphs rendered by
-// FreeType without anti-aliasing (one bit a pixel), so that every ink applies to text
-// and a text draws the same pixels on every run.
+// Fonts of the drawing display: glyphs rendered without anti-aliasing (one bit a
+// pixel), so that every ink applies to text and a text draws the same pixels on every
+// run. On Linux the faces are found through fontconfig and rendered by FreeType; the
+// Windows program renders the system's fonts through GDI.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +50,9 @@ class QBRasterFont final : public QBFontMetrics {
   QBRasterFont() = default;
   bool load(const char* path, int index, uint32_t cell);
 
-  QBFontLibrary* library_ = nullptr;  // shared: released by the destructor
-  void* face_ = nullptr;              // the FreeType face, owned
+  QBFontLibrary* library_ = nullptr;  // shared: released by the destructor (FreeType only)
+  void* face_ = nullptr;              // owned: the FreeType face, or the GDI font
+  void* device_ = nullptr;            // owned: the memory DC the GDI font is selected into
   char* family_ = nullptr;            // owned
   QBGlyph* glyphs_[256] = {};         // owned blocks (glyph and bits), made on first use
   bool rendered_[256] = {};           // the glyph of the byte was tried

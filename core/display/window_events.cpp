@@ -1,0 +1,3 @@
+#include "core/display/window_events.h"
+
+QBWindowEvents* QBwindowevents = nullptr;

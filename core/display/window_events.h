@@ -1,0 +1,40 @@
+// QBWindowEvents: what a display with real windows tells the objects when the user
+// acts on a window (the dispatcher's window-event entry points). The object layer
+// implements it and installs it in QBwindowevents; a display calls it only while it
+// is set. Windows are the display's own drawables; one that belongs to no open stack
+// is ignored.
+#pragma once
+
+#include <cstdint>
+
+struct QBDrawable;
+
+class QBWindowEvents {
+ public:
+  // The pointer moved to (x, y) of the window's card area; the window's stack becomes
+  // the mouse stack, the one before it gets pointer-leave.
+  virtual void mouseMove(QBDrawable* window, int16_t x, int16_t y) = 0;
+  // The pointer left the window.
+  virtual void mouseLeave(QBDrawable* window) = 0;
+  // A press or release of engine button 1 (left), 2 (middle) or 3 (right); `twice`
+  // for the second press of a double click and its release.
+  virtual void mouseDown(QBDrawable* window, uint16_t button, bool twice) = 0;
+  virtual void mouseUp(QBDrawable* window, uint16_t button, bool twice) = 0;
+  // A key typed into the window: its text and key symbol. False when nobody took it.
+  virtual bool keyDown(QBDrawable* window, const char* text, uint32_t key) = 0;
+  virtual void keyUp(QBDrawable* window, const char* text, uint32_t key) = 0;
+  // The window got or lost the keyboard focus.
+  virtual void focus(QBDrawable* window, bool gained) = 0;
+  // The window was moved or sized (its geometry says where it is now), iconified or
+  // restored.
+  virtual void moved(QBDrawable* window) = 0;
+  virtual void iconified(QBDrawable* window, bool iconic) = 0;
+  // The user asked to close the window (its close box).
+  virtual void closeRequest(QBDrawable* window) = 0;
+
+ protected:
+  ~QBWindowEvents() = default;
+};
+
+// Borrowed from the object layer; null until it is installed.
+extern QBWindowEvents* QBwindowevents;

@@ -1,0 +1,4 @@
+#include "platform/raster/raster_display.h"
+#include "platform/raster/screen.h"
+
+QBDisplay* platform_make_screen() { return new QBRasterDisplay; }

@@ -1,0 +1,9 @@
+// The program's screen with a user interface, for start-up to make (QBmakescreen): on
+// Linux the drawing display with its windows in memory, on Windows the same drawing
+// shown in the system's windows.
+#pragma once
+
+class QBDisplay;
+
+// A new display, owned by the caller; null when memory ran out.
+QBDisplay* platform_make_screen();

@@ -1,0 +1,667 @@
+#include "platform/win32/display/win32_display.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "core/display/globals.h"
+#include "core/display/modifiers.h"
+#include "core/display/window_events.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "platform/raster/screen.h"
+#include "platform/raster/surface.h"
+#include "platform/window_frame.h"
+
+namespace {
+
+constexpr const char* kWindowClass = "QBWinClass";
+constexpr const char* kPopupClass = "QBPopupWinClass";
+constexpr const char* kHiddenTitle = "QBdummy";
+// Window modes above this one are menus and tooltips: pop-up windows.
+constexpr uint16_t kLastDocumentMode = 5;
+// The extra bytes of a stack window: the owner window, then the surface it shows.
+constexpr int kOwnerSlot = 0;
+constexpr int kSurfaceSlot = static_cast<int>(sizeof(LONG_PTR));
+constexpr int kWindowBytes = 2 * static_cast<int>(sizeof(LONG_PTR));
+// The message that wakes a waiting event loop.
+constexpr UINT kWakeMessage = WM_USER;
+constexpr UINT kMaxWaitMilliseconds = 0x7FFFFFFF;
+
+// The one open display: the window procedure and the engine's wait hooks reach it.
+QBWin32Display* open_display = nullptr;
+// Its hidden window, for the waker, which any thread may call.
+std::atomic<HWND> hidden_window{nullptr};
+
+LRESULT CALLBACK w32_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (open_display == nullptr) return DefWindowProcA(window, message, wparam, lparam);
+  return open_display->handleMessage(window, message, wparam, lparam);
+}
+
+bool register_class(const char* name, UINT style) {
+  WNDCLASSA described;
+  memset(&described, 0, sizeof described);
+  described.style = style;
+  described.lpfnWndProc = w32_window_proc;
+  described.cbWndExtra = kWindowBytes;
+  described.hInstance = GetModuleHandleA(nullptr);
+  described.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // the arrow
+  described.lpszClassName = name;
+  return RegisterClassA(&described) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+bool wait_for_events(double seconds, bool dispatch) {
+  return open_display != nullptr && open_display->pumpEvents(seconds, dispatch);
+}
+
+void wake_event_loop() {
+  HWND hidden = hidden_window.load();
+  if (hidden != nullptr) PostMessageA(hidden, kWakeMessage, 0, 0);
+}
+
+uint16_t engine_button(UINT message) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK: return 1;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK: return 2;
+    default: return 3;
+  }
+}
+
+bool is_press(UINT message) {
+  return message == WM_LBUTTONDOWN || message == WM_MBUTTONDOWN || message == WM_RBUTTONDOWN;
+}
+
+bool is_double(UINT message) {
+  return message == WM_LBUTTONDBLCLK || message == WM_MBUTTONDBLCLK || message == WM_RBUTTONDBLCLK;
+}
+
+bool is_button(UINT message) { return message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK; }
+
+bool is_key(UINT message) { return message >= WM_KEYDOWN && message <= WM_SYSCHAR; }
+
+// The client area's place on the screen and its size.
+bool client_rect(HWND window, QBRectangle& rect) {
+  RECT client;
+  if (!GetClientRect(window, &client)) return false;
+  POINT corner = {0, 0};
+  ClientToScreen(window, &corner);
+  rect.x = static_cast<int16_t>(std::clamp<LONG>(corner.x, INT16_MIN, INT16_MAX));
+  rect.y = static_cast<int16_t>(std::clamp<LONG>(corner.y, INT16_MIN, INT16_MAX));
+  rect.width = static_cast<uint16_t>(std::clamp<LONG>(client.right - client.left, 0, UINT16_MAX));
+  rect.height = static_cast<uint16_t>(std::clamp<LONG>(client.bottom - client.top, 0, UINT16_MAX));
+  return true;
+}
+
+// The outer rectangle of a window whose card area is the rectangle.
+RECT outer_rect(const QBRectangle& rect, DWORD style, DWORD extended) {
+  RECT outer = {rect.x, rect.y, rect.x + static_cast<LONG>(rect.width), rect.y + static_cast<LONG>(rect.height)};
+  AdjustWindowRectEx(&outer, style, FALSE, extended);
+  return outer;
+}
+
+// The same from the frame the window has now, which the system may draw otherwise
+// than its styles say.
+RECT outer_rect(HWND window, const QBRectangle& rect) {
+  RECT outer;
+  RECT client;
+  POINT corner = {0, 0};
+  if (!GetWindowRect(window, &outer) || !GetClientRect(window, &client) || !ClientToScreen(window, &corner)) {
+    return outer_rect(rect, static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE)),
+                      static_cast<DWORD>(GetWindowLongPtrA(window, GWL_EXSTYLE)));
+  }
+  const LONG left = corner.x - outer.left;
+  const LONG top = corner.y - outer.top;
+  const LONG right = outer.right - (corner.x + client.right);
+  const LONG bottom = outer.bottom - (corner.y + client.bottom);
+  return RECT{rect.x - left, rect.y - top, rect.x + static_cast<LONG>(rect.width) + right,
+              rect.y + static_cast<LONG>(rect.height) + bottom};
+}
+
+QBHeldKind held_kind(UINT message) {
+  switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE: return QBHeldKind::move;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: return QBHeldKind::key_down;
+    case WM_CHAR:
+    case WM_SYSCHAR: return QBHeldKind::character;
+    case WM_KEYUP:
+    case WM_SYSKEYUP: return QBHeldKind::key_up;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: return QBHeldKind::focus;
+    default:
+      if (is_double(message)) return QBHeldKind::button_double;
+      return is_press(message) ? QBHeldKind::button_down : QBHeldKind::button_up;
+  }
+}
+
+}  // namespace
+
+QBWin32Display::~QBWin32Display() {
+  if (open_display == this) close(true);
+}
+
+bool QBWin32Display::open() {
+  if (open_display == nullptr) {
+    if (!register_class(kWindowClass, CS_DBLCLKS) || !register_class(kPopupClass, CS_DBLCLKS)) {
+      return false;
+    }
+    hidden_ = CreateWindowExA(0, kWindowClass, kHiddenTitle, WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    if (hidden_ == nullptr) return false;
+    if (!QBRasterDisplay::open()) {
+      DestroyWindow(hidden_);
+      hidden_ = nullptr;
+      return false;
+    }
+    open_display = this;
+    hidden_window.store(hidden_);
+    QBpending.setEventWait(wait_for_events);
+    QBpending.setWaker(wake_event_loop);
+    return true;
+  }
+  return QBRasterDisplay::open();
+}
+
+bool QBWin32Display::close(bool final_close) {
+  if (open_display == this) {
+    QBpending.setEventWait(nullptr);
+    QBpending.setWaker(nullptr);
+    hidden_window.store(nullptr);
+    if (hidden_ != nullptr) DestroyWindow(hidden_);
+    hidden_ = nullptr;
+    open_display = nullptr;
+  }
+  return QBRasterDisplay::close(final_close);
+}
+
+uint16_t QBWin32Display::getWidth() {
+  return static_cast<uint16_t>(std::clamp(GetSystemMetrics(SM_CXSCREEN), 1, static_cast<int>(UINT16_MAX)));
+}
+
+uint16_t QBWin32Display::getHeight() {
+  return static_cast<uint16_t>(std::clamp(GetSystemMetrics(SM_CYSCREEN), 1, static_cast<int>(UINT16_MAX)));
+}
+
+QBSurface* QBWin32Display::surfaceOfWindow(HWND window) {
+  if (window == nullptr || !IsWindow(window)) return nullptr;
+  return reinterpret_cast<QBSurface*>(GetWindowLongPtrA(window, kSurfaceSlot));
+}
+
+HWND QBWin32Display::windowOf(QBDrawable* drawable) {
+  if (drawable == nullptr || drawable->kind != QB_DRAWABLE_WINDOW) return nullptr;
+  auto* window = reinterpret_cast<HWND>(drawable->handle);
+  return surfaceOfWindow(window) == drawable ? window : nullptr;
+}
+
+// Windows.
+
+QBDrawable* QBWin32Display::createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style,
+                                         uint16_t decorations) {
+  QBDrawable* made = QBRasterDisplay::createWindow(rect, mode, style, decorations);
+  QBSurface* surface = surfaceOf(made);
+  if (surface == nullptr) return made;
+  // Stacks are resizable unless they say otherwise, which the display is not told.
+  const QBWindowStyle frame = w32_window_style(mode, decorations, decorations != 0, true);
+  const RECT outer = outer_rect(rect, frame.style, frame.extended);
+  HWND window = CreateWindowExA(frame.extended, mode > kLastDocumentMode ? kPopupClass : kWindowClass, "",
+                                frame.style, outer.left, outer.top, outer.right - outer.left,
+                                outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (window == nullptr) {
+    // The window keeps its surface: drawing goes on, nobody sees it.
+    surface->handle = 0;
+    return made;
+  }
+  SetWindowLongPtrA(window, GWLP_USERDATA, mode);
+  SetWindowLongPtrA(window, kOwnerSlot, 0);
+  SetWindowLongPtrA(window, kSurfaceSlot, reinterpret_cast<LONG_PTR>(surface));
+  surface->handle = reinterpret_cast<uintptr_t>(window);
+  // The card area lies where the stack is, whatever frame the system gave it.
+  const RECT placed = outer_rect(window, rect);
+  moving_ = true;
+  MoveWindow(window, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top, FALSE);
+  moving_ = false;
+  return made;
+}
+
+void QBWin32Display::setWindowGeometry(QBDrawable* window, const QBRectangle& rect) {
+  QBRasterDisplay::setWindowGeometry(window, rect);
+  HWND handle = windowOf(window);
+  if (handle == nullptr) return;
+  const RECT outer = outer_rect(handle, rect);
+  moving_ = true;
+  MoveWindow(handle, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, TRUE);
+  moving_ = false;
+}
+
+void QBWin32Display::showWindow(QBDrawable* window, bool no_activate) {
+  QBRasterDisplay::showWindow(window, no_activate);
+  if (HWND handle = windowOf(window)) {
+    ShowWindow(handle, no_activate ? SW_SHOWNA : SW_SHOW);
+    // What the surface holds is shown once the window is on the screen.
+    InvalidateRect(handle, nullptr, FALSE);
+  }
+}
+
+void QBWin32Display::hideWindow(QBDrawable* window) {
+  QBRasterDisplay::hideWindow(window);
+  if (HWND handle = windowOf(window)) ShowWindow(handle, SW_HIDE);
+}
+
+void QBWin32Display::destroyWindow(QBDrawable*& window) {
+  if (HWND handle = windowOf(window)) {
+    // The window forgets its surface first: messages of its end reach nobody.
+    SetWindowLongPtrA(handle, kSurfaceSlot, 0);
+    if (grabbed_ == handle) grabbed_ = nullptr;
+    if (tracked_ == handle) tracked_ = nullptr;
+    DestroyWindow(handle);
+  }
+  QBRasterDisplay::destroyWindow(window);
+}
+
+void QBWin32Display::raiseWindow(QBDrawable* window) {
+  QBRasterDisplay::raiseWindow(window);
+  if (HWND handle = windowOf(window)) SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void QBWin32Display::iconifyWindow(QBDrawable* window) {
+  QBRasterDisplay::iconifyWindow(window);
+  if (HWND handle = windowOf(window)) ShowWindow(handle, SW_MINIMIZE);
+}
+
+void QBWin32Display::uniconifyWindow(QBDrawable* window) {
+  QBRasterDisplay::uniconifyWindow(window);
+  if (HWND handle = windowOf(window)) ShowWindow(handle, SW_RESTORE);
+}
+
+void QBWin32Display::setTitle(QBDrawable* window, const char* title) {
+  QBRasterDisplay::setTitle(window, title);
+  if (HWND handle = windowOf(window)) SetWindowTextA(handle, title != nullptr ? title : "");
+}
+
+void QBWin32Display::setInputFocus(QBDrawable* window) {
+  if (HWND handle = windowOf(window)) SetFocus(handle);
+}
+
+void QBWin32Display::beep() {
+  QBRasterDisplay::beep();
+  MessageBeep(MB_OK);
+}
+
+void QBWin32Display::grabPointer(QBDrawable* window) {
+  if (HWND handle = windowOf(window)) {
+    grabbed_ = handle;
+    SetCapture(handle);
+  }
+}
+
+void QBWin32Display::ungrabPointer() {
+  if (grabbed_ != nullptr) ReleaseCapture();
+  grabbed_ = nullptr;
+}
+
+// Drawing reaches the screen when the window paints.
+
+void QBWin32Display::markShown(QBDrawable* drawable) {
+  if (HWND handle = windowOf(drawable)) InvalidateRect(handle, nullptr, FALSE);
+}
+
+bool QBWin32Display::setDrawable(QBDrawable* drawable, bool flag) {
+  markShown(drawable);
+  return QBRasterDisplay::setDrawable(drawable, flag);
+}
+
+void QBWin32Display::copyArea(QBDrawable* source, QBDrawable* destination, int16_t sx, int16_t sy, uint16_t width,
+                              uint16_t height, int16_t dx, int16_t dy, uint16_t ink) {
+  QBRasterDisplay::copyArea(source, destination, sx, sy, width, height, dx, dy, ink);
+  markShown(destination);
+}
+
+void QBWin32Display::copyPlane(QBDrawable* source, QBDrawable* destination, int16_t sx, int16_t sy,
+                               uint16_t width, uint16_t height, int16_t dx, int16_t dy, uint16_t ink,
+                               const QBColor& color) {
+  QBRasterDisplay::copyPlane(source, destination, sx, sy, width, height, dx, dy, ink, color);
+  markShown(destination);
+}
+
+void QBWin32Display::putImage(QBDrawable* destination, QBImageBuffer* image, int16_t sx, int16_t sy, int16_t dx,
+                              int16_t dy, uint16_t width, uint16_t height) {
+  QBRasterDisplay::putImage(destination, image, sx, sy, dx, dy, width, height);
+  markShown(destination);
+}
+
+void QBWin32Display::flush() {
+  // Windows marked since the last pass paint now, not at the next wait.
+  MSG message;
+  while (PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+void QBWin32Display::paint(HWND window) {
+  PAINTSTRUCT painting;
+  HDC dc = BeginPaint(window, &painting);
+  QBSurface* surface = surfaceOfWindow(window);
+  if (dc != nullptr && surface != nullptr && surface->pixels != nullptr && surface->depth == 32) {
+    // A surface's pixel words are 0x00RRGGBB: the system's 32-bit rows, top first.
+    BITMAPINFO format;
+    memset(&format, 0, sizeof format);
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = surface->width;
+    format.bmiHeader.biHeight = -static_cast<LONG>(surface->height);
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, 0, 0, surface->width, surface->height, 0, 0, 0, surface->height, surface->pixels,
+                      &format, DIB_RGB_COLORS);
+  }
+  EndPaint(window, &painting);
+}
+
+// The pointer and the keyboard.
+
+void QBWin32Display::queryMouse(int16_t& x, int16_t& y) {
+  POINT at;
+  if (!GetCursorPos(&at)) return;
+  x = static_cast<int16_t>(std::clamp<LONG>(at.x, INT16_MIN, INT16_MAX));
+  y = static_cast<int16_t>(std::clamp<LONG>(at.y, INT16_MIN, INT16_MAX));
+}
+
+uint8_t QBWin32Display::queryModifiers() {
+  if (replaying_ || event_modifiers_) return QBmodifierstate;
+  uint8_t flags = 0;
+  if ((GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0) flags |= QB_MOD_SHIFT;
+  if ((GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0) flags |= QB_MOD_CONTROL;
+  if ((GetAsyncKeyState(VK_MENU) & 0x8000) != 0) flags |= QB_MOD_ALT;
+  // Caps lock is on while its toggle is, not while it is held.
+  if ((GetKeyState(VK_CAPITAL) & 1) != 0) flags |= QB_MOD_CAPS_LOCK;
+  return flags;
+}
+
+void QBWin32Display::setMouse(int16_t x, int16_t y) { SetCursorPos(x, y); }
+
+bool QBWin32Display::getMouseButton(uint16_t button) {
+  const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+  const int primary = swapped ? VK_RBUTTON : VK_LBUTTON;
+  const int secondary = swapped ? VK_LBUTTON : VK_RBUTTON;
+  auto down = [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; };
+  switch (button) {
+    case 0: return down(primary) || down(secondary) || down(VK_MBUTTON);
+    case 1: return down(primary);
+    case 2: return down(VK_MBUTTON);
+    case 3: return down(secondary);
+    default: return false;
+  }
+}
+
+bool QBWin32Display::getMouseClick(uint16_t button) {
+  pumpEvents(0, false);
+  const QBHeldClick click = held_.takeClick(static_cast<uint8_t>(button));
+  if (!click.pressed || !click.released) return false;
+  QBclickx = static_cast<int16_t>(click.x);
+  QBclicky = static_cast<int16_t>(click.y);
+  return true;
+}
+
+void QBWin32Display::flushEvents(uint16_t kind) {
+  pumpEvents(0, false);
+  static constexpr QBFlushKind kKinds[] = {QBFlushKind::all, QBFlushKind::mouse_down, QBFlushKind::mouse_up,
+                                           QBFlushKind::key_down, QBFlushKind::key_up};
+  held_.flush(kind < 5 ? kKinds[kind] : QBFlushKind::all);
+}
+
+// The event loop.
+
+bool QBWin32Display::pumpEvents(double seconds, bool dispatch) {
+  const bool outer_dispatching = dispatching_;
+  const bool outer_handled = handled_;
+  dispatching_ = dispatch;
+  handled_ = false;
+  if (dispatch && !held_.empty()) {
+    // Input held back while the engine waited is delivered first, in its order.
+    while (std::unique_ptr<QBHeldEvent> event = held_.takeFirst()) {
+      replaying_ = true;
+      const uint8_t live_modifiers = QBmodifierstate;
+      QBmodifierstate = static_cast<uint8_t>(event->modifiers);
+      key_symbol_ = event->key_symbol;
+      handleMessage(reinterpret_cast<HWND>(event->window), event->message, static_cast<WPARAM>(event->wparam),
+                    static_cast<LPARAM>(event->lparam));
+      replaying_ = false;
+      if (QBmodifierstate == event->modifiers) QBmodifierstate = live_modifiers;
+      if (QBquit) break;
+    }
+    handled_ = true;
+  } else if (!takeMessages() && seconds > 0) {
+    const double milliseconds = std::min(seconds * 1000.0, static_cast<double>(kMaxWaitMilliseconds));
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(milliseconds), QS_ALLINPUT) !=
+        WAIT_TIMEOUT) {
+      takeMessages();
+    }
+  }
+  const bool handled = handled_;
+  dispatching_ = outer_dispatching;
+  handled_ = outer_handled;
+  return handled;
+}
+
+bool QBWin32Display::takeMessages() {
+  bool took = false;
+  MSG message;
+  while (!QBquit && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    took = true;
+    if (message.message == WM_QUIT) {
+      QBquit = true;
+      break;
+    }
+    key_symbol_ = 0;
+    if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN || message.message == WM_KEYUP ||
+        message.message == WM_SYSKEYUP) {
+      const bool shifted = (GetKeyState(VK_SHIFT) & 0x8000) != 0 || (GetKeyState(VK_CAPITAL) & 1) != 0;
+      const bool extended = (message.lParam & (1 << 24)) != 0;
+      key_symbol_ = w32_key_symbol(static_cast<uint32_t>(message.wParam), shifted, extended);
+    }
+    if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
+      // A key that types a character reaches the window as that character, with the
+      // key-down's symbol.
+      TranslateMessage(&message);
+      MSG typed;
+      const UINT first = message.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+      if (PeekMessageA(&typed, message.hwnd, first, first, PM_REMOVE)) {
+        typed.lParam = message.lParam;
+        message = typed;
+      }
+    }
+    DispatchMessageA(&message);
+  }
+  return took;
+}
+
+bool QBWin32Display::holdBack(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (dispatching_ || replaying_) return false;
+  QBHeldEvent event;
+  event.window = reinterpret_cast<uintptr_t>(window);
+  event.message = message;
+  event.kind = held_kind(message);
+  event.button = is_button(message) ? static_cast<uint8_t>(engine_button(message)) : 0;
+  event.wparam = wparam;
+  event.lparam = lparam;
+  event.modifiers = queryModifiers();
+  event.time = static_cast<uint32_t>(GetMessageTime());
+  event.key_symbol = key_symbol_;
+  event.x = GET_X_LPARAM(lparam);
+  event.y = GET_Y_LPARAM(lparam);
+  // An event that finds no memory is lost.
+  held_.append(event);
+  return true;
+}
+
+LRESULT QBWin32Display::handleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  QBSurface* surface = surfaceOfWindow(window);
+  if (surface == nullptr) {
+    if (message == kWakeMessage) return 0;
+    // Held-back input of a window that has gone reaches nobody.
+    return replaying_ ? 0 : DefWindowProcA(window, message, wparam, lparam);
+  }
+  switch (message) {
+    case WM_PAINT: paint(window); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_MOVE:
+    case WM_SIZE:
+      if (!moving_) {
+        if (message == WM_SIZE && wparam == SIZE_MINIMIZED) {
+          surface->iconic = true;
+          if (QBwindowevents != nullptr) QBwindowevents->iconified(surface, true);
+        } else {
+          if (message == WM_SIZE && surface->iconic) {
+            surface->iconic = false;
+            if (QBwindowevents != nullptr) QBwindowevents->iconified(surface, false);
+          }
+          followWindow(window, surface);
+        }
+        handled_ = true;
+      }
+      return 0;
+    case WM_CLOSE:
+      if (QBwindowevents != nullptr) QBwindowevents->closeRequest(surface);
+      handled_ = true;
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (holdBack(window, message, wparam, lparam)) return 0;
+      if (QBwindowevents != nullptr) QBwindowevents->focus(surface, message == WM_SETFOCUS);
+      handled_ = true;
+      return 0;
+    case WM_MOUSEMOVE: {
+      if (holdBack(window, message, wparam, lparam)) return 0;
+      if (tracked_ != window && !replaying_) {
+        // The system says when the pointer leaves the window.
+        TRACKMOUSEEVENT leave = {sizeof(TRACKMOUSEEVENT), TME_LEAVE, window, 0};
+        if (TrackMouseEvent(&leave)) tracked_ = window;
+      }
+      const int16_t x = static_cast<int16_t>(GET_X_LPARAM(lparam));
+      const int16_t y = static_cast<int16_t>(GET_Y_LPARAM(lparam));
+      if (!replaying_) QBmodifierstate = queryModifiers();
+      if (QBwindowevents != nullptr) QBwindowevents->mouseMove(surface, x, y);
+      handled_ = true;
+      return 0;
+    }
+    case WM_MOUSELEAVE:
+      if (tracked_ == window) tracked_ = nullptr;
+      if (holdBack(window, message, wparam, lparam)) return 0;
+      if (QBwindowevents != nullptr) QBwindowevents->mouseLeave(surface);
+      handled_ = true;
+      return 0;
+    default: break;
+  }
+  if (is_button(message)) {
+    button(window, surface, message, lparam);
+    return 0;
+  }
+  if (is_key(message)) {
+    key(window, surface, message, wparam, lparam);
+    // Alt with a key the engine does not take keeps the system's menu keys.
+    if ((message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || message == WM_SYSCHAR) && !handled_) {
+      return DefWindowProcA(window, message, wparam, lparam);
+    }
+    return 0;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+void QBWin32Display::button(HWND window, QBSurface* surface, UINT message, LPARAM lparam) {
+  const uint16_t which = engine_button(message);
+  const auto bit = static_cast<uint8_t>(1u << (which - 1));
+  const bool press = is_press(message) || is_double(message);
+  if (!replaying_) {
+    // The window keeps the pointer while a button is down.
+    if (press) {
+      if (grabbed_ == nullptr) SetCapture(window);
+      pressed_ = which;
+      QBbuttonstate = static_cast<uint8_t>(QBbuttonstate | bit);
+    } else {
+      if (grabbed_ == nullptr) ReleaseCapture();
+      pressed_ = 0;
+      QBbuttonstate = static_cast<uint8_t>(QBbuttonstate & ~bit);
+    }
+  }
+  if (holdBack(window, message, 0, lparam)) return;
+  handled_ = true;
+  if (!replaying_) QBmodifierstate = queryModifiers();
+  const auto time = static_cast<uint32_t>(GetMessageTime());
+  const int32_t x = GET_X_LPARAM(lparam);
+  const int32_t y = GET_Y_LPARAM(lparam);
+  if (QBwindowevents == nullptr) return;
+  QBwindowevents->mouseMove(surface, static_cast<int16_t>(x), static_cast<int16_t>(y));
+  if (press) {
+    if (is_double(message)) clicks_.systemDoubleClick();
+    const auto delta = static_cast<uint32_t>(std::max(GetSystemMetrics(SM_CXDOUBLECLK), 0) / 2);
+    const QBClickEvent event = clicks_.press(time, x, y, GetDoubleClickTime(), delta);
+    QBwindowevents->mouseDown(surface, which, event == QBClickEvent::double_down);
+  } else {
+    const QBClickEvent event = clicks_.release(time);
+    QBwindowevents->mouseUp(surface, which, event == QBClickEvent::double_up);
+  }
+}
+
+void QBWin32Display::key(HWND window, QBSurface* surface, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (holdBack(window, message, wparam, lparam)) return;
+  handled_ = true;
+  if (!replaying_) {
+    const auto modifiers = static_cast<uint8_t>(queryModifiers());
+    const uint16_t typed_with =
+        altgr_.filter(static_cast<uint32_t>(lparam), static_cast<uint16_t>(modifiers & (QB_MOD_SHIFT | QB_MOD_CONTROL | QB_MOD_ALT)));
+    QBmodifierstate = static_cast<uint8_t>((modifiers & QB_MOD_CAPS_LOCK) | typed_with);
+  }
+  if (QBwindowevents == nullptr) return;
+  if (message == WM_KEYUP || message == WM_SYSKEYUP) {
+    QBwindowevents->keyUp(surface, last_char_, last_key_);
+    return;
+  }
+  char text[2] = {};
+  uint32_t symbol = key_symbol_;
+  if (message == WM_CHAR || message == WM_SYSCHAR) {
+    text[0] = static_cast<char>(wparam);
+    // A control character typed with control is its letter.
+    if ((QBmodifierstate & QB_MOD_CONTROL) != 0 && wparam < 0x20 && symbol != 0 && symbol < 0x80) {
+      text[0] = static_cast<char>(symbol);
+    }
+    if (symbol == 0) symbol = static_cast<uint8_t>(wparam);
+  } else if ((QBmodifierstate & QB_MOD_CONTROL) != 0 && symbol < 0x80) {
+    text[0] = static_cast<char>(symbol);
+  }
+  if (symbol == 0) return;
+  last_char_[0] = text[0];
+  last_key_ = symbol;
+  // Each repetition of a held key is one key-down.
+  const auto repeats = std::max<uint32_t>(static_cast<uint32_t>(lparam) & 0xFFFF, 1);
+  bool taken = false;
+  for (uint32_t i = 0; i < repeats && !QBquit; ++i) {
+    if (QBwindowevents->keyDown(surface, text, symbol)) taken = true;
+  }
+  if (!taken && message == WM_SYSCHAR) handled_ = false;
+}
+
+void QBWin32Display::followWindow(HWND window, QBSurface* surface) {
+  QBRectangle now{};
+  if (!client_rect(window, now)) return;
+  if (now.width != 0 && now.height != 0 && (now.width != surface->width || now.height != surface->height)) {
+    // A size that cannot be had keeps the old surface; the stack keeps its size then.
+    if (!surface->resizeKeeping(now.width, now.height, 0xFFFFFF)) {
+      now.width = surface->width;
+      now.height = surface->height;
+    }
+  }
+  if (now.width == 0 || now.height == 0) {
+    now.width = surface->rect.width;
+    now.height = surface->rect.height;
+  }
+  surface->rect = now;
+  if (QBwindowevents != nullptr) QBwindowevents->moved(surface);
+}
+
+QBDisplay* platform_make_screen() { return new QBWin32Display; }
+

@@ -1,0 +1,102 @@
+// QBWin32Display: the Windows program's screen. Cards are drawn as the Linux drawing
+// display draws them (inks as raster operations over pixel words, one-bit glyphs of
+// the system's fonts), into a surface per window; each stack window is a real window
+// of the system that shows its surface, and its window procedure turns what the user
+// does into the dispatcher's window events. Waits of the engine pump the system's
+// messages, holding input back while the engine waits without dispatching.
+#pragma once
+
+#include <cstdint>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "platform/click_state.h"
+#include "platform/held_events.h"
+#include "platform/raster/raster_display.h"
+#include "platform/virtual_keys.h"
+
+class QBWin32Display final : public QBRasterDisplay {
+ public:
+  QBWin32Display() = default;
+  ~QBWin32Display() override;
+
+  // Registers the window classes, makes the hidden window that wakes the event loop
+  // and hooks the engine's waits to the system's messages.
+  bool open() override;
+  bool close(bool final_close) override;
+  const char* getDisplayName() override { return "Win32"; }
+  bool hasUserInterface() override { return true; }
+  uint16_t getWidth() override;
+  uint16_t getHeight() override;
+
+  QBDrawable* createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style, uint16_t decorations) override;
+  void setWindowGeometry(QBDrawable* window, const QBRectangle& rect) override;
+  void showWindow(QBDrawable* window, bool no_activate) override;
+  void hideWindow(QBDrawable* window) override;
+  void destroyWindow(QBDrawable*& window) override;
+  void raiseWindow(QBDrawable* window) override;
+  void iconifyWindow(QBDrawable* window) override;
+  void uniconifyWindow(QBDrawable* window) override;
+  void setTitle(QBDrawable* window, const char* title) override;
+  void setInputFocus(QBDrawable* window) override;
+  void beep() override;
+  void flush() override;
+  void sync() override { flush(); }
+  void grabPointer(QBDrawable* window) override;
+  void ungrabPointer() override;
+
+  // Drawing that reaches a window marks it for showing.
+  bool setDrawable(QBDrawable* drawable, bool flag) override;
+  void copyArea(QBDrawable* source, QBDrawable* destination, int16_t sx, int16_t sy, uint16_t width,
+                uint16_t height, int16_t dx, int16_t dy, uint16_t ink) override;
+  void copyPlane(QBDrawable* source, QBDrawable* destination, int16_t sx, int16_t sy, uint16_t width,
+                 uint16_t height, int16_t dx, int16_t dy, uint16_t ink, const QBColor& color) override;
+  void putImage(QBDrawable* destination, QBImageBuffer* image, int16_t sx, int16_t sy, int16_t dx, int16_t dy,
+                uint16_t width, uint16_t height) override;
+
+  // The pointer and the keyboard, read live from the system.
+  void queryMouse(int16_t& x, int16_t& y) override;
+  uint8_t queryModifiers() override;
+  void setMouse(int16_t x, int16_t y) override;
+  bool getMouseButton(uint16_t button) override;
+  bool getMouseClick(uint16_t button) override;
+  void flushEvents(uint16_t kind) override;
+  bool getDoubleClick() override { return clicks_.doubleClick(); }
+
+  // One pass of the event loop: replays held-back input when dispatching, else takes
+  // the system's messages, waiting at most `seconds` for the first. True when an
+  // event was handled.
+  bool pumpEvents(double seconds, bool dispatch);
+  // The window procedure's work for a stack window or the hidden window.
+  LRESULT handleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+ private:
+  // The surface a window of this display shows; null for the hidden window.
+  static QBSurface* surfaceOfWindow(HWND window);
+  static HWND windowOf(QBDrawable* drawable);
+  void markShown(QBDrawable* drawable);
+  void paint(HWND window);
+  // Takes every message waiting in the system's queue; true when one was an event.
+  bool takeMessages();
+  bool holdBack(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void button(HWND window, QBSurface* surface, UINT message, LPARAM lparam);
+  void key(HWND window, QBSurface* surface, UINT message, WPARAM wparam, LPARAM lparam);
+  // The window moved or changed size as the user or the system wanted.
+  void followWindow(HWND window, QBSurface* surface);
+
+  HWND hidden_ = nullptr;      // owned: the "QBdummy" window that wakes the loop
+  HWND grabbed_ = nullptr;     // borrowed: the window that holds the pointer
+  HWND tracked_ = nullptr;     // borrowed: the window whose leaving is watched
+  bool dispatching_ = true;    // input reaches the dispatcher, else it is held back
+  bool replaying_ = false;     // the message comes from the held-back ring
+  bool moving_ = false;        // the engine moves a window itself: not the user's move
+  bool handled_ = false;       // the current pass handled an event
+  uint32_t key_symbol_ = 0;    // of the key message being handled
+  char last_char_[2] = {};     // of the last key-down, for its key-up
+  uint32_t last_key_ = 0;
+  uint16_t pressed_ = 0;       // the engine button held down, or 0
+  QBClickState clicks_;
+  QBAltGrState altgr_;
+  QBHeldEvents held_;
+};
