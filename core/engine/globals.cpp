@@ -1,6 +1,7 @@
 #include "core/engine/globals.h"
 
 #include "core/base/memory.h"
+#include "core/engine/event_wait.h"
 #include "core/engine/openfiles.h"
 #include "core/engine/pending.h"
 #include "core/engine/sockettable.h"
@@ -37,6 +38,7 @@ const char** QBstartupstacks = nullptr;
 uint16_t QBnstartupstacks = 0;
 uint16_t QBnarguments = 0;
 QBIdleCallback QBidlecallback = nullptr;
+QBEventWait QBeventwait = nullptr;
 QBEngineServices* QBengineservices = nullptr;
 
 void reset_engine_globals() {
@@ -44,7 +46,7 @@ void reset_engine_globals() {
   QBpending.setClock(nullptr);
   QBpending.setStepper(nullptr);
   QBpending.setWaker(nullptr);
-  QBpending.setEventWait(nullptr);
+  QBeventwait = nullptr;
   QBpending.setDeliverer(nullptr);
   QBidleinterval = kStartIdleInterval;
   QBquit = false;

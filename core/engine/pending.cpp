@@ -6,6 +6,7 @@
 
 #include "core/base/qbstring.h"
 #include "core/engine/engine_services.h"
+#include "core/engine/event_wait.h"
 #include "core/engine/globals.h"
 #include "core/engine/openfiles.h"
 #include "core/engine/socket.h"
@@ -294,11 +295,11 @@ bool QBPendingQueue::wait(double seconds, bool dispatch, bool returnOnEvent) {
     if (QBnsockets != 0) {
       fflush(stdout);
       // Windows are served between short polls of the sockets.
-      const double longest = event_wait_ != nullptr ? kEventLookSlice : kSocketPollSlice;
+      const double longest = QBeventwait != nullptr ? kEventLookSlice : kSocketPollSlice;
       double slice = next - now_time < longest ? next - now_time : longest;
       if (slice < 0) slice = 0;
       bool handled = socket_poll(slice, -1);
-      if (event_wait_ != nullptr && event_wait_(0, dispatch)) handled = true;
+      if (QBeventwait != nullptr && QBeventwait(0, dispatch)) handled = true;
       if (returnOnEvent && (delivered || handled)) return false;
       now_time = now();
     } else if (now_time < next) {
@@ -307,9 +308,9 @@ bool QBPendingQueue::wait(double seconds, bool dispatch, bool returnOnEvent) {
       // the sleep, so it looks for one now and then.
       fflush(stdout);
       const double sleep = next - now_time < kSignalLookSlice ? next - now_time : kSignalLookSlice;
-      if (event_wait_ != nullptr) {
+      if (QBeventwait != nullptr) {
         // The window system's wait ends early for an append: the waker posts to it.
-        const bool handled = event_wait_(sleep, dispatch);
+        const bool handled = QBeventwait(sleep, dispatch);
         if (returnOnEvent && handled) return false;
       } else {
         std::unique_lock<std::mutex> sleeping(wake_lock_);

@@ -58,11 +58,6 @@ class QBPendingQueue : public QBAllocated {
   using Stepper = void (*)(double& now, double& next);
   // Wakes the event loop after an append from any thread.
   using Waker = void (*)();
-  // Waits at most `seconds` for the window system's events and handles those that
-  // came, so that windows stay alive while the engine waits; without `dispatch` the
-  // user's input is held back for a later wait that dispatches. True when an event
-  // was handled. Null: the wait sleeps.
-  using EventWait = bool (*)(double seconds, bool dispatch);
   // Delivers one due message to its receiver: the layer that keeps the interface
   // locks gives each delivery fresh locks and puts the interrupted event's back.
   // Null: the receiver's pendingDue is called directly.
@@ -122,7 +117,6 @@ class QBPendingQueue : public QBAllocated {
   void setClock(Clock clock) { clock_ = clock; }
   void setStepper(Stepper stepper) { stepper_ = stepper; }
   void setWaker(Waker waker) { waker_ = waker; }
-  void setEventWait(EventWait event_wait) { event_wait_ = event_wait; }
   void setDeliverer(Deliverer deliverer) { deliverer_ = deliverer; }
 
  private:
@@ -145,6 +139,5 @@ class QBPendingQueue : public QBAllocated {
   Clock clock_ = nullptr;  // null: os_seconds
   Stepper stepper_ = nullptr;
   Waker waker_ = nullptr;
-  EventWait event_wait_ = nullptr;
   Deliverer deliverer_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "core/display/globals.h"
 #include "core/display/modifiers.h"
 #include "core/display/window_events.h"
+#include "core/engine/event_wait.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "platform/raster/screen.h"
@@ -29,6 +30,7 @@ constexpr int kWindowBytes = 2 * static_cast<int>(sizeof(LONG_PTR));
 // The message that wakes a waiting event loop.
 constexpr UINT kWakeMessage = WM_USER;
 constexpr UINT kMaxWaitMilliseconds = 0x7FFFFFFF;
+constexpr DWORD kAbortLookMilliseconds = 100;
 
 // The one open display: the window procedure and the engine's wait hooks reach it.
 QBWin32Display* open_display = nullptr;
@@ -162,7 +164,7 @@ bool QBWin32Display::open() {
     }
     open_display = this;
     hidden_window.store(hidden_);
-    QBpending.setEventWait(wait_for_events);
+    QBeventwait = wait_for_events;
     QBpending.setWaker(wake_event_loop);
     return true;
   }
@@ -171,7 +173,7 @@ bool QBWin32Display::open() {
 
 bool QBWin32Display::close(bool final_close) {
   if (open_display == this) {
-    QBpending.setEventWait(nullptr);
+    QBeventwait = nullptr;
     QBpending.setWaker(nullptr);
     hidden_window.store(nullptr);
     if (hidden_ != nullptr) DestroyWindow(hidden_);
@@ -412,6 +414,19 @@ void QBWin32Display::flushEvents(uint16_t kind) {
   static constexpr QBFlushKind kKinds[] = {QBFlushKind::all, QBFlushKind::mouse_down, QBFlushKind::mouse_up,
                                            QBFlushKind::key_down, QBFlushKind::key_up};
   held_.flush(kind < 5 ? kKinds[kind] : QBFlushKind::all);
+}
+
+bool QBWin32Display::abortKey() {
+  if (QBRasterDisplay::abortKey()) return true;
+  const DWORD now = GetTickCount();
+  if (now - abort_look_ < kAbortLookMilliseconds) return false;
+  abort_look_ = now;
+  MSG waiting;
+  if (!PeekMessageA(&waiting, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) return false;
+  // The keys typed meanwhile are held back for later, in their order; only the
+  // abort keys among them are taken.
+  pumpEvents(0, false);
+  return held_.takeAbortKeys((GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0);
 }
 
 // The event loop.

@@ -42,7 +42,6 @@ class QBWin32Display final : public QBRasterDisplay {
   void setInputFocus(QBDrawable* window) override;
   void beep() override;
   void flush() override;
-  void sync() override { flush(); }
   void grabPointer(QBDrawable* window) override;
   void ungrabPointer() override;
 
@@ -63,6 +62,9 @@ class QBWin32Display final : public QBRasterDisplay {
   bool getMouseClick(uint16_t button) override;
   void flushEvents(uint16_t kind) override;
   bool getDoubleClick() override { return clicks_.doubleClick(); }
+  // Control-period or Break typed since the last look (at most every 100 ms, so that
+  // loops that ask at every pass stay fast), or memory running low.
+  bool abortKey() override;
 
   // One pass of the event loop: replays held-back input when dispatching, else takes
   // the system's messages, waiting at most `seconds` for the first. True when an
@@ -96,6 +98,7 @@ class QBWin32Display final : public QBRasterDisplay {
   char last_char_[2] = {};     // of the last key-down, for its key-up
   uint32_t last_key_ = 0;
   uint16_t pressed_ = 0;       // the engine button held down, or 0
+  DWORD abort_look_ = 0;       // when abortKey last looked at the system's queue
   QBClickState clicks_;
   QBAltGrState altgr_;
   QBHeldEvents held_;

@@ -9,6 +9,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
+#include "core/engine/event_wait.h"
 #include "core/engine/globals.h"
 #include "core/script/parameter.h"
 #include "core/values/execpoint.h"
@@ -245,3 +246,43 @@ TEST_F(PendingTest, AnotherThreadMayAppendWhileTheEngineDelivers) {
 }
 
 }  // namespace
+
+// A window system's event wait takes the place of the sleep: it is asked to wait the
+// time a sleep would, told whether input may be dispatched, and an event it handled
+// ends a wait for any event.
+TEST_F(PendingTest, AnEventWaitServesTheWindowsInPlaceOfTheSleep) {
+  struct Call {
+    double seconds;
+    bool dispatch;
+  };
+  static std::vector<Call> calls;
+  static int event_on_call;
+  calls.clear();
+  auto event_wait = [](double seconds, bool dispatch) {
+    calls.push_back(Call{seconds, dispatch});
+    virtual_now += seconds;
+    return static_cast<int>(calls.size()) == event_on_call;
+  };
+  QBeventwait = event_wait;
+
+  event_on_call = 3;
+  EXPECT_FALSE(QBpending.wait(5, false, true));
+  ASSERT_EQ(calls.size(), 3u);
+  for (const Call& call : calls) {
+    EXPECT_FALSE(call.dispatch);
+    EXPECT_GT(call.seconds, 0);
+    EXPECT_LE(call.seconds, 0.25);
+  }
+  EXPECT_LT(virtual_now, 101);
+
+  // Without an event the wait lasts its time, and a message due meanwhile comes.
+  calls.clear();
+  event_on_call = 0;
+  queue(a_, "due", 0.5);
+  EXPECT_FALSE(QBpending.wait(1, true, false));
+  EXPECT_EQ(log_, (std::vector<std::string>{"due"}));
+  EXPECT_GE(virtual_now, 101.75);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_TRUE(calls.front().dispatch);
+  QBeventwait = nullptr;
+}

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/display/globals.h"
+#include "core/display/window_events.h"
+#include "objects/dispatch/engine_services.h"
 #include "objects/stack/card.h"
 #include "objects/stack/stack.h"
 #include "platform/raster/raster_display.h"
@@ -19,6 +21,7 @@ class RasterStackTest : public ThreeCardStackFixture {
     QBnoui = false;
   }
   void TearDown() override {
+    QBwindowevents = nullptr;
     QBfontlist.clear();
     ThreeCardStackFixture::TearDown();
   }
@@ -38,6 +41,59 @@ TEST_F(RasterStackTest, TheCurrentCardIsDrawnIntoTheWindow) {
   ASSERT_EQ(picture.width, 40u);
   EXPECT_EQ(picture.at(0, 0), 0xFF0000u);
   EXPECT_EQ(picture.at(39, 29), 0xFF0000u);
+}
+
+// A new rect of an open stack moves and sizes its window at once, and the card is
+// drawn again at the new size.
+TEST_F(RasterStackTest, TheWindowOfAnOpenStackFollowsANewRect) {
+  stack_->setRect(QBRectangle{100, 100, 40, 30});
+  ASSERT_TRUE(c1_->setColor(QB_SLOT_BACK, "255,0,0"_qb));
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  stack_->setRect(QBRectangle{120, 110, 60, 50});
+  QBRectangle rect{};
+  ASSERT_TRUE(raster_.getWindowGeometry(stack_->getWindow(), rect));
+  EXPECT_EQ(rect.x, 120);
+  EXPECT_EQ(rect.y, 110);
+  EXPECT_EQ(rect.width, 60);
+  EXPECT_EQ(rect.height, 50);
+  const QBPicture picture = picture_of(raster_, stack_->getWindow());
+  ASSERT_EQ(picture.width, 60u);
+  EXPECT_EQ(picture.at(59, 49), 0xFF0000u);
+}
+
+// What the user does to a window reaches the stack shown in it as its messages; the
+// close box closes the stack unless closeStackRequest is handled without passing.
+TEST_F(RasterStackTest, WindowEventsReachTheStackOfTheWindow) {
+  dispatch_connect_window_events();
+  ASSERT_NE(QBwindowevents, nullptr);
+  stack_->setRect(QBRectangle{100, 100, 40, 30});
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->setScript(
+      "on mouseEnter\nglobal gLog\nput \"enter,\" after gLog\nend mouseEnter\n"
+      "on mouseDown b\nglobal gLog\nput \"down\" && b & \",\" after gLog\nend mouseDown\n"
+      "on mouseUp b\nglobal gLog\nput \"up\" && b & \",\" after gLog\nend mouseUp\n"
+      "on keyDown k\nglobal gLog\nput \"key\" && k & \",\" after gLog\nend keyDown\n"
+      "on closeStackRequest\nglobal gLog\nput \"close,\" after gLog\nif gLog contains \"key\" then pass closeStackRequest\nend closeStackRequest\n"));
+  QBDrawable* window = stack_->getWindow();
+  QBwindowevents->mouseMove(window, 10, 12);
+  EXPECT_EQ(QBmousestack, stack_);
+  EXPECT_EQ(QBmousex, 10);
+  EXPECT_EQ(QBmousey, 12);
+  QBwindowevents->mouseDown(window, 1, false);
+  QBwindowevents->mouseUp(window, 1, false);
+  QBwindowevents->closeRequest(window);
+  EXPECT_TRUE(stack_->isOpen());
+  EXPECT_TRUE(QBwindowevents->keyDown(window, "a", 'a'));
+  QBwindowevents->closeRequest(window);
+  EXPECT_FALSE(stack_->isOpen());
+  std::string log;
+  for (QBVariable* v = QBglobals; v != nullptr; v = v->getNext()) {
+    if (text_of(v->getName()) == "gLog") log = value_of(v);
+  }
+  EXPECT_EQ(log, "enter,down 1,up 1,close,key a,close,");
+  // A window that belongs to no stack reaches nobody.
+  QBwindowevents->mouseDown(nullptr, 1, false);
+  clearGlobal("gLog");
 }
 
 }  // namespace
