@@ -39,6 +39,25 @@ QBImage::QBImage() {
 }
 
 QBImage::QBImage(const QBImage& source, bool& ok) : QBControl(source, ok) {
+  QBRectangle area{};
+  if (paintHooks.selected != nullptr && paintHooks.selected(source, pixels_, mask_, area)) {
+    if (pixels_ == nullptr || mask_ == nullptr) {
+      ok = false;
+      return;
+    }
+    rect_.x = static_cast<int16_t>(source.rect_.x + area.x);
+    rect_.y = static_cast<int16_t>(source.rect_.y + area.y);
+    rect_.width = pixels_->width;
+    rect_.height = pixels_->height;
+    pixel_width_ = pixels_->width;
+    pixel_height_ = pixels_->height;
+    // The hot spot is 1-based: the middle pixel of an odd size.
+    xhot_ = static_cast<int16_t>((pixel_width_ + 1) / 2);
+    yhot_ = static_cast<int16_t>((pixel_height_ + 1) / 2);
+    // The pixels are stored when the copy is first saved or cloned.
+    state_ |= QB_ISTATE_EDITED;
+    return;
+  }
   xhot_ = source.xhot_;
   yhot_ = source.yhot_;
   pixel_width_ = source.pixel_width_;

@@ -39,6 +39,9 @@ struct QBImagePaintHooks {
   void (*closing)(QBImage& image) = nullptr;                     // the image closes: its selection goes
   bool (*magnify)(QBImage& image, bool on) = nullptr;            // the magnify property opens or closes it
   void (*changed)(QBImage& image, const QBRectangle& area) = nullptr;  // painted pixels (card coordinates)
+  // True when the image holds the active paint selection: copies of its pixels and
+  // mask (null when memory ran out), and its rectangle (relative to the image).
+  bool (*selected)(const QBImage& image, QBImageBufferPtr& pixels, QBImageBufferPtr& mask, QBRectangle& area) = nullptr;
 };
 inline constexpr uint8_t QB_INK_BLEND = 18;
 
@@ -48,8 +51,10 @@ class QBImage : public QBControl {
   // frames, without showBorder and traversalOn.
   QBImage();
   // Copies the picture (blocks, mask data, hot spot, sizes, angle, blend level, file
-  // name and repeat count); the copy has no users, frames or pixmaps. `ok` false when
-  // memory ran out.
+  // name and repeat count); the copy has no users, frames or pixmaps. A source that
+  // holds the active paint selection gives only the selected pixels instead: the
+  // selection's rectangle, the hot spot at its centre, nothing stored yet. `ok` false
+  // when memory ran out.
   QBImage(const QBImage& source, bool& ok);
   // Tells every user, last first, that the image goes.
   ~QBImage() override;

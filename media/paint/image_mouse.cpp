@@ -223,5 +223,6 @@ void paint_connect_services() {
   QBImage::paintHooks.overlay = draw_ants;
   QBImage::paintHooks.timer = ants_timer;
   QBImage::paintHooks.closing = image_closing;
+  QBImage::paintHooks.selected = paint_selected_pixels;
   QBpaintservices = &paint_editor;
 }

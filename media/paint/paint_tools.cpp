@@ -799,13 +799,13 @@ QBImageBufferPtr part_of(const QBImageBuffer& from, const QBRectangle& r, uint8_
 }
 
 // The selected pixels and mask: the floating ones, or those under the selection.
-bool selected_pixels(QBPaintState& ps, QBImage& image, QBImageBufferPtr& pixels, QBImageBufferPtr& mask) {
+bool selected_pixels(const QBPaintState& ps, const QBImage& image, QBImageBufferPtr& pixels, QBImageBufferPtr& mask) {
   if (ps.floating_pixels != nullptr && ps.floating_mask != nullptr) {
     pixels = image_copy_buffer(*ps.floating_pixels);
     mask = image_copy_buffer(*ps.floating_mask);
   } else {
-    const QBImageBuffer* from = image.editablePixels();
-    const QBImageBuffer* from_mask = image.editableMask();
+    const QBImageBuffer* from = image.getPixels();
+    const QBImageBuffer* from_mask = image.getMask();
     if (from == nullptr || from_mask == nullptr) return false;
     pixels = part_of(*from, ps.selection, 0xFF);
     mask = part_of(*from_mask, ps.selection, 0);
@@ -815,23 +815,29 @@ bool selected_pixels(QBPaintState& ps, QBImage& image, QBImageBufferPtr& pixels,
 
 }  // namespace
 
+bool paint_selected_pixels(const QBImage& image, QBImageBufferPtr& pixels, QBImageBufferPtr& mask, QBRectangle& area) {
+  const QBPaintState* ps = paint_state();
+  if (ps == nullptr || paint_selection_owner() != &image || ps->selection.width == 0 || ps->selection.height == 0) {
+    return false;
+  }
+  // Without memory for the copies the pixels stay null.
+  QBImageBufferPtr selected;
+  QBImageBufferPtr selected_mask;
+  if (selected_pixels(*ps, image, selected, selected_mask)) {
+    pixels = std::move(selected);
+    mask = std::move(selected_mask);
+  }
+  area = ps->selection;
+  return true;
+}
+
 bool paint_copy_selection() {
-  QBPaintState* ps = paint_state();
   QBImage* owner = paint_selection_owner();
-  if (ps == nullptr || owner == nullptr || ps->selection.width == 0 || ps->selection.height == 0) return false;
-  QBImageBufferPtr pixels;
-  QBImageBufferPtr mask;
-  if (!selected_pixels(*ps, *owner, pixels, mask)) return false;
-  // A copy of the image that holds only the selected pixels, where they lie on the card.
+  if (owner == nullptr) return false;
+  // The copy of an image holding the selection holds only the selected pixels.
   bool ok = true;
   std::unique_ptr<QBImage> copy(new QBImage(*owner, ok));
   if (copy == nullptr || !ok) return false;
-  copy->exchangeEditable(pixels, mask);
-  QBRectangle at = ps->selection;
-  at.x = static_cast<int16_t>(at.x + owner->getRect().x);
-  at.y = static_cast<int16_t>(at.y + owner->getRect().y);
-  copy->setRect(at);
-  copy->paintChanged(image_area(*copy));
   QBclipboard.clear();
   if (!QBclipboard.putImage(copy.get())) return false;
   static_cast<void>(copy.release());

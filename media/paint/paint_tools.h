@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/graphics/geometry.h"
+#include "media/pixels/image_pixels.h"
 
 class QBImage;
 
@@ -31,6 +32,9 @@ void paint_rotate_selection(int32_t angle);
 // The image takes the rectangle (absolute, at least 1 x 1): its pixels that lie
 // inside it stay where they are, the rest of it is white and transparent.
 bool paint_crop(QBImage& image, const QBRectangle& rect);
+// Copies of the pixels and mask of the paint selection (null when memory ran out)
+// and its rectangle (relative to the image); false when the image holds no selection.
+bool paint_selected_pixels(const QBImage& image, QBImageBufferPtr& pixels, QBImageBufferPtr& mask, QBRectangle& area);
 // The clipboard is cleared and takes an image of the selected pixels, placed where
 // they lie on the card. False without a selection.
 bool paint_copy_selection();
