@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/base/globals.h"
+#include "controls/field/field.h"
+#include "controls/text/carddata.h"
 #include "core/stackfile/stackheader.h"
 #include "objects/base/object_properties.h"
 #include "objects/control/group.h"
@@ -288,6 +291,21 @@ TEST_F(StackBackgroundTest, CompactDeletesCardGroupsNoCardHoldsAndKeepsBackgroun
   EXPECT_EQ(ring_ids(stack_->getControls()),
             (Ids{b1_->getId(), b2_->getId(), held->getId(), unplaced_background->getId()}));
   EXPECT_EQ(sub->getControls(), nullptr);
+}
+
+TEST_F(StackBackgroundTest, CompactDropsTheTextsOfCardsThatNoLongerShowTheField) {
+  auto* field = new QBField;
+  field->setId(stack_->newObjectId());
+  b1_->addControl(field);
+  ASSERT_TRUE(field->setText(c1_->getId(), "one"_qb, 0));
+  ASSERT_TRUE(field->setText(c2_->getId(), "two"_qb, 0));
+  // The second card leaves the background.
+  ASSERT_TRUE(c2_->removeControl(b1_));
+  stack_->compact();
+  std::unique_ptr<QBCardData> kept(field->getCardData(c1_->getId(), true));
+  std::unique_ptr<QBCardData> dropped(field->getCardData(c2_->getId(), true));
+  EXPECT_NE(kept, nullptr);
+  EXPECT_EQ(dropped, nullptr);
 }
 
 }  // namespace
