@@ -746,6 +746,7 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
   }
   if (!shown) return QBExecStatus::kError;
   if (stack->getMode() == QB_MODE_TOPLEVEL || stack->getMode() == QB_MODE_LOCKED) QBdefaultstack = stack;
+  if (QBmousestack != nullptr) QBmousestack->resetCursor(true);
   return QBlowmemory ? QBExecStatus::kError : QBExecStatus::kNormal;
 }
 

@@ -68,7 +68,9 @@ QBExecStatus QBLock::exec(QBExecPoint& ep) {
       break;
     case kCursor:
       QBlockcursor = lock_;
-      if (!lock_ && QBscreen != nullptr) QBscreen->resetCursors();
+      if (!lock_) {
+        if (auto* stack = dynamic_cast<QBStack*>(QBdefaultstack)) stack->resetCursor(false);
+      }
       break;
     case kErrorDialogs:
       QBlockerrors = lock_;

@@ -18,6 +18,7 @@
 #include "objects/base/popup_menu.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stack_cursor.h"
 
 namespace {
 
@@ -102,11 +103,22 @@ QBExecStatus QBSubwindow::exec(QBExecPoint& ep) {
       }
     }
   }
+  // The watch shows in the script's stack while the window opens.
+  if (!menu) {
+    auto* own = dynamic_cast<QBObject*>(ep.object);
+    util_set_cursor(own != nullptr ? dynamic_cast<QBStack*>(own->getStack()) : nullptr, false);
+  }
   QBObject* default_stack = QBdefaultstack;
   // A window other than a top-level one shows at once.
   if (mode_ != QB_MODE_TOPLEVEL) QBlockscreen = 0;
+  QBObjectHandle opening(stack);
   const int opened = stack->openWindow(reference, mode_);
   if (opened == 0 && opener.get() != nullptr) opener.get()->closeMenu(false, true);
+  if (QBcursorset) {
+    QBcursorset = false;
+    if (auto* shown = static_cast<QBStack*>(opening.get())) shown->resetCursor(true);
+    if (QBmousestack != nullptr) QBmousestack->resetCursor(true);
+  }
   // Only toplevel changes the default stack; a modal stack returns when it closes.
   QBdefaultstack = mode_ == QB_MODE_TOPLEVEL ? stack : default_stack;
   if (mode_ == QB_MODE_TOPLEVEL) QBstaticdefaultstack = stack;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "controls/field/field_edit.h"
 #include "controls/graphic/graphic.h"
 #include "controls/player/player.h"
 #include "controls/scrollbar/scrollbar.h"
@@ -126,6 +127,9 @@ QBField::~QBField() {
   // The click and selection functions read these later.
   if (QBclickfield == this) QBclickfield = nullptr;
   if (QBactivefield == this) QBactivefield = nullptr;
+  // The pointer was over its text.
+  if ((edit_state_ & QB_FIELD_TEXT_CURSOR) != 0 && QBtextcursorcount != 0) --QBtextcursorcount;
+  if ((edit_state_ & QB_FIELD_DRAGGING) != 0) QBtextdrag = false;
   QBCardData* ring = texts_;
   qb_delete_card_data(ring);
   delete vscrollbar_;

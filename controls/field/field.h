@@ -110,6 +110,10 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   // list fields hilite lines.
   bool mouseMove(int16_t x, int16_t y) override;
   void mouseLeave() override;
+  // The stack's count of editable texts under the pointer: raised while the pointer
+  // is over this field's editable text, lowered when it leaves.
+  void trackTextCursor(int16_t x, int16_t y);
+  void dropTextCursor();
   bool mouseDown(uint16_t button) override;
   bool mouseUp(uint16_t button) override;
   bool doubleDown(uint16_t button) override;

@@ -19,4 +19,5 @@ enum QBFieldEditState : uint32_t {
   QB_FIELD_DRAGGING = 0x10,      // selected text is being dragged
   QB_FIELD_PRESSED = 0x20,       // a mouse button went down in the field
   QB_FIELD_FROM_PRESS = 0x40,    // the focus comes from a press
+  QB_FIELD_TEXT_CURSOR = 0x80,   // the pointer is over its editable text: counted by the stack
 };

@@ -179,7 +179,11 @@ bool QBField::keyDown(const char* text, uint32_t key) {
 void QBField::runAction(uint8_t action, const char* text, uint32_t key) {
   (void)key;
   switch (action) {
-    case QB_FIELD_ACTION_INSERT: insertTyped(text); return;
+    case QB_FIELD_ACTION_INSERT:
+      // The pointer hides while the user types.
+      if (auto* stack = dynamic_cast<QBStack*>(getStack())) stack->setArrowCursor();
+      insertTyped(text);
+      return;
     case 1: case 2: case 3: case 4: deleteChars(action); return;
     case 5: sendMessage("help"_qb, nullptr, true, false); return;
     case 6: QBundos.undo(); return;

@@ -11,6 +11,7 @@
 #include "controls/text/layout.h"
 #include "controls/text/paragraph.h"
 #include "core/base/qbstring.h"
+#include "core/display/cursors.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
@@ -106,6 +107,7 @@ void QBField::queueBlink() {
 }
 
 void QBField::unselect(bool dropActive) {
+  if ((edit_state_ & QB_FIELD_DRAGGING) != 0) QBtextdrag = false;
   edit_state_ &= ~uint32_t{QB_FIELD_SELECTING | QB_FIELD_DRAGGING};
   if ((flags_ & QB_FIELD_LIST) != 0) {
     if (QBParagraph* ring = paragraphsOf(0)) {
@@ -387,6 +389,7 @@ void QBField::startSelection(int16_t x, int16_t y, bool words) {
   if (!shift && hasRange() && (flags_ & QB_FIELD_LOCK_TEXT) == 0 && at >= selection_start_ && at < selection_end_ &&
       !words) {
     edit_state_ |= QB_FIELD_DRAGGING;
+    QBtextdrag = true;
     return;
   }
   if (words) {
@@ -440,6 +443,7 @@ void QBField::endSelection() {
 
 void QBField::dropText(int16_t x, int16_t y) {
   edit_state_ &= ~uint32_t{QB_FIELD_DRAGGING};
+  QBtextdrag = false;
   const uint32_t at = offsetAtPoint(x, y);
   if (at >= selection_start_ && at <= selection_end_) {
     unselect(false);
@@ -467,7 +471,39 @@ void QBField::dropText(int16_t x, int16_t y) {
   showCaret(true, true);
 }
 
+void QBField::trackTextCursor(int16_t x, int16_t y) {
+  auto* stack = dynamic_cast<QBStack*>(getStack());
+  if (stack == nullptr) return;
+  const QBRectangle text = textRect();
+  // Not in the corner box between two scrollbars.
+  const bool corner = vscrollbar_ != nullptr && hscrollbar_ != nullptr && x >= text.x + text.width &&
+                      y >= text.y + text.height;
+  const bool over = currentTool() == QB_TOOL_BROWSE && (flags_ & QB_FIELD_LOCK_TEXT) == 0 && (flags_ & QB_FLAG_DISABLED) == 0 &&
+                    util_point_in_rect(rect_, x, y) && !corner;
+  if (over != ((edit_state_ & QB_FIELD_TEXT_CURSOR) != 0)) {
+    edit_state_ ^= QB_FIELD_TEXT_CURSOR;
+    if (over) {
+      stack->enterText();
+    } else {
+      stack->leaveText();
+    }
+  }
+  // Over the active field's selection the arrow shows: a press there drags the text.
+  if (over && QBactivefield == this && hasRange() && (edit_state_ & QB_FIELD_DRAGGING) == 0 &&
+      (flags_ & QB_FIELD_LIST) == 0) {
+    const uint32_t at = offsetAtPoint(x, y);
+    if (at >= selection_start_ && at < selection_end_) stack->setCursor(cursor_of(QB_CURSOR_ARROW), false);
+  }
+}
+
+void QBField::dropTextCursor() {
+  if ((edit_state_ & QB_FIELD_TEXT_CURSOR) == 0) return;
+  edit_state_ &= ~uint32_t{QB_FIELD_TEXT_CURSOR};
+  if (auto* stack = dynamic_cast<QBStack*>(getStack())) stack->leaveText();
+}
+
 bool QBField::mouseMove(int16_t x, int16_t y) {
+  trackTextCursor(x, y);
   if ((edit_state_ & QB_FIELD_PRESSED) != 0) {
     setMousePosition(x, y);
     if ((edit_state_ & QB_FIELD_SELECTING) != 0) extendSelection(x, y);
@@ -478,6 +514,8 @@ bool QBField::mouseMove(int16_t x, int16_t y) {
 }
 
 void QBField::mouseLeave() {
+  dropTextCursor();
+  if ((edit_state_ & QB_FIELD_DRAGGING) != 0) QBtextdrag = false;
   edit_state_ &= ~uint32_t{QB_FIELD_SELECTING | QB_FIELD_DRAGGING};
   QBwordclick = false;
   QBControl::mouseLeave();

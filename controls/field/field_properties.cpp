@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "controls/field/field.h"
+#include "controls/field/field_edit.h"
 #include "controls/scrollbar/scrollbar.h"
 #include "controls/text/carddata.h"
 #include "controls/text/paragraph.h"
@@ -283,6 +284,8 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     bool on = false;
     if (!value.getBoolean(on, 0, 0, kBadBoolean)) return 0;
     const bool was = ((flags_ & flag->mask) != 0) != flag->inverted;
+    // The pointer over it is counted again at its next move.
+    if (property == kLockText || property == kTraversalOn) dropTextCursor();
     if (property == kSharedText && on != was) {
       // The text on show stays on show, as the text of the record that now applies.
       const uint32_t before = textId(0);

@@ -1,6 +1,7 @@
 #include "core/display/globals.h"
 
 #include "core/base/memory.h"
+#include "core/display/cursors.h"
 #include "core/display/printpage.h"
 
 namespace {
@@ -35,6 +36,8 @@ void reset_display_globals() {
   QBprintpage.textFont = nullptr;
   QBscreen = nullptr;
   QBprinter = nullptr;
+  // The cursors are the forgotten display's.
+  for (QBCursor& cursor : QBcursors) cursor = QBCursor::none;
   QBmodifierstate = 0;
   QBnoui = false;
   QBlookandfeel = kStartLookAndFeel;

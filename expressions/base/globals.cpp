@@ -36,7 +36,6 @@ uint16_t QBdoubledelta = 4;
 uint16_t QBextendkey = 5;
 uint16_t QBuserlevel = 8;
 bool QBlockcolormap = false;
-bool QBlockcursor = false;
 bool QBprivatecolors = false;
 bool QBdontusens = false;
 bool QBdontuseqt = false;
@@ -117,7 +116,6 @@ void reset_expression_globals() {
   QBextendkey = 5;
   QBuserlevel = 8;
   QBlockcolormap = false;
-  QBlockcursor = false;
   QBprivatecolors = false;
   QBdontusens = false;
   QBdontuseqt = false;

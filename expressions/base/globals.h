@@ -24,7 +24,6 @@ extern uint16_t QBdoubledelta;        // doubleClickDelta: pixels
 extern uint16_t QBextendkey;          // extendKey
 extern uint16_t QBuserlevel;          // userLevel
 extern bool QBlockcolormap;
-extern bool QBlockcursor;
 extern bool QBprivatecolors;
 extern bool QBdontusens;
 extern bool QBdontuseqt;

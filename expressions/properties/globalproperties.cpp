@@ -11,6 +11,7 @@
 #include "core/base/qbstring.h"
 #include "core/base/random.h"
 #include "core/display/color_text.h"
+#include "core/display/cursors.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
@@ -39,6 +40,7 @@
 #include "objects/stack/cardlists.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stack_cursor.h"
 #include "platform/globals.h"
 #include "objects/stack/stacklist.h"
 #include "objects/stack/tool.h"
@@ -453,6 +455,27 @@ int set_tool_shape(uint16_t tool, uint32_t& stored, QBExecPoint& ep, QBMessageTa
   return 1;
 }
 
+// cursor, defaultCursor: a cursor of the table by its number, or above it an image of
+// the handler's stack whose pixels become the cursor.
+int set_cursor(QBChosenCursor& chosen, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column) {
+  uint32_t number;
+  if (!ep.getUInt32(number, line, column, QB_EE_CURSOR_NOT_A_NUMBER)) return 0;
+  QBCursor made = QBCursor::none;
+  if (number >= QB_CURSOR_COUNT) {
+    QBObject* requester = object_of(me) != nullptr ? object_of(me) : QBdefaultstack;
+    QBObject* image = QBobjectservices != nullptr ? QBobjectservices->findImageById(requester, number) : nullptr;
+    auto* control = dynamic_cast<QBControl*>(image);
+    if (control != nullptr && QBpaintservices != nullptr) made = QBpaintservices->makeCursor(control);
+    if (made == QBCursor::none) {
+      QBexecerrors.addExec(QB_EE_CURSOR_NO_IMAGE, line, column);
+      return 0;
+    }
+  }
+  util_choose_cursor(chosen, number, made);
+  util_refresh_cursor(false);
+  return 1;
+}
+
 // brushColor, penColor: the colour replaces the ink's pattern.
 int set_ink_color(QBPaintInk& ink, QBExecPoint& ep, uint16_t line, uint16_t column) {
   if (!util_set_color(ink.color, ink.colorname, ep, line, column)) return 0;
@@ -786,6 +809,11 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
         break;
       }
       case QB_GP_GRIDSIZE: ok = put_number(ep, QBgridsize); break;
+      case QB_GP_CURSOR: case QB_GP_DEFAULTCURSOR: {
+        const QBChosenCursor& chosen = id == QB_GP_CURSOR ? QBscriptcursor : QBdefaultcursor;
+        ok = chosen.chosen ? put_number(ep, chosen.number) : put_text(ep, "");
+        break;
+      }
       case QB_GP_BRUSH: ok = put_number(ep, QBbrush); break;
       case QB_GP_ERASER: ok = put_number(ep, QBeraser); break;
       case QB_GP_SPRAY: ok = put_number(ep, QBspray); break;
@@ -812,6 +840,11 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
     *setting->value = value;
     if (id == QB_GP_LOCKCOLORMAP && QBscreen != nullptr) QBscreen->updateColormapLock();
+    if (id == QB_GP_LOCKCURSOR && !value) {
+      // The handler's stack shows its cursor again.
+      QBObject* object = object_of(me) != nullptr ? object_of(me) : QBdefaultstack;
+      if (auto* stack = dynamic_cast<QBStack*>(object != nullptr ? object->getStack() : nullptr)) stack->resetCursor(false);
+    }
     return 1;
   }
   if (const NumberSetting* setting = find_number(id)) {
@@ -1033,6 +1066,8 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16
     }
     case QB_GP_BACKDROP: return set_backdrop(ep, me);
     case QB_GP_TOOL: return util_set_tool(ep, 0, line, column) ? 1 : 0;
+    case QB_GP_CURSOR: return set_cursor(QBscriptcursor, ep, me, line, column);
+    case QB_GP_DEFAULTCURSOR: return set_cursor(QBdefaultcursor, ep, me, line, column);
     case QB_GP_BRUSH: return set_tool_shape(QB_TOOL_BRUSH, QBbrush, ep, me, line, column);
     case QB_GP_ERASER: return set_tool_shape(QB_TOOL_ERASER, QBeraser, ep, me, line, column);
     case QB_GP_SPRAY: return set_tool_shape(QB_TOOL_SPRAY, QBspray, ep, me, line, column);

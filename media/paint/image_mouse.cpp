@@ -154,6 +154,10 @@ class QBPaintEditor : public QBPaintServices {
   void resetToolShapes() override {
     if (QBPaintState* ps = paint_state()) reset_tool_shapes(*ps);
   }
+  QBCursor makeCursor(QBControl* control) override {
+    auto* image = dynamic_cast<QBImage*>(control);
+    return image != nullptr ? image_make_cursor(*image) : QBCursor::none;
+  }
   QBControl* selectionOwner() override { return paint_selection_owner(); }
   bool copySelection() override { return paint_copy_selection(); }
   bool cutSelection() override { return paint_cut_selection(); }

@@ -307,6 +307,12 @@ bool QBMagnifier::focusPrevious(bool fromEnd) {
 bool QBMagnifier::mouseMove(int16_t x, int16_t y) {
   QBImage* image = magnify_image();
   if (image == nullptr) return false;
+  if (!cursor_set_) {
+    // The window shows the cursor of the tool that edits the magnified image.
+    auto* own = dynamic_cast<QBStack*>(getStack());
+    auto* edited = dynamic_cast<QBStack*>(image->getStack());
+    if (own != nullptr && edited != nullptr) own->setCursor(edited->getToolCursor(), true);
+  }
   cursor_set_ = true;
   const uint16_t z = zoom();
   const QBRectangle area = area_on_card(*image, magnify_area());

@@ -1,5 +1,6 @@
 #include "media/paint/tool_shapes.h"
 
+#include "core/display/globals.h"
 #include "media/image/image.h"
 
 namespace {
@@ -64,4 +65,25 @@ void reset_tool_shapes(QBPaintState& ps) {
   ps.brush = QBToolShape{};
   ps.eraser = QBToolShape{};
   ps.spray = QBToolShape{};
+}
+
+QBCursor image_make_cursor(QBImage& image) {
+  if (QBscreen == nullptr || !image.makePixels()) return QBCursor::none;
+  // Pixmaps of their own, which the display frees with the cursor made of them.
+  auto* pixels = const_cast<QBImageBuffer*>(image.getPixels());
+  auto* mask = const_cast<QBImageBuffer*>(image.getMask());
+  QBDrawable* pixmap = QBscreen->createPixmap(pixels->width, pixels->height, 0, false);
+  if (pixmap == nullptr) return QBCursor::none;
+  QBscreen->putImage(pixmap, pixels, 0, 0, 0, 0, pixels->width, pixels->height);
+  QBDrawable* mask_pixmap = nullptr;
+  if (mask != nullptr) {
+    mask_pixmap = QBscreen->createPixmap(mask->width, mask->height, 1, false);
+    if (mask_pixmap == nullptr) {
+      QBscreen->freePixmap(pixmap);
+      return QBCursor::none;
+    }
+    QBscreen->putImage(mask_pixmap, mask, 0, 0, 0, 0, mask->width, mask->height);
+  }
+  return QBscreen->createCursor(pixmap, mask_pixmap, image.getHotSpotX(), image.getHotSpotY(),
+                                QBscreen->getBlack(), QBscreen->getWhite());
 }

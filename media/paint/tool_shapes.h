@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/display/display.h"
 #include "media/paint/paint_state.h"
 
 class QBImage;
@@ -16,3 +17,6 @@ const QBToolShape* tool_shape(QBPaintState& ps, uint16_t tool);
 bool set_tool_shape(QBPaintState& ps, uint16_t tool, QBImage& image);
 // The brush, eraser and spray take the engine's own shapes again.
 void reset_tool_shapes(QBPaintState& ps);
+// A display cursor of the image's pixels and mask with its hot spot, for the caller to
+// free through the display; none without pixels or a display, or when memory ran out.
+QBCursor image_make_cursor(QBImage& image);

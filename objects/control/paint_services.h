@@ -8,6 +8,7 @@
 #include "core/graphics/geometry.h"
 
 class QBControl;
+enum class QBCursor : uintptr_t;
 class QBObject;
 struct QBColor;
 struct QBDrawable;
@@ -33,6 +34,9 @@ class QBPaintServices {
   virtual bool setToolShape(uint16_t tool, QBControl* image) = 0;
   // The brush, eraser and spray take the engine's own shapes again.
   virtual void resetToolShapes() = 0;
+  // A display cursor of the image's pixels, mask and hot spot, which the caller frees
+  // through the display; none when the control is no image with pixels.
+  virtual QBCursor makeCursor(QBControl* image) = 0;
   // The image holding the paint selection, or null.
   virtual QBControl* selectionOwner() = 0;
   // The paint selection into the clipboard (copy, cut) and out of the image (cut,

@@ -5,6 +5,7 @@
 #include "objects/stack/clipboard.h"
 #include "objects/stack/effectrequest.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stack_cursor.h"
 #include "objects/stack/stacklist.h"
 #include "objects/stack/selection.h"
 #include "objects/stack/sound_services.h"
@@ -38,6 +39,13 @@ bool QBlockerrors = false;
 bool QBlockmenus = false;
 uint16_t QBdragspeed = 0;
 bool QBnavigationarrows = true;
+bool QBlockcursor = false;
+bool QBcursorset = false;
+QBChosenCursor QBscriptcursor;
+QBChosenCursor QBdefaultcursor;
+uint16_t QBbusystep = 0;
+uint16_t QBtextcursorcount = 0;
+bool QBtextdrag = false;
 QBStackLoader* QBstackloader = nullptr;
 QBControl* QBfoundfield = nullptr;
 QBControl* QBactivefield = nullptr;
@@ -112,6 +120,12 @@ void reset_stack_globals() {
   QBdragspeed = 0;
   QBnavigationarrows = true;
   QBselected.setLocked(false);
+  QBlockcursor = false;
+  QBcursorset = false;
+  util_forget_cursors();
+  QBbusystep = 0;
+  QBtextcursorcount = 0;
+  QBtextdrag = false;
   QBselected.clear(false);
   // A stack's destructor takes it out of the list and the library array. The home
   // stack, first in the list, owns the stacks loaded after it: it goes last.

@@ -7,6 +7,9 @@
 #include "core/graphics/geometry.h"
 #include "objects/base/tool_ids.h"
 
+// The platform cursor handle (core/display/display.h).
+enum class QBCursor : uintptr_t;
+
 class QBCard;
 class QBClip;
 class QBSoundServices;
@@ -52,6 +55,23 @@ extern bool QBlockerrors;      // lockErrorDialogs: errors go to QBerrordialogta
 extern bool QBlockmenus;       // lockMenus: the menu bar is rebuilt when the lock ends
 extern uint16_t QBdragspeed;   // dragSpeed: pixels per second of the drag command, 0 at once
 extern bool QBnavigationarrows;  // navigationArrows: the arrow keys go from card to card
+
+// Cursors (stack_cursor.cpp). A cursor the cursor or defaultCursor property chose: the
+// number scripts read back, and the platform cursor, borrowed from the cursor table
+// or made from an image (then owned, freed through the display).
+struct QBChosenCursor {
+  bool chosen = false;
+  uint32_t number = 0;
+  QBCursor cursor{};
+  QBCursor made{};  // owned: the cursor made from an image, or none
+};
+extern bool QBlockcursor;               // lockCursor: a cursor a script chose outlives its event
+extern bool QBcursorset;                // the engine is busy this event: the watch shows
+extern QBChosenCursor QBscriptcursor;   // the cursor property; not chosen: the tool decides
+extern QBChosenCursor QBdefaultcursor;  // defaultCursor: the browse tool's cursor over no text
+extern uint16_t QBbusystep;             // which turn of the busy cursor the next set shows
+extern uint16_t QBtextcursorcount;      // the editable texts the pointer is over
+extern bool QBtextdrag;                 // the active field drags its selected text
 
 // The link colours of stacks that have none of their own: the global linkColor,
 // linkHiliteColor, linkVisitedColor and underlineLinks properties.

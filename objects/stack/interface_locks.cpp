@@ -6,11 +6,19 @@
 #include "objects/control/globals.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stack_cursor.h"
 #include "objects/stack/stacklist.h"
 #include "platform/os.h"
 
 void util_reset_locks(bool carryOut) {
   if (carryOut) {
+    // The busy state and a script's cursor end with the event, the latter not
+    // under lockCursor.
+    if (QBcursorset || QBscriptcursor.chosen) {
+      if (!QBlockcursor) util_drop_cursor(QBscriptcursor);
+      QBcursorset = false;
+      util_refresh_cursor(true);
+    }
     if (QBlockscreen != 0) {
       QBlockscreen = 0;
       if (auto* stack = dynamic_cast<QBStack*>(QBdefaultstack)) stack->showCards(0);
@@ -34,6 +42,8 @@ void util_reset_locks(bool carryOut) {
 
 void util_save_locks(QBSavedLocks& saved) {
   saved.lockscreen = QBlockscreen;
+  saved.cursorset = QBcursorset;
+  QBcursorset = false;
   saved.errorsuppress = QBerrorsuppress;
   saved.lockerrors = QBlockerrors;
   saved.dragspeed = QBdragspeed;
@@ -50,6 +60,7 @@ void util_save_locks(QBSavedLocks& saved) {
 void util_restore_locks(const QBSavedLocks& saved) {
   const bool was_locked = QBlockscreen != 0;
   QBlockscreen = saved.lockscreen;
+  QBcursorset = saved.cursorset;
   QBerrorsuppress = saved.errorsuppress;
   QBlockerrors = saved.lockerrors;
   QBdragspeed = saved.dragspeed;

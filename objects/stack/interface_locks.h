@@ -14,6 +14,7 @@ class QBObject;
 struct QBSavedLocks {
   uint16_t lockscreen = 0;            // the lock-screen count
   uint16_t errorsuppress = 0;         // the error lock count
+  bool cursorset = false;             // the busy cursor shows
   bool lockerrors = false;            // lockErrorDialogs
   bool lockmessages = false;
   bool lockmoves = false;

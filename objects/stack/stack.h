@@ -14,6 +14,9 @@
 #include "objects/base/object.h"
 #include "objects/base/object_index.h"
 
+// The platform cursor handle (core/display/display.h).
+enum class QBCursor : uintptr_t;
+
 class QBCard;
 class QBClip;
 class QBControl;
@@ -310,6 +313,26 @@ class QBStack : public QBObject {
   void raiseWindow();
   // The pointer entered the window.
   void enterWindow();
+
+  // Cursors (stack_cursor.cpp).
+
+  // The cursor the tool in effect calls for (the global tool in a stack whose first
+  // control is a magnifier): the arrow for the pointer, a paint tool's own, the plus
+  // for the other editing tools; in browse the text cursor over editable text (the
+  // dragging ones while the active field drags its selected text) and elsewhere the
+  // defaultCursor, else the hand.
+  QBCursor getToolCursor() const;
+  // Shows the watch while the engine is busy, else a script's cursor, else `cursor`;
+  // unless forced an unchanged cursor is not set again. Nothing without a window.
+  void setCursor(QBCursor cursor, bool force);
+  void resetCursor(bool force) { setCursor(getToolCursor(), force); }
+  // The pointer came over editable text or left it (while open).
+  void enterText();
+  void leaveText();
+  // While typing the pointer hides (only in the stack under the pointer).
+  void setArrowCursor();
+  // The cursor last given to the window.
+  QBCursor getShownCursor() const { return cursor_; }
 
   // Windows and drawing (stack_window.cpp).
 
@@ -721,5 +744,6 @@ class QBStack : public QBObject {
   QBDrawable* pixmap_ = nullptr;        // made by the display: the off-screen image of the
                                         // card area, or window_ when drawing goes to the window
   char* window_title_ = nullptr;        // owned: the title last given to the window
+  QBCursor cursor_{};                   // the cursor last given to the window
   QBRectangle dirty_rect_{};            // still to be drawn while QB_STACK_DIRTY is set
 };

@@ -145,6 +145,7 @@ bool QBStack::keyUp(const char* text, uint32_t key) {
 
 bool QBStack::mouseMove(int16_t x, int16_t y) {
   if (!isOpen() || current_card_ == nullptr || heldByDebugger()) return false;
+  resetCursor(false);
   return current_card_->mouseMove(x, y);
 }
 
@@ -156,6 +157,8 @@ void QBStack::mouseLeave() {
   if (QBmousestack == this) QBmousestack = nullptr;
   if (!isOpen() || current_card_ == nullptr) return;
   if (getTool() != QB_TOOL_SELECT) current_card_->mouseLeave();
+  // The pointer is over no text of this stack now, unless a press holds it.
+  if (current_card_ != nullptr && !current_card_->isMouseGrabbed()) QBtextcursorcount = 0;
 }
 
 bool QBStack::mouseDown(uint16_t button) {

@@ -17,6 +17,7 @@
 #include "objects/stack/clip.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stack_cursor.h"
 #include "objects/stack/stack_loader.h"
 
 namespace {
@@ -298,7 +299,11 @@ QBStack* QBStack::findInStackFiles(const QBString& name) {
   if (QBstackloader == nullptr) return nullptr;
   std::unique_ptr<char, void (*)(void*)> path(stackFilePath(name), engine_delete);
   if (path == nullptr) return nullptr;
+  // The watch shows while the file loads.
+  const bool was_busy = QBcursorset;
+  util_set_cursor(this, false);
   QBStack* const loaded = QBstackloader->loadStackFile(path.get());
+  if (!was_busy) util_end_busy_cursor();
   if (loaded == nullptr) return nullptr;
   QBStack* const named = loaded->findSubstackByName(name);
   return named != nullptr ? named : loaded;

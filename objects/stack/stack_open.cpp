@@ -230,6 +230,7 @@ int QBStack::openMessages(QBCard* opened, bool visible) {
   }
   if (ok && card != nullptr && current_card_ == card) ok = !failed(send(card, "openCard"));
   setState(false, QB_STACK_OPENING);
+  if (isVisible()) resetCursor(true);
   if (!ok && current_card_ == card) return 0;
   return 1;
 }
@@ -280,7 +281,10 @@ void QBStack::close() {
 
   setState(false, QB_STACK_SUSPENDED | QB_STACK_ICONIC);
   if (current_card_ != nullptr) current_card_->close();
-  if (QBmousestack == this) QBmousestack = nullptr;
+  if (QBmousestack == this) {
+    QBmousestack = nullptr;
+    QBtextcursorcount = 0;
+  }
   if (QBfocusedstack == this) QBfocusedstack = nullptr;
   if (QBclickstack == this) QBclickstack = nullptr;
   QBstacks.remove(this);
@@ -548,6 +552,7 @@ bool QBStack::heldByDebugger() const { return window_ != nullptr && window_ == Q
 
 void QBStack::enterWindow() {
   if (heldByDebugger()) return;
+  resetCursor(true);
   if (current_card_ != nullptr) send(current_card_, "mouseEnter");
 }
 

@@ -465,6 +465,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       leaveEditBackground();
       updateTitle();
       focusOut();
+      resetCursor(true);
       QBstacks.top(this);
       return 1;
     }

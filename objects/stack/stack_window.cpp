@@ -42,6 +42,7 @@ void QBStack::destroyWindow() {
   if (pixmap_ == window_) pixmap_ = nullptr;
   if (QBscreen != nullptr) QBscreen->destroyWindow(window_);
   window_ = nullptr;
+  cursor_ = QBCursor::none;
   engine_delete(window_title_);
   window_title_ = nullptr;
 }
@@ -260,6 +261,7 @@ void QBStack::uniconify() {
   if ((flags_ & QB_STACK_ALWAYS_BUFFER) != 0) createPixmap(false);
   if (current_card_ != nullptr) current_card_->sendMessage("uniconifyStack"_qb, nullptr, true, false);
   updateRect(cardRect());
+  resetCursor(true);
   updateTitle();
 }
 

@@ -9,6 +9,7 @@
 #include "core/values/numbers.h"
 #include "objects/base/object.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
 
 namespace {
@@ -59,6 +60,9 @@ bool util_set_tool(QBExecPoint& ep, uint16_t tool, uint16_t line, uint16_t colum
   QBprevioustool = QBtool;
   QBtool = tool;
   if (tool == QBprevioustool) return true;
+  if (auto* object = dynamic_cast<QBObject*>(ep.object)) {
+    if (auto* stack = dynamic_cast<QBStack*>(object->getStack())) stack->resetCursor(true);
+  }
   if (tool == QB_TOOL_BROWSE) QBstacks.restartIdle();
   if (auto* object = dynamic_cast<QBObject*>(ep.object)) {
     object->sendMessageWithString("newTool"_qb, name_text);

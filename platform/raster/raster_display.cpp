@@ -7,6 +7,7 @@
 #include "core/base/errorcodes.h"
 #include "core/base/growarray.h"
 #include "core/base/qbstring.h"
+#include "core/display/cursors.h"
 #include "core/display/globals.h"
 #include "core/values/execpoint.h"
 #include "platform/raster/ink.h"
@@ -144,9 +145,13 @@ QBRasterDisplay::~QBRasterDisplay() {
     surfaces_ = surface->next;
     delete surface;
   }
-  for (QBCursor& cursor : cursors_) {
-    freeCursor(cursor);
-    cursor = QBCursor::none;
+  for (QBCursor& cursor : QBcursors) {
+    if (shapeOf(cursor) != nullptr) cursor = QBCursor::none;
+  }
+  while (cursor_list_ != nullptr) {
+    QBRasterCursor* cursor = cursor_list_;
+    cursor_list_ = cursor->next;
+    delete cursor;
   }
   engine_delete(dashes_);
   engine_delete(clipboard_text_);

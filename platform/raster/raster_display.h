@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/display/cursors.h"
 #include "core/display/display.h"
 #include "platform/raster/surface.h"
 
@@ -32,6 +33,7 @@ struct QBRasterRegion : QBAllocated {
 
 // A cursor shape: kept, never shown.
 struct QBRasterCursor : QBAllocated {
+  QBRasterCursor* next = nullptr;  // the next cursor the display made
   uint16_t width = 0;
   uint16_t height = 0;
   int16_t hot_x = 0;
@@ -44,7 +46,6 @@ class QBRasterDisplay : public QBDisplay {
   static constexpr uint16_t kScreenHeight = 768;
   static constexpr uint16_t kScreenDpi = 96;
   static constexpr uint16_t kMaxPoints = 3500;
-  static constexpr uint16_t kCursorCount = 26;
 
   QBRasterDisplay();
   ~QBRasterDisplay() override;
@@ -57,6 +58,10 @@ class QBRasterDisplay : public QBDisplay {
   uint16_t beepDuration() const { return beep_duration_; }
   // The surface behind a drawable of this display; null for none or a foreign one.
   QBSurface* surfaceOf(QBDrawable* drawable) const;
+  // The cursor last set for a window (none for none), and the shape behind a cursor
+  // this display made (null for any other).
+  QBCursor cursorOf(QBDrawable* window) const;
+  const QBRasterCursor* shapeOf(QBCursor cursor) const;
 
   // The drawing context.
   void setClip(const QBRectangle& rect) override;
@@ -262,7 +267,8 @@ class QBRasterDisplay : public QBDisplay {
   uint32_t beeps_ = 0;
   uint16_t beep_pitch_ = 440;     // hertz
   uint16_t beep_duration_ = 100;  // milliseconds
-  QBCursor cursors_[kCursorCount] = {};
+  QBRasterCursor* cursor_list_ = nullptr;  // owned: every cursor made and not freed
+  QBCursor cursors_[QB_CURSOR_COUNT] = {};    // borrowed from cursor_list_: the cursor of each id
 };
 
 template <class F>

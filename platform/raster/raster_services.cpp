@@ -280,6 +280,26 @@ void QBRasterDisplay::destroyBackdrop() {
 
 // Cursors: shapes are kept for the engine to hand back; nothing shows them.
 
+namespace {
+
+QBCursor handle_of(QBRasterCursor* cursor) {
+  return cursor != nullptr ? static_cast<QBCursor>(reinterpret_cast<uintptr_t>(cursor)) : QBCursor::none;
+}
+
+}  // namespace
+
+const QBRasterCursor* QBRasterDisplay::shapeOf(QBCursor cursor) const {
+  for (const QBRasterCursor* c = cursor_list_; c != nullptr; c = c->next) {
+    if (handle_of(const_cast<QBRasterCursor*>(c)) == cursor) return c;
+  }
+  return nullptr;
+}
+
+QBCursor QBRasterDisplay::cursorOf(QBDrawable* window) const {
+  const QBSurface* surface = surfaceOf(window);
+  return surface != nullptr ? surface->cursor : QBCursor::none;
+}
+
 QBCursor QBRasterDisplay::createCursor(QBDrawable* image, QBDrawable* mask, int16_t hot_x, int16_t hot_y,
                                        const QBColor&, const QBColor&) {
   auto* cursor = new QBRasterCursor;
@@ -289,32 +309,52 @@ QBCursor QBRasterDisplay::createCursor(QBDrawable* image, QBDrawable* mask, int1
     cursor->height = surface != nullptr ? surface->height : 0;
     cursor->hot_x = hot_x;
     cursor->hot_y = hot_y;
+    cursor->next = cursor_list_;
+    cursor_list_ = cursor;
   }
   // The two pixmaps are the display's to free.
   freePixmap(image);
   freePixmap(mask);
-  return cursor != nullptr ? static_cast<QBCursor>(reinterpret_cast<uintptr_t>(cursor)) : QBCursor::none;
+  return handle_of(cursor);
 }
 
 void QBRasterDisplay::freeCursor(QBCursor cursor) {
   if (cursor == QBCursor::none) return;
-  for (QBCursor& entry : cursors_) {
-    if (entry == cursor) entry = QBCursor::none;
+  // Only a cursor of this display, once: a stale handle frees nothing.
+  for (QBRasterCursor** at = &cursor_list_; *at != nullptr; at = &(*at)->next) {
+    if (handle_of(*at) != cursor) continue;
+    QBRasterCursor* found = *at;
+    *at = found->next;
+    for (QBCursor& entry : cursors_) {
+      if (entry == cursor) entry = QBCursor::none;
+    }
+    for (QBCursor& entry : QBcursors) {
+      if (entry == cursor) entry = QBCursor::none;
+    }
+    for (QBSurface* s = surfaces_; s != nullptr; s = s->next) {
+      if (s->cursor == cursor) s->cursor = QBCursor::none;
+    }
+    delete found;
+    return;
   }
-  delete reinterpret_cast<QBRasterCursor*>(cursor);
 }
 
 void QBRasterDisplay::resetCursors() {
   // Every entry a 16 x 16 shape of its own, its hot spot in the middle.
-  for (uint16_t id = 0; id < kCursorCount; ++id) {
-    if (cursors_[id] != QBCursor::none) continue;
-    auto* cursor = new QBRasterCursor;
-    if (cursor == nullptr) continue;
-    cursor->width = 16;
-    cursor->height = 16;
-    cursor->hot_x = 8;
-    cursor->hot_y = 8;
-    cursors_[id] = static_cast<QBCursor>(reinterpret_cast<uintptr_t>(cursor));
+  for (uint16_t id = 0; id < QB_CURSOR_COUNT; ++id) {
+    if (cursors_[id] == QBCursor::none) {
+      auto* cursor = new QBRasterCursor;
+      if (cursor != nullptr) {
+        cursor->width = 16;
+        cursor->height = 16;
+        cursor->hot_x = 8;
+        cursor->hot_y = 8;
+        cursor->next = cursor_list_;
+        cursor_list_ = cursor;
+        cursors_[id] = handle_of(cursor);
+      }
+    }
+    QBcursors[id] = cursors_[id];
   }
 }
 

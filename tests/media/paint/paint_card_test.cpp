@@ -5,9 +5,14 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "core/display/cursors.h"
 #include "core/display/globals.h"
 #include "core/graphics/globals.h"
+#include "core/values/execpoint.h"
+#include "expressions/properties/globalproperties.h"
+#include "expressions/properties/globalpropertyids.h"
 #include "media/image/image.h"
 #include "media/paint/connect.h"
 #include "media/paint/paint_state.h"
@@ -124,6 +129,32 @@ TEST_F(PaintCardTest, AnImageMakesAPatternOfItsPicture) {
   EXPECT_EQ(raster_.getPixel(*seen, 1, 1) & 0xFFFFFF, 0x203040u);
   EXPECT_EQ(raster_.getPixel(*seen, 20, 10) & 0xFFFFFF, 0xA0C0F0u);
   QBPatternlist::release(pattern);
+}
+
+TEST_F(PaintCardTest, AnImageBecomesTheCursorOfTheCursorProperties) {
+  QBmousestack = stack_;
+  QBExecPoint ep;
+  const std::string id = std::to_string(image_->getId());
+  ASSERT_TRUE(ep.copyString(id.data(), static_cast<uint32_t>(id.size())));
+  ASSERT_EQ(global_property_set(QB_GP_CURSOR, ep, stack_, 1, 1), 1);
+  const QBRasterCursor* shape = raster_.shapeOf(raster_.cursorOf(stack_->getWindow()));
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->width, 32);
+  EXPECT_EQ(shape->height, 20);
+  EXPECT_EQ(shape->hot_x, image_->getHotSpotX());
+  EXPECT_EQ(shape->hot_y, image_->getHotSpotY());
+  // Another choice frees the cursor made of the image.
+  const QBCursor made = QBscriptcursor.cursor;
+  ASSERT_TRUE(ep.copyString("1", 1));
+  ASSERT_EQ(global_property_set(QB_GP_CURSOR, ep, stack_, 1, 1), 1);
+  EXPECT_EQ(raster_.shapeOf(made), nullptr);
+  EXPECT_EQ(raster_.cursorOf(stack_->getWindow()), QBcursors[QB_CURSOR_ARROW]);
+  // The defaultCursor keeps one of its own.
+  ASSERT_TRUE(ep.copyString(id.data(), static_cast<uint32_t>(id.size())));
+  ASSERT_EQ(global_property_set(QB_GP_DEFAULTCURSOR, ep, stack_, 1, 1), 1);
+  ASSERT_EQ(global_property_set(QB_GP_CURSOR, ep, stack_, 1, 1), 1);
+  EXPECT_NE(QBdefaultcursor.cursor, QBscriptcursor.cursor);
+  EXPECT_NE(raster_.shapeOf(QBdefaultcursor.cursor), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "core/display/cursors.h"
+
+QBCursor QBcursors[QB_CURSOR_COUNT] = {};
