@@ -242,6 +242,11 @@ TEST_F(GraphicTest, TheRectangleFollowsThePoints) {
   ASSERT_EQ(set(huge, kLineSize, "65535"), 1);
   ASSERT_EQ(set(huge, kPoints, "10,10\n50,10"), 1);
   EXPECT_GT(huge.getRect().width, 42);
+  // Points at both ends of the range: the grown box is clamped into it.
+  QBGraphic wide;
+  ASSERT_EQ(set(wide, kStyle, "line"), 1);
+  ASSERT_EQ(set(wide, kPoints, "-32767,-32767\n32766,32766"), 1);
+  EXPECT_EQ(rect_of(wide.getRect()), "-32768,-32768,65535,65535");
   // dontResize keeps the rectangle.
   QBGraphic fixed;
   ASSERT_EQ(set(fixed, kStyle, "line"), 1);
