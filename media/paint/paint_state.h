@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/display/display.h"
 #include "core/graphics/geometry.h"
 #include "media/pixels/image_pixels.h"
 #include "objects/base/object.h"
@@ -23,6 +24,9 @@ struct QBToolShape {
   QBImageBufferPtr bits;
   int16_t xhot = 1;
   int16_t yhot = 1;
+  // The tool's cursor made of the shape's image, or none: made by the display, which
+  // frees it with the cursors left when it goes.
+  QBCursor cursor{};
 };
 
 struct QBPaintState : QBObjectWatcher {

@@ -1,5 +1,6 @@
 #include "media/paint/tool_shapes.h"
 
+#include "core/display/cursors.h"
 #include "core/display/globals.h"
 #include "media/image/image.h"
 
@@ -30,6 +31,14 @@ bool make_default(QBToolShape& shape, uint16_t tool) {
   return true;
 }
 
+uint16_t cursor_id(uint16_t tool) {
+  switch (tool) {
+    case QB_TOOL_BRUSH: return QB_CURSOR_BRUSH;
+    case QB_TOOL_ERASER: return QB_CURSOR_ERASER;
+    default: return QB_CURSOR_SPRAY;
+  }
+}
+
 QBToolShape* shape_of(QBPaintState& ps, uint16_t tool) {
   switch (tool) {
     case QB_TOOL_BRUSH: return &ps.brush;
@@ -58,13 +67,27 @@ bool set_tool_shape(QBPaintState& ps, uint16_t tool, QBImage& image) {
   shape->bits = std::move(bits);
   shape->xhot = image.getHotSpotX();
   shape->yhot = image.getHotSpotY();
+  // The image is the tool's cursor too.
+  const QBCursor made = image_make_cursor(image);
+  if (made != QBCursor::none) {
+    if (shape->cursor != QBCursor::none && QBscreen != nullptr) QBscreen->freeCursor(shape->cursor);
+    shape->cursor = made;
+    QBcursors[cursor_id(tool)] = made;
+  }
   return true;
 }
 
 void reset_tool_shapes(QBPaintState& ps) {
-  ps.brush = QBToolShape{};
-  ps.eraser = QBToolShape{};
-  ps.spray = QBToolShape{};
+  bool made = false;
+  for (QBToolShape* shape : {&ps.brush, &ps.eraser, &ps.spray}) {
+    if (shape->cursor != QBCursor::none && QBscreen != nullptr) {
+      QBscreen->freeCursor(shape->cursor);
+      made = true;
+    }
+    *shape = QBToolShape{};
+  }
+  // The display's own cursors come back in their places.
+  if (made && QBscreen != nullptr) QBscreen->resetCursors();
 }
 
 QBCursor image_make_cursor(QBImage& image) {

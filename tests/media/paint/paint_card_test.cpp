@@ -18,6 +18,7 @@
 #include "media/paint/paint_state.h"
 #include "media/paint/paint_tools.h"
 #include "objects/base/patterns.h"
+#include "objects/control/paint_services.h"
 #include "objects/stack/globals.h"
 #include "platform/raster/raster_display.h"
 #include "support/picture.h"
@@ -155,6 +156,24 @@ TEST_F(PaintCardTest, AnImageBecomesTheCursorOfTheCursorProperties) {
   ASSERT_EQ(global_property_set(QB_GP_CURSOR, ep, stack_, 1, 1), 1);
   EXPECT_NE(QBdefaultcursor.cursor, QBscriptcursor.cursor);
   EXPECT_NE(raster_.shapeOf(QBdefaultcursor.cursor), nullptr);
+}
+
+TEST_F(PaintCardTest, ABrushImageIsTheBrushsCursorUntilPaintIsReset) {
+  QBExecPoint ep;
+  const std::string id = std::to_string(image_->getId());
+  ASSERT_TRUE(ep.copyString(id.data(), static_cast<uint32_t>(id.size())));
+  ASSERT_EQ(global_property_set(QB_GP_BRUSH, ep, stack_, 1, 1), 1);
+  const QBRasterCursor* shape = raster_.shapeOf(QBcursors[QB_CURSOR_BRUSH]);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->width, 32);
+  stack_->setMode(1);
+  QBtool = QB_TOOL_BRUSH;
+  stack_->resetCursor(true);
+  EXPECT_EQ(raster_.cursorOf(stack_->getWindow()), QBcursors[QB_CURSOR_BRUSH]);
+  QBpaintservices->resetToolShapes();
+  shape = raster_.shapeOf(QBcursors[QB_CURSOR_BRUSH]);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->width, 16);
 }
 
 }  // namespace
