@@ -211,7 +211,7 @@ QBStatement* new_statement(uint16_t id) {
     case QB_CMD_PLACE:
       return new QBPlace;
     case QB_CMD_PLAY:
-      return new QBPlay;
+      return new QBPlay(false);
     case QB_CMD_POST:
       return new QBPost;
     case QB_CMD_POP:
@@ -223,7 +223,7 @@ QBStatement* new_statement(uint16_t id) {
     case QB_CMD_PULLDOWN:
       return new QBSubwindow(QB_MODE_PULLDOWN);
     case QB_CMD_PREPARE:
-      return new QBPlay;
+      return new QBPlay(true);
     case QB_CMD_PUSH:
       return new QBPush;
     case QB_CMD_PUT:

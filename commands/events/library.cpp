@@ -11,7 +11,11 @@
 #include "objects/base/globals.h"
 #include "objects/base/moves.h"
 #include "objects/base/object.h"
+#include "objects/control/control.h"
+#include "objects/control/group.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/player_services.h"
+#include "objects/stack/sound_services.h"
 #include "objects/stack/stack.h"
 
 namespace {
@@ -107,7 +111,24 @@ QBExecStatus QBStart::exec(QBExecPoint& ep) {
       QBexecerrors.addExec(QB_EE_START_OBJECT, line_, column_);
       return QBExecStatus::kError;
     }
-    // Only players and background editing start this way, and this engine has none.
+    QBObject* object = resolve(*object_, ep);
+    if (object == nullptr) {
+      QBexecerrors.addExec(QB_EE_START_OBJECT, line_, column_);
+      return QBExecStatus::kError;
+    }
+    if (object->getType() == QB_TYPE_PLAYER && QBplayerservices != nullptr) {
+      QBplayerservices->play(static_cast<QBControl*>(object));
+      return QBExecStatus::kNormal;
+    }
+    if (object->getType() == QB_TYPE_GROUP) {
+      auto* stack = dynamic_cast<QBStack*>(object->getStack());
+      if (stack == nullptr || stack->isCantModify()) {
+        QBexecerrors.addExec(QB_EE_START_CANT_MODIFY, line_, column_);
+        return QBExecStatus::kError;
+      }
+      stack->startBackgroundEdit(static_cast<QBGroup*>(object));
+      return QBExecStatus::kNormal;
+    }
     QBexecerrors.addExec(QB_EE_START_NOT_A_PLAYER, line_, column_);
     return QBExecStatus::kError;
   }
@@ -179,18 +200,33 @@ QBExecStatus QBStop::exec(QBExecPoint& ep) {
     }
   }
   switch (mode_) {
-    case QB_START_EDITING:
-      // No stack edits a background here, so there is nothing to leave.
+    case QB_START_EDITING: {
       if (object != nullptr && object->getType() != QB_TYPE_GROUP) {
         QBexecerrors.addExec(QB_EE_STOP_NOT_A_GROUP, line_, column_);
         return QBExecStatus::kError;
       }
+      auto* stack = dynamic_cast<QBStack*>(object != nullptr ? object->getStack() : QBdefaultstack);
+      if (stack != nullptr) stack->leaveEditBackground();
       break;
+    }
     case QB_START_MOVING:
       QBmoves.stopMove(object, false);
       break;
+    case QB_START_PLAYER:
+    case QB_START_PLAYING:
+      if (object == nullptr) {
+        if (QBsoundservices != nullptr) QBsoundservices->stop();
+      } else if (object->getType() == QB_TYPE_PLAYER && QBplayerservices != nullptr) {
+        auto* player = static_cast<QBControl*>(object);
+        if (QBplayerservices->isClipPlayer(player)) {
+          QBplayerservices->close(player);
+        } else {
+          QBplayerservices->setPause(player, true);
+        }
+      }
+      break;
     default:
-      // drag, player, playing, recording: nothing of the kind runs in this engine.
+      // drag, and recording, which needs what this engine does not have.
       break;
   }
   return QBExecStatus::kNormal;

@@ -1,9 +1,11 @@
 // "start using STACK" (also "library STACK"): the stack's script joins the message
 // path of every object, behind the objects' own stacks; "stop using STACK" (also
-// "release") takes it out again. "stop moving OBJECT" ends a move without its
-// "moveStopped". The engine has no players, sound recording or background editing:
-// "start" with any other word fails with 569, and "stop" with those words stops
-// nothing because nothing of the kind runs.
+// "release") takes it out again. "start player" plays a player, "stop player" and
+// "stop playing" pause it (a player the play command made closes and goes), and
+// without a player stop the audio clip that plays; "start editing" and "stop
+// editing" enter and leave the editing of a background; "stop moving OBJECT" ends a
+// move without its "moveStopped". Sound recording needs what this engine does not
+// have, so "stop recording" stops nothing.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +36,8 @@ class QBStart : public QBStatement {
   // (the object or stack).
   QBParseResult parse(QBScriptPoint& sp) override;
   // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 567 (no such object or
-  // stack, its script does not compile, or memory ran out) or 569 (nothing to start).
+  // stack, its script does not compile, or memory ran out), 568 (the group's stack
+  // cannot be modified) or 569 (neither a player nor a group).
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:

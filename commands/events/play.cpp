@@ -17,6 +17,13 @@
 #include "core/script/url.h"
 #include "core/base/qbstring.h"
 #include "platform/files.h"
+#include "platform/host.h"
+#include "platform/stream.h"
+#include "core/stackfile/iohelpers.h"
+#include "core/values/numbers.h"
+#include "objects/control/control.h"
+#include "objects/stack/card.h"
+#include "objects/stack/player_services.h"
 
 namespace {
 
@@ -43,6 +50,13 @@ constexpr uint16_t kBackground = 42;
 constexpr uint16_t kCard = 43;
 
 constexpr QBString kNotPlaying = "videoClip is not playing"_qb;
+constexpr QBString kNoVideoData = "no data in videoClip"_qb;
+constexpr QBString kNoMovies = "no movie support"_qb;
+constexpr QBString kNoPlayer = "could not create movie window"_qb;
+constexpr QBString kCantOpenTemp = "error opening temp file"_qb;
+constexpr QBString kCantWriteTemp = "error writing videoClip"_qb;
+// A text this long or longer is the movie's data itself, never a file or URL.
+constexpr uint32_t kMaxMoviePath = 260;
 constexpr QBString kNoSound = "no sound support"_qb;
 constexpr QBString kNoData = "no data in audioClip"_qb;
 constexpr QBString kUnreadable = "error reading audioClip"_qb;
@@ -70,6 +84,24 @@ bool take_play_word(QBScriptPoint& sp, uint16_t code) {
 }
 
 bool set_result(const QBString& text) { return QBresult == nullptr || QBresult->setString(text); }
+
+// A new temporary file of the movie's data, created new and readable by its owner
+// only: its path, or null with the result text in `why`.
+char* write_movie(const QBString& data, const char*& why) {
+  why = kCantOpenTemp.sptr;
+  QBOwnedText path(os_temp_name());
+  if (path == nullptr) return nullptr;
+  QBStream* stream = os_open_file(path.get(), "wxpb", false, false, 0);
+  if (stream == nullptr) return nullptr;
+  int status = io_write(data.sptr, 1, data.length, stream);
+  if (os_close_file(stream) != QB_IO_NORMAL) status = QB_IO_ERROR;
+  if (status != QB_IO_NORMAL) {
+    os_delete_file(path.get());
+    why = kCantWriteTemp.sptr;
+    return nullptr;
+  }
+  return path.release();
+}
 
 }  // namespace
 
@@ -102,7 +134,11 @@ void QBPlay::parseLeadingWords(QBScriptPoint& sp, bool& done) {
   } else if (take_play_word(sp, kVideoClip)) {
     videoclip_ = true;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kBackground) != QB_SCAN_OK) sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kCard);
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kBackground) == QB_SCAN_OK) {
+    owner_type_ = QB_TYPE_BACKGROUND;
+  } else if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kCard) == QB_SCAN_OK) {
+    owner_type_ = QB_TYPE_CARD;
+  }
   if (take_play_word(sp, kPlayer)) player_ = true;
   by_id_ = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kIdProperty) == QB_SCAN_OK;
 }
@@ -141,18 +177,18 @@ QBParseResult QBPlay::parseClauses(QBScriptPoint& sp) {
     }
   }
   looping_ = take_play_word(sp, kLooping);
-  std::unique_ptr<QBExpression> unused;
   if (videoclip_ || player_) {
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK && sp.parseExpression(false, true, unused) == 0) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK && sp.parseExpression(false, true, location_) == 0) {
       QBparseerrors.addParse(QB_PE_PLAY_LOCATION, sp);
       return QBParseResult::kFailed;
     }
-    if (take_play_word(sp, kOptions) && sp.parseExpression(false, true, unused) == 0) {
+    if (take_play_word(sp, kOptions) && sp.parseExpression(false, true, options_) == 0) {
       QBparseerrors.addParse(QB_PE_PLAY_OPTIONS, sp);
       return QBParseResult::kFailed;
     }
     return QBParseResult::kOk;
   }
+  std::unique_ptr<QBExpression> unused;
   if (take_play_word(sp, kTempo) && sp.parseExpression(false, false, unused) == 0) {
     QBparseerrors.addParse(QB_PE_PLAY_TEMPO, sp);
     return QBParseResult::kFailed;
@@ -173,9 +209,14 @@ QBExecStatus QBPlay::exec(QBExecPoint& ep) {
     return QBExecStatus::kError;
   }
   if (audioclip_ && QBsoundservices != nullptr) QBsoundservices->stop();
-  // Without players no video clip plays, so a stop, pause or step of "the" video
-  // clip has nothing to act on.
-  if (clip_ == nullptr) return QBExecStatus::kNormal;
+  if (clip_ == nullptr) {
+    // A stop, pause, step or resume of the newest movie open.
+    if (videoclip_ && QBplayerservices != nullptr) {
+      QBControl* player = QBplayerservices->newestOpen();
+      if (player != nullptr) actOn(player);
+    }
+    return QBExecStatus::kNormal;
+  }
   QBStack* stack = dynamic_cast<QBStack*>(QBdefaultstack);
   if (stack_ != nullptr) {
     QBObject* object = nullptr;
@@ -192,18 +233,7 @@ QBExecStatus QBPlay::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
     return QBExecStatus::kError;
   }
-  if (videoclip_ || player_) {
-    // No player exists to be found, paused, stepped or stopped.
-    if (pause_ || stop_ || step_forward_ || step_back_) {
-      if (!set_result(kNotPlaying)) {
-        QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
-        return QBExecStatus::kError;
-      }
-      return QBExecStatus::kNormal;
-    }
-    QBexecerrors.add(QB_EE_PLAY_CLIP, line_, column_, clip.getString());
-    return QBExecStatus::kError;
-  }
+  if (videoclip_ || player_) return playVideo(ep, stack, clip);
   if (QBsoundservices == nullptr) {
     if (!set_result(kNoSound)) {
       QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
@@ -245,5 +275,133 @@ QBExecStatus QBPlay::playAudio(QBExecPoint& ep, QBStack* stack, const QBString& 
     QBexecerrors.add(QB_EE_PLAY_CLIP, line_, column_, QBString::fromCString(path.get()));
     return QBExecStatus::kError;
   }
+  return QBExecStatus::kNormal;
+}
+
+void QBPlay::actOn(QBControl* player) {
+  if (step_forward_ || step_back_) {
+    QBplayerservices->step(player, step_forward_);
+  } else if (pause_) {
+    QBplayerservices->setPause(player, true);
+  } else if (stop_) {
+    if (QBplayerservices->isClipPlayer(player)) {
+      QBplayerservices->close(player);
+    } else {
+      QBplayerservices->setPause(player, true);
+    }
+  } else if (!prepare_ && !QBplayerservices->play(player)) {
+    QBplayerservices->close(player);
+  }
+}
+
+QBExecStatus QBPlay::playVideo(QBExecPoint& ep, QBStack* stack, QBExecPoint& clip) {
+  const QBString name = clip.getString();
+  QBControl* player = nullptr;
+  if (QBplayerservices != nullptr) {
+    if (player_) {
+      QBCard* card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+      player = card != nullptr ? card->findChild(by_id_ ? QB_FIND_ID : QB_FIND_EXPRESSION, name, QB_TYPE_PLAYER,
+                                                 owner_type_)
+                               : nullptr;
+    } else {
+      player = QBplayerservices->findOpen(name, by_id_);
+    }
+  }
+  if (player != nullptr) {
+    if (!prepare_ && !player->isVisible()) {
+      player->setFlag(true, QB_FLAG_VISIBLE);
+      player->redraw(player->getRect(), true);
+    }
+    actOn(player);
+    return QBExecStatus::kNormal;
+  }
+  if (pause_ || stop_ || step_forward_ || step_back_) {
+    return set_result(kNotPlaying) ? QBExecStatus::kNormal : QBExecStatus::kError;
+  }
+  if (QBplayerservices == nullptr) return set_result(kNoMovies) ? QBExecStatus::kNormal : QBExecStatus::kError;
+  QBClipPlayerRequest request;
+  QBClip* source = stack != nullptr ? stack->getClip(by_id_ ? kById : kByText, QB_TYPE_VIDEOCLIP, name) : nullptr;
+  if (source == nullptr && stack != nullptr) {
+    source = dynamic_cast<QBClip*>(stack->getObjectByName(QB_TYPE_VIDEOCLIP, name));
+  }
+  QBOwnedText path;
+  QBOwnedText title;
+  if (source != nullptr) {
+    // The clip's movie, from a file of its own that goes with the player.
+    path.reset(QBplayerservices->clipFile(source, request.scale, request.dontRefresh));
+    if (path == nullptr) return set_result(kNoVideoData) ? QBExecStatus::kNormal : QBExecStatus::kError;
+    title.reset(util_clone_cstring(source->getName() != nullptr ? source->getName() : ""));
+    request.ownsFile = true;
+  } else {
+    QBplayerservices->templateClip(request.scale, request.dontRefresh);
+    title.reset(util_clone_text(name.length < kMaxMoviePath ? name : QBString()));
+    if (title == nullptr) {
+      QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
+      return QBExecStatus::kError;
+    }
+    if (name.length < kMaxMoviePath && os_exists(title.get(), true)) {
+      path.reset(util_clone_cstring(title.get()));
+    } else {
+      // The movie's data: a URL's for a short text, the text itself for a long one.
+      if (name.length < kMaxMoviePath) {
+        util_get_url(clip);
+        if (clip.length == 0) return set_result(kNoVideoData) ? QBExecStatus::kNormal : QBExecStatus::kError;
+      }
+      const char* why = nullptr;
+      path.reset(write_movie(clip.getString(), why));
+      if (path == nullptr) return set_result(QBString::fromCString(why)) ? QBExecStatus::kNormal : QBExecStatus::kError;
+      request.ownsFile = true;
+    }
+  }
+  if (path == nullptr || title == nullptr) {
+    if (path != nullptr && request.ownsFile) os_delete_file(path.get());
+    QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
+    return QBExecStatus::kError;
+  }
+  request.name = title.get();
+  request.path = path.get();
+  return makePlayer(ep, stack, request);
+}
+
+QBExecStatus QBPlay::makePlayer(QBExecPoint& ep, QBStack* stack, QBClipPlayerRequest& request) {
+  // A file the player was to own goes on every way out that makes no player.
+  struct FileGuard {
+    const QBClipPlayerRequest& request;
+    bool kept = false;
+    ~FileGuard() {
+      if (!kept && request.ownsFile) os_delete_file(request.path);
+    }
+  } guard{request};
+  QBCard* card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+  if (card != nullptr) {
+    const QBRectangle& rect = card->getRect();
+    request.at = QBPoint{static_cast<int16_t>(rect.width / 2), static_cast<int16_t>(rect.height / 2)};
+  }
+  if (location_ != nullptr) {
+    QBExecPoint where;
+    if (!input_eval_text(*location_, ep, where)) {
+      QBexecerrors.addExec(QB_EE_PLAY_LOCATION, line_, column_);
+      return QBExecStatus::kError;
+    }
+    if (!util_parse_point(where.getString(), request.at.x, request.at.y)) {
+      QBexecerrors.add(QB_EE_PLAY_LOCATION, line_, column_, where.getString());
+      return QBExecStatus::kError;
+    }
+  }
+  if (options_ != nullptr) {
+    // The engine's movies take no options.
+    QBExecPoint options;
+    if (!input_eval_text(*options_, ep, options)) {
+      QBexecerrors.addExec(QB_EE_PLAY_OPTIONS, line_, column_);
+      return QBExecStatus::kError;
+    }
+  }
+  request.looping = looping_;
+  request.hidden = prepare_;
+  QBControl* player = QBplayerservices->makeClipPlayer(stack, request);
+  if (player == nullptr) return set_result(kNoPlayer) ? QBExecStatus::kNormal : QBExecStatus::kError;
+  guard.kept = true;
+  const bool started = prepare_ ? QBplayerservices->prepare(player) : QBplayerservices->play(player);
+  if (!started) QBplayerservices->discard(player);
   return QBExecStatus::kNormal;
 }

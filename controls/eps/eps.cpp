@@ -140,11 +140,6 @@ bool setText(QBExecPoint& ep, const char* text, uint32_t length) { return ep.cop
 
 int answerBoolean(QBExecPoint& ep, bool on) { return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? 1 : 0; }
 
-QBString numberText(char (&digits)[16], int32_t value) {
-  const int n = snprintf(digits, sizeof digits, "%d", value);
-  return QBString(digits, static_cast<uint32_t>(n > 0 ? n : 0));
-}
-
 // The program buffer of a new object: the empty text.
 char* emptyProgram() {
   char* text = engine_alloc_array<char>(1);
@@ -639,56 +634,9 @@ int QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, con
 
 // The mouse.
 
-bool QBEPS::mouseDown(uint16_t button) {
-  char digits[16];
-  if ((state_ & QB_CSTATE_PRESSED) != 0) return false;
-  if (button == 2 || button == 3) {
-    state_ |= QB_CSTATE_PRESSED;
-    sendMessageWithString("mouseDown"_qb, numberText(digits, button));
-    return true;
-  }
-  if (button != 1) return false;
-  switch (currentTool()) {
-    case QB_TOOL_BROWSE:
-      state_ |= QB_CSTATE_PRESSED;
-      sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), "1"_qb);
-      return true;
-    case QB_TOOL_HELP:
-      state_ |= QB_CSTATE_PRESSED;
-      return true;
-    case QB_TOOL_POINTER:
-      state_ |= QB_CSTATE_PRESSED;
-      editMouseDown(true);
-      return true;
-    default:
-      return false;
-  }
-}
+bool QBEPS::mouseDown(uint16_t button) { return toolMouseDown(button); }
 
-bool QBEPS::mouseUp(uint16_t button) {
-  char digits[16];
-  if ((state_ & QB_CSTATE_PRESSED) == 0) return false;
-  state_ &= ~uint32_t{QB_CSTATE_PRESSED};
-  const bool inside = util_point_in_rect(rect_, mousex_, mousey_);
-  if (button == 2 || button == 3) {
-    if (inside) sendMessageWithString("mouseUp"_qb, numberText(digits, button));
-    return true;
-  }
-  if (button != 1) return false;
-  switch (currentTool()) {
-    case QB_TOOL_BROWSE:
-      if (inside) sendMessageWithString("mouseUp"_qb, "1"_qb);
-      return true;
-    case QB_TOOL_HELP:
-      sendMessage("help"_qb, nullptr, true, false);
-      return true;
-    case QB_TOOL_POINTER:
-      editMouseUp();
-      return true;
-    default:
-      return false;
-  }
-}
+bool QBEPS::mouseUp(uint16_t button) { return toolMouseUp(button, false); }
 
 // Drawing.
 

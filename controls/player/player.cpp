@@ -21,11 +21,6 @@ namespace {
 constexpr double kRateToStored = 2147483647.0 / QB_PLAYER_MAX_RATE;
 constexpr double kStoredToRate = QB_PLAYER_MAX_RATE / 2147483647.0;
 
-QBString button_text(char (&digits)[8], uint16_t button) {
-  const int n = snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(button));
-  return QBString(digits, static_cast<uint32_t>(n > 0 ? n : 0));
-}
-
 }  // namespace
 
 QBPlayer::QBPlayer() {
@@ -62,7 +57,11 @@ QBControl* QBPlayer::clone(bool attach, uint16_t how) {
 }
 
 void QBPlayer::close() {
-  if (getOpenCount() == 1) shutMovie();
+  if (getOpenCount() == 1 && isMovieOpen()) {
+    shutMovie();
+    // A clip player whose card closes ends once the card has let go of it.
+    if (clip_player_) post("playStopped", nullptr);
+  }
   QBControl::close();
 }
 
@@ -127,69 +126,22 @@ int QBPlayer::save(QBStream* stream) {
 // The mouse.
 
 bool QBPlayer::mouseDown(uint16_t button) {
-  char digits[8];
   if ((state_ & QB_CSTATE_PRESSED) != 0) return false;
-  if (button == 2 || button == 3) {
-    state_ |= QB_CSTATE_PRESSED;
-    sendMessageWithString("mouseDown"_qb, button_text(digits, button));
-    return true;
-  }
-  if (button != 1) return false;
-  switch (currentTool()) {
-    case QB_TOOL_BROWSE: {
+  if (button == 1) {
+    const uint16_t tool = currentTool();
+    if (tool == QB_TOOL_BROWSE && pressController()) {
       state_ |= QB_CSTATE_PRESSED;
-      if (isMovieOpen() && (flags_ & QB_PLAYER_SHOW_CONTROLLER) != 0 &&
-          util_point_in_rect(controllerArea(), mousex_, mousey_)) {
-        // The bar's button plays and pauses; a press on its track moves the time.
-        const QBRectangle bar = controllerArea();
-        if (mousex_ < bar.x + QB_PLAYER_CONTROLLER_HEIGHT) {
-          setPause(playing_);
-        } else {
-          const int32_t track = bar.width > QB_PLAYER_CONTROLLER_HEIGHT ? bar.width - QB_PLAYER_CONTROLLER_HEIGHT : 1;
-          const double at = static_cast<double>(mousex_ - bar.x - QB_PLAYER_CONTROLLER_HEIGHT) / track;
-          seek(static_cast<uint32_t>(std::lround(at * os_movie_duration(movie_))));
-        }
-        return true;
-      }
-      sendMessageWithString("mouseDown"_qb, "1"_qb);
       return true;
     }
-    case QB_TOOL_HELP:
-      state_ |= QB_CSTATE_PRESSED;
-      return true;
-    case QB_TOOL_POINTER:
-      state_ |= QB_CSTATE_PRESSED;
-      setPause(true);
-      editMouseDown(true);
-      return true;
-    default:
-      return false;
+    // A player being edited stands still.
+    if (tool == QB_TOOL_POINTER) setPause(true);
   }
+  return toolMouseDown(button);
 }
 
 bool QBPlayer::mouseUp(uint16_t button) {
-  char digits[8];
-  if ((state_ & QB_CSTATE_PRESSED) == 0) return false;
-  state_ &= ~uint32_t{QB_CSTATE_PRESSED};
-  const bool inside = util_point_in_rect(rect_, mousex_, mousey_);
-  if (button == 2 || button == 3) {
-    sendMessageWithString(inside ? "mouseUp"_qb : "mouseRelease"_qb, button_text(digits, button));
-    return true;
-  }
-  if (button != 1) return false;
-  switch (currentTool()) {
-    case QB_TOOL_BROWSE:
-      sendMessageWithString(inside ? "mouseUp"_qb : "mouseRelease"_qb, "1"_qb);
-      return true;
-    case QB_TOOL_HELP:
-      sendMessage("help"_qb, nullptr, true, false);
-      return true;
-    case QB_TOOL_POINTER:
-      editMouseUp();
-      return true;
-    default:
-      return false;
-  }
+  if (button == 1) controller_drag_ = ControllerDrag::none;
+  return toolMouseUp(button, true);
 }
 
 void player_connect() {

@@ -55,6 +55,10 @@ class QBPlayer : public QBControl {
   void close() override;
   bool mouseDown(uint16_t button) override;
   bool mouseUp(uint16_t button) override;
+  // A drag on the controller bar, then the control's own; an open movie reports its
+  // changes.
+  bool mouseMove(int16_t x, int16_t y) override;
+  bool keyDown(const char* text, uint32_t key) override;
   // The frame timer plays on; other messages go to the control base.
   void timer(const char* name, QBParameter* params) override;
   void setRect(const QBRectangle& rect) override;
@@ -81,10 +85,22 @@ class QBPlayer : public QBControl {
   // deleted, the player redrawn (unless dontRefresh), and a movie that stopped before
   // its end sends "playStopped". False when nothing was open.
   bool closeMovie();
-  // Names the player and points it at the file (closing what was open); with
-  // ownsFile the player deletes the file when its movie closes or it goes. False when
-  // memory ran out.
+  // Makes it the player of a clip: names it and points it at the file (closing what
+  // was open); with ownsFile the player deletes the file when its movie closes or it
+  // goes. False when memory ran out.
   bool setClip(const char* name, const char* path, bool ownsFile);
+  // Made by the play command: its movie's end, or a stop, ends the player itself.
+  bool isClipPlayer() const { return clip_player_; }
+  // A clip player's end: the movie closes, the player leaves its card and stack and
+  // is deleted, and the card gets "playStopped" with the player's name (as without
+  // QuickTime, every close counts as stopped early). Nothing of the player may be
+  // used after.
+  void endClip();
+  // Takes the player off the card that holds it (found among the stack's cards when
+  // a closed card gave it back to the stack) and out of its stack, without deleting
+  // it; the card it left, or null.
+  QBObject* leaveCard();
+  void setScale(double scale) { scale_ = scale; }
   // Not playing (or not open).
   bool isStopped() const { return !playing_; }
   bool isMovieOpen() const { return (state_ & QB_PSTATE_MOVIE_OPEN) != 0; }
@@ -131,6 +147,17 @@ class QBPlayer : public QBControl {
   bool makeFrame();
   void freeFrame();
   void drawController(QBDrawContext& dc) const;
+  // A browse press on the controller bar: its button plays and pauses, a press on
+  // its track moves the time there (with shift and showSelection it sets the
+  // selection from the time to there). False when the press is not on the bar.
+  bool pressController();
+  // A drag on the track goes on moving the time, or the selection's end.
+  void dragController();
+  // Sends "selectionChanged" when the selection moved and "currentTimeChanged" with
+  // the time when the time did, since they were last reported.
+  void reportChanges();
+  // The movie time under the pointer on the track.
+  uint32_t trackTime() const;
   void redrawMovie();
   // Closes the movie without sending or redrawing; whether it stopped before its end.
   bool shutMovie();
@@ -162,6 +189,16 @@ class QBPlayer : public QBControl {
   uint32_t play_origin_ = 0;
   double play_clock_ = 0;
   bool owns_file_ = false;
+  bool clip_player_ = false;
+  // What a press on the controller bar's track drags.
+  enum class ControllerDrag : uint8_t { none, time, selection };
+  ControllerDrag controller_drag_ = ControllerDrag::none;
+  uint32_t selection_anchor_ = 0;  // where a selection drag began
+  // The selection and time last reported by "selectionChanged" and
+  // "currentTimeChanged".
+  int32_t reported_start_ = -1;
+  int32_t reported_end_ = -1;
+  uint32_t reported_time_ = 0;
 };
 
 // Installs the reader of player records and the maker of new players.

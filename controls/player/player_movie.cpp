@@ -6,9 +6,11 @@
 
 #include "controls/player/globals.h"
 #include "controls/player/player.h"
+#include "core/base/listnode.h"
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
 #include "core/display/display.h"
+#include "core/display/modifiers.h"
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
 #include "core/graphics/geometry.h"
@@ -18,6 +20,7 @@
 #include "core/values/variable.h"
 #include "objects/control/control_services.h"
 #include "objects/control/globals.h"
+#include "objects/base/object.h"
 #include "platform/files.h"
 #include "platform/movie.h"
 
@@ -149,6 +152,10 @@ bool QBPlayer::openMovie() {
   QBplayers = this;
   last_time_ = std::min(last_time_, os_movie_duration(movie_));
   frame_time_ = UINT32_MAX;
+  // What the movie opens with is no change.
+  reported_start_ = start_time_;
+  reported_end_ = end_time_;
+  reported_time_ = last_time_;
   return true;
 }
 
@@ -341,7 +348,132 @@ void QBPlayer::timer(const char* name, QBParameter* params) {
     tick();
     return;
   }
+  // The end of a clip player's movie ends the player.
+  if (clip_player_ && strcmp(name, "playStopped") == 0) {
+    endClip();
+    return;
+  }
   QBControl::timer(name, params);
+}
+
+QBObject* QBPlayer::leaveCard() {
+  QBObject* stack = getStack();
+  QBObject* card = nullptr;
+  if (QBcontrolservices == nullptr) return nullptr;
+  // Leaving an open card closes the player, which gives it back to the stack.
+  if (QBObject* owner = owner_; owner != nullptr && owner->getType() == QB_TYPE_CARD) {
+    if (QBcontrolservices->removeFromCard(owner, this, false, true)) card = owner;
+  } else if (QBObject* cards = QBcontrolservices->getCards(stack)) {
+    // A closed card gave the player back to its stack.
+    QBObject* each = cards;
+    do {
+      if (QBcontrolservices->removeFromCard(each, this, false, true)) {
+        card = each;
+        break;
+      }
+      each = qb_next(each);
+    } while (each != cards);
+  }
+  QBcontrolservices->removeFromStack(stack, this);
+  QBcontrolservices->updateRect(stack, rect_);
+  return card;
+}
+
+void QBPlayer::endClip() {
+  // What the card hears is taken before the player goes.
+  QBOwnedText name(util_clone_cstring(getName() != nullptr ? getName() : ""));
+  shutMovie();
+  dropOwnedFile();
+  QBObject* card = leaveCard();
+  delete this;
+  if (card != nullptr && name != nullptr) card->sendMessageWithString("playStopped"_qb, QBString::fromCString(name.get()));
+}
+
+// The controller bar and the changes it reports.
+
+uint32_t QBPlayer::trackTime() const {
+  const QBRectangle bar = controllerArea();
+  const int32_t track = bar.width > QB_PLAYER_CONTROLLER_HEIGHT ? bar.width - QB_PLAYER_CONTROLLER_HEIGHT : 1;
+  const double at = std::clamp(static_cast<double>(mousex_ - bar.x - QB_PLAYER_CONTROLLER_HEIGHT) / track, 0.0, 1.0);
+  return static_cast<uint32_t>(std::lround(at * os_movie_duration(movie_)));
+}
+
+bool QBPlayer::pressController() {
+  if (!isMovieOpen() || (flags_ & QB_PLAYER_SHOW_CONTROLLER) == 0 ||
+      !util_point_in_rect(controllerArea(), mousex_, mousey_)) {
+    return false;
+  }
+  const QBRectangle bar = controllerArea();
+  if (mousex_ < bar.x + QB_PLAYER_CONTROLLER_HEIGHT) {
+    setPause(playing_);
+    return true;
+  }
+  const uint32_t time = trackTime();
+  if ((flags_ & QB_PLAYER_SHOW_SELECTION) != 0 && (QBmodifierstate & QB_MOD_SHIFT) != 0) {
+    // The selection runs from the time shown to the time pressed, either way.
+    controller_drag_ = ControllerDrag::selection;
+    selection_anchor_ = last_time_;
+    start_time_ = static_cast<int32_t>(std::min(selection_anchor_, time));
+    end_time_ = static_cast<int32_t>(std::max(selection_anchor_, time));
+    redrawMovie();
+  } else {
+    controller_drag_ = ControllerDrag::time;
+    seek(time);
+  }
+  reportChanges();
+  return true;
+}
+
+void QBPlayer::dragController() {
+  if (!isMovieOpen()) {
+    controller_drag_ = ControllerDrag::none;
+    return;
+  }
+  const uint32_t time = trackTime();
+  if (controller_drag_ == ControllerDrag::selection) {
+    start_time_ = static_cast<int32_t>(std::min(selection_anchor_, time));
+    end_time_ = static_cast<int32_t>(std::max(selection_anchor_, time));
+    redrawMovie();
+  } else {
+    seek(time);
+  }
+  reportChanges();
+}
+
+void QBPlayer::reportChanges() {
+  if (!isMovieOpen()) return;
+  if (start_time_ != reported_start_ || end_time_ != reported_end_) {
+    reported_start_ = start_time_;
+    reported_end_ = end_time_;
+    sendMessage("selectionChanged"_qb, nullptr, true, false);
+    // A handler may have closed the movie.
+    if (!isMovieOpen()) return;
+  }
+  const uint32_t time = currentTime();
+  if (time != reported_time_) {
+    reported_time_ = time;
+    char digits[16];
+    const int n = snprintf(digits, sizeof digits, "%u", time);
+    sendMessageWithString("currentTimeChanged"_qb, QBString(digits, static_cast<uint32_t>(n > 0 ? n : 0)));
+  }
+}
+
+bool QBPlayer::mouseMove(int16_t x, int16_t y) {
+  if (controller_drag_ != ControllerDrag::none && (state_ & QB_CSTATE_PRESSED) != 0) {
+    mousex_ = x;
+    mousey_ = y;
+    dragController();
+    return true;
+  }
+  const bool taken = QBControl::mouseMove(x, y);
+  if (taken && isMovieOpen()) reportChanges();
+  return taken;
+}
+
+bool QBPlayer::keyDown(const char* text, uint32_t key) {
+  const bool taken = QBControl::keyDown(text, key);
+  reportChanges();
+  return taken;
 }
 
 // Drawing.

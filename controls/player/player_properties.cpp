@@ -176,6 +176,7 @@ bool QBPlayer::setFileName(const QBString& name) {
 bool QBPlayer::setClip(const char* name, const char* path, bool ownsFile) {
   if (!setName(name) || !setFileName(QBString::fromCString(path != nullptr ? path : ""))) return false;
   owns_file_ = ownsFile && filename_ != nullptr;
+  clip_player_ = true;
   return true;
 }
 

@@ -10,4 +10,5 @@ void media_connect_services() {
   media_connect_icons();
   media_connect_image_services();
   media_connect_audio();
+  media_connect_video();
 }

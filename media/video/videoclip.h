@@ -64,3 +64,6 @@ class QBVideoClip : public QBClip {
   char* data_ = nullptr;      // owned: the movie file's bytes
   uint32_t size_ = 0;
 };
+
+// Installs the services through which the commands play players and video clips.
+void media_connect_video();

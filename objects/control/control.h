@@ -232,6 +232,14 @@ class QBControl : public QBObject {
   // type name after creating, "resizeControl" after resizing; then "mouseUp" with 1.
   void editMouseDown(bool startMove);
   void editMouseUp();
+  // The press and release of a control whose mouse is only the tools': a press while
+  // one is held is refused; buttons 2 and 3 send "mouseDown" with their number;
+  // button 1 sends "mouseDown" with 1 in browse, is taken silently by help and starts
+  // an edit press with the pointer; other tools leave it. The release sends "mouseUp"
+  // with the button's number inside the rectangle and, with `releaseOutside`,
+  // "mouseRelease" outside; help asks for help and the pointer ends the edit press.
+  bool toolMouseDown(uint16_t button);
+  bool toolMouseUp(uint16_t button, bool releaseOutside);
   // A new control dragged out from (x, y): 8 x 8 at the snapped point, grown by the
   // bottom-right handle.
   void createByDrag(int16_t x, int16_t y);

@@ -388,3 +388,57 @@ void QBControl::endDrag(uint16_t button) {
   redraw(rect_, true);
   sendMessageWithString("mouseUp"_qb, number_text(digits, button));
 }
+
+bool QBControl::toolMouseDown(uint16_t button) {
+  char digits[16];
+  if ((state_ & QB_CSTATE_PRESSED) != 0) return false;
+  const QBString mouse_down(QB_MESSAGE_MOUSE_DOWN, sizeof QB_MESSAGE_MOUSE_DOWN - 1);
+  if (button == 2 || button == 3) {
+    state_ |= QB_CSTATE_PRESSED;
+    sendMessageWithString(mouse_down, number_text(digits, button));
+    return true;
+  }
+  if (button != 1) return false;
+  switch (currentTool()) {
+    case QB_TOOL_BROWSE:
+      state_ |= QB_CSTATE_PRESSED;
+      sendMessageWithString(mouse_down, "1"_qb);
+      return true;
+    case QB_TOOL_HELP:
+      state_ |= QB_CSTATE_PRESSED;
+      return true;
+    case QB_TOOL_POINTER:
+      state_ |= QB_CSTATE_PRESSED;
+      editMouseDown(true);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool QBControl::toolMouseUp(uint16_t button, bool releaseOutside) {
+  char digits[16];
+  if ((state_ & QB_CSTATE_PRESSED) == 0) return false;
+  state_ &= ~uint32_t{QB_CSTATE_PRESSED};
+  const bool inside = util_point_in_rect(rect_, mousex_, mousey_);
+  const bool browse = button == 1 && currentTool() == QB_TOOL_BROWSE;
+  if (button == 2 || button == 3 || browse) {
+    if (inside) {
+      sendMessageWithString("mouseUp"_qb, number_text(digits, button));
+    } else if (releaseOutside) {
+      sendMessageWithString("mouseRelease"_qb, number_text(digits, button));
+    }
+    return true;
+  }
+  if (button != 1) return false;
+  switch (currentTool()) {
+    case QB_TOOL_HELP:
+      sendMessage("help"_qb, nullptr, true, false);
+      return true;
+    case QB_TOOL_POINTER:
+      editMouseUp();
+      return true;
+    default:
+      return false;
+  }
+}

@@ -7,6 +7,7 @@
 #include "objects/stack/stack.h"
 #include "objects/stack/stack_cursor.h"
 #include "objects/stack/stacklist.h"
+#include "objects/stack/player_services.h"
 #include "objects/stack/selection.h"
 #include "objects/stack/sound_services.h"
 #include "objects/stack/templates.h"
@@ -83,6 +84,7 @@ QBEffectRequest* QBeffectqueue = nullptr;
 QBClip* QBplayingclip = nullptr;
 QBStack* QBplayingstack = nullptr;
 QBSoundServices* QBsoundservices = nullptr;
+QBPlayerServices* QBplayerservices = nullptr;
 QBStack* QBtemplatestack = nullptr;
 QBCard* QBtemplatecard = nullptr;
 QBGroup* QBtemplategroup = nullptr;
@@ -103,6 +105,7 @@ void reset_stack_globals() {
   QBplayingclip = nullptr;
   QBplayingstack = nullptr;
   QBsoundservices = nullptr;
+  QBplayerservices = nullptr;
   QBclipboard.clear();
   QBstacks.clear();
   delete QBtooltip;

@@ -28,6 +28,7 @@
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "platform/movie.h"
 #include "support/control_doubles.h"
 #include "support/sound_device.h"
 #include "support/stack_commands.h"
@@ -435,7 +436,7 @@ TEST_F(EventCommandsTest, PlayStatementsThatDoNotParse) {
   });
 }
 
-TEST_F(EventCommandsTest, PlayAnswersWhatCanBeDoneWithoutPlayers) {
+TEST_F(EventCommandsTest, PlayAnswersWhatCanBeDoneWithoutAMovie) {
   set_sound_device(kNoSoundDevice);
   struct Case {
     const char* statement;
@@ -452,9 +453,9 @@ TEST_F(EventCommandsTest, PlayAnswersWhatCanBeDoneWithoutPlayers) {
       {"play pause videoclip \"movie\"", "ok videoClip is not playing"},
       {"play step back videoclip \"movie\"", "ok videoClip is not playing"},
       {"play stop player id 4", "ok videoClip is not playing"},
-      {"play videoclip \"movie\" at 10,10 options \"x\"", "390"},
-      {"prepare background player \"p\" looping", "390"},
       {"play \"x\" of stack \"none\"", "390"},
+      {"play videoclip \"movie\" at \"x\"", "391"},
+      {"play videoclip url \"http://nowhere/m.mov\"", "ok no data in videoClip"},
   };
   for (const Case& c : cases) {
     result_.setString(QBString::fromCString("old"));
@@ -462,8 +463,14 @@ TEST_F(EventCommandsTest, PlayAnswersWhatCanBeDoneWithoutPlayers) {
     if (outcome == "ok") outcome += " " + value_of(&result_);
     EXPECT_EQ(outcome, c.outcome) << c.statement;
   }
-  EXPECT_EQ(run("play videoclip \"movie\"\n"), "390");
-  EXPECT_EQ(errorToken(), "movie");
+  // A text that names no clip or file is the movie's data, which no backend opens;
+  // the player made for it goes again, and so does its file.
+  const std::string unopened = os_movie_available() ? "could not open movie file" : "no movie support";
+  for (const char* statement : {"play videoclip \"movie\" at 10,10 options \"x\"", "prepare background player \"p\" looping"}) {
+    EXPECT_EQ(run(std::string(statement) + "\n"), "ok") << statement;
+    EXPECT_EQ(value_of(&result_), unopened) << statement;
+    EXPECT_EQ(card_->findChild(QB_FIND_FIRST, QBString(), QB_TYPE_PLAYER, 0), nullptr) << statement;
+  }
   clear_sound_device();
 }
 

@@ -608,7 +608,7 @@ TEST_F(MessageCommandsTest, StartUsingPutsTheStackOnceAtTheNewestPlace) {
   EXPECT_EQ(errorCode(), "567");
   EXPECT_EQ(run("  stop using stack \"(nowhere\"\n"), QB_MESSAGE_ERROR);
   EXPECT_EQ(errorCode(), "574");
-  // Nothing but a library starts in this engine.
+  // Only players and groups start.
   EXPECT_EQ(run("  start editing card 1\n"), QB_MESSAGE_ERROR);
   EXPECT_EQ(errorCode(), "569");
   EXPECT_EQ(run("  stop editing card 1\n"), QB_MESSAGE_ERROR);
