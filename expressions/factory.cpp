@@ -95,17 +95,6 @@ static_assert(every_operator_ranked());
 static_assert(operators_of_rank(QB_RANK_OPEN_PAREN) == 1 && kRanks.of[QB_OP_GROUPING] == QB_RANK_OPEN_PAREN);
 static_assert(operators_of_rank(QB_RANK_POWER) == 1 && kRanks.of[QB_OP_POW] == QB_RANK_POWER);
 
-// A function word the engine has no class for yet: the script does not compile, and
-// the parse error names the word.
-class QBUnbuiltFunction : public QBExpression {
- public:
-  QBParseResult parse(QBScriptPoint& sp, bool) override {
-    initPoint(sp);
-    QBparseerrors.addParse(QB_PE_NOT_BUILT, sp);
-    return QBParseResult::kFailed;
-  }
-};
-
 }  // namespace
 
 QBExpression* new_function(uint16_t id) {
@@ -316,13 +305,10 @@ QBExpression* new_function(uint16_t id) {
     case QB_FN_GETRESOURCES:
     case QB_FN_SETRESOURCE: return new QBResourceFunction(static_cast<uint16_t>(id));
     default:
-      // A function word without a class of its own does not compile. The template
-      // words parse as functions and fail when evaluated; they and the ids outside the
-      // table make the plain node.
-      if (id < QB_FN_ABS || id > QB_FN_DELETEREGISTRY || (id >= QB_FN_TEMPLATEBUTTON && id <= QB_FN_TEMPLATESTACK)) {
-        return new QBExpression;
-      }
-      return new QBUnbuiltFunction;
+      // selectedImage and the template words name objects only as the start of a
+      // chunk: as functions they parse and fail when evaluated, as the ids outside
+      // the table do.
+      return new QBExpression;
   }
 }
 

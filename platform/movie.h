@@ -47,6 +47,10 @@ uint32_t os_movie_frame_interval(const QBMovie* movie);
 uint32_t os_movie_track_count(const QBMovie* movie);
 // Track `index` (0 up); false past the last one.
 bool os_movie_track(const QBMovie* movie, uint32_t index, QBMovieTrack& track);
+// The picture track drawn becomes track `id` (1 up; 0: none, so that the movie shows
+// no picture and its natural size is 0 x 0). False, nothing changed, when the track is
+// no picture track or its decoder does not open.
+bool os_movie_choose_picture(QBMovie* movie, uint32_t id);
 // The picture shown at `time`, scaled to width x height into `pixels` (width x height
 // words 0x00RRGGBB, rows top first); `shown` is the time that picture starts at.
 // False when the movie has no picture or it cannot be decoded.

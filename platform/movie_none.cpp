@@ -21,6 +21,8 @@ uint32_t os_movie_track_count(const QBMovie*) { return 0; }
 
 bool os_movie_track(const QBMovie*, uint32_t, QBMovieTrack&) { return false; }
 
+bool os_movie_choose_picture(QBMovie*, uint32_t) { return false; }
+
 bool os_movie_frame(QBMovie*, uint32_t, uint16_t, uint16_t, uint32_t*, uint32_t&) { return false; }
 
 void os_movie_close(QBMovie*& movie) { movie = nullptr; }

@@ -146,6 +146,8 @@ bool QBPlayer::openMovie() {
     return false;
   }
   os_movie_size(movie_, formatted_width_, formatted_height_);
+  // Every track of a movie just opened is enabled.
+  enabled_tracks_ = UINT32_MAX;
   state_ |= QB_PSTATE_MOVIE_OPEN;
   fitRect();
   next = QBplayers;

@@ -220,6 +220,19 @@ int QBPlayer::setEnabledTracks(const QBString& list) {
     at = end + 1;
   }
   enabled_tracks_ = enabled;
+  // The first picture track enabled is the one drawn; with none the movie shows no
+  // picture.
+  uint32_t picture = 0;
+  for (uint32_t i = 0; i < count && picture == 0; ++i) {
+    QBMovieTrack track;
+    if ((enabled & (uint32_t{1} << (i % 32))) != 0 && os_movie_track(movie_, i, track) && track.media == QB_MOVIE_VIDEO) {
+      picture = track.id;
+    }
+  }
+  if (movie_ != nullptr) {
+    os_movie_choose_picture(movie_, picture);
+    os_movie_size(movie_, formatted_width_, formatted_height_);
+  }
   freeFrame();
   fitRect();
   return 1;

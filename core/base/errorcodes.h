@@ -447,7 +447,6 @@ enum QBParseError : uint16_t {
   QB_PE_WRITE_NO_TO = 456,  // write: "to" is missing
   QB_PE_WRITE_NOTHING = 457,  // write: nothing follows "to"
   QB_PE_NESTED_TOO_DEEP = 458,  // statements, expressions or operators nested deeper than the engine runs
-  QB_PE_NOT_BUILT = 459,  // a command or function word this engine does not build yet (the word follows)
 };
 
 enum QBExecError : uint16_t {

@@ -18,6 +18,7 @@
 #include "objects/control/control.h"
 #include "objects/control/fieldtext.h"
 #include "objects/control/globals.h"
+#include "objects/control/paint_services.h"
 #include "objects/control/group.h"
 #include "core/values/numbers.h"
 #include "objects/stack/card.h"
@@ -199,8 +200,9 @@ QBObject* QBChunk::functionObject() const {
       return QBmouseovercontrol;
     case 166: case 167: case 169: case 171:  // the selection functions
       return QBactivefield;
+    case 168:  // selectedImage
+      return QBpaintservices != nullptr ? QBpaintservices->editedImage() : nullptr;
     default:
-      // selectedImage: no image is named by the paint tools here.
       return nullptr;
   }
 }

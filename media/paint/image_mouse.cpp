@@ -159,6 +159,10 @@ class QBPaintEditor : public QBPaintServices {
     return image != nullptr ? image_make_cursor(*image) : QBCursor::none;
   }
   QBControl* selectionOwner() override { return paint_selection_owner(); }
+  QBControl* editedImage() override {
+    QBPaintState* ps = paint_state();
+    return ps != nullptr ? ps->edited : nullptr;
+  }
   bool copySelection() override { return paint_copy_selection(); }
   bool cutSelection() override { return paint_cut_selection(); }
   bool deleteSelection() override { return paint_delete_selection(); }

@@ -39,6 +39,8 @@ class QBPaintServices {
   virtual QBCursor makeCursor(QBControl* image) = 0;
   // The image holding the paint selection, or null.
   virtual QBControl* selectionOwner() = 0;
+  // The image the paint tools last painted on while it stays open, or null.
+  virtual QBControl* editedImage() = 0;
   // The paint selection into the clipboard (copy, cut) and out of the image (cut,
   // delete); false without a selection.
   virtual bool copySelection() = 0;

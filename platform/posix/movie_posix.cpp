@@ -43,6 +43,7 @@ struct QBMovie : QBAllocated {
   uint32_t interval = 1;
   uint32_t track_count = 0;
   QBMovieTrack tracks[QB_MOVIE_MAX_TRACKS];
+  int streams[QB_MOVIE_MAX_TRACKS] = {};  // the format's stream of each track
 };
 
 namespace {
@@ -63,12 +64,10 @@ uint32_t clamp_ms(int64_t value) {
   return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, UINT32_MAX));
 }
 
+void close_decoder(QBMovie* movie);
+
 void free_movie(QBMovie* movie) {
-  sws_freeContext(movie->scaler);
-  av_frame_free(&movie->frame);
-  av_frame_free(&movie->ahead);
-  av_packet_free(&movie->packet);
-  avcodec_free_context(&movie->codec);
+  close_decoder(movie);
   avformat_close_input(&movie->format);
   delete movie;
 }
@@ -120,34 +119,64 @@ void seek_to(QBMovie* movie, int64_t target) {
   movie->have_frame = movie->have_ahead = movie->ended = false;
 }
 
-bool open_decoder(QBMovie* movie) {
-  const AVCodec* decoder = nullptr;
-  const int best = av_find_best_stream(movie->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-  if (best < 0 || decoder == nullptr) return true;
-  const AVStream* stream = movie->format->streams[best];
+// Lets go of the picture decoder and what it decoded.
+void close_decoder(QBMovie* movie) {
+  sws_freeContext(movie->scaler);
+  movie->scaler = nullptr;
+  av_frame_free(&movie->frame);
+  av_frame_free(&movie->ahead);
+  av_packet_free(&movie->packet);
+  avcodec_free_context(&movie->codec);
+  movie->stream = -1;
+  movie->width = movie->height = 0;
+  movie->have_frame = movie->have_ahead = movie->ended = false;
+}
+
+// A decoder of the format's picture stream `index`; false (none open) when it does
+// not open.
+bool open_stream(QBMovie* movie, int index) {
+  close_decoder(movie);
+  const AVStream* stream = movie->format->streams[index];
   const AVCodecParameters* parameters = stream->codecpar;
+  const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+  if (parameters->codec_type != AVMEDIA_TYPE_VIDEO || decoder == nullptr) return false;
   // A picture's size is capped before the decoder makes anything of it.
   if (parameters->width <= 0 || parameters->height <= 0 || static_cast<uint32_t>(parameters->width) > QB_MOVIE_MAX_SIDE ||
       static_cast<uint32_t>(parameters->height) > QB_MOVIE_MAX_SIDE) {
     return false;
   }
   movie->codec = avcodec_alloc_context3(decoder);
-  if (movie->codec == nullptr || avcodec_parameters_to_context(movie->codec, parameters) < 0) return false;
   // One thread: pictures come out in the same order with the same pixels every run.
-  movie->codec->thread_count = 1;
-  if (avcodec_open2(movie->codec, decoder, nullptr) < 0) return false;
-  movie->stream = best;
+  if (movie->codec != nullptr) movie->codec->thread_count = 1;
+  movie->frame = av_frame_alloc();
+  movie->ahead = av_frame_alloc();
+  movie->packet = av_packet_alloc();
+  if (movie->codec == nullptr || avcodec_parameters_to_context(movie->codec, parameters) < 0 ||
+      avcodec_open2(movie->codec, decoder, nullptr) < 0 || movie->frame == nullptr || movie->ahead == nullptr ||
+      movie->packet == nullptr) {
+    close_decoder(movie);
+    return false;
+  }
+  movie->stream = index;
   movie->width = static_cast<uint16_t>(parameters->width);
   movie->height = static_cast<uint16_t>(parameters->height);
+  movie->interval = 1;
   const AVRational rate = av_guess_frame_rate(movie->format, const_cast<AVStream*>(stream), nullptr);
   if (rate.num > 0 && rate.den > 0) {
     movie->interval = std::max<uint32_t>(1, clamp_ms(av_rescale(1000, rate.den, rate.num)));
   }
-  movie->frame = av_frame_alloc();
-  movie->ahead = av_frame_alloc();
-  movie->packet = av_packet_alloc();
-  return movie->frame != nullptr && movie->ahead != nullptr && movie->packet != nullptr;
+  return true;
 }
+
+// The file's best picture stream, when it has one that a decoder reads.
+bool open_decoder(QBMovie* movie) {
+  const AVCodec* decoder = nullptr;
+  const int best = av_find_best_stream(movie->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  return best < 0 || decoder == nullptr || open_stream(movie, best);
+}
+
+// The time between two pictures of a movie shown without a picture track.
+void set_soundless_interval(QBMovie* movie) { movie->interval = std::max<uint32_t>(1, movie->duration / 10); }
 
 void read_tracks(QBMovie* movie) {
   const AVFormatContext* format = movie->format;
@@ -163,6 +192,7 @@ void read_tracks(QBMovie* movie) {
       default: continue;
     }
     track.id = movie->track_count + 1;
+    movie->streams[movie->track_count] = static_cast<int>(i);
     if (stream->start_time != AV_NOPTS_VALUE) {
       const int64_t start = av_rescale_q(stream->start_time, stream->time_base, kMilliseconds);
       track.offset = clamp_ms(start - av_rescale(origin, 1000, AV_TIME_BASE));
@@ -174,7 +204,7 @@ void read_tracks(QBMovie* movie) {
     movie->tracks[movie->track_count++] = track;
   }
   movie->duration = clamp_ms(longest);
-  if (movie->codec == nullptr) movie->interval = std::max<uint32_t>(1, movie->duration / 10);
+  if (movie->codec == nullptr) set_soundless_interval(movie);
 }
 
 }  // namespace
@@ -230,6 +260,25 @@ bool os_movie_track(const QBMovie* movie, uint32_t index, QBMovieTrack& track) {
   if (movie == nullptr || index >= movie->track_count) return false;
   track = movie->tracks[index];
   return true;
+}
+
+bool os_movie_choose_picture(QBMovie* movie, uint32_t id) {
+  if (movie == nullptr || id > movie->track_count) return false;
+  if (id == 0) {
+    close_decoder(movie);
+    set_soundless_interval(movie);
+    return true;
+  }
+  const QBMovieTrack& track = movie->tracks[id - 1];
+  if (track.media != QB_MOVIE_VIDEO) return false;
+  const int index = movie->streams[id - 1];
+  if (index == movie->stream) return true;
+  const int before = movie->stream;
+  if (open_stream(movie, index)) return true;
+  // The picture track drawn before stays.
+  if (before >= 0) open_stream(movie, before);
+  if (movie->codec == nullptr) set_soundless_interval(movie);
+  return false;
 }
 
 bool os_movie_frame(QBMovie* movie, uint32_t time, uint16_t width, uint16_t height, uint32_t* pixels,

@@ -47,7 +47,7 @@ TEST(FactoryTest, FunctionsWithoutAClassParseButNeverEvaluate) {
   }
 }
 
-TEST(FactoryTest, EveryFunctionWordButTheTemplatesMakesAClassOfItsOwn) {
+TEST(FactoryTest, EveryFunctionWordButThoseThatOnlyNameObjectsMakesAClassOfItsOwn) {
   char* list = nullptr;
   uint32_t length = 0;
   ASSERT_TRUE(keyword_names(QB_TABLE_MAIN, QB_KT_FUNCTION, list, length));
@@ -64,18 +64,18 @@ TEST(FactoryTest, EveryFunctionWordButTheTemplatesMakesAClassOfItsOwn) {
     std::unique_ptr<QBExpression> node(new_function(row->code));
     ASSERT_NE(node, nullptr) << word;
     const bool plain = typeid(*node) == typeid(QBExpression);
-    EXPECT_EQ(plain, row->code >= QB_FN_TEMPLATEBUTTON && row->code <= QB_FN_TEMPLATESTACK) << word;
+    const bool object_only = row->code == QB_FN_SELECTEDIMAGE ||
+                             (row->code >= QB_FN_TEMPLATEBUTTON && row->code <= QB_FN_TEMPLATESTACK);
+    EXPECT_EQ(plain, object_only) << word;
   }
 }
 
-TEST(FactoryTest, AFunctionNotBuiltIsAParseErrorNamingIt) {
-  // selectedImage has no class yet: the script does not compile.
+TEST(FactoryTest, SelectedImageAsAFunctionCompilesAndFailsWhenEvaluated) {
+  // It names an object only as the start of a chunk.
   QBparseerrors.clear();
   QBHandlerlist handlers;
-  EXPECT_EQ(handlers.parse(nullptr, "on mouseUp\n  put the selectedImage\nend mouseUp\n"), 0);
-  const std::string errors = text_of(QBparseerrors.getText());
-  EXPECT_EQ(errors.substr(0, errors.find('\n')), "459,2,7,selectedImage");
-  QBparseerrors.clear();
+  EXPECT_EQ(handlers.parse(nullptr, "on mouseUp\n  put the selectedImage\nend mouseUp\n"), 1);
+  EXPECT_EQ(text_of(QBparseerrors.getText()), "");
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ enum : uint16_t {
   kPaused = 330,
   kTrackCount = 332,
   kTracks = 333,
+  kEnabledTracks = 334,
   kMediaTypes = 335,
   kFormattedWidth = 452,
   kFormattedHeight = 453,
@@ -239,6 +240,49 @@ TEST_F(PlayerMovieTest, APictureIsDrawnWhereThePlayerIs) {
   player.draw(display_, QBRectangle{0, 0, 76, 76});
   EXPECT_TRUE(picture_matches(display_, pixmap, "player_frame"));
   display_.freePixmap(pixmap);
+}
+
+TEST_F(PlayerMovieTest, TheEnabledTracksChooseThePictureDrawn) {
+  // A second picture track, 32 x 16 and red.
+  const std::string two = path("two.mp4");
+  const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -f lavfi "
+                              "-i color=c=red:size=32x16:rate=10 -map 0 -map 1 -t 1 -c:v libx264 -qp 0 -threads 1 '" +
+                              two + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  player_.reset(new QBPlayer);
+  ASSERT_EQ(set(*player_, kFileName, two), 1);
+  player_->open();
+  ASSERT_TRUE(player_->prepare());
+  QBPlayer& player = *player_;
+  EXPECT_EQ(get(player, kEnabledTracks), "1\n2");
+  ASSERT_EQ(set(player, kEnabledTracks, "2"), 1);
+  EXPECT_EQ(get(player, kEnabledTracks), "2");
+  EXPECT_EQ(get(player, kFormattedWidth) + "x" + get(player, kFormattedHeight), "32x16");
+  // The border of 2 on each side around the picture.
+  EXPECT_EQ(player.getRect().width, 36);
+  EXPECT_EQ(player.getRect().height, 20);
+  QBDrawable* pixmap = display_.createPixmap(200, 200, 32, false);
+  ASSERT_NE(pixmap, nullptr);
+  display_.setDrawable(pixmap, false);
+  player.draw(display_, QBRectangle{0, 0, 200, 200});
+  const QBRectangle rect = player.getRect();
+  QBImageBuffer* pixel =
+      display_.getImage(pixmap, static_cast<int16_t>(rect.x + 10), static_cast<int16_t>(rect.y + 8), 1, 1);
+  ASSERT_NE(pixel, nullptr);
+  // Red, give or take the rounding of the colour conversion.
+  const uint32_t word = display_.getPixel(*pixel, 0, 0);
+  EXPECT_GE((word >> 16) & 0xFF, 0xF0u);
+  EXPECT_LE((word >> 8) & 0xFF, 0x10u);
+  display_.destroyImage(pixel);
+  display_.freePixmap(pixmap);
+  // No picture track enabled: only the controller's bar is left.
+  ASSERT_EQ(set(player, kEnabledTracks, ""), 1);
+  EXPECT_EQ(get(player, kFormattedWidth) + "x" + get(player, kFormattedHeight), "0x0");
+  EXPECT_EQ(player.getRect().height, QB_PLAYER_CONTROLLER_HEIGHT + 4);
+  ASSERT_EQ(set(player, kEnabledTracks, "1"), 1);
+  EXPECT_EQ(get(player, kFormattedWidth) + "x" + get(player, kFormattedHeight), "64x48");
+  EXPECT_EQ(set(player, kEnabledTracks, "3"), 0);
+  EXPECT_EQ(get(player, kEnabledTracks), "1");
 }
 
 TEST_F(PlayerMovieTest, AFileThatIsNoMovieDoesNotOpen) {

@@ -11,6 +11,7 @@ on startUp
   drag from 11,11 to 16,11
   click at 28,20
   art "pencil: a drag and a click"
+  put "selectedImage:" && (the long id of the selectedImage is the long id of image 1)
   choose eraser tool
   click at 13,11
   art "eraser: its square on the line"
@@ -26,6 +27,11 @@ on startUp
   art "bucket on the transparent outside fills that region"
 
   delete image 1
+  try
+    get the id of the selectedImage
+  catch tError
+    put "selectedImage deleted:" && item 1 of line 1 of tError
+  end try
   create image
   set the rect of image 1 to 0,0,20,24
   set the slices to 4
