@@ -56,5 +56,20 @@ bool os_movie_choose_picture(QBMovie* movie, uint32_t id);
 // False when the movie has no picture or it cannot be decoded.
 bool os_movie_frame(QBMovie* movie, uint32_t time, uint16_t width, uint16_t height, uint32_t* pixels,
                     uint32_t& shown);
+// A movie's decoded sound: 16-bit signed samples in little-endian order, 1 or 2
+// channels interleaved, at `rate` per second.
+struct QBMovieSound {
+  uint8_t* samples = nullptr;  // owned by the caller (engine_delete)
+  uint32_t size = 0;           // bytes
+  uint16_t channels = 0;
+  uint32_t rate = 0;
+};
+// The longest sound decoded at once (about three minutes of CD sound); a longer one
+// is cut there.
+inline constexpr uint32_t QB_MOVIE_MAX_SOUND = 32u << 20;
+// The sound of the movie's sound track from `from` to `to` (milliseconds): of more
+// than two channels the first two are kept. False, with nothing made, when the movie
+// has no sound track the build decodes, or none of it lies there.
+bool os_movie_sound(QBMovie* movie, uint32_t from, uint32_t to, QBMovieSound& sound);
 // Closes and clears `movie`; a null movie is left alone.
 void os_movie_close(QBMovie*& movie);

@@ -25,6 +25,11 @@ bool os_movie_choose_picture(QBMovie*, uint32_t) { return false; }
 
 bool os_movie_frame(QBMovie*, uint32_t, uint16_t, uint16_t, uint32_t*, uint32_t&) { return false; }
 
+bool os_movie_sound(QBMovie*, uint32_t, uint32_t, QBMovieSound& sound) {
+  sound = QBMovieSound{};
+  return false;
+}
+
 void os_movie_close(QBMovie*& movie) { movie = nullptr; }
 
 #endif

@@ -13,6 +13,7 @@
 #include "objects/control/control.h"
 
 struct QBMovie;
+struct QBSoundDevice;
 
 // Player flags (the object flags word).
 enum QBPlayerFlag : uint32_t {
@@ -159,6 +160,10 @@ class QBPlayer : public QBControl {
   // The movie time under the pointer on the track.
   uint32_t trackTime() const;
   void redrawMovie();
+  // The movie's sound from the time shown to the end of the range, when it plays
+  // forward at rate 1 (else none), and its end.
+  void startSound();
+  void stopSound();
   // Closes the movie without sending or redrawing; whether it stopped before its end.
   bool shutMovie();
   bool setFileName(const QBString& name);
@@ -190,6 +195,9 @@ class QBPlayer : public QBControl {
   double play_clock_ = 0;
   bool owns_file_ = false;
   bool clip_player_ = false;
+  // The movie's sound while it plays forward at rate 1 on a device that opened.
+  QBSoundDevice* sound_ = nullptr;   // owned
+  uint8_t* sound_samples_ = nullptr; // owned: what sound_ plays
   // What a press on the controller bar's track drags.
   enum class ControllerDrag : uint8_t { none, time, selection };
   ControllerDrag controller_drag_ = ControllerDrag::none;

@@ -23,6 +23,7 @@
 #include "objects/base/object.h"
 #include "platform/files.h"
 #include "platform/movie.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ bool QBPlayer::shutMovie() {
   if (!isMovieOpen()) return false;
   QBpending.cancelMessage(this, kTick);
   playing_ = false;
+  stopSound();
   const bool early = last_time_ < os_movie_duration(movie_);
   freeFrame();
   os_movie_close(movie_);
@@ -220,6 +222,7 @@ bool QBPlayer::setPause(bool pause) {
     tick();
     if (!playing_) return true;
     playing_ = false;
+    stopSound();
     QBpending.cancelMessage(this, kTick);
     post(last_time_ < os_movie_duration(movie_) ? "playPaused" : "playStopped", nullptr);
     return true;
@@ -231,6 +234,7 @@ bool QBPlayer::setPause(bool pause) {
   playing_ = true;
   play_origin_ = last_time_;
   play_clock_ = QBpending.now();
+  startSound();
   post("playStarted", nullptr);
   queueTick();
   return true;
@@ -243,6 +247,7 @@ void QBPlayer::tick() {
   const uint32_t end = std::max(rangeEnd(), start);
   double time = std::round(clockTime());
   bool stopped = false;
+  bool wrapped = false;
   const bool looping = (flags_ & QB_PLAYER_LOOPING) != 0 && end > start;
   if (time >= end && play_rate_ > 0) {
     if (looping) {
@@ -251,6 +256,7 @@ void QBPlayer::tick() {
       last_time_ = start;
       play_origin_ = static_cast<uint32_t>(time);
       play_clock_ = now;
+      wrapped = true;
     } else {
       time = end;
       stopped = true;
@@ -262,6 +268,7 @@ void QBPlayer::tick() {
       last_time_ = end;
       play_origin_ = static_cast<uint32_t>(time);
       play_clock_ = now;
+      wrapped = true;
     } else {
       time = start;
       stopped = true;
@@ -275,11 +282,35 @@ void QBPlayer::tick() {
   }
   if (stopped) {
     playing_ = false;
+    stopSound();
     QBpending.cancelMessage(this, kTick);
     post("playStopped", nullptr);
     return;
   }
+  // A loop starts its sound again.
+  if (wrapped) startSound();
   queueTick();
+}
+
+void QBPlayer::startSound() {
+  stopSound();
+  if (!playing_ || play_rate_ != 1.0 || movie_ == nullptr) return;
+  QBMovieSound sound;
+  if (!os_movie_sound(movie_, last_time_, rangeEnd(), sound)) return;
+  sound_ = os_sound_open(sound.channels, 2, sound.rate);
+  if (sound_ == nullptr || !os_sound_play(sound_, sound.samples, sound.size, false)) {
+    // Without a device the movie plays on unheard.
+    os_sound_close(sound_);
+    engine_delete(sound.samples);
+    return;
+  }
+  sound_samples_ = sound.samples;
+}
+
+void QBPlayer::stopSound() {
+  os_sound_close(sound_);
+  engine_delete(sound_samples_);
+  sound_samples_ = nullptr;
 }
 
 void QBPlayer::fireCallbacks(uint32_t from, uint32_t to) {
@@ -326,6 +357,8 @@ void QBPlayer::seek(uint32_t time) {
   }
   if (time == last_time_) return;
   last_time_ = time;
+  // The sound follows the time moved while playing.
+  if (playing_) startSound();
   redrawMovie();
 }
 

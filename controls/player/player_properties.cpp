@@ -297,7 +297,11 @@ int QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       // The new rate runs from the time reached at the old one.
       if (playing_) tick();
       play_rate_ = rate;
-      if (playing_) seek(last_time_);
+      if (playing_) {
+        seek(last_time_);
+        // Only rate 1 is heard.
+        startSound();
+      }
       changed = false;
       break;
     }

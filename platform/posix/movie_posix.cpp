@@ -44,6 +44,8 @@ struct QBMovie : QBAllocated {
   uint32_t track_count = 0;
   QBMovieTrack tracks[QB_MOVIE_MAX_TRACKS];
   int streams[QB_MOVIE_MAX_TRACKS] = {};  // the format's stream of each track
+  char* name = nullptr;               // owned: what the format was opened with
+  bool url = false;
 };
 
 namespace {
@@ -51,6 +53,8 @@ namespace {
 // A jump forward longer than this seeks rather than decoding every picture between.
 constexpr int64_t kDecodeAheadMs = 2000;
 constexpr AVRational kMilliseconds{1, 1000};
+// The protocols a URL may use; a plain path uses the file protocol only.
+constexpr char kUrlProtocols[] = "file,http,https,tcp,tls,ftp,rtsp,rtp,udp";
 
 bool is_url(const char* name) {
   static const char* const kSchemes[] = {"http:", "https:", "ftp:", "file:", "rtsp:"};
@@ -69,6 +73,7 @@ void close_decoder(QBMovie* movie);
 void free_movie(QBMovie* movie) {
   close_decoder(movie);
   avformat_close_input(&movie->format);
+  engine_delete(movie->name);
   delete movie;
 }
 
@@ -207,6 +212,92 @@ void read_tracks(QBMovie* movie) {
   if (movie->codec == nullptr) set_soundless_interval(movie);
 }
 
+// One sample of a decoded sound frame as a 16-bit one.
+int16_t sample16(const AVFrame* frame, AVSampleFormat format, int channel, int index, int channels) {
+  const bool planar = av_sample_fmt_is_planar(format) != 0;
+  const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+  const int width = av_get_bytes_per_sample(format);
+  const uint8_t* at = planar ? frame->extended_data[channel] + static_cast<ptrdiff_t>(index) * width
+                             : frame->extended_data[0] + (static_cast<ptrdiff_t>(index) * channels + channel) * width;
+  switch (packed) {
+    case AV_SAMPLE_FMT_U8: return static_cast<int16_t>((at[0] - 128) * 256);
+    case AV_SAMPLE_FMT_S16: {
+      int16_t v;
+      memcpy(&v, at, sizeof v);
+      return v;
+    }
+    case AV_SAMPLE_FMT_S32: {
+      int32_t v;
+      memcpy(&v, at, sizeof v);
+      return static_cast<int16_t>(v >> 16);
+    }
+    case AV_SAMPLE_FMT_S64: {
+      int64_t v;
+      memcpy(&v, at, sizeof v);
+      return static_cast<int16_t>(v >> 48);
+    }
+    case AV_SAMPLE_FMT_FLT: {
+      float v;
+      memcpy(&v, at, sizeof v);
+      return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+    }
+    case AV_SAMPLE_FMT_DBL: {
+      double v;
+      memcpy(&v, at, sizeof v);
+      return static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767.0));
+    }
+    default: return 0;
+  }
+}
+
+// A growable buffer of samples in the engine allocator, cut at QB_MOVIE_MAX_SOUND.
+struct SoundBuffer {
+  uint8_t* bytes = nullptr;  // owned until taken
+  size_t size = 0;
+  size_t capacity = 0;
+  ~SoundBuffer() { engine_delete(bytes); }
+  // False when memory ran out or the cap was reached (what fits was kept).
+  bool append(const int16_t* samples, size_t count) {
+    size_t wanted = count * 2;
+    bool whole = true;
+    if (size + wanted > QB_MOVIE_MAX_SOUND) {
+      wanted = (QB_MOVIE_MAX_SOUND - size) & ~size_t{3};
+      whole = false;
+    }
+    if (size + wanted > capacity) {
+      size_t grown = std::max<size_t>(capacity * 2, 65536);
+      while (grown < size + wanted) grown *= 2;
+      grown = std::min<size_t>(grown, QB_MOVIE_MAX_SOUND);
+      auto* larger = static_cast<uint8_t*>(engine_realloc(bytes, grown));
+      if (larger == nullptr) return false;
+      bytes = larger;
+      capacity = grown;
+    }
+    // The device takes 16-bit samples in little-endian order.
+    for (size_t i = 0; i < wanted / 2; ++i) {
+      const auto v = static_cast<uint16_t>(samples[i]);
+      bytes[size + 2 * i] = static_cast<uint8_t>(v & 0xFF);
+      bytes[size + 2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    size += wanted;
+    return whole;
+  }
+};
+
+// The open parts of one decoding of a movie's sound.
+struct SoundDecoder {
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  ~SoundDecoder() {
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+  }
+};
+
 }  // namespace
 
 bool os_movie_available() { return true; }
@@ -226,11 +317,13 @@ QBMovie* os_movie_open(const char* path, QBMovieStatus& status) {
   }
   strcpy(name, url ? "" : "file:");
   strcat(name, path);
+  // The sound is read through a second opening of the same name.
+  movie->name = name;
+  movie->url = url;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", url ? "file,http,https,tcp,tls,ftp,rtsp,rtp,udp" : "file", 0);
+  av_dict_set(&options, "protocol_whitelist", url ? kUrlProtocols : "file", 0);
   const int opened = avformat_open_input(&movie->format, name, nullptr, &options);
   av_dict_free(&options);
-  engine_delete(name);
   status = QBMovieStatus::cantOpen;
   if (opened < 0 || avformat_find_stream_info(movie->format, nullptr) < 0 || !open_decoder(movie)) {
     free_movie(movie);
@@ -305,6 +398,95 @@ bool os_movie_frame(QBMovie* movie, uint32_t time, uint16_t width, uint16_t heig
   const int strides[4] = {static_cast<int>(width) * 4, 0, 0, 0};
   if (sws_scale(movie->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0) return false;
   shown = clamp_ms(av_rescale_q(movie->frame_pts - start, stream->time_base, kMilliseconds));
+  return true;
+}
+
+bool os_movie_sound(QBMovie* movie, uint32_t from, uint32_t to, QBMovieSound& sound) {
+  sound = QBMovieSound{};
+  if (movie == nullptr || movie->name == nullptr || to <= from) return false;
+  SoundDecoder d;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", movie->url ? kUrlProtocols : "file", 0);
+  const int opened = avformat_open_input(&d.format, movie->name, nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0 || avformat_find_stream_info(d.format, nullptr) < 0) return false;
+  const AVCodec* decoder = nullptr;
+  const int index = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+  if (index < 0 || decoder == nullptr) return false;
+  const AVStream* stream = d.format->streams[index];
+  d.codec = avcodec_alloc_context3(decoder);
+  d.frame = av_frame_alloc();
+  d.packet = av_packet_alloc();
+  if (d.codec == nullptr || d.frame == nullptr || d.packet == nullptr ||
+      avcodec_parameters_to_context(d.codec, stream->codecpar) < 0) {
+    return false;
+  }
+  d.codec->thread_count = 1;
+  if (avcodec_open2(d.codec, decoder, nullptr) < 0) return false;
+  const int rate = d.codec->sample_rate;
+  const int channels = d.codec->ch_layout.nb_channels;
+  if (rate <= 0 || rate > 384000 || channels <= 0) return false;
+  const int kept = std::min(channels, 2);
+  const int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  av_seek_frame(d.format, index, origin + av_rescale_q(from, kMilliseconds, stream->time_base), AVSEEK_FLAG_BACKWARD);
+  avcodec_flush_buffers(d.codec);
+  // Samples count from the movie's start: the first kept is at `from`, the last
+  // before `to`.
+  const int64_t first = av_rescale(from, rate, 1000);
+  const int64_t last = av_rescale(to, rate, 1000);
+  const AVRational per_sample{1, rate};
+  SoundBuffer buffer;
+  int16_t chunk[2 * 1024];
+  size_t held = 0;
+  int64_t next = first;
+  bool more = true;
+  bool flushed = false;
+  while (more) {
+    const int received = avcodec_receive_frame(d.codec, d.frame);
+    if (received == AVERROR(EAGAIN)) {
+      if (flushed) break;
+      int read = 0;
+      while ((read = av_read_frame(d.format, d.packet)) == 0 && d.packet->stream_index != index) {
+        av_packet_unref(d.packet);
+      }
+      if (read < 0) {
+        avcodec_send_packet(d.codec, nullptr);
+        flushed = true;
+        continue;
+      }
+      // A packet the decoder refuses is skipped.
+      avcodec_send_packet(d.codec, d.packet);
+      av_packet_unref(d.packet);
+      continue;
+    }
+    if (received < 0) break;
+    const int64_t pts = pts_of(d.frame);
+    const int64_t at = pts != AV_NOPTS_VALUE ? av_rescale_q(pts - origin, stream->time_base, per_sample) : next;
+    const auto format = static_cast<AVSampleFormat>(d.frame->format);
+    const int frame_channels = d.frame->ch_layout.nb_channels;
+    for (int i = 0; i < d.frame->nb_samples && frame_channels >= kept; ++i) {
+      const int64_t position = at + i;
+      if (position < first) continue;
+      if (position >= last) {
+        more = false;
+        break;
+      }
+      for (int c = 0; c < kept; ++c) chunk[held++] = sample16(d.frame, format, c, i, frame_channels);
+      if (held == sizeof chunk / sizeof chunk[0]) {
+        if (!buffer.append(chunk, held)) more = false;
+        held = 0;
+      }
+    }
+    next = at + d.frame->nb_samples;
+    av_frame_unref(d.frame);
+  }
+  if (held != 0) buffer.append(chunk, held);
+  if (buffer.size == 0) return false;
+  sound.samples = buffer.bytes;
+  buffer.bytes = nullptr;
+  sound.size = static_cast<uint32_t>(buffer.size);
+  sound.channels = static_cast<uint16_t>(kept);
+  sound.rate = static_cast<uint32_t>(rate);
   return true;
 }
 

@@ -2,7 +2,7 @@
 # Movies played by scripts: a video clip, a movie file and a player of the card,
 # through play, prepare, start and stop, with their messages, the temporary file of a
 # clip, and the controller bar's time and selection. The movie is one second of ten
-# 64 x 48 test pictures made by the ffmpeg program.
+# 64 x 48 test pictures and a tone made by the ffmpeg program.
 #   video_players.sh <folder of qb>
 # Exits 77 (skipped) where ffmpeg is absent or the engine plays no movies.
 set -u
@@ -10,7 +10,11 @@ command -v ffmpeg > /dev/null 2>&1 || { echo "ffmpeg not found: skipped"; exit 7
 work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
-ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -t 1 -c:v libx264 -qp 0 -threads 1 m.mp4 || exit 2
+# The movie's sound goes to ALSA's "null" device where the build has ALSA.
+ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i sine=frequency=440:sample_rate=8000 -t 1 \
+  -c:v libx264 -qp 0 -threads 1 -c:a aac m.mp4 || exit 2
+QB_SOUND_DEVICE=null
+export QB_SOUND_DEVICE
 
 cat > probe.qbs << 'SCRIPT'
 on startUp

@@ -4,6 +4,7 @@
 // looped and closed, and one of its pictures drawn and compared with a stored one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "controls/player/player.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/base/memory.h"
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
@@ -283,6 +285,39 @@ TEST_F(PlayerMovieTest, TheEnabledTracksChooseThePictureDrawn) {
   EXPECT_EQ(get(player, kFormattedWidth) + "x" + get(player, kFormattedHeight), "64x48");
   EXPECT_EQ(set(player, kEnabledTracks, "3"), 0);
   EXPECT_EQ(get(player, kEnabledTracks), "1");
+}
+
+TEST_F(PlayerMovieTest, TheSoundTrackDecodesToTheDevicesSamples) {
+  // One second of a 440 Hz tone at 8000 samples a second, kept as 16-bit samples.
+  const std::string noisy = path("tone.mov");
+  const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -f lavfi "
+                              "-i sine=frequency=440:sample_rate=8000 -t 1 -c:v libx264 -qp 0 -threads 1 "
+                              "-c:a pcm_s16le '" + noisy + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  QBMovieStatus status = QBMovieStatus::cantOpen;
+  QBMovie* movie = os_movie_open(noisy.c_str(), status);
+  ASSERT_NE(movie, nullptr);
+  QBMovieSound sound;
+  ASSERT_TRUE(os_movie_sound(movie, 250, 750, sound));
+  EXPECT_EQ(sound.channels, 1);
+  EXPECT_EQ(sound.rate, 8000u);
+  // Half a second: 4000 samples of two bytes, from sample 2000 on.
+  EXPECT_EQ(sound.size, 8000u);
+  int peak = 0;
+  for (uint32_t i = 0; i + 1 < sound.size; i += 2) {
+    const auto v = static_cast<int16_t>(sound.samples[i] | (sound.samples[i + 1] << 8));
+    peak = std::max(peak, std::abs(static_cast<int>(v)));
+  }
+  EXPECT_GT(peak, 1000);
+  engine_delete(sound.samples);
+  // Nothing lies after the end, and a movie without a sound track has none.
+  EXPECT_FALSE(os_movie_sound(movie, 1000, 2000, sound));
+  EXPECT_EQ(sound.samples, nullptr);
+  os_movie_close(movie);
+  movie = os_movie_open(movie_.c_str(), status);
+  ASSERT_NE(movie, nullptr);
+  EXPECT_FALSE(os_movie_sound(movie, 0, 1000, sound));
+  os_movie_close(movie);
 }
 
 TEST_F(PlayerMovieTest, AFileThatIsNoMovieDoesNotOpen) {
