@@ -7,6 +7,7 @@
 
 #include "core/base/error.h"
 #include "core/script/globals.h"
+#include "core/script/handlerlist.h"
 #include "core/script/scriptpoint.h"
 #include "support/engine_state.h"
 #include "support/expression_eval.h"
@@ -69,6 +70,57 @@ TEST_F(NestingTest, EveryFormStopsAtAFixedDepth) {
     const std::string past = evaluate_expression(nested(form, fits + 1).c_str());
     EXPECT_TRUE(too_deep(past)) << form.name << ": " << past.substr(0, 80);
   }
+}
+
+// Whether a script of one handler whose body nests `form` `count` deep compiles.
+bool compiles(const NestedForm& form, uint32_t count) {
+  QBparseerrors.clear();
+  const std::string script = "on test\n" + nested(form, count) + "end test\n";
+  QBHandlerlist handlers;
+  return handlers.parse(nullptr, script.c_str()) == 1;
+}
+
+TEST_F(NestingTest, ControlStructuresStopAtTheSameDepth) {
+  // Each structure is one level for itself and one for each statement inside it: the
+  // deepest script that compiles is a few hundred levels deep, one more is error 458.
+  const NestedForm forms[] = {
+      {"if", "if true then\n", "get 1\n", "end if\n", ""},
+      {"if else", "if false then\nget 0\nelse\n", "get 1\n", "end if\n", ""},
+      {"repeat", "repeat 1\n", "get 1\n", "end repeat\n", ""},
+      {"try", "try\n", "get 1\n", "catch e\nend try\n", ""},
+      {"switch", "switch\ncase true\n", "get 1\n", "end switch\n", ""},
+      {"one-line if", "if true then ", "get 1", "\n", ""},
+  };
+  for (const NestedForm& form : forms) {
+    uint32_t fits = 0;
+    uint32_t fails = QBScriptPoint::kMaxNesting + 1;
+    while (fails - fits > 1) {
+      const uint32_t middle = fits + (fails - fits) / 2;
+      (compiles(form, middle) ? fits : fails) = middle;
+    }
+    EXPECT_GE(fits, QBScriptPoint::kMaxNesting / 4) << form.name;
+    EXPECT_TRUE(compiles(form, fits)) << form.name;
+    EXPECT_FALSE(compiles(form, fits + 1)) << form.name;
+    EXPECT_EQ(error_codes(QBparseerrors).rfind("458", 0), 0u) << form.name << ": " << error_codes(QBparseerrors);
+  }
+}
+
+TEST_F(NestingTest, ATextRunByValueNestsAsDeepAsAScript) {
+  // value() parses its text while running: the deepest text runs, one level more is
+  // an execution error with the parse error 458 under it.
+  const NestedForm abs_calls = {"built-in calls", "abs(", "-1", ")", "1"};
+  uint32_t fits = 0;
+  uint32_t fails = QBScriptPoint::kMaxNesting + 1;
+  while (fails - fits > 1) {
+    const uint32_t middle = fits + (fails - fits) / 2;
+    (too_deep(evaluate_expression(nested(abs_calls, middle).c_str())) ? fails : fits) = middle;
+  }
+  const auto value_of = [](const std::string& text) { return "value(\"" + text + "\")"; };
+  // value() itself takes a level or two of the script it stands in.
+  EXPECT_EQ(evaluate_expression(value_of(nested(abs_calls, fits - 2)).c_str()), "1");
+  const std::string past = evaluate_expression(value_of(nested(abs_calls, fits + 1)).c_str());
+  EXPECT_EQ(past.rfind("error ", 0), 0u) << past.substr(0, 80);
+  EXPECT_NE(error_codes(QBparseerrors).find("458"), std::string::npos) << error_codes(QBparseerrors);
 }
 
 TEST_F(NestingTest, AShortMachineStackStopsTheParseEarlier) {

@@ -83,11 +83,30 @@ for size in 1024 8192; do
   cmp -s expected out || { echo "texts that run themselves, stack $size KB (status $status):"; cat out; head -c 300 err; failed=1; }
 done
 
-# Each call of a recursion that goes on to its limit evaluates a deep expression.
-depth=400
-{ printf 'on startUp\n  set the recursionLimit to 4000000000\n  put r(1)\nend startUp\n\nfunction r n\n  return '
-  repeat 'abs('; printf 'r(n + 1)'; repeat ')'; printf '\nend r\n'; } > recursion.qbs
-for size in 8192 65536; do
-  check "deep expressions in a recursion" $size recursion.qbs 1 "Script execution error at line 7"
+# Each call of a recursion that goes on to its limit runs the deepest nesting the
+# parser allows around its next call: the recursion error ends it.
+# recursion FORM DEPTH: the script, with the nesting written DEPTH times.
+recursion() {
+  printf 'on startUp\n  set the recursionLimit to 4000000000\n  get r(1)\nend startUp\n\n'
+  printf 'function r n\n'
+  case $1 in
+    abs) printf '  get '; depth=$2 repeat 'abs('; printf 'r(n + 1)'; depth=$2 repeat ')'; printf '\n' ;;
+    plus) printf '  get '; depth=$2 repeat '1 + '; printf 'r(n + 1)\n' ;;
+    index) printf '  put 1 into x[1]\n  get '; depth=$2 repeat 'x['; printf 'r(n + 1)'; depth=$2 repeat ']'; printf '\n' ;;
+    if) depth=$2 repeat 'if true then\n'; printf 'get r(n + 1)\n'; depth=$2 repeat 'end if\n' ;;
+    try) depth=$2 repeat 'try\n'; printf 'get r(n + 1)\n'; depth=$2 repeat 'catch e\nthrow e\nend try\n' ;;
+    switch) depth=$2 repeat 'switch\ncase true\n'; printf 'get r(n + 1)\n'; depth=$2 repeat 'end switch\n' ;;
+  esac
+  printf '  return 1\nend r\n'
+}
+for form in abs plus index if try switch; do
+  # The deepest form that compiles: from the parser's limit down.
+  level=1000
+  while recursion $form $level > recursion.qbs && "$qb" recursion.qbs 2>&1 | grep -q '^458,'; do
+    level=$((level - 1))
+  done
+  for size in 8192 65536; do
+    check "$form nested $level deep in a recursion" $size recursion.qbs 1 "Script execution error at line"
+  done
 done
 exit $failed
