@@ -33,7 +33,7 @@ bool parse_image(QBScriptPoint& sp, std::unique_ptr<QBChunk>& image, QBParseErro
 
 // The image a reference names; null after the execution error.
 QBControl* resolve_image(QBChunk& chunk, QBExecPoint& ep, QBExecError not_found, QBExecError not_image,
-                         uint16_t line, uint16_t column) {
+                         uint32_t line, uint32_t column) {
   QBObject* object = nullptr;
   uint32_t part = 0;
   if (chunk.resolveObject(ep, object, part, true) == 0 || object == nullptr) {

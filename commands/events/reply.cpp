@@ -41,7 +41,7 @@ QBParseResult parse_keyword(QBScriptPoint& sp, std::unique_ptr<QBExpression>& ke
 }
 
 // Evaluates the expression as text; false after execution error `code`.
-bool eval_text(QBExpression& expression, QBExecPoint& ep, QBExecError code, uint16_t line, uint16_t column) {
+bool eval_text(QBExpression& expression, QBExecPoint& ep, QBExecError code, uint32_t line, uint32_t column) {
   bool ok = expression.eval(ep) != QBEvalStatus::kError;
   if (ok && ep.kind == QB_VALUE_NUMBER) ok = ep.numberToString();
   if (!ok) QBexecerrors.addExec(code, line, column);

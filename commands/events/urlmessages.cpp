@@ -21,7 +21,7 @@ void skip_url_word(QBScriptPoint& sp) { sp.skip(QB_TABLE_THERE, QB_KT_PLAIN, kUr
 
 // Evaluates into the parameter; false after execution error code.
 bool eval_param(QBExpression& expression, QBExecPoint& work, QBParameter& param, QBExecError code,
-                uint16_t line, uint16_t column) {
+                uint32_t line, uint32_t column) {
   bool ok = expression.eval(work) != QBEvalStatus::kError && (work.kind != QB_VALUE_NUMBER || work.numberToString());
   if (ok && (work.kind == QB_VALUE_ARRAY || work.kind == QB_VALUE_UNDEFINED)) work.clear();
   ok = ok && param.setValue(work);

@@ -38,8 +38,8 @@ QBParseResult input_parse_modifiers(QBStatement& statement, QBScriptPoint& sp, u
   return statement.parseModifiers(sp, modifiers);
 }
 
-bool input_eval_button(QBExpression* expression, QBExecPoint& ep, uint16_t& button, QBExecError code, uint16_t line,
-                       uint16_t column) {
+bool input_eval_button(QBExpression* expression, QBExecPoint& ep, uint16_t& button, QBExecError code, uint32_t line,
+                       uint32_t column) {
   if (expression == nullptr) return true;
   if (expression->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(code, line, column);
@@ -68,7 +68,7 @@ bool input_eval_text(QBExpression& expression, QBExecPoint& ep, QBExecPoint& val
 }
 
 bool input_eval_point(QBExpression& expression, QBExecPoint& ep, QBExecPoint& value, int16_t& x, int16_t& y,
-                      QBExecError code, QBExecError not_point, uint16_t line, uint16_t column) {
+                      QBExecError code, QBExecError not_point, uint32_t line, uint32_t column) {
   if (!input_eval_text(expression, ep, value)) {
     QBexecerrors.addExec(code, line, column);
     return false;

@@ -23,12 +23,12 @@ QBParseResult input_parse_modifiers(QBStatement& statement, QBScriptPoint& sp, u
 // BUTTON as a number, rounded, into `button` (unchanged without an expression); a
 // value that is no number or names no button (1 to QB_MAX_MOUSE_BUTTON) adds
 // execution error `code`.
-bool input_eval_button(QBExpression* expression, QBExecPoint& ep, uint16_t& button, QBExecError code, uint16_t line,
-                       uint16_t column);
+bool input_eval_button(QBExpression* expression, QBExecPoint& ep, uint16_t& button, QBExecError code, uint32_t line,
+                       uint32_t column);
 // The expression as text (left in `value`) parsed as a point: execution error `code`
 // when it cannot be evaluated, `not_point` with the text when it is no point.
 bool input_eval_point(QBExpression& expression, QBExecPoint& ep, QBExecPoint& value, int16_t& x, int16_t& y,
-                      QBExecError code, QBExecError not_point, uint16_t line, uint16_t column);
+                      QBExecError code, QBExecError not_point, uint32_t line, uint32_t column);
 // The expression as text in `value`'s own buffer, so that handlers run afterwards
 // cannot change it; false when it cannot be evaluated.
 bool input_eval_text(QBExpression& expression, QBExecPoint& ep, QBExecPoint& value);

@@ -19,8 +19,8 @@ bool next_in_table(QBScriptPoint& sp, uint16_t table, const QBKeyword*& row) {
   return false;
 }
 
-QBOwnedText eval_c_text(QBExpression& expression, QBExecPoint& ep, QBExecError code, uint16_t line,
-                        uint16_t column) {
+QBOwnedText eval_c_text(QBExpression& expression, QBExecPoint& ep, QBExecError code, uint32_t line,
+                        uint32_t column) {
   bool ok = expression.eval(ep) != QBEvalStatus::kError && (ep.kind != QB_VALUE_NUMBER || ep.numberToString());
   if (ok && (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED)) ep.clear();
   if (ok) {

@@ -19,8 +19,8 @@ bool next_in_table(QBScriptPoint& sp, uint16_t table, const QBKeyword*& row);
 
 // The expression's text ended by a zero byte (so it ends at its first zero byte); an
 // array or nothing gives the empty text. Null after execution error `code`.
-QBOwnedText eval_c_text(QBExpression& expression, QBExecPoint& ep, QBExecError code, uint16_t line,
-                        uint16_t column);
+QBOwnedText eval_c_text(QBExpression& expression, QBExecPoint& ep, QBExecError code, uint32_t line,
+                        uint32_t column);
 
 // The result the command leaves: the text, or empty.
 void set_result_text(const QBString& text);

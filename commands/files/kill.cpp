@@ -36,7 +36,7 @@ bool skip_process_word(QBScriptPoint& sp) {
 
 // The signal's number: an integer as it is (a negative one made positive), a name of
 // the table ("xfsz"), else 15.
-bool signal_number(QBExecPoint& ep, int& signal, uint16_t line, uint16_t column) {
+bool signal_number(QBExecPoint& ep, int& signal, uint32_t line, uint32_t column) {
   double number = 0;
   if (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH) {
     number = ep.number;

@@ -124,7 +124,7 @@ class ReadBuffer {
 // with the outcome set. A file is at its end; a source that is still being filled is
 // waited for while the time allows.
 bool wait_for_more(const Source& source, int status, double& timeout, Outcome& outcome,
-                   uint16_t line, uint16_t column) {
+                   uint32_t line, uint32_t column) {
   if (status == QB_IO_ERROR) {
     // A read the interrupt key ended stops the handler as an interrupted wait does.
     if (script_interrupted()) {
@@ -275,7 +275,7 @@ Outcome delimited_read_in_memory(const Source& source, ReadBuffer& buffer, int64
 // `count` delimiters read (the delimiter stays in the data). A delimiter that begins
 // with the end-of-file character, or an empty one, reads to the end.
 Outcome delimited_read(const Source& source, ReadBuffer& buffer, int64_t count,
-                       const QBString& delimiter, double timeout, uint16_t line, uint16_t column) {
+                       const QBString& delimiter, double timeout, uint32_t line, uint32_t column) {
   const bool to_end = delimiter.length == 0 || delimiter.sptr[0] == kEofChar;
   const bool line_end = delimiter.length == 1 && delimiter.sptr[0] == '\n';
   uint32_t available = 0;
@@ -359,7 +359,7 @@ Outcome word_read_in_memory(const Source& source, ReadBuffer& buffer, int64_t co
 // `count` words: white space before a word is kept, and the character that ends the
 // last word stays in the data.
 Outcome word_read(const Source& source, ReadBuffer& buffer, int64_t count, double timeout,
-                  uint16_t line, uint16_t column) {
+                  uint32_t line, uint32_t column) {
   uint32_t available = 0;
   const char* data = os_peek_file(source.stream, available);
   if (data != nullptr) return word_read_in_memory(source, buffer, count, data, available);
@@ -387,7 +387,7 @@ Outcome word_read(const Source& source, ReadBuffer& buffer, int64_t count, doubl
 
 // `bytes` bytes, or fewer at the end.
 Outcome byte_read(const Source& source, ReadBuffer& buffer, uint64_t bytes, double timeout,
-                  uint16_t line, uint16_t column) {
+                  uint32_t line, uint32_t column) {
   if (!buffer.reserve(bytes)) return Outcome::kNoMemory;
   // The buffer starts empty: the read fills the block from its start.
   os_advise_fill(buffer.end(), static_cast<size_t>(bytes));

@@ -34,7 +34,7 @@ QBPendingTarget* script_object(const QBExecPoint& ep) { return dynamic_cast<QBOb
 
 // Evaluates an optional expression into an owned text copy: true with null when
 // there is none, false after execution error `code`.
-bool eval_text(QBExpression* expression, QBExecPoint& ep, QBExecError code, uint16_t line, uint16_t column,
+bool eval_text(QBExpression* expression, QBExecPoint& ep, QBExecError code, uint32_t line, uint32_t column,
                OwnedText& text) {
   if (expression == nullptr) return true;
   if (expression->eval(ep) == QBEvalStatus::kError) {
@@ -51,8 +51,8 @@ bool eval_text(QBExpression* expression, QBExecPoint& ep, QBExecError code, uint
 
 // The socket the evaluated name names: false after execution error `code`; true
 // with a null socket (and the result "socket is not open") when none has the name.
-bool named_socket(QBExpression* expression, QBExecPoint& ep, QBExecError code, uint16_t line,
-                  uint16_t column, OwnedText& name, QBSocket*& socket) {
+bool named_socket(QBExpression* expression, QBExecPoint& ep, QBExecError code, uint32_t line,
+                  uint32_t column, OwnedText& name, QBSocket*& socket) {
   if (!eval_text(expression, ep, code, line, column, name)) return false;
   socket = io_find_socket(name.get());
   if (socket == nullptr) set_io_result(kSocketNotOpen);

@@ -5,6 +5,7 @@
 #include "core/script/handlerlist.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
+#include "core/values/execpoint.h"
 
 int parse_destination(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& destination) {
   destination.reset();
@@ -37,4 +38,11 @@ int parse_destination(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& destination)
   if (made->parseIndex(sp) == QBParseResult::kFailed) return 0;
   destination = std::move(made);
   return 1;
+}
+
+int store_into(QBVarRef& destination, QBExecPoint& ep) {
+  // Shorter texts are copied: the exec point keeps its buffer for the next statement.
+  constexpr uint32_t kMovedFrom = 64 << 10;
+  if (ep.kind == QB_VALUE_STRING && ep.length >= kMovedFrom) return destination.storeTaking(ep);
+  return destination.store(ep, false);
 }

@@ -1,5 +1,6 @@
 #include "commands/values/get.h"
 
+#include "commands/values/destination.h"
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
@@ -45,7 +46,7 @@ QBExecStatus QBGet::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_GET_VALUE, line_, column_);
     return QBExecStatus::kError;
   }
-  if (it_->store(ep, false) == 0) {
+  if (store_into(*it_, ep) == 0) {
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     const bool has_text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH;
     QBexecerrors.add(QB_EE_GET_STORE, line_, column_, has_text ? ep.getString() : ""_qb);

@@ -1,5 +1,6 @@
 #include "commands/values/put.h"
 
+#include "commands/values/destination.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/debug.h"
@@ -88,7 +89,9 @@ QBExecStatus QBPut::exec(QBExecPoint& ep) {
   if (destination_ == nullptr) {
     stored = container_->setText(ep, preposition_);
   } else {
-    stored = preposition_ == kBefore ? storeBefore(ep) : destination_->store(ep, preposition_ == kAfter);
+    stored = preposition_ == kBefore  ? storeBefore(ep)
+             : preposition_ == kAfter ? destination_->store(ep, true)
+                                      : store_into(*destination_, ep);
   }
   if (stored == 0) {
     QBexecerrors.addExec(QB_EE_PUT_INTO_CHUNK, line_, column_);

@@ -54,7 +54,7 @@ bool eval_text(QBExpression* expression, QBExecPoint& ep, QBOwnedText& text, uin
 
 // eval_text, adding the error on failure.
 bool eval_or_fail(QBExpression* expression, QBExecPoint& ep, QBOwnedText& text, uint32_t& length, QBExecError code,
-                  uint16_t line, uint16_t column) {
+                  uint32_t line, uint32_t column) {
   if (eval_text(expression, ep, text, length)) return true;
   QBexecerrors.addExec(code, line, column);
   return false;

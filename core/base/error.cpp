@@ -16,7 +16,7 @@ constexpr uint64_t kFirstRoom = 256;
 
 QBError::~QBError() { engine_delete(text_); }
 
-void QBError::addCode(uint16_t code, uint16_t line, uint16_t column, const QBString& token) {
+void QBError::addCode(uint16_t code, uint32_t line, uint32_t column, const QBString& token) {
   if (QBerrorsuppress != 0 || thrown_) return;
   if (line != 0 && first_line_ == 0) {
     first_line_ = line;

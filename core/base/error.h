@@ -11,8 +11,8 @@
 // Where a parse error is: the line and column of the token the scanner stands on, and
 // the token. The scanner converts to it (QBScriptPoint), so the list needs no scanner.
 struct QBErrorPlace {
-  uint16_t line = 0;
-  uint16_t column = 0;
+  uint32_t line = 0;
+  uint32_t column = 0;
   QBString token;
 };
 
@@ -23,13 +23,13 @@ class QBError {
   QBError& operator=(const QBError&) = delete;
   ~QBError();
 
-  void add(QBExecError code, uint16_t line, uint16_t column, const QBString& token) {
+  void add(QBExecError code, uint32_t line, uint32_t column, const QBString& token) {
     addCode(code, line, column, token);
   }
-  void add(QBParseError code, uint16_t line, uint16_t column, const QBString& token) {
+  void add(QBParseError code, uint32_t line, uint32_t column, const QBString& token) {
     addCode(code, line, column, token);
   }
-  void addExec(QBExecError code, uint16_t line, uint16_t column) { addCode(code, line, column, QBString()); }
+  void addExec(QBExecError code, uint32_t line, uint32_t column) { addCode(code, line, column, QBString()); }
   // Adds the error at a place in a script: the scanner's current token.
   void addParse(QBParseError code, const QBErrorPlace& place) {
     addCode(code, place.line, place.column, place.token);
@@ -40,7 +40,7 @@ class QBError {
   // value and records nothing more until cleared.
   void setText(const QBString& text, bool thrown);
   void clear();
-  void getLocation(uint16_t& line, uint16_t& column) const {
+  void getLocation(uint32_t& line, uint32_t& column) const {
     line = first_line_;
     column = first_column_;
   }
@@ -48,14 +48,14 @@ class QBError {
   bool isEmpty() const { return length_ == 0; }
 
  private:
-  void addCode(uint16_t code, uint16_t line, uint16_t column, const QBString& token);
+  void addCode(uint16_t code, uint32_t line, uint32_t column, const QBString& token);
 
   QBString ref_;
   char* text_ = nullptr;  // owned, NUL-terminated; null stands for the empty text
   uint32_t length_ = 0;
   uint32_t capacity_ = 0;  // bytes at text_
-  uint16_t first_line_ = 0;
-  uint16_t first_column_ = 0;
+  uint32_t first_line_ = 0;
+  uint32_t first_column_ = 0;
   bool thrown_ = false;
 };
 

@@ -12,7 +12,7 @@
 #include "core/values/execpoint.h"
 
 
-bool util_set_color(QBColor& color, char*& name, QBExecPoint& ep, uint16_t line, uint16_t column) {
+bool util_set_color(QBColor& color, char*& name, QBExecPoint& ep, uint32_t line, uint32_t column) {
   if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
   const QBString text =
       ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH ? ep.getString() : QBString();

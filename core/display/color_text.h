@@ -13,7 +13,7 @@ class QBExecPoint;
 // `name` (owned, engine allocator) is replaced by the name the text gave (or none).
 // Otherwise execution error 414 at line and column with the text, and the colour and
 // name stay.
-bool util_set_color(QBColor& color, char*& name, QBExecPoint& ep, uint16_t line, uint16_t column);
+bool util_set_color(QBColor& color, char*& name, QBExecPoint& ep, uint32_t line, uint32_t column);
 
 // The colour's name when it has one, else "r,g,b" of its 8-bit channels. False when
 // memory ran out (the value is then empty).

@@ -167,7 +167,7 @@ namespace {
 
 // A condition that failed: while the debugger takes the failure it is evaluated
 // again. True once it evaluated.
-[[gnu::noinline]] bool rerun_condition(QBExpression* condition, QBExecPoint& ep, uint16_t line, uint16_t column) {
+[[gnu::noinline]] bool rerun_condition(QBExpression* condition, QBExecPoint& ep, uint32_t line, uint32_t column) {
   if (condition == nullptr) return false;
   while (debug_trace_error(ep, line, column, QB_EE_IF_CONDITION)) {
     if (condition->eval(ep) != QBEvalStatus::kError) return true;

@@ -38,7 +38,7 @@ bool append_copied_text(QBParameterList& list, const QBString& text) {
   return true;
 }
 
-void append_number(QBParameterList& list, uint16_t value) {
+void append_number(QBParameterList& list, uint32_t value) {
   std::unique_ptr<QBParameter> param(new QBParameter);
   param->setNumber(value);
   list.append(std::move(param));
@@ -46,7 +46,7 @@ void append_number(QBParameterList& list, uint16_t value) {
 
 }  // namespace
 
-bool debug_send_trace(QBExecPoint& ep, const char* message, uint16_t line, uint16_t column, QBExecError code) {
+bool debug_send_trace(QBExecPoint& ep, const char* message, uint32_t line, uint32_t column, QBExecError code) {
   if (!debug_ready(ep)) return false;
   QBParameterList list;
   const QBString handler_name = ep.handler != nullptr ? ep.handler->getName() : QBString();
@@ -66,7 +66,7 @@ bool debug_send_trace(QBExecPoint& ep, const char* message, uint16_t line, uint1
   return taken;
 }
 
-void debug_trace_line(QBExecPoint& ep, uint16_t line, uint16_t column) {
+void debug_trace_line(QBExecPoint& ep, uint32_t line, uint32_t column) {
   debug_send_trace(ep, "trace", line, column, QB_EE_NONE);
 }
 

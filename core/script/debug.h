@@ -29,22 +29,22 @@ bool debug_enter(QBExecPoint& ep, const char* message, QBParameter* params);
 // name, the handler's name, line and column, and with a non-zero code the text of the
 // execution errors with that error added (cleared again afterwards). True when the
 // debugger took it.
-bool debug_send_trace(QBExecPoint& ep, const char* message, uint16_t line, uint16_t column, QBExecError code);
+bool debug_send_trace(QBExecPoint& ep, const char* message, uint32_t line, uint32_t column, QBExecError code);
 
 // debug_send_trace with "trace", kept out of line so that the hook below stays small
 // in the loops that run statements.
-[[gnu::cold]] void debug_trace_line(QBExecPoint& ep, uint16_t line, uint16_t column);
+[[gnu::cold]] void debug_trace_line(QBExecPoint& ep, uint32_t line, uint32_t column);
 
 // The trace hooks: nothing but a test of QBtracing while the debugger is off.
-inline void debug_trace(QBExecPoint& ep, uint16_t line, uint16_t column) {
+inline void debug_trace(QBExecPoint& ep, uint32_t line, uint32_t column) {
   if (QBtracing) [[unlikely]] debug_trace_line(ep, line, column);
 }
-inline void debug_trace_break(QBExecPoint& ep, uint16_t line, uint16_t column) {
+inline void debug_trace_break(QBExecPoint& ep, uint32_t line, uint32_t column) {
   if (QBtracing) [[unlikely]] debug_send_trace(ep, "traceBreak", line, column, QB_EE_NONE);
 }
 // Hands a failure to the debugger. True when the failing step is to be tried again:
 // a debugger took the failure and is still tracing, and nobody asked to stop.
-inline bool debug_trace_error(QBExecPoint& ep, uint16_t line, uint16_t column, QBExecError code) {
+inline bool debug_trace_error(QBExecPoint& ep, uint32_t line, uint32_t column, QBExecError code) {
   return QBtracing && debug_send_trace(ep, "traceError", line, column, code) && QBtracing && !QBabortall &&
          !script_interrupted();
 }

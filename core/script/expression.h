@@ -163,8 +163,8 @@ class QBExpression : public QBAllocated {
   // compareNumbers for numbers that are close, large or not numbers at all.
   static int16_t compareNearNumbers(double left, double right);
 
-  uint16_t getLine() const { return line_; }
-  uint16_t getColumn() const { return column_; }
+  uint32_t getLine() const { return line_; }
+  uint32_t getColumn() const { return column_; }
   int32_t getRank() const { return rank_; }
   void setRank(int32_t rank) { rank_ = rank; }
   QBExpression* getParent() const { return parent_; }
@@ -191,8 +191,8 @@ class QBExpression : public QBAllocated {
   }
 
  protected:
-  uint16_t line_ = 0;
-  uint16_t column_ = 0;
+  uint32_t line_ = 0;
+  uint32_t column_ = 0;
   int32_t rank_ = QB_RANK_OPERAND;
   bool number_is_value_ = false;  // see numberIsValue
   bool may_append_ = false;       // see mayAppend

@@ -19,8 +19,6 @@
 
 namespace {
 
-int16_t line16(uint16_t line) { return line > INT16_MAX ? INT16_MAX : static_cast<int16_t>(line); }
-
 // A formal parameter's name as the handler's scope sees it: without its "@".
 QBString bare_name(const QBString& formal) {
   if (formal.length != 0 && formal.sptr[0] == '@') return QBString(formal.sptr + 1, formal.length - 1);
@@ -123,7 +121,7 @@ void QBHandler::dropDeclaredSince(uint16_t locals, uint16_t constants) {
 }
 
 QBParseResult QBHandler::parse(QBScriptPoint& sp, bool property) {
-  first_line_ = line16(sp.getLine());
+  first_line_ = sp.getLine();
   handlers_ = sp.getHandlerlist();
   property_ = property;
   if (parseHeader(sp) == 0) return QBParseResult::kFailed;
@@ -219,7 +217,7 @@ int QBHandler::parseEnd(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_HANDLER_END_OTHER, sp);
     return 0;
   }
-  end_line_ = line16(sp.getLine());
+  end_line_ = sp.getLine();
   sp.skipLine();
   return 1;
 }
@@ -384,8 +382,8 @@ bool QBHandler::getVarNames(QBExecPoint& ep, bool globals) const {
 QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QBParameter* params)
     : handler_(handler) {
   if (!bind(ep, params)) {
-    const int first = handler.first_line_ > 0 ? handler.first_line_ - 1 : 0;
-    QBexecerrors.add(QB_EE_HANDLER_PARAMETERS, static_cast<uint16_t>(first), 1, handler.name_);
+    const uint32_t first = handler.first_line_ > 0 ? handler.first_line_ - 1 : 0;
+    QBexecerrors.add(QB_EE_HANDLER_PARAMETERS, first, 1, handler.name_);
     return;
   }
   if (QBresult != nullptr) QBresult->clear(false);
@@ -576,7 +574,7 @@ void QBHandlerActivation::releaseDeclarations() {
   QBHandlerActivation call(*this, ep, params);
   if (!call.installed()) return static_cast<int>(QBExecStatus::kError);
   QBExecStatus status = QBExecStatus::kNormal;
-  if (QBtracing && statements_ != nullptr) debug_trace(ep, static_cast<uint16_t>(statements_->getLine() - 1), 0);
+  if (QBtracing && statements_ != nullptr) debug_trace(ep, statements_->getLine() - 1, 0);
   for (QBStatement* statement = statements_; statement != nullptr; statement = statement->getNext()) {
     debug_trace(ep, statement->getLine(), statement->getColumn());
     QBExecStatus done = statement->exec(ep);
@@ -597,7 +595,7 @@ void QBHandlerActivation::releaseDeclarations() {
     }
     break;
   }
-  debug_trace(ep, static_cast<uint16_t>(end_line_), 0);
+  debug_trace(ep, end_line_, 0);
   if (status == QBExecStatus::kPass) QBmessagepassed = true;
   return static_cast<int>(status);
 }
@@ -631,7 +629,7 @@ class ExplicitVariablesOff {
 };
 
 // Parses the statements of a do text; 1, or 0 after the execution error.
-int parse_do_text(QBScriptPoint& sp, const QBString& text, uint16_t line, uint16_t column,
+int parse_do_text(QBScriptPoint& sp, const QBString& text, uint32_t line, uint32_t column,
                   QBStatementList& statements) {
   ExplicitVariablesOff explicit_off;
   for (;;) {
@@ -662,7 +660,7 @@ int parse_do_text(QBScriptPoint& sp, const QBString& text, uint16_t line, uint16
 
 }  // namespace
 
-int QBHandler::doScript(QBExecPoint& ep, uint16_t line, uint16_t column) {
+int QBHandler::doScript(QBExecPoint& ep, uint32_t line, uint32_t column) {
   QBScriptPoint sp(ep);
   if (!sp.valid()) return 0;
   // The text is the token of the errors. The statements may change whatever holds

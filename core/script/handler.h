@@ -69,7 +69,7 @@ class QBHandler : public QBAllocated {
   QBEvalStatus eval(QBExecPoint& ep);
   // Parses the exec point's text as statements in the scope of the exec point's
   // handler and runs them; line and column are the calling statement's. 1/0.
-  static int doScript(QBExecPoint& ep, uint16_t line, uint16_t column);
+  static int doScript(QBExecPoint& ep, uint32_t line, uint32_t column);
   // For external libraries: the value names a variable, which its value (as text)
   // replaces; or the exec point's value is stored into the variable named `name`.
   // 1, or 0 when the name is no variable.
@@ -116,8 +116,8 @@ class QBHandler : public QBAllocated {
   uint16_t getLocalsCount() const { return locals_count_; }
   uint16_t getGlobalsCount() const { return globals_count_; }
   uint16_t getConstantsCount() const { return constants_count_; }
-  int16_t getFirstLine() const { return first_line_; }
-  int16_t getEndLine() const { return end_line_; }
+  uint32_t getFirstLine() const { return first_line_; }
+  uint32_t getEndLine() const { return end_line_; }
 
  private:
   friend class QBHandlerActivation;
@@ -170,8 +170,8 @@ class QBHandler : public QBAllocated {
   uint16_t formal_count_ = 0;
   uint16_t constants_count_ = 0;
   uint32_t running_ = 0;  // calls of this handler running now, nested
-  int16_t first_line_ = 0;
-  int16_t end_line_ = 0;
+  uint32_t first_line_ = 0;
+  uint32_t end_line_ = 0;
   QBString name_;                       // borrowed from the script text
   QBHandler* next_ = nullptr;           // borrowed: next handler of its kind in the handler list
   bool property_ = false;

@@ -46,8 +46,8 @@ QBParameter* QBHandlerCall::evalParameters(QBParameter* list, QBExecPoint& ep) {
   return nullptr;
 }
 
-bool QBHandlerCall::retryParameters(QBParameter* failed, QBExecPoint& ep, QBExecError code, uint16_t line,
-                                    uint16_t column) {
+bool QBHandlerCall::retryParameters(QBParameter* failed, QBExecPoint& ep, QBExecError code, uint32_t line,
+                                    uint32_t column) {
   while (failed != nullptr) {
     if (!debug_trace_error(ep, line, column, code)) return false;
     failed = evalParameters(failed, ep);

@@ -38,7 +38,7 @@ class QBHandlerCall : public QBExpression {
   static QBParameter* evalParameters(QBParameter* list, QBExecPoint& ep);
   // After a failed parameter: while the debugger takes the failure (error `code` at
   // line and column) it and the rest are evaluated again. True once all evaluated.
-  static bool retryParameters(QBParameter* failed, QBExecPoint& ep, QBExecError code, uint16_t line, uint16_t column);
+  static bool retryParameters(QBParameter* failed, QBExecPoint& ep, QBExecError code, uint32_t line, uint32_t column);
 
   // The journey of a user call of `kind` (message or function) made from ep: the
   // front scripts first, then, unless one of them took it, the receiver and the path

@@ -54,8 +54,8 @@ class QBParameter : public QBAllocated {
   // The variable the expression stands for, or null.
   QBVariable* getVariable() const { return expression != nullptr ? expression->getVariable() : nullptr; }
 
-  uint16_t line = 0;
-  uint16_t column = 0;
+  uint32_t line = 0;
+  uint32_t column = 0;
   std::unique_ptr<QBExpression> expression;  // the parsed expression, null for a stored value
   QBString text;                       // in buffer, or borrowed from outside storage
   QBParameter* next = nullptr;         // owned by the list's owner: the next parameter

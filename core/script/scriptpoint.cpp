@@ -446,10 +446,10 @@ bool QBScriptPoint::tokenIsFreeName() const {
   return constant_lookup(token_.sptr, token_.length) == nullptr;
 }
 
-uint16_t QBScriptPoint::getPositionColumn() const {
+uint32_t QBScriptPoint::getPositionColumn() const {
   int64_t column = static_cast<int64_t>(column_) - static_cast<int64_t>(pos_ - backup2_);
   if (column < 1) return 1;
-  return column > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(column);
+  return static_cast<uint32_t>(column);
 }
 
 bool QBScriptPoint::setBuffer(const char* text, uint32_t length, bool lower) {

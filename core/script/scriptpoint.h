@@ -112,12 +112,11 @@ class QBScriptPoint : public QBAllocated {
   static int constantNames(QBExecPoint& ep);
 
   const char* getPosition() const { return pos_; }
-  // Line and column saturate at the largest 16-bit value.
-  uint16_t getLine() const { return narrow16(line_); }
-  uint16_t getColumn() const { return narrow16(column_); }
+  uint32_t getLine() const { return line_; }
+  uint32_t getColumn() const { return column_; }
   // The column that statements, expression nodes and parse errors record: the column
   // of the token before the current one, at least 1.
-  uint16_t getPositionColumn() const;
+  uint32_t getPositionColumn() const;
   const QBString& getToken() const { return token_; }
   // The place of a parse error at the current token (QBError::addParse).
   operator QBErrorPlace() const { return QBErrorPlace{getLine(), getPositionColumn(), token_}; }
@@ -146,9 +145,6 @@ class QBScriptPoint : public QBAllocated {
   void setEscapes(bool escapes) { escapes_ = escapes; }
 
  private:
-  static uint16_t narrow16(uint32_t n) {
-    return n > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(n);
-  }
   void scanCopyOf(const QBString& text);
   void advanceColumn(const char* from, const char* to);
   void startLine(const char* line_start);

@@ -105,14 +105,14 @@ class QBStatement : public QBAllocated {
     return location.handler->getSlot(location.index, location.parameter);
   }
 
-  uint16_t getLine() const { return line_; }
-  uint16_t getColumn() const { return column_; }
+  uint32_t getLine() const { return line_; }
+  uint32_t getColumn() const { return column_; }
   QBStatement* getNext() const { return next_; }
   void setNext(QBStatement* next) { next_ = next; }
 
  protected:
-  uint16_t line_ = 0;
-  uint16_t column_ = 0;
+  uint32_t line_ = 0;
+  uint32_t column_ = 0;
 
  private:
   QBStatement* next_ = nullptr;  // owned by the owner of the enclosing list

@@ -194,7 +194,7 @@ bool QBExecPoint::stringToNumber() {
   return true;
 }
 
-bool QBExecPoint::getReal(double& value, uint16_t line, uint16_t column, QBExecError code) {
+bool QBExecPoint::getReal(double& value, uint32_t line, uint32_t column, QBExecError code) {
   if (kind == QB_VALUE_STRING && !stringToNumber()) {
     QBexecerrors.add(QB_EE_NOT_A_NUMBER, line, column, getString());
     QBexecerrors.add(code, line, column, getString());
@@ -204,8 +204,8 @@ bool QBExecPoint::getReal(double& value, uint16_t line, uint16_t column, QBExecE
   return true;
 }
 
-bool QBExecPoint::roundedInteger(double& rounded, int64_t low, int64_t high, uint16_t line,
-                                 uint16_t column, QBExecError code) {
+bool QBExecPoint::roundedInteger(double& rounded, int64_t low, int64_t high, uint32_t line,
+                                 uint32_t column, QBExecError code) {
   double value;
   if (!getReal(value, line, column, code)) return false;
   rounded = std::trunc(value < 0 ? value - 0.5 : value + 0.5);
@@ -217,28 +217,28 @@ bool QBExecPoint::roundedInteger(double& rounded, int64_t low, int64_t high, uin
   return false;
 }
 
-bool QBExecPoint::getUInt16(uint16_t& value, uint16_t line, uint16_t column, QBExecError code) {
+bool QBExecPoint::getUInt16(uint16_t& value, uint32_t line, uint32_t column, QBExecError code) {
   double rounded;
   if (!roundedInteger(rounded, 0, UINT16_MAX, line, column, code)) return false;
   value = static_cast<uint16_t>(rounded);
   return true;
 }
 
-bool QBExecPoint::getInt32(int32_t& value, uint16_t line, uint16_t column, QBExecError code) {
+bool QBExecPoint::getInt32(int32_t& value, uint32_t line, uint32_t column, QBExecError code) {
   double rounded;
   if (!roundedInteger(rounded, INT32_MIN, INT32_MAX, line, column, code)) return false;
   value = static_cast<int32_t>(rounded);
   return true;
 }
 
-bool QBExecPoint::getUInt32(uint32_t& value, uint16_t line, uint16_t column, QBExecError code) {
+bool QBExecPoint::getUInt32(uint32_t& value, uint32_t line, uint32_t column, QBExecError code) {
   double rounded;
   if (!roundedInteger(rounded, INT32_MIN, UINT32_MAX, line, column, code)) return false;
   value = static_cast<uint32_t>(static_cast<int64_t>(rounded));
   return true;
 }
 
-bool QBExecPoint::getBoolean(bool& value, uint16_t line, uint16_t column, QBExecError code) {
+bool QBExecPoint::getBoolean(bool& value, uint32_t line, uint32_t column, QBExecError code) {
   bool has_text = kind == QB_VALUE_STRING || kind == QB_VALUE_BOTH;
   bool parsed;
   if (has_text && util_parse_boolean(getString(), parsed)) {

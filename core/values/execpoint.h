@@ -104,13 +104,13 @@ class QBExecPoint : public QBAllocated {
   // Read the value as a number. A text that is no number adds execution errors 618
   // and then code, both with the text as the token; the integer getters round half
   // away from zero and add code alone for a number outside the target range.
-  bool getReal(double& value, uint16_t line, uint16_t column, QBExecError code);
-  bool getUInt16(uint16_t& value, uint16_t line, uint16_t column, QBExecError code);
-  bool getInt32(int32_t& value, uint16_t line, uint16_t column, QBExecError code);
+  bool getReal(double& value, uint32_t line, uint32_t column, QBExecError code);
+  bool getUInt16(uint16_t& value, uint32_t line, uint32_t column, QBExecError code);
+  bool getInt32(int32_t& value, uint32_t line, uint32_t column, QBExecError code);
   // As getInt32, a negative result read as unsigned; up to 4294967295 is accepted.
-  bool getUInt32(uint32_t& value, uint16_t line, uint16_t column, QBExecError code);
+  bool getUInt32(uint32_t& value, uint32_t line, uint32_t column, QBExecError code);
   // "true" or "false" in any case; anything else adds code with the text as token.
-  bool getBoolean(bool& value, uint16_t line, uint16_t column, QBExecError code);
+  bool getBoolean(bool& value, uint32_t line, uint32_t column, QBExecError code);
 
   bool toLower();
   bool toUpper();
@@ -156,8 +156,8 @@ class QBExecPoint : public QBAllocated {
   // The number becomes text when only the number is valid.
   bool ensureText();
   bool foldCase(bool upper);
-  bool roundedInteger(double& rounded, int64_t low, int64_t high, uint16_t line,
-                      uint16_t column, QBExecError code);
+  bool roundedInteger(double& rounded, int64_t low, int64_t high, uint32_t line,
+                      uint32_t column, QBExecError code);
   void deleteOwnedArray();
   // The fields copyFrom copies, ownership aside.
   void copyFields(const QBExecPoint& other);

@@ -19,7 +19,7 @@ bool has_text(const QBExecPoint& ep) {
 
 }  // namespace
 
-bool operand_convert_number(QBExecPoint& ep, double& value, uint16_t line, uint16_t column,
+bool operand_convert_number(QBExecPoint& ep, double& value, uint32_t line, uint32_t column,
                             QBExecError code) {
   switch (ep.kind) {
     case QB_VALUE_NUMBER:
@@ -44,7 +44,7 @@ bool operand_convert_number(QBExecPoint& ep, double& value, uint16_t line, uint1
   return true;
 }
 
-bool operand_bits(QBExecPoint& ep, uint32_t& value, uint16_t line, uint16_t column,
+bool operand_bits(QBExecPoint& ep, uint32_t& value, uint32_t line, uint32_t column,
                   QBExecError code) {
   double number;
   if (!operand_number(ep, number, line, column, code)) return false;

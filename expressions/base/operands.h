@@ -10,11 +10,11 @@
 
 // The value as a number: a text is converted (a failure adds 618 and then code with
 // the text); an empty or undefined value is 0; an array adds code alone.
-bool operand_convert_number(QBExecPoint& ep, double& value, uint16_t line, uint16_t column,
+bool operand_convert_number(QBExecPoint& ep, double& value, uint32_t line, uint32_t column,
                             QBExecError code);
 // The value as a number, as operand_convert_number; inline for the common case of a
 // value that is a number already.
-inline bool operand_number(QBExecPoint& ep, double& value, uint16_t line, uint16_t column,
+inline bool operand_number(QBExecPoint& ep, double& value, uint32_t line, uint32_t column,
                            QBExecError code) {
   if (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH) {
     value = ep.number;
@@ -24,7 +24,7 @@ inline bool operand_number(QBExecPoint& ep, double& value, uint16_t line, uint16
 }
 // As operand_number, then rounded half away from zero and taken modulo 2^32 (a
 // negative number as its unsigned 32-bit pattern); infinity and NaN add code.
-bool operand_bits(QBExecPoint& ep, uint32_t& value, uint16_t line, uint16_t column,
+bool operand_bits(QBExecPoint& ep, uint32_t& value, uint32_t line, uint32_t column,
                   QBExecError code);
 // The value as a text of its own: a number is formatted, an undefined value or an
 // array reads as empty, and a text borrowed from elsewhere is copied into the exec

@@ -8,7 +8,7 @@
 #include "platform/globals.h"
 
 
-QBEvalStatus qb_list_folder(QBExecPoint& ep, bool files, bool detailed, uint16_t line, uint16_t column,
+QBEvalStatus qb_list_folder(QBExecPoint& ep, bool files, bool detailed, uint32_t line, uint32_t column,
                    QBExecError memoryCode) {
   if (QBnofiles) {
     QBexecerrors.addExec(QB_EE_NO_FILE_ACCESS, line, column);

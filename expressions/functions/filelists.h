@@ -12,7 +12,7 @@ class QBExecPoint;
 // The listing into ep, in the detailed form with `detailed`. While file access is
 // disabled execution error 205; when memory runs out execution error `memoryCode`;
 // both at line and column. 1, or 0 after an error.
-QBEvalStatus qb_list_folder(QBExecPoint& ep, bool files, bool detailed, uint16_t line, uint16_t column,
+QBEvalStatus qb_list_folder(QBExecPoint& ep, bool files, bool detailed, uint32_t line, uint32_t column,
                    QBExecError memoryCode);
 
 class QBFileList final : public QBFunction {

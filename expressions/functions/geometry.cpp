@@ -32,8 +32,8 @@ bool resolve(QBChunk& chunk, QBExecPoint& ep, QBObject*& object, uint32_t& part)
 }
 
 // The point a parameter gives, or error code with the parameter's text.
-bool eval_point(QBExpression& param, QBExecPoint& ep, int16_t& x, int16_t& y, QBExecError code, uint16_t line,
-                uint16_t column) {
+bool eval_point(QBExpression& param, QBExecPoint& ep, int16_t& x, int16_t& y, QBExecError code, uint32_t line,
+                uint32_t column) {
   if (param.eval(ep) == QBEvalStatus::kError || !operand_text(ep)) {
     QBexecerrors.addExec(code, line, column);
     return false;

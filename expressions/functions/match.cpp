@@ -40,8 +40,8 @@ bool store_position(QBVariable& variable, int32_t position) {
 }
 
 // The compiled pattern, or null after error `code` with the compiler's message.
-QBRegex* compiled_pattern(const QBString& pattern, bool caseSensitive, QBExecError code, uint16_t line,
-                          uint16_t column) {
+QBRegex* compiled_pattern(const QBString& pattern, bool caseSensitive, QBExecError code, uint32_t line,
+                          uint32_t column) {
   QBRegexError error;
   QBRegex* regex = QBregexcache.find(pattern, !caseSensitive, error);
   if (regex == nullptr) QBexecerrors.add(code, line, column, QBString::fromCString(error.text));
@@ -50,7 +50,7 @@ QBRegex* compiled_pattern(const QBString& pattern, bool caseSensitive, QBExecErr
 
 // A search that ended in a matcher error (a pattern that backtracks without end)
 // is the pattern's error `code`, with the matcher's message.
-bool search_failed(const QBRegex* regex, QBExecError code, uint16_t line, uint16_t column) {
+bool search_failed(const QBRegex* regex, QBExecError code, uint32_t line, uint32_t column) {
   if (!regex_failed(regex)) return false;
   QBexecerrors.add(code, line, column, QBString::fromCString(regex_error_text(regex)));
   return true;

@@ -196,7 +196,7 @@ QBEvalStatus QBResult::eval(QBExecPoint& ep) {
 
 namespace {
 
-QBEvalStatus names_result(int made, uint16_t line, uint16_t column) {
+QBEvalStatus names_result(int made, uint32_t line, uint32_t column) {
   if (made) return QBEvalStatus::kOk;
   QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line, column);
   return QBEvalStatus::kError;

@@ -42,7 +42,7 @@ OwnedText param_text(QBExpression& param, QBExecPoint& ep) {
   return text;
 }
 
-bool files_refused(QBExecError code, uint16_t line, uint16_t column) {
+bool files_refused(QBExecError code, uint32_t line, uint32_t column) {
   if (!QBnofiles) return false;
   QBexecerrors.addExec(code, line, column);
   return true;

@@ -24,7 +24,7 @@ constexpr int32_t kAmongTokens = 60;
 constexpr int32_t kAmongChars = 61;
 
 // Evaluates the left operand into ep as its own text: 1, or 0 after leftError.
-int eval_left_text(QBExpression* left, QBExecPoint& ep, uint16_t line, uint16_t column,
+int eval_left_text(QBExpression* left, QBExecPoint& ep, uint32_t line, uint32_t column,
                    QBExecError leftError) {
   // The left text is copied before the right operand runs, which could change the
   // variable it lies in.
@@ -37,7 +37,7 @@ int eval_left_text(QBExpression* left, QBExecPoint& ep, uint16_t line, uint16_t 
 
 // Evaluates the right operand as text into value, made from ep after the left one:
 // 1, or 0 after rightError.
-int eval_right_text(QBExpression* right, QBExecPoint& value, uint16_t line, uint16_t column,
+int eval_right_text(QBExpression* right, QBExecPoint& value, uint32_t line, uint32_t column,
                     QBExecError rightError) {
   if (right == nullptr || right->eval(value) == QBEvalStatus::kError || !operand_text(value)) {
     QBexecerrors.addExec(rightError, line, column);

@@ -338,7 +338,7 @@ QBStack* find_stack(const QBString& name) {
 }
 
 // Dash lengths: each part between commas a 16-bit number. Error 232 with the text.
-int set_dashes(QBExecPoint& ep, uint16_t line, uint16_t column) {
+int set_dashes(QBExecPoint& ep, uint32_t line, uint32_t column) {
   QBString text;
   if (!value_text(ep, text)) return 0;
   uint32_t count = 0;
@@ -439,8 +439,8 @@ int set_backdrop(QBExecPoint& ep, QBMessageTarget* me) {
 
 // brush, eraser, spray: the image of that id (below 136 a built-in one, 100 more) in
 // the handler's stack gives the tool its shape.
-int set_tool_shape(uint16_t tool, uint32_t& stored, QBExecPoint& ep, QBMessageTarget* me, uint16_t line,
-                   uint16_t column) {
+int set_tool_shape(uint16_t tool, uint32_t& stored, QBExecPoint& ep, QBMessageTarget* me, uint32_t line,
+                   uint32_t column) {
   uint32_t id;
   if (!ep.getUInt32(id, line, column, QB_EE_BRUSH_NOT_A_NUMBER)) return 0;
   if (id < 136) id += 100;
@@ -477,7 +477,7 @@ int set_cursor(QBChosenCursor& chosen, QBExecPoint& ep, QBMessageTarget* me, uin
 }
 
 // brushColor, penColor: the colour replaces the ink's pattern.
-int set_ink_color(QBPaintInk& ink, QBExecPoint& ep, uint16_t line, uint16_t column) {
+int set_ink_color(QBPaintInk& ink, QBExecPoint& ep, uint32_t line, uint32_t column) {
   if (!util_set_color(ink.color, ink.colorname, ep, line, column)) return 0;
   QBPatternlist::release(ink.pixmap);
   ink.pattern = 0;
@@ -485,7 +485,7 @@ int set_ink_color(QBPaintInk& ink, QBExecPoint& ep, uint16_t line, uint16_t colu
 }
 
 // brushPattern, penPattern: the pattern image replaces the ink's colour or pattern.
-int set_ink_pattern(QBPaintInk& ink, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column,
+int set_ink_pattern(QBPaintInk& ink, QBExecPoint& ep, QBMessageTarget* me, uint32_t line, uint32_t column,
                     QBExecError notANumber, QBExecError noPattern) {
   uint32_t number;
   if (!ep.getUInt32(number, line, column, notANumber)) return 0;
@@ -504,7 +504,7 @@ int set_ink_pattern(QBPaintInk& ink, QBExecPoint& ep, QBMessageTarget* me, uint1
 }
 
 // The value (with error 618 for a text that is no number) as a 16-bit number.
-bool read_u16(QBExecPoint& ep, uint16_t& value, uint16_t line, uint16_t column, QBExecError code) {
+bool read_u16(QBExecPoint& ep, uint16_t& value, uint32_t line, uint32_t column, QBExecError code) {
   return ep.getUInt16(value, line, column, code);
 }
 
@@ -589,7 +589,7 @@ bool print_numbers(const QBString& text, uint16_t* values, int count) {
   return true;
 }
 
-int print_property_set(int32_t id, QBExecPoint& ep, uint16_t line, uint16_t column) {
+int print_property_set(int32_t id, QBExecPoint& ep, uint32_t line, uint32_t column) {
   QBPrintPage& page = QBprintpage;
   QBString text;
   if (!value_text(ep, text)) return 0;
@@ -663,7 +663,7 @@ int print_property_set(int32_t id, QBExecPoint& ep, uint16_t line, uint16_t colu
 
 }  // namespace
 
-QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column) {
+QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint32_t line, uint32_t column) {
   if (is_print_property(id)) return print_property_get(id, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
   (void)me;
   bool ok = true;
@@ -833,7 +833,7 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
   return ok ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
-int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column) {
+int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint32_t line, uint32_t column) {
   if (is_print_property(id)) return print_property_set(id, ep, line, column);
   if (const BoolSetting* setting = find_bool(id)) {
     bool value;

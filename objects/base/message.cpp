@@ -109,10 +109,10 @@ class EventLocks {
 // execution error's position; then the lists are cleared, so that the next failure
 // reports its own position.
 void print_execution_error() {
-  uint16_t line = 0;
-  uint16_t column = 0;
+  uint32_t line = 0;
+  uint32_t column = 0;
   QBexecerrors.getLocation(line, column);
-  fprintf(stderr, "%s: Script execution error at line %d, column %d\n", QBcmdname != nullptr ? QBcmdname : "quillbox",
+  fprintf(stderr, "%s: Script execution error at line %u, column %u\n", QBcmdname != nullptr ? QBcmdname : "quillbox",
           line, column);
   // Then the list as "errorDialog" would get it: code, line, column and hint a line.
   const QBString& list = QBexecerrors.getText();

@@ -644,10 +644,10 @@ bool QBStack::runScriptFile(const char* text) {
     if (!compiled) script_flags_ |= QB_SCRIPT_FAILED;
   }
   if (!compiled && (script_flags_ & QB_SCRIPT_FAILED) != 0) {
-    uint16_t line = 0;
-    uint16_t column = 0;
+    uint32_t line = 0;
+    uint32_t column = 0;
     QBparseerrors.getLocation(line, column);
-    fprintf(stderr, "%s: Script parsing error at line %d, column %d\n", program, line, column);
+    fprintf(stderr, "%s: Script parsing error at line %u, column %u\n", program, line, column);
     // Then the list, code, line, column and hint a line, as for execution errors.
     const QBString& list = QBparseerrors.getText();
     if (list.length != 0) {

@@ -43,7 +43,7 @@ uint16_t tool_of(const QBString& text) {
 
 const char* util_tool_name(uint16_t tool) { return tool < QB_TOOL_COUNT ? kToolNames[tool] : kToolNames[0]; }
 
-bool util_set_tool(QBExecPoint& ep, uint16_t tool, uint16_t line, uint16_t column) {
+bool util_set_tool(QBExecPoint& ep, uint16_t tool, uint32_t line, uint32_t column) {
   if (tool == 0) {
     if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
     const QBString text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH ? ep.getString() : ""_qb;

@@ -16,4 +16,4 @@ const char* util_tool_name(uint16_t tool);
 // execution error 61 (with the text) when the value names no tool, or when memory
 // ran out. A change of tool restarts the "idle" messages of every stack when the
 // tool becomes browse, and sends "newTool" with the name to ep's object.
-bool util_set_tool(QBExecPoint& ep, uint16_t tool, uint16_t line, uint16_t column);
+bool util_set_tool(QBExecPoint& ep, uint16_t tool, uint32_t line, uint32_t column);

@@ -122,6 +122,26 @@ TEST_F(ValueCommandsTest, PutAnArrayIntoAVariableCopiesIt) {
             "12");
 }
 
+TEST_F(ValueCommandsTest, LongTextsMovedIntoVariablesStayTheirOwn) {
+  // Texts of 100,000 characters and more move into the variable instead of being
+  // copied: each variable keeps its own text while the others change.
+  const Case cases[] = {
+      {"  put \"a\" into x\n  repeat 17\n    put x & x into x\n  end repeat\n"
+       "  put x & \"b\" into y\n  put \"c\" into char 1 of y\n  put y & \"d\" into z\n"
+       "  put \"e\" into char 1 of x\n"
+       "  return char 1 of x & char 1 of y & char 1 of z & last char of z & length(x) && length(z)\n",
+       "eccd131072 131074"},
+      {"  put \"a\" into x\n  repeat 17\n    put x & x into x\n  end repeat\n"
+       "  repeat with i = 1 to 3\n    get x & i\n    put it into y[i]\n    put \"-\" into char 1 of it\n  end repeat\n"
+       "  return last char of y[1] & last char of y[2] & last char of y[3] & char 1 of y[2] & char 1 of it\n",
+       "123a-"},
+  };
+  for (const Case& c : cases) {
+    reset();
+    EXPECT_EQ(call(c.body), c.result) << c.body;
+  }
+}
+
 TEST_F(ValueCommandsTest, PutParseErrors) {
   ASSERT_NO_FATAL_FAILURE(enterHandler("on h\nend h\n", "h"));
   expectParseErrors({

@@ -27,7 +27,7 @@ TEST(Error, FirstLocationIsFirstNonZeroLine) {
   e.addExec(QB_EE_OUT_OF_MEMORY, 0, 0);
   e.addExec(QB_EE_MACHINE_STACK, 5, 2);
   e.addExec(QB_EE_ABS_PARAM, 9, 9);
-  uint16_t line, column;
+  uint32_t line, column;
   e.getLocation(line, column);
   EXPECT_EQ(line, 5);
   EXPECT_EQ(column, 2);
@@ -68,7 +68,7 @@ TEST(Error, ManyLinesStayInOrderAcrossEveryGrowth) {
     expected += (i == 1 ? "" : "\n") + std::to_string(572) + "," + std::to_string(i) + ",1,r";
   }
   EXPECT_EQ(error_text(e), expected);
-  uint16_t line, column;
+  uint32_t line, column;
   e.getLocation(line, column);
   EXPECT_EQ(line, 1);
 }

@@ -454,6 +454,22 @@ TEST_F(HandlerTest, StatusesOfTheStatements) {
   QBmessagepassed = false;
 }
 
+TEST_F(HandlerTest, PlacesPastTheLargest16BitNumberKeepTheirLineAndColumn) {
+  // A handler of 70,000 lines fails on its last one, at a column past 70,000.
+  const std::string script =
+      "on t\n" + std::string(70000, '\n') + "put" + std::string(70000, ' ') + "1 + \"a\"\nend t\n";
+  QBHandler* h = compile(script.c_str());
+  ASSERT_NE(h, nullptr) << text_of(QBparseerrors.getText());
+  EXPECT_EQ(h->getEndLine(), 70003u);
+  EXPECT_EQ(h->exec(ep_, nullptr), 0);
+  EXPECT_EQ(execErrors().rfind("618,70002,70004,a", 0), 0u) << execErrors();
+  uint32_t line = 0;
+  uint32_t column = 0;
+  QBexecerrors.getLocation(line, column);
+  EXPECT_EQ(line, 70002u);
+  EXPECT_EQ(column, 70004u);
+}
+
 TEST_F(HandlerTest, AFailedStatementEndsTheCallAndRemovesTheFrame) {
   QBHandler* h = compile("on t a\nthrow \"oops\"\npass t\nend t\n");
   ASSERT_NE(h, nullptr) << text_of(QBparseerrors.getText());

@@ -39,7 +39,7 @@ std::vector<Token> scan(const char* script) {
   std::vector<Token> out;
   QBTokenClass cls;
   while (sp.nextSkipEol(cls) == QB_SCAN_OK) {
-    out.push_back({token_of(sp), cls, sp.getLine(), sp.getColumn()});
+    out.push_back({token_of(sp), cls, static_cast<int>(sp.getLine()), static_cast<int>(sp.getColumn())});
   }
   return out;
 }
@@ -325,7 +325,7 @@ TEST_F(ScriptPoint, ErrorColumnIsTheTokenBeforeTheCurrentOne) {
   // The token before lies on the previous line: the column floors at 1.
   QBparseerrors.addParse(QB_PE_EXP2_PARAMS, sp);
   EXPECT_EQ(errors(), "100,1,5,yy\n101,2,1,z");
-  uint16_t line, column;
+  uint32_t line, column;
   QBparseerrors.getLocation(line, column);
   EXPECT_EQ(line, 1);
   EXPECT_EQ(column, 5);
