@@ -457,7 +457,7 @@ int set_tool_shape(uint16_t tool, uint32_t& stored, QBExecPoint& ep, QBMessageTa
 
 // cursor, defaultCursor: a cursor of the table by its number, or above it an image of
 // the handler's stack whose pixels become the cursor.
-int set_cursor(QBChosenCursor& chosen, QBExecPoint& ep, QBMessageTarget* me, uint16_t line, uint16_t column) {
+int set_cursor(QBChosenCursor& chosen, QBExecPoint& ep, QBMessageTarget* me, uint32_t line, uint32_t column) {
   uint32_t number;
   if (!ep.getUInt32(number, line, column, QB_EE_CURSOR_NOT_A_NUMBER)) return 0;
   QBCursor made = QBCursor::none;
