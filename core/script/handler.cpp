@@ -12,10 +12,16 @@
 #include "core/base/growarray.h"
 #include "core/script/handlerlist.h"
 #include "core/script/keywords.h"
+#include "core/script/messagetarget.h"
 #include "core/script/parameter.h"
 #include "core/script/scriptpoint.h"
 #include "core/script/statement.h"
 #include "core/values/variable.h"
+
+// qb_message_status hands these on by their codes.
+static_assert(static_cast<int>(QBExecStatus::kError) == QB_MESSAGE_ERROR);
+static_assert(static_cast<int>(QBExecStatus::kNormal) == QB_MESSAGE_HANDLED);
+static_assert(static_cast<int>(QBExecStatus::kPass) == QB_MESSAGE_PASSED);
 
 namespace {
 
@@ -570,9 +576,9 @@ void QBHandlerActivation::releaseDeclarations() {
 }
 
 // Flattened: binding and releasing the frame are most of the cost of a short handler.
-[[gnu::flatten]] int QBHandler::exec(QBExecPoint& ep, QBParameter* params) {
+[[gnu::flatten]] QBExecStatus QBHandler::exec(QBExecPoint& ep, QBParameter* params) {
   QBHandlerActivation call(*this, ep, params);
-  if (!call.installed()) return static_cast<int>(QBExecStatus::kError);
+  if (!call.installed()) return QBExecStatus::kError;
   QBExecStatus status = QBExecStatus::kNormal;
   if (QBtracing && statements_ != nullptr) debug_trace(ep, statements_->getLine() - 1, 0);
   for (QBStatement* statement = statements_; statement != nullptr; statement = statement->getNext()) {
@@ -597,7 +603,7 @@ void QBHandlerActivation::releaseDeclarations() {
   }
   debug_trace(ep, end_line_, 0);
   if (status == QBExecStatus::kPass) QBmessagepassed = true;
-  return static_cast<int>(status);
+  return status;
 }
 
 QBEvalStatus QBHandler::eval(QBExecPoint& ep) {

@@ -19,6 +19,7 @@ class QBScriptPoint;
 class QBStatement;
 class QBVariable;
 enum class QBEvalStatus : int;
+enum class QBExecStatus : int;
 enum class QBParseResult : int;
 
 // A declared constant of a handler or a script.
@@ -49,6 +50,11 @@ enum QBLookupResult : int {
   QB_LOOKUP_ABSENT = 4,
 };
 
+// A handler's ending as the status of the message it ran for: kError, kNormal and
+// kPass have the codes of QB_MESSAGE_ERROR, QB_MESSAGE_HANDLED and QB_MESSAGE_PASSED,
+// and kPassAll travels on to the callers as itself.
+inline int qb_message_status(QBExecStatus status) { return static_cast<int>(status); }
+
 class QBHandler : public QBAllocated {
  public:
   QBHandler() = default;
@@ -61,9 +67,9 @@ class QBHandler : public QBAllocated {
   // Parses the rest of a handler from just after its handler word; 1, or 0 after a
   // parse error was added.
   QBParseResult parse(QBScriptPoint& sp, bool property);
-  // Runs a call with the actual parameters: a QBExecStatus (0 error, 1 done, 7
-  // passed, 8 passed to a target); the result stays in QBresult.
-  int exec(QBExecPoint& ep, QBParameter* params);
+  // Runs a call with the actual parameters: kError, kNormal, kPass or kPassAll; the
+  // result stays in QBresult.
+  QBExecStatus exec(QBExecPoint& ep, QBParameter* params);
   // Evaluates the exec point's text as one expression in this handler's scope and
   // leaves the value there; 1/0.
   QBEvalStatus eval(QBExecPoint& ep);

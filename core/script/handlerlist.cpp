@@ -40,20 +40,20 @@ QBHandlerlist::~QBHandlerlist() {
   engine_delete(slots_);
 }
 
-int QBHandlerlist::parse(QBMessageTarget* object, const char* script) {
+QBParseResult QBHandlerlist::parse(QBMessageTarget* object, const char* script) {
   object_ = object;
   QBScriptPoint sp(object, this, script);
   for (;;) {
     QBTokenClass cls;
     int result = sp.next(cls);
-    if (result == QB_SCAN_EOF) return 1;
+    if (result == QB_SCAN_EOF) return QBParseResult::kOk;
     if (result == QB_SCAN_EOL) {
       sp.skipLine();
       continue;
     }
     if (result != QB_SCAN_OK) {
       QBparseerrors.addParse(QB_PE_SCRIPT_SCANNER, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     const QBKeyword* row;
     if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_HANDLER, row) != QB_SCAN_OK) {
@@ -62,7 +62,7 @@ int QBHandlerlist::parse(QBMessageTarget* object, const char* script) {
       continue;
     }
     if (row->type == QB_KT_HANDLER) {
-      if (parseHandler(sp, row->code) == 0) return 0;
+      if (parseHandler(sp, row->code) == QBParseResult::kFailed) return QBParseResult::kFailed;
       continue;
     }
     sp.setHandler(nullptr);
@@ -76,21 +76,21 @@ int QBHandlerlist::parse(QBMessageTarget* object, const char* script) {
     }
     if (declared == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_SCRIPT_DECLARATION, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
 }
 
-int QBHandlerlist::parseHandler(QBScriptPoint& sp, uint16_t kind) {
+QBParseResult QBHandlerlist::parseHandler(QBScriptPoint& sp, uint16_t kind) {
   std::unique_ptr<QBHandler> handler(new QBHandler);
   if (handler == nullptr || handler->parse(sp, kind == QB_HANDLER_GETPROP || kind == QB_HANDLER_SETPROP) == QBParseResult::kFailed) {
     // The scanner must not keep the handler that goes now as its scope.
     sp.setHandler(nullptr);
     QBparseerrors.addParse(QB_PE_SCRIPT_HANDLER, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   addHandler(kind, handler.release());
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBHandler* QBHandlerlist::getHandlers(uint16_t kind) const {

@@ -16,6 +16,7 @@ class QBExecPoint;
 class QBMessageTarget;
 class QBScriptPoint;
 class QBVariable;
+enum class QBParseResult : int;
 
 // Handler kinds: the codes of the handler words.
 enum QBHandlerKind : uint16_t {
@@ -50,8 +51,8 @@ class QBHandlerlist : public QBAllocated {
   ~QBHandlerlist();
 
   // Compiles `script` (NUL-terminated, kept alive by the object while this list
-  // exists); 1, or 0 after a parse error was added (the caller deletes the list).
-  int parse(QBMessageTarget* object, const char* script);
+  // exists); kFailed after a parse error was added (the caller deletes the list).
+  QBParseResult parse(QBMessageTarget* object, const char* script);
 
   // 1 with the first handler of that kind and name, QB_HANDLER_NOT_FOUND otherwise
   // (also for a kind outside 1 to 4). The handlers are found through a table hashed
@@ -99,7 +100,7 @@ class QBHandlerlist : public QBAllocated {
   static QBVariable* ensureGlobal(const QBString& name);
 
  private:
-  int parseHandler(QBScriptPoint& sp, uint16_t kind);
+  QBParseResult parseHandler(QBScriptPoint& sp, uint16_t kind);
 
   // One entry of the lookup table: the first handler of its kind with its name.
   struct Slot {

@@ -17,6 +17,7 @@
 #include "core/script/handlercall.h"
 #include "core/script/handlerlist.h"
 #include "core/script/parameter.h"
+#include "core/script/statement.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
@@ -373,7 +374,7 @@ bool QBObject::doText(const char* text, QBParameter* params) {
   EngineText script(wrap_text("on message\n", text, "\nend message\n"));
   if (script == nullptr) return false;
   std::unique_ptr<QBHandlerlist> handlers(new QBHandlerlist);
-  if (handlers == nullptr || handlers->parse(this, script.get()) == 0) return false;
+  if (handlers == nullptr || handlers->parse(this, script.get()) == QBParseResult::kFailed) return false;
   QBHandler* handler = nullptr;
   if (handlers->findHandler(QB_HANDLER_MESSAGE, kMessageHandler, handler) != 1) return false;
   int status;
@@ -383,7 +384,7 @@ bool QBObject::doText(const char* text, QBParameter* params) {
     ep.object = this;
     ep.handlerList = handlers.get();
     ep.handler = handler;
-    status = handler->exec(ep, params);
+    status = qb_message_status(handler->exec(ep, params));
   }
   if (status == QB_MESSAGE_HANDLED) return true;
   QBexecerrors.clear();
@@ -401,7 +402,7 @@ bool QBObject::evalText(const char* text, QBExecPoint& ep) {
   std::unique_ptr<QBHandlerlist> handlers;
   if (script != nullptr) {
     handlers.reset(new QBHandlerlist);
-    ok = handlers != nullptr && handlers->parse(this, script.get()) != 0;
+    ok = handlers != nullptr && handlers->parse(this, script.get()) != QBParseResult::kFailed;
   }
   QBHandler* handler = nullptr;
   if (ok) ok = handlers->findHandler(QB_HANDLER_MESSAGE, kEvalHandler, handler) == 1;
@@ -410,7 +411,7 @@ bool QBObject::evalText(const char* text, QBExecPoint& ep) {
     run.object = this;
     run.handlerList = handlers.get();
     run.handler = handler;
-    ok = handler->exec(run, nullptr) == QB_MESSAGE_HANDLED && QBresult != nullptr;
+    ok = handler->exec(run, nullptr) == QBExecStatus::kNormal && QBresult != nullptr;
   }
   if (ok) {
     QBresult->fetch(ep, false);

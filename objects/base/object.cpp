@@ -467,7 +467,7 @@ bool QBObject::compileScript(bool report) {
   QBpending.cancelMessage(this, QB_MESSAGE_IDLE);
   script_flags_ = 0;
   std::unique_ptr<QBHandlerlist> compiled(new QBHandlerlist);
-  if (compiled == nullptr || compiled->parse(this, script_) == 0) {
+  if (compiled == nullptr || compiled->parse(this, script_) == QBParseResult::kFailed) {
     script_flags_ |= QB_SCRIPT_FAILED;
     if (report) {
       // The object hears of its own failure; the errors are its to show.
@@ -503,12 +503,12 @@ namespace {
 // the tracing, which ends with it. The debugger's own scripts, run while it holds a
 // script, are not traced.
 [[gnu::noinline]] int run_traced(QBObject& object, QBHandler& handler, QBExecPoint& ep, QBParameter* params) {
-  if (QBdebugdepth != 0 && !QBtracereturn) return handler.exec(ep, params);
+  if (QBdebugdepth != 0 && !QBtracereturn) return qb_message_status(handler.exec(ep, params));
   QBExecPoint id;
   if (object.names(QB_LONG_ID, id)) ep.tracedName = util_clone_text(id.getString());
   const bool starts = !QBtracing && object.getStack() == QBtracestack;
   if (starts) QBtracing = true;
-  const int status = handler.exec(ep, params);
+  const int status = qb_message_status(handler.exec(ep, params));
   if (starts && QBtracing) {
     debug_trace_done(ep);
     QBtracing = false;
@@ -547,7 +547,7 @@ int QBObject::stackExhausted() {
     ep.object = this;
     ep.handlerList = handlers_;
     ep.handler = &handler;
-    status = traced ? run_traced(*this, handler, ep, params) : handler.exec(ep, params);
+    status = traced ? run_traced(*this, handler, ep, params) : qb_message_status(handler.exec(ep, params));
   }
   if (status == QB_MESSAGE_ERROR) {
     // Each object the failure passes through names itself in the error trail.

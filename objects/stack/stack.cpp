@@ -639,7 +639,7 @@ bool QBStack::runScriptFile(const char* text) {
   } else if (compiled) {
     // Before the stack has an owner the object base would not compile it.
     std::unique_ptr<QBHandlerlist> list(new QBHandlerlist);
-    compiled = list != nullptr && list->parse(this, getScript()) != 0;
+    compiled = list != nullptr && list->parse(this, getScript()) != QBParseResult::kFailed;
     if (compiled) handlers_ = list.release();
     if (!compiled) script_flags_ |= QB_SCRIPT_FAILED;
   }

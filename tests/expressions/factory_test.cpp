@@ -74,7 +74,7 @@ TEST(FactoryTest, SelectedImageAsAFunctionCompilesAndFailsWhenEvaluated) {
   // It names an object only as the start of a chunk.
   QBparseerrors.clear();
   QBHandlerlist handlers;
-  EXPECT_EQ(handlers.parse(nullptr, "on mouseUp\n  put the selectedImage\nend mouseUp\n"), 1);
+  EXPECT_EQ(handlers.parse(nullptr, "on mouseUp\n  put the selectedImage\nend mouseUp\n"), QBParseResult::kOk);
   EXPECT_EQ(text_of(QBparseerrors.getText()), "");
 }
 

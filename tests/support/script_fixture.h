@@ -51,7 +51,7 @@ class ScriptFixture : public ::testing::Test {
   // Compiles `script` (a literal: the handler list keeps referring to it) and makes
   // its message handler `name` the one statements are parsed inside.
   void enterHandler(const char* script, const char* name) {
-    ASSERT_EQ(handlers_.parse(nullptr, script), 1);
+    ASSERT_EQ(handlers_.parse(nullptr, script), QBParseResult::kOk);
     ASSERT_EQ(handlers_.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString(name), handler_), 1);
   }
 

@@ -10,6 +10,7 @@
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
+#include "core/script/expression.h"
 #include "core/script/handler.h"
 #include "core/script/handlerlist.h"
 #include "core/script/scriptpoint.h"
@@ -83,7 +84,7 @@ class StackCommandFixture : public ObjectTreeFixture {
     QBparseerrors.clear();
     QBHandlerlist handlers;
     QBHandler* handler = nullptr;
-    ASSERT_EQ(handlers.parse(nullptr, "on h\nend h\n"), 1);
+    ASSERT_EQ(handlers.parse(nullptr, "on h\nend h\n"), QBParseResult::kOk);
     ASSERT_EQ(handlers.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString("h"), handler), 1);
     QBScriptPoint sp(nullptr, &handlers, statement);
     sp.setHandler(handler);

@@ -261,7 +261,7 @@ TEST_F(GetReturnTest, ReturnFromACompiledFunction) {
     ASSERT_NE(param, nullptr);
     param->setNumber(c.argument);
     // The statements after the return never run: the division would fail.
-    EXPECT_EQ(twice->exec(ep_, param), static_cast<int>(QBExecStatus::kNormal)) << error_text(QBexecerrors);
+    EXPECT_EQ(twice->exec(ep_, param), QBExecStatus::kNormal) << error_text(QBexecerrors);
     QBParameter::deleteList(param);
     EXPECT_TRUE(QBexecerrors.isEmpty()) << error_text(QBexecerrors);
     EXPECT_EQ(value_of(&result_), c.result);

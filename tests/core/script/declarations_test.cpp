@@ -97,7 +97,7 @@ TEST_F(DeclarationsTest, ACompiledHandlerWithDeclarationsInOneLineIfs) {
                             "  if true then global g7 else local l4 = 1\n"
                             "  if false then local l5 else constant k3 = 3\n"
                             "end h\n"),
-            1)
+            QBParseResult::kOk)
       << error_text(QBparseerrors);
 }
 

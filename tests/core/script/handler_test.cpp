@@ -12,6 +12,7 @@
 #include "core/script/handlercall.h"
 #include "core/script/handlerlist.h"
 #include "core/script/literal.h"
+#include "core/script/statement.h"
 #include "core/base/memory.h"
 #include "core/script/parameter.h"
 #include "core/script/scriptpoint.h"
@@ -115,7 +116,7 @@ class HandlerTest : public ::testing::Test {
   // Compiles the script and returns its first handler of the kind.
   QBHandler* compile(const char* script, uint16_t kind = QB_HANDLER_MESSAGE) {
     script_ = script;
-    if (list_.parse(nullptr, script_.c_str()) != 1) return nullptr;
+    if (list_.parse(nullptr, script_.c_str()) != QBParseResult::kOk) return nullptr;
     return list_.getHandlers(kind);
   }
   std::string execErrors() { return text_of(QBexecerrors.getText()); }
@@ -368,7 +369,7 @@ TEST_F(HandlerTest, ExecOfAnEmptyHandlerIsDone) {
   Params params;
   params.text("1");
   result_.setNumber(1);
-  EXPECT_EQ(h->exec(ep_, params.list()), 1);
+  EXPECT_EQ(h->exec(ep_, params.list()), QBExecStatus::kNormal);
   EXPECT_EQ(result_.getKind(), QB_VALUE_UNDEFINED);
   EXPECT_FALSE(h->isRunning());
   QBVariable v(str("v"));
@@ -376,8 +377,8 @@ TEST_F(HandlerTest, ExecOfAnEmptyHandlerIsDone) {
   bad.number(1).variable(&v);
   QBHandlerlist other;
   std::string text = "on other a, @b, @c\nend other\n";
-  ASSERT_EQ(other.parse(nullptr, text.c_str()), 1);
-  EXPECT_EQ(other.getHandlers(QB_HANDLER_MESSAGE)->exec(ep_, bad.list()), 0);
+  ASSERT_EQ(other.parse(nullptr, text.c_str()), QBParseResult::kOk);
+  EXPECT_EQ(other.getHandlers(QB_HANDLER_MESSAGE)->exec(ep_, bad.list()), QBExecStatus::kError);
   EXPECT_EQ(execErrors(), "241,0,1,other");
 }
 
@@ -414,7 +415,7 @@ class HandlerBodyErrorTest : public HandlerTest, public ::testing::WithParamInte
 TEST_P(HandlerBodyErrorTest, FailsWithTheStatementsErrorThenTheHandlers) {
   const BodyErrorCase& c = GetParam();
   script_ = c.script;
-  EXPECT_EQ(list_.parse(nullptr, script_.c_str()), 0) << c.script;
+  EXPECT_EQ(list_.parse(nullptr, script_.c_str()), QBParseResult::kFailed) << c.script;
   EXPECT_EQ(text_of(QBparseerrors.getText()), c.errors) << c.script;
 }
 
@@ -445,9 +446,9 @@ TEST_F(HandlerTest, StatusesOfTheStatements) {
   for (const Case& c : cases) {
     QBHandlerlist list;
     std::string text = c.script;
-    ASSERT_EQ(list.parse(nullptr, text.c_str()), 1) << c.script << text_of(QBparseerrors.getText());
+    ASSERT_EQ(list.parse(nullptr, text.c_str()), QBParseResult::kOk) << c.script << text_of(QBparseerrors.getText());
     QBmessagepassed = false;
-    EXPECT_EQ(list.getHandlers(QB_HANDLER_MESSAGE)->exec(ep_, nullptr), c.status) << c.script;
+    EXPECT_EQ(qb_message_status(list.getHandlers(QB_HANDLER_MESSAGE)->exec(ep_, nullptr)), c.status) << c.script;
     EXPECT_EQ(QBmessagepassed, c.passed) << c.script;
     EXPECT_FALSE(list.getHandlers(QB_HANDLER_MESSAGE)->isRunning());
   }
@@ -476,7 +477,7 @@ TEST_F(HandlerTest, AFailedStatementEndsTheCallAndRemovesTheFrame) {
   Params params;
   params.text("1");
   QBmessagepassed = false;
-  EXPECT_EQ(h->exec(ep_, params.list()), 0);
+  EXPECT_EQ(h->exec(ep_, params.list()), QBExecStatus::kError);
   EXPECT_FALSE(QBmessagepassed);
   EXPECT_FALSE(h->isRunning());
   EXPECT_EQ(h->getSlot(0, true), nullptr);
@@ -593,10 +594,10 @@ TEST_F(HandlerTest, CompilingWithoutMemoryFailsCleanly) {
     QBHandlerlist list;
     std::string text = "local s = 1\non t a, @b\n  local x = 2\n  global g\nend t\nfunction f\nend f\n";
     engine_fail_next_allocations(failures);
-    const int result = list.parse(nullptr, text.c_str());
+    const QBParseResult result = list.parse(nullptr, text.c_str());
     engine_fail_next_allocations(0);
     if (failures == 1000) {
-      EXPECT_EQ(result, 0);
+      EXPECT_EQ(result, QBParseResult::kFailed);
     }
     QBparseerrors.clear();
     QBexecerrors.clear();

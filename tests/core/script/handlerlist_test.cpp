@@ -7,6 +7,7 @@
 #include "core/values/execpoint.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/script/handler.h"
 #include "core/values/variable.h"
@@ -37,10 +38,11 @@ class HandlerlistTest : public ::testing::Test {
     QBparseerrors.clear();
   }
 
-  // Compiles the script; the list keeps referring to the text, kept by the fixture.
+  // Compiles the script (1, or 0 after a parse error); the list keeps referring to
+  // the text, kept by the fixture.
   int compile(const char* script) {
     script_ = script;
-    return list_.parse(nullptr, script_.c_str());
+    return list_.parse(nullptr, script_.c_str()) == QBParseResult::kOk ? 1 : 0;
   }
   std::string errors() { return text_of(QBparseerrors.getText()); }
 
@@ -198,7 +200,7 @@ TEST_F(HandlerlistTest, ScriptLocalsKeepTheirValuesAndGlobalsOutliveTheList) {
     // Another script declaring the same global shares it.
     QBHandlerlist other;
     std::string text = "global SHARED\n";
-    ASSERT_EQ(other.parse(nullptr, text.c_str()), 1);
+    ASSERT_EQ(other.parse(nullptr, text.c_str()), QBParseResult::kOk);
     QBVarLocation there;
     ASSERT_EQ(other.lookupVar(str("shared"), there), QB_LOOKUP_FOUND);
     EXPECT_EQ(there.variable, shared);
@@ -268,14 +270,14 @@ TEST_F(HandlerlistTest, ExplicitVariablesRefuseALocalNamedAsAGlobal) {
   QBHandlerlist fresh;
   QBexplicitvariables = false;
   std::string text = "local g\n";
-  EXPECT_EQ(fresh.parse(nullptr, text.c_str()), 1) << errors();
+  EXPECT_EQ(fresh.parse(nullptr, text.c_str()), QBParseResult::kOk) << errors();
 }
 
 TEST_F(HandlerlistTest, DebugdoSeesTheScopeOfTheHandlerUnderTheDebugger) {
   ASSERT_EQ(compile("local held\n"), 1);
   QBHandlerlist other;
   std::string text = "local own\n";
-  ASSERT_EQ(other.parse(nullptr, text.c_str()), 1);
+  ASSERT_EQ(other.parse(nullptr, text.c_str()), QBParseResult::kOk);
   QBExecPoint debugged;
   debugged.handlerList = &list_;
   QBdebugpoint = &debugged;
