@@ -4,6 +4,7 @@
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "core/script/keywords.h"
+#include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/globals.h"
@@ -25,7 +26,6 @@ enum : uint16_t {
   kWhere = 5,
 };
 
-constexpr uint16_t kMarkProperty = 310;
 constexpr QBString kNotFound{"not found", 9};
 
 // The value of the text expression as an own text in `text`; false when it fails.
@@ -192,7 +192,7 @@ QBExecStatus QBMarkBase::exec(QBExecPoint& ep) {
     value.text = flag.sptr;
     value.length = flag.length;
     value.kind = QB_VALUE_STRING;
-    return object->setProperty(part, kMarkProperty, value, QBString(), QBString(), false) != 0 ? QBExecStatus::kNormal
+    return object->setProperty(part, QB_P_MARK, value, QBString(), QBString(), false) != 0 ? QBExecStatus::kNormal
                                                                                                : QBExecStatus::kError;
   }
   auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);

@@ -9,6 +9,7 @@
 #include "core/base/memory.h"
 #include "core/script/handlercall.h"
 #include "core/script/keywords.h"
+#include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr uint16_t kAs = 2;  // the preposition
-constexpr uint16_t kNameProperty = 152;
 constexpr uint16_t kPlaceOffset = 11;  // 32 pixels right and down
 
 // A copy of the stack as a main stack named "Copy of" its name; null when memory ran
@@ -99,7 +99,7 @@ QBExecStatus QBClone::exec(QBExecPoint& ep) {
         break;
     }
     if (made != nullptr && name_ != nullptr) {
-      if (name_->eval(ep) == QBEvalStatus::kError || !made->setProperty(0, kNameProperty, ep, QBString(), QBString(), false)) {
+      if (name_->eval(ep) == QBEvalStatus::kError || !made->setProperty(0, QB_P_NAME, ep, QBString(), QBString(), false)) {
         QBexecerrors.addExec(QB_EE_CLONE_NAME, line_, column_);
         return QBExecStatus::kError;
       }

@@ -6,6 +6,7 @@
 #include "core/base/memory.h"
 #include "core/script/handlercall.h"
 #include "core/script/keywords.h"
+#include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
@@ -28,14 +29,7 @@ namespace {
 constexpr uint16_t kAlias = 31;
 constexpr uint16_t kBackground = 42;
 constexpr uint16_t kMenu = 48;
-constexpr uint16_t kFolderProperty = 37;
-constexpr uint16_t kInvisibleProperty = 207;
 constexpr uint16_t kWith = 7;  // of the repeat table
-
-constexpr uint16_t kNameProperty = 152;
-constexpr uint16_t kMainStackProperty = 260;
-constexpr uint16_t kStyleProperty = 360;
-constexpr uint16_t kMenuModeProperty = 383;
 
 constexpr char kCantCreateFolder[] = "can't create that directory";
 constexpr char kCantCreateAlias[] = "can't create that alias";
@@ -85,7 +79,7 @@ class TemplateScope {
 
 QBParseResult QBCreate::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kInvisibleProperty) == QB_SCAN_OK) visible_ = false;
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_INVISIBLE) == QB_SCAN_OK) visible_ = false;
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_CREATE_NOTHING, sp);
@@ -100,7 +94,7 @@ QBParseResult QBCreate::parse(QBScriptPoint& sp) {
     alias_ = true;
   } else if (row->type == QB_KT_CHUNK && creatable(static_cast<uint16_t>(row->code))) {
     type_ = static_cast<uint16_t>(row->code);
-  } else if (row->type == QB_KT_PROPERTY && row->code == kFolderProperty) {
+  } else if (row->type == QB_KT_PROPERTY && row->code == QB_P_DEFAULT_FOLDER) {
     folder_ = true;
   } else {
     QBparseerrors.addParse(QB_PE_CREATE_BAD_TYPE, sp);
@@ -159,7 +153,7 @@ QBExecStatus QBCreate::exec(QBExecPoint& ep) {
   const QBExecStatus status = type_ == QB_TYPE_STACK ? createStack(ep, made) : createControl(ep, made);
   if (status != QBExecStatus::kNormal || made == nullptr) return status;
   if (name_ != nullptr) {
-    if (name_->eval(ep) == QBEvalStatus::kError || !made->setProperty(0, kNameProperty, ep, QBString(), QBString(), false)) {
+    if (name_->eval(ep) == QBEvalStatus::kError || !made->setProperty(0, QB_P_NAME, ep, QBString(), QBString(), false)) {
       QBexecerrors.addExec(QB_EE_CREATE_FOLDER, line_, column_);
       return QBExecStatus::kError;
     }
@@ -256,7 +250,7 @@ QBExecStatus QBCreate::createStack(QBExecPoint& ep, QBObject*& made) {
     }
   } else if (with != nullptr) {
     const QBString main_name = QBString::fromCString(with->getName() != nullptr ? with->getName() : "");
-    if (!fresh->setPropertyText(kMainStackProperty, main_name)) {
+    if (!fresh->setPropertyText(QB_P_MAIN_STACK, main_name)) {
       QBSavedGlobal<bool> locked(QBlockmessages, true);
       if (fresh->del()) stack_destroy_deleted(fresh);
       QBexecerrors.addExec(QB_EE_CREATE_NOT_A_GROUP, line_, column_);
@@ -307,8 +301,8 @@ QBExecStatus QBCreate::createControl(QBExecPoint& ep, QBObject*& made) {
     TemplateScope scope(*source, container, visible_);
     copy = source->clone(false, 0);
     if (copy != nullptr && type_ == kMenu) {
-      copy->setPropertyText(kStyleProperty, "menu"_qb);
-      copy->setPropertyText(kMenuModeProperty, "pulldown"_qb);
+      copy->setPropertyText(QB_P_STYLE, "menu"_qb);
+      copy->setPropertyText(QB_P_MENU_MODE, "pulldown"_qb);
     }
     if (copy != nullptr) copy->attach(3);
   }

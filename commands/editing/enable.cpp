@@ -2,14 +2,12 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "objects/base/object.h"
 
 namespace {
-
-constexpr uint16_t kDisabledProperty = 196;
-constexpr uint16_t kHiliteProperty = 370;
 
 }  // namespace
 
@@ -23,7 +21,7 @@ QBParseResult QBEnable::parse(QBScriptPoint& sp) {
 }
 
 QBExecStatus QBEnable::exec(QBExecPoint& ep) {
-  const uint16_t property = kind_ == kEnable || kind_ == kDisable ? kDisabledProperty : kHiliteProperty;
+  const uint16_t property = kind_ == kEnable || kind_ == kDisable ? QB_P_DISABLED : QB_P_HILITE;
   const QBString value = kind_ == kDisable || kind_ == kHilite ? "true"_qb : "false"_qb;
   for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
     QBObject* object = editing_resolve(*target->chunk, ep);

@@ -3,6 +3,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/keywords.h"
+#include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "objects/base/object.h"
@@ -15,7 +16,6 @@ constexpr uint16_t kText = 7;  // of the sort table
 constexpr uint16_t kAfter = 1;
 constexpr uint16_t kBefore = 4;
 constexpr uint16_t kInto = 7;
-constexpr uint16_t kTextProperty = 461;
 
 }  // namespace
 
@@ -94,7 +94,7 @@ QBExecStatus QBSelect::exec(QBExecPoint& ep) {
         return QBExecStatus::kError;
       }
       ep.clear();
-      if (!object->getProperty(0, kTextProperty, ep, QBString(), false)) {
+      if (!object->getProperty(0, QB_P_TEXT, ep, QBString(), false)) {
         QBexecerrors.addExec(QB_EE_SELECT_TARGET, line_, column_);
         return QBExecStatus::kError;
       }

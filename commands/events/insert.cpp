@@ -3,6 +3,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/keywords.h"
+#include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr uint16_t kScriptProperty = 247;
 constexpr uint16_t kInto = 7;
 constexpr uint16_t kFront = 1;
 
@@ -19,7 +19,7 @@ constexpr uint16_t kFront = 1;
 QBParseResult QBInsert::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR ||
-      sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kScriptProperty) != QB_SCAN_OK ||
+      sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_SCRIPT) != QB_SCAN_OK ||
       sp.skip(QB_TABLE_MAIN, QB_KT_OF) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_INSERT_NO_SCRIPT, sp);
     return QBParseResult::kFailed;

@@ -5,6 +5,7 @@
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "core/script/keywords.h"
+#include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
@@ -44,7 +45,6 @@ enum PlayWord : uint16_t {
 };
 
 constexpr uint16_t kAt = 3;            // "at" of the main table
-constexpr uint16_t kIdProperty = 156;  // "id" of the main table
 constexpr uint16_t kUrlWord = 29;      // "url" of the main table
 constexpr uint16_t kBackground = 42;
 constexpr uint16_t kCard = 43;
@@ -140,7 +140,7 @@ void QBPlay::parseLeadingWords(QBScriptPoint& sp, bool& done) {
     owner_type_ = QB_TYPE_CARD;
   }
   if (take_play_word(sp, kPlayer)) player_ = true;
-  by_id_ = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kIdProperty) == QB_SCAN_OK;
+  by_id_ = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_ID) == QB_SCAN_OK;
 }
 
 QBParseResult QBPlay::parse(QBScriptPoint& sp) {

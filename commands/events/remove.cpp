@@ -3,6 +3,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/keywords.h"
+#include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr uint16_t kScriptProperty = 247;
 constexpr uint16_t kAll = 1;  // "all" of the mark table
 constexpr uint16_t kFront = 1;
 
@@ -30,7 +30,7 @@ QBObject* resolve(QBChunk& chunk, QBExecPoint& ep) {
 QBParseResult QBRemove::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  const int script = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kScriptProperty);
+  const int script = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_SCRIPT);
   if (script == QB_SCAN_ERROR) return QBParseResult::kFailed;
   if (script == QB_SCAN_OK) {
     script_ = true;

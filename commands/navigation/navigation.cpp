@@ -13,6 +13,7 @@
 #include "core/script/globals.h"
 #include "core/script/handlercall.h"
 #include "core/script/keywords.h"
+#include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
@@ -34,7 +35,6 @@
 namespace {
 
 // Codes of the main table.
-constexpr uint16_t kPropertyInvisible = 207;
 constexpr uint16_t kPrepositionAs = 2;
 // Codes of the visual table.
 constexpr uint32_t kVisualEffectWord = 1;
@@ -150,7 +150,6 @@ bool contains_header(const QBString& text) {
   return false;
 }
 
-
 }  // namespace
 
 // ----------------------------------------------------------------------------- go
@@ -225,7 +224,7 @@ int QBGo::takePending(QBScriptPoint& sp, int32_t& pending) {
 
 QBParseResult QBGo::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, kPropertyInvisible) == QB_SCAN_OK) visible_ = false;
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_INVISIBLE) == QB_SCAN_OK) visible_ = false;
   bool expecting = true;
   int32_t pending = 0;  // an ordinal waiting for its object word
   int32_t previous = kNoObjectYet;

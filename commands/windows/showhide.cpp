@@ -9,6 +9,7 @@
 #include "core/display/globals.h"
 #include "core/script/handlercall.h"
 #include "core/script/keywords.h"
+#include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
@@ -21,7 +22,6 @@
 #include "objects/stack/effectrequest.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
-#include "objects/stack/stack_properties.h"
 #include "objects/stack/stacklist.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "core/display/display.h"
 #include "core/display/font.h"
 #include "core/display/globals.h"
+#include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "core/values/globals.h"
 #include "core/values/numbers.h"
@@ -24,48 +25,6 @@
 #include "objects/stack/stack.h"
 
 namespace {
-
-enum ButtonProperty : uint16_t {
-  kName = 152,
-  kDisabled = 196,
-  kEnabled = 197,
-  kTextFont = 233,
-  kTextHeight = 234,
-  kTextSize = 235,
-  kTextStyle = 236,
-  kStyle = 360,
-  kAutoArm = 363,
-  kAutoHilite = 364,
-  kArmBorder = 365,
-  kArmFill = 366,
-  kHiliteBorder = 367,
-  kHiliteFill = 368,
-  kArmed = 369,
-  kHilite = 370,
-  kArmedIcon = 371,
-  kVisitedIcon = 375,
-  kSharedHilite = 376,
-  kShowHilite = 377,
-  kShowIcon = 378,
-  kShowName = 379,
-  kMenuMouseButton = 380,
-  kMenuHistory = 381,
-  kMenuLines = 382,
-  kMenuMode = 383,
-  kMenuName = 384,
-  kAcceleratorText = 385,
-  kAcceleratorKey = 386,
-  kAcceleratorModifiers = 387,
-  kMnemonic = 388,
-  kDefault = 394,
-  kLabel = 395,
-  kLabelWidth = 396,
-  kFamily = 397,
-  kVisited = 398,
-  kFormattedWidth = 452,
-  kFormattedHeight = 453,
-  kText = 461,
-};
 
 constexpr uint32_t kMarkRoom = 13;  // a check or radio mark, beside the left margin
 constexpr uint32_t kOptionRoom = 12 + 6;
@@ -111,11 +70,11 @@ struct FlagProperty {
   uint32_t flag;
 };
 constexpr FlagProperty kFlagProperties[] = {
-    {kAutoArm, QB_BUTTON_AUTO_ARM},         {kAutoHilite, QB_BUTTON_AUTO_HILITE},
-    {kArmBorder, QB_BUTTON_ARM_BORDER},     {kArmFill, QB_BUTTON_ARM_FILL},
-    {kHiliteBorder, QB_BUTTON_HILITE_BORDER}, {kHiliteFill, QB_BUTTON_HILITE_FILL},
-    {kSharedHilite, QB_BUTTON_SHARED_HILITE}, {kShowHilite, QB_BUTTON_SHOW_HILITE},
-    {kShowIcon, QB_BUTTON_SHOW_ICON},       {kShowName, QB_BUTTON_SHOW_NAME},
+    {QB_P_AUTO_ARM, QB_BUTTON_AUTO_ARM},         {QB_P_AUTO_HILITE, QB_BUTTON_AUTO_HILITE},
+    {QB_P_ARM_BORDER, QB_BUTTON_ARM_BORDER},     {QB_P_ARM_FILL, QB_BUTTON_ARM_FILL},
+    {QB_P_HILITE_BORDER, QB_BUTTON_HILITE_BORDER}, {QB_P_HILITE_FILL, QB_BUTTON_HILITE_FILL},
+    {QB_P_SHARED_HILITE, QB_BUTTON_SHARED_HILITE}, {QB_P_SHOW_HILITE, QB_BUTTON_SHOW_HILITE},
+    {QB_P_SHOW_ICON, QB_BUTTON_SHOW_ICON},       {QB_P_SHOW_NAME, QB_BUTTON_SHOW_NAME},
 };
 
 const FlagProperty* flag_property(uint16_t property) {
@@ -351,7 +310,7 @@ bool QBButton::formattedHeight(QBExecPoint& ep) {
 int QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index, bool effective) {
   if (const FlagProperty* row = flag_property(property)) return put_boolean(ep, (flags_ & row->flag) != 0) ? 1 : 0;
   switch (property) {
-    case kStyle: {
+    case QB_P_STYLE: {
       const char* word = "standard";
       switch (style()) {
         case QB_BSTYLE_ROUNDRECT: word = "roundrect"; break;
@@ -373,18 +332,18 @@ int QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       }
       return put_text(ep, word) ? 1 : 0;
     }
-    case kArmed: return put_boolean(ep, (state_ & QB_BSTATE_ARMED) != 0) ? 1 : 0;
-    case kVisited: return put_boolean(ep, (state_ & QB_BSTATE_VISITED) != 0) ? 1 : 0;
-    case kDefault: return put_boolean(ep, (flags_ & QB_BUTTON_DEFAULT) != 0) ? 1 : 0;
-    case kHilite: {
+    case QB_P_ARMED: return put_boolean(ep, (state_ & QB_BSTATE_ARMED) != 0) ? 1 : 0;
+    case QB_P_VISITED: return put_boolean(ep, (state_ & QB_BSTATE_VISITED) != 0) ? 1 : 0;
+    case QB_P_DEFAULT: return put_boolean(ep, (flags_ & QB_BUTTON_DEFAULT) != 0) ? 1 : 0;
+    case QB_P_HILITE: {
       const uint8_t value = getHilite(part);
       if (value == 2) return put_text(ep, "mixed") ? 1 : 0;
       return put_boolean(ep, value == 1) ? 1 : 0;
     }
-    case kMenuMouseButton: ep.setInt(menu_mouse_button_); return 1;
-    case kMenuHistory: ep.setInt(static_cast<int32_t>(menu_history_)); return 1;
-    case kMenuLines: ep.setInt(menu_lines_); return 1;
-    case kMenuMode: {
+    case QB_P_MENU_MOUSE_BUTTON: ep.setInt(menu_mouse_button_); return 1;
+    case QB_P_MENU_HISTORY: ep.setInt(static_cast<int32_t>(menu_history_)); return 1;
+    case QB_P_MENU_LINES: ep.setInt(menu_lines_); return 1;
+    case QB_P_MENU_MODE: {
       const char* word = "";
       switch (menu_mode_) {
         case QB_MENU_TABBED: word = "tabbed"; break;
@@ -397,9 +356,9 @@ int QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       }
       return put_text(ep, word) ? 1 : 0;
     }
-    case kMenuName: return put_text(ep, menu_name_) ? 1 : 0;
-    case kAcceleratorText: return put_text(ep, accelerator_text_) ? 1 : 0;
-    case kAcceleratorKey: {
+    case QB_P_MENU_NAME: return put_text(ep, menu_name_) ? 1 : 0;
+    case QB_P_ACCELERATOR_TEXT: return put_text(ep, accelerator_text_) ? 1 : 0;
+    case QB_P_ACCELERATOR_KEY: {
       if (accelerator_key_ == 0) return put_text(ep, "") ? 1 : 0;
       if (accelerator_key_ < 256) {
         const char c = static_cast<char>(accelerator_key_);
@@ -407,7 +366,7 @@ int QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       }
       return put_text(ep, nameOfKeysym(accelerator_key_)) ? 1 : 0;
     }
-    case kAcceleratorModifiers: {
+    case QB_P_ACCELERATOR_MODIFIERS: {
       static constexpr const char* kWords[3] = {"shift", "control", "alt"};
       char buffer[24] = "";
       size_t length = 0;
@@ -418,16 +377,16 @@ int QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       }
       return ep.copyString(buffer, static_cast<uint32_t>(length)) ? 1 : 0;
     }
-    case kMnemonic: ep.setInt(mnemonic_); return 1;
-    case kLabel: return put_text(ep, effective && label_ == nullptr ? name_ : label_) ? 1 : 0;
-    case kLabelWidth: ep.setInt(label_width_); return 1;
-    case kFamily: ep.setInt(family_); return 1;
-    case kFormattedWidth: return formattedWidth(ep) ? 1 : 0;
-    case kFormattedHeight: return formattedHeight(ep) ? 1 : 0;
-    case kText: return put_text(ep, text_) ? 1 : 0;
+    case QB_P_MNEMONIC: ep.setInt(mnemonic_); return 1;
+    case QB_P_LABEL: return put_text(ep, effective && label_ == nullptr ? name_ : label_) ? 1 : 0;
+    case QB_P_LABEL_WIDTH: ep.setInt(label_width_); return 1;
+    case QB_P_FAMILY: ep.setInt(family_); return 1;
+    case QB_P_FORMATTED_WIDTH: return formattedWidth(ep) ? 1 : 0;
+    case QB_P_FORMATTED_HEIGHT: return formattedHeight(ep) ? 1 : 0;
+    case QB_P_TEXT: return put_text(ep, text_) ? 1 : 0;
     default:
-      if (property >= kArmedIcon && property <= kVisitedIcon) {
-        ep.setNumberFormatted(getIconId(static_cast<QBIconSlot>(property - kArmedIcon)), 0, 0, 0);
+      if (property >= QB_P_ARMED_ICON && property <= QB_P_VISITED_ICON) {
+        ep.setNumberFormatted(getIconId(static_cast<QBIconSlot>(property - QB_P_ARMED_ICON)), 0, 0, 0);
         return 1;
       }
       return QBControl::getProperty(part, property, ep, index, effective);
@@ -619,19 +578,19 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     if (row->flag == QB_BUTTON_SHOW_ICON) reopenIcon();
   } else {
     switch (property) {
-      case kStyle:
+      case QB_P_STYLE:
         setStyle(text());
         redraw_whole = true;
         break;
-      case kArmed:
-      case kVisited: {
+      case QB_P_ARMED:
+      case QB_P_VISITED: {
         bool on = false;
         if (!boolean(on)) return 0;
-        setState(on, property == kArmed ? QB_BSTATE_ARMED : QB_BSTATE_VISITED);
+        setState(on, property == QB_P_ARMED ? QB_BSTATE_ARMED : QB_BSTATE_VISITED);
         reopenIcon();
         break;
       }
-      case kHilite: {
+      case QB_P_HILITE: {
         const QBString word = text();
         uint8_t hilite = 2;
         if (!util_equal_nocase(word, QBString("mixed", 5))) {
@@ -644,19 +603,19 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         reopenIcon();
         break;
       }
-      case kMenuMouseButton: {
+      case QB_P_MENU_MOUSE_BUTTON: {
         uint16_t n = 0;
         if (!number(n, QB_EE_MENUMOUSEBUTTON_BAD)) return 0;
         menu_mouse_button_ = static_cast<uint8_t>(n > UINT8_MAX ? UINT8_MAX : n);
         return 1;
       }
-      case kMenuHistory: {
+      case QB_P_MENU_HISTORY: {
         int32_t n = 0;
         if (!value.getInt32(n, 0, 0, QB_EE_MENUHISTORY_NOT_A_NUMBER)) return 0;
         setMenuHistory(n < 1 ? 1 : static_cast<uint32_t>(n));
         return 1;
       }
-      case kMenuLines: {
+      case QB_P_MENU_LINES: {
         if (text().length == 0) {
           menu_lines_ = 5;
           flags_ &= ~uint32_t{QB_BUTTON_HAS_MENU_LINES};
@@ -669,21 +628,21 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         freeMenu(false);
         return 1;
       }
-      case kMenuMode:
+      case QB_P_MENU_MODE:
         freeMenu(true);
         setMenuModeWord(text());
         break;
-      case kMenuName:
+      case QB_P_MENU_NAME:
         freeMenu(false);
         return replaceText(menu_name_, text()) ? 1 : 0;
-      case kAcceleratorText:
+      case QB_P_ACCELERATOR_TEXT:
         if (!replaceText(accelerator_text_, text())) return 0;
         break;
-      case kAcceleratorKey:
+      case QB_P_ACCELERATOR_KEY:
         return setAcceleratorKeyText(text());
-      case kAcceleratorModifiers:
+      case QB_P_ACCELERATOR_MODIFIERS:
         return setAcceleratorModifiersText(text());
-      case kMnemonic: {
+      case QB_P_MNEMONIC: {
         uint16_t n = 0;
         if (!number(n, QB_EE_MNEMONIC_NOT_A_NUMBER)) return 0;
         unregisterMnemonic();
@@ -691,16 +650,16 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         registerMnemonic();
         break;
       }
-      case kDefault: {
+      case QB_P_DEFAULT: {
         bool on = false;
         if (!boolean(on)) return 0;
         setDefaultFlag(on);
         break;
       }
-      case kLabel:
+      case QB_P_LABEL:
         if (setLabelProperty(text()) == 0) return 0;
         break;
-      case kLabelWidth: {
+      case QB_P_LABEL_WIDTH: {
         uint16_t n = 0;
         if (!number(n, QB_EE_BAD_MARGIN)) return 0;
         label_width_ = n;
@@ -708,26 +667,26 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         redraw_whole = true;
         break;
       }
-      case kFamily: {
+      case QB_P_FAMILY: {
         uint16_t n = 0;
         if (!number(n, QB_EE_FAMILY_NOT_A_NUMBER)) return 0;
         family_ = n;
         return 1;
       }
-      case kText:
+      case QB_P_TEXT:
         return setTextProperty(text());
-      case kName: {
+      case QB_P_NAME: {
         const int result = QBControl::setProperty(part, property, value, name, index, effective);
         unregisterMnemonic();
         registerMnemonic();
         return result;
       }
-      case kDisabled:
-      case kEnabled:
-      case kTextFont:
-      case kTextHeight:
-      case kTextSize:
-      case kTextStyle: {
+      case QB_P_DISABLED:
+      case QB_P_ENABLED:
+      case QB_P_TEXT_FONT:
+      case QB_P_TEXT_HEIGHT:
+      case QB_P_TEXT_SIZE:
+      case QB_P_TEXT_STYLE: {
         const int result = QBControl::setProperty(part, property, value, name, index, effective);
         if (result == 0) return 0;
         reopenIcon();
@@ -736,8 +695,8 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         return result;
       }
       default:
-        if (property >= kArmedIcon && property <= kVisitedIcon) {
-          if (setIcon(static_cast<QBIconSlot>(property - kArmedIcon), text()) == 0) return 0;
+        if (property >= QB_P_ARMED_ICON && property <= QB_P_VISITED_ICON) {
+          if (setIcon(static_cast<QBIconSlot>(property - QB_P_ARMED_ICON), text()) == 0) return 0;
           break;
         }
         return QBControl::setProperty(part, property, value, name, index, effective);

@@ -17,6 +17,7 @@
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/script/globals.h"
+#include "core/script/propertyids.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/stackfile/stackheader.h"
 #include "core/values/execpoint.h"
@@ -26,28 +27,6 @@
 #include "platform/stream.h"
 
 namespace {
-
-enum EPSProperty : uint16_t {
-  kShowBorder = 162,
-  kSize = 283,
-  kPostScript = 343,
-  kAngle = 344,
-  kProlog = 345,
-  kRetainImage = 346,
-  kRetainPostScript = 347,
-  kScale = 348,
-  kScaleIndependently = 349,
-  kBoundingBoxProperty = 350,
-  kXScale = 351,
-  kYScale = 352,
-  kXOffset = 353,
-  kYOffset = 354,
-  kXExtent = 355,
-  kYExtent = 356,
-  kCurrentPage = 357,
-  kPageCount = 358,
-  kTraversalOn = 361,
-};
 
 constexpr QBExecError kBadBoolean = QB_EE_NOT_A_BOOLEAN;
 constexpr QBExecError kBadNumber = QB_EE_PROPERTY_NOT_A_NUMBER;
@@ -472,24 +451,24 @@ int QBEPS::save(QBStream* stream) {
 int QBEPS::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                        bool effective) {
   switch (property) {
-    case kSize: ep.setNumberFormatted(size_, 0, 0, 0); return 1;
-    case kPostScript: return setText(ep, postscript_, length_) ? 1 : 0;
-    case kAngle: ep.setInt(angle_); return 1;
-    case kProlog: return setText(ep, prolog_ != nullptr ? prolog_ : "", prolog_ != nullptr ? static_cast<uint32_t>(strlen(prolog_)) : 0) ? 1 : 0;
-    case kRetainImage: return answerBoolean(ep, (flags_ & QB_EPS_RETAIN_IMAGE) != 0);
-    case kRetainPostScript: return answerBoolean(ep, (flags_ & QB_EPS_RETAIN_POSTSCRIPT) != 0);
-    case kScale:
-    case kXScale: ep.setNumberFormatted(xscale_, 8, 6, 0); return 1;
-    case kScaleIndependently: return answerBoolean(ep, (flags_ & QB_EPS_SCALE_INDEPENDENTLY) != 0);
-    case kBoundingBoxProperty:
+    case QB_P_SIZE: ep.setNumberFormatted(size_, 0, 0, 0); return 1;
+    case QB_P_POST_SCRIPT: return setText(ep, postscript_, length_) ? 1 : 0;
+    case QB_P_ANGLE: ep.setInt(angle_); return 1;
+    case QB_P_PROLOG: return setText(ep, prolog_ != nullptr ? prolog_ : "", prolog_ != nullptr ? static_cast<uint32_t>(strlen(prolog_)) : 0) ? 1 : 0;
+    case QB_P_RETAIN_IMAGE: return answerBoolean(ep, (flags_ & QB_EPS_RETAIN_IMAGE) != 0);
+    case QB_P_RETAIN_POST_SCRIPT: return answerBoolean(ep, (flags_ & QB_EPS_RETAIN_POSTSCRIPT) != 0);
+    case QB_P_SCALE:
+    case QB_P_X_SCALE: ep.setNumberFormatted(xscale_, 8, 6, 0); return 1;
+    case QB_P_SCALE_INDEPENDENTLY: return answerBoolean(ep, (flags_ & QB_EPS_SCALE_INDEPENDENTLY) != 0);
+    case QB_P_BOUNDING_BOX:
       return util_set_numbers_text(ep, xoffset_, yoffset_, xoffset_ + xextent_, yoffset_ + yextent_) ? 1 : 0;
-    case kYScale: ep.setNumberFormatted(yscale_, 8, 6, 0); return 1;
-    case kXOffset: ep.setInt(xoffset_); return 1;
-    case kYOffset: ep.setInt(yoffset_); return 1;
-    case kXExtent: ep.setInt(xextent_); return 1;
-    case kYExtent: ep.setInt(yextent_); return 1;
-    case kCurrentPage: ep.setInt(std::max<uint16_t>(current_page_, 1)); return 1;
-    case kPageCount: ep.setInt(std::max<uint16_t>(page_count_, 1)); return 1;
+    case QB_P_Y_SCALE: ep.setNumberFormatted(yscale_, 8, 6, 0); return 1;
+    case QB_P_X_OFFSET: ep.setInt(xoffset_); return 1;
+    case QB_P_Y_OFFSET: ep.setInt(yoffset_); return 1;
+    case QB_P_X_EXTENT: ep.setInt(xextent_); return 1;
+    case QB_P_Y_EXTENT: ep.setInt(yextent_); return 1;
+    case QB_P_CURRENT_PAGE: ep.setInt(std::max<uint16_t>(current_page_, 1)); return 1;
+    case QB_P_PAGE_COUNT: ep.setInt(std::max<uint16_t>(page_count_, 1)); return 1;
     default: return QBControl::getProperty(part, property, ep, index, effective);
   }
 }
@@ -528,13 +507,13 @@ int QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, con
   };
   bool changed = true;
   switch (property) {
-    case kShowBorder:
-    case kTraversalOn: {
+    case QB_P_SHOW_BORDER:
+    case QB_P_TRAVERSAL_ON: {
       const int status = QBControl::setProperty(part, property, value, name, index, effective);
       if (status == 1) fitScale();
       return status;
     }
-    case kPostScript: {
+    case QB_P_POST_SCRIPT: {
       const QBString program = text();
       char* copy = engine_alloc_array<char>(uint64_t{program.length} + 1);
       if (copy == nullptr) return 0;
@@ -544,10 +523,10 @@ int QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, con
       fitScale();
       break;
     }
-    case kAngle:
+    case QB_P_ANGLE:
       if (!number16(angle_)) return 0;
       break;
-    case kProlog: {
+    case QB_P_PROLOG: {
       const QBString given = text();
       char* copy = nullptr;
       if (given.length != 0) {
@@ -558,23 +537,23 @@ int QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, con
       prolog_ = copy;
       break;
     }
-    case kRetainImage:
+    case QB_P_RETAIN_IMAGE:
       if (!flag(QB_EPS_RETAIN_IMAGE, changed)) return 0;
       break;
-    case kRetainPostScript:
+    case QB_P_RETAIN_POST_SCRIPT:
       if (!flag(QB_EPS_RETAIN_POSTSCRIPT, changed)) return 0;
       break;
-    case kScale: {
+    case QB_P_SCALE: {
       double scale = 0;
       if (!positive(scale)) return 0;
       xscale_ = yscale_ = scale;
       break;
     }
-    case kScaleIndependently:
+    case QB_P_SCALE_INDEPENDENTLY:
       if (!flag(QB_EPS_SCALE_INDEPENDENTLY, changed)) return 0;
       if (changed) fitScale();
       break;
-    case kBoundingBoxProperty: {
+    case QB_P_BOUNDING_BOX: {
       int16_t left = 0, top = 0, right = 0, bottom = 0;
       const QBString given = text();
       if (!util_parse_rect(given, left, top, right, bottom)) {
@@ -592,11 +571,11 @@ int QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, con
       fitScale();
       break;
     }
-    case kXScale:
-    case kYScale: {
+    case QB_P_X_SCALE:
+    case QB_P_Y_SCALE: {
       double scale = 0;
       if (!positive(scale)) return 0;
-      if (property == kXScale) {
+      if (property == QB_P_X_SCALE) {
         xscale_ = scale;
         xextent_ = extent16(rect_.width * pointsPerPixelX() / scale + 0.5);
       } else {
@@ -606,21 +585,21 @@ int QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, con
       flags_ |= QB_EPS_SCALE_INDEPENDENTLY;
       break;
     }
-    case kXOffset:
+    case QB_P_X_OFFSET:
       if (!number16(xoffset_)) return 0;
       break;
-    case kYOffset:
+    case QB_P_Y_OFFSET:
       if (!number16(yoffset_)) return 0;
       break;
-    case kXExtent:
-    case kYExtent: {
+    case QB_P_X_EXTENT:
+    case QB_P_Y_EXTENT: {
       int16_t extent = 0;
       if (!number16(extent)) return 0;
-      (property == kXExtent ? xextent_ : yextent_) = extent16(extent);
+      (property == QB_P_X_EXTENT ? xextent_ : yextent_) = extent16(extent);
       fitScale();
       break;
     }
-    case kCurrentPage: {
+    case QB_P_CURRENT_PAGE: {
       uint16_t page = 0;
       if (!value.getUInt16(page, 0, 0, kBadNumber)) return 0;
       current_page_ = std::clamp<uint16_t>(page, 1, std::max<uint16_t>(page_count_, 1));

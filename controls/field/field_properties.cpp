@@ -11,6 +11,7 @@
 #include "core/base/error.h"
 #include "core/base/errorcodes.h"
 #include "core/base/globals.h"
+#include "core/script/propertyids.h"
 #include "core/values/globals.h"
 #include "core/base/growarray.h"
 #include "core/values/execpoint.h"
@@ -19,41 +20,6 @@
 #include "objects/control/globals.h"
 
 namespace {
-
-enum FieldProperty : uint16_t {
-  kStyle = 360,
-  kTraversalOn = 361,
-  kAutoArm = 363,
-  kAutoHilite = 364,
-  kLabel = 395,
-  kAutoTab = 441,
-  kDontSearch = 442,
-  kDontWrap = 443,
-  kFixedLineHeight = 444,
-  kWideMargins = 445,
-  kFirstIndent = 446,
-  kLockText = 447,
-  kSharedText = 448,
-  kShowLines = 449,
-  kHScroll = 455,
-  kVScroll = 456,
-  kHScrollbar = 457,
-  kVScrollbar = 458,
-  kScrollbarWidth = 459,
-  kListBehavior = 460,
-  kText = 461,
-  kHtmlText = 462,
-  kFormattedText = 463,
-  kMultipleHilites = 464,
-  kNonContiguousHilites = 465,
-  kHilitedLines = 466,
-  kTabStops = 467,
-  kToggleHilites = 468,
-  kThreeDHilite = 469,
-  kHGrid = 471,
-  kVGrid = 472,
-  kPageHeights = 473,
-};
 
 constexpr QBExecError kBadHilitedLines = QB_EE_TAB_STOPS_NOT_INTEGERS;
 constexpr QBExecError kBadScrollbarWidth = QB_EE_BAD_SCROLLBAR_WIDTH;
@@ -88,24 +54,24 @@ struct FlagProperty {
 };
 
 constexpr FlagProperty kFlagProperties[] = {
-    {kAutoArm, QB_FIELD_AUTO_ARM, false},
-    {kAutoHilite, QB_FIELD_NO_AUTO_HILITE, true},
-    {kAutoTab, QB_FIELD_AUTO_TAB, false},
-    {kDontSearch, QB_FIELD_DONT_SEARCH, false},
-    {kDontWrap, QB_FIELD_DONT_WRAP, false},
-    {kFixedLineHeight, QB_FIELD_FIXED_HEIGHT, false},
-    {kLockText, QB_FIELD_LOCK_TEXT, false},
-    {kSharedText, QB_FIELD_SHARED_TEXT, false},
-    {kShowLines, QB_FIELD_SHOW_LINES, false},
-    {kHScrollbar, QB_FLAG_HSCROLLBAR, false},
-    {kVScrollbar, QB_FLAG_VSCROLLBAR, false},
-    {kListBehavior, QB_FIELD_LIST, false},
-    {kMultipleHilites, QB_FIELD_MULTIPLE_HILITES, false},
-    {kNonContiguousHilites, QB_FIELD_NONCONTIGUOUS, false},
-    {kToggleHilites, QB_FIELD_TOGGLE_HILITES, false},
-    {kThreeDHilite, QB_FIELD_THREED_HILITE, false},
-    {kHGrid, QB_FIELD_HGRID, false},
-    {kVGrid, QB_FIELD_VGRID, false},
+    {QB_P_AUTO_ARM, QB_FIELD_AUTO_ARM, false},
+    {QB_P_AUTO_HILITE, QB_FIELD_NO_AUTO_HILITE, true},
+    {QB_P_AUTO_TAB, QB_FIELD_AUTO_TAB, false},
+    {QB_P_DONT_SEARCH, QB_FIELD_DONT_SEARCH, false},
+    {QB_P_DONT_WRAP, QB_FIELD_DONT_WRAP, false},
+    {QB_P_FIXED_LINE_HEIGHT, QB_FIELD_FIXED_HEIGHT, false},
+    {QB_P_LOCK_TEXT, QB_FIELD_LOCK_TEXT, false},
+    {QB_P_SHARED_TEXT, QB_FIELD_SHARED_TEXT, false},
+    {QB_P_SHOW_LINES, QB_FIELD_SHOW_LINES, false},
+    {QB_P_HSCROLLBAR, QB_FLAG_HSCROLLBAR, false},
+    {QB_P_VSCROLLBAR, QB_FLAG_VSCROLLBAR, false},
+    {QB_P_LIST_BEHAVIOR, QB_FIELD_LIST, false},
+    {QB_P_MULTIPLE_HILITES, QB_FIELD_MULTIPLE_HILITES, false},
+    {QB_P_NON_CONTIGUOUS_HILITES, QB_FIELD_NONCONTIGUOUS, false},
+    {QB_P_TOGGLE_HILITES, QB_FIELD_TOGGLE_HILITES, false},
+    {QB_P_THREE_D_HILITE, QB_FIELD_THREED_HILITE, false},
+    {QB_P_H_GRID, QB_FIELD_HGRID, false},
+    {QB_P_V_GRID, QB_FIELD_VGRID, false},
 };
 
 const FlagProperty* flag_property(uint16_t property) {
@@ -122,7 +88,7 @@ int QBField::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
     return put_boolean(ep, ((flags_ & flag->mask) != 0) != flag->inverted) ? 1 : 0;
   }
   switch (property) {
-    case kStyle: {
+    case QB_P_STYLE: {
       const char* style = (flags_ & QB_FLAG_VSCROLLBAR) != 0   ? "scrolling"
                           : (flags_ & QB_FLAG_OPAQUE) == 0     ? "transparent"
                           : (flags_ & QB_FLAG_SHADOW) != 0     ? "shadow"
@@ -130,28 +96,28 @@ int QBField::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
                                                                : "opaque";
       return put_text(ep, style) ? 1 : 0;
     }
-    case kLabel:
+    case QB_P_LABEL:
       return put_text(ep, label_) ? 1 : 0;
-    case kWideMargins:
+    case QB_P_WIDE_MARGINS:
       return put_boolean(ep, left_margin_ >= QB_FIELD_WIDE_MARGIN) ? 1 : 0;
-    case kFirstIndent:
+    case QB_P_FIRST_INDENT:
       ep.setInt(first_indent_);
       return 1;
-    case kHScroll:
+    case QB_P_HSCROLL:
       ep.setInt(hscroll_);
       return 1;
-    case kVScroll:
+    case QB_P_VSCROLL:
       ep.setInt(vscroll_);
       return 1;
-    case kScrollbarWidth:
+    case QB_P_SCROLLBAR_WIDTH:
       ep.setInt(scrollbar_width_);
       return 1;
-    case kText:
+    case QB_P_TEXT:
       getText(part, ep);
       return 1;
-    case kHtmlText:
+    case QB_P_HTML_TEXT:
       return exportHtml(part, ep) ? 1 : 0;
-    case kFormattedText:
+    case QB_P_FORMATTED_TEXT:
       return getFormattedText(ep) ? 1 : 0;
     case QB_FP_FORMATTED_WIDTH:
       ep.setInt(formattedWidth());
@@ -159,9 +125,9 @@ int QBField::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
     case QB_FP_FORMATTED_HEIGHT:
       ep.setInt(formattedHeight());
       return 1;
-    case kPageHeights:
+    case QB_P_PAGE_HEIGHTS:
       return getPageHeights(ep) ? 1 : 0;
-    case kHilitedLines: {
+    case QB_P_HILITED_LINES: {
       ep.clear();
       if ((flags_ & QB_FIELD_LIST) == 0) return 1;
       QBParagraph* ring = paragraphsOf(0);
@@ -181,7 +147,7 @@ int QBField::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
       } while (paragraph != ring);
       return 1;
     }
-    case kTabStops: {
+    case QB_P_TAB_STOPS: {
       ep.clear();
       for (uint16_t i = 0; i < tab_count_; ++i) {
         if (!ep.appendUInt16(tab_stops_[i], QB_SEPARATOR_COMMA, i == 0)) return 0;
@@ -265,16 +231,16 @@ void QBField::setHilitedLines(const QBString& text, bool& ok) {
 
 int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                          const QBString& index, bool effective) {
-  if (property == kFormattedText) {
+  if (property == QB_P_FORMATTED_TEXT) {
     if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
     if (!setText(part, value.getString(), 1)) return 0;
     hscroll_ = vscroll_ = 0;
     redrawText();
     return 1;
   }
-  if (property == kText || property == kHtmlText) {
+  if (property == QB_P_TEXT || property == QB_P_HTML_TEXT) {
     if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
-    const bool ok = property == kText ? setText(part, value.getString(), 0) : importHtml(part, value.getString());
+    const bool ok = property == QB_P_TEXT ? setText(part, value.getString(), 0) : importHtml(part, value.getString());
     redrawText();
     return ok ? 1 : 0;
   }
@@ -285,8 +251,8 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     if (!value.getBoolean(on, 0, 0, kBadBoolean)) return 0;
     const bool was = ((flags_ & flag->mask) != 0) != flag->inverted;
     // The pointer over it is counted again at its next move.
-    if (property == kLockText || property == kTraversalOn) dropTextCursor();
-    if (property == kSharedText && on != was) {
+    if (property == QB_P_LOCK_TEXT || property == QB_P_TRAVERSAL_ON) dropTextCursor();
+    if (property == QB_P_SHARED_TEXT && on != was) {
       // The text on show stays on show, as the text of the record that now applies.
       const uint32_t before = textId(0);
       setFlag(on, flag->mask);
@@ -302,8 +268,8 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       redrawText();
       return 1;
     }
-    if (property == kHScrollbar || property == kVScrollbar) {
-      QBScrollbar*& slot = property == kVScrollbar ? vscrollbar_ : hscrollbar_;
+    if (property == QB_P_HSCROLLBAR || property == QB_P_VSCROLLBAR) {
+      QBScrollbar*& slot = property == QB_P_VSCROLLBAR ? vscrollbar_ : hscrollbar_;
       if (on && slot == nullptr) {
         slot = new QBScrollbar;
         if (slot == nullptr) return 0;
@@ -322,8 +288,8 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     setFlag(on != flag->inverted, flag->mask);
     // A list field and a vGrid field never wrap.
     if ((flags_ & (QB_FIELD_LIST | QB_FIELD_VGRID)) != 0) flags_ |= QB_FIELD_DONT_WRAP;
-    if (property == kToggleHilites && on) flags_ |= QB_FIELD_MULTIPLE_HILITES | QB_FIELD_NONCONTIGUOUS;
-    if (property == kListBehavior) {
+    if (property == QB_P_TOGGLE_HILITES && on) flags_ |= QB_FIELD_MULTIPLE_HILITES | QB_FIELD_NONCONTIGUOUS;
+    if (property == QB_P_LIST_BEHAVIOR) {
       bool cleared = false;
       setHilitedLines(QBString(), cleared);
     }
@@ -331,7 +297,7 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     return 1;
   }
   switch (property) {
-    case kStyle:
+    case QB_P_STYLE:
       flags_ &= ~uint32_t{QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE | QB_FLAG_SHADOW};
       if (util_equal_nocase(text, QBString("scrolling", 9))) {
         if (vscrollbar_ == nullptr) {
@@ -360,14 +326,14 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       }
       redrawText();
       return 1;
-    case kLabel: {
+    case QB_P_LABEL: {
       char* copy = util_clone_text(text);
       if (copy == nullptr) return 0;
       engine_delete(label_);
       label_ = copy;
       return 1;
     }
-    case kWideMargins: {
+    case QB_P_WIDE_MARGINS: {
       bool on = false;
       if (!value.getBoolean(on, 0, 0, kBadBoolean)) return 0;
       const int16_t margin = on ? QB_FIELD_WIDE_MARGIN : QB_FIELD_MARGIN;
@@ -375,7 +341,7 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       redrawText();
       return 1;
     }
-    case kFirstIndent: {
+    case QB_P_FIRST_INDENT: {
       int64_t indent = 0;
       if (!read_integer(text, indent) || indent < INT16_MIN || indent > INT16_MAX) {
         QBexecerrors.add(kBadFirstIndent, 0, 0, text);
@@ -385,25 +351,25 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       redrawText();
       return 1;
     }
-    case kHScroll:
-    case kVScroll:
-    case kScrollbarWidth: {
+    case QB_P_HSCROLL:
+    case QB_P_VSCROLL:
+    case QB_P_SCROLLBAR_WIDTH: {
       int64_t number = 0;
       if (!read_integer(text, number)) {
-        QBexecerrors.add(property == kScrollbarWidth ? kBadScrollbarWidth : kBadNumber, 0, 0, text);
+        QBexecerrors.add(property == QB_P_SCROLLBAR_WIDTH ? kBadScrollbarWidth : kBadNumber, 0, 0, text);
         return 0;
       }
       if (number < 0) number = 0;
-      if (property == kScrollbarWidth) {
+      if (property == QB_P_SCROLLBAR_WIDTH) {
         if (number > UINT16_MAX) {
           QBexecerrors.add(kBadScrollbarWidth, 0, 0, text);
           return 0;
         }
         scrollbar_width_ = static_cast<uint16_t>(number);
       } else {
-        const int64_t delta = number - (property == kHScroll ? hscroll_ : vscroll_);
+        const int64_t delta = number - (property == QB_P_HSCROLL ? hscroll_ : vscroll_);
         const int32_t step = delta > INT32_MAX ? INT32_MAX : delta < INT32_MIN ? INT32_MIN : static_cast<int32_t>(delta);
-        if (property == kHScroll) {
+        if (property == QB_P_HSCROLL) {
           hScroll(step);
         } else {
           vScroll(step, true);
@@ -414,21 +380,21 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       redrawText();
       return 1;
     }
-    case kHilitedLines: {
+    case QB_P_HILITED_LINES: {
       if ((flags_ & QB_FIELD_LIST) == 0) return 1;
       bool ok = false;
       setHilitedLines(text, ok);
       redrawText();
       return ok ? 1 : 0;
     }
-    case kTabStops: {
+    case QB_P_TAB_STOPS: {
       const int ok = setTabStops(text);
       if (ok != 0) redrawText();
       return ok;
     }
     default: {
       const int result = QBControl::setProperty(part, property, value, name, index, effective);
-      if (result != 0 && property == kTraversalOn) {
+      if (result != 0 && property == QB_P_TRAVERSAL_ON) {
         for (QBScrollbar* bar : {vscrollbar_, hscrollbar_}) {
           if (bar != nullptr) bar->setFlag(false, QB_FLAG_TRAVERSAL_ON);
         }

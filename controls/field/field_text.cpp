@@ -11,6 +11,7 @@
 #include "core/base/error.h"
 #include "core/base/errorcodes.h"
 #include "core/base/globals.h"
+#include "core/script/propertyids.h"
 #include "core/values/globals.h"
 #include "core/graphics/color.h"
 #include "core/values/execpoint.h"
@@ -24,17 +25,6 @@
 #include "objects/stack/globals.h"
 
 namespace {
-
-enum RangeProperty : uint16_t {
-  kForeColor = 174,
-  kBackColor = 175,
-  kTextShift = 237,
-  kVisited = 398,
-  kText = 461,
-  kHtmlText = 462,
-  kLinkText = 474,
-  kImageSource = 475,
-};
 
 constexpr QBExecError kNoSuchProperty = QB_EE_TEXT_ATTRIBUTE_UNKNOWN;
 constexpr QBExecError kBadShift = QB_EE_TEXT_SHIFT_NOT_A_NUMBER;
@@ -471,7 +461,7 @@ bool QBField::getColorAttribute(QBParagraph* ring, uint16_t property, QBExecPoin
   bool mixed = false;
   eachPart(ring, start, end, [&](QBParagraph& paragraph, uint32_t from, uint32_t to) {
     paragraph.visitRange(from, to, [&](QBBlock& block) {
-      const QBColor* color = property == kForeColor ? block.getForeColor() : block.getBackColor();
+      const QBColor* color = property == QB_P_FORE_COLOR ? block.getForeColor() : block.getBackColor();
       if (color == nullptr) {
         any_without = true;
         return;
@@ -502,11 +492,11 @@ bool QBField::getTextAttribute(uint32_t cardId, uint16_t property, QBExecPoint& 
   if (start > total) start = total;
   if (end > total) end = total;
   switch (property) {
-    case kText:
+    case QB_P_TEXT:
       getText(cardId, ep);
       ep.substring(start, end);
       return true;
-    case kHtmlText:
+    case QB_P_HTML_TEXT:
       return field_export_html_range(*this, ring, start, end, ep);
     case QB_FP_FORMATTED_LEFT:
     case QB_FP_FORMATTED_TOP:
@@ -518,26 +508,26 @@ bool QBField::getTextAttribute(uint32_t cardId, uint16_t property, QBExecPoint& 
     case QB_PROP_TEXT_SIZE:
     case QB_PROP_TEXT_STYLE:
       return getFontAttribute(ring, property, ep, effective, start, end);
-    case kForeColor:
-    case kBackColor:
+    case QB_P_FORE_COLOR:
+    case QB_P_BACK_COLOR:
       return getColorAttribute(ring, property, ep, start, end);
-    case kTextShift:
-    case kVisited:
-    case kLinkText:
-    case kImageSource: {
+    case QB_P_TEXT_SHIFT:
+    case QB_P_VISITED:
+    case QB_P_LINK_TEXT:
+    case QB_P_IMAGE_SOURCE: {
       uint32_t offset = start;
       QBParagraph* paragraph = locate(ring, offset);
       QBBlock* block = paragraph->findBlock(offset);
       ep.clear();
       if (block == nullptr) return false;
-      if (property == kVisited) return ep.copyString(block->isVisited() ? "true" : "false", block->isVisited() ? 4 : 5);
-      if (property == kTextShift) {
+      if (property == QB_P_VISITED) return ep.copyString(block->isVisited() ? "true" : "false", block->isVisited() ? 4 : 5);
+      if (property == QB_P_TEXT_SHIFT) {
         int16_t shift = 0;
         if (!block->getShift(shift)) return true;
         ep.setInt(shift);
         return true;
       }
-      const char* text = property == kLinkText ? block->getLinkText() : block->getImageSource();
+      const char* text = property == QB_P_LINK_TEXT ? block->getLinkText() : block->getImageSource();
       return text == nullptr || ep.copyString(text, static_cast<uint32_t>(strlen(text)));
     }
     default:
@@ -558,8 +548,8 @@ bool QBField::setTextAttribute(uint32_t cardId, uint16_t property, const QBStrin
   }
   if (start > total) start = total;
   if (end > total) end = total;
-  if (property == kHtmlText) return field_import_html_range(*this, cardId, start, end, value);
-  if (property == kText) {
+  if (property == QB_P_HTML_TEXT) return field_import_html_range(*this, cardId, start, end, value);
+  if (property == QB_P_TEXT) {
     setTextRange(cardId, start, end, value);
     return true;
   }
@@ -614,8 +604,8 @@ bool QBField::setTextAttribute(uint32_t cardId, uint16_t property, const QBStrin
       engine_delete(font_name);
       break;
     }
-    case kForeColor:
-    case kBackColor: {
+    case QB_P_FORE_COLOR:
+    case QB_P_BACK_COLOR: {
       QBColor color;
       char* name = nullptr;
       const bool none = value.length == 0;
@@ -625,13 +615,13 @@ bool QBField::setTextAttribute(uint32_t cardId, uint16_t property, const QBStrin
       }
       color.flags = QB_COLOR_ALL;
       apply([&](QBBlock& block) {
-        return property == kForeColor ? block.setForeColor(none ? nullptr : &color, name)
+        return property == QB_P_FORE_COLOR ? block.setForeColor(none ? nullptr : &color, name)
                                       : block.setBackColor(none ? nullptr : &color, name);
       });
       engine_delete(name);
       break;
     }
-    case kTextShift: {
+    case QB_P_TEXT_SHIFT: {
       QBExecPoint number;
       if (!number.copyString(value.sptr, value.length)) return false;
       int32_t shift = 0;
@@ -642,7 +632,7 @@ bool QBField::setTextAttribute(uint32_t cardId, uint16_t property, const QBStrin
       apply([&](QBBlock& block) { return block.setShift(static_cast<int16_t>(shift)); });
       break;
     }
-    case kVisited: {
+    case QB_P_VISITED: {
       const bool on = util_equal_nocase(value, QBString("true", 4));
       if (!on && !util_equal_nocase(value, QBString("false", 5))) {
         QBexecerrors.add(kBadBoolean, 0, 0, value);
@@ -654,16 +644,16 @@ bool QBField::setTextAttribute(uint32_t cardId, uint16_t property, const QBStrin
       });
       break;
     }
-    case kLinkText:
-    case kImageSource: {
+    case QB_P_LINK_TEXT:
+    case QB_P_IMAGE_SOURCE: {
       char* text = util_clone_text(value);
       if (text == nullptr) return false;
-      if (property == kImageSource) {
+      if (property == QB_P_IMAGE_SOURCE) {
         // An image stands for one character.
         if (start < end) end = start + 1;
       }
       apply([&](QBBlock& block) {
-        return property == kLinkText ? block.setLinkText(text) : block.setImageSource(text);
+        return property == QB_P_LINK_TEXT ? block.setLinkText(text) : block.setImageSource(text);
       });
       engine_delete(text);
       break;

@@ -11,40 +11,12 @@
 #include "core/base/growarray.h"
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
+#include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "objects/base/object_properties.h"
 
 namespace {
-
-enum GraphicProperty : uint16_t {
-  kPenWidth = 116,
-  kPenHeight = 117,
-  kOpaque = 198,
-  kFilled = 218,
-  kLineSize = 221,
-  kPolySides = 228,
-  kRoundEnds = 231,
-  kAngle = 344,
-  kStyle = 360,
-  kShowName = 379,
-  kLabel = 395,
-  kDontResize = 419,
-  kPoints = 420,
-  kRelativePoints = 421,
-  kStartAngle = 422,
-  kArcAngle = 423,
-  kRoundRadius = 424,
-  kArrowSize = 425,
-  kMarkerDrawn = 426,
-  kMarkerFilled = 427,
-  kMarkerLineSize = 428,
-  kMarkerPoints = 429,
-  kDashes = 430,
-  kStartArrow = 431,
-  kEndArrow = 432,
-  kText = 461,
-};
 
 constexpr QBExecError kBadNumber = QB_EE_BAD_NUMBERS;
 constexpr QBExecError kBadBoolean = QB_EE_NOT_A_BOOLEAN;
@@ -107,15 +79,15 @@ bool closeRing(QBPoint*& points, uint16_t& count) {
 int QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                            bool effective) {
   switch (property) {
-    case kPenWidth:
-    case kPenHeight:
-    case kLineSize: ep.setInt(line_size_); return 1;
-    case kOpaque:
-    case kFilled: return answerBoolean(ep, (flags_ & QB_FLAG_OPAQUE) != 0);
-    case kPolySides: ep.setInt(poly_sides_); return 1;
-    case kRoundEnds: return answerBoolean(ep, (flags_ & QB_GRAPHIC_ROUND_ENDS) != 0);
-    case kAngle: ep.setInt(getStyle() == QB_GRAPHIC_OVAL ? start_angle_ : angle_); return 1;
-    case kStyle: {
+    case QB_P_PEN_WIDTH:
+    case QB_P_PEN_HEIGHT:
+    case QB_P_LINE_SIZE: ep.setInt(line_size_); return 1;
+    case QB_P_OPAQUE:
+    case QB_P_FILLED: return answerBoolean(ep, (flags_ & QB_FLAG_OPAQUE) != 0);
+    case QB_P_POLY_SIDES: ep.setInt(poly_sides_); return 1;
+    case QB_P_ROUND_ENDS: return answerBoolean(ep, (flags_ & QB_GRAPHIC_ROUND_ENDS) != 0);
+    case QB_P_ANGLE: ep.setInt(getStyle() == QB_GRAPHIC_OVAL ? start_angle_ : angle_); return 1;
+    case QB_P_STYLE: {
       const uint32_t style = getStyle();
       if (style == QB_GRAPHIC_RECTANGLE && line_size_ == 0 && (flags_ & QB_GRAPHIC_SHOW_NAME) != 0) {
         return setText(ep, "text") ? 1 : 0;
@@ -126,15 +98,15 @@ int QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, co
       ep.clear();
       return 1;
     }
-    case kShowName: return answerBoolean(ep, (flags_ & QB_GRAPHIC_SHOW_NAME) != 0);
-    case kLabel:
-    case kText: {
+    case QB_P_SHOW_NAME: return answerBoolean(ep, (flags_ & QB_GRAPHIC_SHOW_NAME) != 0);
+    case QB_P_LABEL:
+    case QB_P_TEXT: {
       const char* text = label_ != nullptr ? label_ : (effective && name_ != nullptr ? name_ : "");
       return setText(ep, text) ? 1 : 0;
     }
-    case kDontResize: return answerBoolean(ep, (flags_ & QB_GRAPHIC_DONT_RESIZE) != 0);
-    case kPoints: return util_format_points(points_, point_count_, ep) ? 1 : 0;
-    case kRelativePoints: {
+    case QB_P_DONT_RESIZE: return answerBoolean(ep, (flags_ & QB_GRAPHIC_DONT_RESIZE) != 0);
+    case QB_P_POINTS: return util_format_points(points_, point_count_, ep) ? 1 : 0;
+    case QB_P_RELATIVE_POINTS: {
       if (point_count_ == 0) {
         ep.clear();
         return 1;
@@ -146,23 +118,23 @@ int QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, co
       util_translate_points(relative.get(), point_count_, -int32_t{origin.x}, -int32_t{origin.y});
       return util_format_points(relative.get(), point_count_, ep) ? 1 : 0;
     }
-    case kStartAngle: ep.setInt(start_angle_); return 1;
-    case kArcAngle: ep.setInt(arc_angle_); return 1;
-    case kRoundRadius: ep.setInt(round_radius_); return 1;
-    case kArrowSize: ep.setInt(arrow_size_); return 1;
-    case kMarkerDrawn: return answerBoolean(ep, (flags_ & QB_GRAPHIC_MARKER_DRAWN) != 0);
-    case kMarkerFilled: return answerBoolean(ep, (flags_ & QB_GRAPHIC_MARKER_FILLED) != 0);
-    case kMarkerLineSize: ep.setInt(marker_line_size_); return 1;
-    case kMarkerPoints: return util_format_points(marker_points_, marker_count_, ep) ? 1 : 0;
-    case kDashes: {
+    case QB_P_START_ANGLE: ep.setInt(start_angle_); return 1;
+    case QB_P_ARC_ANGLE: ep.setInt(arc_angle_); return 1;
+    case QB_P_ROUND_HEIGHT: ep.setInt(round_radius_); return 1;
+    case QB_P_ARROW_SIZE: ep.setInt(arrow_size_); return 1;
+    case QB_P_MARKER_DRAWN: return answerBoolean(ep, (flags_ & QB_GRAPHIC_MARKER_DRAWN) != 0);
+    case QB_P_MARKER_FILLED: return answerBoolean(ep, (flags_ & QB_GRAPHIC_MARKER_FILLED) != 0);
+    case QB_P_MARKER_LINE_SIZE: ep.setInt(marker_line_size_); return 1;
+    case QB_P_MARKER_POINTS: return util_format_points(marker_points_, marker_count_, ep) ? 1 : 0;
+    case QB_P_DASHES: {
       ep.clear();
       for (uint16_t i = 0; i < dash_count_; ++i) {
         if (!ep.appendUInt16(dashes_[i], QB_SEPARATOR_COMMA, i == 0)) return 0;
       }
       return 1;
     }
-    case kStartArrow: return answerBoolean(ep, (flags_ & QB_GRAPHIC_START_ARROW) != 0);
-    case kEndArrow: return answerBoolean(ep, (flags_ & QB_GRAPHIC_END_ARROW) != 0);
+    case QB_P_START_ARROW: return answerBoolean(ep, (flags_ & QB_GRAPHIC_START_ARROW) != 0);
+    case QB_P_END_ARROW: return answerBoolean(ep, (flags_ & QB_GRAPHIC_END_ARROW) != 0);
     default: return QBControl::getProperty(part, property, ep, index, effective);
   }
 }
@@ -286,33 +258,33 @@ int QBGraphic::setProperty(uint32_t part, uint16_t property, QBExecPoint& value,
     return value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
   };
   switch (property) {
-    case kPenWidth:
-    case kPenHeight:
-    case kLineSize:
+    case QB_P_PEN_WIDTH:
+    case QB_P_PEN_HEIGHT:
+    case QB_P_LINE_SIZE:
       status = number16(line_size_);
       refit = true;
       dropRegular();
       break;
-    case kOpaque:
-    case kFilled:
+    case QB_P_OPAQUE:
+    case QB_P_FILLED:
       status = setBooleanFlag(value, QB_FLAG_OPAQUE);
       if (status == 1 && (flags_ & QB_FLAG_OPAQUE) != 0 && !closePolygon()) return 0;
       refit = true;
       break;
-    case kPolySides: {
+    case QB_P_POLY_SIDES: {
       int32_t sides = 0;
       status = number32(sides);
       if (status == 1) poly_sides_ = static_cast<uint16_t>(std::clamp<int32_t>(sides, 3, QB_GRAPHIC_MAX_SIDES));
       dropRegular();
       break;
     }
-    case kRoundEnds: status = setBooleanFlag(value, QB_GRAPHIC_ROUND_ENDS); break;
-    case kAngle:
-    case kStartAngle: {
+    case QB_P_ROUND_ENDS: status = setBooleanFlag(value, QB_GRAPHIC_ROUND_ENDS); break;
+    case QB_P_ANGLE:
+    case QB_P_START_ANGLE: {
       int32_t degrees = 0;
       status = number32(degrees);
       if (status != 1) break;
-      if (property == kStartAngle || getStyle() == QB_GRAPHIC_OVAL) {
+      if (property == QB_P_START_ANGLE || getStyle() == QB_GRAPHIC_OVAL) {
         start_angle_ = normalisedAngle(degrees);
       } else {
         angle_ = normalisedAngle(degrees);
@@ -320,54 +292,54 @@ int QBGraphic::setProperty(uint32_t part, uint16_t property, QBExecPoint& value,
       dropRegular();
       break;
     }
-    case kArcAngle: {
+    case QB_P_ARC_ANGLE: {
       int32_t degrees = 0;
       status = number32(degrees);
       if (status == 1) arc_angle_ = static_cast<int16_t>(std::clamp<int32_t>(degrees, 0, 360));
       break;
     }
-    case kStyle:
+    case QB_P_STYLE:
       status = setStyleWord(text());
       refit = hasPointStyle();
       break;
-    case kShowName: status = setBooleanFlag(value, QB_GRAPHIC_SHOW_NAME); break;
-    case kLabel:
-    case kText: status = setLabelText(text()); break;
-    case kDontResize: status = setBooleanFlag(value, QB_GRAPHIC_DONT_RESIZE); break;
-    case kPoints:
-    case kRelativePoints:
-      status = setPointsText(text(), property == kRelativePoints);
+    case QB_P_SHOW_NAME: status = setBooleanFlag(value, QB_GRAPHIC_SHOW_NAME); break;
+    case QB_P_LABEL:
+    case QB_P_TEXT: status = setLabelText(text()); break;
+    case QB_P_DONT_RESIZE: status = setBooleanFlag(value, QB_GRAPHIC_DONT_RESIZE); break;
+    case QB_P_POINTS:
+    case QB_P_RELATIVE_POINTS:
+      status = setPointsText(text(), property == QB_P_RELATIVE_POINTS);
       refit = true;
       break;
-    case kRoundRadius: status = number16(round_radius_); break;
-    case kArrowSize:
+    case QB_P_ROUND_HEIGHT: status = number16(round_radius_); break;
+    case QB_P_ARROW_SIZE:
       status = number16(arrow_size_);
       refit = true;
       break;
-    case kMarkerDrawn:
+    case QB_P_MARKER_DRAWN:
       status = setBooleanFlag(value, QB_GRAPHIC_MARKER_DRAWN);
       refit = true;
       break;
-    case kMarkerFilled:
+    case QB_P_MARKER_FILLED:
       status = setBooleanFlag(value, QB_GRAPHIC_MARKER_FILLED);
       if (status == 1 && (flags_ & QB_GRAPHIC_MARKER_FILLED) != 0 && !closeRing(marker_points_, marker_count_)) {
         return 0;
       }
       break;
-    case kMarkerLineSize:
+    case QB_P_MARKER_LINE_SIZE:
       status = number16(marker_line_size_);
       refit = true;
       break;
-    case kMarkerPoints:
+    case QB_P_MARKER_POINTS:
       status = setMarkerPointsText(text());
       refit = true;
       break;
-    case kDashes: status = setDashesText(text()); break;
-    case kStartArrow:
+    case QB_P_DASHES: status = setDashesText(text()); break;
+    case QB_P_START_ARROW:
       status = setBooleanFlag(value, QB_GRAPHIC_START_ARROW);
       refit = true;
       break;
-    case kEndArrow:
+    case QB_P_END_ARROW:
       status = setBooleanFlag(value, QB_GRAPHIC_END_ARROW);
       refit = true;
       break;

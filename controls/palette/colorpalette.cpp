@@ -10,6 +10,7 @@
 #include "core/base/globals.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/script/propertyids.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/stackfile/stackheader.h"
 #include "core/values/execpoint.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr uint16_t kSelectedColor = 476;
 constexpr uint16_t kRaised = 0;
 
 QBString numberText(char (&digits)[16], int32_t value) {
@@ -78,7 +78,7 @@ int QBColorPalette::save(QBStream* stream) {
 
 int QBColorPalette::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                                 bool effective) {
-  if (property != kSelectedColor) return QBControl::getProperty(part, property, ep, index, effective);
+  if (property != QB_P_SELECTED_COLOR) return QBControl::getProperty(part, property, ep, index, effective);
   QBColor color{};
   color.pixel = selected_pixel_;
   if (QBscreen != nullptr) QBscreen->queryColor(color, false);
@@ -89,7 +89,7 @@ int QBColorPalette::getProperty(uint32_t part, uint16_t property, QBExecPoint& e
 
 int QBColorPalette::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                                 const QBString& index, bool effective) {
-  if (property != kSelectedColor) return QBControl::setProperty(part, property, value, name, index, effective);
+  if (property != QB_P_SELECTED_COLOR) return QBControl::setProperty(part, property, value, name, index, effective);
   if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
   const QBString text = value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
   QBColor color{};

@@ -11,43 +11,13 @@
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
 #include "core/script/globals.h"
+#include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
 #include "platform/movie.h"
 
 namespace {
-
-enum PlayerProperty : uint16_t {
-  kPlayLoudness = 35,
-  kShowBorder = 162,
-  kInvisible = 207,
-  kVisible = 208,
-  kBorderWidth = 210,
-  kFileName = 238,
-  kAlwaysBuffer = 272,
-  kDontRefresh = 314,
-  kCallbacks = 316,
-  kCurrentTime = 317,
-  kDuration = 318,
-  kLooping = 319,
-  kPlayRate = 320,
-  kShowBadge = 321,
-  kShowController = 322,
-  kStartTime = 325,
-  kEndTime = 326,
-  kTimeScale = 327,
-  kPlaySelection = 328,
-  kShowSelection = 329,
-  kPaused = 330,
-  kMovieControllerId = 331,
-  kTrackCount = 332,
-  kTracks = 333,
-  kEnabledTracks = 334,
-  kMediaTypes = 335,
-  kFormattedWidth = 452,
-  kFormattedHeight = 453,
-};
 
 constexpr QBExecError kBadBoolean = QB_EE_NOT_A_BOOLEAN;
 constexpr QBExecError kBadNumber = QB_EE_PROPERTY_NOT_A_NUMBER;
@@ -111,35 +81,35 @@ bool QBPlayer::mediaTypesText(QBExecPoint& ep) const {
 int QBPlayer::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                           bool effective) {
   switch (property) {
-    case kPlayLoudness: ep.setInt(loudness_); return 1;
-    case kFileName: return answer_text(ep, filename_);
-    case kAlwaysBuffer: return answer_boolean(ep, (flags_ & QB_PLAYER_ALWAYS_BUFFER) != 0);
-    case kDontRefresh: return answer_boolean(ep, (flags_ & QB_PLAYER_DONT_REFRESH) != 0);
-    case kCallbacks: return answer_text(ep, callbacks_);
-    case kCurrentTime: ep.setNumberFormatted(currentTime(), 0, 0, 0); return 1;
-    case kDuration: ep.setNumberFormatted(movie_ != nullptr ? os_movie_duration(movie_) : 0, 0, 0, 0); return 1;
-    case kLooping: return answer_boolean(ep, (flags_ & QB_PLAYER_LOOPING) != 0);
-    case kPlayRate: ep.setNumberFormatted(play_rate_, 8, 6, 0); return 1;
-    case kShowBadge: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_BADGE) != 0);
-    case kShowController: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_CONTROLLER) != 0);
-    case kStartTime:
-    case kEndTime: {
-      const int32_t time = property == kStartTime ? start_time_ : end_time_;
+    case QB_P_PLAY_LOUDNESS: ep.setInt(loudness_); return 1;
+    case QB_P_FILE_NAME: return answer_text(ep, filename_);
+    case QB_P_ALWAYS_BUFFER: return answer_boolean(ep, (flags_ & QB_PLAYER_ALWAYS_BUFFER) != 0);
+    case QB_P_DONT_REFRESH: return answer_boolean(ep, (flags_ & QB_PLAYER_DONT_REFRESH) != 0);
+    case QB_P_CALLBACKS: return answer_text(ep, callbacks_);
+    case QB_P_CURRENT_TIME: ep.setNumberFormatted(currentTime(), 0, 0, 0); return 1;
+    case QB_P_DURATION: ep.setNumberFormatted(movie_ != nullptr ? os_movie_duration(movie_) : 0, 0, 0, 0); return 1;
+    case QB_P_LOOPING: return answer_boolean(ep, (flags_ & QB_PLAYER_LOOPING) != 0);
+    case QB_P_PLAY_RATE: ep.setNumberFormatted(play_rate_, 8, 6, 0); return 1;
+    case QB_P_SHOW_BADGE: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_BADGE) != 0);
+    case QB_P_SHOW_CONTROLLER: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_CONTROLLER) != 0);
+    case QB_P_START_TIME:
+    case QB_P_END_TIME: {
+      const int32_t time = property == QB_P_START_TIME ? start_time_ : end_time_;
       if (time < 0) return answer_text(ep, "");
       ep.setInt(time);
       return 1;
     }
-    case kTimeScale: ep.setInt(kTimeScaleUnits); return 1;
-    case kPlaySelection: return answer_boolean(ep, (flags_ & QB_PLAYER_PLAY_SELECTION) != 0);
-    case kShowSelection: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_SELECTION) != 0);
-    case kPaused: return answer_boolean(ep, isStopped());
+    case QB_P_TIME_SCALE: ep.setInt(kTimeScaleUnits); return 1;
+    case QB_P_PLAY_SELECTION: return answer_boolean(ep, (flags_ & QB_PLAYER_PLAY_SELECTION) != 0);
+    case QB_P_SHOW_SELECTION: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_SELECTION) != 0);
+    case QB_P_PAUSED: return answer_boolean(ep, isStopped());
     // The engine's movies have no movie controller of the system's.
-    case kMovieControllerId: ep.setInt(0); return 1;
-    case kTrackCount:
+    case QB_P_MOVIE_CONTROLLER_ID: ep.setInt(0); return 1;
+    case QB_P_TRACK_COUNT:
       ep.setNumberFormatted(movie_ != nullptr ? os_movie_track_count(movie_) : 0, 0, 0, 0);
       return 1;
-    case kTracks: return tracksText(ep) ? 1 : 0;
-    case kEnabledTracks: {
+    case QB_P_TRACKS: return tracksText(ep) ? 1 : 0;
+    case QB_P_ENABLED_TRACKS: {
       if (!ep.copyString("", 0)) return 0;
       const uint32_t count = movie_ != nullptr ? os_movie_track_count(movie_) : 0;
       bool first = true;
@@ -152,9 +122,9 @@ int QBPlayer::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       }
       return 1;
     }
-    case kMediaTypes: return mediaTypesText(ep) ? 1 : 0;
-    case kFormattedWidth: ep.setInt(formatted_width_); return 1;
-    case kFormattedHeight: ep.setInt(formatted_height_); return 1;
+    case QB_P_MEDIA_TYPES: return mediaTypesText(ep) ? 1 : 0;
+    case QB_P_FORMATTED_WIDTH: ep.setInt(formatted_width_); return 1;
+    case QB_P_FORMATTED_HEIGHT: ep.setInt(formatted_height_); return 1;
     default: return QBControl::getProperty(part, property, ep, index, effective);
   }
 }
@@ -189,7 +159,7 @@ int QBPlayer::setStartOrEnd(uint16_t property, QBExecPoint& value) {
   int32_t time = 0;
   if (!value.getInt32(time, 0, 0, kBadNumber)) return 0;
   time = std::max(time, 0);
-  if (property == kStartTime) {
+  if (property == QB_P_START_TIME) {
     start_time_ = time;
     if (end_time_ < 0) end_time_ = static_cast<int32_t>(movie_ != nullptr ? os_movie_duration(movie_) : 0);
     if (end_time_ < start_time_) end_time_ = start_time_;
@@ -249,24 +219,24 @@ int QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
   };
   bool changed = true;
   switch (property) {
-    case kPlayLoudness: {
+    case QB_P_PLAY_LOUDNESS: {
       int32_t loudness = 0;
       if (!value.getInt32(loudness, 0, 0, kBadNumber)) return 0;
       loudness_ = static_cast<uint16_t>(std::clamp(loudness, 0, 100));
       changed = false;
       break;
     }
-    case kFileName:
+    case QB_P_FILE_NAME:
       if (!setFileName(value_text(value))) return 0;
       break;
-    case kAlwaysBuffer:
+    case QB_P_ALWAYS_BUFFER:
       if (!flag(QB_PLAYER_ALWAYS_BUFFER, changed)) return 0;
       break;
-    case kDontRefresh:
+    case QB_P_DONT_REFRESH:
       if (!flag(QB_PLAYER_DONT_REFRESH, changed)) return 0;
       changed = false;
       break;
-    case kCallbacks: {
+    case QB_P_CALLBACKS: {
       const QBString text = value_text(value);
       char* copy = nullptr;
       if (text.length != 0 && (copy = util_clone_text(text)) == nullptr) return 0;
@@ -275,18 +245,18 @@ int QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       changed = false;
       break;
     }
-    case kCurrentTime: {
+    case QB_P_CURRENT_TIME: {
       int32_t time = 0;
       if (!value.getInt32(time, 0, 0, kBadNumber)) return 0;
       seek(static_cast<uint32_t>(std::max(time, 0)));
       changed = false;
       break;
     }
-    case kLooping:
+    case QB_P_LOOPING:
       if (!flag(QB_PLAYER_LOOPING, changed)) return 0;
       changed = false;
       break;
-    case kPlayRate: {
+    case QB_P_PLAY_RATE: {
       double rate = 0;
       if (!value.getReal(rate, 0, 0, kBadNumber)) return 0;
       if (!(std::fabs(rate) <= QB_PLAYER_MAX_RATE)) {
@@ -305,12 +275,12 @@ int QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       changed = false;
       break;
     }
-    case kShowBadge:
+    case QB_P_SHOW_BADGE:
       // A buffered player shows no badge.
       if ((flags_ & QB_PLAYER_ALWAYS_BUFFER) != 0) return 1;
       if (!flag(QB_PLAYER_SHOW_BADGE, changed)) return 0;
       break;
-    case kShowController: {
+    case QB_P_SHOW_CONTROLLER: {
       if (!flag(QB_PLAYER_SHOW_CONTROLLER, changed)) return 0;
       if (changed && isMovieOpen() && (flags_ & QB_FLAG_LOCK_LOC) == 0) {
         QBRectangle grown = rect_;
@@ -327,17 +297,17 @@ int QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       }
       break;
     }
-    case kStartTime:
-    case kEndTime:
+    case QB_P_START_TIME:
+    case QB_P_END_TIME:
       if (setStartOrEnd(property, value) == 0) return 0;
       break;
-    case kPlaySelection:
+    case QB_P_PLAY_SELECTION:
       if (!flag(QB_PLAYER_PLAY_SELECTION, changed)) return 0;
       break;
-    case kShowSelection:
+    case QB_P_SHOW_SELECTION:
       if (!flag(QB_PLAYER_SHOW_SELECTION, changed)) return 0;
       break;
-    case kPaused: {
+    case QB_P_PAUSED: {
       const QBString text = value_text(value);
       if (util_equal_nocase(text, "true"_qb)) {
         setPause(true);
@@ -347,7 +317,7 @@ int QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       changed = false;
       break;
     }
-    case kMovieControllerId: {
+    case QB_P_MOVIE_CONTROLLER_ID: {
       int32_t id = 0;
       if (!value.getInt32(id, 0, 0, kBadNumber)) return 0;
       closeMovie();
@@ -355,17 +325,17 @@ int QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       if (id != 0 && QBresult != nullptr) QBresult->setString("could not create movie reference"_qb);
       break;
     }
-    case kEnabledTracks:
+    case QB_P_ENABLED_TRACKS:
       if (setEnabledTracks(value_text(value)) == 0) return 0;
       break;
-    case kVisible:
-    case kInvisible: {
+    case QB_P_VISIBLE:
+    case QB_P_INVISIBLE: {
       const int status = QBControl::setProperty(part, property, value, name, index, effective);
       if (status == 1 && (flags_ & QB_FLAG_VISIBLE) == 0) closeMovie();
       return status;
     }
-    case kShowBorder:
-    case kBorderWidth: {
+    case QB_P_SHOW_BORDER:
+    case QB_P_BORDER_WIDTH: {
       const int status = QBControl::setProperty(part, property, value, name, index, effective);
       if (status == 1 && isMovieOpen()) fitRect();
       freeFrame();

@@ -9,6 +9,7 @@
 #include "core/base/errorcodes.h"
 #include "core/base/globals.h"
 #include "core/display/look.h"
+#include "core/script/propertyids.h"
 #include "core/values/globals.h"
 #include "core/base/qbstring.h"
 #include "core/display/display.h"
@@ -21,19 +22,6 @@
 #include "objects/base/object_properties.h"
 
 namespace {
-
-enum ScrollbarProperty : uint16_t {
-  kNumberFormat = 14,
-  kStyle = 360,
-  kThumbSize = 433,
-  kThumbPosition = 434,
-  kLineIncrement = 435,
-  kPageIncrement = 436,
-  kOrientation = 437,
-  kStartValue = 438,
-  kEndValue = 439,
-  kShowValue = 440,
-};
 
 constexpr QBExecError kBadNumber = QB_EE_PROPERTY_NOT_A_NUMBER;
 constexpr QBExecError kBadBoolean = QB_EE_NOT_A_BOOLEAN;
@@ -318,32 +306,32 @@ int QBScrollbar::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, 
     return 1;
   };
   switch (property) {
-    case kNumberFormat:
+    case QB_P_NUMBER_FORMAT:
       return util_format_number_format(ep, format_width_, format_decimals_, format_forced_) ? 1 : 0;
-    case kStyle:
+    case QB_P_STYLE:
       return ep.copyString((flags_ & QB_SCROLLBAR_SCALE) != 0      ? "scale"
                            : (flags_ & QB_SCROLLBAR_PROGRESS) != 0 ? "progress"
                                                                    : "scrollbar",
                            (flags_ & QB_SCROLLBAR_SCALE) != 0 ? 5 : (flags_ & QB_SCROLLBAR_PROGRESS) != 0 ? 8 : 9)
                  ? 1
                  : 0;
-    case kThumbSize: return number(thumb_size_);
-    case kThumbPosition: return number(thumb_position_);
-    case kLineIncrement: return number(line_increment_);
-    case kPageIncrement: return number(page_increment_);
-    case kOrientation: {
+    case QB_P_THUMB_SIZE: return number(thumb_size_);
+    case QB_P_THUMB_POSITION: return number(thumb_position_);
+    case QB_P_LINE_INCREMENT: return number(line_increment_);
+    case QB_P_PAGE_INCREMENT: return number(page_increment_);
+    case QB_P_ORIENTATION: {
       const bool horizontal = rect_.width > rect_.height;
       return ep.copyString(horizontal ? "horizontal" : "vertical", horizontal ? 10 : 8) ? 1 : 0;
     }
-    case kStartValue: {
+    case QB_P_START_VALUE: {
       const char* text = start_text_ != nullptr ? start_text_ : "0";
       return ep.copyString(text, static_cast<uint32_t>(strlen(text))) ? 1 : 0;
     }
-    case kEndValue: {
+    case QB_P_END_VALUE: {
       const char* text = end_text_ != nullptr ? end_text_ : "65535";
       return ep.copyString(text, static_cast<uint32_t>(strlen(text))) ? 1 : 0;
     }
-    case kShowValue: {
+    case QB_P_SHOW_VALUE: {
       const bool on = (flags_ & QB_SCROLLBAR_SHOW_VALUE) != 0;
       return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? 1 : 0;
     }
@@ -364,7 +352,7 @@ int QBScrollbar::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
   };
   int result = 1;
   switch (property) {
-    case kNumberFormat: {
+    case QB_P_NUMBER_FORMAT: {
       QBExecPoint format;
       format.copyFrom(value);
       if ((format.kind == QB_VALUE_NUMBER && !format.numberToString()) || !format.setNumberFormat()) return 0;
@@ -377,7 +365,7 @@ int QBScrollbar::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
       }
       break;
     }
-    case kStyle: {
+    case QB_P_STYLE: {
       if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
       const QBString style = value.getString();
       flags_ &= ~uint32_t{QB_SCROLLBAR_SCALE | QB_SCROLLBAR_PROGRESS};
@@ -390,7 +378,7 @@ int QBScrollbar::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
       updateDisabled();
       break;
     }
-    case kThumbSize:
+    case QB_P_THUMB_SIZE:
       if (!read_value()) return 0;
       if (number != thumb_size_) {
         thumb_size_ = number;
@@ -400,23 +388,23 @@ int QBScrollbar::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
         line_increment_ = thumb_size_ / 16;
       }
       break;
-    case kThumbPosition:
+    case QB_P_THUMB_POSITION:
       if (!read_value()) return 0;
       setValue(number, "scrollbarDrag");
       break;
-    case kLineIncrement:
-    case kPageIncrement:
+    case QB_P_LINE_INCREMENT:
+    case QB_P_PAGE_INCREMENT:
       if (!read_value()) return 0;
       number = start_value_ < end_value_ ? std::fabs(number) : -std::fabs(number);
-      (property == kLineIncrement ? line_increment_ : page_increment_) = number;
+      (property == QB_P_LINE_INCREMENT ? line_increment_ : page_increment_) = number;
       break;
-    case kStartValue:
-    case kEndValue:
+    case QB_P_START_VALUE:
+    case QB_P_END_VALUE:
       if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
-      result = setRangeEnd(property == kStartValue, value.getString());
+      result = setRangeEnd(property == QB_P_START_VALUE, value.getString());
       if (result == 0) return 0;
       break;
-    case kShowValue: {
+    case QB_P_SHOW_VALUE: {
       bool on = false;
       if (!value.getBoolean(on, 0, 0, kBadBoolean)) return 0;
       setFlag(on && (flags_ & QB_SCROLLBAR_SCALE) != 0, QB_SCROLLBAR_SHOW_VALUE);
@@ -426,7 +414,7 @@ int QBScrollbar::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
       return QBControl::setProperty(part, property, value, name, index, effective);
   }
   flags_ |= QB_SCROLLBAR_VALUES;
-  if (isOpen() && property != kThumbPosition) redraw(rect_, false);
+  if (isOpen() && property != QB_P_THUMB_POSITION) redraw(rect_, false);
   return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/base/chartable.h"
 #include "core/base/error.h"
+#include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "core/script/nodefactory.h"
 #include "core/base/globals.h"
@@ -492,7 +493,6 @@ namespace {
 using Node = std::unique_ptr<QBExpression>;
 
 // The property id of "number" and "num".
-constexpr uint16_t kNumberProperty = 161;
 
 // The state of one expression being parsed. Every node attached so far is reachable
 // from the root, and a node not yet attached is held by the step that made it, so a
@@ -838,7 +838,7 @@ ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
     case QB_KT_PROPERTY:
       // "the number of lines of x": a count of chunks. Other properties are not
       // expressions yet.
-      if (the_ && row.code == kNumberProperty && new_chunk_count_follows(sp_)) {
+      if (the_ && row.code == QB_P_NUMBER && new_chunk_count_follows(sp_)) {
         Node count(new_chunk_count());
         if (parseNode(count) == QBParseResult::kFailed) return kFailed;
         return operand(std::move(count));

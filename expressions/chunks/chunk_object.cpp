@@ -7,6 +7,7 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
@@ -30,8 +31,6 @@
 #include "objects/stack/stacklist.h"
 
 namespace {
-
-constexpr uint16_t kTextProperty = 461;
 
 // The object as a T when its type says so. An object of exactly that class (nearly
 // always) is known by its type information without the search of a dynamic_cast.
@@ -570,7 +569,7 @@ int QBChunk::objectText(QBExecPoint& ep) {
     case QB_TYPE_BUTTON:
     case QB_TYPE_IMAGE:
       ep.clear();
-      if (!object->getProperty(part, kTextProperty, ep, QBString(), false)) {
+      if (!object->getProperty(part, QB_P_TEXT, ep, QBString(), false)) {
         QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
         return 0;
       }
@@ -700,7 +699,7 @@ int QBChunk::setObjectText(QBExecPoint& value, uint16_t preposition) {
       QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
       return 0;
     }
-    if (!object->setProperty(part, kTextProperty, value, QBString(), QBString(), false)) {
+    if (!object->setProperty(part, QB_P_TEXT, value, QBString(), QBString(), false)) {
       QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
       return 0;
     }
@@ -723,7 +722,7 @@ int QBChunk::setObjectText(QBExecPoint& value, uint16_t preposition) {
     return 1;
   }
   work.clear();
-  if (!object->getProperty(part, kTextProperty, work, QBString(), false)) {
+  if (!object->getProperty(part, QB_P_TEXT, work, QBString(), false)) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return 0;
   }
@@ -759,7 +758,7 @@ int QBChunk::deleteObject(QBExecPoint& ep) {
     return 0;
   }
   work.clear();
-  if (!object->getProperty(part, kTextProperty, work, QBString(), false) || !prepareText(work)) {
+  if (!object->getProperty(part, QB_P_TEXT, work, QBString(), false) || !prepareText(work)) {
     QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
     return 0;
   }
@@ -776,7 +775,7 @@ int QBChunk::deleteObject(QBExecPoint& ep) {
 }
 
 bool QBChunk::storeObjectText(QBObject& object, uint32_t part, QBExecPoint& text) {
-  if (!object.setProperty(part, kTextProperty, text, QBString(), QBString(), false)) {
+  if (!object.setProperty(part, QB_P_TEXT, text, QBString(), QBString(), false)) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return false;
   }

@@ -3,6 +3,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/keywords.h"
+#include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/globals.h"
@@ -39,7 +40,6 @@ QBEvalStatus QBExists::eval(QBExecPoint& ep) {
 }
 
 // The field property of the height of the laid-out text.
-constexpr uint16_t kFormattedHeight = 453;
 
 QBEvalStatus QBTextheightsum::eval(QBExecPoint& ep) {
   QBObject* object;
@@ -54,7 +54,7 @@ QBEvalStatus QBTextheightsum::eval(QBExecPoint& ep) {
     return QBEvalStatus::kError;
   }
   ep.clear();
-  if (object->getProperty(part, kFormattedHeight, ep, QBString(), true) == 0) {
+  if (object->getProperty(part, QB_P_FORMATTED_HEIGHT, ep, QBString(), true) == 0) {
     QBexecerrors.addExec(QB_EE_TEXTHEIGHTSUM_OBJECT, line_, column_);
     return QBEvalStatus::kError;
   }

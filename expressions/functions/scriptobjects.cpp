@@ -3,6 +3,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/keywords.h"
+#include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "expressions/functions/textbuilder.h"
@@ -11,9 +12,6 @@
 #include "objects/base/object.h"
 
 namespace {
-
-constexpr uint16_t kTextProperty = 461;
-constexpr uint16_t kNameProperty = QB_NAME;
 
 // Property `id` of the object into ep (1, or 0 after the getter's error).
 QBEvalStatus object_property(QBObject* object, uint16_t id, QBExecPoint& ep) {
@@ -39,7 +37,7 @@ QBEvalStatus QBMe::eval(QBExecPoint& ep) {
     ep.clear();
     return QBEvalStatus::kOk;
   }
-  return object_property(object, shows_text(object) ? kTextProperty : kNameProperty, ep);
+  return object_property(object, shows_text(object) ? QB_P_TEXT : QB_P_NAME, ep);
 }
 
 QBParseResult QBTarget::parse(QBScriptPoint& sp, bool the) {
@@ -63,7 +61,7 @@ QBEvalStatus QBTarget::eval(QBExecPoint& ep) {
     ep.clear();
     return QBEvalStatus::kOk;
   }
-  return object_property(target, bare_ && target->getType() == QB_TYPE_FIELD ? kTextProperty : kNameProperty, ep);
+  return object_property(target, bare_ && target->getType() == QB_TYPE_FIELD ? QB_P_TEXT : QB_P_NAME, ep);
 }
 
 QBEvalStatus QBFrontBackScripts::eval(QBExecPoint& ep) {

@@ -9,6 +9,7 @@
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/script/keywords.h"
+#include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "expressions/base/operands.h"
@@ -28,14 +29,6 @@
 
 namespace {
 
-// Property ids read here.
-constexpr uint16_t kFamilyProperty = 397;
-constexpr uint16_t kHiliteProperty = 370;
-constexpr uint16_t kFormattedLeft = 450;
-constexpr uint16_t kFormattedTop = 451;
-constexpr uint16_t kListBehavior = 460;
-constexpr uint16_t kHilitedLines = 466;
-constexpr uint16_t kFamilyWord = kFamilyProperty;
 
 bool put_text(QBExecPoint& ep, const char* text, int n) {
   return n >= 0 && ep.copyString(text, static_cast<uint32_t>(n));
@@ -140,8 +133,8 @@ bool put_loc(QBExecPoint& ep, QBFieldText& text, uint32_t offset) {
   QBExecPoint top;
   double x = 0;
   double y = 0;
-  if (!text.getTextAttribute(0, kFormattedLeft, left, false, offset, offset) ||
-      !text.getTextAttribute(0, kFormattedTop, top, false, offset, offset) || !operand_number_or_zero(left, x) ||
+  if (!text.getTextAttribute(0, QB_P_FORMATTED_LEFT, left, false, offset, offset) ||
+      !text.getTextAttribute(0, QB_P_FORMATTED_TOP, top, false, offset, offset) || !operand_number_or_zero(left, x) ||
       !operand_number_or_zero(top, y)) {
     return false;
   }
@@ -152,7 +145,7 @@ bool put_loc(QBExecPoint& ep, QBFieldText& text, uint32_t offset) {
 // The text of every hilited line of a list field, one a line.
 bool put_hilited_lines(QBExecPoint& ep, QBControl& field, QBFieldText& text) {
   QBExecPoint numbers;
-  if (field.getProperty(0, kHilitedLines, numbers, QBString(), false) == 0 || !operand_text(numbers)) return false;
+  if (field.getProperty(0, QB_P_HILITED_LINES, numbers, QBString(), false) == 0 || !operand_text(numbers)) return false;
   QBExecPoint all;
   text.getText(0, all);
   const char* bytes = all.text != nullptr ? all.text : "";
@@ -241,7 +234,7 @@ bool put_field_selection(QBExecPoint& ep, QBControl& field, QBRangeValue value) 
   auto* text = dynamic_cast<QBFieldText*>(&field);
   ep.clear();
   if (text == nullptr) return true;
-  if (value == QBRangeValue::Text && true_property(field, 0, kListBehavior)) {
+  if (value == QBRangeValue::Text && true_property(field, 0, QB_P_LIST_BEHAVIOR)) {
     return put_hilited_lines(ep, field, *text);
   }
   uint32_t start = 0;
@@ -356,7 +349,7 @@ QBParseResult QBSelectedbutton::parse(QBScriptPoint& sp, bool) {
     sp.backup();
   }
   if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PROPERTY ||
-      row->code != kFamilyWord) {
+      row->code != QB_P_FAMILY) {
     return parseFailed(sp, QB_PE_SELECTEDBUTTON_FAMILY);
   }
   if (!sp.parseExpression(true, false, family_)) return parseFailed(sp, QB_PE_PARAMETER_EXPRESSION);
@@ -402,8 +395,8 @@ QBEvalStatus QBSelectedbutton::eval(QBExecPoint& ep) {
                                         QB_TYPE_BUTTON, level);
     if (button == nullptr) break;
     int64_t family = 0;
-    if (!integer_property(*button, card->getId(), kFamilyProperty, family) || static_cast<double>(family) != rounded ||
-        !true_property(*button, card->getId(), kHiliteProperty)) {
+    if (!integer_property(*button, card->getId(), QB_P_FAMILY, family) || static_cast<double>(family) != rounded ||
+        !true_property(*button, card->getId(), QB_P_HILITE)) {
       continue;
     }
     char text[48];

@@ -4,13 +4,13 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "objects/base/object.h"
 #include "objects/base/objref.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
-#include "objects/stack/stack_properties.h"
 #include "objects/stack/stacklist.h"
 
 QBParseResult QBTopstack::parse(QBScriptPoint& sp, bool the) {

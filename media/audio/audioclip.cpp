@@ -12,6 +12,7 @@
 #include "core/engine/pending.h"
 #include "core/script/globals.h"
 #include "core/script/parameter.h"
+#include "core/script/propertyids.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/stackfile/stackheader.h"
 #include "core/values/execpoint.h"
@@ -25,9 +26,6 @@
 
 namespace {
 
-constexpr uint16_t kPlayLoudness = 35;
-constexpr uint16_t kPlayDestination = 36;
-constexpr uint16_t kSize = 283;
 constexpr uint16_t kFullLoudness = 100;
 // The device that the template's volume is read and set through when none is open.
 constexpr uint32_t kProbeRate = 22050;
@@ -213,13 +211,13 @@ uint16_t QBAudioClip::masterLoudness() const {
 int QBAudioClip::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                              bool effective) {
   switch (property) {
-    case kPlayLoudness: ep.setInt(is_template(this) ? masterLoudness() : loudness_); return 1;
-    case kPlayDestination:
+    case QB_P_PLAY_LOUDNESS: ep.setInt(is_template(this) ? masterLoudness() : loudness_); return 1;
+    case QB_P_PLAY_DESTINATION:
       ep.text = (flags_ & QB_ACLIP_EXTERNAL) != 0 ? "external" : "internal";
       ep.length = static_cast<uint32_t>(strlen(ep.text));
       ep.kind = QB_VALUE_STRING;
       return 1;
-    case kSize: ep.setNumberFormatted(static_cast<double>(stored().size), 0, 0, 0); return 1;
+    case QB_P_SIZE: ep.setNumberFormatted(static_cast<double>(stored().size), 0, 0, 0); return 1;
     default: return QBClip::getProperty(part, property, ep, index, effective);
   }
 }
@@ -227,7 +225,7 @@ int QBAudioClip::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, 
 int QBAudioClip::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                              const QBString& index, bool effective) {
   switch (property) {
-    case kPlayLoudness: {
+    case QB_P_PLAY_LOUDNESS: {
       double number = 0;
       if (!value.getReal(number, 0, 0, QB_EE_PLAYLOUDNESS_NOT_A_NUMBER)) return 0;
       if (std::isnan(number)) {
@@ -244,7 +242,7 @@ int QBAudioClip::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
       }
       return 1;
     }
-    case kPlayDestination:
+    case QB_P_PLAY_DESTINATION:
       if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
       setFlag(value.kind != QB_VALUE_ARRAY && util_equal_nocase(value.getString(), "external"_qb), QB_ACLIP_EXTERNAL);
       return 1;

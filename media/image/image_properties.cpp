@@ -10,6 +10,7 @@
 #include "core/base/errorcodes.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
+#include "core/script/propertyids.h"
 #include "core/values/globals.h"
 #include "core/display/display.h"
 #include "core/graphics/color.h"
@@ -24,33 +25,6 @@
 #include "objects/stack/stack.h"
 
 namespace {
-
-enum QBImageProperty : uint16_t {
-  QB_P_PAINT_COMPRESSION = 131,
-  QB_P_FILENAME = 238,
-  QB_P_ALWAYS_BUFFER = 272,
-  QB_P_SIZE = 283,
-  QB_P_ANGLE = 344,
-  QB_P_MAGNIFY = 403,
-  QB_P_HOT_SPOT = 404,
-  QB_P_XHOT = 405,
-  QB_P_YHOT = 406,
-  QB_P_IMAGE_PIXMAP_ID = 407,
-  QB_P_MASK_PIXMAP_ID = 408,
-  QB_P_ALPHA_DATA = 409,
-  QB_P_IMAGE_DATA = 410,
-  QB_P_MASK_DATA = 411,
-  QB_P_DONT_DITHER = 412,
-  QB_P_CURRENT_FRAME = 413,
-  QB_P_FRAME_COUNT = 414,
-  QB_P_REPEAT_COUNT = 415,
-  QB_P_PALINDROME_FRAMES = 416,
-  QB_P_CONSTANT_MASK = 417,
-  QB_P_BLEND_LEVEL = 418,
-  QB_P_FORMATTED_WIDTH = 452,
-  QB_P_FORMATTED_HEIGHT = 453,
-  QB_P_TEXT = 461,
-};
 
 // The colour slots that the first colours of the table are.
 constexpr uint16_t kSlots = QB_SLOT_COUNT;
@@ -114,7 +88,7 @@ int QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
     case QB_P_FRAME_COUNT: ep.setInt(static_cast<int32_t>(getFrameCount())); return 1;
     case QB_P_REPEAT_COUNT: ep.setInt(repeat_count_); return 1;
     case QB_P_SIZE: ep.setInt(static_cast<int32_t>(store_.totalSize())); return 1;
-    case QB_P_FILENAME: {
+    case QB_P_FILE_NAME: {
       const char* name = filename_ != nullptr ? filename_ : "";
       return ep.copyString(name, static_cast<uint32_t>(strlen(name))) ? 1 : 0;
     }
@@ -286,7 +260,7 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       return setMaskFromData(text) ? 1 : 0;
     case QB_P_ALPHA_DATA:
       return setAlphaFromData(text) ? 1 : 0;
-    case QB_P_FILENAME: {
+    case QB_P_FILE_NAME: {
       if (filename_ != nullptr && util_equal_nocase(QBString::fromCString(filename_), text)) return 1;
       freePixels();
       freeData();

@@ -7,6 +7,7 @@
 #include "core/base/errorcodes.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
+#include "core/script/propertyids.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/stackfile/stackheader.h"
 #include "core/values/execpoint.h"
@@ -15,14 +16,6 @@
 #include "platform/stream.h"
 
 namespace {
-
-enum VideoClipProperty : uint16_t {
-  kSize = 283,
-  kDontRefresh = 314,
-  kFrameRate = 315,
-  kScale = 348,
-  kText = 461,
-};
 
 // The scale is stored as a fixed-point number of this unit.
 constexpr double kScaleUnit = 65535.0;
@@ -173,17 +166,17 @@ char* QBVideoClip::getFile() const {
 int QBVideoClip::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                              bool effective) {
   switch (property) {
-    case kSize: ep.setNumberFormatted(size_, 0, 0, 0); return 1;
-    case kDontRefresh: return answer_boolean(ep, dontRefresh());
-    case kFrameRate:
+    case QB_P_SIZE: ep.setNumberFormatted(size_, 0, 0, 0); return 1;
+    case QB_P_DONT_REFRESH: return answer_boolean(ep, dontRefresh());
+    case QB_P_FRAME_RATE:
       if ((flags_ & QB_VCLIP_FRAME_RATE) != 0) {
         ep.setInt(frame_rate_);
       } else {
         ep.clear();
       }
       return 1;
-    case kScale: ep.setNumberFormatted(scale_, 8, 6, 0); return 1;
-    case kText: return ep.copyString(data_ != nullptr ? data_ : "", size_) ? 1 : 0;
+    case QB_P_SCALE: ep.setNumberFormatted(scale_, 8, 6, 0); return 1;
+    case QB_P_TEXT: return ep.copyString(data_ != nullptr ? data_ : "", size_) ? 1 : 0;
     default: return QBObject::getProperty(part, property, ep, index, effective);
   }
 }
@@ -191,13 +184,13 @@ int QBVideoClip::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, 
 int QBVideoClip::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                              const QBString& index, bool effective) {
   switch (property) {
-    case kDontRefresh: {
+    case QB_P_DONT_REFRESH: {
       bool on = false;
       if (!value.getBoolean(on, 0, 0, QB_EE_NOT_A_BOOLEAN)) return 0;
       setFlag(on, QB_VCLIP_DONT_REFRESH);
       return 1;
     }
-    case kFrameRate: {
+    case QB_P_FRAME_RATE: {
       if (value.kind != QB_VALUE_NUMBER && value.getString().length == 0) {
         setFlag(false, QB_VCLIP_FRAME_RATE);
         return 1;
@@ -208,14 +201,14 @@ int QBVideoClip::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
       setFlag(true, QB_VCLIP_FRAME_RATE);
       return 1;
     }
-    case kScale: {
+    case QB_P_SCALE: {
       double scale = 0;
       if (!value.getReal(scale, 0, 0, QB_EE_PROPERTY_NOT_A_NUMBER)) return 0;
       scale_ = scale;
       setFlag(true, QB_VCLIP_SCALE);
       return 1;
     }
-    case kText: {
+    case QB_P_TEXT: {
       if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
       const QBString bytes = value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
       char* copy = copy_bytes(bytes.sptr, bytes.length);

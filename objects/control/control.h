@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/base/listnode.h"
+#include "core/script/propertyids.h"
 #include "core/stackfile/stackheader.h"
 #include "objects/base/object.h"
 #include "objects/base/tool_ids.h"
@@ -52,16 +53,6 @@ inline constexpr int16_t QB_FOCUS_BORDER_WIDTH = 2;
 inline constexpr uint16_t QB_HANDLE_SIZE = 8;
 inline constexpr uint16_t QB_MIN_CONTROL_SIZE = 8;
 inline constexpr uint16_t QB_HANDLE_COUNT = 8;
-
-// Control property ids (codes of their property words in the main keyword table).
-enum QBControlProperty : uint16_t {
-  QB_P_TOOL_TIP = 296,
-  QB_P_MARGINS = 389,
-  QB_P_LEFT_MARGIN = 390,
-  QB_P_RIGHT_MARGIN = 391,
-  QB_P_TOP_MARGIN = 392,
-  QB_P_BOTTOM_MARGIN = 393,
-};
 
 // Per-card data of a control (a button's hilite, a field's text on one card). The
 // classes that keep such data derive their records from it; a ring of them travels

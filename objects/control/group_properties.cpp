@@ -7,6 +7,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
+#include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "core/values/globals.h"
 #include "core/values/numbers.h"
@@ -17,29 +18,6 @@
 #include "objects/control/group.h"
 
 namespace {
-
-enum QBGroupProperty : uint16_t {
-  QB_P_CANT_DELETE = 243,
-  QB_P_CARD_NAMES = 265,
-  QB_P_TAB_GROUP_BEHAVIOR = 302,
-  QB_P_RADIO_BEHAVIOR = 303,
-  QB_P_SHOW_PICT = 307,
-  QB_P_BACK_SIZE = 308,
-  QB_P_BACKGROUND_BEHAVIOR = 309,
-  QB_P_SHOW_NAME = 379,
-  QB_P_DONT_SEARCH = 442,
-  QB_P_FORMATTED_LEFT = 450,
-  QB_P_FORMATTED_TOP = 451,
-  QB_P_FORMATTED_WIDTH = 452,
-  QB_P_FORMATTED_HEIGHT = 453,
-  QB_P_FORMATTED_RECT = 454,
-  QB_P_HSCROLL = 455,
-  QB_P_VSCROLL = 456,
-  QB_P_HSCROLLBAR = 457,
-  QB_P_VSCROLLBAR = 458,
-  QB_P_SCROLLBAR_WIDTH = 459,
-};
-
 
 bool set_boolean(QBExecPoint& ep, bool value) {
   const QBString& text = value ? QBtruestring : QBfalsestring;

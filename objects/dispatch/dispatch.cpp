@@ -9,35 +9,13 @@
 #include "core/script/globals.h"
 #include "core/script/handlerlist.h"
 #include "core/script/parameter.h"
+#include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"
 
 namespace {
-
-// The inherited properties whose engine defaults the dispatcher answers.
-enum : uint16_t {
-  kForePixel = 166,
-  kHilitePixel = 168,
-  kBorderPixel = 169,
-  kBackPixel = 167,
-  kTopPixel = 170,
-  kBottomPixel = 171,
-  kShadowPixel = 172,
-  kFocusPixel = 173,
-  kForeColor = 174,
-  kBackColor = 175,
-  kHiliteColor = 176,
-  kFocusColor = 181,
-  kForePattern = 183,
-  kFocusPattern = 190,
-  kTextAlign = 232,
-  kTextFont = 233,
-  kTextHeight = 234,
-  kTextSize = 235,
-  kTextStyle = 236,
-};
 
 // The arguments handed to an external callback: engine blocks, freed on every way out.
 class ExternalArguments {
@@ -159,40 +137,40 @@ int QBDispatch::setProperty(uint32_t part, uint16_t property, QBExecPoint& value
 int QBDispatch::defaultProperty(uint16_t property, QBExecPoint& ep) const {
   ep.clear();
   switch (property) {
-    case kForePixel:
-    case kHilitePixel:
-    case kBorderPixel:
-    case kBottomPixel:
-    case kShadowPixel:
-    case kFocusPixel:
+    case QB_P_FORE_PIXEL:
+    case QB_P_HILITE_PIXEL:
+    case QB_P_FOURTH_PIXEL:
+    case QB_P_BOTTOM_PIXEL:
+    case QB_P_SHADOW_PIXEL:
+    case QB_P_FOCUS_PIXEL:
       set_pixel(ep, QBscreen != nullptr ? QBscreen->getBlack().pixel : 0);
       return 1;
-    case kBackPixel:
+    case QB_P_BACK_PIXEL:
       set_pixel(ep, QBscreen != nullptr ? QBscreen->getBackground().pixel : 0);
       return 1;
-    case kTopPixel:
+    case QB_P_TOP_PIXEL:
       set_pixel(ep, QBscreen != nullptr ? QBscreen->getWhite().pixel : 0);
       return 1;
-    case kBackColor:
-    case kHiliteColor:
+    case QB_P_BACK_COLOR:
+    case QB_P_HILITE_COLOR:
       return set_text(ep, "white") ? 1 : 0;
-    case kTextAlign:
+    case QB_P_TEXT_ALIGN:
       return set_text(ep, "left") ? 1 : 0;
-    case kTextFont:
+    case QB_P_TEXT_FONT:
       return set_text(ep, "helvetica") ? 1 : 0;
-    case kTextHeight:
+    case QB_P_TEXT_HEIGHT:
       ep.setInt(18);
       return 1;
-    case kTextSize:
+    case QB_P_TEXT_SIZE:
       ep.setInt(14);
       return 1;
-    case kTextStyle:
+    case QB_P_TEXT_STYLE:
       return set_text(ep, "plain") ? 1 : 0;
     default:
       break;
   }
-  if (property >= kForeColor && property <= kFocusColor) return set_text(ep, "black") ? 1 : 0;
-  if (property >= kForePattern && property <= kFocusPattern) return 1;  // no pattern: empty
+  if (property >= QB_P_FORE_COLOR && property <= QB_P_FOCUS_COLOR) return set_text(ep, "black") ? 1 : 0;
+  if (property >= QB_P_FORE_PATTERN && property <= QB_P_FOCUS_PATTERN) return 1;  // no pattern: empty
   QBexecerrors.addExec(QB_EE_NO_PROPERTY, 0, 0);
   return 0;
 }

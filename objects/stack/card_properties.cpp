@@ -8,6 +8,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/graphics/geometry.h"
+#include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "core/values/globals.h"
 #include "core/values/numbers.h"
@@ -17,22 +18,6 @@
 #include "objects/stack/stack.h"
 
 namespace {
-
-constexpr uint16_t kPropertyShowPict = 307;
-constexpr uint16_t kPropertyMark = 310;
-constexpr uint16_t kPropertyDefaultButton = 311;
-constexpr uint16_t kPropertyGroupIds = 312;
-constexpr uint16_t kPropertyGroupNames = 313;
-constexpr uint16_t kPropertyBackgroundIds = 262;
-constexpr uint16_t kPropertyBackgroundNames = 263;
-constexpr uint16_t kPropertyToolTip = 296;
-constexpr uint16_t kPropertyDontSearch = 442;
-constexpr uint16_t kPropertyFormattedLeft = 450;
-constexpr uint16_t kPropertyFormattedTop = 451;
-constexpr uint16_t kPropertyFormattedWidth = 452;
-constexpr uint16_t kPropertyFormattedHeight = 453;
-constexpr uint16_t kPropertyFormattedRect = 454;
-constexpr uint16_t kPropertyCantDelete = 243;
 
 int fail(QBExecError code) {
   QBexecerrors.addExec(code, 0, 0);
@@ -96,15 +81,15 @@ int QBCard::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const
     case QB_P_LAYER:
       ep.setInt(static_cast<int32_t>(card_number(stack_of(owner_), this)));
       return 1;
-    case kPropertyCantDelete:
+    case QB_P_CANT_DELETE:
       return set_boolean(ep, (flags_ & QB_CARD_CANT_DELETE) != 0) ? 1 : 0;
-    case kPropertyMark:
+    case QB_P_MARK:
       return set_boolean(ep, isMarked()) ? 1 : 0;
-    case kPropertyDontSearch:
+    case QB_P_DONT_SEARCH:
       return set_boolean(ep, (flags_ & QB_CARD_DONT_SEARCH) != 0) ? 1 : 0;
-    case kPropertyShowPict:
+    case QB_P_SHOW_PICT:
       return set_boolean(ep, true) ? 1 : 0;
-    case kPropertyDefaultButton: {
+    case QB_P_DEFAULT_BUTTON: {
       const QBObject* button = returnButton();
       if (button == nullptr) {
         ep.clear();
@@ -112,25 +97,25 @@ int QBCard::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const
       }
       return button->names(QB_LONG_ID, ep) ? 1 : 0;
     }
-    case kPropertyBackgroundIds:
-    case kPropertyBackgroundNames:
-    case kPropertyGroupIds:
-    case kPropertyGroupNames:
-      return groupList(property == kPropertyBackgroundIds || property == kPropertyBackgroundNames,
-                       property == kPropertyBackgroundIds || property == kPropertyGroupIds, ep)
+    case QB_P_BACKGROUND_IDS:
+    case QB_P_BACKGROUND_NAMES:
+    case QB_P_GROUP_IDS:
+    case QB_P_GROUP_NAMES:
+      return groupList(property == QB_P_BACKGROUND_IDS || property == QB_P_BACKGROUND_NAMES,
+                       property == QB_P_BACKGROUND_IDS || property == QB_P_GROUP_IDS, ep)
                  ? 1
                  : 0;
-    case kPropertyFormattedLeft:
-    case kPropertyFormattedTop:
-    case kPropertyFormattedWidth:
-    case kPropertyFormattedHeight:
-    case kPropertyFormattedRect: {
+    case QB_P_FORMATTED_LEFT:
+    case QB_P_FORMATTED_TOP:
+    case QB_P_FORMATTED_WIDTH:
+    case QB_P_FORMATTED_HEIGHT:
+    case QB_P_FORMATTED_RECT: {
       const QBRectangle r = formattedRect();
       switch (property) {
-        case kPropertyFormattedLeft: ep.setInt(r.x); return 1;
-        case kPropertyFormattedTop: ep.setInt(r.y); return 1;
-        case kPropertyFormattedWidth: ep.setInt(r.width); return 1;
-        case kPropertyFormattedHeight: ep.setInt(r.height); return 1;
+        case QB_P_FORMATTED_LEFT: ep.setInt(r.x); return 1;
+        case QB_P_FORMATTED_TOP: ep.setInt(r.y); return 1;
+        case QB_P_FORMATTED_WIDTH: ep.setInt(r.width); return 1;
+        case QB_P_FORMATTED_HEIGHT: ep.setInt(r.height); return 1;
         default: break;
       }
       return util_set_rect_text(ep, r) ? 1 : 0;
@@ -142,7 +127,7 @@ int QBCard::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const
     case QB_P_SHADOW:
     case QB_P_INVISIBLE:
     case QB_P_VISIBLE:
-    case kPropertyToolTip:
+    case QB_P_TOOL_TIP:
     case QB_P_TRAVERSAL_ON:
       return fail(QB_EE_CANNOT_SET);
     default:
@@ -171,19 +156,19 @@ int QBCard::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, co
       if (stack != nullptr && card_number(stack, this) != 0) move_card(stack, this, number);
       return 1;
     }
-    case kPropertyCantDelete:
-    case kPropertyMark:
-    case kPropertyDontSearch: {
+    case QB_P_CANT_DELETE:
+    case QB_P_MARK:
+    case QB_P_DONT_SEARCH: {
       QBString text;
       if (!text_of(value, text)) return 0;
-      const uint32_t mask = property == kPropertyCantDelete ? QB_CARD_CANT_DELETE
-                            : property == kPropertyMark     ? QB_CARD_MARKED
+      const uint32_t mask = property == QB_P_CANT_DELETE ? QB_CARD_CANT_DELETE
+                            : property == QB_P_MARK     ? QB_CARD_MARKED
                                                             : QB_CARD_DONT_SEARCH;
       bool changed = false;
       if (!util_parse_flag(text, flags_, mask, changed)) return fail(QB_EE_NOT_A_BOOLEAN);
       return 1;
     }
-    case kPropertyShowPict:
+    case QB_P_SHOW_PICT:
       return 1;
     case QB_P_LOCK_LOC:
     case QB_P_DISABLED:
@@ -192,7 +177,7 @@ int QBCard::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, co
     case QB_P_SHADOW:
     case QB_P_INVISIBLE:
     case QB_P_VISIBLE:
-    case kPropertyToolTip:
+    case QB_P_TOOL_TIP:
     case QB_P_TRAVERSAL_ON:
     case QB_P_BOTTOM:
     case QB_P_BOTTOM_LEFT:

@@ -13,6 +13,7 @@
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/script/handlercall.h"
+#include "core/script/propertyids.h"
 #include "core/stackfile/scrambler.h"
 #include "core/values/execpoint.h"
 #include "core/values/globals.h"
@@ -26,7 +27,6 @@
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "objects/control/group.h"
-#include "objects/stack/stack_properties.h"
 #include "objects/stack/stacklist.h"
 
 namespace {

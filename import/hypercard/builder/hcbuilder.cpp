@@ -9,6 +9,7 @@
 #include "controls/scrollbar/scrollbar.h"
 #include "core/base/memory.h"
 #include "core/script/handlercall.h"
+#include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "expressions/base/globals.h"
 #include "import/hypercard/reader/hcstack.h"
@@ -22,7 +23,6 @@
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
-#include "objects/stack/stack_properties.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/display/globals.h"
+#include "core/script/propertyids.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/stackfile/stackheader.h"
 #include "core/values/execpoint.h"
@@ -24,7 +25,6 @@
 #include "objects/base/object_properties.h"
 #include "core/graphics/globals.h"
 #include "objects/stack/globals.h"
-#include "objects/stack/stack_properties.h"
 #include "platform/raster/raster_display.h"
 #include "platform/stream.h"
 #include "support/picture.h"
