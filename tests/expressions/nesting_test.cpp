@@ -77,7 +77,7 @@ bool compiles(const NestedForm& form, uint32_t count) {
   QBparseerrors.clear();
   const std::string script = "on test\n" + nested(form, count) + "end test\n";
   QBHandlerlist handlers;
-  return handlers.parse(nullptr, script.c_str()) == 1;
+  return handlers.parse(nullptr, script.c_str()) == QBParseResult::kOk;
 }
 
 TEST_F(NestingTest, ControlStructuresStopAtTheSameDepth) {

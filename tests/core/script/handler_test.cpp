@@ -462,7 +462,7 @@ TEST_F(HandlerTest, PlacesPastTheLargest16BitNumberKeepTheirLineAndColumn) {
   QBHandler* h = compile(script.c_str());
   ASSERT_NE(h, nullptr) << text_of(QBparseerrors.getText());
   EXPECT_EQ(h->getEndLine(), 70003u);
-  EXPECT_EQ(h->exec(ep_, nullptr), 0);
+  EXPECT_EQ(h->exec(ep_, nullptr), QBExecStatus::kError);
   EXPECT_EQ(execErrors().rfind("618,70002,70004,a", 0), 0u) << execErrors();
   uint32_t line = 0;
   uint32_t column = 0;
