@@ -52,7 +52,9 @@ class QBRasterFont final : public QBFontMetrics {
 
   QBFontLibrary* library_ = nullptr;  // shared: released by the destructor (FreeType only)
   void* face_ = nullptr;              // owned: the FreeType face, or the GDI font
+#ifdef _WIN32
   void* device_ = nullptr;            // owned: the memory DC the GDI font is selected into
+#endif
   char* family_ = nullptr;            // owned
   QBGlyph* glyphs_[256] = {};         // owned blocks (glyph and bits), made on first use
   bool rendered_[256] = {};           // the glyph of the byte was tried
