@@ -22,6 +22,12 @@ QBRectangle centred(const QBRectangle& area, int32_t width, int32_t height) {
   return r;
 }
 
+// The pixels of a row from `column` on, every 16th, of `Bytes` bytes each.
+template <uint32_t Bytes>
+void copy_every_16th(uint8_t* to, const uint8_t* from, uint32_t column, uint32_t width) {
+  for (uint32_t x = column; x < width; x += 16) memcpy(to + x * Bytes, from + x * Bytes, Bytes);
+}
+
 }  // namespace
 
 QBEffectRoutine::QBEffectRoutine(QBDisplay& display, QBDrawable* window, QBDrawable* pixmap, const QBRectangle& area,
@@ -142,7 +148,14 @@ bool QBEffectRoutine::dissolve(uint32_t elapsed, uint32_t total) {
       const uint32_t column = kDissolveOrder[(kDissolveOrder[step] + j) % 16];
       uint8_t* to = work_->data + static_cast<uint64_t>(j) * work_->bytes_per_line;
       const uint8_t* from = picture_->data + static_cast<uint64_t>(j) * picture_->bytes_per_line;
-      for (uint32_t x = column; x < w; x += 16) memcpy(to + x * bytes, from + x * bytes, bytes);
+      switch (bytes) {
+        case 4: copy_every_16th<4>(to, from, column, w); break;
+        case 2: copy_every_16th<2>(to, from, column, w); break;
+        case 1: copy_every_16th<1>(to, from, column, w); break;
+        default:
+          for (uint32_t x = column; x < w; x += 16) memcpy(to + x * bytes, from + x * bytes, bytes);
+          break;
+      }
     }
   }
   previous_ = k;
@@ -238,27 +251,29 @@ bool QBEffectRoutine::slide(uint32_t elapsed, uint32_t total) {
   return true;
 }
 
-void QBEffectRoutine::putScaled(const QBImageBuffer& from, int32_t rows) {
+void QBEffectRoutine::putScaled(QBImageBuffer& from, int32_t rows) {
   const int32_t h = area_.height;
-  for (int32_t i = 0; i < rows; ++i) {
-    const int64_t row = static_cast<int64_t>(i) * h / rows;
-    memcpy(work_->data + static_cast<uint64_t>(i) * work_->bytes_per_line,
-           from.data + static_cast<uint64_t>(row) * from.bytes_per_line, work_->bytes_per_line);
-  }
   int32_t o = 0;
   if (direction_ == QB_EFFECT_BOTTOM) o = h - rows;
   if (direction_ == QB_EFFECT_CENTER) o = (h - rows) / 2;
-  display_.putImage(window_, work_, 0, 0, area_.x, static_cast<int16_t>(area_.y + o), area_.width,
-                    static_cast<uint16_t>(rows));
+  // Window row i shows picture row i x h / rows; rows that follow one another in the
+  // picture go to the window in one put.
+  for (int32_t i = 0; i < rows;) {
+    const auto row = static_cast<int32_t>(static_cast<int64_t>(i) * h / rows);
+    int32_t run = 1;
+    while (i + run < rows && static_cast<int64_t>(i + run) * h / rows == row + run) ++run;
+    display_.putImage(window_, &from, 0, static_cast<int16_t>(row), area_.x, static_cast<int16_t>(area_.y + o + i),
+                      area_.width, static_cast<uint16_t>(run));
+    i += run;
+  }
 }
 
 bool QBEffectRoutine::shrink(uint32_t elapsed, uint32_t total) {
   const int32_t x = area_.x, y = area_.y, w = area_.width, h = area_.height;
-  if (elapsed == 0 || work_ == nullptr) {
+  if (elapsed == 0 || old_ == nullptr) {
     if (old_ == nullptr) old_ = display_.getImage(window_, area_.x, area_.y, area_.width, area_.height);
-    if (work_ == nullptr) work_ = display_.getImage(window_, area_.x, area_.y, area_.width, area_.height);
     previous_ = h;
-    if (old_ == nullptr || work_ == nullptr) return false;
+    if (old_ == nullptr) return false;
   }
   const int32_t c = h - part(h, elapsed, total);
   if (c == 0 || c == previous_) return false;
@@ -278,11 +293,10 @@ bool QBEffectRoutine::shrink(uint32_t elapsed, uint32_t total) {
 
 bool QBEffectRoutine::stretch(uint32_t elapsed, uint32_t total) {
   const int32_t h = area_.height;
-  if (elapsed == 0 || work_ == nullptr) {
+  if (elapsed == 0 || picture_ == nullptr) {
     if (picture_ == nullptr) picture_ = display_.getImage(pixmap_, area_.x, area_.y, area_.width, area_.height);
-    if (work_ == nullptr) work_ = display_.getImage(pixmap_, area_.x, area_.y, area_.width, area_.height);
     previous_ = 0;
-    if (picture_ == nullptr || work_ == nullptr) return false;
+    if (picture_ == nullptr) return false;
   }
   const int32_t d = part(h, elapsed, total);
   if (d == previous_ || d == 0) return false;

@@ -70,9 +70,9 @@ class QBEffectRoutine {
   bool dissolve(uint32_t elapsed, uint32_t total);
   bool iris(uint32_t elapsed, uint32_t total);
   bool slide(uint32_t elapsed, uint32_t total);  // push, reveal, scroll and wipe
-  // The picture's rows scaled into `rows` rows of the work image, put to the window
-  // at the top, the bottom or the centre of the area.
-  void putScaled(const QBImageBuffer& from, int32_t rows);
+  // The picture's rows scaled into `rows` rows of the window, at the top, the bottom
+  // or the centre of the area.
+  void putScaled(QBImageBuffer& from, int32_t rows);
   bool shrink(uint32_t elapsed, uint32_t total);
   bool stretch(uint32_t elapsed, uint32_t total);
   bool venetian(uint32_t elapsed, uint32_t total);
@@ -90,7 +90,7 @@ class QBEffectRoutine {
   int32_t previous_ = 0;      // the last position drawn
   QBRectangle last_rect_{};   // iris and zoom: the last rectangle
   QBImageBuffer* picture_ = nullptr;  // owned (display): the new picture (dissolve, stretch)
-  QBImageBuffer* work_ = nullptr;     // owned (display): what is put to the window
+  QBImageBuffer* work_ = nullptr;     // owned (display): dissolve: what is put to the window
   QBImageBuffer* old_ = nullptr;      // owned (display): the old picture (shrink)
   QBDrawable* saved_ = nullptr;       // owned (display): the window before zoom
   QBRectangle outlines_[6]{};         // zoom: the last outlines drawn

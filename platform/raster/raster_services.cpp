@@ -62,6 +62,25 @@ bool copy_region(const QBRasterRegion& from, QBRasterRegion& to) {
   return to.assign(from.rects, from.count);
 }
 
+// `count` pixels of a 32-bit image row onto a colour surface row, their colour bits
+// alone; four at a time, in two 64-bit words, the rest one by one.
+void copy_colour_row(uint32_t* to, const uint8_t* from, int32_t count) {
+  constexpr uint64_t kColourBits = 0x00FFFFFF00FFFFFFull;
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    uint64_t words[2];
+    memcpy(words, from + static_cast<size_t>(i) * 4, sizeof words);
+    words[0] &= kColourBits;
+    words[1] &= kColourBits;
+    memcpy(to + i, words, sizeof words);
+  }
+  for (; i < count; ++i) {
+    uint32_t value;
+    memcpy(&value, from + static_cast<size_t>(i) * 4, 4);
+    to[i] = value & 0xFFFFFF;
+  }
+}
+
 }  // namespace
 
 // Images: depth 32 holds the screen's pixels, depth 1 the bits most significant first.
@@ -80,19 +99,22 @@ QBImageBuffer* QBRasterDisplay::getImage(QBDrawable* drawable, int16_t x, int16_
   if (surface == nullptr) return nullptr;
   QBImageBuffer* image = QBDisplay::createImage(surface->depth, width, height, true, 0);
   if (image == nullptr) return nullptr;
+  // The columns that lie on the surface; the rest stay clear.
+  const int32_t from = std::max<int32_t>(x, 0);
+  const int32_t to = std::min<int32_t>(x + width, surface->width);
+  if (from >= to) return image;
   for (int32_t j = 0; j < height; ++j) {
     const int32_t sy = y + j;
     if (sy < 0 || sy >= surface->height) continue;
     const uint32_t* row = surface->row(sy);
     uint8_t* out = image->data + static_cast<size_t>(j) * image->bytes_per_line;
-    for (int32_t i = 0; i < width; ++i) {
-      const int32_t sx = x + i;
-      if (sx < 0 || sx >= surface->width) continue;
-      if (surface->depth == 1) {
+    if (surface->depth == 1) {
+      for (int32_t sx = from; sx < to; ++sx) {
+        const int32_t i = sx - x;
         if (row[sx] != 0) out[i / 8] = static_cast<uint8_t>(out[i / 8] | (0x80 >> (i % 8)));
-      } else {
-        memcpy(out + static_cast<size_t>(i) * 4, &row[sx], 4);
       }
+    } else {
+      memcpy(out + static_cast<size_t>(from - x) * 4, row + from, static_cast<size_t>(to - from) * 4);
     }
   }
   return image;
@@ -104,16 +126,24 @@ void QBRasterDisplay::putImage(QBDrawable* destination, QBImageBuffer* image, in
   if (surface == nullptr || image == nullptr || image->data == nullptr) return;
   const uint32_t bits = image->bits_per_pixel;
   if (bits != 1 && bits != 8 && bits != 32) return;
+  // The columns that lie both in the image and on the surface.
+  const int32_t first = std::max({0, -static_cast<int32_t>(sx), -static_cast<int32_t>(dx)});
+  const int32_t last = std::min({static_cast<int32_t>(width), static_cast<int32_t>(image->width) - sx,
+                                 static_cast<int32_t>(surface->width) - dx});
+  if (first >= last) return;
   for (int32_t j = 0; j < height; ++j) {
     const int32_t from_y = sy + j;
     const int32_t to_y = dy + j;
     if (from_y < 0 || from_y >= image->height || to_y < 0 || to_y >= surface->height) continue;
     const uint8_t* in = image->data + static_cast<size_t>(from_y) * image->bytes_per_line;
     uint32_t* out = surface->row(to_y);
-    for (int32_t i = 0; i < width; ++i) {
+    if (bits == 32 && surface->depth != 1) {
+      // Row by row: the colour bits of each pixel.
+      copy_colour_row(out + (dx + first), in + static_cast<size_t>(sx + first) * 4, last - first);
+      continue;
+    }
+    for (int32_t i = first; i < last; ++i) {
       const int32_t from_x = sx + i;
-      const int32_t to_x = dx + i;
-      if (from_x < 0 || from_x >= image->width || to_x < 0 || to_x >= surface->width) continue;
       uint32_t value = 0;
       if (bits == 1) {
         value = (in[from_x / 8] >> (7 - from_x % 8)) & 1u;
@@ -124,9 +154,9 @@ void QBRasterDisplay::putImage(QBDrawable* destination, QBImageBuffer* image, in
         if (surface->depth == 1) value = surface_colour_to_bit(value);
       } else {
         memcpy(&value, in + static_cast<size_t>(from_x) * 4, 4);
-        value = surface->depth == 1 ? surface_colour_to_bit(value) : value & 0xFFFFFF;
+        value = surface_colour_to_bit(value);
       }
-      out[to_x] = value;
+      out[dx + i] = value;
     }
   }
 }

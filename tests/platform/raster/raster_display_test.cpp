@@ -509,6 +509,32 @@ TEST_F(RasterTest, ImagesReadBackWhatWasDrawn) {
   display.destroyImage(made);
 }
 
+// Rows that reach past the surface's edges: only the part on it is read or written,
+// and a put keeps each pixel's colour bits alone (an alpha byte stays out).
+TEST_F(RasterTest, ImagesPartlyOffTheSurfaceTakeOnlyThePartOnIt) {
+  use(9, 3);
+  display.setForeground(color(kRed));
+  display.fillRect(QBRectangle{0, 0, 9, 1});
+  QBImageBuffer* image = display.getImage(pixmap, -2, -1, 13, 3);
+  ASSERT_NE(image, nullptr);
+  for (uint32_t x = 0; x < 13; ++x) {
+    EXPECT_EQ(display.getPixel(*image, x, 0), 0u) << x;  // above the surface
+    EXPECT_EQ(display.getPixel(*image, x, 1), x < 2 || x >= 11 ? 0u : kRed) << x;
+    EXPECT_EQ(display.getPixel(*image, x, 2), x < 2 || x >= 11 ? 0u : kWhite) << x;
+  }
+  for (uint32_t x = 0; x < 13; ++x) display.setPixel(*image, x, 2, 0xFF000000u | (0x10 * x));
+  // Image column c lands on surface column c - 5: columns 1 to 4 lie off the left
+  // edge, so surface columns 0 to 6 receive image columns 5 to 11.
+  display.putImage(pixmap, image, 1, 2, -4, 1, 11, 1);
+  display.destroyImage(image);
+  const QBPicture p = picture();
+  for (uint32_t x = 0; x < 9; ++x) {
+    EXPECT_EQ(p.at(x, 0), kRed) << x;
+    EXPECT_EQ(p.at(x, 1), x < 7 ? 0x10 * (x + 5) : kWhite) << x;
+    EXPECT_EQ(p.at(x, 2), kWhite) << x;
+  }
+}
+
 TEST_F(RasterTest, MaskToRegionMakesOneRectanglePerRunOfSetPixels) {
   QBDrawable* mask = display.createPixmap(4, 3, 1, false);
   display.setDrawable(mask, false);
