@@ -13,6 +13,7 @@
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
 #include "objects/base/objecthandle.h"
+#include "objects/control/globals.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 
@@ -62,6 +63,7 @@ QBExecStatus QBClick::exec(QBExecPoint& ep) {
   {
     QBSavedGlobal<uint8_t> modifiers(QBmodifierstate, modifiers_);
     QBSavedGlobal<uint8_t> buttons(QBbuttonstate, static_cast<uint8_t>(QBbuttonstate | bit));
+    QBSavedGlobal<bool> scripted(QBscriptmouse, true);
     QBmousex = x;
     QBmousey = y;
     QBmousestack = stack;

@@ -94,6 +94,7 @@ QBExecStatus QBDrag::exec(QBExecPoint& ep) {
     QBSavedGlobal<int16_t> mouse_x(QBmousex, x1);
     QBSavedGlobal<uint8_t> modifiers(QBmodifierstate, modifiers_);
     QBSavedGlobal<int16_t> mouse_y(QBmousey, y1);
+    QBSavedGlobal<bool> scripted(QBscriptmouse, true);
     QBscripteddrag = true;
     EventModifiers reported(QBscreen);
     alive()->mouseMove(x1, y1);

@@ -15,6 +15,7 @@
 #include "objects/control/globals.h"
 #include "objects/control/paint_services.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/undo.h"
 
 namespace {
 
@@ -55,7 +56,10 @@ bool QBImage::mouseDown(uint16_t button) {
   if (!util_point_in_rect(rect_, mousex_, mousey_)) return false;
   setPainting(true);
   const QBPoint at = paint_point(rect_, mousex_, mousey_);
+  // The new undo record's "undoChanged" handler may delete the image.
+  QBObjectHandle alive(this);
   if (!paint_begin(*this, tool, button, at.x, at.y)) {
+    if (alive.get() == nullptr) return true;
     setPainting(false);
     return false;
   }
@@ -79,9 +83,11 @@ bool QBImage::doubleUp(uint16_t button) {
   return true;
 }
 
-// A paint edit's record is told by the pixels kept for it; any other goes to the base.
+// A paint edit's record is told by the pixels kept for it (a crop lets them go: its
+// record undoes nothing); any other goes to the base.
 void QBImage::undo(QBUndoRecord* record) {
-  if (!paint_undo(*this)) QBControl::undo(record);
+  if (paint_undo(*this) || (record != nullptr && record->kind == QB_UNDO_PAINTED)) return;
+  QBControl::undo(record);
 }
 
 void QBImage::freeUndo(QBUndoRecord* record) {

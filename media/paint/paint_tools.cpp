@@ -20,9 +20,11 @@
 #include "media/paint/paint_state.h"
 #include "media/paint/tool_shapes.h"
 #include "media/pixels/transform.h"
+#include "objects/base/objecthandle.h"
 #include "objects/control/globals.h"
 #include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/undo.h"
 
 namespace {
 
@@ -320,11 +322,23 @@ void save_before(QBPaintState& ps, QBImage& image) {
   }
 }
 
-void push_undo(QBPaintState& ps, QBImage& image) {
+// The edit that starts becomes the last one: the undo list holds a paint record for
+// the image alone, with the pixels before the edit. The image hears "undoChanged",
+// whose handler may delete it: false then.
+bool push_undo(QBPaintState& ps, QBImage& image) {
+  QBObjectHandle held(&image);
+  // An earlier record lets its pixels go here.
+  QBundos.clear();
   ps.undo_image = nullptr;
-  if (copy_into(ps.undo_pixels, image.editablePixels()) && copy_into(ps.undo_mask, image.editableMask())) {
-    ps.undo_image = &image;
+  std::unique_ptr<QBUndoRecord> record = qb_new<QBUndoRecord>();
+  if (record == nullptr || !copy_into(ps.undo_pixels, image.editablePixels()) ||
+      !copy_into(ps.undo_mask, image.editableMask())) {
+    return true;
   }
+  ps.undo_image = &image;
+  record->kind = QB_UNDO_PAINTED;
+  QBundos.push(&image, record.release());
+  return held.get() != nullptr;
 }
 
 // The selection's rectangle kept inside the image.
@@ -531,7 +545,8 @@ bool paint_begin(QBImage& image, uint16_t tool, uint16_t button, int16_t x, int1
     }
     return false;
   }
-  if (tool != QB_TOOL_SELECT) push_undo(*ps, image);
+  // An edit the click or drag command makes keeps no undo.
+  if (tool != QB_TOOL_SELECT && !QBscriptmouse && !push_undo(*ps, image)) return false;
   ps->start_x = ps->last_x = x;
   ps->start_y = ps->last_y = y;
   switch (tool) {
@@ -676,7 +691,7 @@ bool paint_select_all(QBImage& image) {
   ps->selection_owner = &image;
   ps->selection_active = true;
   ps->selection = image_area(image);
-  push_undo(*ps, image);
+  if (!push_undo(*ps, image)) return false;
   queue_ants(image, 50);
   return true;
 }
@@ -882,7 +897,7 @@ bool paint_paste_image(QBImage& image, QBImage& held) {
   drop_selection(*ps);
   if (previous != QB_TOOL_SELECT) ps->tool_before_select = previous;
   QBtool = QB_TOOL_SELECT;
-  push_undo(*ps, image);
+  if (!push_undo(*ps, image)) return false;
   ps->edited = &image;
   ps->tool = QB_TOOL_SELECT;
   save_before(*ps, image);

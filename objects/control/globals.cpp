@@ -15,6 +15,7 @@ int16_t QBgraboffsetx = 0;
 int16_t QBgraboffsety = 0;
 bool QBcentered = false;
 bool QBscripteddrag = false;
+bool QBscriptmouse = false;
 QBColor QBselectioncolor = kStartSelectionColor;
 char* QBselectioncolorname = nullptr;
 QBGroup* QBmenubar = nullptr;
@@ -33,6 +34,7 @@ void reset_control_globals() {
   QBgraboffsety = 0;
   QBcentered = false;
   QBscripteddrag = false;
+  QBscriptmouse = false;
   QBselectioncolor = kStartSelectionColor;
   engine_delete(QBselectioncolorname);
   QBselectioncolorname = nullptr;

@@ -23,6 +23,8 @@ extern int16_t QBgraboffsetx;
 extern int16_t QBgraboffsety;
 extern bool QBcentered;      // centered: resizing keeps the centre where it is
 extern bool QBscripteddrag;  // the drag command runs: no selection handles are drawn
+// The click or drag command presses the mouse: a paint edit made so keeps no undo.
+extern bool QBscriptmouse;
 // selectionHandleColor: what the handles of selected controls are filled with, and
 // the name it was set by (owned, null when none).
 extern QBColor QBselectioncolor;

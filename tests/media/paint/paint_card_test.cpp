@@ -17,9 +17,11 @@
 #include "media/paint/connect.h"
 #include "media/paint/paint_state.h"
 #include "media/paint/paint_tools.h"
+#include "objects/base/objecthandle.h"
 #include "objects/base/patterns.h"
 #include "objects/control/paint_services.h"
 #include "objects/stack/globals.h"
+#include "objects/stack/undo.h"
 #include "platform/raster/raster_display.h"
 #include "support/picture.h"
 #include "support/stack_commands.h"
@@ -109,6 +111,53 @@ TEST_F(PaintCardTest, ADoubleClickEndsAPolygon) {
   // The outline from (2, 2) to (26, 2) is in the pen colour, black.
   EXPECT_EQ(image_row32(*image_->getPixels(), 2)[14] & 0xFFFFFF, 0x000000u);
   EXPECT_EQ(image_row32(*image_->getPixels(), 10)[14] & 0xFFFFFF, 0xA0C0F0u);
+}
+
+std::string bytes_of(QBImage& image) {
+  const QBImageBuffer* pixels = image.editablePixels();
+  const QBImageBuffer* mask = image.editableMask();
+  return std::string(reinterpret_cast<const char*>(pixels->data), imagebuffer_data_size(*pixels)) +
+         std::string(reinterpret_cast<const char*>(mask->data), imagebuffer_data_size(*mask));
+}
+
+// A brush stroke of the user's (the image's mouse as the window system drives it) is
+// the last edit: the undo command puts every byte back and a second undo paints the
+// stroke again. A stroke the drag command makes keeps no undo.
+TEST_F(PaintCardTest, TheUndoCommandTakesBackAStrokeAndASecondUndoRedoesIt) {
+  ASSERT_TRUE(stack_->setScript("on u\n  undo\nend u\non d\n  drag from 8,8 to 30,8\nend d\n"));
+  QBdefaultstack = stack_;
+  QBtool = QB_TOOL_BRUSH;
+  const std::string before = bytes_of(*image_);
+  ASSERT_TRUE(image_->mouseMove(8, 14));
+  ASSERT_TRUE(image_->mouseDown(1));
+  image_->mouseMove(30, 18);
+  image_->mouseUp(1);
+  const std::string after = bytes_of(*image_);
+  ASSERT_NE(after, before);
+  EXPECT_EQ(QBundos.firstObject(), image_);
+  send(*c1_, "u");
+  EXPECT_EQ(bytes_of(*image_), before);
+  send(*c1_, "u");
+  EXPECT_EQ(bytes_of(*image_), after);
+
+  QBundos.clear();
+  send(*c1_, "d");
+  EXPECT_NE(bytes_of(*image_), after);
+  EXPECT_TRUE(QBundos.isEmpty());
+}
+
+// The image hears "undoChanged" as the press makes its record; a handler that deletes
+// the image ends the stroke there.
+TEST_F(PaintCardTest, AnImageDeletedByItsUndoChangedHandlerEndsTheStroke) {
+  ASSERT_TRUE(c1_->setScript("on undoChanged\n  delete image 1\nend undoChanged\n"));
+  QBdefaultstack = stack_;
+  QBtool = QB_TOOL_PENCIL;
+  QBObjectHandle held(image_);
+  ASSERT_TRUE(image_->mouseMove(8, 14));
+  EXPECT_TRUE(image_->mouseDown(1));
+  EXPECT_EQ(c1_->findChild(QB_FIND_LAST, QBString(), QB_TYPE_IMAGE, 0), nullptr);
+  EXPECT_EQ(held.get(), nullptr);
+  image_ = nullptr;
 }
 
 TEST_F(PaintCardTest, AnImageMakesAPatternOfItsPicture) {
