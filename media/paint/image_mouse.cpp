@@ -86,8 +86,18 @@ bool QBImage::doubleUp(uint16_t button) {
 // A paint edit's record is told by the pixels kept for it (a crop lets them go: its
 // record undoes nothing); any other goes to the base.
 void QBImage::undo(QBUndoRecord* record) {
-  if (paint_undo(*this) || (record != nullptr && record->kind == QB_UNDO_PAINTED)) return;
-  QBControl::undo(record);
+  const bool painted = record != nullptr && record->kind == QB_UNDO_PAINTED;
+  const QBRectangle place = rect_;
+  if (paint_undo(*this)) {
+    // An edit that grew the image moved it as well: the places are exchanged too.
+    if (painted && record->rect.width != 0) {
+      setRect(QBRectangle{record->rect.x, record->rect.y, rect_.width, rect_.height});
+      record->rect = place;
+      redraw(util_union_rects(place, rect_), false);
+    }
+    return;
+  }
+  if (!painted) QBControl::undo(record);
 }
 
 void QBImage::freeUndo(QBUndoRecord* record) {

@@ -1,6 +1,8 @@
 #include "media/paint/paint_tools.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -322,23 +324,34 @@ void save_before(QBPaintState& ps, QBImage& image) {
   }
 }
 
-// The edit that starts becomes the last one: the undo list holds a paint record for
-// the image alone, with the pixels before the edit. The image hears "undoChanged",
-// whose handler may delete it: false then.
-bool push_undo(QBPaintState& ps, QBImage& image) {
+// The pixels before an edit become the last edit's: the undo list holds a paint
+// record for the image alone, with `place` the image's rectangle before an edit that
+// moved it (else empty). The image hears "undoChanged", whose handler may delete it:
+// false then.
+bool keep_undo(QBPaintState& ps, QBImage& image, QBImageBufferPtr pixels, QBImageBufferPtr mask,
+               const QBRectangle& place) {
   QBObjectHandle held(&image);
   // An earlier record lets its pixels go here.
   QBundos.clear();
   ps.undo_image = nullptr;
   std::unique_ptr<QBUndoRecord> record = qb_new<QBUndoRecord>();
-  if (record == nullptr || !copy_into(ps.undo_pixels, image.editablePixels()) ||
-      !copy_into(ps.undo_mask, image.editableMask())) {
-    return true;
-  }
+  if (record == nullptr || pixels == nullptr || mask == nullptr) return true;
+  ps.undo_pixels = std::move(pixels);
+  ps.undo_mask = std::move(mask);
   ps.undo_image = &image;
   record->kind = QB_UNDO_PAINTED;
+  record->rect = place;
   QBundos.push(&image, record.release());
   return held.get() != nullptr;
+}
+
+// The edit that starts becomes the last one, with the pixels as they are now.
+bool push_undo(QBPaintState& ps, QBImage& image) {
+  QBImageBufferPtr pixels;
+  QBImageBufferPtr mask;
+  copy_into(pixels, image.editablePixels());
+  copy_into(mask, image.editableMask());
+  return keep_undo(ps, image, std::move(pixels), std::move(mask), QBRectangle{});
 }
 
 // The selection's rectangle kept inside the image.
@@ -710,19 +723,85 @@ void paint_flip_selection(bool horizontal) {
   image.paintChanged(ps->selection);
 }
 
+namespace {
+
+// The image grows where the turned selection reaches past its edges: the new pixmaps
+// keep the old pixels where they lay on the card, the rest white and transparent, and
+// the undo record holds the pixels from before the turn (`unturned_*`). False when
+// the record's undoChanged handler deleted the image.
+bool grow_to_hold(QBPaintState& ps, QBImage& image, QBImageBufferPtr unturned_pixels, QBImageBufferPtr unturned_mask) {
+  const QBImageBuffer* old_pixels = image.editablePixels();
+  const QBImageBuffer* old_mask = image.editableMask();
+  if (old_pixels == nullptr || old_mask == nullptr) return true;
+  const int32_t w = old_pixels->width;
+  const int32_t h = old_pixels->height;
+  const QBRectangle& s = ps.selection;
+  const int32_t left = std::min<int32_t>(0, s.x);
+  const int32_t top = std::min<int32_t>(0, s.y);
+  const int32_t right = std::max<int32_t>(w, s.x + s.width);
+  const int32_t bottom = std::max<int32_t>(h, s.y + s.height);
+  if (left == 0 && top == 0 && right == w && bottom == h) return true;
+  const QBRectangle before = image.getRect();
+  const int32_t x = before.x + left;
+  const int32_t y = before.y + top;
+  // A size or place past the card's coordinates leaves the turned pixels cut.
+  if (right - left > UINT16_MAX || bottom - top > UINT16_MAX || x < INT16_MIN || y < INT16_MIN) return true;
+  const auto width = static_cast<uint16_t>(right - left);
+  const auto height = static_cast<uint16_t>(bottom - top);
+  QBImageBufferPtr pixels = image_make_buffer(32, width, height, 0xFF);
+  QBImageBufferPtr mask = image_make_buffer(1, width, height, 0);
+  if (pixels == nullptr || mask == nullptr) return true;
+  const auto ox = static_cast<uint32_t>(-left);
+  const auto oy = static_cast<uint32_t>(-top);
+  for (uint32_t j = 0; j < static_cast<uint32_t>(h); ++j) {
+    memcpy(image_row32(*pixels, oy + j) + ox, image_row32(*old_pixels, j), static_cast<size_t>(w) * 4);
+    for (uint32_t i = 0; i < static_cast<uint32_t>(w); ++i) {
+      if (image_bit(*old_mask, i, j)) image_set_bit(*mask, ox + i, oy + j, true);
+    }
+  }
+  if (!keep_undo(ps, image, std::move(unturned_pixels), std::move(unturned_mask), before)) return false;
+  image.exchangeEditable(pixels, mask);
+  const QBRectangle placed{static_cast<int16_t>(x), static_cast<int16_t>(y), width, height};
+  image.setRect(placed);
+  ps.selection.x = static_cast<int16_t>(s.x - left);
+  ps.selection.y = static_cast<int16_t>(s.y - top);
+  save_before(ps, image);
+  image.redraw(util_union_rects(before, placed), false);
+  return true;
+}
+
+}  // namespace
+
 void paint_rotate_selection(int32_t angle) {
   QBPaintState* ps = paint_state();
+  if (ps == nullptr) return;
+  // A selection that does not float yet turns in the image, which grows to hold it
+  // unless it keeps its place (lockLoc); a floating one is cut at the edges.
+  QBImage* selected = ps->selection_active ? ps->selection_owner : nullptr;
+  const bool may_grow = selected != nullptr && ps->floating_pixels == nullptr && selected->isMovable();
+  QBImageBufferPtr unturned_pixels;
+  QBImageBufferPtr unturned_mask;
+  if (may_grow) {
+    copy_into(unturned_pixels, selected->editablePixels());
+    copy_into(unturned_mask, selected->editableMask());
+  }
   QBImage* owner = lifted_selection(ps);
   if (owner == nullptr) return;
   QBImage& image = *owner;
   QBImageBufferPtr pixels = image_rotate_buffer(*ps->floating_pixels, angle, 0xFFFFFF);
   QBImageBufferPtr mask = image_rotate_plane(*ps->floating_mask, angle);
   if (pixels == nullptr || mask == nullptr) return;
-  const QBRectangle old = ps->selection;
+  QBRectangle old = ps->selection;
   ps->selection.x = static_cast<int16_t>(old.x + (static_cast<int32_t>(old.width) - pixels->width) / 2);
   ps->selection.y = static_cast<int16_t>(old.y + (static_cast<int32_t>(old.height) - pixels->height) / 2);
   ps->selection.width = pixels->width;
   ps->selection.height = pixels->height;
+  if (may_grow) {
+    const QBRectangle at = image.getRect();
+    if (!grow_to_hold(*ps, image, std::move(unturned_pixels), std::move(unturned_mask))) return;
+    old.x = static_cast<int16_t>(old.x + at.x - image.getRect().x);
+    old.y = static_cast<int16_t>(old.y + at.y - image.getRect().y);
+  }
   ps->floating_pixels = std::move(pixels);
   ps->floating_mask = std::move(mask);
   show_floating(*ps, image);
