@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/display/globals.h"
 #include "expressions/base/globals.h"
@@ -166,6 +167,57 @@ TEST_F(EffectPictureTest, ZoomDrawsOnlyOutlinesThatChangeBothWaysAndNoneWhenTooS
                        QBPoint{100, 15});
   EXPECT_TRUE(wide.step(0, 1000));
   EXPECT_FALSE(wide.step(500, 1000));
+}
+
+// A display whose images hold two bytes a pixel: the window's are 0x1111, the new
+// picture's 0xEEEE; what dissolve puts to the window is kept.
+class TwoBytePixels : public QBRasterDisplay {
+ public:
+  QBImageBuffer* getImage(QBDrawable* drawable, int16_t, int16_t, uint16_t width, uint16_t height) override {
+    return QBDisplay::createImage(16, width, height, true, drawable == pixmap ? 0xEE : 0x11);
+  }
+  void putImage(QBDrawable*, QBImageBuffer* image, int16_t, int16_t, int16_t, int16_t, uint16_t, uint16_t) override {
+    put.assign(image->data, image->data + static_cast<size_t>(image->bytes_per_line) * image->height);
+    bytes_per_line = image->bytes_per_line;
+  }
+  QBDrawable* pixmap = nullptr;
+  std::vector<uint8_t> put;
+  uint32_t bytes_per_line = 0;
+};
+
+// Dissolve copies whole pixels of the display's size: a step changes exactly its
+// sixteenth of each row, both bytes of each pixel, and never the row's padding.
+TEST(EffectDissolve, CopiesPixelsOfTwoBytesWhole) {
+  TwoBytePixels display;
+  ASSERT_TRUE(display.open());
+  QBDrawable* window = display.createPixmap(17, 3, 32, false);
+  display.pixmap = display.createPixmap(17, 3, 32, false);
+  constexpr uint16_t kWidth = 17;  // 34 bytes a row and 2 of padding
+  QBEffectRoutine routine(display, window, display.pixmap, QBRectangle{0, 0, kWidth, 3}, QB_EFFECT_DISSOLVE, 0,
+                          QBPoint{0, 0});
+  routine.step(0, 16);
+  for (uint32_t elapsed : {1u, 16u}) {
+    ASSERT_TRUE(routine.step(elapsed, 16));
+    ASSERT_EQ(display.bytes_per_line, 36u);
+    for (uint32_t y = 0; y < 3; ++y) {
+      const uint8_t* row = display.put.data() + y * display.bytes_per_line;
+      uint32_t changed = 0;
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        EXPECT_EQ(row[2 * x], row[2 * x + 1]) << elapsed << ": " << x << "," << y;
+        if (row[2 * x] == 0xEE) ++changed;
+      }
+      // One step takes the columns of one value mod 16: column 0 has a second one at 16.
+      if (elapsed == 1) {
+        EXPECT_TRUE(changed == 1 || (changed == 2 && row[0] == 0xEE && row[32] == 0xEE)) << y << ": " << changed;
+      } else {
+        EXPECT_EQ(changed, kWidth) << y;
+      }
+      EXPECT_EQ(row[34], 0x11) << y;
+      EXPECT_EQ(row[35], 0x11) << y;
+    }
+  }
+  display.freePixmap(window);
+  display.freePixmap(display.pixmap);
 }
 
 TEST(EffectDuration, ByTheSpeedAndDoubledForDissolve) {
