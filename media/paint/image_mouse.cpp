@@ -112,7 +112,7 @@ constexpr uint8_t kAntDashes[2] = {4, 4};
 void draw_ants(QBImage& image, QBDrawContext& dc) {
   magnify_draw_frame(image, dc);
   QBPaintState* ps = paint_state();
-  if (ps == nullptr || ps->selection_owner != &image || !ps->selection_active || QBscripteddrag) return;
+  if (ps == nullptr || ps->selection_owner != &image || !ps->selection_active || QBscripteddrag || QBscriptmouse) return;
   const QBRectangle& at = image.getRect();
   QBRectangle outline = ps->selection;
   outline.x = static_cast<int16_t>(outline.x + at.x);
