@@ -4,7 +4,7 @@ on startUp
   set the script of this card to "on greet a, b" & return & "put a & " & quote & "/" & quote & " & b" & return & "end greet"
   send "greet 1+1," & quote & "x,y" & quote to this card
   call "greet 3" of card 1
-  send "greet" && "tick" to me in 20 milliseconds
+  send "greet" && "tick" to me in 200 milliseconds
   send "tock" to me in 1 tick
   send "beep"
   send "put 1+2,4"
