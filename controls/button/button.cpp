@@ -9,6 +9,7 @@
 
 #include "controls/button/globals.h"
 #include "controls/button/icon_services.h"
+#include "controls/field/field.h"
 #include "core/base/chartable.h"
 #include "core/base/memory.h"
 #include "core/display/font.h"
@@ -21,6 +22,7 @@
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/undo.h"
 
 namespace {
 
@@ -96,6 +98,8 @@ QBButton::~QBButton() {
   // A deleted button's menu goes with it, open or not.
   closeMenu(true, true);
   freeMenu(true);
+  delete menu_watch_;
+  deleteComboField();
   closeIcon();
   delete icons_;
   unregisterMnemonic();
@@ -338,6 +342,13 @@ void QBButton::open() {
     growRect(defaultFrameWidth());
   }
   registerMnemonic();
+  if (isCombo()) {
+    if (combo_field_ == nullptr) {
+      createComboField();
+    } else {
+      combo_field_->open();
+    }
+  }
   if (accelerator_key_ != 0) QBstacks.addAccelerator(this, getStack(), accelerator_key_, accelerator_modifiers_);
 }
 
@@ -361,11 +372,17 @@ void QBButton::close() {
   if (QBCard* card = currentCard()) card->forgetButton(this);
   unregisterMnemonic();
   freeMenu(false);
+  if (combo_field_ != nullptr) {
+    // The undo records may name the entry.
+    QBundos.clear();
+    deleteComboField();
+  }
   if (accelerator_key_ != 0) QBstacks.deleteAccelerator(this, getStack());
 }
 
 void QBButton::setRect(const QBRectangle& rect) {
   rect_ = rect;
+  placeComboField();
   // A built menu is rebuilt at the new size.
   freeMenu(false);
 }

@@ -18,6 +18,7 @@
 #include "objects/stack/stacklist.h"
 
 class QBCard;
+class QBField;
 class QBStack;
 
 // Button bits of the flags word (the low three bits are the style).
@@ -316,7 +317,18 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   void releaseHilite(bool inside);
 
   // Menus (button_menu.cpp).
+  // The stack named as the menu is being deleted: an open menu on it ends without a
+  // choice and the button forgets it.
+  struct MenuWatch : QBObjectWatcher {
+    explicit MenuWatch(QBButton& owner) : button(owner) {}
+    void objectDestroyed(QBObject* object) override { button.menuStackDeleted(object); }
+    QBButton& button;  // back-pointer: the button owns this watch
+  };
+  void menuStackDeleted(QBObject* stack);
   bool buildItemMenu();
+  // Combo boxes, and option menus in "Windows 95": one list field of the lines.
+  bool buildListMenu();
+  bool wantsListMenu() const;
   bool finishLevel(MenuLevel& level, bool check_items);
   void deliverChoice(char* chosen, uint32_t number, uint16_t button, bool from_keys);
   void chooseFromMenu(uint16_t button);
@@ -325,6 +337,17 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   bool menuKey(const char* text, uint32_t key);
   // A press on the tab row at x: true when it picked another tab.
   bool pressTab(int16_t x);
+  // The entry field of a combo box (button_combo.cpp): made when the button becomes a
+  // combo box and on its first open, placed over the button left of its arrow,
+  // deleted (its text kept as the label) when the button stops being one or closes.
+  bool isCombo() const { return style() == QB_BSTYLE_MENU && menu_mode_ == QB_MENU_COMBOBOX; }
+  void createComboField();
+  void deleteComboField();
+  void placeComboField();
+  // The label takes the entry's text; the entry shows the label.
+  void labelFromField();
+  void labelToField();
+  bool inComboField(int16_t x, int16_t y) const;
   bool isMenuButton() const { return menu_name_ != nullptr || menu_stack_ != nullptr || style() == QB_BSTYLE_MENU; }
 
   // Drawing (button_draw.cpp). The tab row is the font's ascent + 8 high.
@@ -342,6 +365,8 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
 
   QBButtonHilite* hilites_ = nullptr;  // owned ring; the head is the record last used
   QBStack* menu_stack_ = nullptr;      // owned when built from the text, else borrowed
+  QBField* combo_field_ = nullptr;     // owned: the entry of a combo box
+  MenuWatch* menu_watch_ = nullptr;    // owned while a named menu stack is held
   bool owns_menu_ = false;
   Icons* icons_ = nullptr;             // owned; exists exactly when an id is not 0
   char* label_ = nullptr;              // owned

@@ -6,6 +6,7 @@
 #include "controls/button/button.h"
 #include "controls/button/globals.h"
 #include "controls/button/icon_services.h"
+#include "controls/field/field.h"
 #include "core/display/display.h"
 #include "core/display/font.h"
 #include "core/display/globals.h"
@@ -57,7 +58,6 @@ struct Line {
 }  // namespace
 
 void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
-  (void)dirty;
   const uint16_t look = QBlookandfeel;
   // Step 1: the ink.
   if (ink_ == kInkNoop) {
@@ -100,6 +100,14 @@ void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
   // Step 4: native push buttons of the Macintosh look.
   const bool native = look == QB_LOOK_MACINTOSH && kind == QB_BSTYLE_STANDARD && three_d && border &&
                       (flags_ & QB_FLAG_SHADOW) == 0 && !auto_arm;
+  // Step 5: a combo box is its frame and arrow with its entry field over them.
+  if (combo_field_ != nullptr) {
+    drawMenuFrame(dc, box);
+    combo_field_->draw(dc, dirty);
+    if (ink_ != QB_INK_SRC_COPY && display != nullptr) display->setFunction(QB_INK_SRC_COPY);
+    drawOwnHandles(dc);
+    return;
+  }
   // Step 6: the centre of the label and the pressed offset.
   const bool pressed_offset = look == QB_LOOK_WINDOWS_95 && hilited &&
                               ((kind == QB_BSTYLE_STANDARD && three_d) || (isCheckOrRadio() && show_icon));

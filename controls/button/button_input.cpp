@@ -7,6 +7,7 @@
 #include "controls/button/button.h"
 #include "controls/button/globals.h"
 #include "controls/button/menustack.h"
+#include "controls/field/field.h"
 #include "core/base/memory.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
@@ -45,7 +46,7 @@ QBString number_text(char (&digits)[8], uint16_t n) {
 bool QBButton::focusNext(bool fromStart) {
   (void)fromStart;
   if (QBlookandfeel == QB_LOOK_MACINTOSH && (flags_ & QB_BUTTON_AUTO_ARM) == 0 &&
-      (state_ & QB_BSTATE_DEFAULT_FRAME) == 0) {
+      (state_ & QB_BSTATE_DEFAULT_FRAME) == 0 && combo_field_ == nullptr) {
     return false;
   }
   return ((flags_ & QB_FLAG_VISIBLE) != 0 || QBshowinvisibles) && (flags_ & QB_FLAG_TRAVERSAL_ON) != 0 &&
@@ -55,13 +56,17 @@ bool QBButton::focusNext(bool fromStart) {
 bool QBButton::focusPrevious(bool fromEnd) { return focusNext(fromEnd); }
 
 void QBButton::focusIn() {
-  if (QBlookandfeel == QB_LOOK_MACINTOSH && (flags_ & QB_BUTTON_AUTO_ARM) == 0) return;
+  if (QBlookandfeel == QB_LOOK_MACINTOSH && (flags_ & QB_BUTTON_AUTO_ARM) == 0 && combo_field_ == nullptr) return;
   if ((flags_ & QB_FLAG_TRAVERSAL_ON) == 0 || (state_ & QB_STATE_FOCUSED) != 0) return;
   const int16_t before = focusBorderWidth();
   state_ |= uint32_t{QB_STATE_FOCUSED} | QB_BSTATE_ARMED;
   reopenIcon();
   const int16_t grown_by = static_cast<int16_t>(focusBorderWidth() - before);
   if (grown_by != 0) growRect(grown_by);
+  if (combo_field_ != nullptr) {
+    combo_field_->focusIn();
+    redraw(rect_, false);
+  }
   if (style() == QB_BSTYLE_STANDARD && (flags_ & QB_FLAG_SHOW_BORDER) != 0) {
     QBCard* card = currentCard();
     if (card != nullptr && card->getDefaultButton() != nullptr && (state_ & QB_BSTATE_DEFAULT_FRAME) == 0) {
@@ -89,6 +94,11 @@ void QBButton::focusOut() {
   const int16_t shrink_by = static_cast<int16_t>(before - focusBorderWidth());
   if (shrink_by != 0) growRect(static_cast<int16_t>(-shrink_by));
   reopenIcon();
+  if (combo_field_ != nullptr) {
+    combo_field_->focusOut();
+    combo_field_->unselect(false);
+    redraw(rect_, false);
+  }
   if (!isTabbed()) {
     if ((state_ & QB_BSTATE_DEFAULT_FRAME) != 0 && (flags_ & QB_BUTTON_DEFAULT) == 0) {
       state_ &= ~uint32_t{QB_BSTATE_DEFAULT_FRAME};
@@ -121,12 +131,21 @@ bool QBButton::mouseDown(uint16_t button) {
   }
   state_ |= QB_BSTATE_PRESSED;
   const bool menu_button = menu_mouse_button_ == 0 || button == menu_mouse_button_;
+  const bool in_entry = inComboField(getMouseX(), getMouseY());
   if ((state_ & QB_BSTATE_MENU_OPEN) != 0 && menu_button) {
+    // The scrollbar strip of a list that scrolls takes its own presses.
+    const int32_t strip = int32_t{rect_.x} + rect_.width - 20;
+    if ((state_ & QB_BSTATE_LIST_SCROLLS) != 0 && getMouseX() >= strip && getMouseX() < rect_.x + rect_.width &&
+        menu_stack_ != nullptr) {
+      state_ |= QB_BSTATE_PART_PRESS;
+      menu_stack_->mouseDown(button);
+      return true;
+    }
     menuMove(getMouseX(), getMouseY());
     return true;
   }
   const uint16_t tool = currentTool();
-  if (isMenuButton() && menu_button && (tool == QB_TOOL_BROWSE || tool == QB_TOOL_HELP)) {
+  if (isMenuButton() && menu_button && !in_entry && (tool == QB_TOOL_BROWSE || tool == QB_TOOL_HELP)) {
     QBObjectHandle self(this);
     sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), number_text(digits, button));
     if (self.get() == nullptr) return true;
@@ -143,6 +162,19 @@ bool QBButton::mouseDown(uint16_t button) {
   }
   switch (tool) {
     case QB_TOOL_BROWSE: {
+      if (in_entry) {
+        // The press is the entry's; the button takes the focus first, so that the
+        // entry is editing when the press reaches it.
+        QBObjectHandle self(this);
+        if ((flags_ & QB_FLAG_TRAVERSAL_ON) != 0 && (state_ & QB_STATE_FOCUSED) == 0) {
+          if (auto* stack = dynamic_cast<QBStack*>(getStack())) stack->setFocus(this);
+          if (self.get() == nullptr) return true;
+        }
+        state_ |= QB_BSTATE_PART_PRESS;
+        if (combo_field_ != nullptr) combo_field_->mouseDown(button);
+        if (self.get() != nullptr) sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), QBString("1", 1));
+        return true;
+      }
       if ((flags_ & QB_BUTTON_AUTO_HILITE) != 0 || family_ != 0) {
         if (QBlookandfeel == QB_LOOK_MOTIF || (flags_ & QB_BUTTON_SHOW_ICON) != 0 || !isCheckOrRadio()) {
           if (style() == QB_BSTYLE_RADIO && isHilited()) {
@@ -190,6 +222,10 @@ bool QBButton::mouseMove(int16_t x, int16_t y) {
   }
   if (tool == QB_TOOL_BROWSE || tool == QB_TOOL_HELP) {
     setMousePosition(x, y);
+    if (combo_field_ != nullptr && (inComboField(x, y) || (state_ & QB_BSTATE_PART_PRESS) != 0) &&
+        combo_field_->mouseMove(x, y)) {
+      return true;
+    }
     const bool inside = util_point_in_rect(rect_, x, y);
     if ((flags_ & QB_BUTTON_AUTO_ARM) != 0) {
       QBCard* card = currentCard();
@@ -237,6 +273,7 @@ bool QBButton::mouseMove(int16_t x, int16_t y) {
 }
 
 void QBButton::mouseLeave() {
+  if (combo_field_ != nullptr) combo_field_->mouseLeave();
   if ((flags_ & QB_BUTTON_AUTO_ARM) != 0 && (state_ & QB_BSTATE_ARMED) != 0) {
     state_ &= ~uint32_t{QB_BSTATE_ARMED};
     reopenIcon();
@@ -301,6 +338,10 @@ bool QBButton::mouseUp(uint16_t button) {
     return false;
   }
   if (QBbuttonstate == 0) state_ &= ~uint32_t{QB_BSTATE_PRESSED};
+  if ((state_ & QB_BSTATE_PART_PRESS) != 0 && combo_field_ != nullptr) {
+    state_ &= ~uint32_t{QB_BSTATE_PART_PRESS};
+    return combo_field_->mouseUp(button);
+  }
   if ((state_ & QB_CSTATE_DRAGGED) != 0) {
     setState(QBbuttontracking == 0, QB_BSTATE_HILITED);
     endDrag(button);
@@ -345,6 +386,8 @@ bool QBButton::mouseUp(uint16_t button) {
 // The keyboard.
 
 bool QBButton::keyDown(const char* text, uint32_t key) {
+  // A combo box's entry takes every key while the list is closed.
+  if (combo_field_ != nullptr && (state_ & QB_BSTATE_MENU_OPEN) == 0) return combo_field_->keyDown(text, key);
   if ((state_ & QB_STATE_NO_MESSAGES) == 0 && QBObject::keyDown(text, key)) return true;
   if ((state_ & QB_BSTATE_MENU_OPEN) != 0) return menuKey(text, key);
   if ((state_ & QB_STATE_FOCUSED) != 0 && isMenuButton() && !isTabbed()) {

@@ -11,6 +11,7 @@
 #include "controls/button/globals.h"
 #include "controls/button/menustack.h"
 #include "controls/button/menutext.h"
+#include "controls/field/field.h"
 #include "core/base/memory.h"
 #include "core/display/display.h"
 #include "core/display/font.h"
@@ -25,6 +26,7 @@
 #include "platform/os.h"
 #include "objects/base/globals.h"
 #include "objects/base/objecthandle.h"
+#include "objects/base/popup_menu.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
@@ -65,13 +67,57 @@ bool QBButton::findMenu() {
   if (menu_stack_ != nullptr) return true;
   if (menu_name_ != nullptr) {
     auto* own = dynamic_cast<QBStack*>(getStack());
-    menu_stack_ = own != nullptr ? own->findStackByName(QBString::fromCString(menu_name_)) : nullptr;
+    QBStack* named = own != nullptr ? own->findStackByName(QBString::fromCString(menu_name_)) : nullptr;
     owns_menu_ = false;
-    return menu_stack_ != nullptr;
+    if (named == nullptr) return false;
+    // The button hears of the stack's deletion; without that it keeps no menu.
+    if (menu_watch_ == nullptr) menu_watch_ = new MenuWatch(*this);
+    if (menu_watch_ == nullptr) return false;
+    menu_stack_ = named;
+    return true;
   }
   if (style() != QB_BSTYLE_MENU || text_ == nullptr || isTabbed()) return false;
-  if (menu_mode_ == QB_MENU_COMBOBOX) return false;  // list menus need the list field
-  return buildItemMenu();
+  return wantsListMenu() ? buildListMenu() : buildItemMenu();
+}
+
+bool QBButton::wantsListMenu() const {
+  return menu_mode_ == QB_MENU_COMBOBOX || (menu_mode_ == QB_MENU_OPTION && QBlookandfeel == QB_LOOK_WINDOWS_95);
+}
+
+bool QBButton::buildListMenu() {
+  uint32_t length = static_cast<uint32_t>(strlen(text_));
+  if (length > 0 && text_[length - 1] == '\n') --length;
+  const uint32_t lines = menuLineCount();
+  if (lines == 0) return false;
+  const char* font_name = nullptr;
+  uint16_t text_height = 0;
+  uint16_t size = 0;
+  uint16_t font_style = 0;
+  QBFontMetrics* font = getFont();
+  getFontAttributes(font_name, text_height, size, font_style, font);
+  const bool scrolls = lines > menu_lines_;
+  std::unique_ptr<QBField> list(new QBField);
+  if (list == nullptr || !list->setupListMenu(QBString(text_, length), scrolls)) return false;
+  setState(scrolls, QB_BSTATE_LIST_SCROLLS);
+  // Sizes in 64 bits: a long text is cut to what a window can be.
+  const uint64_t shown = scrolls ? menu_lines_ : lines;
+  uint64_t height = shown * text_height + 4;
+  if (height > INT16_MAX) height = INT16_MAX;
+  const uint16_t inset = QBlookandfeel == QB_LOOK_MOTIF ? 2 : 1;
+  const int32_t width = rect_.width;
+  const uint64_t frame = 2u * inset;
+  list->setRect(QBRectangle{static_cast<int16_t>(inset), static_cast<int16_t>(inset),
+                            static_cast<uint16_t>(width > 2 * inset ? width - 2 * inset : 0),
+                            static_cast<uint16_t>(height > frame ? height - frame : 0)});
+  std::unique_ptr<QBStack> stack(new QBStack);
+  if (stack == nullptr) return false;
+  stack->setOwner(this);
+  QBListNode* ring = nullptr;
+  list.release()->appendTo(ring);
+  if (!menu_build_stack(*stack, ring, rect_.width, static_cast<uint16_t>(height))) return false;
+  menu_stack_ = stack.release();
+  owns_menu_ = true;
+  return true;
 }
 
 bool QBButton::finishLevel(MenuLevel& level, bool check_items) {
@@ -227,6 +273,8 @@ bool QBButton::buildItemMenu() {
 void QBButton::freeMenu(bool force) {
   if (menu_stack_ == nullptr || (state_ & QB_BSTATE_MENU_OPEN) != 0) return;
   if (!owns_menu_) {
+    delete menu_watch_;
+    menu_watch_ = nullptr;
     menu_stack_ = nullptr;
     return;
   }
@@ -239,6 +287,20 @@ void QBButton::freeMenu(bool force) {
   menu_stack_ = nullptr;
   owns_menu_ = false;
   delete stack;
+}
+
+void QBButton::menuStackDeleted(QBObject* stack) {
+  if (menu_stack_ != stack || owns_menu_) return;
+  // The watch stays: it is not deleted while the walk of the watchers stands on it.
+  menu_stack_ = nullptr;
+  if ((state_ & QB_BSTATE_MENU_OPEN) == 0) return;
+  // The menu went while it was open: the grab and the depth it took are given back.
+  if (QBscreen != nullptr) QBscreen->ungrabPointer();
+  if (QBmenuowner == this) QBmenuowner = nullptr;
+  state_ &= ~(uint32_t{QB_BSTATE_MENU_OPEN} | QB_BSTATE_PULLDOWN_CLICK | QB_BSTATE_ARMED);
+  if (QBmenudepth > 0) --QBmenudepth;
+  reopenIcon();
+  redraw(rect_, false);
 }
 
 void QBButton::setPopUp() {
@@ -263,14 +325,17 @@ bool QBButton::openMenu(bool grab) {
   ++QBmenudepth;
   menu_depth_ = QBmenudepth;
   QBStack* place = menu_mode_ == QB_MENU_POPUP && QBmousestack != nullptr ? QBmousestack : own;
-  if (grab && !(menu_mode_ == QB_MENU_CASCADE && (flags_ & QB_BUTTON_AUTO_ARM) != 0) && QBscreen != nullptr &&
-      place->getWindow() != nullptr) {
-    QBscreen->grabPointer(place->getWindow());
+  if (grab && !(menu_mode_ == QB_MENU_CASCADE && (flags_ & QB_BUTTON_AUTO_ARM) != 0)) {
+    if (QBscreen != nullptr && place->getWindow() != nullptr) QBscreen->grabPointer(place->getWindow());
+    QBmenuowner = this;
   }
   const QBRectangle& at = own->getRect();
   QBRectangle anchor{static_cast<int16_t>(rect_.x + at.x), static_cast<int16_t>(rect_.y + at.y), rect_.width,
                      rect_.height};
   uint8_t mode = menu_mode_ == QB_MENU_NONE ? uint8_t{QB_MENU_PULLDOWN} : menu_mode_;
+  // A list opens below the button, as a combo box's does.
+  const bool list = menu_list(*menu_stack_) != nullptr;
+  if (list) mode = QB_MENU_COMBOBOX;
   if (mode == QB_MENU_OPTION) {
     anchor.x = static_cast<int16_t>(anchor.x + label_width_);
     anchor.width = static_cast<uint16_t>(anchor.width > label_width_ ? anchor.width - label_width_ : 0);
@@ -303,8 +368,9 @@ void QBButton::closeMenu(bool release, bool disarm) {
     return;
   }
   if ((state_ & QB_BSTATE_MENU_OPEN) == 0 || menu_stack_ == nullptr) return;
-  if (!(menu_mode_ == QB_MENU_CASCADE && (flags_ & QB_BUTTON_AUTO_ARM) != 0) && QBscreen != nullptr) {
-    QBscreen->ungrabPointer();
+  if (!(menu_mode_ == QB_MENU_CASCADE && (flags_ & QB_BUTTON_AUTO_ARM) != 0)) {
+    if (QBscreen != nullptr) QBscreen->ungrabPointer();
+    if (QBmenuowner == this) QBmenuowner = nullptr;
   }
   state_ &= ~(uint32_t{QB_BSTATE_MENU_OPEN} | QB_BSTATE_PULLDOWN_CLICK);
   if (disarm) {
@@ -383,6 +449,7 @@ void QBButton::deliverChoice(char* chosen, uint32_t number, uint16_t button, boo
       if (style() == QB_BSTYLE_MENU && (menu_mode_ == QB_MENU_OPTION || menu_mode_ == QB_MENU_COMBOBOX)) {
         replaceText(label_, QBString::fromCString(chosen));
         setFlag(label_ != nullptr, QB_BUTTON_HAS_LABEL);
+        labelToField();
         if (from_keys) {
           const int status = sendMessageWithString(QBString("menuPick", 8), QBString::fromCString(chosen));
           if (self.get() != nullptr && (status == QB_MESSAGE_NOT_HANDLED || status == QB_MESSAGE_PASSED)) {
@@ -411,7 +478,12 @@ void QBButton::chooseFromMenu(uint16_t button) {
   // The choice is read while the menu's card still shows its items.
   char* chosen = nullptr;
   uint32_t number = 0;
-  menu_choice(*menu_stack_, button, chosen, number);
+  // A list keeps its hilite while the pointer is away: a release there is no choice.
+  auto* own = dynamic_cast<QBStack*>(getStack());
+  const QBRectangle& at = own != nullptr ? own->getRect() : rect_;
+  const bool over_menu = util_point_in_rect(menu_stack_->getRect(), static_cast<int16_t>(at.x + getMouseX()),
+                                            static_cast<int16_t>(at.y + getMouseY()));
+  if (over_menu || menu_list(*menu_stack_) == nullptr) menu_choice(*menu_stack_, button, chosen, number);
   closeMenu(true, true);
   deliverChoice(chosen, number, button, false);
 }
@@ -430,6 +502,11 @@ void QBButton::menuMove(int16_t x, int16_t y) {
 
 bool QBButton::menuRelease(uint16_t button) {
   state_ &= ~uint32_t{QB_BSTATE_PRESSED};
+  if ((state_ & QB_BSTATE_PART_PRESS) != 0) {
+    state_ &= ~uint32_t{QB_BSTATE_PART_PRESS};
+    if (menu_stack_ != nullptr) menu_stack_->mouseUp(button);
+    return true;
+  }
   if (QBmenudepth > menu_depth_) return true;
   const bool inside = util_point_in_rect(rect_, getMouseX(), getMouseY());
   switch (menu_mode_) {
@@ -486,7 +563,12 @@ bool QBButton::menuKey(const char* text, uint32_t key) {
       return true;
     case kKeyUp:
     case kKeyDown:
-      menu_step_focus(*menu_stack_, key == kKeyDown);
+      // A list moves its hilite itself.
+      if (QBField* list = menu_list(*menu_stack_)) {
+        list->stepListLine(key == kKeyDown);
+      } else {
+        menu_step_focus(*menu_stack_, key == kKeyDown);
+      }
       return true;
     case kKeyLeft:
     case kKeyRight:

@@ -179,6 +179,7 @@ bool QBButton::updateMenuLabel() {
   setFlag(label_ != nullptr, QB_BUTTON_HAS_LABEL);
   const bool changed = !same_text(old, text_of(label_));
   engine_delete(old);
+  labelToField();
   if (changed) {
     unregisterMnemonic();
     registerMnemonic();
@@ -218,7 +219,10 @@ void QBButton::setMenuHistory(uint32_t n) {
 }
 
 bool QBButton::getSelectedText(QBExecPoint& ep) {
-  if (style() == QB_BSTYLE_MENU && menu_mode_ == QB_MENU_COMBOBOX) return put_text(ep, shownLabel());
+  if (isCombo()) {
+    labelFromField();
+    return put_text(ep, shownLabel());
+  }
   uint32_t start = 0;
   uint32_t end = 0;
   getMenuLine(start, end);
@@ -378,7 +382,9 @@ int QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       return ep.copyString(buffer, static_cast<uint32_t>(length)) ? 1 : 0;
     }
     case QB_P_MNEMONIC: ep.setInt(mnemonic_); return 1;
-    case QB_P_LABEL: return put_text(ep, effective && label_ == nullptr ? name_ : label_) ? 1 : 0;
+    case QB_P_LABEL:
+      labelFromField();
+      return put_text(ep, (effective || combo_field_ != nullptr) && label_ == nullptr ? name_ : label_) ? 1 : 0;
     case QB_P_LABEL_WIDTH: ep.setInt(label_width_); return 1;
     case QB_P_FAMILY: ep.setInt(family_); return 1;
     case QB_P_FORMATTED_WIDTH: return formattedWidth(ep) ? 1 : 0;
@@ -396,10 +402,12 @@ int QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
 // Setting.
 
 int QBButton::setStyle(const QBString& word) {
+  deleteComboField();
   flags_ &= ~kStyleBits;
   auto is = [&word](const char* name) { return util_equal_nocase(word, QBString::fromCString(name)); };
   if (is("popup") || is("menu")) {
     flags_ |= 0x20000265;
+    if (menu_mode_ == QB_MENU_COMBOBOX) createComboField();
   } else if (is("checkbox")) {
     flags_ |= QB_BSTYLE_CHECKBOX;
   } else if (is("radiobutton")) {
@@ -434,6 +442,7 @@ int QBButton::setMenuModeWord(const QBString& word) {
     if (util_equal_nocase(word, QBString::fromCString(row.word))) mode = row.mode;
   }
   menu_mode_ = mode;
+  if (isCombo()) createComboField();
   return 1;
 }
 
@@ -533,6 +542,7 @@ int QBButton::setLabelProperty(const QBString& text) {
   if (same_text(label_, text)) return 1;
   if (!replaceText(label_, text)) return 0;
   setFlag(label_ != nullptr, QB_BUTTON_HAS_LABEL);
+  labelToField();
   unregisterMnemonic();
   registerMnemonic();
   return 1;
@@ -629,7 +639,11 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         return 1;
       }
       case QB_P_MENU_MODE:
-        freeMenu(true);
+        if (combo_field_ != nullptr) {
+          deleteComboField();
+        } else {
+          freeMenu(true);
+        }
         setMenuModeWord(text());
         break;
       case QB_P_MENU_NAME:

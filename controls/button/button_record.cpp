@@ -173,6 +173,7 @@ void QBButton::repairOldRecord() {
 }
 
 int QBButton::save(QBStream* stream) {
+  labelFromField();
   // Margins of 4 all round are not stored, so a record reads back as written.
   setFlag(hasDefaultMargins(), QB_BUTTON_DEFAULT_MARGINS);
   setFlag(icons_ != nullptr, QB_BUTTON_HAS_ICONS);

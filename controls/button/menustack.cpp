@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "controls/button/button.h"
+#include "controls/field/field.h"
 #include "core/base/chartable.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
@@ -34,7 +35,14 @@ void each_item(QBStack& stack, Visit visit) {
 
 }  // namespace
 
+QBField* menu_list(QBStack& stack) {
+  QBCard* card = stack.getCurrentCard();
+  QBObjref* first = card != nullptr ? card->getChildren() : nullptr;
+  return first != nullptr ? dynamic_cast<QBField*>(first->getControl()) : nullptr;
+}
+
 QBControl* menu_chosen_item(QBStack& stack) {
+  if (QBField* list = menu_list(stack)) return list;
   QBControl* armed = nullptr;
   each_item(stack, [&armed](QBButton& item) {
     if ((item.getState() & QB_BSTATE_ARMED) == 0) return true;
@@ -53,6 +61,15 @@ void choice_of(QBStack& stack, QBControl* control, char*& text, uint32_t& number
   text = nullptr;
   number = 0;
   if (control == nullptr) return;
+  if (auto* list = dynamic_cast<QBField*>(control)) {
+    // The hilited line; with none there is no choice.
+    const uint32_t line = list->getFirstHilitedLine();
+    QBExecPoint ep;
+    if (line == 0 || !list->getLineText(line, ep)) return;
+    text = util_clone_text(ep.getString());
+    if (text != nullptr) number = line;
+    return;
+  }
   auto* item = dynamic_cast<QBButton*>(control);
   if (item != nullptr && item->getMenuMode() == QB_MENU_CASCADE && item->style() == QB_BSTYLE_MENU) return;
   if (item != nullptr && (item->getFlags() & QB_FLAG_DISABLED) != 0) return;
@@ -162,6 +179,10 @@ char* menu_accelerator_path(QBStack& stack, uint32_t key) {
 void menu_focus_item(QBStack& stack, uint32_t n) {
   QBCard* card = stack.getCurrentCard();
   if (card == nullptr) return;
+  if (QBField* list = menu_list(stack)) {
+    card->setFocus(list);
+    return;
+  }
   uint32_t count = 0;
   QBButton* target = nullptr;
   each_item(stack, [&](QBButton& item) {
@@ -190,6 +211,11 @@ void menu_step_focus(QBStack& stack, bool forward) {
 }
 
 void menu_track(QBStack& stack, int16_t x, int16_t y) {
+  // A list is tracked by its card: the scrollbar and the lines find the pointer.
+  if (menu_list(stack) != nullptr) {
+    stack.mouseMove(x, y);
+    return;
+  }
   each_item(stack, [x, y](QBButton& item) {
     item.mouseMove(x, y);
     return true;

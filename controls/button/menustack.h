@@ -9,6 +9,7 @@
 
 class QBButton;
 class QBControl;
+class QBField;
 class QBListNode;
 class QBStack;
 
@@ -16,6 +17,9 @@ class QBStack;
 // the stack and goes on its one card), width by height, deaf to messages. False when
 // memory ran out: the stack then owns what it took.
 bool menu_build_stack(QBStack& stack, QBListNode* controls, uint16_t width, uint16_t height);
+// The list of a list menu (a combo box's, or an option menu's in "Windows 95"), or
+// null for a menu of items.
+QBField* menu_list(QBStack& stack);
 // The offset from the menu's top of the middle of item n (the default without one).
 int32_t menu_set_position(QBStack& stack, uint32_t n, int16_t fallback);
 // The item under the pointer, else the focused one (null without one); menu_choice

@@ -182,6 +182,19 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   QBParagraph* paragraphsOf(uint32_t cardId);
   // The number (from 1) of the first hilited line of a list field; 0 when none.
   uint32_t getFirstHilitedLine();
+  // The text of line n (from 1) of the shared text, empty past the last line.
+  bool getLineText(uint32_t n, QBExecPoint& ep);
+  // The field becomes the list of a button's menu: a locked list that hilites the
+  // line under the pointer, with a vertical scrollbar when asked, no border width,
+  // top and bottom margins 6, holding the text; its text height is the button's,
+  // whose menu stack holds it. False when memory ran out.
+  bool setupListMenu(const QBString& text, bool scrollbar);
+  // The field becomes the entry of a combo box: it belongs to the button's owner
+  // under the button's id and name, holds one line of text with no border width and
+  // small top margins. False when memory ran out.
+  bool setupComboText(QBObject* owner, uint32_t id, const char* name, const QBString& text);
+  // The hilite of a list moves one line down (up), as the arrow keys move it.
+  void stepListLine(bool forward);
   // Where the text lies (field_layout.cpp). The rectangle inside the border less
   // the scrollbars, and the width and height the text is laid out in.
   QBRectangle textRect() const;

@@ -468,6 +468,13 @@ void QBField::moveListLine(uint8_t action) {
   if (caretPoint(offset, x, top, height)) scrollIntoView(top, height, -1);
 }
 
+void QBField::stepListLine(bool forward) {
+  // The editing actions of the Up and Down keys.
+  constexpr uint8_t kLineUp = 17;
+  constexpr uint8_t kLineDown = 19;
+  if ((flags_ & QB_FIELD_LIST) != 0) moveListLine(forward ? kLineDown : kLineUp);
+}
+
 void QBField::moveCaret(uint8_t action) {
   edit_state_ &= ~uint32_t{QB_FIELD_LAST_KILL | QB_FIELD_KILL_IN_LINE};
   if ((flags_ & QB_FIELD_LIST) != 0) {

@@ -510,6 +510,13 @@ bool QBField::mouseMove(int16_t x, int16_t y) {
     sendMessageWithTwoNumbers("mouseMove"_qb, x, y);
     return true;
   }
+  // A locked list that arms (a menu's list) hilites the line under the pointer.
+  constexpr uint32_t kArmedList = QB_FIELD_AUTO_ARM | QB_FIELD_LIST | QB_FIELD_LOCK_TEXT;
+  if ((flags_ & kArmedList) == kArmedList && util_point_in_rect(textRect(), x, y)) {
+    bool below = false;
+    const uint32_t line = lineAtPoint(y, below);
+    if (!below && getFirstHilitedLine() != line + 1) hiliteListLine(line, false, false);
+  }
   return QBControl::mouseMove(x, y);
 }
 

@@ -13,6 +13,8 @@
 #include "core/base/globals.h"
 #include "core/script/propertyids.h"
 #include "core/values/globals.h"
+#include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/graphics/color.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
@@ -402,6 +404,44 @@ uint32_t QBField::getFirstHilitedLine() {
     paragraph = qb_next(paragraph);
   } while (paragraph != ring);
   return 0;
+}
+
+bool QBField::getLineText(uint32_t n, QBExecPoint& ep) {
+  QBFieldCardData* data = record(textId(0), false);
+  QBParagraph* ring = data != nullptr ? data->getParagraphs() : nullptr;
+  QBParagraph* paragraph = ring;
+  for (uint32_t number = 1; paragraph != nullptr && number < n; ++number) {
+    paragraph = qb_next(paragraph);
+    if (paragraph == ring) paragraph = nullptr;
+  }
+  if (n == 0 || paragraph == nullptr) return ep.copyString("", 0);
+  return ep.copyString(paragraph->getText(), paragraph->length());
+}
+
+bool QBField::setupListMenu(const QBString& text, bool scrollbar) {
+  flags_ = QB_FIELD_AUTO_ARM | QB_FIELD_LIST | QB_FIELD_SHARED_TEXT | QB_FIELD_LOCK_TEXT | QB_FIELD_FIXED_HEIGHT |
+           QB_FIELD_DONT_WRAP | QB_FLAG_TRAVERSAL_ON | QB_FLAG_VISIBLE | QB_FLAG_THREE_D | QB_FLAG_OPAQUE |
+           QB_FLAG_SHOW_BORDER;
+  // The text height comes down from the button: the menu stack is the button's.
+  if (setPropertyText(QB_P_BORDER_WIDTH, QBString("0", 1)) != 1) return false;
+  if (scrollbar && setPropertyText(QB_P_VSCROLLBAR, QBString("true", 4)) != 1) return false;
+  setMargins(left_margin_, right_margin_, 6, 6);
+  return setText(0, text, 0);
+}
+
+bool QBField::setupComboText(QBObject* owner, uint32_t id, const char* name, const QBString& text) {
+  setOwner(owner);
+  setId(id);
+  if (!setName(name)) return false;
+  if (setPropertyText(QB_P_BORDER_WIDTH, QBString("0", 1)) != 1) return false;
+  if (QBlookandfeel == QB_LOOK_WINDOWS_95) {
+    setMargins(3, right_margin_, 4, bottom_margin_);
+  } else {
+    setMargins(left_margin_, right_margin_, 6, bottom_margin_);
+  }
+  flags_ = QB_FIELD_SHARED_TEXT | QB_FIELD_FIXED_HEIGHT | QB_FIELD_DONT_WRAP | QB_FIELD_AUTO_TAB |
+           QB_FLAG_TRAVERSAL_ON | QB_FLAG_VISIBLE | QB_FLAG_THREE_D | QB_FLAG_OPAQUE | QB_FLAG_SHOW_BORDER;
+  return setText(0, text, 0);
 }
 
 bool QBField::getFontAttribute(QBParagraph* ring, uint16_t property, QBExecPoint& ep, bool effective,

@@ -172,6 +172,7 @@ QBObject::~QBObject() {
   if (QBerrorobject == this) QBerrorobject = nullptr;
   if (QBmenuobject == this) QBmenuobject = nullptr;
   if (QBmenubutton == this) QBmenubutton = nullptr;
+  if (QBmenuowner == this) QBmenuowner = nullptr;
   if (QBtargetobject == this) QBtargetobject = nullptr;
   // "lock error dialogs" named it: later errors go the usual way.
   if (QBerrordialogtarget == this) QBerrordialogtarget = nullptr;

@@ -8,6 +8,7 @@
 QBPopupMenus* QBpopupmenus = nullptr;
 QBObject* QBmenuobject = nullptr;
 QBObject* QBmenubutton = nullptr;
+QBObject* QBmenuowner = nullptr;
 uint8_t QBmenudepth = 0;
 int16_t QBmenuopenx = 0;
 int16_t QBmenuopeny = 0;
@@ -15,6 +16,7 @@ int16_t QBmenuopeny = 0;
 void reset_popup_menu_globals() {
   QBmenuobject = nullptr;
   QBmenubutton = nullptr;
+  QBmenuowner = nullptr;
   QBmenudepth = 0;
   QBmenuopenx = 0;
   QBmenuopeny = 0;
@@ -41,6 +43,7 @@ bool QBObject::openMenu(QBObject* menu) {
   QBmenuobject = menu;
   if (QBpopupmenus != nullptr) QBpopupmenus->grab(this);
   state_ |= QB_STATE_MENU_OPEN;
+  QBmenuowner = this;
   ++QBmenudepth;
   QBmenubutton = this;
   QBmenuopenx = QBmousex;
@@ -53,6 +56,7 @@ void QBObject::closeMenu(bool first, bool second) {
   if ((state_ & QB_STATE_MENU_OPEN) == 0) return;
   if (QBpopupmenus != nullptr) QBpopupmenus->release();
   state_ &= ~uint32_t{QB_STATE_MENU_OPEN};
+  if (QBmenuowner == this) QBmenuowner = nullptr;
   QBObjectHandle self(this);
   redraw(rect_, false);
   QBObject* menu = QBmenuobject;

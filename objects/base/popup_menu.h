@@ -46,6 +46,10 @@ extern QBPopupMenus* QBpopupmenus;  // borrowed from the buttons; null until ins
 // function); both null while no popup menu is open.
 extern QBObject* QBmenuobject;
 extern QBObject* QBmenubutton;
+// Borrowed: the object whose menu is open (a popup menu it tracks, or a button's
+// own menu); while set it receives every window event but mouseLeave, from whatever
+// window. Null while no menu is open.
+extern QBObject* QBmenuowner;
 // Menus open now (popup menus and the buttons' own); the pointer position, in the
 // opener's window, when the last one opened.
 extern uint8_t QBmenudepth;

@@ -5,6 +5,7 @@
 #include "core/base/qbstring.h"
 #include "core/script/messagetarget.h"
 #include "objects/base/objecthandle.h"
+#include "objects/base/popup_menu.h"
 #include "objects/dispatch/engine_services.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
@@ -13,9 +14,27 @@
 
 namespace {
 
+// While a menu is open its owner takes the pointer from every window: a point of
+// another stack's window is moved into the owner's window (a platform that grabs
+// the pointer already reports it there).
+void to_owner_window(QBDrawable* window, int16_t& x, int16_t& y) {
+  QBStack* from = QBstacks.findByWindow(window);
+  QBObject* to = QBmenuowner->getStack();
+  if (from == nullptr || to == nullptr || from == to) return;
+  x = static_cast<int16_t>(x + from->getRect().x - to->getRect().x);
+  y = static_cast<int16_t>(y + from->getRect().y - to->getRect().y);
+}
+
 class QBStackWindowEvents final : public QBWindowEvents {
  public:
   void mouseMove(QBDrawable* window, int16_t x, int16_t y) override {
+    if (QBmenuowner != nullptr) {
+      to_owner_window(window, x, y);
+      QBmousex = x;
+      QBmousey = y;
+      QBmenuowner->mouseMove(x, y);
+      return;
+    }
     QBStack* stack = QBstacks.findByWindow(window);
     if (stack == nullptr) return;
     QBmousex = x;
@@ -37,6 +56,16 @@ class QBStackWindowEvents final : public QBWindowEvents {
   }
 
   void mouseDown(QBDrawable* window, uint16_t button, bool twice) override {
+    if (QBmenuowner != nullptr) {
+      QBclickx = QBmousex;
+      QBclicky = QBmousey;
+      if (twice) {
+        QBmenuowner->doubleDown(button);
+      } else {
+        QBmenuowner->mouseDown(button);
+      }
+      return;
+    }
     QBStack* stack = QBstacks.findByWindow(window);
     if (stack == nullptr) return;
     QBclickx = QBmousex;
@@ -49,6 +78,14 @@ class QBStackWindowEvents final : public QBWindowEvents {
   }
 
   void mouseUp(QBDrawable* window, uint16_t button, bool twice) override {
+    if (QBmenuowner != nullptr) {
+      if (twice) {
+        QBmenuowner->doubleUp(button);
+      } else {
+        QBmenuowner->mouseUp(button);
+      }
+      return;
+    }
     QBStack* stack = QBstacks.findByWindow(window);
     if (stack == nullptr) return;
     if (twice) {
@@ -59,6 +96,7 @@ class QBStackWindowEvents final : public QBWindowEvents {
   }
 
   bool keyDown(QBDrawable* window, const char* text, uint32_t key) override {
+    if (QBmenuowner != nullptr) return QBmenuowner->keyDown(text, key);
     QBStack* stack = QBstacks.findByWindow(window);
     if (stack == nullptr) return false;
     if (QBstacks.handleAccelerator(key)) return true;
@@ -66,6 +104,10 @@ class QBStackWindowEvents final : public QBWindowEvents {
   }
 
   void keyUp(QBDrawable* window, const char* text, uint32_t key) override {
+    if (QBmenuowner != nullptr) {
+      QBmenuowner->keyUp(text, key);
+      return;
+    }
     QBStack* stack = QBstacks.findByWindow(window);
     if (stack != nullptr) stack->keyUp(text, key);
   }

@@ -11,11 +11,14 @@
 #include "controls/button/globals.h"
 #include "controls/button/menustack.h"
 #include "controls/button/menutext.h"
+#include "controls/field/field.h"
+#include "controls/scrollbar/scrollbar.h"
 #include "core/base/memory.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
 #include "core/engine/pending.h"
 #include "core/values/execpoint.h"
+#include "objects/base/objecthandle.h"
 #include "objects/base/objref.h"
 #include "objects/base/popup_menu.h"
 #include "platform/os.h"
@@ -238,6 +241,8 @@ TEST_F(ButtonMenuTest, TheKeysOpenAMenuMoveThroughItAndChoose) {
 }
 
 TEST_F(ButtonMenuTest, AnOptionMenuTakesThePickAsItsLabelAndOpensOnItsChoice) {
+  // Outside "Windows 95" an option menu is a menu of items.
+  QBlookandfeel = QB_LOOK_MOTIF;
   QBButton* option = addMenu("o", "option", "one\ntwo\nthree\nfour");
   ASSERT_EQ(set(*option, kMenuHistory, "3"), 1);
   EXPECT_EQ(get(*option, kLabel), "three");
@@ -253,6 +258,159 @@ TEST_F(ButtonMenuTest, AnOptionMenuTakesThePickAsItsLabelAndOpensOnItsChoice) {
   EXPECT_TRUE(option->keyDown("", kKeyDown));
   EXPECT_TRUE(option->keyDown("\r", kKeyReturn));
   EXPECT_EQ(get(*option, kLabel), "two");
+}
+
+// List menus: a combo box's, and an option menu's in "Windows 95", are one list field.
+TEST_F(ButtonMenuTest, AComboBoxListShowsMenuLinesAndScrollsTheRest) {
+  QBButton* combo = addMenu("c", "combobox", "1\n2\n3\n4\n5\n6\n7\n8\n");
+  ASSERT_TRUE(combo->findMenu());
+  QBField* list = menu_list(*combo->getMenuStack());
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(combo->getState() & QB_BSTATE_LIST_SCROLLS, 0u);
+  EXPECT_NE(list->getVScrollbar(), nullptr);
+  EXPECT_EQ(list->countChars(), 15u);  // the final line feed adds no line
+  QBExecPoint ep;
+  ASSERT_EQ(combo->getProperty(0, 234, ep, QBString(), true), 1);
+  ep.numberToString();
+  const int32_t text_height = std::stoi(text_of(ep.getString()));
+  EXPECT_EQ(combo->getMenuStack()->getRect().height, 5 * text_height + 4);
+  EXPECT_EQ(combo->getMenuStack()->getRect().width, combo->getRect().width);
+  EXPECT_EQ(list->getRect().x, 1);
+  // Nothing hilited: no choice.
+  char* text = nullptr;
+  uint32_t number = 9;
+  menu_choice(*combo->getMenuStack(), 1, text, number);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(number, 0u);
+  // Three lines fit: no scrollbar.
+  ASSERT_EQ(set(*combo, kText, "a\nb\nc"), 1);
+  ASSERT_TRUE(combo->findMenu());
+  EXPECT_EQ(combo->getState() & QB_BSTATE_LIST_SCROLLS, 0u);
+  EXPECT_EQ(menu_list(*combo->getMenuStack())->getVScrollbar(), nullptr);
+  EXPECT_EQ(combo->getMenuStack()->getRect().height, 3 * text_height + 4);
+}
+
+TEST_F(ButtonMenuTest, AListMenuChoosesItsHilitedLineByKeysAndByThePointer) {
+  QBButton* option = addMenu("o", "option", "one\ntwo\nthree");
+  option->setScript(
+      "on menuPick p\nglobal gPick\nput p into gPick\nend menuPick\n"
+      "on mouseRelease\nglobal gPick\nput \"released\" into gPick\nend mouseRelease");
+  ASSERT_EQ(set(*option, kMenuHistory, "3"), 1);
+  c1_->setFocus(option);
+  ASSERT_TRUE(option->keyDown("", kKeyDown));
+  ASSERT_NE(option->getState() & QB_BSTATE_MENU_OPEN, 0u);
+  QBStack* menu = option->getMenuStack();
+  QBField* list = menu_list(*menu);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(menu->getMode(), QB_MODE_COMBOBOX);
+  // Below the button, as a combo box opens.
+  EXPECT_EQ(menu->getRect().y, stack_->getRect().y + option->getRect().y + option->getRect().height);
+  // Opened from the keys, the list hilites its first line; the keys move the
+  // hilite and Return picks its line as the label.
+  EXPECT_EQ(list->getFirstHilitedLine(), 1u);
+  ASSERT_TRUE(option->keyDown("", kKeyDown));
+  EXPECT_EQ(list->getFirstHilitedLine(), 2u);
+  ASSERT_TRUE(option->keyDown("\r", kKeyReturn));
+  EXPECT_EQ(globalValue("gPick"), "two");
+  EXPECT_EQ(get(*option, kLabel), "two");
+  EXPECT_EQ(get(*option, kMenuHistory), "2");
+  EXPECT_FALSE(menu->isOpen());
+  // Opened again by a press, the list still shows the last pick; a release away
+  // from the list is no choice, and menuHistory stays.
+  QBbuttonstate = 1;
+  option->mouseMove(20, 20);
+  option->mouseDown(1);
+  ASSERT_NE(option->getState() & QB_BSTATE_MENU_OPEN, 0u);
+  EXPECT_EQ(list->getFirstHilitedLine(), 2u);
+  option->mouseMove(250, 190);
+  QBmenuopentime = os_seconds() - 1;
+  QBbuttonstate = 0;
+  option->mouseUp(1);
+  EXPECT_EQ(globalValue("gPick"), "released");
+  EXPECT_EQ(get(*option, kMenuHistory), "2");
+  // The pointer over the first line hilites it; a release later than 250 ms chooses.
+  QBbuttonstate = 1;
+  option->mouseMove(20, 20);
+  option->mouseDown(1);
+  ASSERT_NE(option->getState() & QB_BSTATE_MENU_OPEN, 0u);
+  const QBRectangle& at = menu->getRect();
+  option->mouseMove(static_cast<int16_t>(at.x - stack_->getRect().x + 20),
+                    static_cast<int16_t>(at.y - stack_->getRect().y + list->getRect().y + 8));
+  EXPECT_EQ(list->getFirstHilitedLine(), 1u);
+  QBmenuopentime = os_seconds() - 1;
+  QBbuttonstate = 0;
+  option->mouseUp(1);
+  EXPECT_EQ(globalValue("gPick"), "one");
+  EXPECT_EQ(get(*option, kMenuHistory), "1");
+}
+
+TEST_F(ButtonMenuTest, APressOnTheScrollStripOfAListGoesToTheList) {
+  QBButton* combo = addMenu("c", "combobox", "1\n2\n3\n4\n5\n6\n7\n8");
+  // The arrow, right of the entry, opens the list.
+  QBbuttonstate = 1;
+  combo->mouseMove(static_cast<int16_t>(combo->getRect().x + combo->getRect().width - 5), 20);
+  combo->mouseDown(1);
+  ASSERT_NE(combo->getState() & QB_BSTATE_MENU_OPEN, 0u);
+  // The release of the opening press, however slow the machine, keeps it open.
+  QBmenuopentime = os_seconds() + 60;
+  QBbuttonstate = 0;
+  combo->mouseUp(1);
+  ASSERT_NE(combo->getState() & QB_BSTATE_MENU_OPEN, 0u);
+  // The rightmost 20 pixels of the button: the press is the list's, and so is its
+  // release; the menu stays open.
+  QBbuttonstate = 1;
+  combo->mouseMove(static_cast<int16_t>(combo->getRect().x + combo->getRect().width - 5), 20);
+  combo->mouseDown(1);
+  EXPECT_NE(combo->getState() & QB_BSTATE_PART_PRESS, 0u);
+  QBbuttonstate = 0;
+  combo->mouseUp(1);
+  EXPECT_EQ(combo->getState() & QB_BSTATE_PART_PRESS, 0u);
+  EXPECT_NE(combo->getState() & QB_BSTATE_MENU_OPEN, 0u);
+  combo->closeMenu(true, true);
+}
+
+// A combo box edits its label in an entry field left of its arrow; its list picks a
+// line into the entry.
+TEST_F(ButtonMenuTest, AComboBoxEditsItsLabelInItsEntryAndPicksFromItsList) {
+  QBButton* combo = addMenu("c", "combobox", "alpha\nbeta");
+  combo->setScript("on menuPick p\nglobal gPick\nput p into gPick\nend menuPick");
+  ASSERT_EQ(set(*combo, kLabel, "ab"), 1);
+  c1_->setFocus(combo);
+  // Keys go to the entry, not to the list.
+  EXPECT_TRUE(combo->keyDown("z", 'z'));
+  EXPECT_EQ(combo->getState() & QB_BSTATE_MENU_OPEN, 0u);
+  // The entry took the focus with its text selected: the key replaced it.
+  EXPECT_EQ(get(*combo, kLabel), "z");
+  // A press on the arrow opens the list; the pointer over the second line and a
+  // release later than 250 ms pick it into the entry.
+  const QBRectangle& r = combo->getRect();
+  QBbuttonstate = 1;
+  combo->mouseMove(static_cast<int16_t>(r.x + r.width - 4), static_cast<int16_t>(r.y + 4));
+  combo->mouseDown(1);
+  ASSERT_NE(combo->getState() & QB_BSTATE_MENU_OPEN, 0u);
+  QBStack* menu = combo->getMenuStack();
+  QBField* list = menu_list(*menu);
+  ASSERT_NE(list, nullptr);
+  QBExecPoint height;
+  ASSERT_EQ(combo->getProperty(0, 234, height, QBString(), true), 1);
+  height.numberToString();
+  const int line = std::stoi(text_of(height.getString()));
+  // The top margin of a list is 6.
+  combo->mouseMove(static_cast<int16_t>(menu->getRect().x - stack_->getRect().x + 10),
+                   static_cast<int16_t>(menu->getRect().y - stack_->getRect().y + list->getRect().y + 6 + line +
+                                        line / 2));
+  EXPECT_EQ(list->getFirstHilitedLine(), 2u);
+  QBmenuopentime = os_seconds() - 1;
+  QBbuttonstate = 0;
+  combo->mouseUp(1);
+  EXPECT_EQ(globalValue("gPick"), "beta");
+  EXPECT_EQ(get(*combo, kLabel), "beta");
+  QBExecPoint ep;
+  ASSERT_TRUE(combo->getSelectedText(ep));
+  EXPECT_EQ(text_of(ep.getString()), "beta");
+  // Another style lets the entry go and keeps its text as the label.
+  ASSERT_EQ(set(*combo, kStyle, "standard"), 1);
+  EXPECT_EQ(get(*combo, kLabel), "beta");
 }
 
 TEST_F(ButtonMenuTest, ADisabledItemIsNoChoice) {
@@ -306,6 +464,37 @@ TEST_F(ButtonMenuTest, AHandlerThatChangesTheTextWhileTheMenuClosesIsSafe) {
   EXPECT_EQ(get(*menu, kText), "x\ny");
   ASSERT_TRUE(menu->findMenu());
   EXPECT_EQ(items_of(menu->getMenuStack()).size(), 2u);
+}
+
+TEST_F(ButtonMenuTest, AHandlerThatDeletesTheButtonWhileTheMenuClosesIsSafe) {
+  QBButton* menu = addMenu("m", "popup", "only\nother");
+  menu->setScript("on menuPick\ndelete me\nend menuPick");
+  c1_->setFocus(menu);
+  ASSERT_TRUE(menu->keyDown("", kKeyDown));
+  QBObjectHandle held(menu);
+  EXPECT_TRUE(menu->keyDown("\r", kKeyReturn));
+  // Gone at once or later by the main loop: either way its menu is closed.
+  if (held.get() != nullptr) {
+    EXPECT_EQ(menu->getState() & QB_BSTATE_MENU_OPEN, 0u);
+  }
+  EXPECT_EQ(QBmenudepth, 0);
+}
+
+// Menu lines are counted in 32 bits: a text of more than 65,535 lines never wraps.
+TEST_F(ButtonMenuTest, MenuHistoryReachesPastSixteenBitsOfLines) {
+  std::string text;
+  for (int i = 1; i <= 70000; ++i) text += "l" + std::to_string(i) + "\n";
+  // A plain button: a menu of 70,000 items is not what is measured here.
+  QBButton* menu = addMenu("m", "popup", "x");
+  ASSERT_EQ(set(*menu, kStyle, "standard"), 1);
+  ASSERT_EQ(set(*menu, kText, text), 1);
+  ASSERT_EQ(set(*menu, kMenuHistory, "69999"), 1);
+  EXPECT_EQ(get(*menu, kMenuHistory), "69999");
+  QBExecPoint ep;
+  ASSERT_TRUE(menu->getSelectedText(ep));
+  EXPECT_EQ(text_of(ep.getString()), "l69999");
+  ASSERT_EQ(set(*menu, kMenuHistory, "80000"), 1);
+  EXPECT_EQ(get(*menu, kMenuHistory), "70000");
 }
 
 // A stack shown as the popup menu of a button: the button tracks it, a move arms

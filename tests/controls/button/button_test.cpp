@@ -14,6 +14,7 @@
 #include "core/base/error.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
+#include "core/stackfile/globals.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/values/execpoint.h"
 #include "objects/stack/stacklist.h"
@@ -450,6 +451,29 @@ TEST_F(ButtonRecordTest, TheRecordKeepsFourBitsOfFamilyAndClampsTheHistory) {
   bytes.str2(nullptr).str2("one\ntwo").u8(0x01).u8(QB_MENU_OPTION).u16(9).str2(nullptr).u16(0).u8(0).u8(0).u8(0);
   ASSERT_EQ(read(bytes.data, copy), QB_IO_NORMAL);
   EXPECT_EQ(get(*copy, kMenuHistory), "2");
+}
+
+// The key code is a character of the file's own set: a Macintosh file's is widened
+// as its strings are, any other file's is kept, so a save and a reload never move it.
+TEST_F(ButtonRecordTest, AnAcceleratorKeyIsTranslatedOnlyFromMacintoshFiles) {
+  QBRecordBytes bytes = head(0xE0000260 | QB_BUTTON_DEFAULT_MARGINS);
+  bytes.str2(nullptr).u8(0x01).u8(0).str2(nullptr).u16(0x8A).u8(0).u8(0);
+  bytes.u8(0);
+  std::unique_ptr<QBButton> button;
+  ASSERT_EQ(read(bytes.data, button), QB_IO_NORMAL);
+  EXPECT_EQ(button->getAcceleratorKey(), 0x8A);
+  button->setOwner(stack_);
+  std::unique_ptr<QBButton> again;
+  ASSERT_EQ(read(written(*button) + '\0', again), QB_IO_NORMAL);
+  EXPECT_EQ(again->getAcceleratorKey(), 0x8A);
+  char widened = static_cast<char>(0x8A);
+  io_mac_to_iso(&widened, 1);
+  QBmacfile = true;
+  const int status = read(bytes.data, button);
+  QBmacfile = false;
+  ASSERT_EQ(status, QB_IO_NORMAL);
+  EXPECT_EQ(button->getAcceleratorKey(), static_cast<unsigned char>(widened));
+  EXPECT_NE(button->getAcceleratorKey(), 0x8A);
 }
 
 TEST_F(ButtonRecordTest, OldFormsReadTheirIconsAndShrinkTheirRectangles) {
