@@ -1,6 +1,6 @@
 // Buttons drawn by their card on the drawing display, one picture per look: every
-// style plain and hilited, a default button, a disabled one and a tabbed button, each
-// compared with the stored picture of tests/pictures/.
+// style plain and hilited, a default button, a disabled one, an option menu, a combo
+// box and two tabbed buttons, each compared with the stored picture of tests/pictures/.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,7 +70,7 @@ TEST_P(ButtonPictureTest, EveryStyleDrawsPlainAndHilited) {
   QBlookandfeel = GetParam();
   // The radio marks of the Macintosh look are images the look brings.
   if (GetParam() == 4) QBButton::allocImages();
-  stack_->setRect(QBRectangle{100, 100, 300, 150});
+  stack_->setRect(QBRectangle{100, 100, 300, 176});
   static const char* const styles[] = {"standard", "transparent", "opaque", "shadow", "roundrect",
                                        "checkbox", "radiobutton", "oval",   "rectangle", "menu"};
   for (int row = 0; row < 2; ++row) {
@@ -97,6 +97,17 @@ TEST_P(ButtonPictureTest, EveryStyleDrawsPlainAndHilited) {
   ASSERT_EQ(set(*tabs, kMenuMode, "tabbed"), 1);
   ASSERT_EQ(set(*tabs, kText, "a\n(b\nc"), 1);
   ASSERT_EQ(set(*tabs, kMenuHistory, "3"), 1);
+  // A combo box shows its label in its entry; a wider tabbed button holds all three
+  // of the Macintosh look's wider tabs.
+  QBButton* combo = add(4, 150, 110, "menu", "combo");
+  ASSERT_EQ(set(*combo, kMenuMode, "combobox"), 1);
+  ASSERT_EQ(set(*combo, kText, "entry\nother"), 1);
+  ASSERT_EQ(set(*combo, kLabel, "entry"), 1);
+  QBButton* wide = add(120, 150, 176, "menu", "wide");
+  wide->setRect(QBRectangle{120, 148, 176, 26});
+  ASSERT_EQ(set(*wide, kMenuMode, "tabbed"), 1);
+  ASSERT_EQ(set(*wide, kText, "a\n(b\nc"), 1);
+  ASSERT_EQ(set(*wide, kMenuHistory, "3"), 1);
   ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
   ASSERT_NE(stack_->getWindow(), nullptr);
   const char* name = GetParam() == 2 ? "button_motif" : GetParam() == 4 ? "button_macintosh" : "button_windows95";
