@@ -1,8 +1,8 @@
 // Sound output: the one device that plays an audio clip's samples. Linux plays
 // through ALSA, on the device named by QB_SOUND_DEVICE ("default" when unset), where
-// the build found ALSA; Windows plays through the wave-output device. Where no device
-// opens, callers keep the no-device contract: the clip is not heard, and its end is
-// reported after its duration.
+// the build found ALSA; Windows plays through the wave-output device of that name (the
+// system's chosen one when unset). Where no device opens, callers keep the no-device
+// contract: the clip is not heard, and its end is reported after its duration.
 #pragma once
 
 #include <cstdint>
