@@ -69,7 +69,7 @@ void QBHeldEvents::flush(QBFlushKind kind) {
 
 bool QBHeldEvents::takeAbortKeys(bool control_down) {
   return removeWhere([control_down](const QBHeldEvent& e) {
-    return e.kind == QBHeldKind::key_down && (e.wparam == kBreakKey || (control_down && e.wparam == kPeriodKey));
+    return e.kind == QBHeldKind::key_down && (e.wparam == kBreakKey || ((control_down || e.control) && e.wparam == kPeriodKey));
   });
 }
 

@@ -23,6 +23,7 @@ struct QBHeldEvent : QBListNode {
   uint16_t modifiers = 0;
   uint32_t time = 0;
   uint32_t key_symbol = 0;  // 0 for other events and keys held before translation
+  bool control = false;     // control was down when the event came
   int32_t x = 0;            // the pointer, for button events
   int32_t y = 0;
 };
@@ -48,8 +49,8 @@ class QBHeldEvents {
   bool append(const QBHeldEvent& event);
   std::unique_ptr<QBHeldEvent> takeFirst();
   void flush(QBFlushKind kind);
-  // Removes the key-downs of Break (virtual key 3), and of "." (190) when control is
-  // down; true when there was one.
+  // Removes the key-downs of Break (virtual key 3), and of "." (190) typed with control
+  // or while control is down now; true when there was one.
   bool takeAbortKeys(bool control_down);
   // The first press of the button (0 any, double clicks included) and the first
   // release of it after that (0 any); both are removed when both are there.

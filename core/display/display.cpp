@@ -2,6 +2,7 @@
 
 #include "core/display/font.h"
 #include "core/display/globals.h"
+#include "core/display/window_events.h"
 #include "core/values/execpoint.h"
 
 QBDrawable QBDisplay::headless_window_(QB_DRAWABLE_WINDOW, 1);
@@ -168,3 +169,9 @@ void QBDisplay::fontStyles(const char*, QBExecPoint& ep) { ep.clear(); }
 QBRegion QBDisplay::maskToRegion(QBDrawable*) { return QBRegion::none; }
 
 bool util_user_interrupted() { return QBscreen != nullptr && QBscreen->abortKey(); }
+
+bool util_abort_key_typed() {
+  if (QBallowinterrupts && (QBwindowevents == nullptr || QBwindowevents->canAbort())) return true;
+  QBinterrupted = true;
+  return false;
+}

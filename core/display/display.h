@@ -386,3 +386,6 @@ class QBDisplay : public QBDrawContext {
 // The user asked to stop the running script (the display's abort key); false while
 // there is no display.
 bool util_user_interrupted();
+// The user typed the abort key: true when it stops the running script (allowInterrupts
+// is true and the default stack can abort); otherwise it only sets QBinterrupted.
+bool util_abort_key_typed();

@@ -8,6 +8,8 @@ namespace {
 
 // Start-up values.
 constexpr uint16_t kStartLookAndFeel = 5;
+constexpr uint16_t kStartDoubleTime = 250;
+constexpr uint16_t kStartDoubleDelta = 4;
 
 }  // namespace
 
@@ -24,6 +26,10 @@ int16_t QBmousey = 0;
 uint8_t QBbuttonstate = 0;
 int16_t QBclickx = 0;
 int16_t QBclicky = 0;
+uint16_t QBdoubletime = kStartDoubleTime;
+uint16_t QBdoubledelta = kStartDoubleDelta;
+bool QBallowinterrupts = true;
+bool QBinterrupted = false;
 
 void (*QBlookchanged)(uint16_t before, uint16_t after) = nullptr;
 
@@ -47,4 +53,8 @@ void reset_display_globals() {
   QBbuttonstate = 0;
   QBclickx = 0;
   QBclicky = 0;
+  QBdoubletime = kStartDoubleTime;
+  QBdoubledelta = kStartDoubleDelta;
+  QBallowinterrupts = true;
+  QBinterrupted = false;
 }

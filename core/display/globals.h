@@ -23,6 +23,16 @@ extern uint8_t QBbuttonstate;
 // Where the last click happened, in the same coordinates (the clickLoc functions).
 extern int16_t QBclickx;
 extern int16_t QBclicky;
+// doubleClickInterval (milliseconds) and doubleClickDelta (pixels): a press this soon
+// and this near after the release that ended a double click is a double click too. A
+// display whose system has its own interval takes it when it opens.
+extern uint16_t QBdoubletime;
+extern uint16_t QBdoubledelta;
+// allowInterrupts: the abort key stops the running script. While it is false, or the
+// default stack can't abort, the key only sets QBinterrupted, which the interrupt
+// function reads and the end of the event clears.
+extern bool QBallowinterrupts;
+extern bool QBinterrupted;
 
 // The pattern the backdrop shows while its text is a pattern number: held from the
 // pattern cache by the backdrop property, which gives it back; null for none.

@@ -9,6 +9,14 @@
 
 struct QBDrawable;
 
+// A stack's size limits: minWidth, minHeight, maxWidth and maxHeight.
+struct QBSizeLimits {
+  uint16_t min_width = 0;
+  uint16_t min_height = 0;
+  uint16_t max_width = 0;
+  uint16_t max_height = 0;
+};
+
 class QBWindowEvents {
  public:
   // The pointer moved to (x, y) of the window's card area; the window's stack becomes
@@ -31,6 +39,17 @@ class QBWindowEvents {
   virtual void iconified(QBDrawable* window, bool iconic) = 0;
   // The user asked to close the window (its close box).
   virtual void closeRequest(QBDrawable* window) = 0;
+  // The size limits of the window's stack; false for a window of no open stack.
+  virtual bool sizeLimits(QBDrawable* window, QBSizeLimits& limits) = 0;
+  // Whether the abort key may stop the running script: not while the default stack
+  // has cantAbort set.
+  virtual bool canAbort() = 0;
+  // The engine's clipboard text for another program, with CR LF line ends, owned by
+  // the caller (engine_delete); null when the engine's clipboard holds no text.
+  virtual char* clipboardText() = 0;
+  // Another program took the system clipboard: the engine's clipboard lets go of what
+  // it held.
+  virtual void clipboardLost() = 0;
 
  protected:
   ~QBWindowEvents() = default;

@@ -19,8 +19,6 @@ extern uint16_t QBrepeatrate;         // repeatRate: milliseconds between auto-r
 extern uint16_t QBrepeatdelay;        // repeatDelay: milliseconds before the first repeat
 extern uint16_t QBtypingrate;         // typingRate: milliseconds between typed characters
 extern uint16_t QBeffectrate;         // effectRate: milliseconds of a visual effect
-extern uint16_t QBdoubletime;         // doubleClickInterval: milliseconds
-extern uint16_t QBdoubledelta;        // doubleClickDelta: pixels
 extern uint16_t QBextendkey;          // extendKey
 extern uint16_t QBuserlevel;          // userLevel
 extern bool QBlockcolormap;
@@ -38,7 +36,6 @@ extern bool QBproportionalthumbs;
 extern bool QBsharedmemory;           // screenSharedMemory
 extern bool QBvcsharedmemory;         // screenVCSharedMemory
 extern bool QBbufferimages;           // bufferHiddenImages
-extern bool QBallowinterrupts;
 extern bool QBsystemfs;               // systemFileSelector
 extern bool QBsystemcs;               // systemColorSelector
 extern bool QBhideconsole;            // hideConsoleWindows

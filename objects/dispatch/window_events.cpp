@@ -4,10 +4,12 @@
 #include "core/display/window_events.h"
 #include "core/base/qbstring.h"
 #include "core/script/messagetarget.h"
+#include "objects/base/globals.h"
 #include "objects/base/objecthandle.h"
 #include "objects/base/popup_menu.h"
 #include "objects/dispatch/engine_services.h"
 #include "objects/stack/card.h"
+#include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
@@ -145,6 +147,24 @@ class QBStackWindowEvents final : public QBWindowEvents {
     const int status = stack->getCurrentCard()->sendMessage("closeStackRequest"_qb, nullptr, true, false);
     if (held.get() == nullptr) return;
     if (status == QB_MESSAGE_NOT_HANDLED || status == QB_MESSAGE_PASSED) stack->close();
+  }
+
+  bool sizeLimits(QBDrawable* window, QBSizeLimits& limits) override {
+    const QBStack* stack = QBstacks.findByWindow(window);
+    if (stack == nullptr) return false;
+    limits.min_width = stack->getMinWidth();
+    limits.min_height = stack->getMinHeight();
+    limits.max_width = stack->getMaxWidth();
+    limits.max_height = stack->getMaxHeight();
+    return true;
+  }
+
+  char* clipboardText() override { return QBclipboard.getText(); }
+
+  void clipboardLost() override { QBclipboard.clear(); }
+
+  bool canAbort() override {
+    return QBdefaultstack == nullptr || (QBdefaultstack->getFlags() & QB_STACK_CANT_ABORT) == 0;
   }
 };
 

@@ -1,6 +1,7 @@
 #include "objects/stack/interface_locks.h"
 
 #include "core/base/globals.h"
+#include "core/display/globals.h"
 #include "core/script/globals.h"
 #include "objects/base/globals.h"
 #include "objects/control/globals.h"
@@ -38,6 +39,7 @@ void util_reset_locks(bool carryOut) {
   QBdynamiccard = nullptr;
   QBabortall = false;
   os_set_interrupt(false);
+  QBinterrupted = false;
 }
 
 void util_save_locks(QBSavedLocks& saved) {
@@ -51,6 +53,7 @@ void util_save_locks(QBSavedLocks& saved) {
   saved.lockmoves = QBlockmoves;
   saved.lockrecent = QBlockrecent;
   saved.interrupted = os_peek_interrupt();
+  saved.abort_key = QBinterrupted;
   saved.dynamiccard = QBdynamiccard;
   saved.errorobject.reset(QBerrorobject);
   saved.errordialogtarget.reset(QBerrordialogtarget);
@@ -72,5 +75,6 @@ void util_restore_locks(const QBSavedLocks& saved) {
   QBerrordialogtarget = saved.errordialogtarget.get();
   QBabortall = saved.abortall;
   if (saved.interrupted) os_set_interrupt(true);
+  if (saved.abort_key) QBinterrupted = true;
   if (was_locked && QBlockscreen == 0) QBstacks.redrawAll(false);
 }

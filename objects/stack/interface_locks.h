@@ -20,6 +20,7 @@ struct QBSavedLocks {
   bool lockmoves = false;
   bool lockrecent = false;
   bool interrupted = false;           // a press of the interrupt key waited
+  bool abort_key = false;             // the abort key was typed while it could not abort
   uint16_t dragspeed = 0;
   QBMessageTarget* dynamiccard = nullptr;  // borrowed: the dynamic-path card
   // The object that failed and the one that locked the error dialogs: a handler of

@@ -401,8 +401,12 @@ bool QBRasterDisplay::getMouseButton(uint16_t button) {
   return button <= 8 && (QBbuttonstate & (1u << (button - 1))) != 0;
 }
 
+QBRectangle QBRasterDisplay::usableArea(uint16_t mode) {
+  return mode < 5 ? workArea() : QBRectangle{0, 0, kScreenWidth, kScreenHeight};
+}
+
 void QBRasterDisplay::boundRect(QBRectangle& rect, bool titled, uint16_t mode) {
-  QBRectangle bounds = mode < 5 ? workArea() : QBRectangle{0, 0, kScreenWidth, kScreenHeight};
+  const QBRectangle bounds = usableArea(mode);
   constexpr int32_t kTitleHeight = 16;
   int32_t left = bounds.x;
   int32_t right = bounds.x + bounds.width;

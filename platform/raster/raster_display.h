@@ -103,6 +103,9 @@ class QBRasterDisplay : public QBDisplay {
   uint16_t getWidthMM() override;
   uint16_t getHeightMM() override;
   uint16_t getMaxPoints() override { return kMaxPoints; }
+  // Where windows of the mode are kept: the work area for document windows (modes
+  // below 5), the whole screen for menus and tooltips.
+  virtual QBRectangle usableArea(uint16_t mode);
   uint16_t getVisualClass() override { return kDirectColor; }
   QBDrawable* createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style, uint16_t decorations) override;
   void setWindowGeometry(QBDrawable* window, const QBRectangle& rect) override;

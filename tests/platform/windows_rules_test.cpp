@@ -1,13 +1,14 @@
 // The Windows program's rules that need no Windows: the command-line words, the key
 // symbols of virtual keys and AltGr, double clicks, the held-back input, window styles
 // and size limits, fonts' faces and heights, date pictures, the default palette, and
-// registry paths and type names.
+// registry paths and type names, the clipboard's line ends.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/click_state.h"
+#include "platform/clipboard_text.h"
 #include "platform/command_line.h"
 #include "platform/date_picture.h"
 #include "platform/default_palette.h"
@@ -151,6 +152,11 @@ TEST(HeldEvents, AbortKeysAndClicks) {
   EXPECT_FALSE(ring.takeAbortKeys(false));
   EXPECT_TRUE(ring.takeAbortKeys(true));
   ring.append(held(QBHeldKind::key_down, 0, 3));
+  EXPECT_TRUE(ring.takeAbortKeys(false));
+  // A "." typed with control is one even when control is up by now.
+  QBHeldEvent typed = held(QBHeldKind::key_down, 0, 190);
+  typed.control = true;
+  ring.append(typed);
   EXPECT_TRUE(ring.takeAbortKeys(false));
   EXPECT_EQ(ring.takeFirst()->wparam, 'A');
   EXPECT_TRUE(ring.empty());
@@ -338,6 +344,26 @@ TEST(RegistryPath, TypeNames) {
   EXPECT_STREQ(registry_type_name(1), "string");
   EXPECT_STREQ(registry_type_name(0), "none");
   EXPECT_STREQ(registry_type_name(99), "none");
+}
+
+TEST(ClipboardText, LineEndsBecomeLineFeeds) {
+  struct Case {
+    const char* system;
+    const char* engine;
+  };
+  const Case cases[] = {
+      {"a\r\nb", "a\nb"}, {"a\rb", "a\nb"},       {"a\r\r\nb", "a\n\nb"}, {"a\n\rb", "a\n\nb"},
+      {"\r", "\n"},       {"end\r\n", "end\n"}, {"plain", "plain"},       {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.system;
+    text.resize(clipboard_text_to_engine(text.data(), text.size()));
+    EXPECT_EQ(text, c.engine) << c.system;
+  }
+  // Bytes after a NUL are text like any other.
+  std::string held("x\0\r\ny", 5);
+  held.resize(clipboard_text_to_engine(held.data(), held.size()));
+  EXPECT_EQ(held, std::string("x\0\ny", 4));
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/base/memory.h"
+#include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/display/modifiers.h"
 #include "core/display/window_events.h"
 #include "core/engine/event_wait.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
+#include "platform/clipboard_text.h"
 #include "platform/raster/screen.h"
 #include "platform/raster/surface.h"
 #include "platform/window_frame.h"
@@ -164,6 +167,8 @@ bool QBWin32Display::open() {
     }
     open_display = this;
     hidden_window.store(hidden_);
+    // Double clicks are as quick as the user set them up in the system.
+    QBdoubletime = static_cast<uint16_t>(std::min<UINT>(GetDoubleClickTime(), UINT16_MAX));
     QBeventwait = wait_for_events;
     QBpending.setWaker(wake_event_loop);
     return true;
@@ -189,6 +194,18 @@ uint16_t QBWin32Display::getWidth() {
 
 uint16_t QBWin32Display::getHeight() {
   return static_cast<uint16_t>(std::clamp(GetSystemMetrics(SM_CYSCREEN), 1, static_cast<int>(UINT16_MAX)));
+}
+
+QBRectangle QBWin32Display::usableArea(uint16_t mode) {
+  RECT work;
+  // Modal windows, menus and tooltips may use the whole screen.
+  if (mode >= kLastDocumentMode || !SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) {
+    return QBRectangle{0, 0, getWidth(), getHeight()};
+  }
+  return QBRectangle{static_cast<int16_t>(std::clamp<LONG>(work.left, INT16_MIN, INT16_MAX)),
+                     static_cast<int16_t>(std::clamp<LONG>(work.top, INT16_MIN, INT16_MAX)),
+                     static_cast<uint16_t>(std::clamp<LONG>(work.right - work.left, 1, UINT16_MAX)),
+                     static_cast<uint16_t>(std::clamp<LONG>(work.bottom - work.top, 1, UINT16_MAX))};
 }
 
 QBSurface* QBWin32Display::surfaceOfWindow(HWND window) {
@@ -421,12 +438,11 @@ bool QBWin32Display::abortKey() {
   const DWORD now = GetTickCount();
   if (now - abort_look_ < kAbortLookMilliseconds) return false;
   abort_look_ = now;
-  MSG waiting;
-  if (!PeekMessageA(&waiting, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) return false;
   // The keys typed meanwhile are held back for later, in their order; only the
-  // abort keys among them are taken.
-  pumpEvents(0, false);
-  return held_.takeAbortKeys((GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0);
+  // abort keys among them are taken, also those an earlier look held back.
+  MSG waiting;
+  if (PeekMessageA(&waiting, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) pumpEvents(0, false);
+  return held_.takeAbortKeys((GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0) && util_abort_key_typed();
 }
 
 // The event loop.
@@ -507,6 +523,8 @@ bool QBWin32Display::holdBack(HWND window, UINT message, WPARAM wparam, LPARAM l
   event.modifiers = queryModifiers();
   event.time = static_cast<uint32_t>(GetMessageTime());
   event.key_symbol = key_symbol_;
+  // The keyboard as it was when this message came, not as it is now.
+  event.control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   event.x = GET_X_LPARAM(lparam);
   event.y = GET_Y_LPARAM(lparam);
   // An event that finds no memory is lost.
@@ -515,9 +533,9 @@ bool QBWin32Display::holdBack(HWND window, UINT message, WPARAM wparam, LPARAM l
 }
 
 LRESULT QBWin32Display::handleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (window == hidden_ && hidden_ != nullptr) return hiddenMessage(window, message, wparam, lparam);
   QBSurface* surface = surfaceOfWindow(window);
   if (surface == nullptr) {
-    if (message == kWakeMessage) return 0;
     // Held-back input of a window that has gone reaches nobody.
     return replaying_ ? 0 : DefWindowProcA(window, message, wparam, lparam);
   }
@@ -540,6 +558,9 @@ LRESULT QBWin32Display::handleMessage(HWND window, UINT message, WPARAM wparam, 
         handled_ = true;
       }
       return 0;
+    case WM_GETMINMAXINFO:
+      if (sizeLimits(window, surface, *reinterpret_cast<MINMAXINFO*>(lparam))) return 0;
+      return DefWindowProcA(window, message, wparam, lparam);
     case WM_CLOSE:
       if (QBwindowevents != nullptr) QBwindowevents->closeRequest(surface);
       handled_ = true;
@@ -613,8 +634,7 @@ void QBWin32Display::button(HWND window, QBSurface* surface, UINT message, LPARA
   QBwindowevents->mouseMove(surface, static_cast<int16_t>(x), static_cast<int16_t>(y));
   if (press) {
     if (is_double(message)) clicks_.systemDoubleClick();
-    const auto delta = static_cast<uint32_t>(std::max(GetSystemMetrics(SM_CXDOUBLECLK), 0) / 2);
-    const QBClickEvent event = clicks_.press(time, x, y, GetDoubleClickTime(), delta);
+    const QBClickEvent event = clicks_.press(time, x, y, QBdoubletime, QBdoubledelta);
     QBwindowevents->mouseDown(surface, which, event == QBClickEvent::double_down);
   } else {
     const QBClickEvent event = clicks_.release(time);
@@ -676,6 +696,105 @@ void QBWin32Display::followWindow(HWND window, QBSurface* surface) {
   }
   surface->rect = now;
   if (QBwindowevents != nullptr) QBwindowevents->moved(surface);
+}
+
+LRESULT QBWin32Display::hiddenMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case kWakeMessage: return 0;
+    case WM_RENDERFORMAT:
+      if (wparam == CF_TEXT) renderClipboardText();
+      return 0;
+    case WM_RENDERALLFORMATS:
+      // The engine ends: what it copied stays on the system clipboard.
+      if (OpenClipboard(window)) {
+        if (GetClipboardOwner() == window) renderClipboardText();
+        CloseClipboard();
+      }
+      return 0;
+    case WM_DESTROYCLIPBOARD:
+      if (!emptying_ && QBwindowevents != nullptr) QBwindowevents->clipboardLost();
+      return 0;
+    default: return DefWindowProcA(window, message, wparam, lparam);
+  }
+}
+
+// The clipboard.
+
+QBClipboardType QBWin32Display::getClipboardType(QBDrawable*) {
+  return IsClipboardFormatAvailable(CF_TEXT) ? QB_CLIPBOARD_TEXT : QB_CLIPBOARD_EMPTY;
+}
+
+char* QBWin32Display::getClipboardText(QBDrawable* window, bool primary) {
+  if (primary) return QBRasterDisplay::getClipboardText(window, primary);
+  if (hidden_ == nullptr || !OpenClipboard(hidden_)) return nullptr;
+  char* text = nullptr;
+  HANDLE held = GetClipboardData(CF_TEXT);
+  const auto* bytes = held != nullptr ? static_cast<const char*>(GlobalLock(held)) : nullptr;
+  if (bytes != nullptr) {
+    // The text ends at its NUL or at the end of its memory, whichever comes first.
+    const size_t length = strnlen(bytes, GlobalSize(held));
+    text = engine_alloc_array<char>(uint64_t{length} + 1);
+    if (text != nullptr) {
+      memcpy(text, bytes, length);
+      text[clipboard_text_to_engine(text, length)] = '\0';
+    }
+    GlobalUnlock(held);
+  }
+  CloseClipboard();
+  return text;
+}
+
+bool QBWin32Display::setClipboard(QBDrawable* window, bool image, char* data) {
+  // Only the primary selection comes with its text.
+  if (data != nullptr) return QBRasterDisplay::setClipboard(window, image, data);
+  if (hidden_ == nullptr || !OpenClipboard(hidden_)) return false;
+  emptying_ = true;
+  EmptyClipboard();
+  emptying_ = false;
+  // The text is made when a program asks for it. Images stay in the engine: no
+  // program is offered one.
+  if (!image) SetClipboardData(CF_TEXT, nullptr);
+  CloseClipboard();
+  return true;
+}
+
+void QBWin32Display::renderClipboardText() {
+  if (QBwindowevents == nullptr) return;
+  char* text = QBwindowevents->clipboardText();
+  if (text == nullptr) return;
+  const size_t length = strlen(text);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, length + 1);
+  if (auto* bytes = memory != nullptr ? static_cast<char*>(GlobalLock(memory)) : nullptr) {
+    memcpy(bytes, text, length + 1);
+    GlobalUnlock(memory);
+    // The clipboard owns the memory once it took it.
+    if (SetClipboardData(CF_TEXT, memory) == nullptr) GlobalFree(memory);
+  } else if (memory != nullptr) {
+    GlobalFree(memory);
+  }
+  engine_delete(text);
+}
+
+bool QBWin32Display::sizeLimits(HWND window, QBSurface* surface, MINMAXINFO& info) {
+  QBSizeLimits limits;
+  RECT outer;
+  if (QBwindowevents == nullptr || !QBwindowevents->sizeLimits(surface, limits) || !GetWindowRect(window, &outer)) {
+    return false;
+  }
+  const auto mode = static_cast<uint16_t>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  const QBRectangle work = usableArea(mode);
+  const QBMinMax sizes = w32_min_max(QBFrameRect{outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top},
+                                     surface->width, surface->height, mode, limits.min_width, limits.min_height,
+                                     limits.max_width, limits.max_height,
+                                     QBFrameRect{work.x, work.y, work.width, work.height});
+  info.ptMinTrackSize = POINT{sizes.min_track_width, sizes.min_track_height};
+  if (sizes.has_maximum) {
+    // A maximised stack fills at most the work area, centred on where it was.
+    info.ptMaxSize = POINT{sizes.max_width, sizes.max_height};
+    info.ptMaxPosition = POINT{sizes.max_x, sizes.max_y};
+    info.ptMaxTrackSize = POINT{sizes.max_track_width, sizes.max_track_height};
+  }
+  return true;
 }
 
 QBDisplay* platform_make_screen() { return new QBWin32Display; }

@@ -29,6 +29,8 @@ class QBWin32Display final : public QBRasterDisplay {
   bool hasUserInterface() override { return true; }
   uint16_t getWidth() override;
   uint16_t getHeight() override;
+  // The system's work area (the screen without its task bar) for document windows.
+  QBRectangle usableArea(uint16_t mode) override;
 
   QBDrawable* createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style, uint16_t decorations) override;
   void setWindowGeometry(QBDrawable* window, const QBRectangle& rect) override;
@@ -53,6 +55,14 @@ class QBWin32Display final : public QBRasterDisplay {
                  uint16_t height, int16_t dx, int16_t dy, uint16_t ink, const QBColor& color) override;
   void putImage(QBDrawable* destination, QBImageBuffer* image, int16_t sx, int16_t sy, int16_t dx, int16_t dy,
                 uint16_t width, uint16_t height) override;
+
+  // The system clipboard. The engine's clipboard holds what the engine copied; the
+  // hidden window owns the system's clipboard meanwhile and hands the text over when
+  // another program asks for it. Text read from it has LF line ends. The primary
+  // selection of a field stays in the engine: Windows has none.
+  QBClipboardType getClipboardType(QBDrawable* window) override;
+  char* getClipboardText(QBDrawable* window, bool primary) override;
+  bool setClipboard(QBDrawable* window, bool image, char* data) override;
 
   // The pointer and the keyboard, read live from the system.
   void queryMouse(int16_t& x, int16_t& y) override;
@@ -86,6 +96,13 @@ class QBWin32Display final : public QBRasterDisplay {
   void key(HWND window, QBSurface* surface, UINT message, WPARAM wparam, LPARAM lparam);
   // The window moved or changed size as the user or the system wanted.
   void followWindow(HWND window, QBSurface* surface);
+  // The sizes the user may give the window, from its stack's limits; false for a
+  // window of no stack.
+  bool sizeLimits(HWND window, QBSurface* surface, MINMAXINFO& info);
+  // The hidden window's messages: waking, and the clipboard's.
+  LRESULT hiddenMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // Puts the engine's clipboard text on the open system clipboard.
+  void renderClipboardText();
 
   HWND hidden_ = nullptr;      // owned: the "QBdummy" window that wakes the loop
   HWND grabbed_ = nullptr;     // borrowed: the window that holds the pointer
@@ -94,6 +111,7 @@ class QBWin32Display final : public QBRasterDisplay {
   bool replaying_ = false;     // the message comes from the held-back ring
   bool moving_ = false;        // the engine moves a window itself: not the user's move
   bool handled_ = false;       // the current pass handled an event
+  bool emptying_ = false;      // the engine empties the system clipboard itself
   uint32_t key_symbol_ = 0;    // of the key message being handled
   char last_char_[2] = {};     // of the last key-down, for its key-up
   uint32_t last_key_ = 0;

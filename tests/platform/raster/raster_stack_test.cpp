@@ -1,10 +1,14 @@
 // A stack opened on the drawing display: its current card is drawn into its window.
 #include <gtest/gtest.h>
 
+#include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/display/window_events.h"
+#include "core/engine/connect.h"
 #include "objects/dispatch/engine_services.h"
 #include "objects/stack/card.h"
+#include "objects/stack/clipboard.h"
+#include "objects/stack/interface_locks.h"
 #include "objects/stack/stack.h"
 #include "platform/raster/raster_display.h"
 #include "support/picture.h"
@@ -94,6 +98,49 @@ TEST_F(RasterStackTest, WindowEventsReachTheStackOfTheWindow) {
   // A window that belongs to no stack reaches nobody.
   QBwindowevents->mouseDown(nullptr, 1, false);
   clearGlobal("gLog");
+}
+
+// What a window system asks of the stacks besides events: a window's size limits,
+// whether the abort key may stop the script, and the engine's clipboard text.
+TEST_F(RasterStackTest, WindowSystemQueries) {
+  dispatch_connect_window_events();
+  stack_->setSizeLimits(50, 40, 600, 500);
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  QBSizeLimits limits;
+  ASSERT_TRUE(QBwindowevents->sizeLimits(stack_->getWindow(), limits));
+  EXPECT_EQ(limits.min_width, 50);
+  EXPECT_EQ(limits.min_height, 40);
+  EXPECT_EQ(limits.max_width, 600);
+  EXPECT_EQ(limits.max_height, 500);
+  EXPECT_FALSE(QBwindowevents->sizeLimits(nullptr, limits));
+
+  // The abort key stops the script unless allowInterrupts is false or the default
+  // stack can't abort; then only the interrupt function sees it, until the event ends.
+  QBdefaultstack = stack_;
+  EXPECT_TRUE(util_abort_key_typed());
+  EXPECT_FALSE(QBinterrupted);
+  stack_->setFlag(true, QB_STACK_CANT_ABORT);
+  EXPECT_FALSE(util_abort_key_typed());
+  EXPECT_TRUE(QBinterrupted);
+  EXPECT_TRUE(engine_interrupt_pending());
+  util_reset_locks(false);
+  EXPECT_FALSE(engine_interrupt_pending());
+  stack_->setFlag(false, QB_STACK_CANT_ABORT);
+  QBallowinterrupts = false;
+  EXPECT_FALSE(util_abort_key_typed());
+  EXPECT_TRUE(QBinterrupted);
+  util_reset_locks(false);
+
+  // Other programs get the copied text with CR LF line ends; one that takes the
+  // system clipboard empties the engine's.
+  EXPECT_EQ(QBwindowevents->clipboardText(), nullptr);
+  ASSERT_TRUE(QBclipboard.putText("x\ny"_qb, nullptr));
+  char* text = QBwindowevents->clipboardText();
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "x\r\ny");
+  engine_delete(text);
+  QBwindowevents->clipboardLost();
+  EXPECT_EQ(QBclipboard.getText(), nullptr);
 }
 
 }  // namespace

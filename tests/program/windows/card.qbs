@@ -6,6 +6,8 @@
 -- a minute without one.
 on startUp
   put $QBSHOT into tDir
+  -- The caret stays as the engine's picture shows it until the screenshot is taken.
+  set the blinkRate to 60000
   -- Only the card's window shows.
   hide this stack
   create stack "Card"
