@@ -185,7 +185,7 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   void setHilite(uint32_t card_id, uint8_t value);
   uint16_t getFamily() const { return family_; }
   // Shows or hides the default-button frame (the rectangle grows or shrinks by it).
-  void setDefault(bool on);
+  void setDefault(bool on) override;
   // Unhilites the other buttons of the family on the current card.
   void resetFamily();
   // Chooses the icon shown by the state (disabled, armed, hilited, visited, plain).

@@ -68,11 +68,15 @@ void QBButton::focusIn() {
     redraw(rect_, false);
   }
   if (style() == QB_BSTYLE_STANDARD && (flags_ & QB_FLAG_SHOW_BORDER) != 0) {
+    // A push button with the focus is what Return presses; it takes the default
+    // frame when the card has a default button.
     QBCard* card = currentCard();
-    if (card != nullptr && card->getDefaultButton() != nullptr && (state_ & QB_BSTATE_DEFAULT_FRAME) == 0) {
-      auto* old = dynamic_cast<QBButton*>(card->getDefaultButton());
+    QBObject* current = card != nullptr ? card->getDefaultButton() : nullptr;
+    const bool has_default = current != nullptr || (card != nullptr && card->getDeclaredDefault() != nullptr);
+    if (card != nullptr) card->setDefaultButton(this);
+    if (has_default && (state_ & QB_BSTATE_DEFAULT_FRAME) == 0) {
+      auto* old = dynamic_cast<QBButton*>(current);
       if (old != nullptr && old != this && (old->flags_ & QB_BUTTON_DEFAULT) != 0) old->setDefault(false);
-      card->setDefaultButton(this);
       setDefault(true);
     } else {
       redraw(rect_, true);
@@ -100,12 +104,15 @@ void QBButton::focusOut() {
     redraw(rect_, false);
   }
   if (!isTabbed()) {
-    if ((state_ & QB_BSTATE_DEFAULT_FRAME) != 0 && (flags_ & QB_BUTTON_DEFAULT) == 0) {
+    const bool acting = (flags_ & QB_BUTTON_DEFAULT) == 0;
+    QBCard* card = currentCard();
+    // A push button is the card's default only while it has the focus.
+    if (acting && card != nullptr) card->clearDefaultButton(this);
+    if ((state_ & QB_BSTATE_DEFAULT_FRAME) != 0 && acting) {
       state_ &= ~uint32_t{QB_BSTATE_DEFAULT_FRAME};
       growRect(static_cast<int16_t>(-defaultFrameWidth()));
       // The card's declared default takes its frame back.
-      if (QBCard* card = currentCard()) {
-        card->clearDefaultButton(this);
+      if (card != nullptr) {
         auto* declared = dynamic_cast<QBButton*>(card->getDeclaredDefault());
         if (declared != nullptr && declared != this && declared->isOpen()) {
           card->setDefaultButton(declared);

@@ -19,7 +19,6 @@
 
 class QBExecPoint;
 class QBFontMetrics;
-class QBImage;
 
 // A window or pixmap of the platform. Only the display makes and frees them; the
 // engine holds them by pointer and never looks inside.
@@ -214,12 +213,16 @@ class QBDisplay : public QBDrawContext {
   virtual QBClipboardType getClipboardType(QBDrawable* window);
   // The clipboard's text, owned by the caller (engine_delete); null when none.
   virtual char* getClipboardText(QBDrawable* window, bool primary);
-  // A new image control made from the clipboard's image, owned by the caller; null when none.
-  virtual QBImage* getClipboardImage(QBDrawable* window, bool primary);
+  // The clipboard's image as the bytes of an image file (PNG, GIF, JPEG or the
+  // engine's own form; NUL bytes are data), `length` of them, owned by the caller
+  // (engine_delete); null when there is none.
+  virtual char* getClipboardImage(QBDrawable* window, bool primary, uint32_t& length);
   virtual bool ownsClipboard(QBDrawable* window);
-  // Takes `data` (engine-allocated) in every case; true when the platform took the
-  // clipboard, which then keeps the data.
-  virtual bool setClipboard(QBDrawable* window, bool image, char* data);
+  // The engine takes the clipboard: what it held before goes, and `length` bytes of
+  // `data` (engine-allocated, taken in every case; null: nothing) are its text or
+  // image from now on. True when the platform took the clipboard, which then keeps
+  // the data.
+  virtual bool setClipboard(QBDrawable* window, bool image, char* data, uint32_t length);
   virtual void clearClipboard(QBDrawable* window);
   virtual void setGraphicsExposures(bool on, QBDrawable* window);
   virtual void copyArea(QBDrawable* source, QBDrawable* destination, int16_t sx, int16_t sy, uint16_t width,

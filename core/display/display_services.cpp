@@ -15,11 +15,14 @@ char* QBDisplay::getClipboardText(QBDrawable*, bool) {
   return text;
 }
 
-QBImage* QBDisplay::getClipboardImage(QBDrawable*, bool) { return nullptr; }
+char* QBDisplay::getClipboardImage(QBDrawable*, bool, uint32_t& length) {
+  length = 0;
+  return nullptr;
+}
 
 bool QBDisplay::ownsClipboard(QBDrawable*) { return false; }
 
-bool QBDisplay::setClipboard(QBDrawable*, bool, char* data) {
+bool QBDisplay::setClipboard(QBDrawable*, bool, char* data, uint32_t) {
   engine_delete(data);
   return false;
 }

@@ -141,6 +141,8 @@ class QBControl : public QBObject {
   virtual int save(QBStream* stream);
   // True when the object is this control (a group: one of its children).
   virtual bool claimFocus(QBObject* object);
+  // Shows or hides the default-button frame; only a button has one.
+  virtual void setDefault(bool on) { (void)on; }
   // The base cannot clone: it logs the refusal and gives none.
   virtual QBControl* clone(bool attach, uint16_t how);
   // Lookups. A control of the type (or any control, 46) counts down `index`, and is

@@ -11,6 +11,9 @@ class QBControl;
 class QBObject;
 struct QBImageBuffer;
 
+// The image file formats of exportBytes.
+enum QBExportFormat : uint16_t { QB_EXPORT_PPM = 0, QB_EXPORT_GIF = 4, QB_EXPORT_JPEG = 5, QB_EXPORT_PNG = 7 };
+
 class QBImageServices {
  public:
   QBImageServices() = default;

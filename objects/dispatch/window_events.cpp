@@ -1,6 +1,7 @@
 // The dispatcher's window-event entry points: what the user does to a window reaches
 // the stack that shows in it, as the click and type commands make it reach them.
 #include "core/display/globals.h"
+#include "core/display/modifiers.h"
 #include "core/display/window_events.h"
 #include "core/base/qbstring.h"
 #include "core/script/messagetarget.h"
@@ -100,9 +101,17 @@ class QBStackWindowEvents final : public QBWindowEvents {
   bool keyDown(QBDrawable* window, const char* text, uint32_t key) override {
     if (QBmenuowner != nullptr) return QBmenuowner->keyDown(text, key);
     QBStack* stack = QBstacks.findByWindow(window);
-    if (stack == nullptr) return false;
-    if (QBstacks.handleAccelerator(key)) return true;
-    return stack->keyDown(text, key);
+    if (stack != nullptr) {
+      if (QBstacks.handleAccelerator(key)) return true;
+      if (stack->keyDown(text, key)) return true;
+    }
+    // Alt with a key no stack took presses the button of that mnemonic in the open
+    // stacks, the front one first.
+    if ((QBmodifierstate & QB_MOD_ALT) == 0 || text == nullptr || text[0] == '\0') return false;
+    QBShortcutTarget* button = QBstacks.findMnemonic(static_cast<uint8_t>(text[0]));
+    if (button == nullptr) return false;
+    button->activateShortcut(true, key);
+    return true;
   }
 
   void keyUp(QBDrawable* window, const char* text, uint32_t key) override {

@@ -319,6 +319,9 @@ class QBCard : public QBObject {
   // The child takes the keyboard focus from the one that had it; false when a
   // handler of the old one's focusOut moved the focus elsewhere.
   bool moveFocusTo(QBObjref* taker);
+  // After the focus moved: the declared default button shows its frame exactly when
+  // no other button acts as the default.
+  void updateDefault();
   // Queues the card's next "idle".
   void rearmIdle();
 

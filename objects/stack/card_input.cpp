@@ -103,11 +103,16 @@ bool QBCard::focusNext(bool fromStart) {
   } while (ref != start);
   if (taker == nullptr) {
     QBObject* focused = focused_child_ != nullptr ? childControl(focused_child_) : nullptr;
-    if (focused != nullptr && focused->focusNext(true)) return true;
+    if (focused != nullptr && focused->focusNext(true)) {
+      updateDefault();
+      return true;
+    }
     sendMessage("focusIn"_qb, nullptr, true, false);
     return true;
   }
-  return moveFocusTo(taker);
+  if (!moveFocusTo(taker)) return false;
+  updateDefault();
+  return true;
 }
 
 bool QBCard::focusPrevious(bool fromEnd) {
@@ -131,10 +136,19 @@ bool QBCard::focusPrevious(bool fromEnd) {
   if (taker == nullptr) {
     // Tabbing backward past the start sends nothing.
     QBObject* focused = focused_child_ != nullptr ? childControl(focused_child_) : nullptr;
-    if (focused != nullptr) focused->focusPrevious(true);
+    if (focused != nullptr && focused->focusPrevious(true)) updateDefault();
     return true;
   }
-  return moveFocusTo(taker);
+  if (!moveFocusTo(taker)) return false;
+  updateDefault();
+  return true;
+}
+
+void QBCard::updateDefault() {
+  // The declared default shows its frame exactly while no other button acts as the
+  // default.
+  if (declared_default_ == nullptr || declared_default_ == default_button_) return;
+  if (auto* declared = dynamic_cast<QBControl*>(declared_default_)) declared->setDefault(default_button_ == nullptr);
 }
 
 bool QBCard::moveFocusTo(QBObjref* taker) {
@@ -172,12 +186,16 @@ bool QBCard::keyDown(const char* text, uint32_t key) {
   hide_tooltip();
   auto* stack = dynamic_cast<QBStack*>(getStack());
   const bool browse = stack == nullptr || stack->getTool() == QB_TOOL_BROWSE;
-  if (focused_child_ != nullptr && browse) {
-    if (QBObject* child = childControl(focused_child_)) return child->keyDown(text, key);
-  }
   QBObjectHandle self(this);
-  if (QBObject::keyDown(text, key)) return true;
-  // A Tab that no handler took moves the focus.
+  bool taken = false;
+  QBObject* child = focused_child_ != nullptr && browse ? childControl(focused_child_) : nullptr;
+  if (child != nullptr) {
+    taken = child->keyDown(text, key);
+  } else {
+    taken = QBObject::keyDown(text, key);
+  }
+  if (taken) return true;
+  // A Tab that no handler took, of the card or of its focused control, moves the focus.
   if (key == kKeyTab && self.get() != nullptr && browse) {
     if ((QBmodifierstate & QB_MOD_SHIFT) != 0) return focusPrevious(false);
     return focusNext(false);
@@ -594,6 +612,7 @@ void QBCard::setFocus(QBObject* object) {
     if (control != nullptr && control->claimFocus(object)) {
       focused_child_ = ref;
       control->focusIn();
+      updateDefault();
       return;
     }
     ref = qb_next(ref);

@@ -1,7 +1,9 @@
 #include "objects/stack/clipboard.h"
 
 #include <cstring>
+#include <memory>
 
+#include "core/base/bytebuilder.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/display/display.h"
@@ -10,6 +12,8 @@
 #include "core/base/qbstring.h"
 #include "objects/base/globals.h"
 #include "objects/control/control.h"
+#include "objects/control/globals.h"
+#include "objects/control/image_services.h"
 #include "objects/control/paint_services.h"
 #include "objects/control/fieldtext.h"
 #include "objects/stack/card.h"
@@ -38,6 +42,8 @@ QBClipboard::~QBClipboard() { clear(); }
 
 void QBClipboard::clear() {
   QBSavedGlobal<bool> locked(QBlockmessages, true);
+  // What the platform clipboard got from the held entries goes with them.
+  if (entries_ != nullptr && QBscreen != nullptr) QBscreen->clearClipboard(nullptr);
   while (entries_ != nullptr) {
     // Out of the ring before it goes, so that no walk of the clipboard meets it
     // half destroyed.
@@ -89,7 +95,7 @@ bool QBClipboard::putText(const QBString& text, QBObject* field) {
     entry->appendTo(head);
     entries_ = static_cast<Entry*>(head);
   }
-  if (QBscreen != nullptr) QBscreen->setClipboard(nullptr, false, nullptr);
+  offer();
   return true;
 }
 
@@ -100,12 +106,14 @@ void QBClipboard::dropLastParagraph() {
     if (held.text.get()[i - 1] == '\n') {
       held.text.get()[i - 1] = '\0';
       held.text_length = i - 1;
+      offer();
       return;
     }
   }
 }
 
-char* QBClipboard::getText() const {
+char* QBClipboard::getText(uint32_t* length) const {
+  if (length != nullptr) *length = 0;
   if (entries_ == nullptr || entries_->object != nullptr || entries_->text == nullptr) return nullptr;
   const Entry& held = *entries_;
   uint64_t breaks = 0;
@@ -121,7 +129,35 @@ char* QBClipboard::getText() const {
     out[at++] = c;
   }
   out[at] = '\0';
+  if (length != nullptr) *length = static_cast<uint32_t>(at);
   return out;
+}
+
+void QBClipboard::offer() const {
+  if (QBscreen == nullptr) return;
+  uint32_t length = 0;
+  if (entries_ != nullptr && entries_->object == nullptr) {
+    QBscreen->setClipboard(nullptr, false, getText(&length), length);
+    return;
+  }
+  if (entries_ == nullptr || !entries_->image) {
+    // Objects have no form outside the engine: the platform clipboard holds nothing.
+    QBscreen->setClipboard(nullptr, false, nullptr, 0);
+    return;
+  }
+  // An image goes out as a PNG file.
+  char* bytes = nullptr;
+  QBByteBuilder file;
+  auto* image = dynamic_cast<QBControl*>(entries_->object);
+  if (QBimageservices != nullptr && image != nullptr &&
+      QBimageservices->exportBytes(image, QB_EXPORT_PNG, file, nullptr) && file.length() != 0) {
+    bytes = static_cast<char*>(engine_malloc(file.length()));
+    if (bytes != nullptr) {
+      memcpy(bytes, file.text(), file.length());
+      length = file.length();
+    }
+  }
+  QBscreen->setClipboard(nullptr, true, bytes, length);
 }
 
 const QBClipboard::Entry* QBClipboard::entryAt(uint16_t index) const {
@@ -139,24 +175,22 @@ QBObject* QBClipboard::getObject(uint16_t index) const {
   return entry != nullptr ? entry->object : nullptr;
 }
 
-bool QBClipboard::putObject(QBObject* object) {
+bool QBClipboard::append(QBObject* object, bool image) {
   if (object == nullptr) return false;
   auto* entry = new Entry(object);
   if (entry == nullptr) return false;
+  entry->image = image;
   if (object->getType() != QB_TYPE_STACK) object->setOwner(object->getStack());
   QBListNode* head = entries_;
   entry->appendTo(head);
   entries_ = static_cast<Entry*>(head);
-  if (QBscreen != nullptr) QBscreen->setClipboard(nullptr, false, nullptr);
+  offer();
   return true;
 }
 
-bool QBClipboard::putImage(QBObject* image) {
-  if (!putObject(image)) return false;
-  qb_prev(entries_)->image = true;
-  if (QBscreen != nullptr) QBscreen->setClipboard(nullptr, true, nullptr);
-  return true;
-}
+bool QBClipboard::putObject(QBObject* object) { return append(object, false); }
+
+bool QBClipboard::putImage(QBObject* image) { return append(image, true); }
 
 QBObject* QBClipboard::getImage() const {
   return entries_ != nullptr && entries_->image ? entries_->object : nullptr;
@@ -174,6 +208,31 @@ QBObject* QBClipboard::pasteImage(QBObject* held) {
   auto* pixels = dynamic_cast<QBControl*>(held);
   if (target == nullptr || pixels == nullptr || !QBpaintservices->pasteImage(target, pixels)) return nullptr;
   return target;
+}
+
+bool QBClipboard::pastePlatform(QBObject*& out) {
+  if (QBscreen == nullptr) return false;
+  const QBClipboardType type = QBscreen->getClipboardType(nullptr);
+  if (type == QB_CLIPBOARD_IMAGE) {
+    // The image file floats in the card's image as a held image would.
+    uint32_t length = 0;
+    QBOwnedText bytes(QBscreen->getClipboardImage(nullptr, false, length));
+    if (bytes == nullptr || QBimageservices == nullptr) return false;
+    std::unique_ptr<QBControl> held(QBimageservices->newImage(QBdefaultstack));
+    if (held == nullptr ||
+        !QBimageservices->importBytes(held.get(), reinterpret_cast<const uint8_t*>(bytes.get()), length, nullptr, 0)) {
+      return false;
+    }
+    out = pasteImage(held.get());
+    return true;
+  }
+  // The platform clipboard's text replaces the active field's selection.
+  auto* active = dynamic_cast<QBFieldText*>(QBactivefield);
+  if (type != QB_CLIPBOARD_TEXT || active == nullptr) return false;
+  QBOwnedText text(QBscreen->getClipboardText(nullptr, false));
+  if (text == nullptr) return false;
+  active->typeText(QBString::fromCString(text.get()));
+  return true;
 }
 
 bool QBClipboard::refersTo(const QBObject* held, const QBObject* object) {
@@ -218,14 +277,7 @@ uint32_t QBClipboard::getKind() const {
 bool QBClipboard::paste(QBObject*& out) {
   out = nullptr;
   auto* active = dynamic_cast<QBFieldText*>(QBactivefield);
-  if (entries_ == nullptr) {
-    // The platform clipboard's text replaces the active field's selection.
-    if (active == nullptr || QBscreen == nullptr || QBscreen->getClipboardType(nullptr) != QB_CLIPBOARD_TEXT) return false;
-    QBOwnedText text(QBscreen->getClipboardText(nullptr, false));
-    if (text == nullptr) return false;
-    active->typeText(QBString::fromCString(text.get()));
-    return true;
-  }
+  if (entries_ == nullptr) return pastePlatform(out);
   if (entries_->object == nullptr) {
     if (active == nullptr) return true;
     QBOwnedText text(util_clone_text(QBString(entries_->text.get(), entries_->text_length)));

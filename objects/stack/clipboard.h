@@ -48,8 +48,8 @@ class QBClipboard : public QBObjectWatcher {
   // The held text less its last paragraph, when it has more than one.
   void dropLastParagraph();
   // The held text with carriage return and line feed between its paragraphs, owned
-  // by the caller; null when the first entry holds no text.
-  char* getText() const;
+  // by the caller, and its length; null when the first entry holds no text.
+  char* getText(uint32_t* length = nullptr) const;
   // Whether the entry's object is the object, or is owned by it.
   static bool refersTo(const QBObject* held, const QBObject* object);
   // Clears the clipboard when an entry refers to the object (a deleted field or
@@ -60,10 +60,11 @@ class QBClipboard : public QBObjectWatcher {
   uint32_t getKind() const;
   // Each held object pastes a copy of itself into the default stack, in order; `out`
   // is the last copy; a held image floats in the card's last image (a new one over
-  // the card when it has none), which is `out`; held text goes into the active field. An empty clipboard
-  // pastes the platform clipboard's text into the active field. An object other than a stack into a cantModify default stack
-  // is refused with execution error 383 and ends the paste with false. False too for
-  // an empty clipboard.
+  // the card when it has none), which is `out`; held text goes into the active
+  // field. An empty clipboard pastes the platform clipboard: its image as a held one,
+  // its text into the active field. An object other than a stack into a cantModify
+  // default stack is refused with execution error 383 and ends the paste with false.
+  // False too when there is nothing to paste.
   bool paste(QBObject*& out);
 
   // An object destroyed elsewhere: a held card lets go of its references to it.
@@ -72,6 +73,13 @@ class QBClipboard : public QBObjectWatcher {
  private:
   class Entry;
   const Entry* entryAt(uint16_t index) const;
+  // Appends an entry that owns the object (an image's pixels when `image`).
+  bool append(QBObject* object, bool image);
+  // The display takes the platform clipboard with what the first entry holds in a
+  // form other programs read: the text, the image as a PNG file, or nothing.
+  void offer() const;
+  // Pastes what the platform clipboard holds (the internal one is empty).
+  static bool pastePlatform(QBObject*& out);
   // Pastes the held image into the default stack's card; the image that took it, or
   // null.
   static QBObject* pasteImage(QBObject* held);

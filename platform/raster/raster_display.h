@@ -129,8 +129,9 @@ class QBRasterDisplay : public QBDisplay {
   // Clipboard, images, cursors, regions, identifiers.
   QBClipboardType getClipboardType(QBDrawable* window) override;
   char* getClipboardText(QBDrawable* window, bool primary) override;
+  char* getClipboardImage(QBDrawable* window, bool primary, uint32_t& length) override;
   bool ownsClipboard(QBDrawable* window) override;
-  bool setClipboard(QBDrawable* window, bool image, char* data) override;
+  bool setClipboard(QBDrawable* window, bool image, char* data, uint32_t length) override;
   void clearClipboard(QBDrawable* window) override;
   void copyArea(QBDrawable* source, QBDrawable* destination, int16_t sx, int16_t sy, uint16_t width,
                 uint16_t height, int16_t dx, int16_t dy, uint16_t ink) override;
@@ -265,8 +266,11 @@ class QBRasterDisplay : public QBDisplay {
   int16_t region_x_ = 0;  // the last position setClipRegionAt was given
   int16_t region_y_ = 0;
 
-  char* clipboard_text_ = nullptr;  // owned
-  char* clipboard_image_ = nullptr;  // owned: image data in the image control's form
+  // The clipboard, held in the process: a text or an image file's bytes.
+  char* clipboard_text_ = nullptr;   // owned
+  char* clipboard_image_ = nullptr;  // owned: clipboard_image_length_ bytes
+  uint32_t clipboard_image_length_ = 0;
+  bool clipboard_owned_ = false;  // the engine took the clipboard and has not given it up
   uint32_t beeps_ = 0;
   uint16_t beep_pitch_ = 440;     // hertz
   uint16_t beep_duration_ = 100;  // milliseconds

@@ -11,8 +11,7 @@ namespace {
 
 // Texts on the clipboard end their lines with LF alone: CR LF and a lone CR both
 // become LF, so that no line break is lost.
-char* clipboard_text_copy(const char* text) {
-  const size_t length = strlen(text);
+char* clipboard_text_copy(const char* text, size_t length) {
   char* copy = static_cast<char*>(engine_malloc(length + 1));
   if (copy == nullptr) return nullptr;
   size_t n = 0;
@@ -487,22 +486,36 @@ QBClipboardType QBRasterDisplay::getClipboardType(QBDrawable*) {
 }
 
 char* QBRasterDisplay::getClipboardText(QBDrawable*, bool) {
-  return clipboard_text_copy(clipboard_text_ != nullptr ? clipboard_text_ : "");
+  return clipboard_text_ != nullptr ? clipboard_text_copy(clipboard_text_, strlen(clipboard_text_))
+                                    : clipboard_text_copy("", 0);
 }
 
-bool QBRasterDisplay::ownsClipboard(QBDrawable*) { return clipboard_text_ != nullptr || clipboard_image_ != nullptr; }
+char* QBRasterDisplay::getClipboardImage(QBDrawable*, bool, uint32_t& length) {
+  length = 0;
+  if (clipboard_image_ == nullptr) return nullptr;
+  auto* copy = static_cast<char*>(engine_malloc(clipboard_image_length_ == 0 ? 1 : clipboard_image_length_));
+  if (copy == nullptr) return nullptr;
+  memcpy(copy, clipboard_image_, clipboard_image_length_);
+  length = clipboard_image_length_;
+  return copy;
+}
 
-bool QBRasterDisplay::setClipboard(QBDrawable*, bool image, char* data) {
-  if (data == nullptr) return false;
-  engine_delete(clipboard_text_);
-  engine_delete(clipboard_image_);
-  clipboard_text_ = nullptr;
-  clipboard_image_ = nullptr;
+bool QBRasterDisplay::ownsClipboard(QBDrawable*) { return clipboard_owned_; }
+
+bool QBRasterDisplay::setClipboard(QBDrawable* window, bool image, char* data, uint32_t length) {
+  // Whatever was on the clipboard goes, also when the engine offers nothing.
+  clearClipboard(window);
+  clipboard_owned_ = true;
+  if (data == nullptr) return true;
   if (image) {
     clipboard_image_ = data;
+    clipboard_image_length_ = length;
     return true;
   }
-  clipboard_text_ = clipboard_text_copy(data);
+  // A text ends at its first NUL byte, as the platform's texts do.
+  const void* end = memchr(data, '\0', length);
+  const size_t used = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - data) : length;
+  clipboard_text_ = clipboard_text_copy(data, used);
   engine_delete(data);
   return clipboard_text_ != nullptr;
 }
@@ -512,6 +525,8 @@ void QBRasterDisplay::clearClipboard(QBDrawable*) {
   engine_delete(clipboard_image_);
   clipboard_text_ = nullptr;
   clipboard_image_ = nullptr;
+  clipboard_image_length_ = 0;
+  clipboard_owned_ = false;
 }
 
 // Colours of a direct-colour screen: every colour is its own pixel, nothing is

@@ -111,7 +111,7 @@ void QBRecordingDisplay::sync() { record("sync"); }
 
 void QBRecordingDisplay::beep() { record("beep"); }
 
-bool QBRecordingDisplay::setClipboard(QBDrawable* window, bool image, char* data) {
+bool QBRecordingDisplay::setClipboard(QBDrawable* window, bool image, char* data, uint32_t) {
   record("setClipboard " + drawable_text(window) + (image ? " image" : " text"));
   engine_delete(data);
   return false;

@@ -89,7 +89,7 @@ class QBRecordingDisplay : public QBDisplay {
   void setTitle(QBDrawable* window, const char* title) override;
   void sync() override;
   void beep() override;
-  bool setClipboard(QBDrawable* window, bool image, char* data) override;
+  bool setClipboard(QBDrawable* window, bool image, char* data, uint32_t length) override;
   void setFunction(uint16_t ink) override;
   void copyArea(QBDrawable* source, QBDrawable* destination, int16_t sx, int16_t sy, uint16_t width,
                 uint16_t height, int16_t dx, int16_t dy, uint16_t ink) override;

@@ -353,6 +353,46 @@ TEST_F(ButtonTest, ADefaultButtonGrowsByItsFrameWhileOpen) {
   EXPECT_EQ(c1_->getDefaultButton(), nullptr);
 }
 
+// The default frame follows the focus: a push button with it shows the frame in
+// place of the declared default, which takes it back when the focus moves on to a
+// control that is no push button.
+TEST_F(ButtonTest, TheDefaultFrameFollowsTheFocusedPushButton) {
+  QBlookandfeel = QB_LOOK_WINDOWS_95;
+  QBButton* ok = addButton("ok", c1_);
+  QBButton* cancel = addButton("cancel", c1_);
+  QBButton* check = addButton("check", c1_);
+  ASSERT_EQ(set(*ok, kDefault, "true"), 1);
+  ASSERT_EQ(set(*check, kStyle, "checkbox"), 1);
+  for (QBButton* b : {ok, cancel, check}) {
+    ASSERT_EQ(b->setPropertyText(QB_P_TRAVERSAL_ON, "true"_qb), 1);
+    ASSERT_EQ(b->setPropertyText(QB_P_SHOW_BORDER, "true"_qb), 1);
+  }
+  goTo(c1_);
+  struct Step {
+    QBButton* focus;
+    QBButton* acting;  // the card's default button
+    uint16_t ok_width, cancel_width;
+  };
+  const Step steps[] = {
+      {cancel, cancel, 80, 82},
+      {check, nullptr, 82, 80},
+      {ok, ok, 82, 80},
+      {cancel, cancel, 80, 82},
+  };
+  for (const Step& s : steps) {
+    c1_->setFocus(s.focus);
+    EXPECT_EQ(c1_->getDefaultButton(), s.acting) << s.focus->getName();
+    EXPECT_EQ(c1_->returnButton(), s.acting != nullptr ? s.acting : ok) << s.focus->getName();
+    EXPECT_EQ(ok->getRect().width, s.ok_width) << s.focus->getName();
+    EXPECT_EQ(cancel->getRect().width, s.cancel_width) << s.focus->getName();
+  }
+  // Tabbing on from the push button gives the frame back as well.
+  ASSERT_TRUE(c1_->focusNext(false));
+  EXPECT_EQ(c1_->getFocusedChild() != nullptr ? c1_->getFocusedChild()->getControl() : nullptr, check);
+  EXPECT_EQ(ok->getRect().width, 82);
+  EXPECT_EQ(cancel->getRect().width, 80);
+}
+
 // The record.
 
 class ButtonRecordTest : public ButtonTest {

@@ -107,14 +107,16 @@ TEST_F(DisplayTest, ClipboardDefaults) {
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "");
   engine_delete(text);
-  EXPECT_EQ(display.getClipboardImage(nullptr, false), nullptr);
+  uint32_t length = 1;
+  EXPECT_EQ(display.getClipboardImage(nullptr, false, length), nullptr);
+  EXPECT_EQ(length, 0u);
   EXPECT_FALSE(display.ownsClipboard(nullptr));
   // The data is taken (and freed) even though the clipboard was not.
   char* data = static_cast<char*>(engine_malloc(6));
   ASSERT_NE(data, nullptr);
   memcpy(data, "hello", 6);
-  EXPECT_FALSE(display.setClipboard(nullptr, false, data));
-  EXPECT_FALSE(display.setClipboard(nullptr, true, nullptr));
+  EXPECT_FALSE(display.setClipboard(nullptr, false, data, 6));
+  EXPECT_FALSE(display.setClipboard(nullptr, true, nullptr, 0));
 }
 
 TEST_F(DisplayTest, ColourServicesSucceedWithoutChangingTheColour) {
@@ -343,7 +345,7 @@ TEST(RecordingDisplay, RecordsThroughTheBaseInterface) {
   EXPECT_EQ(display.getWidth(), 1024);
   char* data = static_cast<char*>(engine_malloc(2));
   ASSERT_NE(data, nullptr);
-  EXPECT_FALSE(display.setClipboard(nullptr, false, data));
+  EXPECT_FALSE(display.setClipboard(nullptr, false, data, 2));
   EXPECT_EQ(recording.take(),
             "setDrawable w1\nfillRect 1,2,3,4\ndrawString 1,10 hi\nbeep\nsetClipboard - text");
   EXPECT_TRUE(recording.calls.empty());

@@ -13,6 +13,7 @@
 #include "core/values/execpoint.h"
 #include "expressions/properties/globalproperties.h"
 #include "expressions/properties/globalpropertyids.h"
+#include "media/image/connect.h"
 #include "media/image/image.h"
 #include "media/paint/connect.h"
 #include "media/paint/paint_state.h"
@@ -20,6 +21,7 @@
 #include "objects/base/objecthandle.h"
 #include "objects/base/patterns.h"
 #include "objects/control/paint_services.h"
+#include "objects/stack/clipboard.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/undo.h"
 #include "platform/raster/raster_display.h"
@@ -93,6 +95,52 @@ TEST_F(PaintCardTest, TheMarchingAntsOfTheSelection) {
   EXPECT_TRUE(picture_matches(sheet, "paint_ants"));
   // The pixels themselves are untouched: the outline is drawn over them.
   EXPECT_EQ(image_row32(*image_->getPixels(), 2)[3] & 0xFFFFFF, 0xA0C0F0u);
+}
+
+// The copied paint selection reaches the platform clipboard as a PNG file; with the
+// engine's clipboard empty, an image file there is pasted as a held image would be.
+TEST_F(PaintCardTest, ACopiedSelectionReachesThePlatformClipboardAsAPngFile) {
+  media_connect_image_services();
+  QBtool = QB_TOOL_SELECT;
+  ASSERT_TRUE(paint_begin(*image_, QB_TOOL_SELECT, 1, 3, 2));
+  paint_drag(*image_, 12, 9);
+  ASSERT_TRUE(paint_end(*image_));
+  const QBRectangle selected = paint_state()->selection;
+  ASSERT_GT(selected.width, 1);
+  ASSERT_TRUE(paint_copy_selection());
+  ASSERT_EQ(raster_.getClipboardType(nullptr), QB_CLIPBOARD_IMAGE);
+  uint32_t length = 0;
+  QBOwnedText png(raster_.getClipboardImage(nullptr, false, length));
+  ASSERT_NE(png, nullptr);
+  ASSERT_GT(length, 8u);
+  EXPECT_EQ(std::string(png.get(), 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  // Emptied, the engine's clipboard takes back what it gave the platform.
+  QBclipboard.clear();
+  EXPECT_EQ(raster_.getClipboardType(nullptr), QB_CLIPBOARD_EMPTY);
+  EXPECT_EQ(QBclipboard.getKind(), uint32_t{QB_CLIPBOARD_KIND_NONE});
+  // Another program's picture: the bytes as they were given.
+  auto* bytes = static_cast<char*>(engine_malloc(length));
+  ASSERT_NE(bytes, nullptr);
+  memcpy(bytes, png.get(), length);
+  ASSERT_TRUE(raster_.setClipboard(nullptr, true, bytes, length));
+  EXPECT_EQ(QBclipboard.getKind(), uint32_t{QB_CLIPBOARD_KIND_IMAGE});
+  QBdefaultstack = stack_;
+  QBObject* pasted = nullptr;
+  ASSERT_TRUE(QBclipboard.paste(pasted));
+  EXPECT_EQ(pasted, image_);
+  ASSERT_EQ(paint_selection_owner(), image_);
+  const QBImageBuffer* floating = paint_state()->floating_pixels.get();
+  ASSERT_NE(floating, nullptr);
+  EXPECT_EQ(floating->width, selected.width);
+  EXPECT_EQ(floating->height, selected.height);
+  EXPECT_EQ(image_row32(*floating, 0)[0], 0xA0C0F0u);
+  // Bytes that are no image paste nothing.
+  bytes = static_cast<char*>(engine_malloc(4));
+  ASSERT_NE(bytes, nullptr);
+  memcpy(bytes, "junk", 4);
+  ASSERT_TRUE(raster_.setClipboard(nullptr, true, bytes, 4));
+  EXPECT_FALSE(QBclipboard.paste(pasted));
+  QBdefaultstack = nullptr;
 }
 
 TEST_F(PaintCardTest, ADoubleClickEndsAPolygon) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -268,6 +269,47 @@ TEST_F(TooltipTest, ThePointerRestingOnAControlShowsItsToolTipInBrowseOnly) {
   advance(1);
   EXPECT_FALSE(QBtooltip->isOpen());
   QBtool = QB_TOOL_BROWSE;
+}
+
+// The shown tip's window goes when the pointer leaves the stack's window or moves
+// onto a control without a tip.
+TEST_F(TooltipTest, ThePointerLeavingTakesTheShownTipAway) {
+  QBCard* card = stack_->getCurrentCard();
+  auto* button = new QBButton;
+  button->setId(stack_->newObjectId());
+  button->setRect(QBRectangle{10, 10, 80, 20});
+  stack_->addControl(button);
+  card->addControl(button);
+  button->open();
+  ASSERT_EQ(button->setPropertyText(QB_P_TOOL_TIP, "Tip"_qb), 1);
+  auto* plain = new QBButton;
+  plain->setId(stack_->newObjectId());
+  plain->setRect(QBRectangle{10, 40, 80, 20});
+  stack_->addControl(plain);
+  card->addControl(plain);
+  plain->open();
+  const struct {
+    const char* what;
+    std::function<void()> leave;
+  } cases[] = {
+      {"out of the window", [&] { stack_->mouseLeave(); }},
+      {"onto a control without a tip", [&] { card->mouseMove(20, 45); }},
+  };
+  for (const auto& c : cases) {
+    QBmousestack = stack_;
+    card->mouseMove(20, 15);
+    advance(0.5);
+    ASSERT_TRUE(QBtooltip->isOpen()) << c.what;
+    const QBDrawable* window = QBtooltip->getWindow();
+    ASSERT_NE(window, nullptr);
+    const std::string hidden = "hideWindow w" + std::to_string(window->handle);
+    display_.calls.clear();
+    c.leave();
+    EXPECT_FALSE(QBtooltip->isOpen()) << c.what;
+    EXPECT_TRUE(drew(hidden)) << c.what;
+    EXPECT_EQ(QBpending.count(), 0u) << c.what;
+    card->mouseMove(200, 200);
+  }
 }
 
 TEST_F(TooltipTest, AControlThatGoesLeavesNoOwner) {

@@ -454,15 +454,57 @@ TEST_F(RasterTest, TheScreenShowsItsWindowsFrontmostLastOverTheBackdrop) {
 
 TEST_F(RasterTest, ClipboardTextEndsItsLinesWithLineFeeds) {
   EXPECT_EQ(display.getClipboardType(nullptr), QB_CLIPBOARD_EMPTY);
+  EXPECT_FALSE(display.ownsClipboard(nullptr));
   char* text = util_clone_cstring("one\r\ntwo\rthree\n");
-  ASSERT_TRUE(display.setClipboard(nullptr, false, text));
+  ASSERT_TRUE(display.setClipboard(nullptr, false, text, 15));
   EXPECT_EQ(display.getClipboardType(nullptr), QB_CLIPBOARD_TEXT);
+  EXPECT_TRUE(display.ownsClipboard(nullptr));
   char* got = display.getClipboardText(nullptr, false);
   ASSERT_NE(got, nullptr);
   EXPECT_STREQ(got, "one\ntwo\nthree\n");
   engine_delete(got);
   display.clearClipboard(nullptr);
   EXPECT_EQ(display.getClipboardType(nullptr), QB_CLIPBOARD_EMPTY);
+  EXPECT_FALSE(display.ownsClipboard(nullptr));
+}
+
+// Bytes the test hands over, engine-allocated as the display expects.
+char* engine_bytes(const std::string& bytes) {
+  auto* data = static_cast<char*>(engine_malloc(bytes.size() + 1));
+  if (data != nullptr) memcpy(data, bytes.data(), bytes.size() + 1);
+  return data;
+}
+
+TEST_F(RasterTest, ClipboardImageBytesKeepTheirNulBytesAndLength) {
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  ASSERT_TRUE(display.setClipboard(nullptr, true, engine_bytes(png), static_cast<uint32_t>(png.size())));
+  EXPECT_EQ(display.getClipboardType(nullptr), QB_CLIPBOARD_IMAGE);
+  uint32_t length = 0;
+  char* got = display.getClipboardImage(nullptr, false, length);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::string(got, length), png);
+  engine_delete(got);
+  // A text ends at a NUL byte, and it takes the image's place.
+  const std::string text("ab\0cd", 5);
+  ASSERT_TRUE(display.setClipboard(nullptr, false, engine_bytes(text), 5));
+  EXPECT_EQ(display.getClipboardType(nullptr), QB_CLIPBOARD_TEXT);
+  EXPECT_EQ(display.getClipboardImage(nullptr, false, length), nullptr);
+  EXPECT_EQ(length, 0u);
+  got = display.getClipboardText(nullptr, false);
+  ASSERT_NE(got, nullptr);
+  EXPECT_STREQ(got, "ab");
+  engine_delete(got);
+}
+
+TEST_F(RasterTest, TakingTheClipboardWithNothingDropsWhatItHeld) {
+  ASSERT_TRUE(display.setClipboard(nullptr, false, engine_bytes("old"), 3));
+  ASSERT_TRUE(display.setClipboard(nullptr, false, nullptr, 0));
+  EXPECT_EQ(display.getClipboardType(nullptr), QB_CLIPBOARD_EMPTY);
+  EXPECT_TRUE(display.ownsClipboard(nullptr));
+  char* got = display.getClipboardText(nullptr, false);
+  ASSERT_NE(got, nullptr);
+  EXPECT_STREQ(got, "");
+  engine_delete(got);
 }
 
 TEST_F(RasterTest, ColoursAreTheirOwnPixels) {

@@ -1,8 +1,11 @@
 // A stack opened on the drawing display: its current card is drawn into its window.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/display/modifiers.h"
 #include "core/display/window_events.h"
 #include "core/engine/connect.h"
 #include "objects/dispatch/engine_services.h"
@@ -10,6 +13,7 @@
 #include "objects/stack/clipboard.h"
 #include "objects/stack/interface_locks.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stacklist.h"
 #include "platform/raster/raster_display.h"
 #include "support/picture.h"
 #include "support/stack_commands.h"
@@ -141,6 +145,56 @@ TEST_F(RasterStackTest, WindowSystemQueries) {
   engine_delete(text);
   QBwindowevents->clipboardLost();
   EXPECT_EQ(QBclipboard.getText(), nullptr);
+}
+
+// A button stand-in that notes the keys that pressed it by its mnemonic.
+struct MnemonicButton : QBShortcutTarget {
+  explicit MnemonicButton(QBObject* s) : stack(s) {}
+  void activateShortcut(bool, uint32_t key) override { keys.push_back(key); }
+  QBObject* shortcutStack() override { return stack; }
+  QBObject* stack;
+  std::vector<uint32_t> keys;
+};
+
+// Alt with a key that no stack takes presses the button of that mnemonic in any open
+// stack, also from a window that belongs to no stack; without Alt nothing is pressed.
+TEST_F(RasterStackTest, AltPressesTheMnemonicButtonOfAnotherStack) {
+  dispatch_connect_window_events();
+  QBStack* other = newStack("other");
+  newCard(other, "o1");
+  stack_->setRect(QBRectangle{100, 100, 40, 30});
+  other->setRect(QBRectangle{200, 100, 40, 30});
+  ASSERT_EQ(other->openWindow(other->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  MnemonicButton button(other);
+  ASSERT_TRUE(QBstacks.addMnemonic(&button, 'k'));
+  struct Case {
+    QBDrawable* window;
+    const char* text;
+    uint8_t modifiers;
+    bool taken;
+  };
+  const Case cases[] = {
+      {stack_->getWindow(), "k", 0, false},
+      {stack_->getWindow(), "K", QB_MOD_ALT, true},
+      {nullptr, "k", QB_MOD_ALT, true},
+      {stack_->getWindow(), "j", QB_MOD_ALT, false},
+      {stack_->getWindow(), "", QB_MOD_ALT, false},
+  };
+  size_t presses = 0;
+  for (const Case& c : cases) {
+    QBmodifierstate = c.modifiers;
+    const uint32_t key = c.text[0] != '\0' ? static_cast<unsigned char>(c.text[0]) : 0xffe9;
+    EXPECT_EQ(QBwindowevents->keyDown(c.window, c.text, key), c.taken) << c.text << " " << int{c.modifiers};
+    if (c.taken) {
+      ++presses;
+      ASSERT_EQ(button.keys.size(), presses);
+      EXPECT_EQ(button.keys.back(), key);
+    }
+  }
+  EXPECT_EQ(button.keys.size(), presses);
+  QBmodifierstate = 0;
+  QBstacks.deleteMnemonic(&button);
 }
 
 }  // namespace
