@@ -88,7 +88,7 @@ class QBDispatchEngineServices final : public QBEngineServices {
     // Stacks deleted during the last pass (a script's run is one) go too.
     if (!QBdestroylist.isEmpty()) QBdestroylist.destroyAll();
     // What the clipboard holds goes while the stacks it belongs to still exist.
-    QBclipboard.clear();
+    QBclipboard.discard();
     templates_delete();
     delete QBtooltip;
     QBtooltip = nullptr;

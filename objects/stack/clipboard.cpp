@@ -38,12 +38,16 @@ class QBClipboard::Entry : public QBListNode {
   QBObject* field = nullptr;  // borrowed: the field the text came from
 };
 
-QBClipboard::~QBClipboard() { clear(); }
+QBClipboard::~QBClipboard() { discard(); }
 
 void QBClipboard::clear() {
-  QBSavedGlobal<bool> locked(QBlockmessages, true);
   // What the platform clipboard got from the held entries goes with them.
   if (entries_ != nullptr && QBscreen != nullptr) QBscreen->clearClipboard(nullptr);
+  discard();
+}
+
+void QBClipboard::discard() {
+  QBSavedGlobal<bool> locked(QBlockmessages, true);
   while (entries_ != nullptr) {
     // Out of the ring before it goes, so that no walk of the clipboard meets it
     // half destroyed.

@@ -24,8 +24,12 @@ class QBClipboard : public QBObjectWatcher {
   // Deletes what it still holds.
   ~QBClipboard() override;
 
-  // Deletes every entry with lockMessages set for the time.
+  // Deletes every entry with lockMessages set for the time; the platform clipboard
+  // loses what the entries gave it.
   void clear();
+  // Deletes every entry as clear does, leaving the display alone (it may be gone:
+  // the engine's reset and exit).
+  void discard();
   bool isEmpty() const { return entries_ == nullptr; }
   // The objects held, in the order they were put in.
   uint16_t getCount() const;

@@ -106,7 +106,7 @@ void reset_stack_globals() {
   QBplayingstack = nullptr;
   QBsoundservices = nullptr;
   QBplayerservices = nullptr;
-  QBclipboard.clear();
+  QBclipboard.discard();
   QBstacks.clear();
   delete QBtooltip;
   QBtooltip = nullptr;
