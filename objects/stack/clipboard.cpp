@@ -141,7 +141,8 @@ void QBClipboard::offer() const {
   if (QBscreen == nullptr) return;
   uint32_t length = 0;
   if (entries_ != nullptr && entries_->object == nullptr) {
-    QBscreen->setClipboard(nullptr, false, getText(&length), length);
+    char* text = getText(&length);
+    QBscreen->setClipboard(nullptr, false, text, length);
     return;
   }
   if (entries_ == nullptr || !entries_->image) {

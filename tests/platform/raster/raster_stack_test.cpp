@@ -1,13 +1,15 @@
-// A stack opened on the drawing display: its current card is drawn into its window.
+// A stack opened on the drawing display: its current card is drawn into its window,
+// its window events reach it, and the clipboard reaches the display's.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "core/base/qbstring.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/display/modifiers.h"
 #include "core/display/window_events.h"
-#include "core/engine/connect.h"
 #include "objects/dispatch/engine_services.h"
 #include "objects/stack/card.h"
 #include "objects/stack/clipboard.h"
@@ -104,47 +106,32 @@ TEST_F(RasterStackTest, WindowEventsReachTheStackOfTheWindow) {
   clearGlobal("gLog");
 }
 
-// What a window system asks of the stacks besides events: a window's size limits,
-// whether the abort key may stop the script, and the engine's clipboard text.
-TEST_F(RasterStackTest, WindowSystemQueries) {
-  dispatch_connect_window_events();
-  stack_->setSizeLimits(50, 40, 600, 500);
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
-  QBSizeLimits limits;
-  ASSERT_TRUE(QBwindowevents->sizeLimits(stack_->getWindow(), limits));
-  EXPECT_EQ(limits.min_width, 50);
-  EXPECT_EQ(limits.min_height, 40);
-  EXPECT_EQ(limits.max_width, 600);
-  EXPECT_EQ(limits.max_height, 500);
-  EXPECT_FALSE(QBwindowevents->sizeLimits(nullptr, limits));
+std::string platform_text(QBRasterDisplay& display) {
+  QBOwnedText text(display.getClipboardText(nullptr, false));
+  return text != nullptr ? std::string(text.get()) : "(none)";
+}
 
-  // The abort key stops the script unless allowInterrupts is false or the default
-  // stack can't abort; then only the interrupt function sees it, until the event ends.
-  QBdefaultstack = stack_;
-  EXPECT_TRUE(util_abort_key_typed());
-  EXPECT_FALSE(QBinterrupted);
-  stack_->setFlag(true, QB_STACK_CANT_ABORT);
-  EXPECT_FALSE(util_abort_key_typed());
-  EXPECT_TRUE(QBinterrupted);
-  EXPECT_TRUE(engine_interrupt_pending());
-  util_reset_locks(false);
-  EXPECT_FALSE(engine_interrupt_pending());
-  stack_->setFlag(false, QB_STACK_CANT_ABORT);
-  QBallowinterrupts = false;
-  EXPECT_FALSE(util_abort_key_typed());
-  EXPECT_TRUE(QBinterrupted);
-  util_reset_locks(false);
-
-  // Other programs get the copied text with CR LF line ends; one that takes the
-  // system clipboard empties the engine's.
-  EXPECT_EQ(QBwindowevents->clipboardText(), nullptr);
-  ASSERT_TRUE(QBclipboard.putText("x\ny"_qb, nullptr));
-  char* text = QBwindowevents->clipboardText();
-  ASSERT_NE(text, nullptr);
-  EXPECT_STREQ(text, "x\r\ny");
-  engine_delete(text);
-  QBwindowevents->clipboardLost();
-  EXPECT_EQ(QBclipboard.getText(), nullptr);
+// The platform clipboard holds what the engine last put into its clipboard: the text,
+// or nothing for objects, never what another program had put there before.
+TEST_F(RasterStackTest, ThePlatformClipboardHoldsWhatTheEngineLastPutIn) {
+  ASSERT_TRUE(raster_.setClipboard(nullptr, false, util_clone_cstring("old"), 3));
+  ASSERT_TRUE(QBclipboard.putText("one"_qb, nullptr));
+  ASSERT_TRUE(QBclipboard.putText("two"_qb, nullptr));
+  EXPECT_EQ(raster_.getClipboardType(nullptr), QB_CLIPBOARD_TEXT);
+  EXPECT_EQ(platform_text(raster_), "one\ntwo");
+  QBclipboard.dropLastParagraph();
+  EXPECT_EQ(platform_text(raster_), "one");
+  QBclipboard.clear();
+  ASSERT_TRUE(raster_.setClipboard(nullptr, false, util_clone_cstring("old"), 3));
+  ASSERT_TRUE(QBclipboard.putObject(new QBCard));
+  EXPECT_EQ(raster_.getClipboardType(nullptr), QB_CLIPBOARD_EMPTY);
+  EXPECT_TRUE(raster_.ownsClipboard(nullptr));
+  EXPECT_EQ(platform_text(raster_), "");
+  // Emptying the engine's clipboard gives the platform clipboard up.
+  ASSERT_TRUE(QBclipboard.putText("three"_qb, nullptr));
+  QBclipboard.clear();
+  EXPECT_EQ(raster_.getClipboardType(nullptr), QB_CLIPBOARD_EMPTY);
+  EXPECT_FALSE(raster_.ownsClipboard(nullptr));
 }
 
 // A button stand-in that notes the keys that pressed it by its mnemonic.
@@ -195,6 +182,49 @@ TEST_F(RasterStackTest, AltPressesTheMnemonicButtonOfAnotherStack) {
   EXPECT_EQ(button.keys.size(), presses);
   QBmodifierstate = 0;
   QBstacks.deleteMnemonic(&button);
+}
+
+// What a window system asks of the stacks besides events: a window's size limits,
+// whether the abort key may stop the script, and the engine's clipboard text.
+TEST_F(RasterStackTest, WindowSystemQueries) {
+  dispatch_connect_window_events();
+  stack_->setSizeLimits(50, 40, 600, 500);
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  QBSizeLimits limits;
+  ASSERT_TRUE(QBwindowevents->sizeLimits(stack_->getWindow(), limits));
+  EXPECT_EQ(limits.min_width, 50);
+  EXPECT_EQ(limits.min_height, 40);
+  EXPECT_EQ(limits.max_width, 600);
+  EXPECT_EQ(limits.max_height, 500);
+  EXPECT_FALSE(QBwindowevents->sizeLimits(nullptr, limits));
+
+  // The abort key stops the script unless allowInterrupts is false or the default
+  // stack can't abort; then only the interrupt function sees it, until the event ends.
+  QBdefaultstack = stack_;
+  EXPECT_TRUE(util_abort_key_typed());
+  EXPECT_FALSE(QBinterrupted);
+  stack_->setFlag(true, QB_STACK_CANT_ABORT);
+  EXPECT_FALSE(util_abort_key_typed());
+  EXPECT_TRUE(QBinterrupted);
+  EXPECT_TRUE(engine_interrupt_pending());
+  util_reset_locks(false);
+  EXPECT_FALSE(engine_interrupt_pending());
+  stack_->setFlag(false, QB_STACK_CANT_ABORT);
+  QBallowinterrupts = false;
+  EXPECT_FALSE(util_abort_key_typed());
+  EXPECT_TRUE(QBinterrupted);
+  util_reset_locks(false);
+
+  // Other programs get the copied text with CR LF line ends; one that takes the
+  // system clipboard empties the engine's.
+  EXPECT_EQ(QBwindowevents->clipboardText(), nullptr);
+  ASSERT_TRUE(QBclipboard.putText("x\ny"_qb, nullptr));
+  char* text = QBwindowevents->clipboardText();
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "x\r\ny");
+  engine_delete(text);
+  QBwindowevents->clipboardLost();
+  EXPECT_EQ(QBclipboard.getText(), nullptr);
 }
 
 }  // namespace
