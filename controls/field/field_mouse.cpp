@@ -435,7 +435,7 @@ void QBField::endSelection() {
     getRangeText(text, selection_start_, selection_end_);
     if (text.length > 0) {
       char* primary = util_clone_text(QBString(text.text, text.length));
-      if (primary != nullptr) QBscreen->setClipboard(nullptr, false, primary, text.length);
+      if (primary != nullptr) QBscreen->setPrimarySelection(primary, text.length);
     }
   }
   selectionChanged();

@@ -223,6 +223,10 @@ class QBDisplay : public QBDrawContext {
   // image from now on. True when the platform took the clipboard, which then keeps
   // the data.
   virtual bool setClipboard(QBDrawable* window, bool image, char* data, uint32_t length);
+  // The text a field selection makes the primary selection, `length` bytes of `data`
+  // (engine-allocated, taken in every case); the clipboard stays as it was where the
+  // platform keeps the two apart.
+  virtual void setPrimarySelection(char* data, uint32_t length);
   virtual void clearClipboard(QBDrawable* window);
   virtual void setGraphicsExposures(bool on, QBDrawable* window);
   virtual void copyArea(QBDrawable* source, QBDrawable* destination, int16_t sx, int16_t sy, uint16_t width,

@@ -27,6 +27,8 @@ bool QBDisplay::setClipboard(QBDrawable*, bool, char* data, uint32_t) {
   return false;
 }
 
+void QBDisplay::setPrimarySelection(char* data, uint32_t) { engine_delete(data); }
+
 void QBDisplay::clearClipboard(QBDrawable*) {}
 
 void QBDisplay::setGraphicsExposures(bool, QBDrawable*) {}

@@ -132,6 +132,10 @@ class QBRasterDisplay : public QBDisplay {
   char* getClipboardImage(QBDrawable* window, bool primary, uint32_t& length) override;
   bool ownsClipboard(QBDrawable* window) override;
   bool setClipboard(QBDrawable* window, bool image, char* data, uint32_t length) override;
+  // One store serves the clipboard and the primary selection.
+  void setPrimarySelection(char* data, uint32_t length) override {
+    QBRasterDisplay::setClipboard(nullptr, false, data, length);
+  }
   void clearClipboard(QBDrawable* window) override;
   void copyArea(QBDrawable* source, QBDrawable* destination, int16_t sx, int16_t sy, uint16_t width,
                 uint16_t height, int16_t dx, int16_t dy, uint16_t ink) override;

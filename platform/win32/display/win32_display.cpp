@@ -744,18 +744,19 @@ char* QBWin32Display::getClipboardText(QBDrawable* window, bool primary) {
   return text;
 }
 
-bool QBWin32Display::setClipboard(QBDrawable* window, bool image, char* data) {
-  // Only the primary selection comes with its text.
-  if (data != nullptr) return QBRasterDisplay::setClipboard(window, image, data);
-  if (hidden_ == nullptr || !OpenClipboard(hidden_)) return false;
+bool QBWin32Display::setClipboard(QBDrawable* window, bool image, char* data, uint32_t length) {
+  // The engine's own copy answers the engine; the system clipboard is taken so that
+  // other programs ask for the text when they paste.
+  const bool text = !image && data != nullptr;
+  const bool kept = QBRasterDisplay::setClipboard(window, image, data, length);
+  if (hidden_ == nullptr || !OpenClipboard(hidden_)) return kept;
   emptying_ = true;
   EmptyClipboard();
   emptying_ = false;
-  // The text is made when a program asks for it. Images stay in the engine: no
-  // program is offered one.
-  if (!image) SetClipboardData(CF_TEXT, nullptr);
+  // Images stay in the engine: no program is offered one.
+  if (text) SetClipboardData(CF_TEXT, nullptr);
   CloseClipboard();
-  return true;
+  return kept;
 }
 
 void QBWin32Display::renderClipboardText() {

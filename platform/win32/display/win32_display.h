@@ -62,7 +62,7 @@ class QBWin32Display final : public QBRasterDisplay {
   // selection of a field stays in the engine: Windows has none.
   QBClipboardType getClipboardType(QBDrawable* window) override;
   char* getClipboardText(QBDrawable* window, bool primary) override;
-  bool setClipboard(QBDrawable* window, bool image, char* data) override;
+  bool setClipboard(QBDrawable* window, bool image, char* data, uint32_t length) override;
 
   // The pointer and the keyboard, read live from the system.
   void queryMouse(int16_t& x, int16_t& y) override;

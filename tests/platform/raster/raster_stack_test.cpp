@@ -10,6 +10,7 @@
 #include "core/display/globals.h"
 #include "core/display/modifiers.h"
 #include "core/display/window_events.h"
+#include "core/engine/connect.h"
 #include "objects/dispatch/engine_services.h"
 #include "objects/stack/card.h"
 #include "objects/stack/clipboard.h"
