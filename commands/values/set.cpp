@@ -49,7 +49,7 @@ QBExecStatus QBSet::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_SET_VALUE, line_, column_);
     return QBExecStatus::kError;
   }
-  if (!property_->set(ep)) {
+  if (property_->set(ep) == QBEvalStatus::kError) {
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     const bool has_text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH;
     QBexecerrors.add(QB_EE_SET_FAILED, line_, column_, has_text ? ep.getString() : ""_qb);

@@ -20,13 +20,13 @@
 #include "core/graphics/globals.h"
 #include "core/script/expression.h"
 #include "core/script/globals.h"
+#include "core/script/propertyids.h"
 #include "core/values/date.h"
 #include "core/values/execpoint.h"
 #include "core/values/globals.h"
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
 #include "expressions/base/globals.h"
-#include "expressions/properties/globalpropertyids.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/base/object_services.h"
@@ -158,48 +158,48 @@ struct NumberSetting {
 
 const BoolSetting* find_bool(int32_t id) {
   static const BoolSetting settings[] = {
-      {QB_GP_LOCKCOLORMAP, &QBlockcolormap},
-      {QB_GP_LOCKCURSOR, &QBlockcursor},
-      {QB_GP_LOCKMENUS, &QBlockmenus},
-      {QB_GP_LOCKMESSAGES, &QBlockmessages},
-      {QB_GP_LOCKMOVES, &QBlockmoves},
-      {QB_GP_LOCKRECENT, &QBlockrecent},
-      {QB_GP_TWELVEHOURTIME, &QBtwelvetime},
-      {QB_GP_PRIVATECOLORS, &QBprivatecolors},
-      {QB_GP_DONTUSENS, &QBdontusens},
-      {QB_GP_DONTUSEQT, &QBdontuseqt},
-      {QB_GP_DONTUSEQTEFFECTS, &QBdontuseqteffects},
-      {QB_GP_LONGWINDOWTITLES, &QBlongwindowtitles},
-      {QB_GP_BLINDTYPING, &QBblindtyping},
-      {QB_GP_POWERKEYS, &QBpowerkeys},
-      {QB_GP_NAVIGATIONARROWS, &QBnavigationarrows},
-      {QB_GP_TEXTARROWS, &QBtextarrows},
-      {QB_GP_SCREENNOPIXMAPS, &QBnopixmaps},
-      {QB_GP_POINTERFOCUS, &QBpointerfocus},
-      {QB_GP_LOWRESOLUTIONTIMERS, &QBlowresolutiontimers},
-      {QB_GP_RAISEMENUS, &QBraisemenus},
-      {QB_GP_ACTIVATEPALETTES, &QBactivatepalettes},
-      {QB_GP_HIDEPALETTES, &QBhidepalettes},
-      {QB_GP_RAISEPALETTES, &QBraisepalettes},
-      {QB_GP_SCREENSHAREDMEMORY, &QBsharedmemory},
-      {QB_GP_SCREENVCSHAREDMEMORY, &QBvcsharedmemory},
-      {QB_GP_TRACEABORT, &QBtraceabort},
-      {QB_GP_TRACERETURN, &QBtracereturn},
-      {QB_GP_BUFFERHIDDENIMAGES, &QBbufferimages},
-      {QB_GP_ALLOWINTERRUPTS, &QBallowinterrupts},
-      {QB_GP_EXPLICITVARIABLES, &QBexplicitvariables},
-      {QB_GP_SYSTEMFILESELECTOR, &QBsystemfs},
-      {QB_GP_SYSTEMCOLORSELECTOR, &QBsystemcs},
-      {QB_GP_HIDECONSOLEWINDOWS, &QBhideconsole},
-      {QB_GP_SHOWINVISIBLES, &QBshowinvisibles},
-      {QB_GP_EMACSKEYBINDINGS, &QBemacskeybindings},
-      {QB_GP_RELAYERGROUPEDCONTROLS, &QBrelayergroupedcontrols},
-      {QB_GP_SELECTGROUPEDCONTROLS, &QBselectgroupedcontrols},
-      {QB_GP_CENTERED, &QBcentered},
-      {QB_GP_FILLED, &QBfilled},
-      {QB_GP_GRID, &QBgrid},
-      {QB_GP_MULTIPLE, &QBmultiple},
-      {QB_GP_ROUNDENDS, &QBroundends},
+      {QB_P_LOCK_COLORMAP, &QBlockcolormap},
+      {QB_P_LOCK_CURSOR, &QBlockcursor},
+      {QB_P_LOCK_MENUS, &QBlockmenus},
+      {QB_P_LOCK_MESSAGES, &QBlockmessages},
+      {QB_P_LOCK_MOVES, &QBlockmoves},
+      {QB_P_LOCK_RECENT, &QBlockrecent},
+      {QB_P_TWELVE_HOUR_TIME, &QBtwelvetime},
+      {QB_P_PRIVATE_COLORS, &QBprivatecolors},
+      {QB_P_DONT_USE_NS, &QBdontusens},
+      {QB_P_DONT_USE_QT, &QBdontuseqt},
+      {QB_P_DONT_USE_QT_EFFECTS, &QBdontuseqteffects},
+      {QB_P_LONG_WINDOW_TITLES, &QBlongwindowtitles},
+      {QB_P_BLIND_TYPING, &QBblindtyping},
+      {QB_P_POWER_KEYS, &QBpowerkeys},
+      {QB_P_NAVIGATION_ARROWS, &QBnavigationarrows},
+      {QB_P_TEXT_ARROWS, &QBtextarrows},
+      {QB_P_SCREEN_NO_PIXMAPS, &QBnopixmaps},
+      {QB_P_POINTER_FOCUS, &QBpointerfocus},
+      {QB_P_LOW_RESOLUTION_TIMERS, &QBlowresolutiontimers},
+      {QB_P_RAISE_MENUS, &QBraisemenus},
+      {QB_P_ACTIVATE_PALETTES, &QBactivatepalettes},
+      {QB_P_HIDE_PALETTES, &QBhidepalettes},
+      {QB_P_RAISE_PALETTES, &QBraisepalettes},
+      {QB_P_SCREEN_SHARED_MEMORY, &QBsharedmemory},
+      {QB_P_SCREEN_VC_SHARED_MEMORY, &QBvcsharedmemory},
+      {QB_P_TRACE_ABORT, &QBtraceabort},
+      {QB_P_TRACE_RETURN, &QBtracereturn},
+      {QB_P_BUFFER_HIDDEN_IMAGES, &QBbufferimages},
+      {QB_P_ALLOW_INTERRUPTS, &QBallowinterrupts},
+      {QB_P_EXPLICIT_VARIABLES, &QBexplicitvariables},
+      {QB_P_SYSTEM_FILE_SELECTOR, &QBsystemfs},
+      {QB_P_SYSTEM_COLOR_SELECTOR, &QBsystemcs},
+      {QB_P_HIDE_CONSOLE_WINDOWS, &QBhideconsole},
+      {QB_P_SHOW_INVISIBLES, &QBshowinvisibles},
+      {QB_P_EMACS_KEY_BINDINGS, &QBemacskeybindings},
+      {QB_P_RELAYER_GROUPED_CONTROLS, &QBrelayergroupedcontrols},
+      {QB_P_SELECT_GROUPED_CONTROLS, &QBselectgroupedcontrols},
+      {QB_P_CENTERED, &QBcentered},
+      {QB_P_FILLED, &QBfilled},
+      {QB_P_GRID, &QBgrid},
+      {QB_P_MULTIPLE, &QBmultiple},
+      {QB_P_ROUND_ENDS, &QBroundends},
   };
   for (const BoolSetting& s : settings) {
     if (s.id == id) return &s;
@@ -209,25 +209,25 @@ const BoolSetting* find_bool(int32_t id) {
 
 const NumberSetting* find_number(int32_t id) {
   static const NumberSetting settings[] = {
-      {QB_GP_DRAGSPEED, &QBdragspeed, QB_EE_DRAGSPEED_NOT_A_NUMBER, 0},
-      {QB_GP_MOVESPEED, &QBmovespeed, QB_EE_MOVESPEED_NOT_A_NUMBER, 0},
-      {QB_GP_BLINKRATE, &QBblinkrate, QB_EE_BLINKRATE_NOT_A_NUMBER, 1},
-      {QB_GP_REPEATRATE, &QBrepeatrate, QB_EE_REPEATRATE_NOT_A_NUMBER, 1},
-      {QB_GP_REPEATDELAY, &QBrepeatdelay, QB_EE_REPEATDELAY_NOT_A_NUMBER, 0},
-      {QB_GP_TYPINGRATE, &QBtypingrate, QB_EE_TYPINGRATE_NOT_A_NUMBER, 0},
-      {QB_GP_SYNCRATE, &QBsyncrate, QB_EE_SYNCRATE_NOT_A_NUMBER, 1},
-      {QB_GP_EFFECTRATE, &QBeffectrate, QB_EE_EFFECTRATE_NOT_A_NUMBER, 0},
-      {QB_GP_DOUBLECLICKINTERVAL, &QBdoubletime, QB_EE_DOUBLECLICKINTERVAL_NOT_A_NUMBER, 0},
-      {QB_GP_DOUBLECLICKDELTA, &QBdoubledelta, QB_EE_DOUBLECLICKDELTA_NOT_A_NUMBER, 0},
-      {QB_GP_EXTENDKEY, &QBextendkey, QB_EE_EXTENDKEY_NOT_A_NUMBER, 0},
-      {QB_GP_TRACEDELAY, &QBtracedelay, QB_EE_TRACEDELAY_NOT_A_NUMBER, 0},
-      {QB_GP_SOUNDCHANNEL, &QBsoundchannel, QB_EE_GLOBAL_NOT_A_NUMBER, 0},
-      {QB_GP_GRIDSIZE, &QBgridsize, QB_EE_GRIDSIZE_NOT_A_NUMBER, 0},
-      {QB_GP_MULTISPACE, &QBmultispace, QB_EE_MULTISPACE_NOT_A_NUMBER, 0},
-      {QB_GP_SLICES, &QBslices, QB_EE_SLICES_NOT_A_NUMBER, 2},
-      {QB_GP_USERLEVEL, &QBuserlevel, QB_EE_USERLEVEL_NOT_A_NUMBER, 0},
-      {QB_GP_TOOLTIPDELAY, &QBtooltipdelay, QB_EE_TOOLTIPDELAY_NOT_A_NUMBER, 0},
-      {QB_GP_ROUNDRADIUS, &QBroundradius, QB_EE_ROUNDRADIUS_NOT_A_NUMBER, 0},
+      {QB_P_DRAG_SPEED, &QBdragspeed, QB_EE_DRAGSPEED_NOT_A_NUMBER, 0},
+      {QB_P_MOVE_SPEED, &QBmovespeed, QB_EE_MOVESPEED_NOT_A_NUMBER, 0},
+      {QB_P_BLINK_RATE, &QBblinkrate, QB_EE_BLINKRATE_NOT_A_NUMBER, 1},
+      {QB_P_REPEAT_RATE, &QBrepeatrate, QB_EE_REPEATRATE_NOT_A_NUMBER, 1},
+      {QB_P_REPEAT_DELAY, &QBrepeatdelay, QB_EE_REPEATDELAY_NOT_A_NUMBER, 0},
+      {QB_P_TYPING_RATE, &QBtypingrate, QB_EE_TYPINGRATE_NOT_A_NUMBER, 0},
+      {QB_P_SYNC_RATE, &QBsyncrate, QB_EE_SYNCRATE_NOT_A_NUMBER, 1},
+      {QB_P_EFFECT_RATE, &QBeffectrate, QB_EE_EFFECTRATE_NOT_A_NUMBER, 0},
+      {QB_P_DOUBLE_CLICK_INTERVAL, &QBdoubletime, QB_EE_DOUBLECLICKINTERVAL_NOT_A_NUMBER, 0},
+      {QB_P_DOUBLE_CLICK_DELTA, &QBdoubledelta, QB_EE_DOUBLECLICKDELTA_NOT_A_NUMBER, 0},
+      {QB_P_EXTEND_KEY, &QBextendkey, QB_EE_EXTENDKEY_NOT_A_NUMBER, 0},
+      {QB_P_TRACE_DELAY, &QBtracedelay, QB_EE_TRACEDELAY_NOT_A_NUMBER, 0},
+      {QB_P_SOUND_CHANNEL, &QBsoundchannel, QB_EE_GLOBAL_NOT_A_NUMBER, 0},
+      {QB_P_GRID_SIZE, &QBgridsize, QB_EE_GRIDSIZE_NOT_A_NUMBER, 0},
+      {QB_P_MULTI_SPACE, &QBmultispace, QB_EE_MULTISPACE_NOT_A_NUMBER, 0},
+      {QB_P_SLICES, &QBslices, QB_EE_SLICES_NOT_A_NUMBER, 2},
+      {QB_P_USER_LEVEL, &QBuserlevel, QB_EE_USERLEVEL_NOT_A_NUMBER, 0},
+      {QB_P_TOOL_TIP_DELAY, &QBtooltipdelay, QB_EE_TOOLTIPDELAY_NOT_A_NUMBER, 0},
+      {QB_P_ROUND_HEIGHT, &QBroundradius, QB_EE_ROUNDRADIUS_NOT_A_NUMBER, 0},
   };
   for (const NumberSetting& s : settings) {
     if (s.id == id) return &s;
@@ -238,12 +238,12 @@ const NumberSetting* find_number(int32_t id) {
 // The colour settings: the colour, the name it was set by.
 bool color_slot(int32_t id, QBColor*& color, char**& name) {
   switch (id) {
-    case QB_GP_ACCENTCOLOR: color = &QBaccentcolor; name = &QBaccentcolorname; return true;
-    case QB_GP_SELECTIONHANDLECOLOR: color = &QBselectioncolor; name = &QBselectioncolorname; return true;
-    case QB_GP_LINKCOLOR: color = &QBdefaultlinkcolors.link; name = &QBdefaultlinkcolors.linkName; return true;
-    case QB_GP_LINKHILITECOLOR: color = &QBdefaultlinkcolors.hilite; name = &QBdefaultlinkcolors.hiliteName; return true;
-    case QB_GP_LINKVISITEDCOLOR: color = &QBdefaultlinkcolors.visited; name = &QBdefaultlinkcolors.visitedName; return true;
-    case QB_GP_HILITECOLOR: color = &QBhilitecolor; name = &QBhilitecolorname; return true;
+    case QB_P_ACCENT_COLOR: color = &QBaccentcolor; name = &QBaccentcolorname; return true;
+    case QB_P_SELECTION_HANDLE_COLOR: color = &QBselectioncolor; name = &QBselectioncolorname; return true;
+    case QB_P_LINK_COLOR: color = &QBdefaultlinkcolors.link; name = &QBdefaultlinkcolors.linkName; return true;
+    case QB_P_LINK_HILITE_COLOR: color = &QBdefaultlinkcolors.hilite; name = &QBdefaultlinkcolors.hiliteName; return true;
+    case QB_P_LINK_VISITED_COLOR: color = &QBdefaultlinkcolors.visited; name = &QBdefaultlinkcolors.visitedName; return true;
+    case QB_P_HILITE_COLOR: color = &QBhilitecolor; name = &QBhilitecolorname; return true;
     default: return false;
   }
 }
@@ -251,14 +251,14 @@ bool color_slot(int32_t id, QBColor*& color, char**& name) {
 // The text settings that are stored as they are given.
 char** text_slot(int32_t id) {
   switch (id) {
-    case QB_GP_VIDEOCLIPPLAYER: return &QBvcplayer;
-    case QB_GP_SHELLCOMMAND: return &QBshellcommand;
-    case QB_GP_HCIMPORTSTAT: return &QBhcstat;
-    case QB_GP_SCRIPTTEXTFONT: return &QBscripttextfont;
-    case QB_GP_FILETYPE: return &QBfiletype;
-    case QB_GP_STACKFILETYPE: return &QBstackfiletype;
-    case QB_GP_SERIALCONTROLSTRING: return &QBserialcontrolstring;
-    case QB_GP_HTTPHEADERS: return &QBhttpheaders;
+    case QB_P_VIDEO_CLIP_PLAYER: return &QBvcplayer;
+    case QB_P_SHELL_COMMAND: return &QBshellcommand;
+    case QB_P_HC_IMPORT_STAT: return &QBhcstat;
+    case QB_P_SCRIPT_TEXT_FONT: return &QBscripttextfont;
+    case QB_P_FILE_TYPE: return &QBfiletype;
+    case QB_P_STACK_FILE_TYPE: return &QBstackfiletype;
+    case QB_P_SERIAL_CONTROL_STRING: return &QBserialcontrolstring;
+    case QB_P_HTTP_HEADERS: return &QBhttpheaders;
     default: return nullptr;
   }
 }
@@ -274,9 +274,9 @@ const char* stack_file_type_default() {
 
 const char* text_default(int32_t id) {
   switch (id) {
-    case QB_GP_FILETYPE: return "ttxtTEXT";
-    case QB_GP_STACKFILETYPE: return stack_file_type_default();
-    case QB_GP_SERIALCONTROLSTRING: return kSerialControlDefault;
+    case QB_P_FILE_TYPE: return "ttxtTEXT";
+    case QB_P_STACK_FILE_TYPE: return stack_file_type_default();
+    case QB_P_SERIAL_CONTROL_STRING: return kSerialControlDefault;
     default: return "";
   }
 }
@@ -284,11 +284,11 @@ const char* text_default(int32_t id) {
 // The settings that read as a fixed text and ignore what is set.
 const char* fixed_text(int32_t id) {
   switch (id) {
-    case QB_GP_STACKFILES: case QB_GP_FILLBACK: case QB_GP_PENBACK: case QB_GP_TEXTALIGN: case QB_GP_TEXTFONT: case QB_GP_TEXTHEIGHT: case QB_GP_TEXTSIZE: case QB_GP_TEXTSTYLE:
+    case QB_P_STACK_FILES: case QB_P_FILL_BACK: case QB_P_PEN_BACK: case QB_P_TEXT_ALIGN: case QB_P_TEXT_FONT: case QB_P_TEXT_HEIGHT: case QB_P_TEXT_SIZE: case QB_P_TEXT_STYLE:
       return "";
-    case QB_GP_MULTIEFFECT: case QB_GP_ALLOWFIELDREDRAW:
+    case QB_P_MULTI_EFFECT: case QB_P_ALLOW_FIELD_REDRAW:
       return "false";
-    case QB_GP_EDITMENUS: case QB_GP_EDITSCRIPTS: case QB_GP_ALLOWKEYINFIELD: case QB_GP_REMAPCOLOR:
+    case QB_P_EDIT_MENUS: case QB_P_EDIT_SCRIPTS: case QB_P_ALLOW_KEY_IN_FIELD: case QB_P_REMAP_COLOR:
       return "true";
     default:
       return nullptr;
@@ -338,22 +338,22 @@ QBStack* find_stack(const QBString& name) {
 }
 
 // Dash lengths: each part between commas a 16-bit number. Error 232 with the text.
-int set_dashes(QBExecPoint& ep, uint32_t line, uint32_t column) {
+bool set_dashes(QBExecPoint& ep, uint32_t line, uint32_t column) {
   QBString text;
-  if (!value_text(ep, text)) return 0;
+  if (!value_text(ep, text)) return false;
   uint32_t count = 0;
   if (text.length != 0) {
     count = 1;
-    for (uint32_t i = 0; i < text.length; ++i) count += text.sptr[i] == ',' ? 1 : 0;
+    for (uint32_t i = 0; i < text.length; ++i) count += text.sptr[i] == ',';
   }
   if (count > UINT16_MAX) {
     QBexecerrors.add(QB_EE_BAD_NUMBERS, line, column, text);
-    return 0;
+    return false;
   }
   uint8_t* made = nullptr;
   if (count != 0) {
     made = static_cast<uint8_t*>(engine_malloc(count));
-    if (made == nullptr) return 0;
+    if (made == nullptr) return false;
   }
   uint32_t start = 0;
   for (uint32_t n = 0; n < count; ++n) {
@@ -364,7 +364,7 @@ int set_dashes(QBExecPoint& ep, uint32_t line, uint32_t column) {
         value > UINT16_MAX) {
       engine_delete(made);
       QBexecerrors.add(QB_EE_BAD_NUMBERS, line, column, text);
-      return 0;
+      return false;
     }
     // A dash longer than the drawing context takes is drawn at its longest.
     const double rounded = std::floor(value + 0.5);
@@ -374,7 +374,7 @@ int set_dashes(QBExecPoint& ep, uint32_t line, uint32_t column) {
   engine_delete(QBdashes);
   QBdashes = made;
   QBndashes = static_cast<uint16_t>(count);
-  return 1;
+  return true;
 }
 
 bool put_dashes(QBExecPoint& ep) {
@@ -411,20 +411,20 @@ uint32_t pattern_id(uint32_t number) { return number < 300 ? number + QB_START_P
 
 // The backdrop: "none" or "0" takes it away; a number shows that pattern; any other
 // text is handed to the display as it is.
-int set_backdrop(QBExecPoint& ep, QBMessageTarget* me) {
+bool set_backdrop(QBExecPoint& ep, QBMessageTarget* me) {
   QBString text;
-  if (!value_text(ep, text)) return 0;
+  if (!value_text(ep, text)) return false;
   const QBString current = QBString::fromCString(QBbackdrop != nullptr ? QBbackdrop : "none");
-  if (util_equal_nocase(text, current)) return 1;
+  if (util_equal_nocase(text, current)) return true;
   QBPatternlist::release(QBbackdroppattern);
   if (equal_nocase(text, "none") || equal_nocase(text, "0")) {
     if (QBscreen != nullptr) QBscreen->destroyBackdrop();
     engine_delete(QBbackdrop);
     QBbackdrop = nullptr;
-    return 1;
+    return true;
   }
   char* copy = util_clone_text(text);
-  if (copy == nullptr) return 0;
+  if (copy == nullptr) return false;
   engine_delete(QBbackdrop);
   QBbackdrop = copy;
   double number = 0;
@@ -434,32 +434,32 @@ int set_backdrop(QBExecPoint& ep, QBMessageTarget* me) {
                                            object_of(me));
   }
   if (QBscreen != nullptr) QBscreen->createBackdrop(QBbackdrop);
-  return 1;
+  return true;
 }
 
 // brush, eraser, spray: the image of that id (below 136 a built-in one, 100 more) in
 // the handler's stack gives the tool its shape.
-int set_tool_shape(uint16_t tool, uint32_t& stored, QBExecPoint& ep, QBMessageTarget* me, uint32_t line,
+bool set_tool_shape(uint16_t tool, uint32_t& stored, QBExecPoint& ep, QBMessageTarget* me, uint32_t line,
                    uint32_t column) {
   uint32_t id;
-  if (!ep.getUInt32(id, line, column, QB_EE_BRUSH_NOT_A_NUMBER)) return 0;
+  if (!ep.getUInt32(id, line, column, QB_EE_BRUSH_NOT_A_NUMBER)) return false;
   if (id < 136) id += 100;
   QBObject* requester = object_of(me) != nullptr ? object_of(me) : QBdefaultstack;
   QBObject* image = QBobjectservices != nullptr ? QBobjectservices->findImageById(requester, id) : nullptr;
   auto* control = dynamic_cast<QBControl*>(image);
   if (control == nullptr || QBpaintservices == nullptr || !QBpaintservices->setToolShape(tool, control)) {
     QBexecerrors.addExec(QB_EE_BRUSH_NO_SHAPE, line, column);
-    return 0;
+    return false;
   }
   stored = id;
-  return 1;
+  return true;
 }
 
 // cursor, defaultCursor: a cursor of the table by its number, or above it an image of
 // the handler's stack whose pixels become the cursor.
-int set_cursor(QBChosenCursor& chosen, QBExecPoint& ep, QBMessageTarget* me, uint32_t line, uint32_t column) {
+bool set_cursor(QBChosenCursor& chosen, QBExecPoint& ep, QBMessageTarget* me, uint32_t line, uint32_t column) {
   uint32_t number;
-  if (!ep.getUInt32(number, line, column, QB_EE_CURSOR_NOT_A_NUMBER)) return 0;
+  if (!ep.getUInt32(number, line, column, QB_EE_CURSOR_NOT_A_NUMBER)) return false;
   QBCursor made = QBCursor::none;
   if (number >= QB_CURSOR_COUNT) {
     QBObject* requester = object_of(me) != nullptr ? object_of(me) : QBdefaultstack;
@@ -468,39 +468,39 @@ int set_cursor(QBChosenCursor& chosen, QBExecPoint& ep, QBMessageTarget* me, uin
     if (control != nullptr && QBpaintservices != nullptr) made = QBpaintservices->makeCursor(control);
     if (made == QBCursor::none) {
       QBexecerrors.addExec(QB_EE_CURSOR_NO_IMAGE, line, column);
-      return 0;
+      return false;
     }
   }
   util_choose_cursor(chosen, number, made);
   util_refresh_cursor(false);
-  return 1;
+  return true;
 }
 
 // brushColor, penColor: the colour replaces the ink's pattern.
-int set_ink_color(QBPaintInk& ink, QBExecPoint& ep, uint32_t line, uint32_t column) {
-  if (!util_set_color(ink.color, ink.colorname, ep, line, column)) return 0;
+bool set_ink_color(QBPaintInk& ink, QBExecPoint& ep, uint32_t line, uint32_t column) {
+  if (!util_set_color(ink.color, ink.colorname, ep, line, column)) return false;
   QBPatternlist::release(ink.pixmap);
   ink.pattern = 0;
-  return 1;
+  return true;
 }
 
 // brushPattern, penPattern: the pattern image replaces the ink's colour or pattern.
-int set_ink_pattern(QBPaintInk& ink, QBExecPoint& ep, QBMessageTarget* me, uint32_t line, uint32_t column,
+bool set_ink_pattern(QBPaintInk& ink, QBExecPoint& ep, QBMessageTarget* me, uint32_t line, uint32_t column,
                     QBExecError notANumber, QBExecError noPattern) {
   uint32_t number;
-  if (!ep.getUInt32(number, line, column, notANumber)) return 0;
+  if (!ep.getUInt32(number, line, column, notANumber)) return false;
   const uint32_t id = pattern_id(number);
   QBDrawable* pixmap = QBPatternlist::get(id, object_of(me));
   if (pixmap == nullptr) {
     QBString text;
-    if (!value_text(ep, text)) return 0;
+    if (!value_text(ep, text)) return false;
     QBexecerrors.add(noPattern, line, column, text);
-    return 0;
+    return false;
   }
   QBPatternlist::release(ink.pixmap);
   ink.pixmap = pixmap;
   ink.pattern = id;
-  return 1;
+  return true;
 }
 
 // The value (with error 618 for a text that is no number) as a 16-bit number.
@@ -546,15 +546,15 @@ void global_paint_reset() {
 
 namespace {
 
-bool is_print_property(int32_t id) { return id >= QB_GP_PRINTCARDBORDERS && id <= QB_GP_PRINTTEXTSTYLE; }
+bool is_print_property(int32_t id) { return id >= QB_P_PRINT_CARD_BORDERS && id <= QB_P_PRINT_TEXT_STYLE; }
 
 // The text attributes of printed text, in the words of the objects' own.
 uint16_t text_property_of(int32_t id) {
   switch (id) {
-    case QB_GP_PRINTTEXTALIGN: return QB_PROP_TEXT_ALIGN;
-    case QB_GP_PRINTTEXTFONT: return QB_PROP_TEXT_FONT;
-    case QB_GP_PRINTTEXTHEIGHT: return QB_PROP_TEXT_HEIGHT;
-    case QB_GP_PRINTTEXTSIZE: return QB_PROP_TEXT_SIZE;
+    case QB_P_PRINT_TEXT_ALIGN: return QB_PROP_TEXT_ALIGN;
+    case QB_P_PRINT_TEXT_FONT: return QB_PROP_TEXT_FONT;
+    case QB_P_PRINT_TEXT_HEIGHT: return QB_PROP_TEXT_HEIGHT;
+    case QB_P_PRINT_TEXT_SIZE: return QB_PROP_TEXT_SIZE;
     default: return QB_PROP_TEXT_STYLE;
   }
 }
@@ -562,16 +562,16 @@ uint16_t text_property_of(int32_t id) {
 bool print_property_get(int32_t id, QBExecPoint& ep) {
   QBPrintPage& page = QBprintpage;
   switch (id) {
-    case QB_GP_PRINTCARDBORDERS: return put_bool(ep, page.cardBorders);
-    case QB_GP_PRINTCOLORS: return put_bool(ep, page.colors);
-    case QB_GP_PRINTROTATED: return put_bool(ep, page.isRotated());
-    case QB_GP_PRINTROWSFIRST: return put_bool(ep, page.rowsFirst);
-    case QB_GP_PRINTCOMMAND: case QB_GP_PRINTFONTTABLE: return put_text(ep, "");
-    case QB_GP_PRINTGUTTERS: return put_format(ep, "%d,%d", page.gutterHorizontal, page.gutterVertical, 0, 0);
-    case QB_GP_PRINTMARGINS:
+    case QB_P_PRINT_CARD_BORDERS: return put_bool(ep, page.cardBorders);
+    case QB_P_PRINT_COLORS: return put_bool(ep, page.colors);
+    case QB_P_PRINT_ROTATED: return put_bool(ep, page.isRotated());
+    case QB_P_PRINT_ROWS_FIRST: return put_bool(ep, page.rowsFirst);
+    case QB_P_PRINT_COMMAND: case QB_P_PRINT_FONT_TABLE: return put_text(ep, "");
+    case QB_P_PRINT_GUTTERS: return put_format(ep, "%d,%d", page.gutterHorizontal, page.gutterVertical, 0, 0);
+    case QB_P_PRINT_MARGINS:
       return put_format(ep, "%d,%d,%d,%d", page.marginLeft, page.marginTop, page.marginRight, page.marginBottom);
-    case QB_GP_PRINTPAPERSIZE: return put_format(ep, "%d,%d", page.paperWidth, page.paperHeight, 0, 0);
-    case QB_GP_PRINTSCALE: return put_number(ep, page.scale);
+    case QB_P_PRINT_PAPER_SIZE: return put_format(ep, "%d,%d", page.paperWidth, page.paperHeight, 0, 0);
+    case QB_P_PRINT_SCALE: return put_number(ep, page.scale);
     default:
       ep.clear();
       return textattr_format(text_property_of(id), ep, page.textAlign, page.textFont, page.textHeight, page.textSize,
@@ -589,16 +589,16 @@ bool print_numbers(const QBString& text, uint16_t* values, int count) {
   return true;
 }
 
-int print_property_set(int32_t id, QBExecPoint& ep, uint32_t line, uint32_t column) {
+bool print_property_set(int32_t id, QBExecPoint& ep, uint32_t line, uint32_t column) {
   QBPrintPage& page = QBprintpage;
   QBString text;
-  if (!value_text(ep, text)) return 0;
+  if (!value_text(ep, text)) return false;
   const auto refuse = [&]() {
     QBexecerrors.add(QB_EE_PRINT_PROPERTY_BAD, line, column, text);
-    return 0;
+    return false;
   };
   switch (id) {
-    case QB_GP_PRINTCARDBORDERS: case QB_GP_PRINTCOLORS: case QB_GP_PRINTROTATED: case QB_GP_PRINTROWSFIRST: {
+    case QB_P_PRINT_CARD_BORDERS: case QB_P_PRINT_COLORS: case QB_P_PRINT_ROTATED: case QB_P_PRINT_ROWS_FIRST: {
       bool value;
       if (equal_nocase(text, "true")) {
         value = true;
@@ -607,42 +607,42 @@ int print_property_set(int32_t id, QBExecPoint& ep, uint32_t line, uint32_t colu
       } else {
         return refuse();
       }
-      if (id == QB_GP_PRINTCARDBORDERS) page.cardBorders = value;
-      if (id == QB_GP_PRINTCOLORS) page.colors = value;
-      if (id == QB_GP_PRINTROWSFIRST) page.rowsFirst = value;
-      if (id == QB_GP_PRINTROTATED) page.setRotated(value);
-      return 1;
+      if (id == QB_P_PRINT_CARD_BORDERS) page.cardBorders = value;
+      if (id == QB_P_PRINT_COLORS) page.colors = value;
+      if (id == QB_P_PRINT_ROWS_FIRST) page.rowsFirst = value;
+      if (id == QB_P_PRINT_ROTATED) page.setRotated(value);
+      return true;
     }
-    case QB_GP_PRINTCOMMAND: case QB_GP_PRINTFONTTABLE: return 1;
-    case QB_GP_PRINTGUTTERS: {
+    case QB_P_PRINT_COMMAND: case QB_P_PRINT_FONT_TABLE: return true;
+    case QB_P_PRINT_GUTTERS: {
       uint16_t values[2];
       if (!print_numbers(text, values, 2)) return refuse();
       page.gutterHorizontal = values[0];
       page.gutterVertical = values[1];
-      return 1;
+      return true;
     }
-    case QB_GP_PRINTMARGINS: {
+    case QB_P_PRINT_MARGINS: {
       uint16_t values[4];
       if (!print_numbers(text, values, 4)) return refuse();
       page.marginLeft = values[0];
       page.marginTop = values[1];
       page.marginRight = values[2];
       page.marginBottom = values[3];
-      return 1;
+      return true;
     }
-    case QB_GP_PRINTPAPERSIZE: {
+    case QB_P_PRINT_PAPER_SIZE: {
       uint16_t values[2];
       if (!print_numbers(text, values, 2)) return refuse();
       page.paperWidth = values[0];
       page.paperHeight = values[1];
       if (page.isRotated()) page.swapPaperSize();
-      return 1;
+      return true;
     }
-    case QB_GP_PRINTSCALE: {
+    case QB_P_PRINT_SCALE: {
       double scale;
       if (!util_strtonum(text, scale, false) || !(scale > 0) || scale > 1000) return refuse();
       page.scale = scale;
-      return 1;
+      return true;
     }
     default: {
       uint32_t align = page.textAlign;
@@ -653,10 +653,10 @@ int print_property_set(int32_t id, QBExecPoint& ep, uint32_t line, uint32_t colu
       page.textFont = font;
       if (!parsed) {
         QBexecerrors.add(QB_EE_PRINT_PROPERTY_BAD, line, column, text);
-        return 0;
+        return false;
       }
       page.textAlign = align;
-      return 1;
+      return true;
     }
   }
 }
@@ -673,7 +673,7 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
     ok = put_bool(ep, *setting->value);
   } else if (const NumberSetting* number = find_number(id)) {
     ok = put_number(ep, *number->value);
-  } else if (id == QB_GP_DIALOGDATA) {
+  } else if (id == QB_P_DIALOG_DATA) {
     // The dialogs' requests part their fields with NUL bytes.
     ok = put_text(ep, QBdialogdata != nullptr ? QBdialogdata : "", QBdialogdatalength);
   } else if (char** slot = text_slot(id)) {
@@ -686,15 +686,15 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
   } else {
     switch (id) {
       // The settings of the running handler's exec point.
-      case QB_GP_CASESENSITIVE: ok = put_bool(ep, ep.caseSensitive); break;
-      case QB_GP_CENTURYCUTOFF: ok = put_number(ep, ep.centuryCutoff); break;
-      case QB_GP_CONVERTOCTALS: ok = put_bool(ep, ep.convertOctals); break;
-      case QB_GP_ITEMDELIMITER: case QB_GP_COLUMNDELIMITER: case QB_GP_LINEDELIMITER: {
-        const char delimiter = id == QB_GP_ITEMDELIMITER ? ep.itemDelimiter : id == QB_GP_COLUMNDELIMITER ? ep.columnDelimiter : ep.lineDelimiter;
+      case QB_P_CASE_SENSITIVE: ok = put_bool(ep, ep.caseSensitive); break;
+      case QB_P_CENTURY_CUTOFF: ok = put_number(ep, ep.centuryCutoff); break;
+      case QB_P_CONVERT_OCTALS: ok = put_bool(ep, ep.convertOctals); break;
+      case QB_P_ITEM_DELIMITER: case QB_P_COLUMN_DELIMITER: case QB_P_LINE_DELIMITER: {
+        const char delimiter = id == QB_P_ITEM_DELIMITER ? ep.itemDelimiter : id == QB_P_COLUMN_DELIMITER ? ep.columnDelimiter : ep.lineDelimiter;
         ok = put_text(ep, &delimiter, 1);
         break;
       }
-      case QB_GP_NUMBERFORMAT: {
+      case QB_P_NUMBER_FORMAT: {
         const uint16_t width = ep.numberFormatWidth;
         const uint16_t decimals = ep.numberFormatDecimals;
         const uint16_t forced = ep.numberFormatForced;
@@ -702,9 +702,9 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
         ok = util_format_number_format(ep, width, decimals, forced);
         break;
       }
-      case QB_GP_WHOLEMATCHES: ok = put_bool(ep, ep.wholeMatches); break;
-      case QB_GP_USESYSTEMDATE: ok = put_bool(ep, ep.useSystemDate); break;
-      case QB_GP_EDITBACKGROUND:
+      case QB_P_WHOLE_MATCHES: ok = put_bool(ep, ep.wholeMatches); break;
+      case QB_P_USE_SYSTEM_DATE: ok = put_bool(ep, ep.useSystemDate); break;
+      case QB_P_EDIT_BACKGROUND:
         if (QBdefaultstack == nullptr) {
           QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line, column);
           return QBEvalStatus::kError;
@@ -713,118 +713,118 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
         return QBdefaultstack->getProperty(0, static_cast<uint16_t>(id), ep, QBString(), false) != 0
                    ? QBEvalStatus::kOk
                    : QBEvalStatus::kError;
-      case QB_GP_DEFAULTSTACK: ok = put_object_name(ep, QBdefaultstack, QB_NAME); break;
-      case QB_GP_LOCKERRORDIALOGS: ok = put_bool(ep, QBlockerrors); break;
-      case QB_GP_TRACESTACK: ok = put_object_name(ep, QBtracestack, QB_NAME); break;
-      case QB_GP_LOCKSCREEN: ok = put_bool(ep, QBlockscreen != 0); break;
-      case QB_GP_BEEPLOUDNESS: case QB_GP_BEEPPITCH: case QB_GP_BEEPDURATION:
+      case QB_P_DEFAULT_STACK: ok = put_object_name(ep, QBdefaultstack, QB_NAME); break;
+      case QB_P_LOCK_ERROR_DIALOGS: ok = put_bool(ep, QBlockerrors); break;
+      case QB_P_TRACE_STACK: ok = put_object_name(ep, QBtracestack, QB_NAME); break;
+      case QB_P_LOCK_SCREEN: ok = put_bool(ep, QBlockscreen != 0); break;
+      case QB_P_BEEP_LOUDNESS: case QB_P_BEEP_PITCH: case QB_P_BEEP_DURATION:
         ep.clear();
         if (QBscreen != nullptr) QBscreen->getProperty(static_cast<uint16_t>(id), ep);
         break;
-      case QB_GP_DEFAULTFOLDER: {
+      case QB_P_DEFAULT_FOLDER: {
         EngineText folder(os_get_current_folder(), engine_delete);
         ok = put_text(ep, folder.get());
         break;
       }
-      case QB_GP_IDLERATE: ok = put_number(ep, QBidleinterval); break;
-      case QB_GP_IDLETICKS: ok = put_number(ep, static_cast<double>(QBidleinterval * 60u / 1000u)); break;
-      case QB_GP_RECURSIONLIMIT: ok = put_number(ep, QBrecursionlimit); break;
-      case QB_GP_PROPORTIONALTHUMBS: ok = put_bool(ep, QBproportionalthumbs); break;
-      case QB_GP_SCRIPTTEXTSIZE:
+      case QB_P_IDLE_RATE: ok = put_number(ep, QBidleinterval); break;
+      case QB_P_IDLE_TICKS: ok = put_number(ep, static_cast<double>(QBidleinterval * 60u / 1000u)); break;
+      case QB_P_RECURSION_LIMIT: ok = put_number(ep, QBrecursionlimit); break;
+      case QB_P_PROPORTIONAL_THUMBS: ok = put_bool(ep, QBproportionalthumbs); break;
+      case QB_P_SCRIPT_TEXT_SIZE:
         ok = QBscripttextsize == 0 ? put_text(ep, "") : put_number(ep, QBscripttextsize);
         break;
-      case QB_GP_LOOKANDFEEL: ok = put_text(ep, look_name(QBlookandfeel)); break;
-      case QB_GP_SCREENMOUSELOC: {
+      case QB_P_LOOK_AND_FEEL: ok = put_text(ep, look_name(QBlookandfeel)); break;
+      case QB_P_SCREEN_MOUSE_LOC: {
         int16_t x = 0, y = 0;
         if (QBscreen != nullptr) QBscreen->queryMouse(x, y);
         ok = put_format(ep, "%d,%d", x, y, 0, 0);
         break;
       }
-      case QB_GP_SCREENGAMMA: ok = put_number(ep, QBscreengamma); break;
-      case QB_GP_UMASK: {
+      case QB_P_SCREEN_GAMMA: ok = put_number(ep, QBscreengamma); break;
+      case QB_P_UMASK: {
         const uint32_t mask = os_set_umask(0);
         os_set_umask(mask);
         ok = put_number(ep, mask);
         break;
       }
-      case QB_GP_BUFFERMODE: {
+      case QB_P_BUFFER_MODE: {
         const uint16_t depth = QBscreen != nullptr ? QBscreen->getDepth() : 24;
         const char* mode = depth == 1 ? "bw" : depth == 2 ? "4" : depth == 4 ? "16" : depth == 8 ? "256"
                            : depth == 16 ? "thousands" : "millions";
         ok = put_text(ep, mode);
         break;
       }
-      case QB_GP_SECUREMODE: ok = put_bool(ep, QBnofiles); break;
-      case QB_GP_COLORWORLD: ok = put_bool(ep, QBscreen == nullptr || QBscreen->getDepth() > 1); break;
-      case QB_GP_PENWIDTH: case QB_GP_PENHEIGHT: case QB_GP_LINESIZE: ok = put_number(ep, QBlinesize == 0 ? 1 : QBlinesize); break;
-      case QB_GP_FTPPROXY: ok = put_proxy(ep, QBftpproxy, QBftpproxyport); break;
-      case QB_GP_HTTPPROXY: ok = put_proxy(ep, QBhttpproxy, QBhttpproxyport); break;
-      case QB_GP_SOCKETTIMEOUTINTERVAL: ok = put_number(ep, QBsockettimeout * 1000.0); break;
-      case QB_GP_RANDOMSEED: ok = put_number(ep, QBrandomseed); break;
-      case QB_GP_DEFAULTMENUBAR: ok = put_object_name(ep, QBdefaultmenubar, QB_LONG_NAME); break;
-      case QB_GP_JPEGQUALITY: ok = put_number(ep, QBjpegquality); break;
-      case QB_GP_PAINTCOMPRESSION:
+      case QB_P_SECURE_MODE: ok = put_bool(ep, QBnofiles); break;
+      case QB_P_COLOR_WORLD: ok = put_bool(ep, QBscreen == nullptr || QBscreen->getDepth() > 1); break;
+      case QB_P_PEN_WIDTH: case QB_P_PEN_HEIGHT: case QB_P_LINE_SIZE: ok = put_number(ep, QBlinesize == 0 ? 1 : QBlinesize); break;
+      case QB_P_FTP_PROXY: ok = put_proxy(ep, QBftpproxy, QBftpproxyport); break;
+      case QB_P_HTTP_PROXY: ok = put_proxy(ep, QBhttpproxy, QBhttpproxyport); break;
+      case QB_P_SOCKET_TIMEOUT_INTERVAL: ok = put_number(ep, QBsockettimeout * 1000.0); break;
+      case QB_P_RANDOM_SEED: ok = put_number(ep, QBrandomseed); break;
+      case QB_P_DEFAULT_MENUBAR: ok = put_object_name(ep, QBdefaultmenubar, QB_LONG_NAME); break;
+      case QB_P_JPEG_QUALITY: ok = put_number(ep, QBjpegquality); break;
+      case QB_P_PAINT_COMPRESSION:
         ok = put_text(ep, QBpaintcompression == 4 ? "gif" : QBpaintcompression == 5 ? "jpeg"
                           : QBpaintcompression == 7 ? "png" : "rle");
         break;
-      case QB_GP_SELECTIONMODE: ok = put_text(ep, QBselectionintersect ? "intersect" : "surround"); break;
-      case QB_GP_WINDOWBOUNDINGRECT:
+      case QB_P_SELECTION_MODE: ok = put_text(ep, QBselectionintersect ? "intersect" : "surround"); break;
+      case QB_P_WINDOW_BOUNDING_RECT:
         ok = put_format(ep, "%d,%d,%d,%d", QBwindowbounds.x, QBwindowbounds.y,
                         QBwindowbounds.x + QBwindowbounds.width, QBwindowbounds.y + QBwindowbounds.height);
         break;
-      case QB_GP_UNDERLINELINKS: ok = put_bool(ep, QBdefaultlinkcolors.underline != 0); break;
-      case QB_GP_RECORDRATE: ok = put_number(ep, QBrecordrate); break;
-      case QB_GP_RECORDCHANNELS: ok = put_number(ep, QBrecordchannels); break;
-      case QB_GP_RECORDSAMPLESIZE: ok = put_number(ep, QBrecordsamplesize); break;
-      case QB_GP_RECORDCOMPRESSION: ok = put_text(ep, QBrecordcompression); break;
-      case QB_GP_RECORDFORMAT:
+      case QB_P_UNDERLINE_LINKS: ok = put_bool(ep, QBdefaultlinkcolors.underline != 0); break;
+      case QB_P_RECORD_RATE: ok = put_number(ep, QBrecordrate); break;
+      case QB_P_RECORD_CHANNELS: ok = put_number(ep, QBrecordchannels); break;
+      case QB_P_RECORD_SAMPLE_SIZE: ok = put_number(ep, QBrecordsamplesize); break;
+      case QB_P_RECORD_COMPRESSION: ok = put_text(ep, QBrecordcompression); break;
+      case QB_P_RECORD_FORMAT:
         ok = put_text(ep, QBrecordformat == 13 ? "aiff" : QBrecordformat == 14 ? "wave"
                           : QBrecordformat == 15 ? "ulaw" : "movie");
         break;
-      case QB_GP_RECORDINPUT: ok = put_text(ep, QBrecordinput); break;
-      case QB_GP_LIBRARIES: ok = put_libraries(ep); break;
-      case QB_GP_COLORMAP:
+      case QB_P_RECORD_INPUT: ok = put_text(ep, QBrecordinput); break;
+      case QB_P_STACKS_IN_USE: ok = put_libraries(ep); break;
+      case QB_P_COLOR_MAP:
         if (QBscreen == nullptr) {
           ok = put_text(ep, "");
           break;
         }
         ok = QBscreen->getColormap(ep);
         break;
-      case QB_GP_BACKDROP: ok = put_text(ep, QBbackdrop != nullptr ? QBbackdrop : "none"); break;
-      case QB_GP_ADDRESS: ok = put_address(ep); break;
-      case QB_GP_BRUSHCOLOR: case QB_GP_PENCOLOR: {
-        const QBPaintInk& ink = id == QB_GP_BRUSHCOLOR ? QBbrushink : QBpenink;
+      case QB_P_BACKDROP: ok = put_text(ep, QBbackdrop != nullptr ? QBbackdrop : "none"); break;
+      case QB_P_ADDRESS: ok = put_address(ep); break;
+      case QB_P_BRUSH_COLOR: case QB_P_PEN_COLOR: {
+        const QBPaintInk& ink = id == QB_P_BRUSH_COLOR ? QBbrushink : QBpenink;
         ep.clear();
         ok = util_format_color(ep, ink.colorname, ink.color);
         break;
       }
-      case QB_GP_BRUSHPATTERN: case QB_GP_PENPATTERN: {
-        const QBPaintInk& ink = id == QB_GP_BRUSHPATTERN ? QBbrushink : QBpenink;
+      case QB_P_BRUSH_PATTERN: case QB_P_PEN_PATTERN: {
+        const QBPaintInk& ink = id == QB_P_BRUSH_PATTERN ? QBbrushink : QBpenink;
         ok = ink.pattern == 0 ? put_text(ep, "") : put_number(ep, ink.pattern);
         break;
       }
-      case QB_GP_TOOL: {
+      case QB_P_TOOL: {
         const char* tool = util_tool_name(QBtool);
         ok = put_text(ep, tool) && ep.appendWithSeparator(" tool"_qb, QB_SEPARATOR_NONE, false);
         break;
       }
-      case QB_GP_GRIDSIZE: ok = put_number(ep, QBgridsize); break;
-      case QB_GP_CURSOR: case QB_GP_DEFAULTCURSOR: {
-        const QBChosenCursor& chosen = id == QB_GP_CURSOR ? QBscriptcursor : QBdefaultcursor;
+      case QB_P_GRID_SIZE: ok = put_number(ep, QBgridsize); break;
+      case QB_P_CURSOR: case QB_P_DEFAULT_CURSOR: {
+        const QBChosenCursor& chosen = id == QB_P_CURSOR ? QBscriptcursor : QBdefaultcursor;
         ok = chosen.chosen ? put_number(ep, chosen.number) : put_text(ep, "");
         break;
       }
-      case QB_GP_BRUSH: ok = put_number(ep, QBbrush); break;
-      case QB_GP_ERASER: ok = put_number(ep, QBeraser); break;
-      case QB_GP_SPRAY: ok = put_number(ep, QBspray); break;
-      case QB_GP_POLYSIDES: ok = put_number(ep, QBpolysides); break;
-      case QB_GP_USERMODIFY: ok = put_text(ep, "true"); break;
-      case QB_GP_RECENTCARDS: ep.clear(); ok = QBrecentcards.getRecentCards(nullptr, ep); break;
-      case QB_GP_RECENTNAMES: ep.clear(); ok = QBrecentcards.getRecentNames(nullptr, ep); break;
-      case QB_GP_MENUBAR: ok = put_object_name(ep, QBmenubar, QB_LONG_NAME); break;
-      case QB_GP_STARTANGLE: ok = put_number(ep, QBstartangle); break;
-      case QB_GP_ARCANGLE: ok = put_number(ep, QBarcangle); break;
-      case QB_GP_DASHES: ok = put_dashes(ep); break;
+      case QB_P_BRUSH: ok = put_number(ep, QBbrush); break;
+      case QB_P_ERASER: ok = put_number(ep, QBeraser); break;
+      case QB_P_SPRAY: ok = put_number(ep, QBspray); break;
+      case QB_P_POLY_SIDES: ok = put_number(ep, QBpolysides); break;
+      case QB_P_USER_MODIFY: ok = put_text(ep, "true"); break;
+      case QB_P_RECENT_CARDS: ep.clear(); ok = QBrecentcards.getRecentCards(nullptr, ep); break;
+      case QB_P_RECENT_NAMES: ep.clear(); ok = QBrecentcards.getRecentNames(nullptr, ep); break;
+      case QB_P_MENUBAR: ok = put_object_name(ep, QBmenubar, QB_LONG_NAME); break;
+      case QB_P_START_ANGLE: ok = put_number(ep, QBstartangle); break;
+      case QB_P_ARC_ANGLE: ok = put_number(ep, QBarcangle); break;
+      case QB_P_DASHES: ok = put_dashes(ep); break;
       default:
         QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line, column);
         return QBEvalStatus::kError;
@@ -833,124 +833,126 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
   return ok ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
-int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint32_t line, uint32_t column) {
+namespace {
+
+bool set_global(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint32_t line, uint32_t column) {
   if (is_print_property(id)) return print_property_set(id, ep, line, column);
   if (const BoolSetting* setting = find_bool(id)) {
     bool value;
-    if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
+    if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return false;
     *setting->value = value;
-    if (id == QB_GP_LOCKCOLORMAP && QBscreen != nullptr) QBscreen->updateColormapLock();
-    if (id == QB_GP_LOCKCURSOR && !value) {
+    if (id == QB_P_LOCK_COLORMAP && QBscreen != nullptr) QBscreen->updateColormapLock();
+    if (id == QB_P_LOCK_CURSOR && !value) {
       // The handler's stack shows its cursor again.
       QBObject* object = object_of(me) != nullptr ? object_of(me) : QBdefaultstack;
       if (auto* stack = dynamic_cast<QBStack*>(object != nullptr ? object->getStack() : nullptr)) stack->resetCursor(false);
     }
-    return 1;
+    return true;
   }
   if (const NumberSetting* setting = find_number(id)) {
     uint16_t value;
-    if (!read_u16(ep, value, line, column, setting->error)) return 0;
+    if (!read_u16(ep, value, line, column, setting->error)) return false;
     if (setting->atLeast == 1 && value < 2) value = 1;
     if (setting->atLeast == 2 && value < 2) value = 2;
     *setting->value = value;
-    return 1;
+    return true;
   }
-  if (id == QB_GP_DIALOGDATA) {
+  if (id == QB_P_DIALOG_DATA) {
     QBString text;
-    if (!value_text(ep, text)) return 0;
+    if (!value_text(ep, text)) return false;
     char* copy = util_clone_text(text);
-    if (copy == nullptr) return 0;
+    if (copy == nullptr) return false;
     engine_delete(QBdialogdata);
     QBdialogdata = copy;
     QBdialogdatalength = text.length;
-    return 1;
+    return true;
   }
-  if (char** slot = text_slot(id)) return store_text(*slot, ep) ? 1 : 0;
-  if (fixed_text(id) != nullptr) return 1;
+  if (char** slot = text_slot(id)) return store_text(*slot, ep);
+  if (fixed_text(id) != nullptr) return true;
   QBColor* color = nullptr;
   char** name = nullptr;
   if (color_slot(id, color, name)) {
-    return util_set_color(*color, *name, ep, line, column) ? 1 : 0;
+    return util_set_color(*color, *name, ep, line, column);
   }
   switch (id) {
-    case QB_GP_CASESENSITIVE: case QB_GP_CONVERTOCTALS: case QB_GP_WHOLEMATCHES: case QB_GP_USESYSTEMDATE: {
+    case QB_P_CASE_SENSITIVE: case QB_P_CONVERT_OCTALS: case QB_P_WHOLE_MATCHES: case QB_P_USE_SYSTEM_DATE: {
       bool value;
-      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
-      bool& flag = id == QB_GP_CASESENSITIVE ? ep.caseSensitive : id == QB_GP_CONVERTOCTALS ? ep.convertOctals : id == QB_GP_WHOLEMATCHES ? ep.wholeMatches
+      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return false;
+      bool& flag = id == QB_P_CASE_SENSITIVE ? ep.caseSensitive : id == QB_P_CONVERT_OCTALS ? ep.convertOctals : id == QB_P_WHOLE_MATCHES ? ep.wholeMatches
                                                                                  : ep.useSystemDate;
       flag = value;
-      if (id == QB_GP_USESYSTEMDATE && value) QBDate::loadSystemFormats();
-      return 1;
+      if (id == QB_P_USE_SYSTEM_DATE && value) QBDate::loadSystemFormats();
+      return true;
     }
-    case QB_GP_CENTURYCUTOFF: {
+    case QB_P_CENTURY_CUTOFF: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER)) return 0;
+      if (!read_u16(ep, value, line, column, QB_EE_CENTURYCUTOFF_NOT_A_NUMBER)) return false;
       ep.centuryCutoff = value;
-      return 1;
+      return true;
     }
-    case QB_GP_ITEMDELIMITER: case QB_GP_COLUMNDELIMITER: case QB_GP_LINEDELIMITER: {
+    case QB_P_ITEM_DELIMITER: case QB_P_COLUMN_DELIMITER: case QB_P_LINE_DELIMITER: {
       QBString text;
-      if (!value_text(ep, text)) return 0;
+      if (!value_text(ep, text)) return false;
       // A delimiter is one character; an empty one is refused (the set command
       // reports it with the value).
-      if (text.length == 0) return 0;
-      char& delimiter = id == QB_GP_ITEMDELIMITER ? ep.itemDelimiter : id == QB_GP_COLUMNDELIMITER ? ep.columnDelimiter : ep.lineDelimiter;
+      if (text.length == 0) return false;
+      char& delimiter = id == QB_P_ITEM_DELIMITER ? ep.itemDelimiter : id == QB_P_COLUMN_DELIMITER ? ep.columnDelimiter : ep.lineDelimiter;
       delimiter = text.sptr[0];
-      return 1;
+      return true;
     }
-    case QB_GP_NUMBERFORMAT: {
+    case QB_P_NUMBER_FORMAT: {
       QBString text;
-      if (!value_text(ep, text)) return 0;
-      return ep.setNumberFormat() ? 1 : 0;
+      if (!value_text(ep, text)) return false;
+      return ep.setNumberFormat();
     }
-    case QB_GP_EDITBACKGROUND:
+    case QB_P_EDIT_BACKGROUND:
       if (QBdefaultstack == nullptr) {
         QBexecerrors.addExec(QB_EE_PROPERTY_NO_OBJECT, line, column);
-        return 0;
+        return false;
       }
-      return QBdefaultstack->setProperty(0, static_cast<uint16_t>(id), ep, QBString(), QBString(), false);
-    case QB_GP_DEFAULTSTACK: case QB_GP_TRACESTACK: {
+      return QBdefaultstack->setProperty(0, static_cast<uint16_t>(id), ep, QBString(), QBString(), false) != 0;
+    case QB_P_DEFAULT_STACK: case QB_P_TRACE_STACK: {
       QBString text;
-      if (!value_text(ep, text)) return 0;
-      if (id == QB_GP_TRACESTACK && text.length == 0) {
+      if (!value_text(ep, text)) return false;
+      if (id == QB_P_TRACE_STACK && text.length == 0) {
         QBtracestack = nullptr;
-        return 1;
+        return true;
       }
       QBStack* found = find_stack(text);
       if (found == nullptr) {
-        QBexecerrors.add(id == QB_GP_DEFAULTSTACK ? QB_EE_DEFAULTSTACK_NO_STACK : QB_EE_TRACESTACK_NO_STACK, line, column, text);
-        return 0;
+        QBexecerrors.add(id == QB_P_DEFAULT_STACK ? QB_EE_DEFAULTSTACK_NO_STACK : QB_EE_TRACESTACK_NO_STACK, line, column, text);
+        return false;
       }
-      if (id == QB_GP_TRACESTACK) {
+      if (id == QB_P_TRACE_STACK) {
         QBtracestack = found;
       } else {
         QBdefaultstack = found;
         QBstaticdefaultstack = found;
       }
-      return 1;
+      return true;
     }
-    case QB_GP_DEFAULTMENUBAR: {
+    case QB_P_DEFAULT_MENUBAR: {
       QBString text;
-      if (!value_text(ep, text)) return 0;
+      if (!value_text(ep, text)) return false;
       auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
       QBGroup* group = stack != nullptr ? dynamic_cast<QBGroup*>(stack->getObjectByName(QB_TYPE_GROUP, text)) : nullptr;
       if (group == nullptr) {
         QBexecerrors.add(QB_EE_DEFAULTMENUBAR_NO_GROUP, line, column, text);
-        return 0;
+        return false;
       }
       QBdefaultmenubar = group;
-      return 1;
+      return true;
     }
-    case QB_GP_LOCKERRORDIALOGS: {
+    case QB_P_LOCK_ERROR_DIALOGS: {
       bool value;
-      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
+      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return false;
       QBlockerrors = value;
       QBerrordialogtarget = object_of(ep.object != nullptr ? ep.object : me);
-      return 1;
+      return true;
     }
-    case QB_GP_LOCKSCREEN: {
+    case QB_P_LOCK_SCREEN: {
       bool value;
-      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
+      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return false;
       if (value) {
         if (QBlockscreen < UINT16_MAX) ++QBlockscreen;
       } else if (QBlockscreen > 0 && --QBlockscreen == 0) {
@@ -958,55 +960,55 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint32
         if (auto* stack = dynamic_cast<QBStack*>(QBdefaultstack)) stack->showCards(0);
         QBstacks.redrawAll(false);
       }
-      return 1;
+      return true;
     }
-    case QB_GP_BEEPLOUDNESS: case QB_GP_BEEPPITCH: case QB_GP_BEEPDURATION: {
+    case QB_P_BEEP_LOUDNESS: case QB_P_BEEP_PITCH: case QB_P_BEEP_DURATION: {
       int32_t value;
-      if (!ep.getInt32(value, line, column, QB_EE_BEEP_PROPERTY_NOT_A_NUMBER)) return 0;
+      if (!ep.getInt32(value, line, column, QB_EE_BEEP_PROPERTY_NOT_A_NUMBER)) return false;
       if (QBscreen != nullptr) QBscreen->setProperty(static_cast<uint16_t>(id), ep);
-      return 1;
+      return true;
     }
-    case QB_GP_DEFAULTFOLDER: {
+    case QB_P_DEFAULT_FOLDER: {
       QBString text;
-      if (!value_text(ep, text)) return 0;
+      if (!value_text(ep, text)) return false;
       EngineText path(util_clone_text(text), engine_delete);
-      if (path == nullptr) return 0;
+      if (path == nullptr) return false;
       if (!os_set_current_folder(path.get()) && QBresult != nullptr) {
         QBresult->setString(QBString::fromCString("can't open directory"));
       }
-      return 1;
+      return true;
     }
-    case QB_GP_IDLERATE: case QB_GP_IDLETICKS: {
+    case QB_P_IDLE_RATE: case QB_P_IDLE_TICKS: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, QB_EE_IDLERATE_NOT_A_NUMBER)) return 0;
-      uint32_t interval = id == QB_GP_IDLETICKS ? value * 1000u / 60u : value;
+      if (!read_u16(ep, value, line, column, QB_EE_IDLERATE_NOT_A_NUMBER)) return false;
+      uint32_t interval = id == QB_P_IDLE_TICKS ? value * 1000u / 60u : value;
       QBidleinterval = interval < 2 ? 1 : interval;
-      return 1;
+      return true;
     }
-    case QB_GP_RECURSIONLIMIT: {
+    case QB_P_RECURSION_LIMIT: {
       uint32_t value;
-      if (!ep.getUInt32(value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
+      if (!ep.getUInt32(value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return false;
       // Never more than the machine stack holds, nor less than is in use already.
       const uint32_t used = stack_in_use();
       if (value > QBrecursioncap) value = QBrecursioncap;
       QBrecursionlimit = value < used ? used : value;
-      return 1;
+      return true;
     }
-    case QB_GP_PROPORTIONALTHUMBS: {
+    case QB_P_PROPORTIONAL_THUMBS: {
       bool value;
-      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
+      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return false;
       if (QBlookandfeel != QB_LOOK_APPEARANCE_MANAGER) QBproportionalthumbs = value;
-      return 1;
+      return true;
     }
-    case QB_GP_SCRIPTTEXTSIZE: {
+    case QB_P_SCRIPT_TEXT_SIZE: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
+      if (!read_u16(ep, value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return false;
       QBscripttextsize = value;
-      return 1;
+      return true;
     }
-    case QB_GP_LOOKANDFEEL: {
+    case QB_P_LOOK_AND_FEEL: {
       QBString text;
-      if (!value_text(ep, text)) return 0;
+      if (!value_text(ep, text)) return false;
       uint16_t look = QB_LOOK_MOTIF;
       if (equal_nocase(text, "Windows 95")) {
         look = QB_LOOK_WINDOWS_95;
@@ -1018,104 +1020,104 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint32
       const uint16_t before = QBlookandfeel;
       QBlookandfeel = look;
       if (before != look && QBlookchanged != nullptr) QBlookchanged(before, look);
-      return 1;
+      return true;
     }
-    case QB_GP_SCREENMOUSELOC: {
+    case QB_P_SCREEN_MOUSE_LOC: {
       QBString text;
       int16_t x, y;
-      if (!value_text(ep, text)) return 0;
+      if (!value_text(ep, text)) return false;
       if (!util_parse_point(text, x, y)) {
         QBexecerrors.add(QB_EE_SCREENMOUSELOC_NOT_A_POINT, line, column, text);
-        return 0;
+        return false;
       }
       if (QBscreen != nullptr) QBscreen->setMouse(x, y);
-      return 1;
+      return true;
     }
-    case QB_GP_SCREENGAMMA: {
+    case QB_P_SCREEN_GAMMA: {
       double value;
-      if (!ep.getReal(value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
+      if (!ep.getReal(value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return false;
       QBscreengamma = value;
-      return 1;
+      return true;
     }
-    case QB_GP_UMASK: {
+    case QB_P_UMASK: {
       uint32_t value;
-      if (!ep.getUInt32(value, line, column, QB_EE_UMASK_NOT_A_NUMBER)) return 0;
+      if (!ep.getUInt32(value, line, column, QB_EE_UMASK_NOT_A_NUMBER)) return false;
       os_set_umask(value);
-      return 1;
+      return true;
     }
-    case QB_GP_BUFFERMODE: case QB_GP_COLORWORLD: case QB_GP_RECENTCARDS: case QB_GP_RECENTNAMES: case QB_GP_MENUBAR:
-      return 1;
-    case QB_GP_SECUREMODE:
+    case QB_P_BUFFER_MODE: case QB_P_COLOR_WORLD: case QB_P_RECENT_CARDS: case QB_P_RECENT_NAMES: case QB_P_MENUBAR:
+      return true;
+    case QB_P_SECURE_MODE:
       // Once disabled, file and process access stays disabled.
       QBnofiles = true;
-      return 1;
-    case QB_GP_PENWIDTH: case QB_GP_PENHEIGHT: case QB_GP_LINESIZE: {
+      return true;
+    case QB_P_PEN_WIDTH: case QB_P_PEN_HEIGHT: case QB_P_LINE_SIZE: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, QB_EE_PENWIDTH_NOT_A_NUMBER)) return 0;
+      if (!read_u16(ep, value, line, column, QB_EE_PENWIDTH_NOT_A_NUMBER)) return false;
       QBlinesize = value == 1 ? 0 : value;
-      return 1;
+      return true;
     }
-    case QB_GP_COLORMAP: {
+    case QB_P_COLOR_MAP: {
       QBString text;
-      if (!value_text(ep, text)) return 0;
+      if (!value_text(ep, text)) return false;
       if (QBscreen == nullptr || !QBscreen->setColormap(text)) {
         QBexecerrors.addExec(QB_EE_COLORMAP_BAD, line, column);
-        return 0;
+        return false;
       }
-      return 1;
+      return true;
     }
-    case QB_GP_BACKDROP: return set_backdrop(ep, me);
-    case QB_GP_TOOL: return util_set_tool(ep, 0, line, column) ? 1 : 0;
-    case QB_GP_CURSOR: return set_cursor(QBscriptcursor, ep, me, line, column);
-    case QB_GP_DEFAULTCURSOR: return set_cursor(QBdefaultcursor, ep, me, line, column);
-    case QB_GP_BRUSH: return set_tool_shape(QB_TOOL_BRUSH, QBbrush, ep, me, line, column);
-    case QB_GP_ERASER: return set_tool_shape(QB_TOOL_ERASER, QBeraser, ep, me, line, column);
-    case QB_GP_SPRAY: return set_tool_shape(QB_TOOL_SPRAY, QBspray, ep, me, line, column);
-    case QB_GP_BRUSHCOLOR: return set_ink_color(QBbrushink, ep, line, column);
-    case QB_GP_PENCOLOR: return set_ink_color(QBpenink, ep, line, column);
-    case QB_GP_BRUSHPATTERN: return set_ink_pattern(QBbrushink, ep, me, line, column, QB_EE_PATTERN_NOT_A_NUMBER, QB_EE_PATTERN_NO_IMAGE);
-    case QB_GP_PENPATTERN: return set_ink_pattern(QBpenink, ep, me, line, column, QB_EE_PATTERN_OUT_OF_RANGE, QB_EE_PATTERN_BAD_IMAGE);
-    case QB_GP_FTPPROXY: return store_proxy(QBftpproxy, QBftpproxyport, ep, false) ? 1 : 0;
-    case QB_GP_HTTPPROXY: return store_proxy(QBhttpproxy, QBhttpproxyport, ep, true) ? 1 : 0;
-    case QB_GP_SOCKETTIMEOUTINTERVAL: {
+    case QB_P_BACKDROP: return set_backdrop(ep, me);
+    case QB_P_TOOL: return util_set_tool(ep, 0, line, column);
+    case QB_P_CURSOR: return set_cursor(QBscriptcursor, ep, me, line, column);
+    case QB_P_DEFAULT_CURSOR: return set_cursor(QBdefaultcursor, ep, me, line, column);
+    case QB_P_BRUSH: return set_tool_shape(QB_TOOL_BRUSH, QBbrush, ep, me, line, column);
+    case QB_P_ERASER: return set_tool_shape(QB_TOOL_ERASER, QBeraser, ep, me, line, column);
+    case QB_P_SPRAY: return set_tool_shape(QB_TOOL_SPRAY, QBspray, ep, me, line, column);
+    case QB_P_BRUSH_COLOR: return set_ink_color(QBbrushink, ep, line, column);
+    case QB_P_PEN_COLOR: return set_ink_color(QBpenink, ep, line, column);
+    case QB_P_BRUSH_PATTERN: return set_ink_pattern(QBbrushink, ep, me, line, column, QB_EE_PATTERN_NOT_A_NUMBER, QB_EE_PATTERN_NO_IMAGE);
+    case QB_P_PEN_PATTERN: return set_ink_pattern(QBpenink, ep, me, line, column, QB_EE_PATTERN_OUT_OF_RANGE, QB_EE_PATTERN_BAD_IMAGE);
+    case QB_P_FTP_PROXY: return store_proxy(QBftpproxy, QBftpproxyport, ep, false);
+    case QB_P_HTTP_PROXY: return store_proxy(QBhttpproxy, QBhttpproxyport, ep, true);
+    case QB_P_SOCKET_TIMEOUT_INTERVAL: {
       double value;
-      if (!ep.getReal(value, line, column, QB_EE_SOCKETTIMEOUT_NOT_A_NUMBER)) return 0;
+      if (!ep.getReal(value, line, column, QB_EE_SOCKETTIMEOUT_NOT_A_NUMBER)) return false;
       QBsockettimeout = value >= 1 ? value * 0.001 : 0.001;
-      return 1;
+      return true;
     }
-    case QB_GP_RANDOMSEED: {
+    case QB_P_RANDOM_SEED: {
       int32_t value;
-      if (!ep.getInt32(value, line, column, QB_EE_RANDOMSEED_NOT_A_NUMBER)) return 0;
+      if (!ep.getInt32(value, line, column, QB_EE_RANDOMSEED_NOT_A_NUMBER)) return false;
       QBrandomseed = value;
       util_srand48();
-      return 1;
+      return true;
     }
-    case QB_GP_JPEGQUALITY: {
+    case QB_P_JPEG_QUALITY: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
+      if (!read_u16(ep, value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return false;
       QBjpegquality = value > 100 ? 100 : value;
-      return 1;
+      return true;
     }
-    case QB_GP_PAINTCOMPRESSION: {
+    case QB_P_PAINT_COMPRESSION: {
       QBString text;
-      if (!value_text(ep, text)) return 0;
+      if (!value_text(ep, text)) return false;
       QBpaintcompression = equal_nocase(text, "png") ? 7 : equal_nocase(text, "jpeg") ? 5
                            : equal_nocase(text, "gif") ? 4 : 6;
-      return 1;
+      return true;
     }
-    case QB_GP_SELECTIONMODE: {
+    case QB_P_SELECTION_MODE: {
       QBString text;
-      if (!value_text(ep, text)) return 0;
+      if (!value_text(ep, text)) return false;
       QBselectionintersect = equal_nocase(text, "intersect");
-      return 1;
+      return true;
     }
-    case QB_GP_WINDOWBOUNDINGRECT: {
+    case QB_P_WINDOW_BOUNDING_RECT: {
       QBString text;
       int16_t left, top, right, bottom;
-      if (!value_text(ep, text)) return 0;
+      if (!value_text(ep, text)) return false;
       if (!util_parse_rect(text, left, top, right, bottom)) {
         QBexecerrors.add(QB_EE_NOT_A_RECT, line, column, text);
-        return 0;
+        return false;
       }
       const int32_t width = static_cast<int32_t>(right) - left;
       const int32_t height = static_cast<int32_t>(bottom) - top;
@@ -1123,72 +1125,78 @@ int global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint32
       QBwindowbounds.y = top;
       QBwindowbounds.width = static_cast<uint16_t>(width < 1 ? 1 : width);
       QBwindowbounds.height = static_cast<uint16_t>(height < 1 ? 1 : height);
-      return 1;
+      return true;
     }
-    case QB_GP_UNDERLINELINKS: {
+    case QB_P_UNDERLINE_LINKS: {
       bool value;
-      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return 0;
-      QBdefaultlinkcolors.underline = value ? 1 : 0;
-      return 1;
+      if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return false;
+      QBdefaultlinkcolors.underline = value;
+      return true;
     }
-    case QB_GP_RECORDRATE: {
+    case QB_P_RECORD_RATE: {
       double value;
-      if (!ep.getReal(value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
+      if (!ep.getReal(value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return false;
       QBrecordrate = snap_record_rate(value);
-      return 1;
+      return true;
     }
-    case QB_GP_RECORDCHANNELS: case QB_GP_RECORDSAMPLESIZE: {
+    case QB_P_RECORD_CHANNELS: case QB_P_RECORD_SAMPLE_SIZE: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return 0;
-      if (id == QB_GP_RECORDCHANNELS) {
+      if (!read_u16(ep, value, line, column, QB_EE_GLOBAL_NOT_A_NUMBER)) return false;
+      if (id == QB_P_RECORD_CHANNELS) {
         QBrecordchannels = value > 1 ? 2 : 1;
       } else {
         QBrecordsamplesize = value < 9 ? 8 : 16;
       }
-      return 1;
+      return true;
     }
-    case QB_GP_RECORDCOMPRESSION: case QB_GP_RECORDINPUT: {
+    case QB_P_RECORD_COMPRESSION: case QB_P_RECORD_INPUT: {
       QBString text;
-      if (!value_text(ep, text)) return 0;
+      if (!value_text(ep, text)) return false;
       if (text.length != 4) {
-        QBexecerrors.add(id == QB_GP_RECORDCOMPRESSION ? QB_EE_RECORDCOMPRESSION_BAD : QB_EE_RECORDINPUT_BAD, line, column, text);
-        return 0;
+        QBexecerrors.add(id == QB_P_RECORD_COMPRESSION ? QB_EE_RECORDCOMPRESSION_BAD : QB_EE_RECORDINPUT_BAD, line, column, text);
+        return false;
       }
-      memcpy(id == QB_GP_RECORDCOMPRESSION ? QBrecordcompression : QBrecordinput, text.sptr, 4);
-      return 1;
+      memcpy(id == QB_P_RECORD_COMPRESSION ? QBrecordcompression : QBrecordinput, text.sptr, 4);
+      return true;
     }
-    case QB_GP_RECORDFORMAT: {
+    case QB_P_RECORD_FORMAT: {
       QBString text;
-      if (!value_text(ep, text)) return 0;
+      if (!value_text(ep, text)) return false;
       QBrecordformat = equal_nocase(text, "aiff") ? 13 : equal_nocase(text, "wave") ? 14
                        : equal_nocase(text, "ulaw") ? 15 : 16;
-      return 1;
+      return true;
     }
-    case QB_GP_POLYSIDES: {
+    case QB_P_POLY_SIDES: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, QB_EE_POLYSIDES_NOT_A_NUMBER)) return 0;
+      if (!read_u16(ep, value, line, column, QB_EE_POLYSIDES_NOT_A_NUMBER)) return false;
       const uint16_t most = QBscreen != nullptr ? QBscreen->getMaxPoints() : UINT16_MAX;
       if (value > most) value = most;
       QBpolysides = value < 3 ? 3 : value;
-      return 1;
+      return true;
     }
-    case QB_GP_USERMODIFY: {
+    case QB_P_USER_MODIFY: {
       bool value;
-      return ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN) ? 1 : 0;
+      return ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN);
     }
-    case QB_GP_STARTANGLE: case QB_GP_ARCANGLE: {
+    case QB_P_START_ANGLE: case QB_P_ARC_ANGLE: {
       uint16_t value;
-      if (!read_u16(ep, value, line, column, id == QB_GP_STARTANGLE ? QB_EE_STARTANGLE_NOT_A_NUMBER : QB_EE_ARCANGLE_NOT_A_NUMBER)) return 0;
-      if (id == QB_GP_STARTANGLE) {
+      if (!read_u16(ep, value, line, column, id == QB_P_START_ANGLE ? QB_EE_STARTANGLE_NOT_A_NUMBER : QB_EE_ARCANGLE_NOT_A_NUMBER)) return false;
+      if (id == QB_P_START_ANGLE) {
         QBstartangle = value % 360;
       } else {
         QBarcangle = value % 361;
       }
-      return 1;
+      return true;
     }
-    case QB_GP_DASHES: return set_dashes(ep, line, column);
+    case QB_P_DASHES: return set_dashes(ep, line, column);
     default:
       QBexecerrors.addExec(QB_EE_PROPERTY_NO_OBJECT, line, column);
-      return 0;
+      return false;
   }
+}
+
+}  // namespace
+
+QBEvalStatus global_property_set(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint32_t line, uint32_t column) {
+  return set_global(id, ep, me, line, column) ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }

@@ -39,16 +39,16 @@ class QBProperty : public QBExpression {
   ~QBProperty() override;
 
   // Reads from the property word (or the word after "the" that is no keyword) to the
-  // end of the target. 1, or 0 after a parse error; 0 without one for a word after
-  // "the" that is no property of an object ("the foo" alone), which the expression
-  // parser then reads as a handler call or a name.
+  // end of the target. kOk, or kFailed after a parse error; kFailed without one for a
+  // word after "the" that is no property of an object ("the foo" alone), which the
+  // expression parser then reads as a handler call or a name.
   QBParseResult parse(QBScriptPoint& sp, bool the) override;
-  // The property's value into ep: 1, or 0 after an execution error.
+  // The property's value into ep: kOk, or kError after an execution error.
   QBEvalStatus eval(QBExecPoint& ep) override;
-  // Stores ep's value into the property: 1, or 0 after an execution error (the old
-  // value stays). ep is the running handler's exec point: the itemDelimiter and the
+  // Stores ep's value into the property: kOk, or kError after an execution error (the
+  // old value stays). ep is the running handler's exec point: the itemDelimiter and the
   // other exec-point settings change there.
-  virtual int set(QBExecPoint& ep);
+  QBEvalStatus set(QBExecPoint& ep);
 
   int32_t getId() const { return id_; }
   bool hasTarget() const { return target_ != nullptr; }

@@ -125,17 +125,16 @@ QBEvalStatus QBProperty::eval(QBExecPoint& ep) {
   return QBEvalStatus::kOk;
 }
 
-int QBProperty::set(QBExecPoint& ep) {
+QBEvalStatus QBProperty::set(QBExecPoint& ep) {
   if (variable_ != nullptr && id_ != QB_CUSTOM_PROPERTY_EXPRESSION) {
-    if (!variable_->store(ep, false)) return 0;
-    return 1;
+    return variable_->store(ep, false) ? QBEvalStatus::kOk : QBEvalStatus::kError;
   }
   if (target_ == nullptr) {
     if (has_global_form(id_) && modifier_function_ == 0 && count_ == nullptr) {
       return global_property_set(id_, ep, me_, line_, column_);
     }
     QBexecerrors.addExec(QB_EE_PROPERTY_NO_OBJECT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBScratchLease work(work_, ep);
   QBString index("", 0);
@@ -144,16 +143,16 @@ int QBProperty::set(QBExecPoint& ep) {
     // The name goes into a point of its own: ep holds the value.
     QBExecPoint named;
     named.copyFrom(ep);
-    if (!customName(named, work, index)) return 0;
+    if (!customName(named, work, index)) return QBEvalStatus::kError;
     if (!target_->setProperty(static_cast<uint16_t>(id_), ep, named.getString(), index, effective_)) {
       QBexecerrors.addExec(QB_EE_PROPERTY_SET_REFUSED, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (!target_->setProperty(static_cast<uint16_t>(id_), ep, name, index, effective_)) {
     QBexecerrors.addExec(QB_EE_PROPERTY_SET_REFUSED, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -10,9 +10,10 @@
 #include "core/display/cursors.h"
 #include "core/display/globals.h"
 #include "core/graphics/globals.h"
+#include "core/script/expression.h"
+#include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "expressions/properties/globalproperties.h"
-#include "expressions/properties/globalpropertyids.h"
 #include "media/image/connect.h"
 #include "media/image/image.h"
 #include "media/paint/connect.h"
@@ -234,7 +235,7 @@ TEST_F(PaintCardTest, AnImageBecomesTheCursorOfTheCursorProperties) {
   QBExecPoint ep;
   const std::string id = std::to_string(image_->getId());
   ASSERT_TRUE(ep.copyString(id.data(), static_cast<uint32_t>(id.size())));
-  ASSERT_EQ(global_property_set(QB_GP_CURSOR, ep, stack_, 1, 1), 1);
+  ASSERT_EQ(global_property_set(QB_P_CURSOR, ep, stack_, 1, 1), QBEvalStatus::kOk);
   const QBRasterCursor* shape = raster_.shapeOf(raster_.cursorOf(stack_->getWindow()));
   ASSERT_NE(shape, nullptr);
   EXPECT_EQ(shape->width, 32);
@@ -244,13 +245,13 @@ TEST_F(PaintCardTest, AnImageBecomesTheCursorOfTheCursorProperties) {
   // Another choice frees the cursor made of the image.
   const QBCursor made = QBscriptcursor.cursor;
   ASSERT_TRUE(ep.copyString("1", 1));
-  ASSERT_EQ(global_property_set(QB_GP_CURSOR, ep, stack_, 1, 1), 1);
+  ASSERT_EQ(global_property_set(QB_P_CURSOR, ep, stack_, 1, 1), QBEvalStatus::kOk);
   EXPECT_EQ(raster_.shapeOf(made), nullptr);
   EXPECT_EQ(raster_.cursorOf(stack_->getWindow()), QBcursors[QB_CURSOR_ARROW]);
   // The defaultCursor keeps one of its own.
   ASSERT_TRUE(ep.copyString(id.data(), static_cast<uint32_t>(id.size())));
-  ASSERT_EQ(global_property_set(QB_GP_DEFAULTCURSOR, ep, stack_, 1, 1), 1);
-  ASSERT_EQ(global_property_set(QB_GP_CURSOR, ep, stack_, 1, 1), 1);
+  ASSERT_EQ(global_property_set(QB_P_DEFAULT_CURSOR, ep, stack_, 1, 1), QBEvalStatus::kOk);
+  ASSERT_EQ(global_property_set(QB_P_CURSOR, ep, stack_, 1, 1), QBEvalStatus::kOk);
   EXPECT_NE(QBdefaultcursor.cursor, QBscriptcursor.cursor);
   EXPECT_NE(raster_.shapeOf(QBdefaultcursor.cursor), nullptr);
 }
@@ -259,7 +260,7 @@ TEST_F(PaintCardTest, ABrushImageIsTheBrushsCursorUntilPaintIsReset) {
   QBExecPoint ep;
   const std::string id = std::to_string(image_->getId());
   ASSERT_TRUE(ep.copyString(id.data(), static_cast<uint32_t>(id.size())));
-  ASSERT_EQ(global_property_set(QB_GP_BRUSH, ep, stack_, 1, 1), 1);
+  ASSERT_EQ(global_property_set(QB_P_BRUSH, ep, stack_, 1, 1), QBEvalStatus::kOk);
   const QBRasterCursor* shape = raster_.shapeOf(QBcursors[QB_CURSOR_BRUSH]);
   ASSERT_NE(shape, nullptr);
   EXPECT_EQ(shape->width, 32);

@@ -11,9 +11,9 @@
 #include "core/display/globals.h"
 #include "core/display/modifiers.h"
 #include "core/script/expression.h"
+#include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "expressions/properties/globalproperties.h"
-#include "expressions/properties/globalpropertyids.h"
 #include "objects/stack/card.h"
 #include "objects/stack/interface_locks.h"
 #include "objects/stack/stack.h"
@@ -41,10 +41,10 @@ class StackCursorTest : public ThreeCardStackFixture {
     ThreeCardStackFixture::TearDown();
   }
   QBCursor shown() const { return raster_.cursorOf(stack_->getWindow()); }
-  int set(int32_t id, const char* value) {
+  bool set(int32_t id, const char* value) {
     QBExecPoint ep;
     EXPECT_TRUE(ep.copyString(value, static_cast<uint32_t>(strlen(value))));
-    return global_property_set(id, ep, stack_, 1, 1);
+    return global_property_set(id, ep, stack_, 1, 1) == QBEvalStatus::kOk;
   }
   std::string get(int32_t id) {
     QBExecPoint ep;
@@ -104,48 +104,48 @@ TEST_F(StackCursorTest, OverEditableTextTheTextCursorShowsAndTheDraggingOnesWhil
 }
 
 TEST_F(StackCursorTest, AScriptsCursorLastsItsEventUnlessLocked) {
-  EXPECT_EQ(get(QB_GP_CURSOR), "");
-  ASSERT_EQ(set(QB_GP_CURSOR, "7"), 1);
-  EXPECT_EQ(get(QB_GP_CURSOR), "7");
+  EXPECT_EQ(get(QB_P_CURSOR), "");
+  ASSERT_TRUE(set(QB_P_CURSOR, "7"));
+  EXPECT_EQ(get(QB_P_CURSOR), "7");
   EXPECT_EQ(shown(), QBcursors[QB_CURSOR_CROSS]);
   // Moves do not take it back.
   stack_->mouseMove(5, 5);
   EXPECT_EQ(shown(), QBcursors[QB_CURSOR_CROSS]);
   util_reset_locks(true);
-  EXPECT_EQ(get(QB_GP_CURSOR), "");
+  EXPECT_EQ(get(QB_P_CURSOR), "");
   EXPECT_EQ(shown(), QBcursors[QB_CURSOR_HAND]);
 
-  ASSERT_EQ(set(QB_GP_LOCKCURSOR, "true"), 1);
-  ASSERT_EQ(set(QB_GP_CURSOR, "9"), 1);
+  ASSERT_TRUE(set(QB_P_LOCK_CURSOR, "true"));
+  ASSERT_TRUE(set(QB_P_CURSOR, "9"));
   util_reset_locks(true);
-  EXPECT_EQ(get(QB_GP_CURSOR), "9");
+  EXPECT_EQ(get(QB_P_CURSOR), "9");
   EXPECT_EQ(shown(), QBcursors[QB_CURSOR_IBEAM]);
 }
 
 TEST_F(StackCursorTest, TheBusyCursorTurnsAtEverySet) {
   for (int turn = 0; turn < 9; ++turn) {
-    ASSERT_EQ(set(QB_GP_CURSOR, "6"), 1);
-    EXPECT_EQ(get(QB_GP_CURSOR), "6");
+    ASSERT_TRUE(set(QB_P_CURSOR, "6"));
+    EXPECT_EQ(get(QB_P_CURSOR), "6");
     EXPECT_EQ(shown(), QBcursors[QB_CURSOR_BUSY_FIRST + turn % QB_CURSOR_BUSY_COUNT]) << "turn " << turn;
   }
 }
 
 TEST_F(StackCursorTest, BadCursorsAreErrorsAndChangeNothing) {
-  ASSERT_EQ(set(QB_GP_CURSOR, "8"), 1);
-  EXPECT_EQ(set(QB_GP_CURSOR, "hand"), 0);
+  ASSERT_TRUE(set(QB_P_CURSOR, "8"));
+  EXPECT_FALSE(set(QB_P_CURSOR, "hand"));
   EXPECT_NE(error_codes(QBexecerrors).find(std::to_string(QB_EE_CURSOR_NOT_A_NUMBER)), std::string::npos);
   QBexecerrors.clear();
   // No image of that id in the stack.
-  EXPECT_EQ(set(QB_GP_DEFAULTCURSOR, "5000"), 0);
+  EXPECT_FALSE(set(QB_P_DEFAULT_CURSOR, "5000"));
   EXPECT_EQ(error_codes(QBexecerrors), std::to_string(QB_EE_CURSOR_NO_IMAGE));
   QBexecerrors.clear();
-  EXPECT_EQ(get(QB_GP_CURSOR), "8");
-  EXPECT_EQ(get(QB_GP_DEFAULTCURSOR), "");
+  EXPECT_EQ(get(QB_P_CURSOR), "8");
+  EXPECT_EQ(get(QB_P_DEFAULT_CURSOR), "");
 }
 
 TEST_F(StackCursorTest, TheDefaultCursorIsTheBrowseToolsOverNoText) {
-  ASSERT_EQ(set(QB_GP_DEFAULTCURSOR, "1"), 1);
-  EXPECT_EQ(get(QB_GP_DEFAULTCURSOR), "1");
+  ASSERT_TRUE(set(QB_P_DEFAULT_CURSOR, "1"));
+  EXPECT_EQ(get(QB_P_DEFAULT_CURSOR), "1");
   EXPECT_EQ(shown(), QBcursors[QB_CURSOR_ARROW]);
   // It outlives the event; over text the text cursor shows.
   util_reset_locks(true);
@@ -157,7 +157,7 @@ TEST_F(StackCursorTest, TheDefaultCursorIsTheBrowseToolsOverNoText) {
 }
 
 TEST_F(StackCursorTest, WhileTheEngineIsBusyTheWatchShowsWhateverElseIsChosen) {
-  ASSERT_EQ(set(QB_GP_CURSOR, "7"), 1);
+  ASSERT_TRUE(set(QB_P_CURSOR, "7"));
   util_set_cursor(nullptr, false);
   EXPECT_EQ(shown(), QBcursors[QB_CURSOR_WATCH]);
   stack_->enterText();
