@@ -40,7 +40,6 @@ QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
   switch (status) {
     case QB_MESSAGE_ERROR:
     case QB_MESSAGE_NOT_HANDLED:
-    case QB_HANDLER_NOT_FOUND:
       QBexecerrors.add(QB_EE_COMMAND_NOT_HANDLED, getLine(), getColumn(), name_);
       return QBExecStatus::kError;
     case static_cast<int>(QBExecStatus::kExitHandler):

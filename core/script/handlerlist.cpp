@@ -132,20 +132,20 @@ bool QBHandlerlist::index() const {
   return true;
 }
 
-int QBHandlerlist::scanChains(uint16_t kind, const QBString& name, QBHandler*& found) const {
+bool QBHandlerlist::scanChains(uint16_t kind, const QBString& name, QBHandler*& found) const {
   for (QBHandler* h = getHandlers(kind); h != nullptr; h = h->getNext()) {
     if (util_equal_nocase(h->getName(), name)) {
       found = h;
-      return 1;
+      return true;
     }
   }
   found = nullptr;
-  return QB_HANDLER_NOT_FOUND;
+  return false;
 }
 
-int QBHandlerlist::findHandler(uint16_t kind, const QBString& name, QBHandler*& found) const {
+bool QBHandlerlist::findHandler(uint16_t kind, const QBString& name, QBHandler*& found) const {
   found = nullptr;
-  if (kind < QB_HANDLER_MESSAGE || kind > QB_HANDLER_SETPROP) return QB_HANDLER_NOT_FOUND;
+  if (kind < QB_HANDLER_MESSAGE || kind > QB_HANDLER_SETPROP) return false;
   if ((slots_ == nullptr || indexed_count_ != handler_count_) && !index()) {
     return scanChains(kind, name, found);
   }
@@ -155,28 +155,26 @@ int QBHandlerlist::findHandler(uint16_t kind, const QBString& name, QBHandler*& 
     const Slot& slot = slots_[at];
     if (slot.kind == kind && slot.hash == hash && util_equal_nocase(slot.handler->getName(), name)) {
       found = slot.handler;
-      return 1;
+      return true;
     }
   }
-  return QB_HANDLER_NOT_FOUND;
+  return false;
 }
 
-int QBHandlerlist::findHandler(uint16_t kind, const QBString& name, QBHandler*& found,
-                               QBHandlerCache* cache) const {
+bool QBHandlerlist::findHandler(uint16_t kind, const QBString& name, QBHandler*& found,
+                                QBHandlerCache* cache) const {
   if (cache == nullptr || cache->kind != kind || cache->name.sptr != name.sptr ||
       cache->name.length != name.length) {
     return findHandler(kind, name, found);
   }
   if (cache->stamp == stamp_) {
     found = cache->handler;
-    return 1;
+    return true;
   }
-  const int status = findHandler(kind, name, found);
-  if (status == 1) {
-    cache->stamp = stamp_;
-    cache->handler = found;
-  }
-  return status;
+  if (!findHandler(kind, name, found)) return false;
+  cache->stamp = stamp_;
+  cache->handler = found;
+  return true;
 }
 
 void QBHandlerlist::addHandler(uint16_t kind, QBHandler* handler) {

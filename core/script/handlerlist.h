@@ -26,9 +26,6 @@ enum QBHandlerKind : uint16_t {
   QB_HANDLER_SETPROP = 4,   // "setprop"
 };
 
-// What findHandler answers when no handler of the kind has the name.
-inline constexpr int QB_HANDLER_NOT_FOUND = 10;
-
 // A call node's memory of the handler its calls found: the stamp of the handler list
 // it was found in, and the handler. A list's stamp is new whenever it gains a handler
 // and no two lists ever share one, so a matching stamp shows that the name still
@@ -54,14 +51,14 @@ class QBHandlerlist : public QBAllocated {
   // exists); kFailed after a parse error was added (the caller deletes the list).
   QBParseResult parse(QBMessageTarget* object, const char* script);
 
-  // 1 with the first handler of that kind and name, QB_HANDLER_NOT_FOUND otherwise
+  // True with the first handler of that kind and name; false with null otherwise
   // (also for a kind outside 1 to 4). The handlers are found through a table hashed
   // on the case-folded names, made at the first lookup after a handler was added
   // (when memory runs out for it, the chains are searched instead).
-  int findHandler(uint16_t kind, const QBString& name, QBHandler*& found) const;
+  bool findHandler(uint16_t kind, const QBString& name, QBHandler*& found) const;
   // As findHandler, first asking the cache when it is for this kind and very name
   // (null: none), and noting there what was found.
-  int findHandler(uint16_t kind, const QBString& name, QBHandler*& found, QBHandlerCache* cache) const;
+  bool findHandler(uint16_t kind, const QBString& name, QBHandler*& found, QBHandlerCache* cache) const;
   // The handler the cache found in this very list for that kind and very name, or
   // null when the cache is for another call or list, or the list changed since.
   QBHandler* cachedHandler(uint16_t kind, const QBString& name, const QBHandlerCache* cache) const {
@@ -111,7 +108,7 @@ class QBHandlerlist : public QBAllocated {
   static uint32_t hashName(const QBString& name);
   // Makes the table for the handlers now in the chains; false when memory ran out.
   bool index() const;
-  int scanChains(uint16_t kind, const QBString& name, QBHandler*& found) const;
+  bool scanChains(uint16_t kind, const QBString& name, QBHandler*& found) const;
 
   QBHandler* chains_[4] = {};         // owned: first handler of each kind, linked through next
   QBHandler* tails_[4] = {};          // borrowed: last handler of each chain

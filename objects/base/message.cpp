@@ -376,7 +376,7 @@ bool QBObject::doText(const char* text, QBParameter* params) {
   std::unique_ptr<QBHandlerlist> handlers(new QBHandlerlist);
   if (handlers == nullptr || handlers->parse(this, script.get()) == QBParseResult::kFailed) return false;
   QBHandler* handler = nullptr;
-  if (handlers->findHandler(QB_HANDLER_MESSAGE, kMessageHandler, handler) != 1) return false;
+  if (!handlers->findHandler(QB_HANDLER_MESSAGE, kMessageHandler, handler)) return false;
   int status;
   {
     QBSavedGlobal<QBObject*> target(QBtargetobject, this);
@@ -405,7 +405,7 @@ bool QBObject::evalText(const char* text, QBExecPoint& ep) {
     ok = handlers != nullptr && handlers->parse(this, script.get()) != QBParseResult::kFailed;
   }
   QBHandler* handler = nullptr;
-  if (ok) ok = handlers->findHandler(QB_HANDLER_MESSAGE, kEvalHandler, handler) == 1;
+  if (ok) ok = handlers->findHandler(QB_HANDLER_MESSAGE, kEvalHandler, handler);
   if (ok) {
     QBExecPoint run;
     run.object = this;

@@ -481,17 +481,17 @@ bool QBObject::compileScript(bool report) {
   }
   handlers_ = compiled.release();
   QBHandler* found = nullptr;
-  if (handlers_->findHandler(QB_HANDLER_MESSAGE, kIdleName, found) == 1) {
+  if (handlers_->findHandler(QB_HANDLER_MESSAGE, kIdleName, found)) {
     script_flags_ |= QB_SCRIPT_IDLE;
     if (isOpen()) {
       const uint16_t delay = QBidleinterval > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(QBidleinterval);
       QBpending.addMessage(this, QB_MESSAGE_IDLE, delay);
     }
   }
-  if (handlers_->findHandler(QB_HANDLER_MESSAGE, kMouseWithinName, found) == 1) {
+  if (handlers_->findHandler(QB_HANDLER_MESSAGE, kMouseWithinName, found)) {
     script_flags_ |= QB_SCRIPT_MOUSE_WITHIN;
   }
-  if (handlers_->findHandler(QB_HANDLER_MESSAGE, kMouseStillDownName, found) == 1) {
+  if (handlers_->findHandler(QB_HANDLER_MESSAGE, kMouseStillDownName, found)) {
     script_flags_ |= QB_SCRIPT_MOUSE_STILL_DOWN;
   }
   return true;
@@ -526,7 +526,7 @@ int QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* param
   if (handlers_ == nullptr || owner_ == nullptr) compileScript(true);
   if (machineStackExhausted()) return stackExhausted();
   QBHandler* handler = nullptr;
-  if (handlers_ == nullptr || handlers_->findHandler(kind, name, handler, QBcallcache) != 1) {
+  if (handlers_ == nullptr || !handlers_->findHandler(kind, name, handler, QBcallcache)) {
     return QB_MESSAGE_NOT_HANDLED;
   }
   // The call's cache has found what it was for; what the handler sends finds its own.

@@ -52,7 +52,7 @@ class ScriptFixture : public ::testing::Test {
   // its message handler `name` the one statements are parsed inside.
   void enterHandler(const char* script, const char* name) {
     ASSERT_EQ(handlers_.parse(nullptr, script), QBParseResult::kOk);
-    ASSERT_EQ(handlers_.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString(name), handler_), 1);
+    ASSERT_TRUE(handlers_.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString(name), handler_));
   }
 
   // Parses the statement at the start of `text` the way the test's scripts need: by

@@ -85,7 +85,7 @@ class StackCommandFixture : public ObjectTreeFixture {
     QBHandlerlist handlers;
     QBHandler* handler = nullptr;
     ASSERT_EQ(handlers.parse(nullptr, "on h\nend h\n"), QBParseResult::kOk);
-    ASSERT_EQ(handlers.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString("h"), handler), 1);
+    ASSERT_TRUE(handlers.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString("h"), handler));
     QBScriptPoint sp(nullptr, &handlers, statement);
     sp.setHandler(handler);
     EXPECT_EQ(parse_statement(sp), nullptr) << statement;

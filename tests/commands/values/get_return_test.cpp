@@ -251,7 +251,7 @@ TEST_F(GetReturnTest, ReturnFromACompiledFunction) {
                                        "on h\nend h\n",
                                        "h"));
   QBHandler* twice = nullptr;
-  ASSERT_EQ(handlers_.findHandler(QB_HANDLER_FUNCTION, str("twice"), twice), 1);
+  ASSERT_TRUE(handlers_.findHandler(QB_HANDLER_FUNCTION, str("twice"), twice));
   struct Case {
     double argument;
     const char* result;

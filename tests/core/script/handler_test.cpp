@@ -214,7 +214,7 @@ TEST_F(HandlerTest, GetpropWithoutKeySkipsTheKeyForBinding) {
                     QB_HANDLER_GETPROP),
             nullptr);
   QBHandler* h = nullptr;
-  ASSERT_EQ(list_.findHandler(QB_HANDLER_GETPROP, str("colour"), h), 1);
+  ASSERT_TRUE(list_.findHandler(QB_HANDLER_GETPROP, str("colour"), h));
   Params params;
   params.text("colour").text("red");
   {
@@ -223,7 +223,7 @@ TEST_F(HandlerTest, GetpropWithoutKeySkipsTheKeyForBinding) {
     EXPECT_EQ(h->getParamCount(), 2);
     EXPECT_EQ(slot_text(*h, 0, true), "red");
   }
-  ASSERT_EQ(list_.findHandler(QB_HANDLER_GETPROP, str("size"), h), 1);
+  ASSERT_TRUE(list_.findHandler(QB_HANDLER_GETPROP, str("size"), h));
   QBHandlerActivation call(*h, ep_, params.list());
   ASSERT_TRUE(call.installed());
   EXPECT_EQ(slot_text(*h, 0, true), "colour");

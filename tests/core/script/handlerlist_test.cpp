@@ -60,25 +60,25 @@ TEST_F(HandlerlistTest, HandlersOfEveryKindAreFoundByNameInAnyCase) {
             1)
       << errors();
   QBHandler* h = nullptr;
-  ASSERT_EQ(list_.findHandler(QB_HANDLER_MESSAGE, str("MOUSEUP"), h), 1);
+  ASSERT_TRUE(list_.findHandler(QB_HANDLER_MESSAGE, str("MOUSEUP"), h));
   EXPECT_EQ(text_of(h->getName()), "mouseUp");
   EXPECT_EQ(h->getFirstLine(), 1);
   EXPECT_EQ(h->getEndLine(), 2);
   EXPECT_FALSE(h->isProperty());
   EXPECT_EQ(h->getHandlerlist(), &list_);
 
-  ASSERT_EQ(list_.findHandler(QB_HANDLER_FUNCTION, str("double"), h), 1);
+  ASSERT_TRUE(list_.findHandler(QB_HANDLER_FUNCTION, str("double"), h));
   ASSERT_EQ(h->getFormalCount(), 2);
   EXPECT_EQ(text_of(h->getFormal(0)), "x");
   EXPECT_EQ(text_of(h->getFormal(1)), "@total");
 
-  ASSERT_EQ(list_.findHandler(QB_HANDLER_GETPROP, str("colour"), h), 1);
+  ASSERT_TRUE(list_.findHandler(QB_HANDLER_GETPROP, str("colour"), h));
   EXPECT_TRUE(h->isProperty());
   EXPECT_TRUE(h->hasKeyParameter());
   ASSERT_EQ(h->getFormalCount(), 1);
   EXPECT_EQ(text_of(h->getFormal(0)), "which");
 
-  ASSERT_EQ(list_.findHandler(QB_HANDLER_SETPROP, str("size"), h), 1);
+  ASSERT_TRUE(list_.findHandler(QB_HANDLER_SETPROP, str("size"), h));
   EXPECT_TRUE(h->isProperty());
   EXPECT_FALSE(h->hasKeyParameter());
   EXPECT_EQ(h->getFormalCount(), 1);
@@ -86,17 +86,17 @@ TEST_F(HandlerlistTest, HandlersOfEveryKindAreFoundByNameInAnyCase) {
   EXPECT_EQ(h->getEndLine(), 8);
 
   // Kinds are separate chains; unknown names and kinds are not found.
-  EXPECT_EQ(list_.findHandler(QB_HANDLER_FUNCTION, str("mouseUp"), h), QB_HANDLER_NOT_FOUND);
+  EXPECT_FALSE(list_.findHandler(QB_HANDLER_FUNCTION, str("mouseUp"), h));
   EXPECT_EQ(h, nullptr);
-  EXPECT_EQ(list_.findHandler(QB_HANDLER_MESSAGE, str("mouseUpx"), h), QB_HANDLER_NOT_FOUND);
-  EXPECT_EQ(list_.findHandler(0, str("mouseUp"), h), QB_HANDLER_NOT_FOUND);
-  EXPECT_EQ(list_.findHandler(5, str("mouseUp"), h), QB_HANDLER_NOT_FOUND);
+  EXPECT_FALSE(list_.findHandler(QB_HANDLER_MESSAGE, str("mouseUpx"), h));
+  EXPECT_FALSE(list_.findHandler(0, str("mouseUp"), h));
+  EXPECT_FALSE(list_.findHandler(5, str("mouseUp"), h));
 }
 
 TEST_F(HandlerlistTest, TheFirstOfTwoHandlersOfOneNameWins) {
   ASSERT_EQ(compile("on jump\nend jump\n\non JUMP\nend jump\n"), 1) << errors();
   QBHandler* h = nullptr;
-  ASSERT_EQ(list_.findHandler(QB_HANDLER_MESSAGE, str("jump"), h), 1);
+  ASSERT_TRUE(list_.findHandler(QB_HANDLER_MESSAGE, str("jump"), h));
   EXPECT_EQ(h->getFirstLine(), 1);
   ASSERT_NE(h->getNext(), nullptr);
   EXPECT_EQ(h->getNext()->getFirstLine(), 4);
@@ -105,18 +105,18 @@ TEST_F(HandlerlistTest, TheFirstOfTwoHandlersOfOneNameWins) {
 TEST_F(HandlerlistTest, AHandlerAddedAfterALookupIsFoundToo) {
   ASSERT_EQ(compile("on jump\nend jump\nfunction jump\nend jump\n"), 1) << errors();
   QBHandler* h = nullptr;
-  EXPECT_EQ(list_.findHandler(QB_HANDLER_MESSAGE, str("walk"), h), QB_HANDLER_NOT_FOUND);
+  EXPECT_FALSE(list_.findHandler(QB_HANDLER_MESSAGE, str("walk"), h));
   EXPECT_EQ(h, nullptr);
-  ASSERT_EQ(list_.findHandler(QB_HANDLER_FUNCTION, str("Jump"), h), 1);
+  ASSERT_TRUE(list_.findHandler(QB_HANDLER_FUNCTION, str("Jump"), h));
   QBHandler* jump = h;
   QBHandler* walk = new QBHandler;
   list_.addHandler(QB_HANDLER_MESSAGE, walk);
   // A handler made without parsing has no name: the lookup of no name finds it.
-  EXPECT_EQ(list_.findHandler(QB_HANDLER_MESSAGE, QBString(), h), 1);
+  EXPECT_TRUE(list_.findHandler(QB_HANDLER_MESSAGE, QBString(), h));
   EXPECT_EQ(h, walk);
-  EXPECT_EQ(list_.findHandler(QB_HANDLER_FUNCTION, str("JUMP"), h), 1);
+  EXPECT_TRUE(list_.findHandler(QB_HANDLER_FUNCTION, str("JUMP"), h));
   EXPECT_EQ(h, jump);
-  EXPECT_EQ(list_.findHandler(5, str("jump"), h), QB_HANDLER_NOT_FOUND);
+  EXPECT_FALSE(list_.findHandler(5, str("jump"), h));
 }
 
 TEST_F(HandlerlistTest, TextBetweenHandlersIsIgnoredLineByLine) {
@@ -130,11 +130,11 @@ TEST_F(HandlerlistTest, TextBetweenHandlersIsIgnoredLineByLine) {
             1)
       << errors();
   QBHandler* h = nullptr;
-  EXPECT_EQ(list_.findHandler(QB_HANDLER_MESSAGE, str("opening"), h), 1);
+  EXPECT_TRUE(list_.findHandler(QB_HANDLER_MESSAGE, str("opening"), h));
   EXPECT_EQ(h->getFirstLine(), 4);
   // After ";" the line goes on as a new statement: the handler is found there.
-  EXPECT_EQ(list_.findHandler(QB_HANDLER_MESSAGE, str("here"), h), 1);
-  EXPECT_EQ(list_.findHandler(QB_HANDLER_MESSAGE, str("nothing"), h), QB_HANDLER_NOT_FOUND);
+  EXPECT_TRUE(list_.findHandler(QB_HANDLER_MESSAGE, str("here"), h));
+  EXPECT_FALSE(list_.findHandler(QB_HANDLER_MESSAGE, str("nothing"), h));
 }
 
 TEST_F(HandlerlistTest, ScriptLevelDeclarations) {

@@ -830,7 +830,7 @@ std::string import_stack(const std::string& path) {
   QBHandlerlist handlers;
   QBHandler* handler = nullptr;
   EXPECT_EQ(handlers.parse(nullptr, "on h\nend h\n"), QBParseResult::kOk);
-  EXPECT_EQ(handlers.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString("h"), handler), 1);
+  EXPECT_TRUE(handlers.findHandler(QB_HANDLER_MESSAGE, QBString::fromCString("h"), handler));
   const std::string statement = "import stack from file \"" + path + "\"";
   QBScriptPoint sp(nullptr, &handlers, statement.c_str());
   sp.setHandler(handler);
