@@ -73,15 +73,11 @@ size_t span_until(const char* text, const char* stops) { return strcspn(text, st
 }  // namespace
 
 QBSocketRead::~QBSocketRead() {
-  engine_delete(until);
-  engine_delete(message);
   // A long queue is unlinked one by one rather than by recursion.
   while (next != nullptr) next = std::move(next->next);
 }
 
 QBSocketWrite::~QBSocketWrite() {
-  engine_delete(message);
-  engine_delete(data);
   while (next != nullptr) next = std::move(next->next);
 }
 
@@ -138,13 +134,9 @@ QBSocketReadCheck socket_read_check(const char* buffer, size_t held, uint32_t co
 }
 
 QBSocket::~QBSocket() {
-  engine_delete(name);
-  engine_delete(message);
-  engine_delete(error);
   reads.reset();
   writes.reset();
   closeSystemSocket();
-  engine_delete(buffer);
   engine_delete(queued);
 }
 
@@ -194,26 +186,26 @@ bool QBSocket::hasPendingWork() const {
 }
 
 bool QBSocket::setError(const char* text) {
-  char* copy = copy_text(text);
+  QBOwnedText copy(copy_text(text));
   if (copy == nullptr) return false;
-  engine_delete(error);
-  error = copy;
+  error = std::move(copy);
   return true;
 }
 
 bool QBSocket::growBuffer(size_t wanted) {
   if (wanted <= capacity) return true;
   if (wanted >= QB_MAX_ALLOCATION) return false;
-  void* grown = engine_realloc(buffer, wanted);
+  void* grown = engine_realloc(buffer.get(), wanted);
   if (grown == nullptr) return false;
-  buffer = static_cast<char*>(grown);
+  (void)buffer.release();  // the old block is now part of the grown one
+  buffer.reset(static_cast<char*>(grown));
   capacity = wanted;
   return true;
 }
 
 void QBSocket::takeBytes(size_t n) {
   if (n > held) n = held;
-  memmove(buffer, buffer + n, held - n);
+  memmove(buffer.get(), buffer.get() + n, held - n);
   held -= n;
 }
 
@@ -245,16 +237,17 @@ void QBSocket::deliverReads() {
   while (reads != nullptr) {
     QBSocketRead* first = reads.get();
     const QBSocketReadCheck check =
-        socket_read_check(buffer, held, first->count, first->until, first->untilLength, handle != 0, error != nullptr);
+        socket_read_check(buffer.get(), held, first->count, first->until.get(), first->untilLength, handle != 0,
+                          error != nullptr);
     if (!check.complete) break;
-    const QBString params[2] = {QBString::fromCString(name), QBString(buffer, static_cast<uint32_t>(check.bytes))};
-    post(first->object, first->message, params, 2);
+    const QBString params[2] = {QBString::fromCString(name.get()), QBString(buffer.get(), static_cast<uint32_t>(check.bytes))};
+    post(first->object, first->message.get(), params, 2);
     takeBytes(check.bytes);
     if (check.bytes != 0) took = true;
     reads = std::move(first->next);
   }
   if (took && held == 0 && handle == 0 && error == nullptr) {
-    const QBString params[1] = {QBString::fromCString(name)};
+    const QBString params[1] = {QBString::fromCString(name.get())};
     post(object, "socketClosed", params, 1);
   }
 }
@@ -298,7 +291,7 @@ void QBSocket::readHandler() {
   if (datagram) {
     uint32_t from = 0;
     uint16_t port = 0;
-    const int64_t n = socket_sys_recvfrom(handle, buffer + held, amount, from, port);
+    const int64_t n = socket_sys_recvfrom(handle, buffer.get() + held, amount, from, port);
     if (n == QB_SOCKET_WOULD_BLOCK) return;
     if (n == QB_SOCKET_FAILED) {
       failReading();
@@ -315,9 +308,9 @@ void QBSocket::readHandler() {
       snprintf(sender, sizeof sender, "%s|%lld", dotted, static_cast<long long>(handle));
       char lost[16];
       snprintf(lost, sizeof lost, "%u", static_cast<unsigned>(dropped));
-      const QBString params[4] = {QBString::fromCString(sender), QBString(buffer + held, bytes),
-                                  QBString::fromCString(name), QBString::fromCString(lost)};
-      const uint32_t id = post(object, message, params, dropped != 0 ? 4 : 3);
+      const QBString params[4] = {QBString::fromCString(sender), QBString(buffer.get() + held, bytes),
+                                  QBString::fromCString(name.get()), QBString::fromCString(lost)};
+      const uint32_t id = post(object, message.get(), params, dropped != 0 ? 4 : 3);
       if (id != 0) {
         noteQueuedDatagram(id, bytes);
         dropped = 0;
@@ -327,7 +320,7 @@ void QBSocket::readHandler() {
     // A datagram of an opened socket waits in the buffer for the script's reads.
     held += static_cast<size_t>(n);
   } else {
-    const int64_t n = socket_sys_recv(handle, buffer + held, (capacity < limit ? capacity : limit) - held);
+    const int64_t n = socket_sys_recv(handle, buffer.get() + held, (capacity < limit ? capacity : limit) - held);
     if (n == QB_SOCKET_FAILED) {
       failReading();
       return;
@@ -346,17 +339,15 @@ void QBSocket::writeHandler() {
   if (!connected && !listening) {
     connected = true;
     if (message != nullptr) {
-      char* callback = message;
-      message = nullptr;
-      const QBString params[1] = {QBString::fromCString(name)};
-      post(object, callback, params, 1);
-      engine_delete(callback);
+      const QBOwnedText callback = std::move(message);
+      const QBString params[1] = {QBString::fromCString(name.get())};
+      post(object, callback.get(), params, 1);
     }
   }
   while (writes != nullptr && handle != 0) {
     QBSocketWrite* first = writes.get();
     if (first->sent < first->length) {
-      const int64_t n = socket_sys_send(handle, first->data + first->sent, first->length - first->sent);
+      const int64_t n = socket_sys_send(handle, first->data.get() + first->sent, first->length - first->sent);
       if (n == QB_SOCKET_WOULD_BLOCK) break;
       if (n == QB_SOCKET_FAILED) {
         char text[64];
@@ -372,8 +363,8 @@ void QBSocket::writeHandler() {
     if (first->sent < first->length || first->message == nullptr) break;
     std::unique_ptr<QBSocketWrite> done = std::move(writes);
     writes = std::move(done->next);
-    const QBString params[1] = {QBString::fromCString(name)};
-    post(done->object, done->message, params, 1);
+    const QBString params[1] = {QBString::fromCString(name.get())};
+    post(done->object, done->message.get(), params, 1);
   }
   if (closePending && writes == nullptr && handle != 0) {
     const bool was = waiting;
@@ -398,7 +389,7 @@ void QBSocket::acceptHandler() {
       acceptFailed = true;
       char text[64];
       snprintf(text, sizeof text, "Error %d on socket", failure);
-      const QBString params[2] = {QBString::fromCString(name), QBString::fromCString(text)};
+      const QBString params[2] = {QBString::fromCString(name.get()), QBString::fromCString(text)};
       post(object, "socketError", params, 2);
     }
     return;
@@ -415,23 +406,23 @@ void QBSocket::acceptHandler() {
     return;
   }
   accepted->handle = taken;
-  accepted->name = copy_text(text);
+  accepted->name.reset(copy_text(text));
   accepted->object = object;
   accepted->connected = true;
   if (accepted->name == nullptr || !io_add_socket(accepted.get())) return;
   accepted.release();
-  const QBString params[2] = {QBString::fromCString(text), QBString::fromCString(name)};
-  post(object, message, params, 2);
+  const QBString params[2] = {QBString::fromCString(text), QBString::fromCString(name.get())};
+  post(object, message.get(), params, 2);
 }
 
 void QBSocket::closeHandler() {
   closeSystemSocket();
   if (waiting) return;
   if (error != nullptr) {
-    const QBString params[2] = {QBString::fromCString(name), QBString::fromCString(error)};
+    const QBString params[2] = {QBString::fromCString(name.get()), QBString::fromCString(error.get())};
     post(object, "socketError", params, 2);
   } else if (held == 0) {
-    const QBString params[1] = {QBString::fromCString(name)};
+    const QBString params[1] = {QBString::fromCString(name.get())};
     post(object, "socketClosed", params, 1);
   }
   messageSent = true;
@@ -500,8 +491,8 @@ QBSocket* socket_open(const char* name, bool datagram, QBPendingTarget* object, 
   socket->handle = handle;
   socket->datagram = datagram;
   socket->object = object;
-  socket->name = copy_text(name);
-  socket->message = copy_text(message);
+  socket->name.reset(copy_text(name));
+  socket->message.reset(copy_text(message));
   if (socket->name == nullptr || (message != nullptr && socket->message == nullptr)) return nullptr;
   return socket.release();
 }
@@ -529,8 +520,8 @@ QBSocket* socket_accept(uint16_t port, QBPendingTarget* object, const char* mess
   socket->object = object;
   char text[8];
   snprintf(text, sizeof text, "%u", static_cast<unsigned>(port));
-  socket->name = copy_text(text);
-  socket->message = copy_text(message);
+  socket->name.reset(copy_text(text));
+  socket->message.reset(copy_text(message));
   if (socket->name == nullptr || (message != nullptr && socket->message == nullptr)) return nullptr;
   return socket.release();
 }
@@ -586,12 +577,12 @@ void socket_read(QBSocket* socket, QBExecPoint& value, QBPendingTarget* object, 
   request->deadline = now() + QBsockettimeout;
   request->object = object;
   if (until != nullptr) {
-    request->until = copy_bytes(until->sptr, until->length);
+    request->until.reset(copy_bytes(until->sptr, until->length));
     if (request->until == nullptr) return;
     request->untilLength = until->length;
   }
   if (message != nullptr) {
-    request->message = copy_text(message);
+    request->message.reset(copy_text(message));
     if (request->message == nullptr) return;
   }
   QBSocketRead* mine = request.get();
@@ -604,10 +595,11 @@ void socket_read(QBSocket* socket, QBExecPoint& value, QBPendingTarget* object, 
   socket->waiting = true;
   for (;;) {
     if (socket->reads.get() == mine) {
-      const QBSocketReadCheck check = socket_read_check(socket->buffer, socket->held, mine->count, mine->until,
-                                                        mine->untilLength, socket->handle != 0, socket->error != nullptr);
+      const QBSocketReadCheck check =
+          socket_read_check(socket->buffer.get(), socket->held, mine->count, mine->until.get(), mine->untilLength,
+                            socket->handle != 0, socket->error != nullptr);
       if (check.complete) {
-        if (!value.copyString(socket->buffer, static_cast<uint32_t>(check.bytes))) {
+        if (!value.copyString(socket->buffer.get(), static_cast<uint32_t>(check.bytes))) {
           set_result("Out of memory");
           break;
         }
@@ -617,7 +609,7 @@ void socket_read(QBSocket* socket, QBExecPoint& value, QBPendingTarget* object, 
       }
     }
     if (socket->error != nullptr) {
-      set_result(socket->error);
+      set_result(socket->error.get());
       break;
     }
     if (socket->handle == 0) {
@@ -638,7 +630,7 @@ void socket_write(const QBString& data, QBSocket* socket, QBPendingTarget* objec
                   const char* target) {
   if (socket->datagram) {
     int64_t sent = QB_SOCKET_FAILED;
-    const char* told = socket->name;
+    const char* told = socket->name.get();
     if (socket->handle != 0 && socket->listening) {
       // A listener answers the dotted address of the target at its own port.
       const size_t length = target == nullptr ? 0 : span_until(target, "|");
@@ -649,7 +641,7 @@ void socket_write(const QBString& data, QBSocket* socket, QBPendingTarget* objec
         dotted[length] = '\0';
         if (socket_sys_parse_address(dotted, address)) {
           sent = socket_sys_sendto(socket->handle, data.sptr, data.length, address,
-                                   static_cast<uint16_t>(strtoul(socket->name, nullptr, 10)));
+                                   static_cast<uint16_t>(strtoul(socket->name.get(), nullptr, 10)));
         }
       }
       told = target;
@@ -676,10 +668,10 @@ void socket_write(const QBString& data, QBSocket* socket, QBPendingTarget* objec
   request->deadline = now() + QBsockettimeout;
   request->object = object;
   request->length = data.length;
-  request->data = copy_bytes(data.sptr, data.length);
+  request->data.reset(copy_bytes(data.sptr, data.length));
   if (request->data == nullptr) return;
   if (message != nullptr) {
-    request->message = copy_text(message);
+    request->message.reset(copy_text(message));
     if (request->message == nullptr) return;
   }
   QBSocketWrite* mine = request.get();
@@ -691,7 +683,7 @@ void socket_write(const QBString& data, QBSocket* socket, QBPendingTarget* objec
   for (;;) {
     if (socket->writes.get() == mine && mine->sent == mine->length) break;
     if (socket->error != nullptr) {
-      set_result(socket->error);
+      set_result(socket->error.get());
       break;
     }
     if (socket->handle == 0) {

@@ -24,11 +24,11 @@ struct QBSocketRead : QBAllocated {
   ~QBSocketRead();
 
   uint32_t count = 0;        // bytes to read; 0 with an until text or for what is there
-  char* until = nullptr;     // owned: the text that ends the read (kept), or null
+  QBOwnedText until;         // the text that ends the read (kept), or null
   uint32_t untilLength = 0;
   double deadline = 0;       // renewed whenever data arrive
   QBPendingTarget* object = nullptr;  // borrowed: told when the read completes
-  char* message = nullptr;   // owned: the message of a read that does not wait, or null
+  QBOwnedText message;       // the message of a read that does not wait, or null
   std::unique_ptr<QBSocketRead> next;  // owned: the next request
 };
 
@@ -41,8 +41,8 @@ struct QBSocketWrite : QBAllocated {
 
   double deadline = 0;       // renewed after each partial send
   QBPendingTarget* object = nullptr;  // borrowed: told when the write is done
-  char* message = nullptr;   // owned: the message of a write that does not wait, or null
-  char* data = nullptr;      // owned copy of the bytes
+  QBOwnedText message;       // the message of a write that does not wait, or null
+  QBOwnedBlock<char> data;   // a copy of the bytes
   size_t length = 0;
   size_t sent = 0;
   std::unique_ptr<QBSocketWrite> next;  // owned: the next request
@@ -97,7 +97,7 @@ class QBSocket : public QBAllocated {
   // Sets the error text (a copy); false when memory ran out.
   bool setError(const char* text);
 
-  char* name = nullptr;      // owned: "host:port[|id]", the port of a listener, or "peer|handle"
+  QBOwnedText name;          // "host:port[|id]", the port of a listener, or "peer|handle"
   bool waiting = false;      // a waiting read or write is in progress: no messages on close
   bool closePending = false; // closes once the last write went out
   bool datagram = false;
@@ -106,13 +106,13 @@ class QBSocket : public QBAllocated {
   bool messageSent = false;  // a message went out since the last poll
   bool connected = false;
   QBPendingTarget* object = nullptr;  // borrowed: receives the messages; its sockets go with it
-  char* message = nullptr;   // owned: sent once connected, or for each connection or datagram
+  QBOwnedText message;       // sent once connected, or for each connection or datagram
   std::unique_ptr<QBSocketRead> reads;
   std::unique_ptr<QBSocketWrite> writes;
-  char* buffer = nullptr;    // owned: received bytes not yet read
+  QBOwnedBlock<char> buffer; // received bytes not yet read
   size_t capacity = 0;
   size_t held = 0;
-  char* error = nullptr;     // owned: why the socket failed, or null
+  QBOwnedText error;         // why the socket failed, or null
   QBSocketHandle handle = 0; // 0 once closed
   // A listener whose accept failed rests until acceptResume, the rest doubling while
   // it keeps failing; the script hears of the failure once until a connection is

@@ -51,7 +51,7 @@ double io_check_socket_timeouts(double now) {
         const double next = now + QBsockettimeout;
         if (s->reads != nullptr) s->reads->deadline = next;
         if (s->writes != nullptr) s->writes->deadline = next;
-        if (s->object != nullptr) QBpending.postMessage(s->object, util_clone_cstring("socketTimeout"), s->name, nullptr);
+        if (s->object != nullptr) QBpending.postMessage(s->object, util_clone_cstring("socketTimeout"), s->name.get(), nullptr);
       }
       if (s->reads != nullptr && s->reads->deadline < earliest) earliest = s->reads->deadline;
       if (s->writes != nullptr && s->writes->deadline < earliest) earliest = s->writes->deadline;
@@ -65,7 +65,7 @@ QBSocket* io_find_socket(const char* name) {
   io_check_socket_timeouts(QBpending.now());
   if (name == nullptr) return nullptr;
   for (uint16_t i = 0; i < QBnsockets; ++i) {
-    if (strcmp(QBsockets[i]->name, name) == 0) return QBsockets[i];
+    if (strcmp(QBsockets[i]->name.get(), name) == 0) return QBsockets[i];
   }
   const char* bar = strchr(name, '|');
   if (bar == nullptr) return nullptr;

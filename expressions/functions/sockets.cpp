@@ -81,7 +81,7 @@ QBEvalStatus QBOpensockets::eval(QBExecPoint& ep) {
   bool first = true;
   for (uint16_t i = 0; i < QBnsockets; ++i) {
     if (QBsockets[i]->handle == 0) continue;
-    if (!ep.appendWithSeparator(QBString::fromCString(QBsockets[i]->name), QB_SEPARATOR_LF, first)) {
+    if (!ep.appendWithSeparator(QBString::fromCString(QBsockets[i]->name.get()), QB_SEPARATOR_LF, first)) {
       QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
       return QBEvalStatus::kError;
     }

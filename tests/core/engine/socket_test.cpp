@@ -108,7 +108,7 @@ TEST_F(SocketTest, AcceptedConnectionIsNamedByPeerAndHandle) {
   QBSocket* accepted = nullptr;
   ASSERT_TRUE(connectPair(client, accepted));
   const std::string name = "127.0.0.1|" + std::to_string(accepted->handle);
-  EXPECT_EQ(accepted->name, name);
+  EXPECT_EQ(accepted->name.get(), name);
   EXPECT_TRUE(server_.has("newConnection:" + name + "|0"));
   EXPECT_EQ(io_find_socket(name.c_str()), accepted);
   // Any name whose number after "|" is the handle finds it too.
@@ -130,7 +130,7 @@ TEST_F(SocketTest, ReadUntilLineFeedWaitsForTheWholeLine) {
   pump([&] { return accepted->held == 2; });
   EXPECT_FALSE(server_.hasPrefix("gotLine"));
   socket_write("c\r\nd"_qb, client, &client_, nullptr, nullptr);
-  const std::string line = std::string("gotLine:") + accepted->name + "|abc\r\n";
+  const std::string line = std::string("gotLine:") + accepted->name.get() + "|abc\r\n";
   ASSERT_TRUE(pump([&] { return server_.has(line); }));
   EXPECT_EQ(accepted->held, 1u);
   EXPECT_EQ(accepted->reads, nullptr);
@@ -170,7 +170,7 @@ TEST_F(SocketTest, PeerCloseIsReported) {
   QBSocket* client = nullptr;
   QBSocket* accepted = nullptr;
   ASSERT_TRUE(connectPair(client, accepted));
-  const std::string name = accepted->name;
+  const std::string name = accepted->name.get();
   socket_close(client);
   ASSERT_TRUE(pump([&] { return server_.has("socketClosed:" + name); }));
   // Closed and idle: the next round takes both out of the table.
@@ -190,13 +190,13 @@ TEST_F(SocketTest, ClosingWithAQueuedWriteSendsItFirstAndSaysNothing) {
   QBSocket* accepted = nullptr;
   ASSERT_TRUE(pump([&] {
     for (uint16_t i = 0; i < QBnsockets; ++i) {
-      if (QBsockets[i]->name[0] == '1' && strchr(QBsockets[i]->name, '|') != nullptr && QBsockets[i]->held == 3) {
+      if (QBsockets[i]->name.get()[0] == '1' && strchr(QBsockets[i]->name.get(), '|') != nullptr && QBsockets[i]->held == 3) {
         accepted = QBsockets[i];
       }
     }
     return accepted != nullptr && accepted->handle == 0;
   }));
-  EXPECT_EQ(std::string(accepted->buffer, 3), "bye");
+  EXPECT_EQ(std::string(accepted->buffer.get(), 3), "bye");
   EXPECT_TRUE(client_.has("written:" + address()));
   drain();
   EXPECT_FALSE(client_.hasPrefix("socketClosed"));
@@ -210,7 +210,7 @@ TEST_F(SocketTest, ReadTimeoutsPostSocketTimeoutAndMoveTheDeadline) {
   QBsockettimeout = 0.05;
   QBExecPoint value;
   socket_read(accepted, value, &server_, 10, nullptr, "gotData");
-  const std::string timeout = std::string("socketTimeout:") + accepted->name;
+  const std::string timeout = std::string("socketTimeout:") + accepted->name.get();
   ASSERT_TRUE(pump([&] { return server_.has(timeout); }));
   EXPECT_GT(accepted->reads->deadline, QBpending.now() - 0.05);
   // A waiting read reports its own time-out.
@@ -372,7 +372,7 @@ TEST_F(SocketTest, AFloodingPeerIsHeldAtTheLimit) {
   ASSERT_TRUE(pump([&] { return server_.hasPrefix("gotData:"); }));
   for (const std::string& line : server_.log) {
     if (line.compare(0, 8, "gotData:") == 0) {
-      EXPECT_EQ(line.size(), 8 + strlen(accepted->name) + 1 + count);
+      EXPECT_EQ(line.size(), 8 + strlen(accepted->name.get()) + 1 + count);
     }
   }
   EXPECT_LE(accepted->held, QB_SOCKET_HELD_LIMIT);
@@ -404,7 +404,7 @@ TEST_F(SocketTest, QueuedDatagramsDropTheOldest) {
   int dropped = 0;
   for (size_t i = 0; i < server_.log.size(); ++i) {
     const std::string& line = server_.log[i];
-    const std::string datagram = "|d" + std::to_string(100 + i) + "|" + listener->name;
+    const std::string datagram = "|d" + std::to_string(100 + i) + "|" + listener->name.get();
     const size_t at = line.find(datagram);
     ASSERT_NE(at, std::string::npos) << line;
     const std::string tail = line.substr(at + datagram.size());

@@ -51,7 +51,7 @@ TEST_F(SocketFunctionsTest, AddressesOfAnOpenSocket) {
   EXPECT_EQ(evaluate_expression(("hostAddress(\"" + name + "\")").c_str()), "127.0.0.1");
   EXPECT_EQ(evaluate_expression(("peerAddress(\"" + name + "\")").c_str()), "127.0.0.1");
   // The listener at port 0 is named by the port it asked for.
-  const std::string accepted = QBsockets[2]->name;
+  const std::string accepted = QBsockets[2]->name.get();
   EXPECT_EQ(evaluate_expression("the openSockets"), "0\n" + name + "\n" + accepted);
   socket_close(client);
   EXPECT_EQ(evaluate_expression("the openSockets"), "0\n" + accepted);
