@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "core/base/error.h"
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
 #include "core/script/keywords.h"
+#include "core/script/nodefactory.h"
 #include "core/script/parameter.h"
 #include "core/script/scriptpoint.h"
 
@@ -270,284 +273,25 @@ TEST_F(FunctionTest, CallFormErrorsComeBeforeTheFunctionsCode) {
   }
 }
 
-// Every function word of the main table, with the id it must carry.
-TEST(FunctionTableTest, EveryFunctionWordHasItsId) {
-  struct Row {
-    const char* word;
-    uint16_t id;
-  } rows[] = {
-      {"abs", 1},
-      {"acos", 2},
-      {"aliasreference", 3},
-      {"alternatelanguages", 4},
-      {"annuity", 5},
-      {"asin", 6},
-      {"atan", 7},
-      {"atan2", 8},
-      {"average", 9},
-      {"avg", 9},
-      {"backscripts", 10},
-      {"baseconvert", 11},
-      {"base64decode", 12},
-      {"base64encode", 13},
-      {"binarydecode", 14},
-      {"binaryencode", 15},
-      {"buildnumber", 16},
-      {"cachedurl", 17},
-      {"cachedurls", 17},
-      {"capslockkey", 18},
-      {"chartonum", 19},
-      {"clickchar", 20},
-      {"clickcharchunk", 21},
-      {"clickchunk", 22},
-      {"clickfield", 23},
-      {"clickh", 24},
-      {"clickline", 25},
-      {"clickloc", 26},
-      {"clickstack", 27},
-      {"clicktext", 28},
-      {"clickv", 29},
-      {"clipboard", 30},
-      {"colornames", 31},
-      {"cmdkey", 32},
-      {"commandkey", 32},
-      {"ctrlkey", 32},
-      {"commandnames", 33},
-      {"compound", 34},
-      {"compress", 35},
-      {"constantnames", 36},
-      {"controlkey", 37},
-      {"copyresource", 38},
-      {"cos", 39},
-      {"date", 40},
-      {"dateformat", 41},
-      {"decompress", 42},
-      {"deleteresource", 43},
-      {"directories", 44},
-      {"folders", 44},
-      {"diskspace", 45},
-      {"drivernames", 46},
-      {"drives", 47},
-      {"volumes", 47},
-      {"qbencrypt", 48},
-      {"environment", 49},
-      {"existence", 50},
-      {"exists", 50},
-      {"exp", 51},
-      {"exp1", 52},
-      {"exp10", 53},
-      {"exp2", 54},
-      {"extents", 55},
-      {"files", 56},
-      {"flushevents", 57},
-      {"focusedobject", 58},
-      {"fontnames", 59},
-      {"fontsizes", 60},
-      {"fontstyles", 61},
-      {"format", 62},
-      {"foundchunk", 63},
-      {"foundfield", 64},
-      {"foundline", 65},
-      {"foundloc", 66},
-      {"foundtext", 67},
-      {"frontscripts", 68},
-      {"functionnames", 69},
-      {"getresource", 70},
-      {"getresources", 71},
-      {"globalloc", 72},
-      {"globalnames", 73},
-      {"globals", 73},
-      {"hasmemory", 74},
-      {"heapspace", 75},
-      {"hostaddress", 76},
-      {"hostaddresstoname", 77},
-      {"hostname", 78},
-      {"hostnametoaddress", 79},
-      {"interrupt", 80},
-      {"intersect", 81},
-      {"isnumber", 82},
-      {"isotomac", 83},
-      {"itemoffset", 84},
-      {"keys", 85},
-      {"keysdown", 86},
-      {"len", 87},
-      {"length", 87},
-      {"lineoffset", 90},
-      {"ln", 91},
-      {"ln1", 92},
-      {"localloc", 93},
-      {"localnames", 94},
-      {"log10", 95},
-      {"log2", 96},
-      {"longfilepath", 97},
-      {"mactoiso", 98},
-      {"machine", 99},
-      {"mainstacks", 100},
-      {"matchchunk", 101},
-      {"matchtext", 102},
-      {"matrixmultiply", 103},
-      {"max", 104},
-      {"mcisendstring", 105},
-      {"md5digest", 106},
-      {"me", 107},
-      {"median", 108},
-      {"menubutton", 109},
-      {"menuobject", 109},
-      {"menus", 110},
-      {"merge", 111},
-      {"millisec", 112},
-      {"millisecond", 112},
-      {"milliseconds", 112},
-      {"millisecs", 112},
-      {"min", 113},
-      {"monthnames", 114},
-      {"mouse", 115},
-      {"mousechar", 116},
-      {"mousecharchunk", 117},
-      {"mousechunk", 118},
-      {"mouseclick", 119},
-      {"mousecolor", 120},
-      {"mousecontrol", 121},
-      {"mouseh", 122},
-      {"mouseline", 123},
-      {"mouseloc", 124},
-      {"mousestack", 125},
-      {"mousetext", 126},
-      {"mousev", 127},
-      {"movie", 128},
-      {"movies", 128},
-      {"movingcontrols", 129},
-      {"numtochar", 130},
-      {"offset", 131},
-      {"openfiles", 132},
-      {"openprocesses", 133},
-      {"openprocessids", 134},
-      {"opensockets", 135},
-      {"openstacks", 136},
-      {"windows", 136},
-      {"altkey", 137},
-      {"optionkey", 137},
-      {"peeraddress", 138},
-      {"param", 139},
-      {"params", 140},
-      {"paramcount", 141},
-      {"pendingmessages", 142},
-      {"platform", 143},
-      {"processid", 144},
-      {"processor", 145},
-      {"propertynames", 146},
-      {"qteffects", 147},
-      {"qtversion", 148},
-      {"queryregistry", 149},
-      {"random", 150},
-      {"recordcompressiontypes", 151},
-      {"recordloudness", 152},
-      {"replacetext", 153},
-      {"result", 154},
-      {"round", 155},
-      {"screencolors", 156},
-      {"screendepth", 157},
-      {"screenloc", 158},
-      {"screenname", 159},
-      {"screenrect", 160},
-      {"screentype", 161},
-      {"screenvendor", 162},
-      {"sec", 164},
-      {"seconds", 164},
-      {"secs", 164},
-      {"selectedbutton", 165},
-      {"selectedchunk", 166},
-      {"selectedfield", 167},
-      {"selectedimage", 168},
-      {"selectedline", 169},
-      {"selectedlines", 169},
-      {"selectedloc", 170},
-      {"hilitedtext", 171},
-      {"selectedtext", 171},
-      {"selection", 171},
-      {"selectedgraphic", 172},
-      {"selectedobject", 172},
-      {"selectedobjects", 172},
-      {"selobj", 172},
-      {"selobjs", 172},
-      {"setregistry", 173},
-      {"setresource", 174},
-      {"shell", 175},
-      {"shiftkey", 176},
-      {"shortfilepath", 177},
-      {"sin", 178},
-      {"sound", 179},
-      {"specialfolderpath", 180},
-      {"sqrt", 181},
-      {"stacks", 182},
-      {"stackspace", 183},
-      {"standarddeviation", 184},
-      {"stddev", 184},
-      {"statround", 185},
-      {"sum", 186},
-      {"syserror", 187},
-      {"systemversion", 188},
-      {"tan", 189},
-      {"target", 190},
-      {"tempname", 191},
-      {"templatebutton", 192},
-      {"templatecard", 193},
-      {"templatefield", 194},
-      {"templategroup", 195},
-      {"templateimage", 196},
-      {"templategraphic", 197},
-      {"templateeps", 198},
-      {"templatescrollbar", 199},
-      {"templateaudioclip", 200},
-      {"templatevideoclip", 201},
-      {"templateplayer", 202},
-      {"templatestack", 203},
-      {"textheightsum", 204},
-      {"tick", 205},
-      {"ticks", 205},
-      {"time", 206},
-      {"lower", 207},
-      {"tolower", 207},
-      {"toupper", 208},
-      {"upper", 208},
-      {"currentwindow", 209},
-      {"topstack", 209},
-      {"topwindow", 209},
-      {"transpose", 210},
-      {"trunc", 211},
-      {"unidecode", 212},
-      {"uniencode", 213},
-      {"urldecode", 214},
-      {"urlencode", 215},
-      {"urlstatus", 216},
-      {"value", 217},
-      {"variablenames", 218},
-      {"version", 219},
-      {"waitdepth", 220},
-      {"weekdaynames", 221},
-      {"within", 223},
-      {"wordoffset", 224},
-      {"deleteregistry", 225},
-  };
-  for (const Row& row : rows) {
-    const QBKeyword* found =
-        keyword_lookup(QB_TABLE_MAIN, row.word, static_cast<uint32_t>(strlen(row.word)));
-    ASSERT_NE(found, nullptr) << row.word;
-    EXPECT_EQ(found->type, QB_KT_FUNCTION) << row.word;
-    EXPECT_EQ(found->code, row.id) << row.word;
-  }
-  // ...and the table has no function word besides these.
-  uint16_t functions = 0;
+// An id that no function word carries makes no node of its own: a class there could
+// never be reached. (That each word finds its row is the keyword table's test, and
+// that each word's id has a class the factory's.)
+TEST(FunctionTableTest, OnlyTheIdsOfFunctionWordsMakeClasses) {
+  constexpr uint32_t kIds = 1024;  // well past the highest function id
+  bool carried[kIds] = {};
   for (uint16_t i = 0; i < keywordtablesizes[QB_TABLE_MAIN]; ++i) {
-    functions += keywordtables[QB_TABLE_MAIN][i].type == QB_KT_FUNCTION;
+    const QBKeyword& row = keywordtables[QB_TABLE_MAIN][i];
+    if (row.type != QB_KT_FUNCTION) continue;
+    ASSERT_GE(row.code, 1) << row.name;
+    ASSERT_LT(row.code, kIds) << row.name;
+    carried[row.code] = true;
   }
-  EXPECT_EQ(functions, sizeof rows / sizeof rows[0]);
-  // Spot checks of the id names against their words.
-  EXPECT_EQ(QB_FN_ABS, 1);
-  EXPECT_EQ(QB_FN_LEN, 87);
-  EXPECT_EQ(QB_FN_SELECTEDIMAGE, 168);
-  EXPECT_EQ(QB_FN_TEMPLATEBUTTON, 192);
-  EXPECT_EQ(QB_FN_DELETEREGISTRY, 225);
+  for (uint32_t id = 0; id < kIds; ++id) {
+    if (carried[id]) continue;
+    std::unique_ptr<QBExpression> node(new_function(static_cast<uint16_t>(id)));
+    ASSERT_NE(node, nullptr) << id;
+    EXPECT_EQ(typeid(*node), typeid(QBExpression)) << id;
+  }
 }
 
 }  // namespace
