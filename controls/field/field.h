@@ -72,6 +72,7 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
 
   uint16_t getType() const override { return QB_TYPE_FIELD; }
   const char* getTypeName() const override { return "field"; }
+  QBFieldText* fieldText() override { return this; }
   void open() override;
   void close() override;
   int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,

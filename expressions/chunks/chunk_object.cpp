@@ -575,7 +575,7 @@ int QBChunk::objectText(QBExecPoint& ep) {
       }
       return 1;
     case QB_TYPE_FIELD: {
-      QBFieldText* field = dynamic_cast<QBFieldText*>(object);
+      QBFieldText* field = object->fieldText();
       if (field == nullptr) break;
       ep.clear();
       if (namesRange()) {
@@ -688,7 +688,7 @@ int QBChunk::setObjectText(QBExecPoint& value, uint16_t preposition) {
     return 0;
   }
   const uint16_t type = object->getType();
-  QBFieldText* field = type == QB_TYPE_FIELD ? dynamic_cast<QBFieldText*>(object) : nullptr;
+  QBFieldText* field = type == QB_TYPE_FIELD ? object->fieldText() : nullptr;
   if (type != QB_TYPE_AUDIOCLIP && type != QB_TYPE_VIDEOCLIP && type != QB_TYPE_BUTTON &&
       type != QB_TYPE_IMAGE && field == nullptr) {
     QBexecerrors.addExec(QB_EE_CHUNK_PUT_WITHOUT_TEXT, line_, column_);
@@ -747,7 +747,7 @@ int QBChunk::deleteObject(QBExecPoint& ep) {
   }
   QBScratchLease lease(work_, ep);
   QBExecPoint& work = lease.point();
-  if (QBFieldText* field = object->getType() == QB_TYPE_FIELD ? dynamic_cast<QBFieldText*>(object) : nullptr) {
+  if (QBFieldText* field = object->getType() == QB_TYPE_FIELD ? object->fieldText() : nullptr) {
     uint32_t start, end;
     if (!fieldRange(work, *field, part, start, end, true)) return 0;
     field->setTextRange(part, start, end, ""_qb);
@@ -870,7 +870,7 @@ int QBChunk::getProperty(uint16_t property, QBExecPoint& ep, const QBString& ind
 }
 
 QBFieldText* QBChunk::textField(QBObject* object) {
-  QBFieldText* field = object->getType() == QB_TYPE_FIELD ? dynamic_cast<QBFieldText*>(object) : nullptr;
+  QBFieldText* field = object->getType() == QB_TYPE_FIELD ? object->fieldText() : nullptr;
   if (field == nullptr) QBexecerrors.addExec(QB_EE_CHUNK_NO_TEXT_RANGE, line_, column_);
   return field;
 }

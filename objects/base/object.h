@@ -19,8 +19,10 @@
 #include "core/script/messagetarget.h"
 #include "objects/base/globals.h"
 
+class QBControl;
 class QBDrawContext;
 class QBExecPoint;
+class QBFieldText;
 class QBFontMetrics;
 class QBHandler;
 class QBHandlerlist;
@@ -170,6 +172,10 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // QBListNode come first).
   virtual uint16_t getType() const { return QB_TYPE_CONTROL; }
   virtual const char* getTypeName() const { return "control"; }
+  // The object as a control and as the text of a field, or null: chunks and card
+  // lookups ask on every access, where a cast would search the class tree.
+  virtual QBControl* asControl() { return nullptr; }
+  virtual QBFieldText* fieldText() { return nullptr; }
   // Counts the opens; the first allocates the stored colours through the display.
   virtual void open();
   // Undoes one open; the last frees the colours, leaves the selection and may free

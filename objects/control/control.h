@@ -107,6 +107,7 @@ class QBControl : public QBObject {
   static int refuseRecord(const char* reason);
 
   // Object operations.
+  QBControl* asControl() override { return this; }
   void open() override;
   void close() override;
   void focusIn() override;

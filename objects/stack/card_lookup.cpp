@@ -24,15 +24,14 @@ bool parse_whole(const QBString& text, double limit, uint32_t& value) {
 
 uint16_t QBCard::effectiveLevel(uint16_t type, uint16_t level) const {
   if (type == QB_TYPE_ANY_CONTROL || type == kTypeMenu || level != 0) return level;
-  const QBStack* stack = owner_ != nullptr && owner_->getType() == QB_TYPE_STACK
-                             ? dynamic_cast<const QBStack*>(owner_)
-                             : nullptr;
-  if (stack == nullptr || !stack->getHcAddressing()) return level;
+  // The owning stack answers hcAddressing itself.
+  if (owner_ == nullptr || owner_->getType() != QB_TYPE_STACK || !owner_->getHcAddressing()) return level;
   return type == QB_TYPE_FIELD ? QB_TYPE_BACKGROUND : uint16_t{QB_TYPE_CARD};
 }
 
 QBControl* QBCard::takingPart(QBObjref* ref, uint16_t type, uint16_t level) {
-  auto* control = dynamic_cast<QBControl*>(childControl(ref));
+  QBObject* child = childControl(ref);
+  QBControl* control = child != nullptr ? child->asControl() : nullptr;
   if (control == nullptr) return nullptr;
   if (type != QB_TYPE_GROUP && level != 0 && (level == QB_TYPE_BACKGROUND) != isBackgroundGroup(control)) {
     return nullptr;

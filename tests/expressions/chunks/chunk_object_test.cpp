@@ -41,6 +41,8 @@ class QBTextOperationsDouble : public QBTestControl, public QBFieldText {
  public:
   QBTextOperationsDouble() : QBTestControl(QB_TYPE_FIELD, "field", 10) {}
 
+  QBFieldText* fieldText() override { return this; }
+
   void getText(uint32_t, QBExecPoint& ep) override { ep.copyString(value.data(), static_cast<uint32_t>(value.size())); }
   void getRangeText(QBExecPoint& ep, uint32_t start, uint32_t end) override {
     ep.copyString(value.data() + start, end - start);
