@@ -1,12 +1,14 @@
 // Fields laid out on a display whose characters are all 8 pixels wide: wrapping with
 // trailing spaces, long words and exact widths, the first indent, the formatted
-// sizes and rectangles of ranges, page heights, scrolling, and the text under a point.
+// sizes and rectangles of ranges, page heights, scrolling, the text under a point,
+// and tab stops.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "controls/field/field.h"
 #include "controls/scrollbar/scrollbar.h"
+#include "controls/text/layout.h"
 #include "core/display/globals.h"
 #include "core/values/execpoint.h"
 #include "support/stack_commands.h"
@@ -211,6 +213,53 @@ TEST_F(FieldLayoutTest, TabsAdvanceToTheirStops) {
   EXPECT_EQ(range(QB_FP_FORMATTED_WIDTH, 8, 9), "0");
   EXPECT_EQ(range(QB_FP_FORMATTED_LEFT, 9, 10), std::to_string(18 + 40));
   EXPECT_EQ(get(QB_FP_FORMATTED_WIDTH), std::to_string(40 + 8 + 16));
+}
+
+TEST_F(FieldLayoutTest, TheDefaultTabIntervalIsAtLeastOnePixel) {
+  // Characters of no width leave the default stop at 0 pixels: tabs still move on by
+  // one pixel each, and the grid lines of vGrid end at the field's edge.
+  display_.char_width = 0;
+  shape(200, 60, "a\tb\tc");
+  EXPECT_EQ(range(QB_FP_FORMATTED_LEFT, 2, 3), std::to_string(18 + 1));
+  EXPECT_EQ(range(QB_FP_FORMATTED_LEFT, 4, 5), std::to_string(18 + 2));
+  set(kVGrid, "true");
+  EXPECT_EQ(range(QB_FP_FORMATTED_LEFT, 4, 5), std::to_string(18 + 2));
+  display_.take();
+  field_->draw(display_, field_->getRect());
+  const std::string drawn = display_.take();
+  size_t grid_lines = 0;
+  for (size_t at = drawn.find("drawLine "); at != std::string::npos; at = drawn.find("drawLine ", at + 1)) ++grid_lines;
+  // One line a pixel across the text area, and the border's lines.
+  EXPECT_GE(grid_lines, 160u);
+  EXPECT_LE(grid_lines, 200u);
+}
+
+TEST(TextLayoutTabs, AnIntervalBelowOnePixelCountsAsOne) {
+  static const uint16_t kEqual[2] = {5, 5};
+  const struct {
+    const uint16_t* tabs;
+    uint16_t count;
+    uint16_t default_tab;
+    bool vgrid;
+    int32_t x;
+    uint32_t tab;
+    int32_t advance;
+  } cases[] = {
+      {nullptr, 0, 0, false, 0, 0, 1},   // no stops, a default stop of 0
+      {nullptr, 0, 0, false, 7, 0, 1},
+      {nullptr, 0, 0, true, 0, 3, 4},    // the 4th column of a grid of 1-pixel columns
+      {kEqual, 2, 8, false, 3, 0, 2},    // before the stops: the first one
+      {kEqual, 2, 8, false, 7, 0, 1},    // past two equal stops
+      {kEqual, 2, 8, true, 0, 4, 8},     // the grid's columns past them
+  };
+  for (const auto& c : cases) {
+    QBTextLayout layout;
+    layout.tabs = c.tabs;
+    layout.tab_count = c.count;
+    layout.default_tab = c.default_tab;
+    layout.vgrid = c.vgrid;
+    EXPECT_EQ(layout.tabAdvance(c.x, c.tab), c.advance) << c.x << " tab " << c.tab << " of " << c.count;
+  }
 }
 
 }  // namespace
