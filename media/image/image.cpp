@@ -308,9 +308,13 @@ void QBImage::placePixels() {
   if (angle_ != 0) turn();
 }
 
+QBRectangle QBImage::pixelArea() const { return util_inset_rect(rect_, focusBorderWidth()); }
+
 bool QBImage::needsReshape() const {
-  return pixels_ != nullptr && shown_pixels_ == nullptr &&
-         (angle_ != 0 || rect_.width != pixels_->width || rect_.height != pixels_->height);
+  if (pixels_ == nullptr || shown_pixels_ != nullptr) return false;
+  const QBRectangle area = pixelArea();
+  return angle_ != 0 ||
+         (area.width != 0 && area.height != 0 && (area.width != pixels_->width || area.height != pixels_->height));
 }
 
 bool QBImage::reshape(bool to_rect) {
@@ -328,14 +332,16 @@ bool QBImage::reshape(bool to_rect) {
     if (alpha_ != nullptr && (alpha = image_rotate_plane(*alpha_, angle_)) == nullptr) return false;
   }
   const QBImageBuffer& turned = pixels != nullptr ? *pixels : *pixels_;
-  if (to_rect && rect_.width != 0 && rect_.height != 0 &&
-      (rect_.width != turned.width || rect_.height != turned.height)) {
+  // A focused image keeps its pixels inside the focus border.
+  const QBRectangle area = pixelArea();
+  if (to_rect && area.width != 0 && area.height != 0 &&
+      (area.width != turned.width || area.height != turned.height)) {
     const QBImageBuffer* from_mask = pixels != nullptr ? mask.get() : mask_.get();
     const QBImageBuffer* from_alpha = pixels != nullptr ? alpha.get() : alpha_.get();
-    QBImageBufferPtr scaled = image_scale_buffer(turned, rect_.width, rect_.height);
-    QBImageBufferPtr scaled_mask = from_mask != nullptr ? image_scale_buffer(*from_mask, rect_.width, rect_.height) : nullptr;
+    QBImageBufferPtr scaled = image_scale_buffer(turned, area.width, area.height);
+    QBImageBufferPtr scaled_mask = from_mask != nullptr ? image_scale_buffer(*from_mask, area.width, area.height) : nullptr;
     QBImageBufferPtr scaled_alpha =
-        from_alpha != nullptr ? image_scale_buffer(*from_alpha, rect_.width, rect_.height) : nullptr;
+        from_alpha != nullptr ? image_scale_buffer(*from_alpha, area.width, area.height) : nullptr;
     if (scaled == nullptr || (from_mask != nullptr && scaled_mask == nullptr) ||
         (from_alpha != nullptr && scaled_alpha == nullptr))
       return false;
@@ -801,24 +807,32 @@ void QBImage::drawCentered(QBDrawContext& dc, int32_t cx, int32_t cy) {
 }
 
 void QBImage::draw(QBDrawContext& dc, const QBRectangle& dirty) {
-  if (ink_ == kInkNoop) return;
+  if (ink_ == kInkNoop) {
+    if ((state_ & QB_STATE_SELECTED) != 0) drawHandles(dc);
+    return;
+  }
   // Making the pixels may give the rectangle their size.
   if (image_form(flags_) != QBImageForm::pict && image_pixmap_id_ == 0) makePixels();
-  const int32_t left = dirty.x > rect_.x ? dirty.x : rect_.x;
-  const int32_t top = dirty.y > rect_.y ? dirty.y : rect_.y;
-  const int32_t right = dirty.x + dirty.width < rect_.x + rect_.width ? dirty.x + dirty.width : rect_.x + rect_.width;
+  const QBRectangle area = pixelArea();
+  const int32_t left = dirty.x > area.x ? dirty.x : area.x;
+  const int32_t top = dirty.y > area.y ? dirty.y : area.y;
+  const int32_t right = dirty.x + dirty.width < area.x + area.width ? dirty.x + dirty.width : area.x + area.width;
   const int32_t bottom =
-      dirty.y + dirty.height < rect_.y + rect_.height ? dirty.y + dirty.height : rect_.y + rect_.height;
-  if (right <= left || bottom <= top) return;
-  setFlag(getShownAlpha() == nullptr, QB_FLAG_OPAQUE);
-  drawWithInk(dc, left - rect_.x, top - rect_.y, static_cast<uint16_t>(right - left),
-              static_cast<uint16_t>(bottom - top), left, top);
+      dirty.y + dirty.height < area.y + area.height ? dirty.y + dirty.height : area.y + area.height;
+  if (right > left && bottom > top) {
+    setFlag(getShownAlpha() == nullptr, QB_FLAG_OPAQUE);
+    drawWithInk(dc, left - area.x, top - area.y, static_cast<uint16_t>(right - left),
+                static_cast<uint16_t>(bottom - top), left, top);
+  }
   if (paintHooks.overlay != nullptr) paintHooks.overlay(*this, dc);
+  if ((state_ & QB_STATE_SELECTED) != 0) drawHandles(dc);
+  const int16_t focus = focusBorderWidth();
+  if (focus != 0) drawFocusBorder(dc, rect_, static_cast<uint16_t>(focus));
   if ((flags_ & QB_FLAG_SHOW_BORDER) != 0) {
     if ((flags_ & QB_FLAG_THREE_D) != 0) {
-      draw3DBorder(dc, rect_, kBorderStyle, border_width_);
+      draw3DBorder(dc, area, kBorderStyle, border_width_);
     } else {
-      drawBorder(dc, rect_, border_width_);
+      drawBorder(dc, area, border_width_);
     }
   }
 }
@@ -829,7 +843,8 @@ bool QBImage::hitTest(const QBRectangle& rect) {
   // A borrowed image pixmap without a borrowed mask shows every pixel.
   if (rect.width != 1 || rect.height != 1 || mask == nullptr || (image_pixmap_id_ != 0 && mask_pixmap_id_ == 0))
     return true;
-  const int32_t x = rect.x - rect_.x, y = rect.y - rect_.y;
+  const QBRectangle area = pixelArea();
+  const int32_t x = rect.x - area.x, y = rect.y - area.y;
   if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= mask->width || static_cast<uint32_t>(y) >= mask->height)
     return true;
   return image_bit(*mask, static_cast<uint32_t>(x), static_cast<uint32_t>(y));

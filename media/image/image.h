@@ -201,8 +201,10 @@ class QBImage : public QBControl {
   bool makePixmaps();
   void freePixmaps();
   // The shown pixels from the image's own: turned by the angle, then scaled to the
-  // rectangle when `to_rect`. False when memory ran out (nothing is shown then).
+  // pixel area when `to_rect`. False when memory ran out (nothing is shown then).
   bool reshape(bool to_rect);
+  // Where the pixels show: the rectangle less the focus border on each side.
+  QBRectangle pixelArea() const;
   // Whether the shown pixels differ from the image's own.
   bool needsReshape() const;
   // Turns the shown pixels by the angle; an image that is not locked takes the turned

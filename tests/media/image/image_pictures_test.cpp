@@ -10,6 +10,7 @@
 #include "core/base/error.h"
 #include "core/base/errorcodes.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/values/execpoint.h"
 #include "expressions/base/globals.h"
 #include "media/image/image.h"
@@ -288,6 +289,41 @@ TEST_F(ImagePictureTest, ResizingScalesTheShownPixelsAndKeepsTheStoredOnes) {
   drawAt(*image, 2, 2);
   EXPECT_EQ(pixel(2, 2), 0x203080u);    // the cut corner, scaled
   EXPECT_EQ(pixel(17, 13), 0xF0F0F0u);  // bottom right, scaled
+}
+
+TEST_F(ImagePictureTest, AFocusedImageKeepsItsPixelsInsideTheFocusBorder) {
+  const uint16_t look = QBlookandfeel;
+  QBlookandfeel = QB_LOOK_MOTIF;
+  constexpr int16_t b = QB_FOCUS_BORDER_WIDTH;
+  std::unique_ptr<QBImage> image = quarters(8, 4, false);
+  image->setRect(QBRectangle{4, 4, 8, 4});
+  image->setFlag(true, QB_FLAG_TRAVERSAL_ON);
+  ASSERT_TRUE(image->makePixels());
+  // The focus border grows the rectangle, not the pixels.
+  image->focusIn();
+  EXPECT_EQ(image->getRect().width, 8 + 2 * b);
+  start(30, 24, 40);
+  image->draw(display_, image->getRect());
+  EXPECT_EQ(image->getShownPixels()->width, 8u);
+  EXPECT_EQ(pixel(4, 4), 0xE02020u);
+  EXPECT_EQ(pixel(11, 7), 0xF0F0F0u);
+  // Resized while focused, the pixels take the rectangle less the border on each side.
+  image->setRect(QBRectangle{4 - b, 4 - b, 16 + 2 * b, 12 + 2 * b});
+  const QBImageBuffer* shown = image->getShownPixels();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->width, 16u);
+  EXPECT_EQ(shown->height, 12u);
+  start(30, 24, 40);
+  image->draw(display_, image->getRect());
+  EXPECT_EQ(pixel(4, 4), 0xE02020u);    // the first pixel, just inside the border
+  EXPECT_EQ(pixel(19, 15), 0xF0F0F0u);  // the last
+  EXPECT_NE(pixel(4 - b, 4 - b), 0x203080u);  // the border over the background
+  EXPECT_NE(pixel(20, 16), 0xF0F0F0u);
+  EXPECT_TRUE(image->hitTest(QBRectangle{4, 4, 1, 1}));
+  image->focusOut();
+  EXPECT_EQ(image->getRect().width, 16);
+  EXPECT_EQ(image->getShownPixels()->width, 16u);
+  QBlookandfeel = look;
 }
 
 TEST_F(ImagePictureTest, ADataTextOfAnEmptyPictureChangesNothing) {
