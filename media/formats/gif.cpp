@@ -1,5 +1,6 @@
 #include "media/formats/gif.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -17,11 +18,18 @@ constexpr uint8_t kGraphicControl = 0xF9;
 constexpr uint8_t kDisposeBackground = 2;
 constexpr uint8_t kDisposePrevious = 3;
 
-struct GifEntry {
-  bool defined;
+// The bits read ahead of the codes, lowest first.
+struct GifBits {
+  uint64_t bits;
+  uint32_t count;
+};
+
+// The part of a table entry that spelling its string walks, kept small so that the
+// walk stays in the nearest cache.
+struct GifLink {
+  int16_t prefix;  // the entry before, or -1
   uint8_t last;
   uint8_t first;
-  int32_t prefix;
 };
 
 // The reader of one decode: the input and the LZW state.
@@ -61,17 +69,47 @@ class GifReader {
   bool decodeImage(uint32_t s, uint8_t* out, uint32_t width, uint32_t height, bool interlaced);
 
  private:
-  int32_t readCode();
-  bool writeString(int32_t code);
+  // The next code from the bits, the end code when the data ends. The bits and the
+  // output position are the decoder's locals: the output's stores could reach any
+  // member, which would then be read again at every code.
+  int32_t readCode(GifBits& in) {
+    if (in.count < code_width_) {
+      in = fill(in);
+      if (in.count < code_width_) return end_code_;
+    }
+    const int32_t code = static_cast<int32_t>(in.bits & ((1u << code_width_) - 1));
+    in.bits >>= code_width_;
+    in.count -= code_width_;
+    return code;
+  }
+  // The bits brought up to a code's width, fewer when the data ended first.
+  [[gnu::noinline]] GifBits fill(GifBits in);
+  // The string of the code into the output at `position`; false when its chain
+  // does not end.
+  bool writeString(int32_t code, uint64_t& position) {
+    if (pass_ == 0 && lengths_exact_) {
+      position = writeRun(code, position);
+      return true;
+    }
+    position_ = position;
+    const bool ok = writeChain(code);
+    position = position_;
+    return ok;
+  }
+  // The string straight into the rows (not interlaced, exact lengths); the position
+  // after it.
+  [[gnu::always_inline]] inline uint64_t writeRun(int32_t code, uint64_t position);
+  // The string through a stack, character by character, for any row order.
+  [[gnu::noinline]] bool writeChain(int32_t code);
   void putChar(uint8_t value);
   void resetTable();
 
   const uint8_t* at_;
   const uint8_t* end_;
-  GifEntry table_[kTableSize];
+  GifLink table_[kTableSize];
+  uint16_t lengths_[kTableSize];  // of the string each entry's chain spells
+  bool defined_[kTableSize];
   uint8_t stack_[kTableSize];
-  uint32_t bits_ = 0;
-  uint32_t bit_count_ = 0;
   uint32_t block_left_ = 0;
   bool data_ended_ = false;
   uint32_t root_bits_ = 0;
@@ -80,6 +118,11 @@ class GifReader {
   int32_t next_free_ = 0;
   uint32_t code_width_ = 0;
   int32_t max_code_ = 0;
+  // Every entry's length is that of its chain: false from an undefined code that
+  // starts the data (its entry may be defined later under its successors) until the
+  // next clear.
+  bool lengths_exact_ = true;
+  bool full_ = false;  // no entry is left undefined
   // Output.
   uint8_t* out_ = nullptr;
   uint64_t position_ = 0;
@@ -94,13 +137,16 @@ class GifReader {
 void GifReader::resetTable() {
   const int32_t roots = 1 << root_bits_;
   for (uint32_t i = 0; i < kTableSize; ++i) {
-    GifEntry& entry = table_[i];
+    GifLink& entry = table_[i];
     const bool root = static_cast<int32_t>(i) < roots;
-    entry.defined = root;
+    defined_[i] = root;
     entry.last = root ? static_cast<uint8_t>(i) : 0;
     entry.first = entry.last;
+    lengths_[i] = 1;
     entry.prefix = -1;
   }
+  lengths_exact_ = true;
+  full_ = false;
   clear_ = roots;
   end_code_ = roots + 1;
   next_free_ = roots + 2;
@@ -108,29 +154,47 @@ void GifReader::resetTable() {
   max_code_ = (1 << code_width_) - 1;
 }
 
-int32_t GifReader::readCode() {
-  while (bit_count_ < code_width_) {
+GifBits GifReader::fill(GifBits in) {
+  // As many bytes of the sub-block as the buffer holds at once; those no code
+  // reaches yet go back at the end code (decodeImage).
+  uint32_t take = (63 - in.count) >> 3;
+  if (block_left_ >= 8 && end_ - at_ >= 8) {
+    uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      memcpy(&word, at_, sizeof word);
+    } else {
+      for (uint32_t i = 0; i < 8; ++i) word |= uint64_t{at_[i]} << (i << 3);
+    }
+    in.bits |= (word & ((uint64_t{1} << (take << 3)) - 1)) << in.count;
+  } else {
+    if (take > block_left_) take = block_left_;
+    if (take > end_ - at_) take = static_cast<uint32_t>(end_ - at_);
+    if (in.count + (take << 3) < code_width_) take = 0;
+    for (uint32_t i = 0; i < take; ++i) in.bits |= uint64_t{at_[i]} << (in.count + (i << 3));
+  }
+  at_ += take;
+  block_left_ -= take;
+  in.count += take << 3;
+  // At the end of a sub-block, byte by byte into the next.
+  while (in.count < code_width_) {
     if (block_left_ == 0) {
       uint8_t size = 0;
       if (data_ended_ || !byte(size) || size == 0) {
         data_ended_ = true;
-        return end_code_;
+        return in;
       }
       block_left_ = size;
     }
     uint8_t value = 0;
     if (!byte(value)) {
       data_ended_ = true;
-      return end_code_;
+      return in;
     }
     --block_left_;
-    bits_ |= static_cast<uint32_t>(value) << bit_count_;
-    bit_count_ += 8;
+    in.bits |= uint64_t{value} << in.count;
+    in.count += 8;
   }
-  const int32_t code = static_cast<int32_t>(bits_ & ((1u << code_width_) - 1));
-  bits_ >>= code_width_;
-  bit_count_ -= code_width_;
-  return code;
+  return in;
 }
 
 void GifReader::putChar(uint8_t value) {
@@ -156,7 +220,26 @@ void GifReader::putChar(uint8_t value) {
   position_ = row_ >= rows_ ? pixel_count_ : uint64_t{row_} * row_width_;
 }
 
-bool GifReader::writeString(int32_t code) {
+uint64_t GifReader::writeRun(int32_t code, uint64_t position) {
+  const uint64_t room = pixel_count_ - position;
+  if (room == 0) return position;
+  uint64_t length = lengths_[code];
+  int32_t c = code;
+  if (length > room) {
+    // What falls past the last row is dropped: the end of the string, the start of
+    // its chain.
+    for (uint64_t drop = length - room; drop > 0; --drop) c = table_[c].prefix;
+    length = room;
+  }
+  uint8_t* const start = out_ + position;
+  for (uint8_t* at = start + length; at != start;) {
+    *--at = table_[c].last;
+    c = table_[c].prefix;
+  }
+  return position + length;
+}
+
+bool GifReader::writeChain(int32_t code) {
   uint32_t depth = 0;
   for (int32_t c = code; c >= 0; c = table_[c].prefix) {
     if (depth == kTableSize) return false;
@@ -176,48 +259,66 @@ bool GifReader::decodeImage(uint32_t s, uint8_t* out, uint32_t width, uint32_t h
   column_ = 0;
   row_ = 0;
   pass_ = interlaced ? 1 : 0;
-  bits_ = 0;
-  bit_count_ = 0;
   block_left_ = 0;
   data_ended_ = false;
   resetTable();
+  GifBits in{0, 0};
+  uint64_t position = 0;
   int32_t previous = -1;
   for (;;) {
-    const int32_t code = readCode();
-    if (code == end_code_) return true;
+    const int32_t code = readCode(in);
+    if (code == end_code_) {
+      // The whole bytes read ahead return to the sub-block: the blocks after the
+      // image are read from where its last code ended.
+      if (!data_ended_) {
+        const uint32_t ahead = in.count >> 3;
+        at_ -= ahead;
+        block_left_ += ahead;
+      }
+      return true;
+    }
     if (code == clear_) {
       resetTable();
       previous = -1;
       continue;
     }
     if (previous < 0) {
-      if (!writeString(code)) return false;
+      if (!defined_[code]) lengths_exact_ = false;
+      if (!writeString(code, position)) return false;
       previous = code;
       continue;
     }
     int32_t defined_entry;
-    if (table_[code].defined) {
-      if (!writeString(code)) return false;
+    if (defined_[code]) {
+      if (!writeString(code, position)) return false;
+      if (full_) {
+        // A full table only redefines its last entry, which no code of 12 bits and
+        // no prefix reaches: nothing to do.
+        previous = code;
+        continue;
+      }
       int32_t entry = next_free_;
-      while (entry < static_cast<int32_t>(kTableSize) && table_[entry].defined) ++entry;
+      while (entry < static_cast<int32_t>(kTableSize) && defined_[entry]) ++entry;
       if (entry >= static_cast<int32_t>(kTableSize)) {
-        if (data_ended_) return true;
+        full_ = true;
         entry = kTableSize - 1;
       }
       next_free_ = entry;
-      GifEntry& e = table_[entry];
-      e.defined = true;
-      e.prefix = previous;
+      GifLink& e = table_[entry];
+      defined_[entry] = true;
+      e.prefix = static_cast<int16_t>(previous);
       e.first = table_[previous].first;
       e.last = table_[code].first;
+      lengths_[entry] = static_cast<uint16_t>(lengths_[previous] + 1);
       defined_entry = entry;
     } else {
-      GifEntry& e = table_[code];
-      e.defined = true;
-      e.prefix = previous;
+      GifLink& e = table_[code];
+      defined_[code] = true;
+      e.prefix = static_cast<int16_t>(previous);
       e.first = table_[previous].first;
       e.last = table_[previous].first;
-      if (!writeString(code)) return false;
+      lengths_[code] = static_cast<uint16_t>(lengths_[previous] + 1);
+      if (!writeString(code, position)) return false;
       defined_entry = code;
     }
     if (defined_entry == max_code_ && code_width_ < kMaxCodeWidth) {
@@ -259,14 +360,6 @@ void clear_rect_pixels(QBImageBuffer& pixels, uint32_t left, uint32_t top, uint3
   for (uint32_t y = top; y < top + height; ++y) {
     uint32_t* row = image_row32(pixels, y);
     for (uint32_t x = left; x < left + width; ++x) row[x] = 0;
-  }
-}
-
-// Copies the rectangle of one picture into another of the same size.
-void copy_rect(const QBImageBuffer& from, QBImageBuffer& to, uint32_t left, uint32_t top, uint32_t width,
-               uint32_t height) {
-  for (uint32_t y = top; y < top + height; ++y) {
-    memcpy(image_row32(to, y) + left, image_row32(from, y) + left, size_t{width} * 4);
   }
 }
 
@@ -349,13 +442,18 @@ bool GifDecode::readImage(GifReader& reader, bool& stop) {
   }
 
   // Draws the frame's pixels at its rectangle, its opaque ones only with transparency.
+  uint32_t palette[256];
+  for (uint32_t i = 0; i < 256; ++i) palette[i] = colors->rgb(i);
   auto draw = [&](QBImageBuffer& canvas) {
     for (uint32_t y = 0; y < height; ++y) {
-      uint32_t* row = image_row32(canvas, top + y);
+      uint32_t* row = image_row32(canvas, top + y) + left;
       const uint8_t* in = indexes + uint64_t{y} * width;
+      if (!has_transparency) {
+        for (uint32_t x = 0; x < width; ++x) row[x] = palette[in[x]];
+        continue;
+      }
       for (uint32_t x = 0; x < width; ++x) {
-        if (has_transparency && in[x] == transparent_index) continue;
-        row[left + x] = colors->rgb(in[x]);
+        if (in[x] != transparent_index) row[x] = palette[in[x]];
       }
     }
   };
@@ -370,8 +468,9 @@ bool GifDecode::readImage(GifReader& reader, bool& stop) {
       if (background == nullptr) return false;
     }
     QBImageBufferPtr before;
-    if (has_transparency) {
-      if (disposal == kDisposePrevious) {
+    if (has_transparency || (disposal != kDisposeBackground && disposal != kDisposePrevious)) {
+      // The frame stays on the background: drawn there once, then copied.
+      if (has_transparency && disposal == kDisposePrevious) {
         before = image_copy_buffer(*background);
         if (before == nullptr) return false;
       }
@@ -387,8 +486,6 @@ bool GifDecode::readImage(GifReader& reader, bool& stop) {
       clear_rect_pixels(*background, left, top, width, height);
     } else if (disposal == kDisposePrevious) {
       if (before != nullptr) background = std::move(before);
-    } else if (!has_transparency) {
-      copy_rect(*frame, *background, left, top, width, height);
     }
     if (constant_mask && has_transparency) {
       frame_mask = first_mask != nullptr ? image_copy_buffer(*first_mask) : nullptr;

@@ -9,9 +9,12 @@ QBImageBufferPtr image_make_buffer(uint32_t depth, uint32_t width, uint32_t heig
 }
 
 QBImageBufferPtr image_copy_buffer(const QBImageBuffer& image) {
-  QBImageBufferPtr copy = image_make_buffer(image.bits_per_pixel, image.width, image.height, 0);
-  if (copy != nullptr && image.data != nullptr && copy->data != nullptr) {
-    memcpy(copy->data, image.data, static_cast<size_t>(imagebuffer_plane_size(image)));
+  if (!image_size_allowed(image.width, image.height)) return nullptr;
+  // The copy's bytes are all written over, so they are not cleared first.
+  const bool whole = image.data != nullptr;
+  QBImageBufferPtr copy(imagebuffer_create(image.bits_per_pixel, image.width, image.height, !whole, 0));
+  if (copy != nullptr && whole && copy->data != nullptr) {
+    memcpy(copy->data, image.data, static_cast<size_t>(imagebuffer_plane_size(*copy)));
   }
   return copy;
 }
