@@ -312,7 +312,7 @@ QBExpression* new_function(uint16_t id) {
   }
 }
 
-QBExpression* new_item_list() { return new QBItemList; }
+QBOperator* new_item_list() { return new QBItemList; }
 
 QBExpression* new_chunk() { return new QBChunk(false); }
 
@@ -322,8 +322,8 @@ QBExpression* new_property() { return new QBProperty; }
 
 bool new_chunk_count_follows(QBScriptPoint& sp) { return QBChunkCount::follows(sp); }
 
-QBExpression* new_operator(uint16_t id) {
-  QBExpression* node;
+QBOperator* new_operator(uint16_t id) {
+  QBOperator* node;
   switch (id) {
     case QB_OP_GROUPING: node = new QBGrouping; break;
     case QB_OP_NOT: node = new QBNot; break;
@@ -351,7 +351,7 @@ QBExpression* new_operator(uint16_t id) {
     case QB_OP_BITOR: node = new QBBitOr; break;
     case QB_OP_AND: node = new QBAnd; break;
     case QB_OP_OR: node = new QBOr; break;
-    default: node = new QBExpression; break;
+    default: node = new QBOperator; break;
   }
   if (node != nullptr && id <= QB_OP_LAST) node->setRank(kRanks.of[id]);
   return node;

@@ -20,25 +20,39 @@
 #include "core/script/scriptpoint.h"
 #include "core/script/varref.h"
 
-QBExpression::~QBExpression() {
-  // The subtrees are taken apart with an explicit stack threaded through the parent
-  // links of the nodes that are about to go, instead of by recursion.
-  QBExpression* pending = nullptr;
-  auto push = [&pending](QBExpression* node) {
-    if (node == nullptr) return;
-    node->parent_ = pending;
-    pending = node;
-  };
-  push(left_);
-  push(right_);
+QBOperator::~QBOperator() {
+  QBExpression* left = left_;
+  QBExpression* right = right_;
   left_ = right_ = nullptr;
-  while (pending != nullptr) {
-    QBExpression* node = pending;
-    pending = node->parent_;
-    push(node->left_);
-    push(node->right_);
-    node->left_ = node->right_ = nullptr;
-    delete node;
+  deleteTree(left);
+  deleteTree(right);
+}
+
+void QBOperator::deleteTree(QBExpression* node) {
+  // Each left operator is turned up into the chain of right operands (a rotation),
+  // so that the walk takes the tree apart without a stack or recursion.
+  while (node != nullptr) {
+    QBOperator* op = node->asOperator();
+    if (op == nullptr) {
+      delete node;
+      return;
+    }
+    QBExpression* left = op->left_;
+    if (left == nullptr) {
+      node = op->right_;
+      op->right_ = nullptr;
+      delete op;
+      continue;
+    }
+    QBOperator* turned = left->asOperator();
+    if (turned == nullptr) {
+      op->left_ = nullptr;
+      delete left;
+      continue;
+    }
+    op->left_ = turned->right_;
+    turned->right_ = op;
+    node = turned;
   }
 }
 
@@ -71,29 +85,21 @@ void QBExpression::initPoint(const QBScriptPoint& sp) {
   column_ = sp.getPositionColumn();
 }
 
-void QBExpression::setLeft(QBExpression* node) {
-  left_ = node;
-  if (node != nullptr) node->parent_ = this;
-}
-
-void QBExpression::setRight(QBExpression* node) {
+void QBOperator::setRight(QBExpression* node) {
   right_ = node;
   right_written_ = node != nullptr && node->writtenNumber(right_number_);
-  if (node != nullptr) node->parent_ = this;
 }
 
-QBExpression* QBExpression::takeLeft() {
+QBExpression* QBOperator::takeLeft() {
   QBExpression* node = left_;
   left_ = nullptr;
-  if (node != nullptr) node->parent_ = nullptr;
   return node;
 }
 
-QBExpression* QBExpression::takeRight() {
+QBExpression* QBOperator::takeRight() {
   QBExpression* node = right_;
   right_ = nullptr;
   right_written_ = false;
-  if (node != nullptr) node->parent_ = nullptr;
   return node;
 }
 
@@ -360,7 +366,7 @@ bool QBExpression::givesEmptyText() {
   return constantText(text) && text.length == 0 && evalNumber(number) == QBFastPath::kNotDone;
 }
 
-int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result) {
+int QBOperator::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result) {
   result = 0;
   double left_number, right_number;
   // Plain numbers are compared without exec points.
@@ -437,49 +443,53 @@ int QBExpression::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_
 
 // The expression parser.
 
-void QBScriptPoint::addOperand(std::unique_ptr<QBExpression> node, QBExpression*& current,
+void QBScriptPoint::addOperand(std::unique_ptr<QBExpression> node, QBOperator* current,
                                std::unique_ptr<QBExpression>& root) {
   if (current == nullptr) {
-    current = node.get();
     root = std::move(node);
   } else {
     current->setRight(node.release());
   }
 }
 
-QBExpression* QBScriptPoint::addOperator(std::unique_ptr<QBExpression> owned, QBExpression*& current,
-                                         std::unique_ptr<QBExpression>& root) {
-  if (current == nullptr) {
+QBOperator* QBScriptPoint::addOperator(std::unique_ptr<QBOperator> owned, QBOperator*& current,
+                                       std::unique_ptr<QBExpression>& root) {
+  if (root == nullptr) {
     QBparseerrors.addParse(QB_PE_EXPRESSION_NOTHING_LEFT, *this);
     return nullptr;
   }
   // Every way below links the node into the tree.
-  QBExpression* node = owned.release();
-  int32_t rank = node->getRank();
-  if (rank > current->getRank()) {
+  QBOperator* node = owned.release();
+  const int32_t rank = node->getRank();
+  if (current != nullptr && rank > current->getRank()) {
     // Binds tighter than the current operator: takes over its right operand.
     node->setLeft(current->takeRight());
     current->setRight(node);
     current = node;
     return node;
   }
-  QBExpression* climb = current;
-  while (climb->getParent() != nullptr && climb->getParent()->getRank() >= rank) {
-    climb = climb->getParent();
+  // The operators from the root down the right operands to the current one are the
+  // ones still open; the node goes below the deepest of them, above the current one,
+  // that binds less tightly.
+  QBOperator* above = nullptr;
+  if (current != nullptr) {
+    for (QBOperator* walk = root->asOperator(); walk != nullptr && walk != current;
+         walk = walk->getRight() != nullptr ? walk->getRight()->asOperator() : nullptr) {
+      if (walk->getRank() < rank) above = walk;
+    }
   }
-  if (climb->getRank() == QB_RANK_POWER && rank == QB_RANK_POWER) {
+  QBExpression* found = above != nullptr ? above->getRight() : root.get();
+  QBOperator* found_operator = found->asOperator();
+  if (found_operator != nullptr && found_operator->getRank() == QB_RANK_POWER && rank == QB_RANK_POWER) {
     // "^" groups to the right: the new one goes below the one found.
-    node->setLeft(climb->takeRight());
-    climb->setRight(node);
+    node->setLeft(found_operator->takeRight());
+    found_operator->setRight(node);
     current = node;
     return node;
   }
-  // The climb stays on the right spine of the tree, so the node found is its
-  // parent's right operand, or the root.
-  QBExpression* parent = climb->getParent();
-  if (parent != nullptr) {
-    node->setLeft(parent->takeRight());
-    parent->setRight(node);
+  if (above != nullptr) {
+    node->setLeft(above->takeRight());
+    above->setRight(node);
   } else {
     node->setLeft(root.release());
     root.reset(node);
@@ -523,9 +533,10 @@ class ExpressionParser {
     return true;
   }
   Step operand(Node node);
-  QBParseResult parseNode(const Node& node);
-  Step prefixOperator(Node node);
-  Step infixOperator(Node node);
+  template <class T>
+  QBParseResult parseNode(const std::unique_ptr<T>& node);
+  Step prefixOperator(std::unique_ptr<QBOperator> node);
+  Step infixOperator(std::unique_ptr<QBOperator> node);
   Step closeParen();
   Step function(uint16_t id);
   Step handlerCall(const QBString& word);
@@ -535,7 +546,9 @@ class ExpressionParser {
 
   QBScriptPoint& sp_;
   Node root_;                        // handed out on success
-  QBExpression* current_ = nullptr;  // borrowed from the tree
+  // Borrowed from the tree: the operator the next operand goes below; null while the
+  // root is an operand or there is none yet.
+  QBOperator* current_ = nullptr;
   // Wider than any count of parentheses a script line can hold.
   uint32_t depth_ = 0;
   uint32_t nested_ = 0;  // the levels this parser entered on the scanner
@@ -599,7 +612,7 @@ ExpressionParser::Step ExpressionParser::step() {
       case QB_TOKEN_COMMA:
         if (items_) {
           if (!nest()) return kFailed;
-          Node list(new_item_list());
+          std::unique_ptr<QBOperator> list(new_item_list());
           if (list == nullptr) return kFailed;
           list->initPoint(sp_);
           list->setRank(QB_RANK_CONCAT);
@@ -668,29 +681,30 @@ ExpressionParser::Step ExpressionParser::operand(Node node) {
 }
 
 // Lets a new node read what follows it; a node that could not be made fails.
-QBParseResult ExpressionParser::parseNode(const Node& node) {
+template <class T>
+QBParseResult ExpressionParser::parseNode(const std::unique_ptr<T>& node) {
   if (node == nullptr) return QBParseResult::kFailed;
   return node->parse(sp_, false);
 }
 
 // A prefix operator or "(": it goes where the operand is expected and becomes the
 // current operator.
-ExpressionParser::Step ExpressionParser::prefixOperator(Node node) {
+ExpressionParser::Step ExpressionParser::prefixOperator(std::unique_ptr<QBOperator> node) {
   if (!nest()) return kFailed;
   const QBParseResult parsed = parseNode(node);
   if (parsed == QBParseResult::kFailed) return kFailed;
-  QBExpression* placed = node.get();
+  QBOperator* placed = node.get();
   sp_.addOperand(std::move(node), current_, root_);
   current_ = placed;
   expect_operand_ = parsed != QBParseResult::kNoOperand;
   return kGoOn;
 }
 
-ExpressionParser::Step ExpressionParser::infixOperator(Node node) {
+ExpressionParser::Step ExpressionParser::infixOperator(std::unique_ptr<QBOperator> node) {
   if (!nest()) return kFailed;
   const QBParseResult parsed = parseNode(node);
   if (parsed == QBParseResult::kFailed) return kFailed;
-  QBExpression* placed = sp_.addOperator(std::move(node), current_, root_);
+  QBOperator* placed = sp_.addOperator(std::move(node), current_, root_);
   if (placed == nullptr) return kFailed;
   if (parsed == QBParseResult::kNoOperand) {
     // The operator read its own right-hand side: what stood before it becomes its
@@ -711,12 +725,24 @@ ExpressionParser::Step ExpressionParser::closeParen() {
     return kDone;
   }
   if (expect_operand_) return fail(QB_PE_EXPRESSION_MISSING_OPERAND);
-  QBExpression* open = current_;
-  while (open != nullptr && open->getRank() != QB_RANK_OPEN_PAREN) open = open->getParent();
+  // The deepest "(" still open, from the root down the right operands to the current
+  // operator, and the operator above it.
+  QBOperator* open = nullptr;
+  QBOperator* above_open = nullptr;
+  QBOperator* above = nullptr;
+  for (QBOperator* walk = current_ != nullptr ? root_->asOperator() : nullptr; walk != nullptr;
+       walk = walk->getRight() != nullptr ? walk->getRight()->asOperator() : nullptr) {
+    if (walk->getRank() == QB_RANK_OPEN_PAREN) {
+      open = walk;
+      above_open = above;
+    }
+    if (walk == current_) break;
+    above = walk;
+  }
   if (open == nullptr) return fail(QB_PE_EXPRESSION_MISSING_OPERAND);
   open->setRank(QB_RANK_OPERAND);
   --depth_;
-  current_ = open->getParent() != nullptr ? open->getParent() : open;
+  current_ = above_open != nullptr ? above_open : open;
   return kGoOn;
 }
 
@@ -820,19 +846,19 @@ ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
     case QB_KT_OPEN_PAREN:
       if (!expect_operand_) return fail(QB_PE_EXPRESSION_UNARY_AFTER_OPERAND);
       if (row.type == QB_KT_OPEN_PAREN) ++depth_;
-      return prefixOperator(Node(new_operator(row.code)));
+      return prefixOperator(std::unique_ptr<QBOperator>(new_operator(row.code)));
     case QB_KT_PLUS_MINUS:
       // Where an operand is expected "+" and "-" are signs, also right after another
       // prefix operator ('- -1', 'not -1').
       if (expect_operand_) {
-        Node sign(new_operator(row.code));
+        std::unique_ptr<QBOperator> sign(new_operator(row.code));
         if (sign != nullptr) sign->setRank(QB_RANK_UNARY);
         return prefixOperator(std::move(sign));
       }
-      return infixOperator(Node(new_operator(row.code)));
+      return infixOperator(std::unique_ptr<QBOperator>(new_operator(row.code)));
     case QB_KT_BINARY:
       if (expect_operand_) return fail(QB_PE_EXPRESSION_OPERATOR_FOR_OPERAND);
-      return infixOperator(Node(new_operator(row.code)));
+      return infixOperator(std::unique_ptr<QBOperator>(new_operator(row.code)));
     case QB_KT_CLOSE_PAREN:
       return closeParen();
     case QB_KT_PROPERTY:

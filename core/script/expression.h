@@ -1,10 +1,11 @@
 // QBExpression: the base of every value-producing node of a parsed script (literals,
 // constants, variable references, chunks, properties, function calls, operators,
 // item lists, handler calls). A node knows its script position and its precedence
-// rank, and links into the operator tree that the expression parser builds: an
-// operator's operands are its left and right children (a prefix operator has only a
-// right one). The shared parameter-list helpers of the function nodes and the value
-// comparison of the comparison operators live here too.
+// rank. QBOperator, the base of the operators, links into the operator tree that the
+// expression parser builds: an operator's operands are its left and right children
+// (a prefix operator has only a right one). Operands carry no links, so that the many
+// leaves of a long script stay small. The shared parameter-list helpers of the
+// function nodes and the value comparison of the comparison operators live here too.
 #pragma once
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "core/base/qbstring.h"
 
 class QBExecPoint;
+class QBOperator;
 class QBParameter;
 class QBScratchPoint;
 class QBScriptPoint;
@@ -67,10 +69,7 @@ class QBExpression : public QBAllocated {
   QBExpression() = default;
   QBExpression(const QBExpression&) = delete;
   QBExpression& operator=(const QBExpression&) = delete;
-  // Deletes the left and right subtrees. The walk is iterative, so a long operator
-  // chain cannot exhaust the machine stack; the children of a node deleted this way
-  // are detached before its own destructor runs.
-  virtual ~QBExpression();
+  virtual ~QBExpression() = default;
 
   // Parses the rest of the node's construct from the scanner; `the` tells that the
   // word came after "the". The plain node records its position and succeeds.
@@ -114,6 +113,8 @@ class QBExpression : public QBAllocated {
   bool numberIsValue() const { return number_is_value_; }
   // appendTo may do the work (the joins), so that a caller asks it only then.
   bool mayAppend() const { return may_append_; }
+  // The node overrides evalNumber, so that the operators ask it first.
+  bool evaluatesNumbers() const { return evaluates_numbers_; }
 
   // Records the scanner's position (line, and the column of the token before the
   // current one) as the node's.
@@ -142,12 +143,6 @@ class QBExpression : public QBAllocated {
   // (owned by the caller, null when empty), or 0 after a parse error.
   QBParseResult getParamList(QBScriptPoint& sp, QBParameter*& list);
 
-  // Evaluates the left operand into ep and the right into the node's scratch point
-  // (with ep's settings), and compares them: numerically when both are numbers, else
-  // as texts (case folded unless ep's caseSensitive is set). result < 0 when the left
-  // is smaller, 0 when equal, > 0 when greater. 1, or 0 after execution error 198
-  // (left) or 199 (right).
-  int compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result);
   // The comparison of two numbers that compareValues makes: equal within a relative
   // epsilon. Inline for the common case: numbers a whole unit or more apart, both
   // well below 1e14 in size, differ by more than the epsilon allows, so they need no
@@ -166,13 +161,35 @@ class QBExpression : public QBAllocated {
   uint32_t getLine() const { return line_; }
   uint32_t getColumn() const { return column_; }
   int32_t getRank() const { return rank_; }
-  void setRank(int32_t rank) { rank_ = rank; }
-  QBExpression* getParent() const { return parent_; }
+  void setRank(int32_t rank) { rank_ = static_cast<int8_t>(rank); }
+  // The node as an operator of the tree, or null for an operand.
+  QBOperator* asOperator();
+
+ protected:
+  uint32_t line_ = 0;
+  uint32_t column_ = 0;
+  // Fields after the position are bytes, and the last ones, so that a node class
+  // can put small fields of its own in the room left before the next word.
+  int8_t rank_ = QB_RANK_OPERAND;  // a QBRank
+  bool number_is_value_ = false;  // see numberIsValue
+  bool may_append_ = false;       // see mayAppend
+  bool evaluates_numbers_ = false;  // set by the nodes that override evalNumber
+  bool is_operator_ = false;      // the node is a QBOperator
+};
+
+// The base of the operators: a node of the operator tree, which owns its operands.
+class QBOperator : public QBExpression {
+ public:
+  QBOperator() { is_operator_ = true; }
+  // Deletes the left and right subtrees. The walk is iterative, so a long operator
+  // chain cannot exhaust the machine stack.
+  ~QBOperator() override;
+
   QBExpression* getLeft() const { return left_; }
   QBExpression* getRight() const { return right_; }
-  // Take ownership of a child (null allowed) and make this node its parent; a child
-  // already there must have been taken off first.
-  void setLeft(QBExpression* node);
+  // Take ownership of a child (null allowed); a child already there must have been
+  // taken off first.
+  void setLeft(QBExpression* node) { left_ = node; }
   void setRight(QBExpression* node);
   // Detach and return a child, which the caller then owns.
   QBExpression* takeLeft();
@@ -180,26 +197,34 @@ class QBExpression : public QBAllocated {
   // evalNumber of an operand; -1 at once for a node without an evalNumber of its
   // own, and a number written in the script is read in place.
   QBFastPath evalLeftNumber(double& value) {
-    return left_ != nullptr && left_->evaluates_numbers_ ? left_->evalNumber(value) : QBFastPath::kNotDone;
+    return left_ != nullptr && left_->evaluatesNumbers() ? left_->evalNumber(value) : QBFastPath::kNotDone;
   }
   QBFastPath evalRightNumber(double& value) {
     if (right_written_) {
       value = right_number_;
       return QBFastPath::kDone;
     }
-    return right_ != nullptr && right_->evaluates_numbers_ ? right_->evalNumber(value) : QBFastPath::kNotDone;
+    return right_ != nullptr && right_->evaluatesNumbers() ? right_->evalNumber(value) : QBFastPath::kNotDone;
   }
 
+  // Evaluates the left operand into ep and the right into the node's scratch point
+  // (with ep's settings), and compares them: numerically when both are numbers, else
+  // as texts (case folded unless ep's caseSensitive is set). result < 0 when the left
+  // is smaller, 0 when equal, > 0 when greater. 1, or 0 after execution error 198
+  // (left) or 199 (right).
+  int compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result);
+
  protected:
-  uint32_t line_ = 0;
-  uint32_t column_ = 0;
-  int32_t rank_ = QB_RANK_OPERAND;
-  bool number_is_value_ = false;  // see numberIsValue
-  bool may_append_ = false;       // see mayAppend
-  bool evaluates_numbers_ = false;  // set by the nodes that override evalNumber
   bool right_written_ = false;    // the right operand is a written number, right_number_
   double right_number_ = 0;
-  QBExpression* parent_ = nullptr;  // back-pointer: the operator above, null at the root
   QBExpression* left_ = nullptr;    // owned
   QBExpression* right_ = nullptr;   // owned: the right operand, or a prefix operator's only one
+
+ private:
+  // Deletes a subtree taken off its operator.
+  static void deleteTree(QBExpression* node);
 };
+
+inline QBOperator* QBExpression::asOperator() {
+  return is_operator_ ? static_cast<QBOperator*>(this) : nullptr;
+}

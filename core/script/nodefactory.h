@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class QBExpression;
+class QBOperator;
 class QBScriptPoint;
 class QBStatement;
 
@@ -16,13 +17,13 @@ class QBStatement;
 QBExpression* new_function(uint16_t id);
 
 // The operator node of an operator id with the operator's rank, owned by the caller;
-// null when memory ran out. An id outside 1 to 26 gives the plain QBExpression with
-// the operand rank.
-QBExpression* new_operator(uint16_t id);
+// null when memory ran out. An id outside 1 to 26 gives the plain QBOperator with
+// the operand rank, which always fails to evaluate.
+QBOperator* new_operator(uint16_t id);
 
 // The item list: a comma between the operands of a statement's expression. Owned by
 // the caller; null when memory ran out.
-QBExpression* new_item_list();
+QBOperator* new_item_list();
 
 // A plain chunk expression, made where a chunk word stands in operand position; the
 // parser backs up over the word before the node parses. Owned by the caller; null

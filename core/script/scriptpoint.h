@@ -15,6 +15,7 @@
 
 class QBExecPoint;
 class QBExpression;
+class QBOperator;
 class QBMessageTarget;
 class QBHandlerlist;
 class QBHandler;
@@ -92,14 +93,14 @@ class QBScriptPoint : public QBAllocated {
   // expression. 1 with the root, or 0 with root null after a parse error was added
   // (or memory ran out); a partly built tree is freed.
   int parseExpression(bool single, bool items, std::unique_ptr<QBExpression>& root);
-  // Attaches an operand below the current operator (borrowed from the tree), or makes
-  // it the root.
-  void addOperand(std::unique_ptr<QBExpression> node, QBExpression*& current,
+  // Attaches an operand below the current operator (borrowed from the tree), or
+  // without one makes it the root (which is empty then).
+  void addOperand(std::unique_ptr<QBExpression> node, QBOperator* current,
                   std::unique_ptr<QBExpression>& root);
   // Inserts an operator by rank and makes it current; the node then belongs to the
   // tree. Null after parse error 115 (nothing to its left; the node is freed).
-  QBExpression* addOperator(std::unique_ptr<QBExpression> node, QBExpression*& current,
-                            std::unique_ptr<QBExpression>& root);
+  QBOperator* addOperator(std::unique_ptr<QBOperator> node, QBOperator*& current,
+                          std::unique_ptr<QBExpression>& root);
   // Resolves the current token as a constant (literal.cpp): 1 with a new node, 4 when
   // it names no constant, 0 when memory ran out.
   int lookupConstant(std::unique_ptr<QBExpression>& node);

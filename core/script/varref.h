@@ -19,10 +19,10 @@ class QBVariable;
 class QBVarRef : public QBExpression {
  public:
   explicit QBVarRef(const QBVarLocation& where)
-      : variable_(where.variable),
-        handler_(where.variable == nullptr ? where.handler : nullptr),
+      : parameter_(where.parameter),
         position_(where.index),
-        parameter_(where.parameter) {
+        variable_(where.variable),
+        handler_(where.variable == nullptr ? where.handler : nullptr) {
     evaluates_numbers_ = true;
   }
 
@@ -74,10 +74,11 @@ class QBVarRef : public QBExpression {
   // an error.
   QBVariable* keyedTarget(QBExecPoint& ep);
 
+  // The small fields first: they fit in the room the node's base leaves.
+  bool parameter_;                 // the slot is a parameter's
+  uint16_t position_;              // the slot in the handler's locals or parameters
   QBVariable* variable_;           // borrowed: a variable named directly, or null
   QBHandler* handler_;             // borrowed: with a slot, the handler whose call holds it
   std::unique_ptr<QBExpression> index_;  // the bracketed index, or null
   std::unique_ptr<QBScratchPoint> key_;  // with the index: where a store evaluates the key
-  uint16_t position_;              // the slot in the handler's locals or parameters
-  bool parameter_;                 // the slot is a parameter's
 };

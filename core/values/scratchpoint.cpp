@@ -1,8 +1,8 @@
 #include "core/values/scratchpoint.h"
 
 bool QBScratchPoint::make() {
-  point_ = new QBExecPoint;
-  return point_ != nullptr;
+  made_ = new Made;
+  return made_ != nullptr;
 }
 
 void QBScratchLease::useOwn(const QBExecPoint& from) {

@@ -16,16 +16,22 @@ class QBScratchPoint : public QBAllocated {
   QBScratchPoint() = default;
   QBScratchPoint(const QBScratchPoint&) = delete;
   QBScratchPoint& operator=(const QBScratchPoint&) = delete;
-  ~QBScratchPoint() { delete point_; }
+  ~QBScratchPoint() { delete made_; }
 
  private:
   friend class QBScratchLease;
 
+  // The exec point and whether a lease holds it, made together so that a node holds
+  // one pointer.
+  struct Made : QBAllocated {
+    QBExecPoint point;
+    bool busy = false;
+  };
+
   // Makes the exec point; false when memory ran out.
   bool make();
 
-  QBExecPoint* point_ = nullptr;  // owned: made by the first lease
-  bool busy_ = false;  // a lease holds point_
+  Made* made_ = nullptr;  // owned: made by the first lease
 };
 
 // One use of a node's scratch point, for the time of one evaluation: the exec point
@@ -39,13 +45,13 @@ class QBScratchLease {
   // Inline: every operator evaluation takes one.
   QBScratchLease(QBScratchPoint& scratch, const QBExecPoint& from) {
     // Without memory for the node's exec point the lease works in its own.
-    if (scratch.busy_ || (scratch.point_ == nullptr && !scratch.make())) {
+    if ((scratch.made_ == nullptr && !scratch.make()) || scratch.made_->busy) {
       useOwn(from);
       return;
     }
-    scratch.busy_ = true;
+    scratch.made_->busy = true;
     scratch_ = &scratch;
-    point_ = scratch.point_;
+    point_ = &scratch.made_->point;
     point_->reuseFrom(from);
   }
   ~QBScratchLease() {
@@ -54,7 +60,7 @@ class QBScratchLease {
       return;
     }
     point_->release(kKeptBuffer);
-    scratch_->busy_ = false;
+    scratch_->made_->busy = false;
   }
   QBScratchLease(const QBScratchLease&) = delete;
   QBScratchLease& operator=(const QBScratchLease&) = delete;

@@ -22,10 +22,10 @@ struct QBArithmeticRule {
   int32_t rank;
 };
 
-class QBArithmetic : public QBExpression {
+class QBArithmetic : public QBOperator {
  public:
   explicit QBArithmetic(const QBArithmeticRule& rule) : rule_(rule), operator_(rule.operatorId) {
-    rank_ = rule.rank;
+    setRank(rule.rank);
     number_is_value_ = true;
     evaluates_numbers_ = true;
   }

@@ -9,12 +9,12 @@
 #include "core/script/expression.h"
 #include "core/values/scratchpoint.h"
 
-class QBBitOperator : public QBExpression {
+class QBBitOperator : public QBOperator {
  public:
   // leftError 0: a prefix operator with its operand on the right.
   QBBitOperator(QBExecError leftError, QBExecError rightError, int32_t rank)
       : left_error_(leftError), right_error_(rightError) {
-    rank_ = rank;
+    setRank(rank);
   }
   QBEvalStatus eval(QBExecPoint& ep) override;
 

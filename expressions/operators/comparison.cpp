@@ -122,7 +122,7 @@ QBParseResult QBIs::parse(QBScriptPoint& sp, bool) {
   if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
     if (row->type == QB_KT_IN) {
       form_ = negated ? QB_IS_NOT_IN : QB_IS_IN;
-      rank_ = QB_RANK_RELATION;
+      setRank(QB_RANK_RELATION);
       return QBParseResult::kOk;
     }
     if (row->type == QB_KT_FUNCTION && row->code == QB_FN_WITHIN) {

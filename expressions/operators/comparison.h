@@ -13,10 +13,10 @@
 // The relation a comparison operator tests.
 enum class QBRelation : uint8_t { kLess, kLessEqual, kGreaterEqual, kGreater, kNotEqual, kEqual };
 
-class QBComparison : public QBExpression {
+class QBComparison : public QBOperator {
  public:
   QBComparison(QBRelation relation, QBExecError error, int32_t rank) : error_(error), relation_(relation) {
-    rank_ = rank;
+    setRank(rank);
   }
   QBEvalStatus eval(QBExecPoint& ep) override;
   // Plain numbers on both sides, or a variable holding a text and the empty text.
@@ -73,9 +73,9 @@ class QBEqual final : public QBComparison {
 };
 
 // The right text occurs in the left one.
-class QBContains final : public QBExpression {
+class QBContains final : public QBOperator {
  public:
-  QBContains() { rank_ = QB_RANK_RELATION; }
+  QBContains() { setRank(QB_RANK_RELATION); }
   QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
@@ -107,9 +107,9 @@ enum QBIsType : int32_t {
   QB_IS_TYPE_RECT = 8,
 };
 
-class QBIs final : public QBExpression {
+class QBIs final : public QBOperator {
  public:
-  QBIs() { rank_ = QB_RANK_EQUALITY; }
+  QBIs() { setRank(QB_RANK_EQUALITY); }
   // Reads "not", "in", "within", 'among the <plural> of' and 'a <type>' after "is";
   // QBParseResult::kNoOperand after a type, which the parser then moves from the left to
   // the right operand.

@@ -10,11 +10,11 @@
 #include "core/script/expression.h"
 #include "core/values/scratchpoint.h"
 
-class QBConcatenation : public QBExpression {
+class QBConcatenation : public QBOperator {
  public:
   QBConcatenation(QBSeparator separator, QBExecError leftError, QBExecError rightError)
       : separator_(separator), left_error_(leftError), right_error_(rightError) {
-    rank_ = QB_RANK_CONCAT;
+    setRank(QB_RANK_CONCAT);
     may_append_ = true;
   }
   QBEvalStatus eval(QBExecPoint& ep) override;

@@ -3,9 +3,9 @@
 
 #include "core/script/expression.h"
 
-class QBGrouping final : public QBExpression {
+class QBGrouping final : public QBOperator {
  public:
   // Open until the parser reaches its ")" and ranks it as an operand.
-  QBGrouping() { rank_ = QB_RANK_OPEN_PAREN; }
+  QBGrouping() { setRank(QB_RANK_OPEN_PAREN); }
   QBEvalStatus eval(QBExecPoint& ep) override;
 };

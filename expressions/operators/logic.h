@@ -6,24 +6,24 @@
 #include "core/script/expression.h"
 #include "core/values/scratchpoint.h"
 
-class QBNot final : public QBExpression {
+class QBNot final : public QBOperator {
  public:
-  QBNot() { rank_ = QB_RANK_UNARY; }
+  QBNot() { setRank(QB_RANK_UNARY); }
   QBEvalStatus eval(QBExecPoint& ep) override;
 };
 
-class QBAnd final : public QBExpression {
+class QBAnd final : public QBOperator {
  public:
-  QBAnd() { rank_ = QB_RANK_AND; }
+  QBAnd() { setRank(QB_RANK_AND); }
   QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:
   QBScratchPoint scratch_;  // the right operand's value beside the left one
 };
 
-class QBOr final : public QBExpression {
+class QBOr final : public QBOperator {
  public:
-  QBOr() { rank_ = QB_RANK_OR; }
+  QBOr() { setRank(QB_RANK_OR); }
   QBEvalStatus eval(QBExecPoint& ep) override;
 
  private:

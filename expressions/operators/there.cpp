@@ -61,7 +61,7 @@ QBParseResult QBThere::parse(QBScriptPoint& sp, bool) {
       QBparseerrors.addParse(QB_PE_THERE_NO_KIND, sp);
       return QBParseResult::kFailed;
     }
-    rank_ = QB_RANK_OPERAND;
+    setRank(QB_RANK_OPERAND);
     return QBParseResult::kNoOperand;
   }
   kind_ = row->code;
@@ -70,7 +70,7 @@ QBParseResult QBThere::parse(QBScriptPoint& sp, bool) {
     return QBParseResult::kFailed;
   }
   // A whole operand: an operator after it takes the test as its left side.
-  rank_ = QB_RANK_OPERAND;
+  setRank(QB_RANK_OPERAND);
   return QBParseResult::kNoOperand;
 }
 

@@ -21,9 +21,9 @@ enum QBThereKind : int32_t {
   QB_THERE_URL = 4,
 };
 
-class QBThere final : public QBExpression {
+class QBThere final : public QBOperator {
  public:
-  QBThere() { rank_ = QB_RANK_RELATION; }
+  QBThere() { setRank(QB_RANK_RELATION); }
   // Reads 'is [not] [a|an] <kind> <name expression>' or 'is [not] [a|an] <object
   // chunk>'. QBParseResult::kNoOperand, or QBParseResult::kFailed after parse error 416 (no "is"),
   // 417 (nothing after it, or neither a kind word nor a chunk) or 415 (the name).

@@ -57,12 +57,9 @@ std::string show(const QBExpression* node) {
   }
   if (auto ref = dynamic_cast<const QBVarRef*>(node)) return ref->isIndexed() ? "var[]" : "var";
   if (auto call = dynamic_cast<const QBHandlerCall*>(node)) return "call " + text_of(call->getName());
-  const QBExpression* left = node->getLeft();
-  const QBExpression* right = node->getRight();
-  if ((left != nullptr && left->getParent() != node) ||
-      (right != nullptr && right->getParent() != node)) {
-    return "<broken link>";
-  }
+  const QBOperator* op = const_cast<QBExpression*>(node)->asOperator();
+  const QBExpression* left = op != nullptr ? op->getLeft() : nullptr;
+  const QBExpression* right = op != nullptr ? op->getRight() : nullptr;
   if (left == nullptr && right == nullptr) return "fn";
   std::string out = "(";
   out += rank_name(node->getRank());
@@ -260,23 +257,34 @@ TEST_F(ExpressionTest, AddOperatorNeedsSomethingToItsLeft) {
   QBScriptPoint sp(nullptr, nullptr, "+");
   QBTokenClass token_class;
   ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
-  QBExpression* current = nullptr;
+  QBOperator* current = nullptr;
   std::unique_ptr<QBExpression> root;
-  EXPECT_EQ(sp.addOperator(std::unique_ptr<QBExpression>(new QBExpression), current, root), nullptr);
+  EXPECT_EQ(sp.addOperator(std::unique_ptr<QBOperator>(new QBOperator), current, root), nullptr);
   EXPECT_EQ(first_error(QBparseerrors), "115,1,1");
 }
 
 TEST_F(ExpressionTest, LongChainsAreDeletedWithoutDeepRecursion) {
-  // A left-deep chain far deeper than the machine stack would allow recursively.
-  QBExpression* root = new QBLiteral("1"_qb, 1);
-  for (int i = 0; i < 500000; ++i) {
-    QBExpression* plus = new QBExpression;
-    ASSERT_NE(plus, nullptr);
-    plus->setLeft(root);
-    plus->setRight(new QBLiteral("1"_qb, 1));
-    root = plus;
+  // Chains far deeper than the machine stack would allow recursively: left-deep,
+  // right-deep and zigzag, with operands and empty places on both sides.
+  for (int shape = 0; shape < 3; ++shape) {
+    const uint64_t blocks = engine_live_blocks();
+    QBExpression* root = new QBLiteral("1"_qb, 1);
+    for (int i = 0; i < 500000; ++i) {
+      QBOperator* plus = new QBOperator;
+      ASSERT_NE(plus, nullptr);
+      const bool left = shape == 0 || (shape == 2 && i % 2 == 0);
+      if (left) {
+        plus->setLeft(root);
+        if (i % 3 != 0) plus->setRight(new QBLiteral("1"_qb, 1));
+      } else {
+        if (i % 3 != 0) plus->setLeft(new QBLiteral("1"_qb, 1));
+        plus->setRight(root);
+      }
+      root = plus;
+    }
+    delete root;
+    EXPECT_EQ(engine_live_blocks(), blocks) << "shape " << shape;
   }
-  delete root;
 }
 
 TEST_F(ExpressionTest, OutOfMemoryFailsWithoutATree) {
@@ -723,7 +731,7 @@ class CompareTest : public ExpressionTest {
   }
   // The comparison's sign: -1, 0 or 1; 2 when it failed.
   int compare(const Side& left, const Side& right, bool case_sensitive = false) {
-    QBExpression node;
+    QBOperator node;
     node.setLeft(make(left));
     node.setRight(make(right));
     QBExecPoint ep;
@@ -789,7 +797,7 @@ TEST_F(CompareTest, TextsOtherwise) {
 TEST_F(CompareTest, CaseSensitiveTextsCompareEveryByte) {
   static const char left[] = "a\0b";
   static const char right[] = "a\0c";
-  QBExpression node;
+  QBOperator node;
   node.setLeft(new QBConstantRef(QBString(left, 3)));
   node.setRight(new QBConstantRef(QBString(right, 3)));
   QBExecPoint ep;
@@ -824,7 +832,7 @@ TEST_F(CompareTest, TheLeftValueSurvivesTheRightOperand) {
   ASSERT_TRUE(variable.setString("abc"_qb));
   QBVarLocation where;
   where.variable = &variable;
-  QBExpression node;
+  QBOperator node;
   node.setLeft(new QBVarRef(where));
   node.setRight(new Overwriter(variable));
   QBExecPoint ep;
@@ -840,7 +848,7 @@ TEST_F(CompareTest, FailedOperandsAreErrors198And199) {
   sp.next(token_class);
   sp.next(token_class);
   {
-    QBExpression node;
+    QBOperator node;
     node.parse(sp, false);
     node.setLeft(new QBExpression);
     node.setRight(new QBConstantRef("x"_qb));
@@ -852,7 +860,7 @@ TEST_F(CompareTest, FailedOperandsAreErrors198And199) {
   }
   QBexecerrors.clear();
   {
-    QBExpression node;
+    QBOperator node;
     node.setLeft(new QBConstantRef("x"_qb));
     node.setRight(new QBExpression);
     QBExecPoint ep;

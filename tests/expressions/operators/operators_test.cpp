@@ -573,7 +573,7 @@ class ArrayOperatorsTest : public OperatorsTest {
   // op with the two operands (a prefix form when left is null).
   template <class Op>
   static QBExpression* node(QBExpression* left, QBExpression* right) {
-    QBExpression* op = new Op;
+    QBOperator* op = new Op;
     op->setLeft(left);
     op->setRight(right);
     return op;
