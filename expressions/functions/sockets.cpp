@@ -11,6 +11,7 @@
 #include "core/engine/sockettable.h"
 #include "core/values/execpoint.h"
 #include "expressions/base/operands.h"
+#include "platform/globals.h"
 
 QBEvalStatus QBHostname::eval(QBExecPoint& ep) {
   socket_host_name(ep);
@@ -63,6 +64,12 @@ QBParseResult QBHostlookup::parse(QBScriptPoint& sp, bool the) {
 }
 
 QBEvalStatus QBHostlookup::eval(QBExecPoint& ep) {
+  // A lookup asks the name service over the network: refused while file access is
+  // disabled, as every socket form is.
+  if (QBnofiles) {
+    QBexecerrors.addExec(QB_EE_NO_FILE_ACCESS, line_, column_);
+    return QBEvalStatus::kError;
+  }
   if (value_->eval(ep) == QBEvalStatus::kError || !operand_text(ep)) {
     QBexecerrors.addExec(toName_ ? QB_EE_HOSTADDRESSTONAME_PARAM : QB_EE_HOSTNAMETOADDRESS_PARAM, line_, column_);
     return QBEvalStatus::kError;

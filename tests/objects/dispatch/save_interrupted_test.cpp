@@ -143,13 +143,17 @@ TEST_F(SaveInterruptedTest, AChildKilledAtRandomWhileSavingAlwaysLeavesAWholeFil
 
 TEST_F(SaveInterruptedTest, ASavePastTheFileSizeLimitFailsAndKeepsThePreviousFile) {
   const std::string previous = read_file(file_);
-  const std::string script = write_file("limited.sh", "ulimit -f 100\nexec '" + std::string(test_program_path()) +
-                                                          "' '" + test_child_argument("save-once", file_.c_str()) +
-                                                          "'\n");
-  EXPECT_EQ(run_child("/bin/sh", script.c_str(), 30), 1);
-  EXPECT_EQ(read_file(file_), previous);
-  std::filesystem::remove(script);
-  EXPECT_EQ(leftovers(), 0u);
+  // Limits from the first block to near the end of the new file (over 360 KB, in the
+  // shell's blocks of 512 or 1024 bytes), so that the write fails at many places.
+  for (const int blocks : {1, 8, 64, 100, 200, 350}) {
+    const std::string script = write_file("limited.sh", "ulimit -f " + std::to_string(blocks) + "\nexec '" +
+                                                            std::string(test_program_path()) + "' '" +
+                                                            test_child_argument("save-once", file_.c_str()) + "'\n");
+    EXPECT_EQ(run_child("/bin/sh", script.c_str(), 30), 1) << blocks << " blocks";
+    EXPECT_EQ(read_file(file_), previous) << blocks << " blocks";
+    std::filesystem::remove(script);
+    EXPECT_EQ(leftovers(), 0u) << blocks << " blocks";
+  }
 }
 #endif
 

@@ -20,5 +20,16 @@ on startUp
   catch e
     put "open datagram:" && item 1 of line 1 of e
   end try
+  -- A name lookup asks the network too.
+  try
+    get hostNameToAddress("localhost")
+  catch e
+    put "hostNameToAddress:" && item 1 of line 1 of e
+  end try
+  try
+    get hostAddressToName("127.0.0.1")
+  catch e
+    put "hostAddressToName:" && item 1 of line 1 of e
+  end try
   put the openSockets is empty
 end startUp
