@@ -168,7 +168,8 @@ GifBits GifReader::fill(GifBits in) {
     in.bits |= (word & ((uint64_t{1} << (take << 3)) - 1)) << in.count;
   } else {
     if (take > block_left_) take = block_left_;
-    if (take > end_ - at_) take = static_cast<uint32_t>(end_ - at_);
+    const size_t left = static_cast<size_t>(end_ - at_);
+    if (take > left) take = static_cast<uint32_t>(left);
     if (in.count + (take << 3) < code_width_) take = 0;
     for (uint32_t i = 0; i < take; ++i) in.bits |= uint64_t{at_[i]} << (in.count + (i << 3));
   }
