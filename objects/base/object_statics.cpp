@@ -32,6 +32,10 @@ void object_init_statics() {
     QBappearancecolors[5] = theme[6];
   }
   for (QBColor& color : QBappearancecolors) QBscreen->allocColor(color, false);
+  // The default hilite colours are only values until a display gives them their
+  // pixels; without one they would draw in pixel 0 (black on a colour screen).
+  QBscreen->allocColor(QBaccentcolor, false);
+  QBscreen->allocColor(QBhilitecolor, false);
   colors_allocated = true;
   if (QBgraystipple == nullptr) {
     uint32_t rows[kStippleHeight];
@@ -44,6 +48,8 @@ void object_free_statics() {
   if (QBscreen == nullptr) return;
   if (colors_allocated) {
     for (const QBColor& color : QBappearancecolors) QBscreen->freeColor(color);
+    QBscreen->freeColor(QBaccentcolor);
+    QBscreen->freeColor(QBhilitecolor);
     colors_allocated = false;
   }
   if (QBgraystipple != nullptr) QBscreen->freePixmap(QBgraystipple);

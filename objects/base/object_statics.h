@@ -1,5 +1,5 @@
 // The drawing statics every object shares: the seven colours of the Appearance
-// Manager look and the gray stipple. Start-up makes them once the display is open;
+// Manager look, the default hilite and accent colours, and the gray stipple. Start-up makes them once the display is open;
 // shutdown frees them before it closes.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include "core/engine/pending.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
+#include "objects/base/object_statics.h"
 #include "objects/dispatch/dispatch.h"
 #include "objects/stack/card.h"
 #include "objects/stack/clipboard.h"
@@ -44,6 +45,8 @@ class QBDispatchEngineServices final : public QBEngineServices {
     if (QBscreen == nullptr) {
       QBscreen = !QBnoui && QBmakescreen != nullptr ? QBmakescreen() : new QBDisplay;
       if (QBscreen != nullptr && !QBscreen->open()) return false;
+      // The colours and patterns every object draws with, on this display.
+      if (QBscreen != nullptr) object_init_statics();
     }
     if (QBdispatcher == nullptr) QBdispatcher = new QBDispatch;
     if (QBscreen == nullptr || QBdispatcher == nullptr) return false;
@@ -92,6 +95,7 @@ class QBDispatchEngineServices final : public QBEngineServices {
     templates_delete();
     delete QBtooltip;
     QBtooltip = nullptr;
+    object_free_statics();
     if (QBscreen != nullptr) QBscreen->close(true);
   }
 };

@@ -219,10 +219,10 @@ TEST_F(ObjectDrawing, SharedStaticsTakeTheThemeColours) {
   EXPECT_EQ(display_.take(),
             "allocColor 28784,28784,28784\nallocColor 52428,52428,65535\nallocColor 39321,39321,65535\n"
             "allocColor 26214,26214,52428\nallocColor 13107,13107,39321\nallocColor 0,0,21845\n"
-            "allocColor 59624,59624,59624\n"
+            "allocColor 59624,59624,59624\nallocColor 0,0,32896\nallocColor 0,0,32896\n"
             "createStipple 32,8 88888888 22222222 88888888 22222222 88888888 22222222 88888888 22222222 p1");
   object_free_statics();
-  EXPECT_EQ(display_.calls.size(), 8u);
+  EXPECT_EQ(display_.calls.size(), 10u);
   EXPECT_EQ(display_.calls.back(), "freePixmap p1");
   display_.calls.clear();
   EXPECT_EQ(QBgraystipple, nullptr);

@@ -6,6 +6,8 @@
 #include "controls/button/button.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
+#include "objects/base/globals.h"
+#include "objects/base/object_statics.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/selection.h"
@@ -112,6 +114,14 @@ TEST_F(CardPictureTest, AMacintoshMenuHasAFrameOfThreePixels) {
   ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_POPUP), 1);
   ASSERT_NE(stack_->getWindow(), nullptr);
   EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "card_menu_frame"));
+}
+
+TEST_F(CardPictureTest, TheDefaultHiliteColoursGetTheirPixelsWhenTheStaticsAreMade) {
+  // Unallocated they hold pixel 0, which an armed menu item would fill black.
+  object_init_statics();
+  EXPECT_EQ(QBaccentcolor.pixel, 0x000080u);
+  EXPECT_EQ(QBhilitecolor.pixel, 0x000080u);
+  object_free_statics();
 }
 
 }  // namespace
