@@ -54,6 +54,15 @@ bool names_constant(QBScriptPoint& sp, const QBString& name) {
 // if
 
 QBParseResult QBIf::parse(QBScriptPoint& sp) {
+  QBStatementList then_list;
+  QBStatementList else_list;
+  const QBParseResult result = parseBranches(sp, then_list, else_list);
+  then_.take(then_list);
+  else_.take(else_list);
+  return result;
+}
+
+QBParseResult QBIf::parseBranches(QBScriptPoint& sp, QBStatementList& then_list, QBStatementList& else_list) {
   initPoint(sp);
   if (sp.parseExpression(false, true, condition_) == 0) {
     QBparseerrors.addParse(QB_PE_IF_CONDITION, sp);
@@ -152,7 +161,7 @@ QBParseResult QBIf::parse(QBScriptPoint& sp) {
       QBparseerrors.addParse(QB_PE_IF_STATEMENT, sp);
       return QBParseResult::kFailed;
     }
-    (branch == ELSE ? else_ : then_).append(std::move(statement));
+    (branch == ELSE ? else_list : then_list).append(std::move(statement));
     if (state == 0) {
       state = 1;
       accept = false;

@@ -26,9 +26,12 @@ class QBIf : public QBStatement {
   QBStatement* getElse() const { return else_.first(); }
 
  private:
+  // The parse itself, building the two branches in lists that parse then keeps.
+  QBParseResult parseBranches(QBScriptPoint& sp, QBStatementList& then_list, QBStatementList& else_list);
+
   std::unique_ptr<QBExpression> condition_;
-  QBStatementList then_;
-  QBStatementList else_;
+  QBStatementChain then_;
+  QBStatementChain else_;
 };
 
 // The forms of repeat: the codes of the repeat words.

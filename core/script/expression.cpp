@@ -87,7 +87,8 @@ void QBExpression::initPoint(const QBScriptPoint& sp) {
 
 void QBOperator::setRight(QBExpression* node) {
   right_ = node;
-  right_written_ = node != nullptr && node->writtenNumber(right_number_);
+  double number;
+  right_written_ = node != nullptr && node->writtenNumber(number);
 }
 
 QBExpression* QBOperator::takeLeft() {

@@ -168,13 +168,14 @@ class QBExpression : public QBAllocated {
  protected:
   uint32_t line_ = 0;
   uint32_t column_ = 0;
-  // Fields after the position are bytes, and the last ones, so that a node class
-  // can put small fields of its own in the room left before the next word.
+  // Fields after the position are a byte and bits of one, and the last ones, so that
+  // a node class can put small fields of its own (up to a 32-bit one) in the room
+  // left before the next word.
   int8_t rank_ = QB_RANK_OPERAND;  // a QBRank
-  bool number_is_value_ = false;  // see numberIsValue
-  bool may_append_ = false;       // see mayAppend
-  bool evaluates_numbers_ = false;  // set by the nodes that override evalNumber
-  bool is_operator_ = false;      // the node is a QBOperator
+  bool number_is_value_ : 1 = false;  // see numberIsValue
+  bool may_append_ : 1 = false;       // see mayAppend
+  bool evaluates_numbers_ : 1 = false;  // set by the nodes that override evalNumber
+  bool is_operator_ : 1 = false;      // the node is a QBOperator
 };
 
 // The base of the operators: a node of the operator tree, which owns its operands.
@@ -199,13 +200,8 @@ class QBOperator : public QBExpression {
   QBFastPath evalLeftNumber(double& value) {
     return left_ != nullptr && left_->evaluatesNumbers() ? left_->evalNumber(value) : QBFastPath::kNotDone;
   }
-  QBFastPath evalRightNumber(double& value) {
-    if (right_written_) {
-      value = right_number_;
-      return QBFastPath::kDone;
-    }
-    return right_ != nullptr && right_->evaluatesNumbers() ? right_->evalNumber(value) : QBFastPath::kNotDone;
-  }
+  // The written number is read from the literal itself (defined in literal.h).
+  inline QBFastPath evalRightNumber(double& value);
 
   // Evaluates the left operand into ep and the right into the node's scratch point
   // (with ep's settings), and compares them: numerically when both are numbers, else
@@ -215,8 +211,9 @@ class QBOperator : public QBExpression {
   int compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result);
 
  protected:
-  bool right_written_ = false;    // the right operand is a written number, right_number_
-  double right_number_ = 0;
+  // The small fields first: they fit in the room the node's base leaves.
+  bool right_written_ = false;    // the right operand is a literal with a written number
+  uint16_t operator_id_ = 0;      // the operator's id, where its class switches on one
   QBExpression* left_ = nullptr;    // owned
   QBExpression* right_ = nullptr;   // owned: the right operand, or a prefix operator's only one
 

@@ -9,8 +9,8 @@
 // Only an owned array needs clearing: every other field is set here.
 QBEvalStatus QBLiteral::eval(QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
-  ep.text = text_.sptr;
-  ep.length = text_.length;
+  ep.text = text_;
+  ep.length = length_;
   ep.number = number_;
   ep.kind = number_ == QBnonumber ? QB_VALUE_STRING : QB_VALUE_BOTH;
   return QBEvalStatus::kOk;

@@ -11,7 +11,9 @@
 class QBLiteral : public QBExpression {
  public:
   // `number` is QBnonumber when the text has no numeric form.
-  QBLiteral(const QBString& text, double number) : text_(text), number_(number) { evaluates_numbers_ = true; }
+  QBLiteral(const QBString& text, double number) : length_(text.length), text_(text.sptr), number_(number) {
+    evaluates_numbers_ = true;
+  }
 
   // Text and number (kind both), or the text alone (kind string) without a number.
   QBEvalStatus eval(QBExecPoint& ep) override;
@@ -19,15 +21,17 @@ class QBLiteral : public QBExpression {
   bool writtenNumber(double& value) const override;
   bool hasNoEffects() const override { return true; }
   bool constantText(QBString& text) const override {
-    text = text_;
+    text = getText();
     return true;
   }
 
-  const QBString& getText() const { return text_; }
+  QBString getText() const { return QBString(text_, length_); }
   double getNumber() const { return number_; }
 
  private:
-  QBString text_;  // borrowed from the script text or the constant table
+  // The text kept as its parts, the length in the room the node's base leaves.
+  uint32_t length_;
+  const char* text_;  // borrowed from the script text or the constant table
   double number_;
 };
 
@@ -48,3 +52,11 @@ class QBConstantRef : public QBExpression {
  private:
   QBString text_;  // borrowed from the script text or a declaration
 };
+
+inline QBFastPath QBOperator::evalRightNumber(double& value) {
+  if (right_written_) {
+    value = static_cast<const QBLiteral*>(right_)->getNumber();
+    return QBFastPath::kDone;
+  }
+  return right_ != nullptr && right_->evaluatesNumbers() ? right_->evalNumber(value) : QBFastPath::kNotDone;
+}

@@ -139,3 +139,24 @@ class QBStatementList {
   QBStatement* first_ = nullptr;  // owned: the list
   QBStatement* last_ = nullptr;   // borrowed: its last statement
 };
+
+// A finished statement list, owned: its first statement, the rest linked from it.
+// A compound statement keeps its lists so once parsed, without the end a list keeps
+// for appending.
+class QBStatementChain {
+ public:
+  QBStatementChain() = default;
+  QBStatementChain(const QBStatementChain&) = delete;
+  QBStatementChain& operator=(const QBStatementChain&) = delete;
+  ~QBStatementChain() { QBStatement::deleteStatements(first_); }
+
+  // Takes over the statements of `list`, which is empty afterwards.
+  void take(QBStatementList& list) {
+    QBStatement::deleteStatements(first_);
+    first_ = list.release();
+  }
+  QBStatement* first() const { return first_; }
+
+ private:
+  QBStatement* first_ = nullptr;  // owned: the chain
+};

@@ -19,7 +19,7 @@ QBVariable* QBVarRef::noSlot() const {
 QBVariable* QBVarRef::keyedTarget(QBExecPoint& ep) {
   QBVariable* variable = target();
   if (variable == nullptr || index_ == nullptr) return variable;
-  if (index_->eval(ep) == QBEvalStatus::kError) {
+  if (index_->expression->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_ARRAY_INDEX, line_, column_);
     return nullptr;
   }
@@ -76,11 +76,11 @@ int QBVarRef::storeIndexed(QBExecPoint& ep, QBVariable& target, bool append) {
   QBVariable* variable = &target;
   // The key is evaluated beside the value, in a scratch exec point with the same
   // settings and a buffer of its own.
-  QBScratchLease lease(*key_, ep);
+  QBScratchLease lease(index_->key, ep);
   QBExecPoint& key = lease.point();
   key.array = nullptr;
   key.kind = QB_VALUE_UNDEFINED;
-  if (index_->eval(key) == QBEvalStatus::kError) {
+  if (index_->expression->eval(key) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_ARRAY_INDEX, line_, column_);
     return 0;
   }
@@ -117,11 +117,11 @@ QBParseResult QBVarRef::parseIndex(QBScriptPoint& sp) {
     return QBParseResult::kOk;
   }
   index_.reset();
-  // Made before the index, so that an index never lacks it.
-  if (key_ == nullptr) key_.reset(new QBScratchPoint);
-  if (key_ == nullptr) return QBParseResult::kFailed;
+  // The block is made before the index expression and kept only with one.
+  std::unique_ptr<Index> index(new Index);
+  if (index == nullptr) return QBParseResult::kFailed;
   // Item lists are allowed: 'x[1,2]' keys an element of a matrix.
-  if (!sp.parseExpression(false, true, index_)) {
+  if (!sp.parseExpression(false, true, index->expression)) {
     QBparseerrors.addParse(QB_PE_ARRAY_INDEX, sp);
     return QBParseResult::kFailed;
   }
@@ -131,6 +131,7 @@ QBParseResult QBVarRef::parseIndex(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_ARRAY_NO_CLOSE, sp);
     return QBParseResult::kFailed;
   }
+  index_ = std::move(index);
   return QBParseResult::kOk;
 }
 

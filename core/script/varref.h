@@ -20,9 +20,13 @@ class QBVarRef : public QBExpression {
  public:
   explicit QBVarRef(const QBVarLocation& where)
       : parameter_(where.parameter),
-        position_(where.index),
-        variable_(where.variable),
-        handler_(where.variable == nullptr ? where.handler : nullptr) {
+        slot_(where.variable == nullptr && where.handler != nullptr),
+        position_(where.index) {
+    if (slot_) {
+      handler_ = where.handler;
+    } else {
+      variable_ = where.variable;
+    }
     evaluates_numbers_ = true;
   }
 
@@ -60,7 +64,7 @@ class QBVarRef : public QBExpression {
   [[gnu::noinline]] int storeIndexed(QBExecPoint& ep, QBVariable& target, bool append);
   // The variable referred to now, or null (not logged).
   QBVariable* quietTarget() const {
-    return variable_ != nullptr ? variable_ : handler_ != nullptr ? handler_->getSlot(position_, parameter_) : nullptr;
+    return slot_ ? handler_->getSlot(position_, parameter_) : variable_;
   }
   // The variable referred to now; null (logged) when a handler slot has no variable
   // because no call of the handler runs.
@@ -74,11 +78,19 @@ class QBVarRef : public QBExpression {
   // an error.
   QBVariable* keyedTarget(QBExecPoint& ep);
 
+  // A bracketed index and where a store evaluates its key, made together at parse.
+  struct Index : QBAllocated {
+    std::unique_ptr<QBExpression> expression;
+    QBScratchPoint key;
+  };
+
   // The small fields first: they fit in the room the node's base leaves.
   bool parameter_;                 // the slot is a parameter's
+  bool slot_;                      // the variable is a slot of handler_'s running call
   uint16_t position_;              // the slot in the handler's locals or parameters
-  QBVariable* variable_;           // borrowed: a variable named directly, or null
-  QBHandler* handler_;             // borrowed: with a slot, the handler whose call holds it
-  std::unique_ptr<QBExpression> index_;  // the bracketed index, or null
-  std::unique_ptr<QBScratchPoint> key_;  // with the index: where a store evaluates the key
+  union {
+    QBVariable* variable_;         // borrowed: without a slot, the variable named directly, or null
+    QBHandler* handler_;           // borrowed: with a slot, the handler whose call holds it
+  };
+  std::unique_ptr<Index> index_;   // the bracketed index, or null
 };

@@ -133,19 +133,22 @@ class QBChunk : public QBExpression {
            char_term_ != nullptr;
   }
   bool hasObjectTerms() const {
-    return stacks_ != nullptr || background_ != nullptr || card_ != nullptr ||
-           groups_ != nullptr || object_ != nullptr;
+    return objects_ != nullptr && (objects_->stacks != nullptr || objects_->background != nullptr ||
+                                   objects_->card != nullptr || objects_->groups != nullptr ||
+                                   objects_->object != nullptr);
   }
   int32_t getSourceKind() const { return source_kind_; }
   bool isDestinationVariable() const { return source_kind_ == QB_CHUNK_SOURCE_VARIABLE; }
   // The variable of a destination chunk that names it whole (no text terms); else null.
   QBVarRef* wholeVariable() const {
-    return source_kind_ == QB_CHUNK_SOURCE_VARIABLE && !hasTextTerms() ? destination_.get() : nullptr;
+    return source_kind_ == QB_CHUNK_SOURCE_VARIABLE && !hasTextTerms() ? destination() : nullptr;
   }
   // Hands over the variable of a whole-variable destination (wholeVariable), so that
   // a statement can keep it without the chunk; null, the chunk unchanged, otherwise.
   std::unique_ptr<QBVarRef> takeWholeVariable() {
-    return wholeVariable() != nullptr ? std::move(destination_) : nullptr;
+    if (wholeVariable() == nullptr) return nullptr;
+    container_is_variable_ = false;
+    return std::unique_ptr<QBVarRef>(static_cast<QBVarRef*>(container_.release()));
   }
 
  private:
@@ -224,30 +227,50 @@ class QBChunk : public QBExpression {
   // The variable whose text ep holds as fetched, for keeping positions; else null.
   const QBVariable* sourceVariable(const QBExecPoint& ep);
 
-  std::unique_ptr<QBChunkTerm> url_;
-  std::unique_ptr<QBChunkTerm> stacks_;  // outermost written first
-  std::unique_ptr<QBChunkTerm> background_;
-  std::unique_ptr<QBChunkTerm> card_;
-  std::unique_ptr<QBChunkTerm> groups_;  // outermost written first
-  std::unique_ptr<QBChunkTerm> object_;
+  // What only chunks that name objects, "me", a function or an indirect reference
+  // need, in a block made when the first of them is parsed or used, so that a chunk
+  // of a variable's text stays small.
+  struct ObjectTerms : QBAllocated {
+    std::unique_ptr<QBChunkTerm> url;
+    std::unique_ptr<QBChunkTerm> stacks;  // outermost written first
+    std::unique_ptr<QBChunkTerm> background;
+    std::unique_ptr<QBChunkTerm> card;
+    std::unique_ptr<QBChunkTerm> groups;  // outermost written first
+    std::unique_ptr<QBChunkTerm> object;
+    // While an operation runs: the reference parsed from a variable's value, which
+    // holds this chunk's own text terms in the slots marked in swapped_.
+    std::unique_ptr<QBChunk> indirect;
+    QBMessageTarget* me = nullptr;  // borrowed: the object whose script held "me"
+    uint32_t functionId = 0;        // the function of source kind 24
+    bool marked = false;            // card ordinals count marked cards only
+  };
+  // The block, or an empty one when none was made.
+  const ObjectTerms& objects() const { return objects_ != nullptr ? *objects_ : kNoObjectTerms; }
+  // The block, made when missing; null when memory ran out.
+  ObjectTerms* objectTerms();
+  static const ObjectTerms kNoObjectTerms;
+
+  // The container when it is no object's text: a source expression, or with
+  // container_is_variable_ the variable of a destination chunk.
+  QBExpression* source() const { return container_is_variable_ ? nullptr : container_.get(); }
+  QBVarRef* destination() const {
+    return container_is_variable_ ? static_cast<QBVarRef*>(container_.get()) : nullptr;
+  }
+
+  // The small fields first: they fit in the room the node's base leaves.
+  int8_t source_kind_;              // a QBChunkSource
+  bool literal_ = false;            // parsed from a value: no selector runs code
+  bool container_is_variable_ = false;
+  uint8_t swapped_ = 0;             // see ObjectTerms::indirect
   std::unique_ptr<QBChunkTerm> line_term_;
   std::unique_ptr<QBChunkTerm> token_term_;
   std::unique_ptr<QBChunkTerm> item_term_;
   std::unique_ptr<QBChunkTerm> word_term_;
   std::unique_ptr<QBChunkTerm> char_term_;
-  std::unique_ptr<QBExpression> source_;      // the container when it is no object's text
-  std::unique_ptr<QBVarRef> destination_;     // the variable of a destination chunk
-  QBMessageTarget* me_ = nullptr;  // borrowed: the object whose script held "me"
-  QBScratchPoint scratch_;         // where the selectors are evaluated
-  QBScratchPoint work_;            // where a change builds the new text
-  int32_t source_kind_;
-  uint32_t function_id_ = 0;       // the function of source kind 24
-  bool marked_ = false;            // card ordinals count marked cards only
-  bool literal_ = false;           // parsed from a value: no selector runs code
-  // While an operation runs: the reference parsed from a variable's value, which holds
-  // this chunk's own text terms in the slots marked in swapped_.
-  std::unique_ptr<QBChunk> indirect_;
-  uint8_t swapped_ = 0;
+  std::unique_ptr<QBExpression> container_;  // see source and destination
+  QBScratchPoint scratch_;          // where the selectors are evaluated
+  QBScratchPoint work_;             // where a change builds the new text
+  std::unique_ptr<ObjectTerms> objects_;
   // While eval cuts a piece out of a field's text: the variable the field keeps its
   // text in, which ep borrows, so that positions are kept as in a variable's text.
   const QBVariable* object_text_ = nullptr;

@@ -58,12 +58,12 @@ bool QBChunk::placeInto(QBExecPoint& work, QBExecPoint& value, uint16_t preposit
 
 int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
   QBTextTermsGuard guard(*this);
-  if (destination_ == nullptr && url_ == nullptr) return setObjectText(value, preposition);
+  if (destination() == nullptr && objects().url == nullptr) return setObjectText(value, preposition);
   const bool whole = !hasTextTerms() && preposition == QB_PREP_INTO;
 
-  if (destination_ != nullptr) {
+  if (destination() != nullptr) {
     if (whole) {
-      if (!destination_->store(value, false)) {
+      if (!destination()->store(value, false)) {
         QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
         return 0;
       }
@@ -74,7 +74,7 @@ int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
       return 0;
     }
     if (!hasTextTerms() && preposition == QB_PREP_AFTER) {
-      if (!destination_->store(value, true)) {
+      if (!destination()->store(value, true)) {
         QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
         return 0;
       }
@@ -82,7 +82,7 @@ int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
     }
     QBScratchLease lease(work_, value);
     QBExecPoint& work = lease.point();
-    if (destination_->eval(work) == QBEvalStatus::kError || !prepareText(work)) {
+    if (destination()->eval(work) == QBEvalStatus::kError || !prepareText(work)) {
       QBexecerrors.addExec(QB_EE_CHUNK_DESTINATION_VARIABLE, line_, column_);
       return 0;
     }
@@ -92,7 +92,7 @@ int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
       return 0;
     }
     if (!place(work, value.getString(), start, end, preposition) ||
-        !destination_->store(work, false)) {
+        !destination()->store(work, false)) {
       QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
       return 0;
     }
@@ -102,7 +102,9 @@ int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
   // A url: its contents are read, changed and written back.
   QBScratchLease url_lease(work_, value);
   QBExecPoint& url = url_lease.point();
-  if (url_->start == nullptr || url_->start->eval(url) == QBEvalStatus::kError || !value_text(url) || !url.grabString()) {
+  const QBChunkTerm& term = *objects().url;
+  if (term.start == nullptr || term.start->eval(url) == QBEvalStatus::kError || !value_text(url) ||
+      !url.grabString()) {
     QBexecerrors.addExec(QB_EE_CHUNK_SELECTOR_NOT_A_NUMBER, line_, column_);
     return 0;
   }
@@ -136,10 +138,10 @@ int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
 
 int QBChunk::deleteChunk(QBExecPoint& ep) {
   QBTextTermsGuard guard(*this);
-  if (destination_ == nullptr || !hasTextTerms()) return deleteObject(ep);
+  if (destination() == nullptr || !hasTextTerms()) return deleteObject(ep);
   QBScratchLease lease(work_, ep);
   QBExecPoint& work = lease.point();
-  if (destination_->eval(work) == QBEvalStatus::kError || !prepareText(work)) {
+  if (destination()->eval(work) == QBEvalStatus::kError || !prepareText(work)) {
     QBexecerrors.addExec(QB_EE_CHUNK_DESTINATION_VARIABLE, line_, column_);
     return 0;
   }
@@ -150,7 +152,7 @@ int QBChunk::deleteChunk(QBExecPoint& ep) {
     return 0;
   }
   if (start == end) return 1;
-  if (!work.replaceRange(""_qb, start, end) || !destination_->store(work, false)) {
+  if (!work.replaceRange(""_qb, start, end) || !destination()->store(work, false)) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return 0;
   }

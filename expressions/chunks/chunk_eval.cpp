@@ -15,22 +15,22 @@ bool QBChunk::selectorsHaveEffects() const {
 }
 
 int QBChunk::containerText(QBExecPoint& ep) {
-  if (source_ != nullptr) {
-    if (source_->eval(ep) == QBEvalStatus::kError) {
+  if (source() != nullptr) {
+    if (source()->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CHUNK_SOURCE, line_, column_);
       return 0;
     }
     return 1;
   }
-  if (destination_ != nullptr) {
-    if (destination_->eval(ep) == QBEvalStatus::kError) {
+  if (destination() != nullptr) {
+    if (destination()->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CHUNK_VARIABLE, line_, column_);
       return 0;
     }
     return 1;
   }
-  if (url_ != nullptr) {
-    if (url_->start == nullptr || url_->start->eval(ep) == QBEvalStatus::kError) {
+  if (objects().url != nullptr) {
+    if (objects().url->start == nullptr || objects().url->start->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CHUNK_VARIABLE, line_, column_);
       return 0;
     }

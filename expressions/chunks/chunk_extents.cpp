@@ -146,11 +146,11 @@ int QBChunk::termExtents(QBChunkTerm& term, uint32_t& startOut, uint32_t& countO
                          QBExecPoint& ep, uint32_t rangeStart, uint32_t rangeEnd,
                          const QBVariable* variable) {
   // The chunks of the range, counted only when the selector needs them.
-  QBChunkPosition& kept = term.position;
+  QBChunkPosition* kept = term.position.get();
   const bool keeps = positionKept(term, variable, ep, rangeStart, rangeEnd);
   auto chunks = [&](uint32_t& n) -> bool {
-    if (keeps && kept.count != UINT32_MAX) {
-      n = kept.count;
+    if (keeps && kept->count != UINT32_MAX) {
+      n = kept->count;
       return true;
     }
     switch (term.kind) {
@@ -162,7 +162,7 @@ int QBChunk::termExtents(QBChunkTerm& term, uint32_t& startOut, uint32_t& countO
         break;
       default: n = chunk_count_chars(ep, rangeStart, rangeEnd); break;
     }
-    if (keeps) kept.count = n;
+    if (keeps) kept->count = n;
     return true;
   };
 
@@ -219,10 +219,11 @@ char QBChunk::delimiterOf(int32_t kind, const QBExecPoint& ep) {
 
 bool QBChunk::positionKept(const QBChunkTerm& term, const QBVariable* variable,
                            const QBExecPoint& ep, uint32_t rangeStart, uint32_t rangeEnd) {
-  const QBChunkPosition& kept = term.position;
-  return variable != nullptr && kept.stamp == variable->getStamp() && kept.variable == variable &&
-         kept.text == ep.text && kept.length == ep.length && kept.rangeStart == rangeStart &&
-         kept.rangeEnd == rangeEnd && kept.delimiter == delimiterOf(term.kind, ep);
+  const QBChunkPosition* kept = term.position.get();
+  return variable != nullptr && kept != nullptr && kept->stamp == variable->getStamp() &&
+         kept->variable == variable && kept->text == ep.text && kept->length == ep.length &&
+         kept->rangeStart == rangeStart && kept->rangeEnd == rangeEnd &&
+         kept->delimiter == delimiterOf(term.kind, ep);
 }
 
 int QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, bool fill,
@@ -252,22 +253,26 @@ int QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, 
     }
     const bool widen = forDeletion && i == finest;
     const char* text = ep.text;
-    QBChunkPosition& kept = term->position;
+    QBChunkPosition* kept = term->position.get();
     const bool keeps = positionKept(*term, variable, ep, a, b);
     auto keep = [&](uint32_t index, uint32_t offset) {
       if (variable == nullptr) return;
       if (!keeps) {
-        kept.variable = variable;
-        kept.stamp = variable->getStamp();
-        kept.text = ep.text;
-        kept.length = ep.length;
-        kept.rangeStart = a;
-        kept.rangeEnd = b;
-        kept.delimiter = delimiterOf(term->kind, ep);
-        kept.count = UINT32_MAX;
+        // Without memory for it the position is not kept: the next read scans.
+        if (kept == nullptr) term->position.reset(new QBChunkPosition);
+        kept = term->position.get();
+        if (kept == nullptr) return;
+        kept->variable = variable;
+        kept->stamp = variable->getStamp();
+        kept->text = ep.text;
+        kept->length = ep.length;
+        kept->rangeStart = a;
+        kept->rangeEnd = b;
+        kept->delimiter = delimiterOf(term->kind, ep);
+        kept->count = UINT32_MAX;
       }
-      kept.index = index;
-      kept.offset = offset;
+      kept->index = index;
+      kept->offset = offset;
     };
 
     if (term->kind == QB_CHUNK_LINE || term->kind == QB_CHUNK_ITEM) {
@@ -280,9 +285,9 @@ int QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, 
       // Skip s chunks, counting those missing from the text.
       uint32_t p = a;
       uint32_t done = 0;
-      if (keeps && kept.index <= s && kept.offset >= a && kept.offset <= b) {
-        done = kept.index;
-        p = kept.offset;
+      if (keeps && kept->index <= s && kept->offset >= a && kept->offset <= b) {
+        done = kept->index;
+        p = kept->offset;
       }
       uint64_t missing = 0;
       while (done < s) {
@@ -342,9 +347,9 @@ int QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, 
       const char ld = ep.lineDelimiter;
       uint32_t p;
       uint32_t done = 0;
-      if (keeps && kept.index <= s && kept.offset >= a && kept.offset <= b) {
-        done = kept.index;
-        p = kept.offset;
+      if (keeps && kept->index <= s && kept->offset >= a && kept->offset <= b) {
+        done = kept->index;
+        p = kept->offset;
       } else {
         p = skip_space(text, a, b);
       }
@@ -430,7 +435,7 @@ const QBVariable* QBChunk::sourceVariable(const QBExecPoint& ep) {
     return object_text_->getStamp() != 0 && lent.text == ep.text && lent.textLength == ep.length ? object_text_
                                                                                                   : nullptr;
   }
-  QBExpression* holder = destination_ != nullptr ? destination_.get() : source_.get();
+  QBExpression* holder = destination() != nullptr ? destination() : source();
   if (holder == nullptr) return nullptr;
   const QBVariable* variable = holder->getVariable();
   // Only the variable's own text, as fetched, and only once it was written.

@@ -87,8 +87,8 @@ bool QBChunk::resolveIndirect(QBExecPoint& ep, QBObject*& object, uint32_t& part
                               std::unique_ptr<QBChunk>& reference) {
   QBScratchLease lease(scratch_, ep);
   QBExecPoint& value = lease.point();
-  const bool evaluated = destination_ != nullptr ? destination_->eval(value) != QBEvalStatus::kError
-                                                 : source_ != nullptr && source_->eval(value) != QBEvalStatus::kError;
+  // Either kind of container evaluates the same way.
+  const bool evaluated = container_ != nullptr && container_->eval(value) != QBEvalStatus::kError;
   if (!evaluated) {
     QBexecerrors.addExec(QB_EE_CHUNK_BAD_OBJECT, line_, column_);
     return false;
@@ -120,28 +120,36 @@ int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, b
   QBObject* start = nullptr;
   switch (source_kind_) {
     case QB_CHUNK_SOURCE_PLAIN:
-    case QB_CHUNK_SOURCE_UNBOUND:
+    case QB_CHUNK_SOURCE_UNBOUND: {
       // A url or a text names no object: no error.
-      if (url_ != nullptr || !hasObjectTerms()) return 0;
-      if (card_ != nullptr && stacks_ == nullptr && background_ == nullptr && groups_ == nullptr &&
-          object_ == nullptr) {
+      const ObjectTerms& terms = objects();
+      if (terms.url != nullptr || !hasObjectTerms()) return 0;
+      if (terms.card != nullptr && terms.stacks == nullptr && terms.background == nullptr &&
+          terms.groups == nullptr && terms.object == nullptr) {
         return resolveCard(ep, object, part);
       }
       break;
+    }
     case QB_CHUNK_SOURCE_VARIABLE:
     case QB_CHUNK_SOURCE_INDIRECT: {
       if (!evalSource) {
         QBexecerrors.add(QB_EE_CHUNK_BAD_OBJECT, line_, column_, token_of(ep));
         return 0;
       }
+      // The block holds the reference while the operation runs.
+      ObjectTerms* block = objectTerms();
+      if (block == nullptr) {
+        QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
+        return 0;
+      }
       std::unique_ptr<QBChunk> reference;
       if (!resolveIndirect(ep, start, part, reference)) return 0;
       swapTextTerms(*reference);
-      indirect_ = std::move(reference);
+      block->indirect = std::move(reference);
       break;
     }
     case QB_CHUNK_SOURCE_ME:
-      start = dynamic_cast<QBObject*>(me_);
+      start = dynamic_cast<QBObject*>(objects().me);
       break;
     case QB_CHUNK_SOURCE_TARGET:
       start = QBtargetobject;
@@ -183,7 +191,7 @@ int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, b
 }
 
 QBObject* QBChunk::functionObject() const {
-  switch (function_id_) {
+  switch (objects().functionId) {
     case 21: case 22: case 23: case 25: case 28:  // the click functions
       return QBclickfield;
     case 58: {  // focusedObject
@@ -280,7 +288,8 @@ bool QBChunk::termText(const QBChunkTerm& term, QBExecPoint& work, QBString& tex
 QBStack* QBChunk::resolveStacks(QBExecPoint& ep, QBStack* stack) {
   QBStack* base = as_stack(QBdefaultstack);
   int n = 0;
-  for (const QBChunkTerm* term = stacks_.get(); term != nullptr && n < 2; term = term->next.get(), ++n) {
+  for (const QBChunkTerm* term = objects().stacks.get(); term != nullptr && n < 2;
+       term = term->next.get(), ++n) {
     if (term->mode == QB_CHUNK_THIS) continue;
     QBScratchLease lease(scratch_, ep);
     QBString text;
@@ -316,26 +325,29 @@ QBStack* QBChunk::resolveStacks(QBExecPoint& ep, QBStack* stack) {
 }
 
 bool QBChunk::findCard(QBExecPoint& ep, QBStack& stack, QBGroup* background, QBCard*& card) {
+  const ObjectTerms& terms = objects();
   uint32_t number = 0;
-  if (background == nullptr && !marked_ && is_selector(card_->mode) && literal_number(*card_, number)) {
+  if (background == nullptr && !terms.marked && is_selector(terms.card->mode) &&
+      literal_number(*terms.card, number)) {
     // "card 2" or "card id 1004" as written: no selector runs and no filter is set.
-    card = card_->mode == QB_CHUNK_BY_ID ? stack.cardWithId(number) : stack.cardAt(static_cast<uint16_t>(number));
+    card = terms.card->mode == QB_CHUNK_BY_ID ? stack.cardWithId(number)
+                                              : stack.cardAt(static_cast<uint16_t>(number));
     return true;
   }
   FilterScope scope(stack);
   if (background != nullptr) stack.setBackgroundFilter(background->getId());
-  if (card_->mode == QB_CHUNK_RECENT) {
+  if (terms.card->mode == QB_CHUNK_RECENT) {
     card = QBrecentcards.getCard(-1);
     return true;
   }
   QBScratchLease lease(scratch_, ep);
   QBString text;
-  if (!termText(*card_, lease.point(), text)) {
+  if (!termText(*terms.card, lease.point(), text)) {
     QBexecerrors.addExec(QB_EE_CHUNK_BAD_CARD, line_, column_);
     return false;
   }
-  if (marked_) stack.setMarkedOnly(true);
-  card = stack.cardByOrdinal(static_cast<uint16_t>(card_->mode), text, QB_TYPE_CARD);
+  if (terms.marked) stack.setMarkedOnly(true);
+  card = stack.cardByOrdinal(static_cast<uint16_t>(terms.card->mode), text, QB_TYPE_CARD);
   return true;
 }
 
@@ -357,6 +369,7 @@ int QBChunk::resolveCard(QBExecPoint& ep, QBObject*& object, uint32_t& part) {
 }
 
 int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, uint32_t& part) {
+  const ObjectTerms& terms = objects();
   QBStack* stack = nullptr;
   QBCard* card = nullptr;
   QBGroup* group = nullptr;
@@ -377,11 +390,12 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     part = on != nullptr ? on->getId() : 0;
     return 1;
   }
-  if (stacks_ != nullptr) {
+  if (terms.stacks != nullptr) {
     stack = resolveStacks(ep, stack != nullptr ? stack : as_stack(QBdefaultstack));
     if (stack == nullptr) return 0;
   }
-  if (background_ == nullptr && card_ == nullptr && groups_ == nullptr && object_ == nullptr) {
+  if (terms.background == nullptr && terms.card == nullptr && terms.groups == nullptr &&
+      terms.object == nullptr) {
     object = start != nullptr ? start : stack;
     if (object == nullptr) {
       QBexecerrors.addExec(QB_EE_CHUNK_NO_STACK, line_, column_);
@@ -394,20 +408,23 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     QBexecerrors.addExec(QB_EE_CHUNK_NO_STACK, line_, column_);
     return 0;
   }
-  if (object_ != nullptr && (object_->kind == QB_CHUNK_AUDIOCLIP || object_->kind == QB_CHUNK_VIDEOCLIP)) {
+  if (terms.object != nullptr &&
+      (terms.object->kind == QB_CHUNK_AUDIOCLIP || terms.object->kind == QB_CHUNK_VIDEOCLIP)) {
     // Clips are the stack's, never a card's.
     QBScratchLease lease(scratch_, ep);
     QBString text;
-    if (!termText(*object_, lease.point(), text)) {
+    if (!termText(*terms.object, lease.point(), text)) {
       QBexecerrors.addExec(QB_EE_CHUNK_BAD_OBJECT, line_, column_);
       return 0;
     }
-    const auto type = static_cast<uint16_t>(object_->kind);
-    const auto how = static_cast<uint16_t>(object_->mode);
+    const auto type = static_cast<uint16_t>(terms.object->kind);
+    const auto how = static_cast<uint16_t>(terms.object->mode);
     QBObject* clip = nullptr;
     if (stack != nullptr) {
-      clip = stack->getClip(how, type, qb_chunk_is_ordinal(object_->mode) ? QBString() : text);
-      if (clip == nullptr && !qb_chunk_is_ordinal(object_->mode)) clip = stack->getObjectByName(type, text);
+      clip = stack->getClip(how, type, qb_chunk_is_ordinal(terms.object->mode) ? QBString() : text);
+      if (clip == nullptr && !qb_chunk_is_ordinal(terms.object->mode)) {
+        clip = stack->getObjectByName(type, text);
+      }
     }
     if (clip == nullptr) {
       QBexecerrors.add(QB_EE_CHUNK_NO_CONTROL, line_, column_, text);
@@ -418,26 +435,27 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
   }
 
   QBGroup* background = nullptr;
-  if (background_ != nullptr) {
+  if (terms.background != nullptr) {
     QBScratchLease lease(scratch_, ep);
     QBString text;
-    if (stack == nullptr || !termText(*background_, lease.point(), text)) {
+    if (stack == nullptr || !termText(*terms.background, lease.point(), text)) {
       QBexecerrors.addExec(QB_EE_CHUNK_BAD_GROUP, line_, column_);
       return 0;
     }
-    background = stack->backgroundByOrdinal(static_cast<uint16_t>(background_->mode), text, QB_TYPE_GROUP);
+    background =
+        stack->backgroundByOrdinal(static_cast<uint16_t>(terms.background->mode), text, QB_TYPE_GROUP);
     if (background == nullptr) {
       QBexecerrors.addExec(QB_EE_CHUNK_NO_GROUP, line_, column_);
       return 0;
     }
-    if (card_ == nullptr && groups_ == nullptr && object_ == nullptr) {
+    if (terms.card == nullptr && terms.groups == nullptr && terms.object == nullptr) {
       object = background;
       return 1;
     }
   }
 
   bool default_card = false;
-  if (card_ != nullptr) {
+  if (terms.card != nullptr) {
     if (stack == nullptr) {
       QBexecerrors.addExec(QB_EE_CHUNK_BAD_CARD, line_, column_);
       return 0;
@@ -449,18 +467,19 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
   }
   if (card != nullptr) {
     part = card->getId();
-  } else if (group == nullptr && (background == nullptr || (groups_ == nullptr && object_ == nullptr))) {
+  } else if (group == nullptr &&
+             (background == nullptr || (terms.groups == nullptr && terms.object == nullptr))) {
     QBexecerrors.addExec(QB_EE_CHUNK_NO_CARD, line_, column_);
     return 0;
   }
-  if (groups_ == nullptr && object_ == nullptr) {
+  if (terms.groups == nullptr && terms.object == nullptr) {
     // The card is what the chunk names.
     object = card != nullptr ? static_cast<QBObject*>(card) : group;
     return 1;
   }
 
   // Groups, outermost first: once one is known, lookups happen inside it.
-  for (const QBChunkTerm* term = groups_.get(); term != nullptr; term = term->next.get()) {
+  for (const QBChunkTerm* term = terms.groups.get(); term != nullptr; term = term->next.get()) {
     QBScratchLease lease(scratch_, ep);
     QBString text;
     if (!termText(*term, lease.point(), text)) {
@@ -483,21 +502,21 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     }
     card = nullptr;
   }
-  if (object_ == nullptr) {
+  if (terms.object == nullptr) {
     object = group;
     return 1;
   }
 
   QBScratchLease lease(scratch_, ep);
   QBString text;
-  if (!termText(*object_, lease.point(), text)) {
+  if (!termText(*terms.object, lease.point(), text)) {
     QBexecerrors.addExec(QB_EE_CHUNK_BAD_OBJECT, line_, column_);
     return 0;
   }
-  const uint16_t how = static_cast<uint16_t>(object_->mode);
-  uint16_t type = static_cast<uint16_t>(object_->kind);
+  const uint16_t how = static_cast<uint16_t>(terms.object->mode);
+  uint16_t type = static_cast<uint16_t>(terms.object->kind);
   QBControl* found = nullptr;
-  if (object_->kind == QB_CHUNK_MENU) {
+  if (terms.object->kind == QB_CHUNK_MENU) {
     // Menus are the buttons of the menu bar.
     QBGroup* bar = QBmenubar != nullptr ? QBmenubar : QBdefaultmenubar;
     if (bar == nullptr) {
@@ -509,7 +528,7 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
   } else if (group != nullptr) {
     found = group->findChild(how, text, type);
   } else if (card != nullptr) {
-    found = card->findChild(how, text, type, level_of(object_->writtenKind));
+    found = card->findChild(how, text, type, level_of(terms.object->writtenKind));
   } else if (background != nullptr) {
     found = background->findChild(how, text, type);
   }
@@ -545,15 +564,15 @@ void QBChunk::swapTextTerms(QBChunk& other) {
 }
 
 void QBChunk::restoreTextTerms() {
-  if (indirect_ == nullptr) return;
-  QBChunk& other = *indirect_;
+  if (objects().indirect == nullptr) return;
+  QBChunk& other = *objects_->indirect;
   std::unique_ptr<QBChunkTerm>* mine[] = {&char_term_, &token_term_, &word_term_, &item_term_, &line_term_};
   std::unique_ptr<QBChunkTerm>* theirs[] = {&other.char_term_, &other.token_term_, &other.word_term_,
                                             &other.item_term_, &other.line_term_};
   for (int i = 0; i < 5; ++i) {
     if ((other.swapped_ & (1u << i)) != 0) mine[i]->swap(*theirs[i]);
   }
-  indirect_.reset();
+  objects_->indirect.reset();
 }
 
 int QBChunk::objectText(QBExecPoint& ep) {
@@ -603,7 +622,7 @@ int QBChunk::objectText(QBExecPoint& ep) {
 
 bool QBChunk::namesRange() const {
   if (source_kind_ != QB_CHUNK_SOURCE_FUNCTION) return false;
-  switch (function_id_) {
+  switch (objects().functionId) {
     case 23: case 58: case 64: case 121: case 167: case 168:
       return false;
     default:
@@ -614,7 +633,7 @@ bool QBChunk::namesRange() const {
 void QBChunk::functionRange(QBFieldText& field, uint32_t& start, uint32_t& end) {
   start = end = 0;
   bool found = false;
-  switch (function_id_) {
+  switch (objects().functionId) {
     case 21: found = field.findRangeAtLoc(false, false, true, start, end); break;   // clickCharChunk
     case 22: case 28: found = field.findRangeAtLoc(false, true, true, start, end); break;  // clickChunk, clickText
     case 25: found = field.findRangeAtLoc(true, false, true, start, end); break;   // clickLine
@@ -786,7 +805,7 @@ int QBChunk::countObjects(int32_t kind, uint32_t writtenKind, QBExecPoint& ep) {
   QBObject* object = nullptr;
   uint32_t part;
   int resolved;
-  if (stacks_ != nullptr) {
+  if (objects().stacks != nullptr) {
     resolved = resolveObject(ep, object, part, true);
   } else {
     // Without stack terms a chunk that does not resolve counts the default stack.
@@ -794,7 +813,7 @@ int QBChunk::countObjects(int32_t kind, uint32_t writtenKind, QBExecPoint& ep) {
     resolved = resolveObject(ep, object, part, true);
   }
   if (!resolved) {
-    if (stacks_ != nullptr) return 0;
+    if (objects().stacks != nullptr) return 0;
     object = QBdefaultstack;
   }
   uint16_t count = 0;

@@ -51,8 +51,15 @@ QBParseResult fail(QBScriptPoint& sp, QBParseError code) {
 
 }  // namespace
 
+const QBChunk::ObjectTerms QBChunk::kNoObjectTerms;
+
 QBChunk::QBChunk(bool destination)
     : source_kind_(destination ? QB_CHUNK_SOURCE_UNBOUND : QB_CHUNK_SOURCE_PLAIN) {}
+
+QBChunk::ObjectTerms* QBChunk::objectTerms() {
+  if (objects_ == nullptr) objects_.reset(new ObjectTerms);
+  return objects_.get();
+}
 
 int QBChunk::parseReference(QBScriptPoint& sp) {
   literal_ = true;
@@ -67,7 +74,8 @@ QBParseResult QBChunk::parseSource(QBScriptPoint& sp, bool items, bool twice, QB
   if (literal_) return fail(sp, code);
   sp.backup();
   if (twice) sp.backup();
-  if (!sp.parseExpression(true, items, source_) || source_ == nullptr) return fail(sp, code);
+  container_is_variable_ = false;
+  if (!sp.parseExpression(true, items, container_) || container_ == nullptr) return fail(sp, code);
   return QBParseResult::kOk;
 }
 
@@ -157,15 +165,20 @@ QBParseResult QBChunk::parse(QBScriptPoint& sp, bool the) {
       }
       case QB_KT_FUNCTION: {
         const uint32_t id = row->code;
-        function_id_ = id;
         if (is_source_function(id)) {
           if (!destination && hasTextTerms()) return parseSource(sp, false, the_seen, QB_PE_CHUNK_OPERAND);
+          ObjectTerms* terms = objectTerms();
+          if (terms == nullptr) return QBParseResult::kFailed;
+          terms->functionId = id;
           source_kind_ = QB_CHUNK_SOURCE_FUNCTION;
         } else if (int32_t kind = object_source_of(id); kind != 0) {
-          source_kind_ = kind;
-          if (kind == QB_CHUNK_SOURCE_ME) me_ = sp.getObject();
+          source_kind_ = static_cast<int8_t>(kind);
+          if (kind == QB_CHUNK_SOURCE_ME) {
+            ObjectTerms* terms = objectTerms();
+            if (terms == nullptr) return QBParseResult::kFailed;
+            terms->me = sp.getObject();
+          }
         } else {
-          function_id_ = 0;
           if (!expect_container) {
             sp.backup();
             return QBParseResult::kOk;
@@ -215,7 +228,8 @@ QBParseResult QBChunk::parse(QBScriptPoint& sp, bool the) {
       }
       case QB_KT_PLURAL:
         if (row->code != QB_CHUNK_MARKED) return fail(sp, QB_PE_CHUNK_MISSING);
-        marked_ = true;
+        if (objectTerms() == nullptr) return QBParseResult::kFailed;
+        objects_->marked = true;
         continue;
       default:
         if (!expect_container) {
@@ -269,7 +283,7 @@ QBParseResult QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pendi
       const QBKeyword* row = nullptr;
       if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
           row->type == QB_KT_CHUNK && row->code >= QB_CHUNK_CONTROL && row->code <= QB_CHUNK_FIELD) {
-        term->writtenKind = static_cast<uint32_t>(code);
+        term->writtenKind = static_cast<uint8_t>(code);
         term->kind = row->code;
       } else {
         sp.backup();
@@ -308,19 +322,22 @@ QBParseResult QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pendi
 
 int QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
   std::unique_ptr<QBChunkTerm>* slot = nullptr;
+  // Every kind but the text kinds goes into the block of object terms.
+  ObjectTerms* terms = qb_chunk_is_text_kind(term->kind) ? nullptr : objectTerms();
+  if (terms == nullptr && !qb_chunk_is_text_kind(term->kind)) return 0;
   switch (term->kind) {
     case QB_CHUNK_URL:
-    case QB_CHUNK_URLHEADER: slot = &url_; break;
+    case QB_CHUNK_URLHEADER: slot = &terms->url; break;
     case QB_CHUNK_STACK:
     case QB_CHUNK_GROUP: {
       // Pushed at the front: the outermost written comes first.
-      std::unique_ptr<QBChunkTerm>& list = term->kind == QB_CHUNK_STACK ? stacks_ : groups_;
+      std::unique_ptr<QBChunkTerm>& list = term->kind == QB_CHUNK_STACK ? terms->stacks : terms->groups;
       term->next = std::move(list);
       list = std::move(term);
       return 1;
     }
-    case QB_CHUNK_BACKGROUND: slot = &background_; break;
-    case QB_CHUNK_CARD: slot = &card_; break;
+    case QB_CHUNK_BACKGROUND: slot = &terms->background; break;
+    case QB_CHUNK_CARD: slot = &terms->card; break;
     case QB_CHUNK_LINE: slot = &line_term_; break;
     case QB_CHUNK_ITEM: slot = &item_term_; break;
     case QB_CHUNK_WORD: slot = &word_term_; break;
@@ -328,7 +345,7 @@ int QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
     case QB_CHUNK_CHAR: slot = &char_term_; break;
     default:
       if (term->kind >= QB_CHUNK_AUDIOCLIP && term->kind <= QB_CHUNK_FIELD) {
-        slot = &object_;
+        slot = &terms->object;
         break;
       }
       return 0;
@@ -361,10 +378,11 @@ QBParseResult QBChunk::parseDestinationName(QBScriptPoint& sp, bool theSeen) {
     default:
       return QBParseResult::kFailed;
   }
-  destination_.reset(new QBVarRef(where));
-  if (destination_ == nullptr) return QBParseResult::kFailed;
-  destination_->parse(sp, false);
-  if (destination_->parseIndex(sp) == QBParseResult::kFailed) return QBParseResult::kFailed;
+  container_.reset(new QBVarRef(where));
+  if (container_ == nullptr) return QBParseResult::kFailed;
+  container_is_variable_ = true;
+  destination()->parse(sp, false);
+  if (destination()->parseIndex(sp) == QBParseResult::kFailed) return QBParseResult::kFailed;
   source_kind_ = QB_CHUNK_SOURCE_VARIABLE;
   return QBParseResult::kOk;
 }

@@ -71,7 +71,7 @@ inline bool qb_chunk_is_ordinal(int32_t mode) {
 // the chunk with that index inside that range. Valid while the variable's stamp and
 // the text's place and length stay as they were, so that reading line i, then line
 // i + 1, of an unchanged text goes on from there instead of from the start.
-struct QBChunkPosition {
+struct QBChunkPosition : QBAllocated {
   const QBVariable* variable = nullptr;  // borrowed; only compared, never followed
   uint64_t stamp = 0;                    // 0: nothing kept
   const char* text = nullptr;            // borrowed; only compared
@@ -92,17 +92,19 @@ class QBChunkTerm : public QBAllocated {
 
   int32_t mode = QB_CHUNK_MODE_NONE;
   int32_t kind = 0;
-  // QB_CHUNK_BACKGROUND or QB_CHUNK_CARD when written "background field", "card
-  // button" and the like; else 0.
-  uint32_t writtenKind = 0;
-  std::unique_ptr<QBExpression> start;  // the selector (by id, by expression, range)
-  std::unique_ptr<QBExpression> end;    // the end of a range
-  std::unique_ptr<QBChunkTerm> next;    // the next term of a stack or group list
-  QBChunkPosition position;             // text terms: where the last read stopped
   // A selector written as a number in the script ("card 2", "card id 1004") is read
   // once, on first use: literalRead tells it was, literalNumber holds it when
   // literalIsNumber.
+  uint32_t literalNumber = 0;
+  // QB_CHUNK_BACKGROUND or QB_CHUNK_CARD when written "background field", "card
+  // button" and the like; else 0.
+  uint8_t writtenKind = 0;
   bool literalRead = false;
   bool literalIsNumber = false;
-  uint32_t literalNumber = 0;
+  std::unique_ptr<QBExpression> start;  // the selector (by id, by expression, range)
+  std::unique_ptr<QBExpression> end;    // the end of a range
+  std::unique_ptr<QBChunkTerm> next;    // the next term of a stack or group list
+  // Text terms: where the last read of a variable's text stopped, made at the first
+  // such read, so that a term that never runs holds only a pointer.
+  std::unique_ptr<QBChunkPosition> position;
 };

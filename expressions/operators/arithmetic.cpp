@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/script/literal.h"
 #include "core/values/arrayops.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -125,7 +126,7 @@ QBEvalStatus QBArithmetic::evalNumbers(QBExecPoint& ep, double x, double y) {
 inline bool QBArithmetic::combine(double x, double y, double& result) {
   // One correctly rounded step: it overflowed or became invalid exactly when the
   // result is not finite.
-  switch (operator_) {
+  switch (operator_id_) {
     case QB_OPERATOR_ADD:
       result = x + y;
       break;
@@ -150,7 +151,7 @@ bool QBArithmetic::combineOther(double x, double y, double& result) {
   }
   bool finite;
   int32_t a, b;
-  switch (operator_) {
+  switch (operator_id_) {
     case QB_OPERATOR_MOD:
       if (small_integer(x, a) && small_integer(y, b)) {
         // fmod's zero keeps the sign of the dividend.

@@ -24,7 +24,8 @@ struct QBArithmeticRule {
 
 class QBArithmetic : public QBOperator {
  public:
-  explicit QBArithmetic(const QBArithmeticRule& rule) : rule_(rule), operator_(rule.operatorId) {
+  explicit QBArithmetic(const QBArithmeticRule& rule) : rule_(rule) {
+    operator_id_ = rule.operatorId;
     setRank(rule.rank);
     number_is_value_ = true;
     evaluates_numbers_ = true;
@@ -45,8 +46,7 @@ class QBArithmetic : public QBOperator {
   // operand value. Otherwise value holds the right array and x the left number.
   QBEvalStatus evalArray(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
 
-  const QBArithmeticRule& rule_;  // static table row
-  const uint16_t operator_;       // the row's operator id, kept at hand
+  const QBArithmeticRule& rule_;  // static table row; its operator id kept at hand in operator_id_
   QBScratchPoint scratch_;        // the right operand's value beside the left one
 };
 
