@@ -14,8 +14,8 @@ bool os_delete_file(const char* path);
 // Makes a folder (its parent must exist) and removes an empty one. True on success.
 bool os_create_folder(const char* path);
 bool os_delete_folder(const char* path);
-// Makes `name` an alias of the file `target`: a symbolic link where the system has
-// them; Windows shortcuts are not made (false). True on success.
+// Makes `name` an alias of the file `target`: a symbolic link, on Windows a shell
+// shortcut. True on success.
 bool os_create_alias(const char* target, const char* name);
 // Renames a file; a file of the new name must not exist. True on success.
 bool os_rename(const char* from, const char* to);

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/list_files.h"
 #include "platform/os.h"
+#include "platform/win32/shell_link_win32.h"
 
 namespace {
 
@@ -83,7 +84,36 @@ bool os_delete_folder(const char* path) {
 }
 
 // Shell links need COM, which the engine does not start.
-bool os_create_alias(const char*, const char*) { return false; }
+bool os_create_alias(const char* target, const char* name) {
+  if (target == nullptr || name == nullptr) return false;
+  // The shortcut names its target by a full path: a relative one is taken from the
+  // current folder.
+  char full[MAX_PATH];
+  size_t n = 0;
+  const bool absolute = target[0] == '/' || target[0] == '\\' || (target[0] != '\0' && target[1] == ':');
+  if (!absolute) {
+    const DWORD folder = GetCurrentDirectoryA(sizeof full, full);
+    if (folder == 0 || folder >= sizeof full) return record_failure();
+    n = folder;
+    if (n > 0 && full[n - 1] != '\\') full[n++] = '\\';
+  }
+  for (const char* c = target; *c != '\0'; ++c) {
+    if (n + 1 >= sizeof full) return false;
+    full[n++] = *c == '/' ? '\\' : *c;
+  }
+  full[n] = '\0';
+  // It starts in its target's folder.
+  char folder[MAX_PATH];
+  memcpy(folder, full, n + 1);
+  char* last = strrchr(folder, '\\');
+  if (last != nullptr) last[last == folder || last[-1] == ':' ? 1 : 0] = '\0';
+  QBShellLink link;
+  wchar_t wide[MAX_PATH];
+  const bool made = link.ready() && SUCCEEDED(link.link()->SetPath(full)) &&
+                    SUCCEEDED(link.link()->SetWorkingDirectory(folder)) && w32_wide_path(name, wide) &&
+                    SUCCEEDED(link.file()->Save(wide, TRUE));
+  return made || record_failure();
+}
 
 bool os_rename(const char* from, const char* to) {
   if (from == nullptr || to == nullptr) return false;
