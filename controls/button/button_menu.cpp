@@ -340,20 +340,20 @@ bool QBButton::openMenu(bool grab) {
     anchor.x = static_cast<int16_t>(anchor.x + label_width_);
     anchor.width = static_cast<uint16_t>(anchor.width > label_width_ ? anchor.width - label_width_ : 0);
   }
-  QBObjectHandle self(this);
-  QBObjectHandle menu(menu_stack_);
-  menu_stack_->openWindow(anchor, mode);
-  if (self.get() == nullptr) return false;
-  if (menu.get() == nullptr || menu_stack_ == nullptr) return false;
   if (mode == QB_MENU_OPTION) {
-    // The chosen item lies over the button.
+    // The chosen item lies over the button; the opening keeps the menu on the
+    // screen from there.
     const int32_t offset = menu_set_position(*menu_stack_, menu_history_, static_cast<int16_t>(rect_.height / 2));
     QBRectangle r = menu_stack_->getRect();
     r.x = anchor.x;
     r.y = static_cast<int16_t>(anchor.y + rect_.height / 2 - offset);
     menu_stack_->setRect(r);
-    menu_stack_->setWindowGeometry();
   }
+  QBObjectHandle self(this);
+  QBObjectHandle menu(menu_stack_);
+  menu_stack_->openWindow(anchor, mode);
+  if (self.get() == nullptr) return false;
+  if (menu.get() == nullptr || menu_stack_ == nullptr) return false;
   if ((state_ & QB_BSTATE_PRESSED) == 0) menu_focus_item(*menu_stack_, 1);
   QBmenuopenx = getMouseX();
   QBmenuopeny = getMouseY();

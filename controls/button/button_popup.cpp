@@ -127,6 +127,7 @@ class ButtonPopupMenus final : public QBPopupMenus {
     if (b->findMenu()) b->openMenu(true);
   }
   int32_t stillDistance() override { return QBdoubledelta; }
+  uint16_t repeatRate() override { return QBrepeatrate; }
 
  private:
   // Where the pointer was last seen over a menu (compared by address only).

@@ -191,7 +191,9 @@ void menu_focus_item(QBStack& stack, uint32_t n) {
     target = &item;
     return false;
   });
-  if (target != nullptr) card->setFocus(target);
+  if (target == nullptr) return;
+  card->setFocus(target);
+  stack.scrollToFocus();
 }
 
 void menu_step_focus(QBStack& stack, bool forward) {
@@ -205,6 +207,7 @@ void menu_step_focus(QBStack& stack, bool forward) {
     auto* item = dynamic_cast<QBButton*>(ref->getControl());
     if (item != nullptr && item->focusNext(false)) {
       card->setFocus(item);
+      stack.scrollToFocus();
       return;
     }
   }
@@ -216,8 +219,11 @@ void menu_track(QBStack& stack, int16_t x, int16_t y) {
     stack.mouseMove(x, y);
     return;
   }
-  each_item(stack, [x, y](QBButton& item) {
-    item.mouseMove(x, y);
+  int16_t to_x = x;
+  int16_t to_y = y;
+  stack.menuMoveOver(x, y, to_x, to_y);
+  each_item(stack, [to_x, to_y](QBButton& item) {
+    item.mouseMove(to_x, to_y);
     return true;
   });
 }

@@ -39,6 +39,9 @@ class QBPopupMenus {
   // How far (pixels, both ways) the pointer may move between the press that opened
   // a menu and its release before the release chooses (doubleClickDelta).
   virtual int32_t stillDistance() = 0;
+  // The milliseconds between the steps of a menu that scrolls while the pointer
+  // rests on a scroll zone (repeatRate).
+  virtual uint16_t repeatRate() = 0;
 };
 
 extern QBPopupMenus* QBpopupmenus;  // borrowed from the buttons; null until installed

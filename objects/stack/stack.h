@@ -24,6 +24,7 @@ class QBExpression;
 class QBFieldReference;
 class QBGroup;
 class QBFontMetrics;
+class QBDrawContext;
 struct QBDrawable;
 struct QBStream;
 
@@ -416,6 +417,35 @@ class QBStack : public QBObject {
   // Every control of the stack (and every group child) is deselected.
   void clearSelection();
 
+  // Menus taller than the screen (stack_menu.cpp). Once a menu is fitted,
+  // visibleHeight holds the whole height of its card area and scrollOffset (0 or
+  // negative) how far its items are scrolled up; it scrolls while the window shows
+  // less than the whole area or the items are scrolled.
+  bool menuScrolls() const {
+    return visible_height_ != 0 && (visible_height_ != rect_.height || scroll_offset_ != 0);
+  }
+  int16_t getScrollOffset() const { return scroll_offset_; }
+  uint16_t getVisibleHeight() const { return visible_height_; }
+  // The window of a menu mode is kept on the screen: a top above 8 moves to 8, a
+  // pulldown menu passing 8 above the screen bottom is cut to end there, a menu
+  // taller than the screen less 16 takes that height at 8, any other moves up. The
+  // items keep their place on the screen when the top moves down.
+  void fitMenuToScreen();
+  // The pointer at (x, y) of a scrolling menu: over the top 8 or the bottom 16
+  // pixels the menu scrolls one item at once and then every repeatRate (syncRate
+  // beyond the window) milliseconds; true then. Elsewhere the scrolling stops.
+  bool scrollZoneMove(int16_t x, int16_t y);
+  // Every control moves down by amount (up when negative), redrawn with redraw.
+  void scrollCard(int32_t amount, bool redraw);
+  // The focused control of a scrolling menu is scrolled into view, clear of the
+  // zones.
+  void scrollToFocus();
+  // The point the items of a menu see for the pointer at (x, y): over a scroll zone
+  // (scrollZoneMove) one far from every item.
+  void menuMoveOver(int16_t x, int16_t y, int16_t& to_x, int16_t& to_y);
+  // The zones of a scrolling menu that are present: its background and an arrow.
+  void drawScrollArrows(QBDrawContext& dc);
+
   // Ids: the id field is the counter of the stack's objects.
   uint32_t newObjectId() { return ++id_; }
 
@@ -652,6 +682,10 @@ class QBStack : public QBObject {
   int setDecorationsProperty(const QBString& text);
   int setMainStackProperty(const QBString& text);
 
+  // Menus (stack_menu.cpp): one step of automatic scrolling (the "internal" timer;
+  // false for another timer), and the whole area shown again when the menu closes.
+  bool menuScrollTimer(const char* name);
+  void unscrollMenu();
   // Find (stack_find.cpp): whether every word is found on the card.
   bool findOnCard(QBExecPoint& ep, QBCard* card, uint16_t mode, const QBString* words, uint32_t count,
                   QBFieldReference* field, bool continuing);
@@ -746,4 +780,9 @@ class QBStack : public QBObject {
   char* window_title_ = nullptr;        // owned: the title last given to the window
   QBCursor cursor_{};                   // the cursor last given to the window
   QBRectangle dirty_rect_{};            // still to be drawn while QB_STACK_DIRTY is set
+  // A scrolling menu (see menuScrolls).
+  enum class ScrollDirection : uint8_t { kNone, kUp, kUpFast, kDown, kDownFast };
+  uint16_t visible_height_ = 0;
+  int16_t scroll_offset_ = 0;
+  ScrollDirection scroll_direction_ = ScrollDirection::kNone;
 };

@@ -18,6 +18,7 @@ void QBStack::setIdleCallback(void (*callback)()) {
 }
 
 void QBStack::timer(const char* name, QBParameter* params) {
+  if (menuScrollTimer(name)) return;
   if (name != QB_MESSAGE_IDLE) {
     QBObject::timer(name, params);
     return;

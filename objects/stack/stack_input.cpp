@@ -140,13 +140,19 @@ bool QBStack::keyDown(const char* text, uint32_t key) {
 
 bool QBStack::keyUp(const char* text, uint32_t key) {
   if (!isOpen() || current_card_ == nullptr) return false;
-  return current_card_->keyUp(text, key);
+  QBObjectHandle self(this);
+  const bool taken = current_card_->keyUp(text, key);
+  if (self.get() != nullptr) scrollToFocus();
+  return taken;
 }
 
 bool QBStack::mouseMove(int16_t x, int16_t y) {
   if (!isOpen() || current_card_ == nullptr || heldByDebugger()) return false;
   resetCursor(false);
-  return current_card_->mouseMove(x, y);
+  int16_t to_x = x;
+  int16_t to_y = y;
+  menuMoveOver(x, y, to_x, to_y);
+  return current_card_ != nullptr && current_card_->mouseMove(to_x, to_y);
 }
 
 void QBStack::setMouseFocus(QBObject* control) {
@@ -190,10 +196,16 @@ bool QBStack::doubleUp(uint16_t button) {
 
 bool QBStack::focusNext(bool fromStart) {
   if (!isOpen() || isCantModify() || current_card_ == nullptr || getTool() != QB_TOOL_BROWSE) return false;
-  return current_card_->focusNext(fromStart);
+  QBObjectHandle self(this);
+  const bool moved = current_card_->focusNext(fromStart);
+  if (self.get() != nullptr) scrollToFocus();
+  return moved;
 }
 
 bool QBStack::focusPrevious(bool fromEnd) {
   if (!isOpen() || isCantModify() || current_card_ == nullptr || getTool() != QB_TOOL_BROWSE) return false;
-  return current_card_->focusPrevious(fromEnd);
+  QBObjectHandle self(this);
+  const bool moved = current_card_->focusPrevious(fromEnd);
+  if (self.get() != nullptr) scrollToFocus();
+  return moved;
 }

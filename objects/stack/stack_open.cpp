@@ -10,6 +10,7 @@
 #include "core/base/random.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/display/look.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/script/globals.h"
@@ -188,6 +189,7 @@ int QBStack::openWindow(const QBRectangle& reference, uint16_t wanted) {
 int QBStack::openMessages(QBCard* opened, bool visible) {
   setState(true, QB_STACK_OPENING);
   if ((flags_ & QB_STACK_DYNAMIC_PATHS) != 0) QBdynamiccard = current_card_;
+  const uint16_t natural_height = rect_.height;
   bool ok = true;
   if (current_card_ == opened) ok = !failed(send(opened, "preOpenStack"));
   if (ok && current_card_ == opened) ok = opened->sendToBackgrounds("preOpenBackground"_qb, nullptr);
@@ -200,6 +202,12 @@ int QBStack::openMessages(QBCard* opened, bool visible) {
     return 0;
   }
 
+  const bool menu = mode_ == QB_MODE_PULLDOWN || mode_ == QB_MODE_POPUP || mode_ == QB_MODE_CASCADE ||
+                    (mode_ == QB_MODE_OPTION && QBlookandfeel != QB_LOOK_WINDOWS_95);
+  if (menu) {
+    if (visible_height_ == 0) visible_height_ = natural_height;
+    fitMenuToScreen();
+  }
   setWindowGeometry();
   setState(false, QB_STACK_NO_REDRAW);
   if (current_card_ == opened) {
@@ -274,6 +282,7 @@ void QBStack::close() {
     return;
   }
   leaveEditBackground();
+  unscrollMenu();
   setState(true, QB_STACK_CLOSING);
   if (current_card_ != nullptr) send(current_card_, "closeCard");
   if (current_card_ != nullptr) current_card_->sendToBackgrounds("closeBackground"_qb, nullptr);

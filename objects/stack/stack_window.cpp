@@ -89,6 +89,7 @@ void QBStack::drawRect(const QBRectangle& rect) {
   const bool held = (state_ & QB_STACK_NO_REDRAW) != 0;
   setState(true, QB_STACK_NO_REDRAW);
   current_card_->draw(*QBscreen, area);
+  if (menuScrolls()) drawScrollArrows(*QBscreen);
   setState(held, QB_STACK_NO_REDRAW);
   QBscreen->endDraw();
 }

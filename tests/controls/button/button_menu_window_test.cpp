@@ -4,20 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "controls/button/button.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
 #include "core/display/window_events.h"
+#include "core/engine/globals.h"
+#include "core/engine/pending.h"
+#include "expressions/base/globals.h"
+#include "objects/base/globals.h"
 #include "core/values/execpoint.h"
 #include "objects/base/popup_menu.h"
 #include "objects/dispatch/engine_services.h"
 #include "objects/stack/card.h"
 #include "objects/stack/stack.h"
 #include "platform/raster/raster_display.h"
+#include "support/picture.h"
 #include "support/stack_commands.h"
 
 namespace {
+
+double virtual_now = 0;
+double virtual_clock() { return virtual_now; }
 
 enum : uint16_t {
   kStyle = 360,
@@ -42,6 +51,8 @@ class ButtonMenuWindowTest : public ThreeCardStackFixture {
     saved_look_ = QBlookandfeel;
     QBlookandfeel = QB_LOOK_WINDOWS_95;
     dispatch_connect_window_events();
+    virtual_now = 1000;
+    QBpending.setClock(virtual_clock);
     stack_->setRect(QBRectangle{100, 100, 200, 150});
     ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
     other_ = newStack("other");
@@ -81,6 +92,44 @@ class ButtonMenuWindowTest : public ThreeCardStackFixture {
     QBwindowevents->mouseMove(stack_->getWindow(), 20, 20);
     QBwindowevents->mouseDown(stack_->getWindow(), 1, false);
     ASSERT_NE(button.getState() & QB_BSTATE_MENU_OPEN, 0u);
+  }
+
+  // Moves the clock on a millisecond at a time, delivering what falls due.
+  static void advance(double seconds) {
+    const double end = virtual_now + seconds;
+    while (virtual_now < end - 1e-9) {
+      virtual_now += 0.001;
+      double now = virtual_now;
+      double next = now + 3600;
+      QBpending.dispatchPending(now, next, true);
+    }
+  }
+  // The item buttons of an open menu, top first.
+  static std::vector<QBButton*> itemsOf(QBStack& menu) {
+    std::vector<QBButton*> items;
+    QBCard* card = menu.getCurrentCard();
+    QBObjref* ref = card->getChildren();
+    do {
+      if (auto* item = dynamic_cast<QBButton*>(ref->getControl())) items.push_back(item);
+      ref = qb_next(ref);
+    } while (ref != card->getChildren());
+    return items;
+  }
+  // A pulldown of 60 items on a button at the top of the screen, which opens below it
+  // and passes the screen's bottom: by a press that stays down, or by Return.
+  QBButton* openTallMenu(bool press = true) {
+    stack_->setRect(QBRectangle{100, 0, 200, 150});
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "item " + std::to_string(i) + "\n";
+    QBButton* menu = addMenu("pulldown", text.c_str());
+    menu->setRect(QBRectangle{10, 2, 80, 20});
+    if (press) {
+      pressOn(*menu);
+    } else {
+      c1_->setFocus(menu);
+      EXPECT_TRUE(menu->keyDown("", 0xFF54));
+    }
+    return menu;
   }
 
   QBRasterDisplay raster_;
@@ -148,6 +197,119 @@ TEST_F(ButtonMenuWindowTest, ADeletedMenuStackIsForgottenByItsButtons) {
   EXPECT_EQ(QBmenuowner, nullptr);
   EXPECT_EQ(QBmenudepth, 0);
   EXPECT_FALSE(first->findMenu());
+}
+
+TEST_F(ButtonMenuWindowTest, AMenuTallerThanTheScreenScrollsWhileThePointerRestsOnItsZones) {
+  QBrepeatrate = 50;
+  QBsyncrate = 20;
+  QBButton* button = openTallMenu();
+  QBStack* menu = button->getMenuStack();
+  ASSERT_NE(menu, nullptr);
+  const std::vector<QBButton*> items = itemsOf(*menu);
+  ASSERT_EQ(items.size(), 60u);
+  const int16_t item = static_cast<int16_t>(items[0]->getRect().height);
+  const QBRectangle shown = menu->getRect();
+  const uint16_t whole = menu->getVisibleHeight();
+  // Cut to end 8 pixels above the screen's bottom, showing its first items.
+  EXPECT_EQ(shown.y + shown.height, QBRasterDisplay::kScreenHeight - 8);
+  EXPECT_GT(whole, shown.height);
+  EXPECT_TRUE(menu->menuScrolls());
+  EXPECT_EQ(menu->getScrollOffset(), 0);
+  const int16_t h = static_cast<int16_t>(shown.height);
+  QBDrawable* window = menu->getWindow();
+  // Above the bottom zone nothing scrolls and the item under the pointer arms.
+  QBwindowevents->mouseMove(window, 20, static_cast<int16_t>(h - 20));
+  advance(1);
+  EXPECT_EQ(menu->getScrollOffset(), 0);
+  // Into the zone: one item at once, then one every repeatRate milliseconds, with
+  // no item armed meanwhile.
+  QBwindowevents->mouseMove(window, 20, static_cast<int16_t>(h - 4));
+  EXPECT_EQ(menu->getScrollOffset(), -item);
+  for (QBButton* each : items) EXPECT_EQ(each->getState() & QB_BSTATE_ARMED, 0u);
+  advance(0.04);
+  EXPECT_EQ(menu->getScrollOffset(), -item);
+  advance(0.02);
+  EXPECT_EQ(menu->getScrollOffset(), -2 * item);
+  // Below the window: every syncRate milliseconds once the step due has come.
+  QBwindowevents->mouseMove(window, 20, static_cast<int16_t>(h + 30));
+  advance(0.05);
+  EXPECT_EQ(menu->getScrollOffset(), -3 * item);
+  advance(0.02);
+  EXPECT_EQ(menu->getScrollOffset(), -4 * item);
+  // Leaving the zone stops it.
+  QBwindowevents->mouseMove(window, 20, static_cast<int16_t>(h / 2));
+  advance(1);
+  EXPECT_EQ(menu->getScrollOffset(), -4 * item);
+  // The top zone scrolls back, and with nothing left above it is gone.
+  QBwindowevents->mouseMove(window, 20, 3);
+  EXPECT_EQ(menu->getScrollOffset(), -3 * item);
+  advance(1);
+  EXPECT_EQ(menu->getScrollOffset(), 0);
+  QBwindowevents->mouseMove(window, 20, 3);
+  advance(1);
+  EXPECT_EQ(menu->getScrollOffset(), 0);
+  // To the end: there the bottom zone is gone too, and the last item is under the
+  // pointer where the zone was; the release picks it.
+  QBwindowevents->mouseMove(window, 20, static_cast<int16_t>(h + 30));
+  advance(5);
+  EXPECT_EQ(menu->getScrollOffset(), h - static_cast<int32_t>(whole));
+  QBwindowevents->mouseMove(window, 20, static_cast<int16_t>(h - 6));
+  QBwindowevents->mouseUp(window, 1, false);
+  EXPECT_EQ(globalValue("gLog"), "pick item 60,");
+  // Closed, the menu has its whole height and its items their places again.
+  EXPECT_EQ(menu->getRect().height, whole);
+  EXPECT_EQ(menu->getScrollOffset(), 0);
+  EXPECT_FALSE(menu->menuScrolls());
+  EXPECT_EQ(items[0]->getRect().y, 2);
+}
+
+TEST_F(ButtonMenuWindowTest, TheKeysScrollATallMenuToTheFocusedItem) {
+  QBButton* button = openTallMenu(false);
+  QBStack* menu = button->getMenuStack();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(button->getState() & QB_BSTATE_MENU_OPEN, 0u);
+  const int32_t h = menu->getRect().height;
+  const std::vector<QBButton*> items = itemsOf(*menu);
+  const auto focused = [&]() -> QBButton* {
+    QBObjref* ref = menu->getCurrentCard()->getFocusedChild();
+    return ref != nullptr ? dynamic_cast<QBButton*>(ref->getControl()) : nullptr;
+  };
+  // Down through every item: the focused one stays 16 pixels clear of the bottom
+  // and reaches the end.
+  EXPECT_EQ(focused(), items.front());
+  for (size_t i = 1; i < items.size(); ++i) {
+    ASSERT_TRUE(button->keyDown("", 0xFF54));
+    const QBRectangle r = focused()->getRect();
+    const bool more_below = menu->getScrollOffset() + menu->getVisibleHeight() > h;
+    EXPECT_LE(r.y + r.height, more_below ? h - 16 : h) << "item " << i + 1;
+    EXPECT_GE(r.y, 0) << "item " << i + 1;
+  }
+  EXPECT_EQ(focused(), items.back());
+  EXPECT_EQ(menu->getScrollOffset(), h - menu->getVisibleHeight());
+  // And up again to the first, which brings the menu back to its start.
+  for (size_t i = 1; i < items.size(); ++i) ASSERT_TRUE(button->keyDown("", 0xFF52));
+  EXPECT_EQ(focused(), items.front());
+  EXPECT_EQ(menu->getScrollOffset(), 0);
+  EXPECT_TRUE(button->keyDown("", 0xFF1B));
+}
+
+TEST_F(ButtonMenuWindowTest, AScrolledMenuShowsAnArrowInEachZoneLeft) {
+  QBButton* button = openTallMenu();
+  QBStack* menu = button->getMenuStack();
+  ASSERT_NE(menu, nullptr);
+  menu->scrollCard(-3 * itemsOf(*menu)[0]->getRect().height, true);
+  // The top and the bottom of the menu, one above the other.
+  const QBPicture whole = picture_of(raster_, menu->getWindow());
+  constexpr uint32_t kBand = 48;
+  ASSERT_GT(whole.height, 2 * kBand);
+  QBPicture ends;
+  ends.width = whole.width;
+  ends.height = 2 * kBand;
+  for (uint32_t y = 0; y < ends.height; ++y) {
+    const uint32_t from = y < kBand ? y : whole.height - 2 * kBand + y;
+    for (uint32_t x = 0; x < whole.width; ++x) ends.pixels.push_back(whole.at(x, from));
+  }
+  EXPECT_TRUE(picture_matches(ends, "menu_scrolled_ends"));
 }
 
 }  // namespace

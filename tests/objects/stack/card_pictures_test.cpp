@@ -111,6 +111,9 @@ TEST_F(CardPictureTest, AMacintoshMenuHasAFrameOfThreePixels) {
   set(*c1_, kShowBorder, "true");
   set(*c1_, kThreeD, "false");
   set(*c1_, kBorderWidth, "1");
+  // Opened at a pointer clear of the screen's edges, where it needs no scrolling.
+  QBmousex = 200;
+  QBmousey = 200;
   ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_POPUP), 1);
   ASSERT_NE(stack_->getWindow(), nullptr);
   EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "card_menu_frame"));
