@@ -465,12 +465,20 @@ void QBButton::registerMnemonic() {
   const char* text = shownLabel();
   if (text == nullptr || strlen(text) < mnemonic_) return;
   const auto key = static_cast<uint8_t>(qb_tolower(static_cast<unsigned char>(text[mnemonic_ - 1])));
-  if (QBstacks.addMnemonic(this, key)) mnemonic_key_ = key;
+  auto* stack = dynamic_cast<QBStack*>(getStack());
+  if (stack == nullptr || !stack->addMnemonic(this, key)) return;
+  mnemonic_key_ = key;
+  mnemonic_stack_.reset(stack);
+  // A menu opens by Alt with its letter from any open stack.
+  if ((text_ != nullptr || menu_name_ != nullptr) && QBstacks.addMnemonic(this, key)) mnemonic_listed_ = true;
 }
 
 void QBButton::unregisterMnemonic() {
   if (mnemonic_key_ == 0) return;
-  QBstacks.deleteMnemonic(this);
+  if (auto* stack = static_cast<QBStack*>(mnemonic_stack_.get())) stack->deleteMnemonic(this);
+  mnemonic_stack_.reset(nullptr);
+  if (mnemonic_listed_) QBstacks.deleteMnemonic(this);
+  mnemonic_listed_ = false;
   mnemonic_key_ = 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
+#include "objects/base/objecthandle.h"
 #include "objects/control/control.h"
 #include "objects/control/menuselection.h"
 #include "objects/stack/stacklist.h"
@@ -292,7 +293,8 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   void freeIcons();
   // Sets one icon id from a number or an image name; keeps the record and flags right.
   int setIcon(QBIconSlot slot, const QBString& text);
-  // The mnemonic's letter goes to (or leaves) the stack list.
+  // The mnemonic's letter goes to (or leaves) the button's stack and, for a menu
+  // button, the stack list.
   void registerMnemonic();
   void unregisterMnemonic();
   // A texts setter: empty clears; false when memory ran out.
@@ -383,5 +385,7 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   uint8_t menu_mode_ = QB_MENU_NONE;
   uint8_t accelerator_modifiers_ = 0;  // 1 shift, 2 control, 4 alt
   uint8_t mnemonic_ = 0;               // position from 1 in the label (or name)
-  uint8_t mnemonic_key_ = 0;           // the letter registered with the stack list, 0 none
+  uint8_t mnemonic_key_ = 0;           // the letter registered with the stack, 0 none
+  bool mnemonic_listed_ = false;       // the letter is registered with the stack list too
+  QBObjectHandle mnemonic_stack_{nullptr};  // the stack that holds the letter's entry
 };

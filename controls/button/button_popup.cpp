@@ -120,6 +120,9 @@ class ButtonPopupMenus final : public QBPopupMenus {
   void activate(QBObject* item, uint32_t key) override {
     if (auto* button = dynamic_cast<QBButton*>(item)) button->activate(false, key);
   }
+  void buildMenu(QBObject* button) override {
+    if (auto* b = dynamic_cast<QBButton*>(button)) b->findMenu();
+  }
   void popUpButton(QBObject* button) override {
     auto* b = dynamic_cast<QBButton*>(button);
     if (b == nullptr) return;

@@ -5,7 +5,6 @@
 
 #include "controls/button/button.h"
 #include "controls/field/field.h"
-#include "core/base/chartable.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
 #include "core/values/execpoint.h"
@@ -229,17 +228,7 @@ void menu_track(QBStack& stack, int16_t x, int16_t y) {
 }
 
 QBButton* menu_find_mnemonic(QBStack& stack, unsigned char key) {
-  QBButton* found = nullptr;
-  const unsigned char wanted = qb_tolower(key);
-  each_item(stack, [&](QBButton& item) {
-    const char* name = item.getName();
-    const uint8_t at = item.getMnemonic();
-    if (name == nullptr || at == 0 || strlen(name) < at) return true;
-    if (qb_tolower(static_cast<unsigned char>(name[at - 1])) != wanted) return true;
-    found = &item;
-    return false;
-  });
-  return found;
+  return dynamic_cast<QBButton*>(stack.findMnemonic(key));
 }
 
 uint32_t menu_item_number(QBStack& stack, const QBButton* item) {

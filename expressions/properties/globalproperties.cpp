@@ -842,6 +842,7 @@ bool set_global(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint32_t line,
     if (!ep.getBoolean(value, line, column, QB_EE_GLOBAL_NOT_A_BOOLEAN)) return false;
     *setting->value = value;
     if (id == QB_P_LOCK_COLORMAP && QBscreen != nullptr) QBscreen->updateColormapLock();
+    if (id == QB_P_LOCK_MENUS) QBStack::rebuildMenubar();
     if (id == QB_P_LOCK_CURSOR && !value) {
       // The handler's stack shows its cursor again.
       QBObject* object = object_of(me) != nullptr ? object_of(me) : QBdefaultstack;
@@ -941,6 +942,7 @@ bool set_global(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint32_t line,
         return false;
       }
       QBdefaultmenubar = group;
+      QBStack::rebuildMenubar();
       return true;
     }
     case QB_P_LOCK_ERROR_DIALOGS: {

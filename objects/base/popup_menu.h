@@ -34,6 +34,8 @@ class QBPopupMenus {
   // The item whose mnemonic is the key, or null; activating it as by the keyboard.
   virtual QBObject* findMnemonic(QBObject* menu, unsigned char key) = 0;
   virtual void activate(QBObject* item, uint32_t key) = 0;
+  // The button's menu is built from its text when it is not yet.
+  virtual void buildMenu(QBObject* button) = 0;
   // The button's own menu opens as a popup menu (its menu mode becomes popup).
   virtual void popUpButton(QBObject* button) = 0;
   // How far (pixels, both ways) the pointer may move between the press that opened

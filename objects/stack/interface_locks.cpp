@@ -25,8 +25,11 @@ void util_reset_locks(bool carryOut) {
       if (auto* stack = dynamic_cast<QBStack*>(QBdefaultstack)) stack->showCards(0);
       QBstacks.redrawAll(true);
     }
-    // The lock on the menu bar ends with the event.
-    QBlockmenus = false;
+    // The lock on the menu bar ends with the event, which rebuilds it.
+    if (QBlockmenus) {
+      QBlockmenus = false;
+      QBStack::rebuildMenubar();
+    }
     QBscripteddrag = false;
   }
   QBerrorsuppress = 0;

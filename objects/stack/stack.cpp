@@ -221,6 +221,7 @@ QBStack::~QBStack() {
   if ((state_ & QB_STACK_FOREIGN_WINDOW) == 0) destroyWindow();
   engine_delete(window_title_);
   deleteChildren();
+  util_grow_array(mnemonics_, mnemonic_count_, 0);
   engine_delete(key_text_);
   engine_delete(password_digest_);
   engine_delete(title_);

@@ -23,6 +23,7 @@ class QBControl;
 class QBExpression;
 class QBFieldReference;
 class QBGroup;
+class QBShortcutTarget;
 class QBFontMetrics;
 class QBDrawContext;
 struct QBDrawable;
@@ -70,6 +71,7 @@ enum QBStackState : uint32_t {
   QB_STACK_BEING_DESTROYED = 0x1000000,
   QB_STACK_PLATFORM_MOVING = 0x2000000,   // the window is moved by the engine: its reports are ignored
   QB_STACK_TITLE_PENDING = 0x4000000,     // the window title is refreshed when drawing is possible
+  QB_STACK_EDIT_MENUS = 0x8000000,        // editMenus: the menu bar is being edited
   QB_STACK_MAC_CHARSET = 0x10000000,      // read from a Macintosh stack file
 };
 
@@ -446,6 +448,27 @@ class QBStack : public QBObject {
   // The zones of a scrolling menu that are present: its background and an arrow.
   void drawScrollArrows(QBDrawContext& dc);
 
+  // The menu bar (stack_menu.cpp). updateMenubar, while the stack is open with the
+  // focus and menus are not locked: QBmenubar becomes the group its menubar names
+  // (none without one, with editMenus in a document, modeless or modal window, or
+  // under a tool other than browse while a defaultMenubar is set), and the menu bar
+  // is rebuilt. rebuildMenubar: the defaultMenubar is the menu bar when unset, and
+  // every menu of the group in use builds its items, so that their accelerators work
+  // before they are first opened.
+  void updateMenubar();
+  static void rebuildMenubar();
+  // The mnemonics of the stack's open buttons: a letter, kept in lower case, that
+  // activates its button when the stack's controls do not take the key (a menu
+  // stack's items: while the menu is open). addMnemonic is false when memory ran
+  // out or the list is full; deleteMnemonic takes the button's first entry out;
+  // findMnemonic answers the button of the first entry of the key.
+  bool addMnemonic(QBShortcutTarget* button, uint8_t key);
+  void deleteMnemonic(const QBShortcutTarget* button);
+  QBShortcutTarget* findMnemonic(uint8_t key) const;
+  // The first button of the key's entries that is visible and enabled is
+  // activated; false when there is none.
+  bool pressMnemonic(uint8_t key);
+
   // Ids: the id field is the counter of the stack's objects.
   uint32_t newObjectId() { return ++id_; }
 
@@ -780,6 +803,12 @@ class QBStack : public QBObject {
   char* window_title_ = nullptr;        // owned: the title last given to the window
   QBCursor cursor_{};                   // the cursor last given to the window
   QBRectangle dirty_rect_{};            // still to be drawn while QB_STACK_DIRTY is set
+  struct Mnemonic {
+    uint8_t key;
+    QBShortcutTarget* button;  // borrowed: the button takes its entry out when it closes
+  };
+  Mnemonic* mnemonics_ = nullptr;  // owned array of mnemonic_count_ entries
+  uint16_t mnemonic_count_ = 0;
   // A scrolling menu (see menuScrolls).
   enum class ScrollDirection : uint8_t { kNone, kUp, kUpFast, kDown, kDownFast };
   uint16_t visible_height_ = 0;

@@ -96,20 +96,6 @@ bool navigation_key(QBStack& self, uint32_t key) {
   return true;
 }
 
-bool mnemonic_key(QBStack& self, const char* text) {
-  if (text == nullptr || text[0] == '\0') return false;
-  const auto wanted = static_cast<uint8_t>(qb_tolower(static_cast<unsigned char>(text[0])));
-  uint8_t key = 0;
-  for (uint16_t i = 0; QBShortcutTarget* button = QBstacks.getMnemonic(i, key); ++i) {
-    if (key != wanted || button->shortcutStack() != &self) continue;
-    auto* object = dynamic_cast<QBObject*>(button);
-    if (object == nullptr || !object->isVisible() || (object->getFlags() & QB_FLAG_DISABLED) != 0) continue;
-    button->activateShortcut(true, static_cast<unsigned char>(text[0]));
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool QBStack::keyDown(const char* text, uint32_t key) {
@@ -135,7 +121,8 @@ bool QBStack::keyDown(const char* text, uint32_t key) {
   } else if (key >= kKeyLeft && key <= kKeyDown) {
     return navigation_key(*this, key);
   }
-  return mnemonic_key(*this, text);
+  if (text == nullptr || text[0] == '\0') return false;
+  return pressMnemonic(static_cast<uint8_t>(text[0]));
 }
 
 bool QBStack::keyUp(const char* text, uint32_t key) {

@@ -1,8 +1,12 @@
 // A stack shown as a menu that is taller than the screen: fitted into the screen,
 // it shows a part of its items and scrolls them by the pointer over its scroll
-// zones, one item at a time on a timer, and by the keys that move the focus.
+// zones, one item at a time on a timer, and by the keys that move the focus. And the
+// menu bar of the stack with the focus.
 #include <algorithm>
+#include <cstring>
 
+#include "core/base/chartable.h"
+#include "core/base/growarray.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
@@ -10,8 +14,13 @@
 #include "objects/base/globals.h"
 #include "objects/base/objref.h"
 #include "objects/base/popup_menu.h"
+#include "objects/base/tool_ids.h"
+#include "objects/control/globals.h"
+#include "objects/control/group.h"
 #include "objects/stack/card.h"
+#include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "objects/stack/stacklist.h"
 
 namespace {
 
@@ -30,6 +39,8 @@ constexpr int32_t kStrip = 14;
 constexpr int32_t kArrowTip = 4;
 constexpr int32_t kArrowBase = 9;
 constexpr int32_t kArrowHalf = 5;
+// The lookups' type of a menu: a pulldown button of the menu bar.
+constexpr uint16_t kTypeMenu = 48;
 // Where a move that hovers over nothing goes.
 constexpr int16_t kNowhere = -32767;
 
@@ -194,4 +205,66 @@ void QBStack::menuMoveOver(int16_t x, int16_t y, int16_t& to_x, int16_t& to_y) {
   // Over a zone no item stays hovered.
   to_x = kNowhere;
   to_y = kNowhere;
+}
+
+void QBStack::updateMenubar() {
+  if (!isOpen() || (state_ & QB_STACK_FOCUSED) == 0 || QBlockmenus) return;
+  const bool editing = (state_ & QB_STACK_EDIT_MENUS) != 0 && mode_ <= QB_MODE_MODAL && mode_ != QB_MODE_PALETTE;
+  if (menubar_ == nullptr || menubar_[0] == '\0' || editing) {
+    QBmenubar = nullptr;
+  } else if (getTool() != QB_TOOL_BROWSE && QBdefaultmenubar != nullptr) {
+    QBmenubar = nullptr;
+  } else {
+    QBmenubar = dynamic_cast<QBGroup*>(getObjectByName(QB_TYPE_GROUP, QBString::fromCString(menubar_)));
+  }
+  rebuildMenubar();
+}
+
+void QBStack::rebuildMenubar() {
+  if (QBdefaultmenubar == nullptr) QBdefaultmenubar = QBmenubar;
+  QBGroup* bar = QBmenubar != nullptr ? QBmenubar : QBdefaultmenubar;
+  if (bar == nullptr || QBpopupmenus == nullptr) return;
+  // The menus by number, until the group has no more.
+  for (uint16_t n = 0; n < UINT16_MAX; ++n) {
+    uint16_t index = n;
+    QBControl* menu = bar->findNum(kTypeMenu, index);
+    if (menu == nullptr) break;
+    QBpopupmenus->buildMenu(menu);
+  }
+}
+
+bool QBStack::addMnemonic(QBShortcutTarget* button, uint8_t key) {
+  if (mnemonic_count_ == UINT16_MAX || !util_grow_array(mnemonics_, mnemonic_count_, mnemonic_count_ + 1u)) return false;
+  mnemonics_[mnemonic_count_++] = Mnemonic{static_cast<uint8_t>(qb_tolower(key)), button};
+  return true;
+}
+
+void QBStack::deleteMnemonic(const QBShortcutTarget* button) {
+  for (uint16_t i = 0; i < mnemonic_count_; ++i) {
+    if (mnemonics_[i].button != button) continue;
+    memmove(mnemonics_ + i, mnemonics_ + i + 1, (static_cast<size_t>(mnemonic_count_) - i - 1) * sizeof(Mnemonic));
+    --mnemonic_count_;
+    return;
+  }
+}
+
+QBShortcutTarget* QBStack::findMnemonic(uint8_t key) const {
+  const auto wanted = static_cast<uint8_t>(qb_tolower(key));
+  for (uint16_t i = 0; i < mnemonic_count_; ++i) {
+    if (mnemonics_[i].key == wanted) return mnemonics_[i].button;
+  }
+  return nullptr;
+}
+
+bool QBStack::pressMnemonic(uint8_t key) {
+  const auto wanted = static_cast<uint8_t>(qb_tolower(key));
+  for (uint16_t i = 0; i < mnemonic_count_; ++i) {
+    if (mnemonics_[i].key != wanted) continue;
+    QBShortcutTarget* button = mnemonics_[i].button;
+    auto* object = dynamic_cast<QBObject*>(button);
+    if (object == nullptr || !object->isVisible() || (object->getFlags() & QB_FLAG_DISABLED) != 0) continue;
+    button->activateShortcut(true, key);
+    return true;
+  }
+  return false;
 }

@@ -578,7 +578,10 @@ void QBStack::focusIn() {
   }
   if ((state_ & QB_STACK_FOCUSED) != 0 || current_card_ == nullptr) return;
   setState(true, QB_STACK_FOCUSED);
+  QBObjectHandle self(this);
   if (getTool() == QB_TOOL_BROWSE) current_card_->focusIn();
+  if (self.get() == nullptr || current_card_ == nullptr) return;
+  updateMenubar();
   const uint16_t delay = QBidleinterval > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(QBidleinterval);
   if ((script_flags_ & QB_SCRIPT_IDLE) != 0) QBpending.addMessage(this, QB_MESSAGE_IDLE, delay);
   if ((current_card_->getScriptFlags() & QB_SCRIPT_IDLE) != 0) QBpending.addMessage(current_card_, QB_MESSAGE_IDLE, delay);

@@ -31,9 +31,6 @@
 
 namespace {
 
-// State bit: the menu bar is being edited.
-constexpr uint32_t kStateEditMenus = 0x8000000;
-
 // Decoration bits and the words that add them, in the order they read back.
 struct DecorationWord {
   const char* word;
@@ -199,7 +196,7 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
     case QB_P_LOCK_SCREEN:
       return set_boolean(ep, QBlockscreen != 0) ? 1 : 0;
     case QB_P_EDIT_MENUS:
-      return set_boolean(ep, (state_ & kStateEditMenus) != 0) ? 1 : 0;
+      return set_boolean(ep, (state_ & QB_STACK_EDIT_MENUS) != 0) ? 1 : 0;
     case QB_P_LINK_COLOR:
     case QB_P_LINK_HILITE_COLOR:
     case QB_P_LINK_VISITED_COLOR:
@@ -398,7 +395,12 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     }
     case QB_P_EDIT_MENUS: {
       if (!text_of(value, text)) return 0;
-      return set_flag(text, state_, kStateEditMenus, changed);
+      const int status = set_flag(text, state_, QB_STACK_EDIT_MENUS, changed);
+      if (changed && isOpen()) {
+        setWindowGeometry();
+        updateMenubar();
+      }
+      return status;
     }
     case QB_P_LINK_COLOR:
     case QB_P_LINK_HILITE_COLOR:
@@ -559,7 +561,13 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       if (!text_of(value, text)) return 0;
       if (util_equal_nocase(text, QBString::fromCString(menubar_ != nullptr ? menubar_ : ""))) return 1;
       EngineText copy = owned(util_clone_text(text));
-      return copy != nullptr && setMenubar(copy.get()) ? 1 : 0;
+      if (copy == nullptr || !setMenubar(copy.get())) return 0;
+      if (isOpen()) {
+        setWindowGeometry();
+        updateMenubar();
+        if (current_card_ != nullptr) updateRect(cardRect());
+      }
+      return 1;
     }
     case QB_P_WINDOW_SHAPE: {
       if (!text_of(value, text)) return 0;

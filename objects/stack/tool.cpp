@@ -64,6 +64,7 @@ bool util_set_tool(QBExecPoint& ep, uint16_t tool, uint32_t line, uint32_t colum
     if (auto* stack = dynamic_cast<QBStack*>(object->getStack())) stack->resetCursor(true);
   }
   if (tool == QB_TOOL_BROWSE) QBstacks.restartIdle();
+  if (QBtopstack != nullptr) QBtopstack->updateMenubar();
   if (auto* object = dynamic_cast<QBObject*>(ep.object)) {
     object->sendMessageWithString("newTool"_qb, name_text);
   }

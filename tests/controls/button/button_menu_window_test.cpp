@@ -12,12 +12,18 @@
 #include "core/display/window_events.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
+#include "core/script/handlercall.h"
 #include "expressions/base/globals.h"
 #include "objects/base/globals.h"
 #include "core/values/execpoint.h"
+#include "core/display/modifiers.h"
 #include "objects/base/popup_menu.h"
+#include "objects/control/globals.h"
+#include "objects/control/group.h"
 #include "objects/dispatch/engine_services.h"
+#include "objects/base/tool_ids.h"
 #include "objects/stack/card.h"
+#include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
 #include "platform/raster/raster_display.h"
 #include "support/picture.h"
@@ -33,6 +39,8 @@ enum : uint16_t {
   kMenuMode = 383,
   kMenuName = 384,
   kText = 461,
+  kEditMenus = 113,
+  kMenubar = 298,
 };
 
 int set(QBObject& object, uint16_t property, const std::string& text) {
@@ -310,6 +318,59 @@ TEST_F(ButtonMenuWindowTest, AScrolledMenuShowsAnArrowInEachZoneLeft) {
     for (uint32_t x = 0; x < whole.width; ++x) ends.pixels.push_back(whole.at(x, from));
   }
   EXPECT_TRUE(picture_matches(ends, "menu_scrolled_ends"));
+}
+
+TEST_F(ButtonMenuWindowTest, TheMenusOfTheMenubarTakeTheirAcceleratorsBeforeTheyOpen) {
+  auto* bar = new QBGroup;
+  bar->setName("Menus");
+  bar->setId(stack_->newObjectId());
+  stack_->addControl(bar);
+  auto* file = new QBButton;
+  file->setName("File");
+  file->setId(stack_->newObjectId());
+  ASSERT_EQ(set(*file, kStyle, "menu"), 1);
+  ASSERT_EQ(set(*file, kMenuMode, "pulldown"), 1);
+  ASSERT_EQ(set(*file, kText, "Open/O\nClose/W"), 1);
+  file->setScript("on menuPick p\nglobal gLog\nput \"pick\" && p & \",\" after gLog\nend menuPick");
+  bar->addControl(file);
+  stack_->focusIn();
+  const auto control_key = [&](const char* key) {
+    QBSavedGlobal<uint8_t> held(QBmodifierstate, uint8_t{QB_MOD_CONTROL});
+    QBwindowevents->keyDown(stack_->getWindow(), key, static_cast<uint32_t>(key[0]));
+  };
+  // Without a menu bar the menu is not built and its accelerator reaches nothing.
+  control_key("o");
+  EXPECT_EQ(globalValue("gLog"), "<none>");
+  EXPECT_EQ(QBmenubar, nullptr);
+  ASSERT_EQ(set(*stack_, kMenubar, "Menus"), 1);
+  EXPECT_EQ(QBmenubar, bar);
+  EXPECT_EQ(QBdefaultmenubar, bar);
+  control_key("o");
+  control_key("w");
+  EXPECT_EQ(globalValue("gLog"), "pick Open,pick Close,");
+  // Another tool with a defaultMenubar set shows none; editing the menus in a
+  // document window none either.
+  QBtopstack = stack_;
+  QBtool = QB_TOOL_POINTER;
+  stack_->updateMenubar();
+  EXPECT_EQ(QBmenubar, nullptr);
+  QBtool = QB_TOOL_BROWSE;
+  stack_->updateMenubar();
+  EXPECT_EQ(QBmenubar, bar);
+  ASSERT_EQ(set(*stack_, kEditMenus, "true"), 1);
+  EXPECT_EQ(QBmenubar, nullptr);
+  ASSERT_EQ(set(*stack_, kEditMenus, "false"), 1);
+  EXPECT_EQ(QBmenubar, bar);
+  // Locked menus leave the menu bar as it is; a stack without the focus too.
+  QBlockmenus = true;
+  ASSERT_EQ(set(*stack_, kMenubar, ""), 1);
+  EXPECT_EQ(QBmenubar, bar);
+  QBlockmenus = false;
+  stack_->focusOut();
+  stack_->updateMenubar();
+  EXPECT_EQ(QBmenubar, bar);
+  stack_->focusIn();
+  EXPECT_EQ(QBmenubar, nullptr);
 }
 
 }  // namespace

@@ -303,12 +303,26 @@ TEST_F(ButtonTest, MnemonicsRegisterTheirLetterWithTheStacks) {
   QBButton* open = addButton("b", c1_);
   ASSERT_EQ(set(*open, kLabel, "Open"), 1);
   ASSERT_EQ(set(*open, kMnemonic, "2"), 1);
+  QBButton* file = addButton("File", c1_);
+  ASSERT_EQ(set(*file, kStyle, "menu"), 1);
+  ASSERT_EQ(set(*file, kText, "New\nQuit"), 1);
+  ASSERT_EQ(set(*file, kMnemonic, "1"), 1);
   goTo(c1_);
-  EXPECT_EQ(QBstacks.findMnemonic('p'), open);
-  EXPECT_EQ(QBstacks.findMnemonic('o'), nullptr);
+  // Every button's letter is its stack's, found in any case; only a menu's is the
+  // stack list's too, so that Alt opens it from any stack.
+  EXPECT_EQ(stack_->findMnemonic('p'), open);
+  EXPECT_EQ(stack_->findMnemonic('P'), open);
+  EXPECT_EQ(stack_->findMnemonic('o'), nullptr);
+  EXPECT_EQ(stack_->findMnemonic('f'), file);
+  EXPECT_EQ(QBstacks.findMnemonic('p'), nullptr);
+  EXPECT_EQ(QBstacks.findMnemonic('F'), file);
+  // A letter past the end of the label registers nothing.
   ASSERT_EQ(set(*open, kMnemonic, "9"), 1);
-  EXPECT_EQ(QBstacks.getMnemonicCount(), 0);
+  EXPECT_EQ(stack_->findMnemonic('p'), nullptr);
+  EXPECT_EQ(stack_->findMnemonic('f'), file);
   c1_->close();
+  EXPECT_EQ(stack_->findMnemonic('f'), nullptr);
+  EXPECT_EQ(QBstacks.getMnemonicCount(), 0);
   QBstacks.remove(stack_);
 }
 
