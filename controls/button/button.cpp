@@ -346,6 +346,9 @@ void QBButton::open() {
     if (combo_field_ == nullptr) {
       createComboField();
     } else {
+      // An entry made before the button was placed has its owner only now: its
+      // messages go where the button's go.
+      combo_field_->setOwner(owner_);
       combo_field_->open();
     }
   }

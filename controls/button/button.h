@@ -142,10 +142,16 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   bool focusPrevious(bool fromEnd) override;
   void focusOut() override;
   bool keyDown(const char* text, uint32_t key) override;
+  // The combo box's entry takes the key when there is one; an open menu gets what
+  // the button does not take.
+  bool keyUp(const char* text, uint32_t key) override;
   bool mouseMove(int16_t x, int16_t y) override;
   void mouseLeave() override;
   bool mouseDown(uint16_t button) override;
   bool mouseUp(uint16_t button) override;
+  // Under the browse tool a double click in the combo box's entry is the entry's.
+  bool doubleDown(uint16_t button) override;
+  bool doubleUp(uint16_t button) override;
   int16_t focusBorderWidth() const override;
   void setRect(const QBRectangle& rect) override;
   int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,

@@ -415,6 +415,30 @@ bool QBButton::keyDown(const char* text, uint32_t key) {
   return false;
 }
 
+bool QBButton::keyUp(const char* text, uint32_t key) {
+  if (combo_field_ != nullptr) return combo_field_->keyUp(text, key);
+  QBObjectHandle self(this);
+  if (QBControl::keyUp(text, key)) return true;
+  if (self.get() == nullptr || (state_ & QB_BSTATE_MENU_OPEN) == 0 || menu_stack_ == nullptr) return false;
+  return menu_stack_->keyUp(text, key);
+}
+
+bool QBButton::doubleDown(uint16_t button) {
+  if (currentTool() == QB_TOOL_BROWSE && inComboField(getMouseX(), getMouseY())) {
+    state_ |= QB_BSTATE_PART_PRESS;
+    return combo_field_->doubleDown(button);
+  }
+  return QBControl::doubleDown(button);
+}
+
+bool QBButton::doubleUp(uint16_t button) {
+  if ((state_ & QB_BSTATE_PART_PRESS) != 0 && combo_field_ != nullptr) {
+    state_ &= ~uint32_t{QB_BSTATE_PART_PRESS};
+    return combo_field_->doubleUp(button);
+  }
+  return QBControl::doubleUp(button);
+}
+
 void QBButton::activate(bool radioGroup, uint32_t key) {
   if ((flags_ & QB_FLAG_DISABLED) != 0) return;
   QBObjectHandle self(this);

@@ -273,6 +273,7 @@ bool QBButton::buildItemMenu() {
 void QBButton::freeMenu(bool force) {
   if (menu_stack_ == nullptr || (state_ & QB_BSTATE_MENU_OPEN) != 0) return;
   if (!owns_menu_) {
+    menu_stack_->unregisterMenuAccelerators(getStack());
     delete menu_watch_;
     menu_watch_ = nullptr;
     menu_stack_ = nullptr;

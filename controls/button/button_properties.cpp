@@ -648,7 +648,10 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         break;
       case QB_P_MENU_NAME:
         freeMenu(false);
-        return replaceText(menu_name_, text()) ? 1 : 0;
+        if (!replaceText(menu_name_, text())) return 0;
+        // The named menu's accelerators work in this button's stack.
+        if (menu_name_ != nullptr && isOpen() && findMenu()) menu_stack_->registerMenuAccelerators(getStack());
+        return 1;
       case QB_P_ACCELERATOR_TEXT:
         if (!replaceText(accelerator_text_, text())) return 0;
         break;

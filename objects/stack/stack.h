@@ -468,6 +468,10 @@ class QBStack : public QBObject {
   // The first button of the key's entries that is visible and enabled is
   // activated; false when there is none.
   bool pressMnemonic(uint8_t key);
+  // A stack named as a menu lends the accelerators of its current card's controls
+  // to the stack of the button that names it, and takes them back.
+  void registerMenuAccelerators(QBObject* stack);
+  void unregisterMenuAccelerators(QBObject* stack);
 
   // Ids: the id field is the counter of the stack's objects.
   uint32_t newObjectId() { return ++id_; }

@@ -268,3 +268,11 @@ bool QBStack::pressMnemonic(uint8_t key) {
   }
   return false;
 }
+
+void QBStack::registerMenuAccelerators(QBObject* stack) {
+  if (current_card_ != nullptr) current_card_->installAccelerators(stack);
+}
+
+void QBStack::unregisterMenuAccelerators(QBObject* stack) {
+  if (current_card_ != nullptr) current_card_->removeAccelerators(stack);
+}

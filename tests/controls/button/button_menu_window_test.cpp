@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls/button/button.h"
+#include "controls/field/field.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
 #include "core/display/window_events.h"
@@ -40,7 +41,10 @@ enum : uint16_t {
   kMenuName = 384,
   kText = 461,
   kEditMenus = 113,
+  kAcceleratorKey = 386,
+  kAcceleratorModifiers = 387,
   kMenubar = 298,
+  kLabel = 395,
 };
 
 int set(QBObject& object, uint16_t property, const std::string& text) {
@@ -371,6 +375,61 @@ TEST_F(ButtonMenuWindowTest, TheMenusOfTheMenubarTakeTheirAcceleratorsBeforeThey
   EXPECT_EQ(QBmenubar, bar);
   stack_->focusIn();
   EXPECT_EQ(QBmenubar, nullptr);
+}
+
+TEST_F(ButtonMenuWindowTest, ANamedMenuLendsItsAcceleratorsToTheButtonsStack) {
+  // The item flashes for a while of the real clock.
+  QBpending.setClock(nullptr);
+  QBStack* named = newStack("Named");
+  QBCard* card = newCard(named, "n1");
+  auto* copy = new QBButton;
+  copy->setName("Copy");
+  copy->setId(named->newObjectId());
+  ASSERT_EQ(set(*copy, kAcceleratorKey, "c"), 1);
+  ASSERT_EQ(set(*copy, kAcceleratorModifiers, "control"), 1);
+  copy->setScript("on mouseUp\nglobal gLog\nput \"copy,\" after gLog\nend mouseUp");
+  named->addControl(copy);
+  card->addControl(copy);
+  QBButton* edit = addMenu("pulldown", nullptr);
+  const auto control_c = [&]() {
+    QBSavedGlobal<uint8_t> held(QBmodifierstate, uint8_t{QB_MOD_CONTROL});
+    QBwindowevents->keyDown(stack_->getWindow(), "c", 'c');
+  };
+  control_c();
+  EXPECT_EQ(globalValue("gLog"), "<none>");
+  // Named by an open button, the menu's item answers its accelerator in the button's
+  // stack, whose window has the key; let go, it does not any more.
+  ASSERT_EQ(set(*edit, kMenuName, "Named"), 1);
+  control_c();
+  EXPECT_EQ(globalValue("gLog"), "copy,");
+  ASSERT_EQ(set(*edit, kMenuName, ""), 1);
+  control_c();
+  EXPECT_EQ(globalValue("gLog"), "copy,");
+}
+
+TEST_F(ButtonMenuWindowTest, TheEntryOfAComboBoxTakesItsKeyUpsAndDoubleClicks) {
+  QBButton* combo = addMenu("comboBox", "one\ntwo");
+  combo->setRect(QBRectangle{10, 10, 150, 22});
+  ASSERT_EQ(set(*combo, kLabel, "hello world"), 1);
+  ASSERT_TRUE(stack_->setScript(
+      "on keyUp k\nglobal gLog\nput word 1 of the target && k & \",\" after gLog\nend keyUp"));
+  c1_->setFocus(combo);
+  QBwindowevents->keyUp(stack_->getWindow(), "x", 'x');
+  EXPECT_EQ(globalValue("gLog"), "field x,");
+  // A double click on the first word selects it in the entry; the menu stays shut.
+  QBwindowevents->mouseMove(stack_->getWindow(), 20, 20);
+  QBwindowevents->mouseDown(stack_->getWindow(), 1, false);
+  QBwindowevents->mouseUp(stack_->getWindow(), 1, false);
+  QBwindowevents->mouseDown(stack_->getWindow(), 1, true);
+  QBwindowevents->mouseUp(stack_->getWindow(), 1, true);
+  EXPECT_EQ(combo->getState() & QB_BSTATE_MENU_OPEN, 0u);
+  auto* entry = dynamic_cast<QBField*>(QBactivefield);
+  ASSERT_NE(entry, nullptr);
+  uint32_t start = 0;
+  uint32_t end = 0;
+  ASSERT_TRUE(entry->getSelectionRange(false, start, end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 5u);
 }
 
 }  // namespace
