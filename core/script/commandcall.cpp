@@ -22,7 +22,7 @@ QBParseResult QBCommandCall::parse(QBScriptPoint& sp) {
 }
 
 QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
-  if (script_interrupted()) {
+  if (call_interrupted()) [[unlikely]] {
     QBexecerrors.addExec(QB_EE_INTERRUPTED, 0, 0);
     return QBExecStatus::kError;
   }

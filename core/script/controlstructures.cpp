@@ -769,6 +769,7 @@ QBExecStatus QBNext::exec(QBExecPoint&) { return QBExecStatus::kNextRepeat; }
 
 QBParseResult QBPass::parse(QBScriptPoint& sp) {
   initPoint(sp);
+  if (sp.getHandler() != nullptr) sp.getHandler()->notePass();
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK || !token_is_handler_name(sp)) {
     QBparseerrors.addParse(QB_PE_PASS_BAD_NAME, sp);

@@ -18,6 +18,7 @@ uint64_t QBhandlerliststamp = 1;
 QBMessageTarget* QBdynamiccard = nullptr;
 bool QBdynamicpath = false;
 QBInterruptCheck QBinterruptcheck = nullptr;
+uint32_t QBcallsbeforecheck = kCallsPerInterruptCheck;
 bool QBabortall = false;
 const char* QBparsestackbase = nullptr;
 uint64_t QBparsestackroom = 0;
@@ -42,6 +43,7 @@ void reset_script_globals() {
   QBdynamiccard = nullptr;
   QBdynamicpath = false;
   QBinterruptcheck = nullptr;
+  QBcallsbeforecheck = kCallsPerInterruptCheck;
   QBabortall = false;
   QBparsestackbase = nullptr;
   QBparsestackroom = 0;

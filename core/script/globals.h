@@ -51,6 +51,16 @@ extern bool QBtracing;
 // The script layer's interrupt check: true when the user asked to stop the running script.
 inline bool script_interrupted() { return QBinterruptcheck != nullptr && QBinterruptcheck(); }
 
+// Handler calls ask the interrupt check once in this many calls: a press is still
+// taken within a fraction of a millisecond of calls, and a call does not pay the look.
+constexpr uint32_t kCallsPerInterruptCheck = 1024;
+extern uint32_t QBcallsbeforecheck;  // calls left until a call asks the interrupt check
+inline bool call_interrupted() {
+  if (--QBcallsbeforecheck != 0) [[likely]] return false;
+  QBcallsbeforecheck = kCallsPerInterruptCheck;
+  return script_interrupted();
+}
+
 // Deletes the global variables, forgets the variables start-up owns and the interrupt
 // check, and clears the rest.
 void reset_script_globals();

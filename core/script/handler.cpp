@@ -393,6 +393,8 @@ QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QB
     return;
   }
   if (QBresult != nullptr) QBresult->clear(false);
+  // Bound by a handler that cannot pass, the values are read no more.
+  if (params != nullptr && !handler.passes_) params->wanted = false;
   installed_ = true;
 }
 

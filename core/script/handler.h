@@ -117,6 +117,10 @@ class QBHandler : public QBAllocated {
   bool isProperty() const { return property_; }
   bool hasKeyParameter() const { return has_key_; }
   bool isRunning() const { return running_ != 0; }
+  // The handler holds a pass statement: a message it handles may go on along the
+  // path with its parameters.
+  bool mayPass() const { return passes_; }
+  void notePass() { passes_ = true; }
   uint16_t getFormalCount() const { return formal_count_; }
   const QBString& getFormal(uint16_t i) const { return param_names_[i]; }
   uint16_t getLocalsCount() const { return locals_count_; }
@@ -183,6 +187,7 @@ class QBHandler : public QBAllocated {
   bool property_ = false;
   bool has_key_ = false;
   bool by_reference_ = false;  // a formal parameter is written "@name"
+  bool passes_ = false;        // a pass statement was parsed in its scope
 };
 
 // One call of a handler, from the binding of its parameters to the removal of its

@@ -76,7 +76,7 @@ int QBMessageTarget::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString&
 
 // Flattened: evaluating the parameters belongs to every call of a recursive function.
 [[gnu::flatten]] QBEvalStatus QBHandlerCall::eval(QBExecPoint& ep) {
-  if (script_interrupted()) {
+  if (call_interrupted()) [[unlikely]] {
     QBexecerrors.addExec(QB_EE_INTERRUPTED, 0, 0);
     return QBEvalStatus::kError;
   }

@@ -63,6 +63,10 @@ class QBParameter : public QBAllocated {
   uint32_t bufferSize = 0;
   double number = 0.0;
   QBParameterKind kind = QB_PARAM_EXPRESSION;
+  // Of a list's first parameter: the call that stored the list's values may read
+  // them again. It holds from their evaluation until a handler that never passes
+  // has bound them; a call of the same node made while it is clear sets nothing aside.
+  bool wanted = true;
 };
 
 // A call in progress of a node that owns a parameter list (a handler call, a
@@ -70,15 +74,21 @@ class QBParameter : public QBAllocated {
 // them until it returns: the handler binds them, and passes them on when it passes.
 // A call of the same node made meanwhile (inside its own arguments, or in the body
 // of the handler it runs) sets them aside on the machine stack and puts them back
-// as it returns, so that every call keeps its own; the first call sets nothing aside.
+// as it returns, so that every call keeps its own; the first call sets nothing aside,
+// nor does a call made once a handler that never passes has bound them.
 class QBCallArguments {
  public:
   // `running` counts the node's calls in progress.
   QBCallArguments(QBParameter* list, uint32_t& running) : list_(list), running_(running) {
-    if (running_++ != 0) setAside();
+    if (list_ == nullptr) return;
+    outer_wants_ = running_++ != 0 && list_->wanted;
+    if (outer_wants_) setAside();
+    list_->wanted = true;
   }
   ~QBCallArguments() {
+    if (list_ == nullptr) return;
     --running_;
+    list_->wanted = outer_wants_;
     if (kept_ != nullptr) putBack();
   }
   QBCallArguments(const QBCallArguments&) = delete;
@@ -122,6 +132,7 @@ class QBCallArguments {
   uint32_t& running_;     // the node's count of calls in progress
   Kept* kept_ = nullptr;  // onStack_ or an owned block: the outer call's values, in list order
   bool ready_ = true;
+  bool outer_wants_ = false;  // the call of the node this one runs inside may read its values again
   Kept onStack_[kOnStack];
 };
 

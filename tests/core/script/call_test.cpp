@@ -223,16 +223,30 @@ TEST_F(CallTest, InterruptKeyStopsCallsWith239) {
   QBRecordingDisplay display;
   display.abort = true;
   QBSavedGlobal<QBDisplay*> screen(QBscreen, &display);
+  // The call whose turn it is to ask the interrupt check stops.
   for (const char* script : {"on trial\n myCommand\nend trial\n", "on trial\n get f()\nend trial\n"}) {
     QBexecerrors.clear();
     tree_.button.setScript(script);
     tree_.button.calls.clear();
+    QBcallsbeforecheck = 1;
     EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_ERROR) << script;
     std::vector<std::string> lines = execLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "239,0,0") << script;
     EXPECT_EQ(received(tree_.button), (Names{"trial"})) << script;
+    EXPECT_EQ(QBcallsbeforecheck, kCallsPerInterruptCheck) << script;
   }
+  // Calls ask it once in so many: a recursion stops at the first call that asks.
+  QBexecerrors.clear();
+  tree_.button.setScript("function deep n\n  return deep(n + 1)\nend deep\non trial\n  get deep(1)\nend trial\n");
+  tree_.button.calls.clear();
+  QBcallsbeforecheck = 3;
+  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_ERROR);
+  std::vector<std::string> lines = execLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "239,0,0");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "240,2,1,deep"), 2) << errors();
+  EXPECT_EQ(received(tree_.button), (Names{"trial", "deep", "deep"}));
 }
 
 TEST_F(CallTest, RecursionThroughAParameterEndsAtTheStackGuard) {
