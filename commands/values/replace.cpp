@@ -100,20 +100,20 @@ QBExecStatus QBReplace::exec(QBExecPoint& ep) {
   const QBString needle = ep.getString();
   const QBString with = replacement.getString();
   const QBString text = container.getString();
+  const QBSubstringFinder finder(needle, ep.caseSensitive);
   uint32_t offset;
-  if (!util_find_substring(needle, text, offset, ep.caseSensitive)) return QBExecStatus::kNormal;
+  if (!finder.find(text, 0, offset)) return QBExecStatus::kNormal;
   // A replacement no longer than what it replaces fits in the text's own length.
   ReplacedText out;
   bool ok = out.start(with.length <= needle.length ? text.length : text.length + text.length / 2);
   uint32_t at = 0;
   do {
-    ok = ok && out.reserve(uint64_t{offset} + with.length);
+    ok = ok && out.reserve(uint64_t{offset - at} + with.length);
     if (!ok) break;
-    out.put(text.sptr + at, offset);
+    out.put(text.sptr + at, offset - at);
     out.put(with.sptr, with.length);
-    at += offset + needle.length;
-  } while (at < text.length &&
-           util_find_substring(needle, QBString(text.sptr + at, text.length - at), offset, ep.caseSensitive));
+    at = offset + needle.length;
+  } while (finder.find(text, at, offset));
   ok = ok && out.reserve(text.length - at);
   if (!ok) {
     QBexecerrors.addExec(QB_EE_REPLACE_STORE, line_, column_);

@@ -200,44 +200,53 @@ const char* find_either(const char* p, const char* end, unsigned char a, unsigne
 
 bool util_find_substring(const QBString& needle, const QBString& haystack, uint32_t& offset,
                          bool caseSensitive) {
-  if (needle.length == 0 || haystack.length < needle.length) return false;
-  const char* h = haystack.sptr;
-  const uint32_t starts = haystack.length - needle.length + 1;
-  const uint32_t rest = needle.length - 1;
-  const char* stop = h + starts;
-  if (caseSensitive) {
-    const char* p = h;
-    while (p < stop) {
-      p = static_cast<const char*>(memchr(p, static_cast<unsigned char>(needle.sptr[0]),
-                                          static_cast<size_t>(stop - p)));
+  return QBSubstringFinder(needle, caseSensitive).find(haystack, 0, offset);
+}
+
+QBSubstringFinder::QBSubstringFinder(const QBString& needle, bool caseSensitive)
+    : needle_(needle), caseSensitive_(caseSensitive) {
+  if (needle.length == 0) return;
+  first_ = static_cast<unsigned char>(needle.sptr[0]);
+  other_ = first_;
+  if (caseSensitive) return;
+  static const FoldPartners partners = build_fold_partners();
+  first_ = qb_fold(first_);
+  foldEach_ = partners.many[first_];
+  other_ = partners.other[first_];
+}
+
+bool QBSubstringFinder::find(const QBString& text, uint32_t from, uint32_t& offset) const {
+  if (needle_.length == 0 || from > text.length || text.length - from < needle_.length) return false;
+  const char* h = text.sptr;
+  const uint32_t rest = needle_.length - 1;
+  const char* stop = h + (text.length - rest);
+  const char* tail = needle_.sptr + 1;
+  if (caseSensitive_) {
+    for (const char* p = h + from; p < stop; ++p) {
+      p = static_cast<const char*>(memchr(p, first_, static_cast<size_t>(stop - p)));
       if (p == nullptr) return false;
-      if (memcmp(p + 1, needle.sptr + 1, rest) == 0) {
+      if (rest == 0 || memcmp(p + 1, tail, rest) == 0) {
         offset = static_cast<uint32_t>(p - h);
         return true;
       }
-      ++p;
     }
     return false;
   }
-  static const FoldPartners partners = build_fold_partners();
-  const unsigned char first = qb_fold(static_cast<unsigned char>(needle.sptr[0]));
-  if (partners.many[first]) {
-    for (uint32_t i = 0; i < starts; ++i) {
-      if (qb_fold(static_cast<unsigned char>(h[i])) == first &&
-          util_compare_nocase(h + i + 1, needle.sptr + 1, rest) == 0) {
-        offset = i;
+  if (foldEach_) {
+    for (const char* p = h + from; p < stop; ++p) {
+      if (qb_fold(static_cast<unsigned char>(*p)) == first_ && util_compare_nocase(p + 1, tail, rest) == 0) {
+        offset = static_cast<uint32_t>(p - h);
         return true;
       }
     }
     return false;
   }
   // Candidates are the places of either case of the first byte.
-  const unsigned char other = partners.other[first];
-  for (const char* p = h; p < stop; ++p) {
-    p = other == first ? static_cast<const char*>(memchr(p, first, static_cast<size_t>(stop - p)))
-                       : find_either(p, stop, first, other);
+  for (const char* p = h + from; p < stop; ++p) {
+    p = other_ == first_ ? static_cast<const char*>(memchr(p, first_, static_cast<size_t>(stop - p)))
+                         : find_either(p, stop, first_, other_);
     if (p == nullptr) return false;
-    if (qb_fold(static_cast<unsigned char>(*p)) == first && util_compare_nocase(p + 1, needle.sptr + 1, rest) == 0) {
+    if (rest == 0 || util_compare_nocase(p + 1, tail, rest) == 0) {
       offset = static_cast<uint32_t>(p - h);
       return true;
     }

@@ -27,6 +27,23 @@ void util_upper_copy(char* destination, const QBString& text);
 bool util_find_substring(const QBString& needle, const QBString& haystack, uint32_t& offset,
                          bool caseSensitive);
 
+// One needle looked for again and again in a text (replace goes on after each match):
+// what the search needs of the needle is worked out once.
+class QBSubstringFinder {
+ public:
+  QBSubstringFinder(const QBString& needle, bool caseSensitive);
+  // The first occurrence in text that starts at or after `from`, as an offset from
+  // the text's start; false when there is none or the needle is empty.
+  bool find(const QBString& text, uint32_t from, uint32_t& offset) const;
+
+ private:
+  QBString needle_;  // borrowed from the caller, who keeps it while the finder is used
+  bool caseSensitive_;
+  bool foldEach_ = false;  // more than two bytes fold to the first: every byte is folded
+  unsigned char first_ = 0;  // the needle's first byte, folded unless caseSensitive_
+  unsigned char other_ = 0;  // the other case of first_, or first_ itself
+};
+
 // Chunk kinds as the chunk keywords code them.
 inline constexpr uint16_t QB_CHUNK_LINE = 57;
 inline constexpr uint16_t QB_CHUNK_ITEM = 58;

@@ -229,6 +229,7 @@ TEST_F(ValueCommandsTest, Replace) {
       {"  put \"banana\" into x\n  replace \"banana\" with empty in x\n  return x\n", ""},
       // Without case sensitivity capitals match.
       {"  put \"aAa\" into x\n  replace \"A\" with \"b\" in x\n  return x\n", "bbb"},
+      {"  put \"AcabxAB\" into x\n  replace \"aB\" with \"-\" in x\n  return x\n", "Ac-x-"},
       // "with" and "in" may be left out.
       {"  put \"abc\" into x\n  replace \"b\" \"B\" x\n  return x\n", "aBc"},
       // No match, and a container shorter than the search text, stay as they were.

@@ -89,6 +89,38 @@ TEST(FindSubstring, WithAndWithoutCase) {
   }
 }
 
+// A finder goes on from a given place, as replace does after each match: offsets
+// count from the text's start, and a start past the last place a match fits finds
+// nothing.
+TEST(SubstringFinder, GoesOnFromAPlace) {
+  struct Case {
+    const char* needle;
+    const char* text;
+    bool caseSensitive;
+    uint32_t from;
+    bool found;
+    uint32_t offset;
+  } cases[] = {
+      {"a", "abcabc", false, 1, true, 3},   {"A", "abcabc", true, 1, false, 0},
+      {"bc", "abcaBC", false, 2, true, 4},  {"bc", "abcaBC", true, 2, false, 0},
+      {"bc", "abcabc", true, 4, true, 4},   {"bc", "abcabc", true, 5, false, 0},
+      {"c", "abcabc", false, 6, false, 0},  {"c", "abc", false, 7, false, 0},
+      {"", "abc", true, 0, false, 0},       {"xy", "xyxy", false, 1, true, 2},
+      // Candidates of either case that fail before one that matches.
+      {"ab", "aAxaAAAAAAAAAAAAAB", false, 1, true, 16},
+  };
+  for (const Case& c : cases) {
+    // The finder borrows the needle, which outlives it here.
+    const QBSubstringFinder finder(QBString::fromCString(c.needle), c.caseSensitive);
+    uint32_t offset = 99;
+    EXPECT_EQ(finder.find(QBString::fromCString(c.text), c.from, offset), c.found)
+        << c.needle << " in " << c.text << " from " << c.from;
+    if (c.found) {
+      EXPECT_EQ(offset, c.offset) << c.needle << " in " << c.text << " from " << c.from;
+    }
+  }
+}
+
 struct OffsetCase {
   const char* needle;
   const char* haystack;
