@@ -68,6 +68,7 @@ std::unique_ptr<QBParameter> next_parameter(ParameterHolder& spare) {
   spare.reset(param->next);
   param->next = nullptr;
   param->expression.reset();
+  param->variableRef = false;
   param->text = QBString();
   param->number = 0;
   param->kind = QB_PARAM_EXPRESSION;

@@ -69,6 +69,8 @@ QBEvalStatus QBExpression::eval(QBExecPoint& ep) {
 
 QBVariable* QBExpression::getVariable() { return nullptr; }
 
+bool QBExpression::namesVariable() const { return false; }
+
 QBFastPath QBExpression::evalNumber(double&) { return QBFastPath::kNotDone; }
 
 QBFastPath QBExpression::evalCondition(bool&) { return QBFastPath::kNotDone; }

@@ -79,6 +79,9 @@ class QBExpression : public QBAllocated {
   virtual QBEvalStatus eval(QBExecPoint& ep);
   // The variable the node stands for, or null.
   virtual QBVariable* getVariable();
+  // The node is a variable named without an index, which getVariable finds while
+  // its handler runs.
+  virtual bool namesVariable() const;
   // Evaluates the node as a number without an exec point, when it is a number
   // written in the script, a variable holding a number, or number operators over
   // such operands: 1 with what eval would leave as the exec point's number, 0 after

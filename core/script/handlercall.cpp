@@ -26,11 +26,15 @@ QBParseResult QBHandlerCall::parse(QBScriptPoint& sp, bool) {
 
 QBParameter* QBHandlerCall::evalParameters(QBParameter* list, QBExecPoint& ep) {
   for (QBParameter* p = list; p != nullptr; p = p->next) {
+    // A variable is read when the handler binds it (by value) or bound itself.
+    if (p->variableRef) {
+      p->kind = QB_PARAM_EXPRESSION;
+      continue;
+    }
     // Number operators over plain numbers need no exec point; they never stand for
     // a variable.
     double number;
     const bool operation = p->expression != nullptr && p->expression->numberIsValue();
-    if (!operation && p->getVariable() != nullptr) continue;
     const QBFastPath plain = operation ? p->expression->evalNumber(number) : QBFastPath::kNotDone;
     if (plain == QBFastPath::kDone) {
       p->setNumber(number);

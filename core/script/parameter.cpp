@@ -41,6 +41,7 @@ QBParseResult QBParameter::parse(QBScriptPoint& sp) {
     QBparseerrors.add(QB_PE_PARAMETER, line, column, QBString());
     return QBParseResult::kFailed;
   }
+  variableRef = expression->namesVariable();
   return QBParseResult::kOk;
 }
 

@@ -63,6 +63,8 @@ class QBParameter : public QBAllocated {
   uint32_t bufferSize = 0;
   double number = 0.0;
   QBParameterKind kind = QB_PARAM_EXPRESSION;
+  // The expression names a variable, which the called handler binds itself.
+  bool variableRef = false;
   // Of a list's first parameter: the call that stored the list's values may read
   // them again. It holds from their evaluation until a handler that never passes
   // has bound them; a call of the same node made while it is clear sets nothing aside.
@@ -80,14 +82,19 @@ class QBCallArguments {
  public:
   // `running` counts the node's calls in progress.
   QBCallArguments(QBParameter* list, uint32_t& running) : list_(list), running_(running) {
-    if (list_ == nullptr) return;
-    outer_wants_ = running_++ != 0 && list_->wanted;
-    if (outer_wants_) setAside();
-    list_->wanted = true;
+    if (running_++ != 0 && list_ != nullptr) [[unlikely]] {
+      outer_wants_ = list_->wanted;
+      if (outer_wants_) setAside();
+      list_->wanted = true;
+    }
   }
   ~QBCallArguments() {
+    // The first call leaves the list wanted for the next first call.
+    if (--running_ == 0) [[likely]] {
+      if (list_ != nullptr) list_->wanted = true;
+      return;
+    }
     if (list_ == nullptr) return;
-    --running_;
     list_->wanted = outer_wants_;
     if (kept_ != nullptr) putBack();
   }

@@ -40,6 +40,7 @@ class QBVarRef : public QBExpression {
   // Unindexed, a variable that holds a text.
   QBFastPath evalTextLength(uint32_t& length) override;
   bool hasNoEffects() const override { return index_ == nullptr; }
+  bool namesVariable() const override { return index_ == nullptr; }
 
   // Stores the value of ep into the variable or, indexed, into the element keyed by
   // the index (evaluated into the key's scratch point with ep's settings). 1, or 0

@@ -586,8 +586,9 @@ int QBObject::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, 
   QBSavedGlobal<QBHandlerCache*> call_cache(QBcallcache, nullptr);
   QBSavedGlobal<bool> dynamic_path(QBdynamicpath, QBdynamiccard != nullptr);
   // As on the whole path, a pass goes on with the owner the object has then, and
-  // visits backgrounds as the object could when the call set out.
-  const bool backgrounds = QBObject::visitsBackgrounds();
+  // visits backgrounds as the object could when the call set out; only a handler
+  // with a pass statement can pass.
+  const bool backgrounds = handler->mayPass() && QBObject::visitsBackgrounds();
   int status = machineStackExhausted() ? stackExhausted() : runFound(*handler, params, false);
   if ((status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) && owner_ != nullptr) {
     status = passOn(owner_, status, kind, name, params, true, backgrounds);

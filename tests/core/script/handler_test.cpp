@@ -33,6 +33,7 @@ class VariableNode : public QBExpression {
     return QBEvalStatus::kOk;
   }
   QBVariable* getVariable() override { return variable_; }
+  bool namesVariable() const override { return true; }
 
  private:
   QBVariable* variable_;
@@ -58,7 +59,9 @@ class Params {
     return *this;
   }
   Params& variable(QBVariable* v) {
-    add()->expression.reset(new VariableNode(v));
+    QBParameter* p = add();
+    p->expression.reset(new VariableNode(v));
+    p->variableRef = p->expression->namesVariable();  // as parsing notes it
     return *this;
   }
   Params& expression(QBExpression* node) {

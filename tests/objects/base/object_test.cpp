@@ -515,6 +515,41 @@ TEST_F(OwnCallTest, FrontScriptAndChangedScriptTakeCallsThatWereFoundBefore) {
   EXPECT_EQ(run("trial").global, "pp");
 }
 
+// A call of the caller's own handler that passes goes on to the owner as on the whole
+// path: a card visits its backgrounds for a control of its own, not for one in a
+// group; a handler without a pass statement ends the call. The second call of each
+// script takes the short way.
+TEST_F(ObjectTest, OwnCallThatPassesGoesOnToTheOwner) {
+  struct Case {
+    QBObject* owner;
+    const char* handler;
+    size_t cardCalls;  // calls of cmd the card hears
+    bool backgrounds;
+  };
+  const Case cases[] = {
+      {&tree_.card, "on cmd\n pass cmd\nend cmd\n", 2, true},
+      {&tree_.group, "on cmd\n pass cmd\nend cmd\n", 2, false},
+      {&tree_.card, "on cmd\n if false then pass cmd\nend cmd\n", 0, false},
+      {&tree_.card, "on cmd\nend cmd\n", 0, false},
+  };
+  for (const Case& c : cases) {
+    QBObject caller;
+    caller.setOwner(c.owner);
+    const std::string script = std::string("on trial\n cmd\n cmd\nend trial\n") + c.handler;
+    ASSERT_TRUE(caller.setScript(script.c_str()));
+    tree_.card.calls.clear();
+    reset();
+    EXPECT_NE(caller.sendMessage(QBString::fromCString("trial"), nullptr, true, true), QB_MESSAGE_ERROR) << script;
+    size_t heard = 0;
+    for (const QBTestObject::Call& call : tree_.card.calls) {
+      if (call.name != "cmd") continue;
+      ++heard;
+      EXPECT_EQ(call.visitBackgrounds, c.backgrounds) << script;
+    }
+    EXPECT_EQ(heard, c.cardCalls) << script;
+  }
+}
+
 TEST_F(OwnCallTest, RecursionThroughOwnCallsEndsAtTheStackGuard) {
   char base = 0;
   QBSavedGlobal<const char*> stack_base(QBstackbase, &base);
