@@ -464,6 +464,11 @@ TEST_F(OwnCallTest, ShortAndWholePathGiveTheSameOutcome) {
       {"global g\non trial\n put empty into g\n repeat 2\n  put f() after g\n end repeat\nend trial\n"
        "function f\n pass f\nend f\n",
        "function f\n return \"p\"\nend f\n", QB_MESSAGE_HANDLED, "pp"},
+      // Each call of a node keeps its own values: a handler that passes after calling
+      // itself through the same node passes its own, and so does every inner call.
+      {"global g\non trial\n put empty into g\n get f(3)\n put \",\" & it after g\nend trial\n"
+       "function f n\n if n > 0 then get f(n - 1)\n pass f\nend f\n",
+       "function f n\n global g\n put n after g\n return n\nend f\n", QB_MESSAGE_HANDLED, "0123,3"},
       // The target stays the object the message was sent to.
       {"global g\non trial\n put empty into g\n repeat 2\n  put (t() = the target) after g\n end repeat\nend trial\n"
        "function t\n return the target\nend t\n",
