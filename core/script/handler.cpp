@@ -591,6 +591,7 @@ void QBHandlerActivation::releaseDeclarations() {
       if (QBabortall) break;
       continue;
     }
+    if (done == QBExecStatus::kExitHandler) break;  // a return: the status stays normal
     // "next repeat" and "exit repeat" outside a loop have nothing to leave.
     if (done == QBExecStatus::kNextRepeat || done == QBExecStatus::kExitRepeat) continue;
     if (done == QBExecStatus::kError) {
