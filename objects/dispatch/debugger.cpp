@@ -47,19 +47,16 @@ bool debug_ready(QBExecPoint& ep) { return debugger_card(ep) != nullptr; }
 bool debug_enter(QBExecPoint& ep, const char* message, QBParameter* params) {
   QBCard* card = debugger_card(ep);
   if (card == nullptr) return false;
-  QBSavedLocks saved;
-  util_save_locks(saved);
-  util_reset_locks(false);
-  QBtracing = false;
-  // The debugger's scripts leave the held script's result alone.
-  QBVariable* held_result = QBresult;
-  QBVariable debug_result(kDebugResultName);
-  QBresult = &debug_result;
   // debugdo runs its text in the held handler; the traced stack's window takes no
   // input while its script is held.
   QBSavedGlobal<QBExecPoint*> context(QBdebugcontext, &ep);
   auto* traced = dynamic_cast<QBStack*>(QBtracestack);
   QBSavedGlobal<QBDrawable*> window(QBdebugwindow, traced != nullptr ? traced->getWindow() : nullptr);
+  QBEventLocks locks(false);
+  QBtracing = false;
+  // The debugger's scripts leave the held script's result alone.
+  QBVariable debug_result(kDebugResultName);
+  QBSavedGlobal<QBVariable*> held_result(QBresult, &debug_result);
   QBtracereturn = false;
   QBabortall = false;
   // Counted before the debugger's scripts run, so that they are not traced themselves.
@@ -78,7 +75,5 @@ bool debug_enter(QBExecPoint& ep, const char* message, QBParameter* params) {
   } else if (QBtracestack != nullptr) {
     QBtracing = true;
   }
-  QBresult = held_result;
-  util_restore_locks(saved);
   return taken;
 }

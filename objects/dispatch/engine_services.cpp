@@ -102,11 +102,8 @@ class QBDispatchEngineServices final : public QBEngineServices {
 
 // A pending message is an event of its own inside the one it interrupted.
 void deliver_with_own_locks(QBPendingTarget* object, const char* name, QBParameter* params, const char* source) {
-  QBSavedLocks saved;
-  util_save_locks(saved);
-  util_reset_locks(false);
+  QBEventLocks locks(false);
   object->pendingDue(name, params, source);
-  util_restore_locks(saved);
 }
 
 }  // namespace

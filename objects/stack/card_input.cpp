@@ -6,6 +6,7 @@
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/graphics/geometry.h"
+#include "core/script/handlercall.h"
 #include "objects/base/globals.h"
 #include "objects/base/objecthandle.h"
 #include "objects/control/control.h"
@@ -318,8 +319,7 @@ void QBCard::mouseLeave() {
 
 void QBCard::replayRelease(uint16_t button, QBObject* child, bool twice) {
   QBObjectHandle held(child);
-  const bool locked = QBlockmessages;
-  QBlockmessages = true;
+  QBSavedGlobal<bool> locked(QBlockmessages, true);
   const bool taken = twice ? doubleUp(button) : mouseUp(button);
   if (!taken && held.get() != nullptr) {
     if (twice) {
@@ -328,7 +328,6 @@ void QBCard::replayRelease(uint16_t button, QBObject* child, bool twice) {
       held.get()->mouseUp(button);
     }
   }
-  QBlockmessages = locked;
 }
 
 bool QBCard::mouseDown(uint16_t button) {

@@ -38,3 +38,20 @@ void util_reset_locks(bool carryOut);
 void util_save_locks(QBSavedLocks& saved);
 // Copies them back; a press of the interrupt key made meanwhile still waits.
 void util_restore_locks(const QBSavedLocks& saved);
+
+// The locks of a nested event (a window that is no document window opening, a
+// pending message, the debugger): saved, reset with util_reset_locks(carryOut), and
+// put back on every way out.
+class QBEventLocks {
+ public:
+  explicit QBEventLocks(bool carryOut) {
+    util_save_locks(saved_);
+    util_reset_locks(carryOut);
+  }
+  ~QBEventLocks() { util_restore_locks(saved_); }
+  QBEventLocks(const QBEventLocks&) = delete;
+  QBEventLocks& operator=(const QBEventLocks&) = delete;
+
+ private:
+  QBSavedLocks saved_;
+};

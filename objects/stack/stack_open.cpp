@@ -45,22 +45,6 @@ int send(QBCard* card, const char* message) {
 
 bool is_document_mode(uint16_t mode) { return mode == QB_MODE_TOPLEVEL || mode == QB_MODE_LOCKED; }
 
-// The locks of the event that opens a window other than a document window: its
-// scripts start with fresh ones, and the opener's come back afterwards.
-class OpenLocks {
- public:
-  OpenLocks() {
-    util_save_locks(saved_);
-    util_reset_locks(true);
-  }
-  ~OpenLocks() { util_restore_locks(saved_); }
-  OpenLocks(const OpenLocks&) = delete;
-  OpenLocks& operator=(const OpenLocks&) = delete;
-
- private:
-  QBSavedLocks saved_;
-};
-
 }  // namespace
 
 void QBStack::open() { openWindow(rect_, QB_MODE_AS_STYLE); }
@@ -166,8 +150,10 @@ int QBStack::openWindow(const QBRectangle& reference, uint16_t wanted) {
   opened->setRect(rect_.width, rect_.height);
   clearDirtyRect();
 
-  std::optional<OpenLocks> locks;
-  if (mode > kLastDocumentMode) locks.emplace();
+  // The scripts of a window other than a document window start with fresh locks, and
+  // the opener's come back afterwards.
+  std::optional<QBEventLocks> locks;
+  if (mode > kLastDocumentMode) locks.emplace(true);
   if (hasDisplay() && (flags_ & QB_STACK_FORMAT_FOR_PRINTING) == 0 && (state_ & QB_STACK_PLACED) == 0) {
     const bool titled = (flags_ & QB_STACK_DECORATIONS) == 0 || (decorations_ & 0x1) != 0;
     QBscreen->boundRect(rect_, titled, mode);
