@@ -7,6 +7,7 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/base/idtable.h"
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
 #include "core/base/random.h"
@@ -156,84 +157,111 @@ struct NumberSetting {
   uint16_t atLeast;  // smaller values are raised to it (0: no floor)
 };
 
-const BoolSetting* find_bool(int32_t id) {
-  static const BoolSetting settings[] = {
-      {QB_P_LOCK_COLORMAP, &QBlockcolormap},
-      {QB_P_LOCK_CURSOR, &QBlockcursor},
-      {QB_P_LOCK_MENUS, &QBlockmenus},
-      {QB_P_LOCK_MESSAGES, &QBlockmessages},
-      {QB_P_LOCK_MOVES, &QBlockmoves},
-      {QB_P_LOCK_RECENT, &QBlockrecent},
-      {QB_P_TWELVE_HOUR_TIME, &QBtwelvetime},
-      {QB_P_PRIVATE_COLORS, &QBprivatecolors},
-      {QB_P_DONT_USE_NS, &QBdontusens},
-      {QB_P_DONT_USE_QT, &QBdontuseqt},
-      {QB_P_DONT_USE_QT_EFFECTS, &QBdontuseqteffects},
-      {QB_P_LONG_WINDOW_TITLES, &QBlongwindowtitles},
-      {QB_P_BLIND_TYPING, &QBblindtyping},
-      {QB_P_POWER_KEYS, &QBpowerkeys},
-      {QB_P_NAVIGATION_ARROWS, &QBnavigationarrows},
-      {QB_P_TEXT_ARROWS, &QBtextarrows},
-      {QB_P_SCREEN_NO_PIXMAPS, &QBnopixmaps},
-      {QB_P_POINTER_FOCUS, &QBpointerfocus},
-      {QB_P_LOW_RESOLUTION_TIMERS, &QBlowresolutiontimers},
-      {QB_P_RAISE_MENUS, &QBraisemenus},
-      {QB_P_ACTIVATE_PALETTES, &QBactivatepalettes},
-      {QB_P_HIDE_PALETTES, &QBhidepalettes},
-      {QB_P_RAISE_PALETTES, &QBraisepalettes},
-      {QB_P_SCREEN_SHARED_MEMORY, &QBsharedmemory},
-      {QB_P_SCREEN_VC_SHARED_MEMORY, &QBvcsharedmemory},
-      {QB_P_TRACE_ABORT, &QBtraceabort},
-      {QB_P_TRACE_RETURN, &QBtracereturn},
-      {QB_P_BUFFER_HIDDEN_IMAGES, &QBbufferimages},
-      {QB_P_ALLOW_INTERRUPTS, &QBallowinterrupts},
-      {QB_P_EXPLICIT_VARIABLES, &QBexplicitvariables},
-      {QB_P_SYSTEM_FILE_SELECTOR, &QBsystemfs},
-      {QB_P_SYSTEM_COLOR_SELECTOR, &QBsystemcs},
-      {QB_P_HIDE_CONSOLE_WINDOWS, &QBhideconsole},
-      {QB_P_SHOW_INVISIBLES, &QBshowinvisibles},
-      {QB_P_EMACS_KEY_BINDINGS, &QBemacskeybindings},
-      {QB_P_RELAYER_GROUPED_CONTROLS, &QBrelayergroupedcontrols},
-      {QB_P_SELECT_GROUPED_CONTROLS, &QBselectgroupedcontrols},
-      {QB_P_CENTERED, &QBcentered},
-      {QB_P_FILLED, &QBfilled},
-      {QB_P_GRID, &QBgrid},
-      {QB_P_MULTIPLE, &QBmultiple},
-      {QB_P_ROUND_ENDS, &QBroundends},
-  };
-  for (const BoolSetting& s : settings) {
-    if (s.id == id) return &s;
-  }
-  return nullptr;
-}
+constexpr BoolSetting kBoolSettings[] = {
+    {QB_P_LOCK_COLORMAP, &QBlockcolormap},
+    {QB_P_LOCK_CURSOR, &QBlockcursor},
+    {QB_P_LOCK_MENUS, &QBlockmenus},
+    {QB_P_LOCK_MESSAGES, &QBlockmessages},
+    {QB_P_LOCK_MOVES, &QBlockmoves},
+    {QB_P_LOCK_RECENT, &QBlockrecent},
+    {QB_P_TWELVE_HOUR_TIME, &QBtwelvetime},
+    {QB_P_PRIVATE_COLORS, &QBprivatecolors},
+    {QB_P_DONT_USE_NS, &QBdontusens},
+    {QB_P_DONT_USE_QT, &QBdontuseqt},
+    {QB_P_DONT_USE_QT_EFFECTS, &QBdontuseqteffects},
+    {QB_P_LONG_WINDOW_TITLES, &QBlongwindowtitles},
+    {QB_P_BLIND_TYPING, &QBblindtyping},
+    {QB_P_POWER_KEYS, &QBpowerkeys},
+    {QB_P_NAVIGATION_ARROWS, &QBnavigationarrows},
+    {QB_P_TEXT_ARROWS, &QBtextarrows},
+    {QB_P_SCREEN_NO_PIXMAPS, &QBnopixmaps},
+    {QB_P_POINTER_FOCUS, &QBpointerfocus},
+    {QB_P_LOW_RESOLUTION_TIMERS, &QBlowresolutiontimers},
+    {QB_P_RAISE_MENUS, &QBraisemenus},
+    {QB_P_ACTIVATE_PALETTES, &QBactivatepalettes},
+    {QB_P_HIDE_PALETTES, &QBhidepalettes},
+    {QB_P_RAISE_PALETTES, &QBraisepalettes},
+    {QB_P_SCREEN_SHARED_MEMORY, &QBsharedmemory},
+    {QB_P_SCREEN_VC_SHARED_MEMORY, &QBvcsharedmemory},
+    {QB_P_TRACE_ABORT, &QBtraceabort},
+    {QB_P_TRACE_RETURN, &QBtracereturn},
+    {QB_P_BUFFER_HIDDEN_IMAGES, &QBbufferimages},
+    {QB_P_ALLOW_INTERRUPTS, &QBallowinterrupts},
+    {QB_P_EXPLICIT_VARIABLES, &QBexplicitvariables},
+    {QB_P_SYSTEM_FILE_SELECTOR, &QBsystemfs},
+    {QB_P_SYSTEM_COLOR_SELECTOR, &QBsystemcs},
+    {QB_P_HIDE_CONSOLE_WINDOWS, &QBhideconsole},
+    {QB_P_SHOW_INVISIBLES, &QBshowinvisibles},
+    {QB_P_EMACS_KEY_BINDINGS, &QBemacskeybindings},
+    {QB_P_RELAYER_GROUPED_CONTROLS, &QBrelayergroupedcontrols},
+    {QB_P_SELECT_GROUPED_CONTROLS, &QBselectgroupedcontrols},
+    {QB_P_CENTERED, &QBcentered},
+    {QB_P_FILLED, &QBfilled},
+    {QB_P_GRID, &QBgrid},
+    {QB_P_MULTIPLE, &QBmultiple},
+    {QB_P_ROUND_ENDS, &QBroundends},
+};
+constexpr QBIdTable kBoolTable(kBoolSettings);
+const BoolSetting* find_bool(int32_t id) { return kBoolTable.find(id); }
 
-const NumberSetting* find_number(int32_t id) {
-  static const NumberSetting settings[] = {
-      {QB_P_DRAG_SPEED, &QBdragspeed, QB_EE_DRAGSPEED_NOT_A_NUMBER, 0},
-      {QB_P_MOVE_SPEED, &QBmovespeed, QB_EE_MOVESPEED_NOT_A_NUMBER, 0},
-      {QB_P_BLINK_RATE, &QBblinkrate, QB_EE_BLINKRATE_NOT_A_NUMBER, 1},
-      {QB_P_REPEAT_RATE, &QBrepeatrate, QB_EE_REPEATRATE_NOT_A_NUMBER, 1},
-      {QB_P_REPEAT_DELAY, &QBrepeatdelay, QB_EE_REPEATDELAY_NOT_A_NUMBER, 0},
-      {QB_P_TYPING_RATE, &QBtypingrate, QB_EE_TYPINGRATE_NOT_A_NUMBER, 0},
-      {QB_P_SYNC_RATE, &QBsyncrate, QB_EE_SYNCRATE_NOT_A_NUMBER, 1},
-      {QB_P_EFFECT_RATE, &QBeffectrate, QB_EE_EFFECTRATE_NOT_A_NUMBER, 0},
-      {QB_P_DOUBLE_CLICK_INTERVAL, &QBdoubletime, QB_EE_DOUBLECLICKINTERVAL_NOT_A_NUMBER, 0},
-      {QB_P_DOUBLE_CLICK_DELTA, &QBdoubledelta, QB_EE_DOUBLECLICKDELTA_NOT_A_NUMBER, 0},
-      {QB_P_EXTEND_KEY, &QBextendkey, QB_EE_EXTENDKEY_NOT_A_NUMBER, 0},
-      {QB_P_TRACE_DELAY, &QBtracedelay, QB_EE_TRACEDELAY_NOT_A_NUMBER, 0},
-      {QB_P_SOUND_CHANNEL, &QBsoundchannel, QB_EE_GLOBAL_NOT_A_NUMBER, 0},
-      {QB_P_GRID_SIZE, &QBgridsize, QB_EE_GRIDSIZE_NOT_A_NUMBER, 0},
-      {QB_P_MULTI_SPACE, &QBmultispace, QB_EE_MULTISPACE_NOT_A_NUMBER, 0},
-      {QB_P_SLICES, &QBslices, QB_EE_SLICES_NOT_A_NUMBER, 2},
-      {QB_P_USER_LEVEL, &QBuserlevel, QB_EE_USERLEVEL_NOT_A_NUMBER, 0},
-      {QB_P_TOOL_TIP_DELAY, &QBtooltipdelay, QB_EE_TOOLTIPDELAY_NOT_A_NUMBER, 0},
-      {QB_P_ROUND_HEIGHT, &QBroundradius, QB_EE_ROUNDRADIUS_NOT_A_NUMBER, 0},
-  };
-  for (const NumberSetting& s : settings) {
-    if (s.id == id) return &s;
-  }
-  return nullptr;
+constexpr NumberSetting kNumberSettings[] = {
+    {QB_P_DRAG_SPEED, &QBdragspeed, QB_EE_DRAGSPEED_NOT_A_NUMBER, 0},
+    {QB_P_MOVE_SPEED, &QBmovespeed, QB_EE_MOVESPEED_NOT_A_NUMBER, 0},
+    {QB_P_BLINK_RATE, &QBblinkrate, QB_EE_BLINKRATE_NOT_A_NUMBER, 1},
+    {QB_P_REPEAT_RATE, &QBrepeatrate, QB_EE_REPEATRATE_NOT_A_NUMBER, 1},
+    {QB_P_REPEAT_DELAY, &QBrepeatdelay, QB_EE_REPEATDELAY_NOT_A_NUMBER, 0},
+    {QB_P_TYPING_RATE, &QBtypingrate, QB_EE_TYPINGRATE_NOT_A_NUMBER, 0},
+    {QB_P_SYNC_RATE, &QBsyncrate, QB_EE_SYNCRATE_NOT_A_NUMBER, 1},
+    {QB_P_EFFECT_RATE, &QBeffectrate, QB_EE_EFFECTRATE_NOT_A_NUMBER, 0},
+    {QB_P_DOUBLE_CLICK_INTERVAL, &QBdoubletime, QB_EE_DOUBLECLICKINTERVAL_NOT_A_NUMBER, 0},
+    {QB_P_DOUBLE_CLICK_DELTA, &QBdoubledelta, QB_EE_DOUBLECLICKDELTA_NOT_A_NUMBER, 0},
+    {QB_P_EXTEND_KEY, &QBextendkey, QB_EE_EXTENDKEY_NOT_A_NUMBER, 0},
+    {QB_P_TRACE_DELAY, &QBtracedelay, QB_EE_TRACEDELAY_NOT_A_NUMBER, 0},
+    {QB_P_SOUND_CHANNEL, &QBsoundchannel, QB_EE_GLOBAL_NOT_A_NUMBER, 0},
+    {QB_P_GRID_SIZE, &QBgridsize, QB_EE_GRIDSIZE_NOT_A_NUMBER, 0},
+    {QB_P_MULTI_SPACE, &QBmultispace, QB_EE_MULTISPACE_NOT_A_NUMBER, 0},
+    {QB_P_SLICES, &QBslices, QB_EE_SLICES_NOT_A_NUMBER, 2},
+    {QB_P_USER_LEVEL, &QBuserlevel, QB_EE_USERLEVEL_NOT_A_NUMBER, 0},
+    {QB_P_TOOL_TIP_DELAY, &QBtooltipdelay, QB_EE_TOOLTIPDELAY_NOT_A_NUMBER, 0},
+    {QB_P_ROUND_HEIGHT, &QBroundradius, QB_EE_ROUNDRADIUS_NOT_A_NUMBER, 0},
+};
+constexpr QBIdTable kNumberTable(kNumberSettings);
+const NumberSetting* find_number(int32_t id) { return kNumberTable.find(id); }
+
+// Settings whose reading is their global as it is, and whose setting takes more.
+template <auto& Global>
+bool put_number_of(QBExecPoint& ep) {
+  return put_number(ep, Global);
 }
+template <auto& Global>
+bool put_bool_of(QBExecPoint& ep) {
+  return put_bool(ep, Global);
+}
+struct Reading {
+  int32_t id;
+  bool (*put)(QBExecPoint& ep);
+};
+constexpr Reading kReadings[] = {
+    {QB_P_LOCK_ERROR_DIALOGS, put_bool_of<QBlockerrors>},
+    {QB_P_PROPORTIONAL_THUMBS, put_bool_of<QBproportionalthumbs>},
+    {QB_P_SECURE_MODE, put_bool_of<QBnofiles>},
+    {QB_P_IDLE_RATE, put_number_of<QBidleinterval>},
+    {QB_P_RECURSION_LIMIT, put_number_of<QBrecursionlimit>},
+    {QB_P_SCREEN_GAMMA, put_number_of<QBscreengamma>},
+    {QB_P_RANDOM_SEED, put_number_of<QBrandomseed>},
+    {QB_P_JPEG_QUALITY, put_number_of<QBjpegquality>},
+    {QB_P_RECORD_RATE, put_number_of<QBrecordrate>},
+    {QB_P_RECORD_CHANNELS, put_number_of<QBrecordchannels>},
+    {QB_P_RECORD_SAMPLE_SIZE, put_number_of<QBrecordsamplesize>},
+    {QB_P_BRUSH, put_number_of<QBbrush>},
+    {QB_P_ERASER, put_number_of<QBeraser>},
+    {QB_P_SPRAY, put_number_of<QBspray>},
+    {QB_P_POLY_SIDES, put_number_of<QBpolysides>},
+    {QB_P_START_ANGLE, put_number_of<QBstartangle>},
+    {QB_P_ARC_ANGLE, put_number_of<QBarcangle>},
+};
+constexpr QBIdTable kReadingTable(kReadings);
+const Reading* find_reading(int32_t id) { return kReadingTable.find(id); }
 
 // The colour settings: the colour, the name it was set by.
 bool color_slot(int32_t id, QBColor*& color, char**& name) {
@@ -683,6 +711,8 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
   } else if (color_slot(id, color, name)) {
     ep.clear();
     ok = util_format_color(ep, *name, *color);
+  } else if (const Reading* reading = find_reading(id)) {
+    ok = reading->put(ep);
   } else {
     switch (id) {
       // The settings of the running handler's exec point.
@@ -714,7 +744,6 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
                    ? QBEvalStatus::kOk
                    : QBEvalStatus::kError;
       case QB_P_DEFAULT_STACK: ok = put_object_name(ep, QBdefaultstack, QB_NAME); break;
-      case QB_P_LOCK_ERROR_DIALOGS: ok = put_bool(ep, QBlockerrors); break;
       case QB_P_TRACE_STACK: ok = put_object_name(ep, QBtracestack, QB_NAME); break;
       case QB_P_LOCK_SCREEN: ok = put_bool(ep, QBlockscreen != 0); break;
       case QB_P_BEEP_LOUDNESS: case QB_P_BEEP_PITCH: case QB_P_BEEP_DURATION:
@@ -726,10 +755,7 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
         ok = put_text(ep, folder.get());
         break;
       }
-      case QB_P_IDLE_RATE: ok = put_number(ep, QBidleinterval); break;
       case QB_P_IDLE_TICKS: ok = put_number(ep, static_cast<double>(QBidleinterval * 60u / 1000u)); break;
-      case QB_P_RECURSION_LIMIT: ok = put_number(ep, QBrecursionlimit); break;
-      case QB_P_PROPORTIONAL_THUMBS: ok = put_bool(ep, QBproportionalthumbs); break;
       case QB_P_SCRIPT_TEXT_SIZE:
         ok = QBscripttextsize == 0 ? put_text(ep, "") : put_number(ep, QBscripttextsize);
         break;
@@ -740,7 +766,6 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
         ok = put_format(ep, "%d,%d", x, y, 0, 0);
         break;
       }
-      case QB_P_SCREEN_GAMMA: ok = put_number(ep, QBscreengamma); break;
       case QB_P_UMASK: {
         const uint32_t mask = os_set_umask(0);
         os_set_umask(mask);
@@ -754,15 +779,12 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
         ok = put_text(ep, mode);
         break;
       }
-      case QB_P_SECURE_MODE: ok = put_bool(ep, QBnofiles); break;
       case QB_P_COLOR_WORLD: ok = put_bool(ep, QBscreen == nullptr || QBscreen->getDepth() > 1); break;
       case QB_P_PEN_WIDTH: case QB_P_PEN_HEIGHT: case QB_P_LINE_SIZE: ok = put_number(ep, QBlinesize == 0 ? 1 : QBlinesize); break;
       case QB_P_FTP_PROXY: ok = put_proxy(ep, QBftpproxy, QBftpproxyport); break;
       case QB_P_HTTP_PROXY: ok = put_proxy(ep, QBhttpproxy, QBhttpproxyport); break;
       case QB_P_SOCKET_TIMEOUT_INTERVAL: ok = put_number(ep, QBsockettimeout * 1000.0); break;
-      case QB_P_RANDOM_SEED: ok = put_number(ep, QBrandomseed); break;
       case QB_P_DEFAULT_MENUBAR: ok = put_object_name(ep, QBdefaultmenubar, QB_LONG_NAME); break;
-      case QB_P_JPEG_QUALITY: ok = put_number(ep, QBjpegquality); break;
       case QB_P_PAINT_COMPRESSION:
         ok = put_text(ep, QBpaintcompression == 4 ? "gif" : QBpaintcompression == 5 ? "jpeg"
                           : QBpaintcompression == 7 ? "png" : "rle");
@@ -773,9 +795,6 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
                         QBwindowbounds.x + QBwindowbounds.width, QBwindowbounds.y + QBwindowbounds.height);
         break;
       case QB_P_UNDERLINE_LINKS: ok = put_bool(ep, QBdefaultlinkcolors.underline != 0); break;
-      case QB_P_RECORD_RATE: ok = put_number(ep, QBrecordrate); break;
-      case QB_P_RECORD_CHANNELS: ok = put_number(ep, QBrecordchannels); break;
-      case QB_P_RECORD_SAMPLE_SIZE: ok = put_number(ep, QBrecordsamplesize); break;
       case QB_P_RECORD_COMPRESSION: ok = put_text(ep, QBrecordcompression); break;
       case QB_P_RECORD_FORMAT:
         ok = put_text(ep, QBrecordformat == 13 ? "aiff" : QBrecordformat == 14 ? "wave"
@@ -808,22 +827,15 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
         ok = put_text(ep, tool) && ep.appendWithSeparator(" tool"_qb, QB_SEPARATOR_NONE, false);
         break;
       }
-      case QB_P_GRID_SIZE: ok = put_number(ep, QBgridsize); break;
       case QB_P_CURSOR: case QB_P_DEFAULT_CURSOR: {
         const QBChosenCursor& chosen = id == QB_P_CURSOR ? QBscriptcursor : QBdefaultcursor;
         ok = chosen.chosen ? put_number(ep, chosen.number) : put_text(ep, "");
         break;
       }
-      case QB_P_BRUSH: ok = put_number(ep, QBbrush); break;
-      case QB_P_ERASER: ok = put_number(ep, QBeraser); break;
-      case QB_P_SPRAY: ok = put_number(ep, QBspray); break;
-      case QB_P_POLY_SIDES: ok = put_number(ep, QBpolysides); break;
       case QB_P_USER_MODIFY: ok = put_text(ep, "true"); break;
       case QB_P_RECENT_CARDS: ep.clear(); ok = QBrecentcards.getRecentCards(nullptr, ep); break;
       case QB_P_RECENT_NAMES: ep.clear(); ok = QBrecentcards.getRecentNames(nullptr, ep); break;
       case QB_P_MENUBAR: ok = put_object_name(ep, QBmenubar, QB_LONG_NAME); break;
-      case QB_P_START_ANGLE: ok = put_number(ep, QBstartangle); break;
-      case QB_P_ARC_ANGLE: ok = put_number(ep, QBarcangle); break;
       case QB_P_DASHES: ok = put_dashes(ep); break;
       default:
         QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line, column);

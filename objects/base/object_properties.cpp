@@ -7,6 +7,7 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/base/idtable.h"
 #include "core/display/globals.h"
 #include "core/script/globals.h"
 #include "core/values/globals.h"
@@ -124,6 +125,29 @@ uint16_t color_slot(uint16_t property) {
   return static_cast<uint16_t>(property - QB_P_FORE_COLOR);
 }
 
+// The properties that are one bit of the object's flags. Set, each is that bit, but
+// shadow also takes an offset and has a case of its own.
+struct FlagProperty {
+  uint16_t id;  // the property
+  uint32_t mask;
+  bool negated;  // enabled and invisible store the opposite of what they say
+};
+constexpr FlagProperty kFlagProperties[] = {
+    {QB_P_SHOW_BORDER, QB_FLAG_SHOW_BORDER, false},
+    {QB_P_LOCK_LOC, QB_FLAG_LOCK_LOC, false},
+    {QB_P_OPAQUE, QB_FLAG_OPAQUE, false},
+    {QB_P_FILLED, QB_FLAG_OPAQUE, false},
+    {QB_P_THREE_D, QB_FLAG_THREE_D, false},
+    {QB_P_DISABLED, QB_FLAG_DISABLED, false},
+    {QB_P_ENABLED, QB_FLAG_DISABLED, true},
+    {QB_P_TRAVERSAL_ON, QB_FLAG_TRAVERSAL_ON, false},
+    {QB_P_VISIBLE, QB_FLAG_VISIBLE, false},
+    {QB_P_INVISIBLE, QB_FLAG_VISIBLE, true},
+    {QB_P_SHADOW, QB_FLAG_SHADOW, false},
+};
+constexpr QBIdTable kFlagTable(kFlagProperties);
+const FlagProperty* flag_property(uint16_t property) { return kFlagTable.find(property); }
+
 }  // namespace
 
 int QBObject::inherited(uint16_t property, QBExecPoint& ep, const QBString& index, bool effective) {
@@ -164,6 +188,9 @@ int QBObject::getPatternProperty(uint16_t slot, uint16_t property, QBExecPoint& 
 
 int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                           bool effective) {
+  if (const FlagProperty* flag = flag_property(property)) {
+    return set_boolean(ep, ((flags_ & flag->mask) != 0) != flag->negated) ? 1 : 0;
+  }
   const QBRectangle r = effective ? rect_ : inset(rect_, focusBorderWidth());
   switch (property) {
     case QB_P_PEN_WIDTH:
@@ -184,8 +211,6 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
     case QB_P_ALT_ID:
       ep.setInt(alt_id_);
       return 1;
-    case QB_P_SHOW_BORDER:
-      return set_boolean(ep, (flags_ & QB_FLAG_SHOW_BORDER) != 0) ? 1 : 0;
     case QB_P_BOTTOM:
       ep.setInt(r.y + r.height);
       return 1;
@@ -223,30 +248,15 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       return 1;
     case QB_P_LOC:
       return set_format(ep, "%d,%d", r.x + r.width / 2, r.y + r.height / 2) ? 1 : 0;
-    case QB_P_LOCK_LOC:
-      return set_boolean(ep, (flags_ & QB_FLAG_LOCK_LOC) != 0) ? 1 : 0;
-    case QB_P_DISABLED:
-    case QB_P_ENABLED:
-      return set_boolean(ep, ((flags_ & QB_FLAG_DISABLED) != 0) == (property == QB_P_DISABLED)) ? 1 : 0;
-    case QB_P_OPAQUE:
-    case QB_P_FILLED:
-      return set_boolean(ep, (flags_ & QB_FLAG_OPAQUE) != 0) ? 1 : 0;
     case QB_P_RECT:
       return util_set_rect_text(ep, r) ? 1 : 0;
-    case QB_P_SHADOW:
-      return set_boolean(ep, (flags_ & QB_FLAG_SHADOW) != 0) ? 1 : 0;
     case QB_P_SHADOW_OFFSET:
       ep.setInt(shadow_offset_);
       return 1;
-    case QB_P_THREE_D:
-      return set_boolean(ep, (flags_ & QB_FLAG_THREE_D) != 0) ? 1 : 0;
     case QB_P_TOP_LEFT:
       return set_format(ep, "%d,%d", r.x, r.y) ? 1 : 0;
     case QB_P_TOP_RIGHT:
       return set_format(ep, "%d,%d", r.x + r.width, r.y) ? 1 : 0;
-    case QB_P_INVISIBLE:
-    case QB_P_VISIBLE:
-      return set_boolean(ep, ((flags_ & QB_FLAG_VISIBLE) != 0) == (property == QB_P_VISIBLE)) ? 1 : 0;
     case QB_P_SELECTED:
       return set_boolean(ep, (state_ & QB_STATE_SELECTED) != 0) ? 1 : 0;
     case QB_P_BRUSH_PATTERN:
@@ -309,8 +319,6 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       ep.setNumberFormatted(static_cast<double>(layer), 0, 0, 0);
       return 1;
     }
-    case QB_P_TRAVERSAL_ON:
-      return set_boolean(ep, (flags_ & QB_FLAG_TRAVERSAL_ON) != 0) ? 1 : 0;
     case QB_P_SHOW_FOCUS_BORDER:
       return set_boolean(ep, (extra_flags_ & QB_EXTRA_HIDE_FOCUS_BORDER) == 0) ? 1 : 0;
     default:
@@ -489,43 +497,6 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       if (setGeometry(property, text, r) == 0) return 0;
       if (same_rect(r, inset(rect_, border))) return 1;
       break;
-    case QB_P_SHOW_BORDER:
-    case QB_P_LOCK_LOC:
-    case QB_P_OPAQUE:
-    case QB_P_FILLED:
-    case QB_P_THREE_D:
-    case QB_P_DISABLED:
-    case QB_P_ENABLED:
-    case QB_P_TRAVERSAL_ON:
-    case QB_P_INVISIBLE:
-    case QB_P_VISIBLE: {
-      uint32_t mask = 0;
-      switch (property) {
-        case QB_P_SHOW_BORDER: mask = QB_FLAG_SHOW_BORDER; break;
-        case QB_P_LOCK_LOC: mask = QB_FLAG_LOCK_LOC; break;
-        case QB_P_OPAQUE:
-        case QB_P_FILLED: mask = QB_FLAG_OPAQUE; break;
-        case QB_P_THREE_D: mask = QB_FLAG_THREE_D; break;
-        case QB_P_DISABLED:
-        case QB_P_ENABLED: mask = QB_FLAG_DISABLED; break;
-        case QB_P_TRAVERSAL_ON: mask = QB_FLAG_TRAVERSAL_ON; break;
-        default: mask = QB_FLAG_VISIBLE; break;
-      }
-      // enabled and invisible store the opposite of what they say.
-      const bool negated = property == QB_P_ENABLED || property == QB_P_INVISIBLE;
-      uint32_t flags = negated ? flags_ ^ mask : flags_;
-      bool flag_changed = false;
-      if (!util_parse_flag(text, flags, mask, flag_changed)) return fail(QB_EE_NOT_A_BOOLEAN);
-      if (!flag_changed) return 1;
-      flags_ = negated ? flags ^ mask : flags;
-      if (mask == QB_FLAG_TRAVERSAL_ON && (flags_ & mask) == 0) setState(false, QB_STATE_FOCUSED);
-      if (mask == QB_FLAG_VISIBLE && (flags_ & mask) == 0) {
-        mouseLeave();
-        if (isOpen()) redraw(rect_, true);
-        return 1;
-      }
-      break;
-    }
     case QB_P_LAYER: {
       int32_t layer = 0;
       if (util_equal_nocase(text, "top"_qb)) {
@@ -624,6 +595,21 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       if (value.kind == QB_VALUE_ARRAY && value.array != nullptr) value.array->setObjectProperties(part, *this);
       return 1;
     default:
+      if (const FlagProperty* flag = flag_property(property)) {
+        const uint32_t mask = flag->mask;
+        uint32_t flags = flag->negated ? flags_ ^ mask : flags_;
+        bool flag_changed = false;
+        if (!util_parse_flag(text, flags, mask, flag_changed)) return fail(QB_EE_NOT_A_BOOLEAN);
+        if (!flag_changed) return 1;
+        flags_ = flag->negated ? flags ^ mask : flags;
+        if (mask == QB_FLAG_TRAVERSAL_ON && (flags_ & mask) == 0) setState(false, QB_STATE_FOCUSED);
+        if (mask == QB_FLAG_VISIBLE && (flags_ & mask) == 0) {
+          mouseLeave();
+          if (isOpen()) redraw(rect_, true);
+          return 1;
+        }
+        break;
+      }
       if (property >= QB_P_FORE_PIXEL && property <= QB_P_FOCUS_PIXEL) {
         if (setPixel(static_cast<uint16_t>(property - QB_P_FORE_PIXEL), text) == 0) return 0;
         break;

@@ -9,6 +9,7 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/base/idtable.h"
 #include "core/display/color_text.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
@@ -142,7 +143,7 @@ int set_flag(const QBString& text, uint32_t& flags, uint32_t mask, bool& changed
 // The properties that are one bit of the stack's flags; the read-only ones are set with
 // more to do than the bit, or not at all.
 struct FlagProperty {
-  uint16_t property;
+  uint16_t id;  // the property
   uint32_t mask;
   bool plainSet;
 };
@@ -163,12 +164,8 @@ constexpr FlagProperty kFlagProperties[] = {
     {QB_P_FORMAT_FOR_PRINTING, QB_STACK_FORMAT_FOR_PRINTING, true},
 };
 
-const FlagProperty* flag_property(uint16_t property) {
-  for (const FlagProperty& flag : kFlagProperties) {
-    if (flag.property == property) return &flag;
-  }
-  return nullptr;
-}
+constexpr QBIdTable kFlagTable(kFlagProperties);
+const FlagProperty* flag_property(uint16_t property) { return kFlagTable.find(property); }
 
 }  // namespace
 
