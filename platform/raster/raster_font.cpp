@@ -73,14 +73,6 @@ constexpr uint16_t kItalic = 0x0100;
 constexpr uint16_t kOblique = 0x0200;
 constexpr uint16_t kFirstBoldWeight = 6;
 
-// Windows-1252 bytes 0x80-0x9F; 0 where the code page leaves the byte undefined.
-constexpr uint16_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-uint32_t code_point(uint8_t c) { return c >= 0x80 && c < 0xA0 ? kHighControls[c - 0x80] : c; }
-
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool ascii_equal_nocase(const char* a, const char* b) {
@@ -199,7 +191,7 @@ bool QBRasterFont::load(const char* path, int index, uint32_t cell) {
   ascent = static_cast<uint32_t>(mul_div(static_cast<int32_t>(cell_ascent), 15, 16));
   descent = cell - cell_ascent;
   for (uint32_t c = 0; c < 256; ++c) {
-    const FT_UInt glyph_index = FT_Get_Char_Index(face, code_point(static_cast<uint8_t>(c)));
+    const FT_UInt glyph_index = FT_Get_Char_Index(face, codePoint(static_cast<uint8_t>(c)));
     FT_Long advance = 0;
     if (FT_Load_Glyph(face, glyph_index, FT_LOAD_TARGET_MONO) == 0) advance = (face->glyph->advance.x + 32) / 64;
     if (advance < 0) advance = 0;
@@ -211,8 +203,6 @@ bool QBRasterFont::load(const char* path, int index, uint32_t cell) {
   }
   return true;
 }
-
-uint32_t QBRasterFont::codePoint(uint8_t c) { return code_point(c); }
 
 uint32_t QBRasterFont::advance(uint32_t code) {
   auto* face = static_cast<FT_Face>(face_);
@@ -243,7 +233,7 @@ const QBGlyph* QBRasterFont::glyph(uint8_t c) {
   if (rendered_[c]) return glyphs_[c];
   rendered_[c] = true;
   auto* face = static_cast<FT_Face>(face_);
-  const FT_UInt glyph_index = FT_Get_Char_Index(face, code_point(c));
+  const FT_UInt glyph_index = FT_Get_Char_Index(face, codePoint(c));
   if (FT_Load_Glyph(face, glyph_index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) {
     return nullptr;
   }

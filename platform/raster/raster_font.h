@@ -37,7 +37,7 @@ class QBRasterFont final : public QBFontMetrics {
   // to draw.
   bool render(uint32_t code, QBGlyph& out);
   // The code point a byte of Windows-1252 text stands for.
-  static uint32_t codePoint(uint8_t c);
+  static uint32_t codePoint(uint8_t c) { return c >= 0x80 && c < 0xA0 ? kHighControls[c - 0x80] : c; }
   // The face's family name (as fontconfig reports it).
   const char* family() const { return family_; }
 
@@ -47,6 +47,12 @@ class QBRasterFont final : public QBFontMetrics {
   static QBRasterFont* make(const char* name, uint16_t size, uint16_t style, bool printer);
 
  private:
+  // Windows-1252 bytes 0x80-0x9F; 0 where the code page leaves the byte undefined.
+  static constexpr uint16_t kHighControls[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
   QBRasterFont() = default;
   bool load(const char* path, int index, uint32_t cell);
 

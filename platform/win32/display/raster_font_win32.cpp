@@ -22,14 +22,6 @@ constexpr uint16_t kItalic = 0x0100;
 constexpr uint16_t kOblique = 0x0200;
 constexpr LONG kObliqueEscapement = 3450;
 
-// Windows-1252 bytes 0x80-0x9F; 0 where the code page leaves the byte undefined.
-constexpr uint16_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-uint32_t code_point(uint8_t c) { return c >= 0x80 && c < 0xA0 ? kHighControls[c - 0x80] : c; }
-
 bool ascii_equal_nocase(const char* a, const char* b) { return lstrcmpiA(a, b) == 0; }
 
 // The font of a face at a cell height, or null.
@@ -128,14 +120,12 @@ QBRasterFont* QBRasterFont::make(const char* name, uint16_t size, uint16_t style
   font->ascent = static_cast<uint32_t>(w32_mul_div(metrics.tmAscent, 15, 16));
   font->descent = static_cast<uint32_t>(metrics.tmDescent > 0 ? metrics.tmDescent : 0);
   for (uint32_t c = 0; c < 256; ++c) {
-    const uint32_t advance = font->advance(code_point(static_cast<uint8_t>(c)));
+    const uint32_t advance = font->advance(codePoint(static_cast<uint8_t>(c)));
     if (advance > 255) font->device_measure = true;
     font->widths[c] = static_cast<uint8_t>(advance > 255 ? 255 : advance);
   }
   return font.release();
 }
-
-uint32_t QBRasterFont::codePoint(uint8_t c) { return code_point(c); }
 
 uint32_t QBRasterFont::advance(uint32_t code) {
   if (code > 0xFFFF) return 0;
@@ -187,7 +177,7 @@ const QBGlyph* QBRasterFont::glyph(uint8_t c) {
   if (rendered_[c]) return glyphs_[c];
   rendered_[c] = true;
   QBGlyph made;
-  uint8_t* block = outline_bits(static_cast<HDC>(device_), code_point(c), sizeof(QBGlyph), made);
+  uint8_t* block = outline_bits(static_cast<HDC>(device_), codePoint(c), sizeof(QBGlyph), made);
   if (block == nullptr) return nullptr;
   glyphs_[c] = new (block) QBGlyph(made);
   return glyphs_[c];

@@ -77,6 +77,18 @@ TEST_F(RasterFontTest, WidthsAreTheSumsOfTheCharacterTable) {
   EXPECT_GT(display.textWidth(bold, text, 12), sum);
 }
 
+TEST(RasterFontCodePoint, BytesStandForTheirWindows1252Characters) {
+  struct Case {
+    uint8_t byte;
+    uint32_t code;
+  };
+  // The edges of the 0x80-0x9F block, its holes, and the bytes on either side of it.
+  const Case cases[] = {{0x00, 0x00},   {0x41, 0x41},   {0x7F, 0x7F},   {0x80, 0x20AC}, {0x81, 0},
+                        {0x8C, 0x0152}, {0x8D, 0},      {0x8F, 0},      {0x90, 0},      {0x91, 0x2018},
+                        {0x99, 0x2122}, {0x9D, 0},      {0x9F, 0x0178}, {0xA0, 0xA0},   {0xFF, 0xFF}};
+  for (const Case& c : cases) EXPECT_EQ(QBRasterFont::codePoint(c.byte), c.code) << int{c.byte};
+}
+
 TEST_F(RasterFontTest, TheListFindsFontsByNameSizeAndStyle) {
   QBFontMetrics* plain = font("Helvetica", 12);
   EXPECT_EQ(font("HELVETICA", 12), plain);
