@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -43,6 +44,12 @@ bool replace_text(char*& field, const char* text) {
   field = copy;
   return true;
 }
+bool replace_text(QBOwnedText& field, const char* text) {
+  char* copy = nullptr;
+  if (!replace_text(copy, text)) return false;
+  field.reset(copy);
+  return true;
+}
 
 }  // namespace
 
@@ -73,9 +80,10 @@ QBStack::QBStack(const QBStack& source, bool& ok) : QBObject(source, ok) {
 }
 
 bool QBStack::copyTables(const QBStack& source) {
-  bool ok = replace_text(title_, source.title_) && replace_text(externals_, source.externals_) &&
-            replace_text(key_text_, source.key_text_) && replace_text(password_digest_, source.password_digest_) &&
-            replace_text(menubar_, source.menubar_);
+  bool ok = replace_text(title_, source.title_.get()) && replace_text(externals_, source.externals_.get()) &&
+            replace_text(key_text_, source.key_text_.get()) &&
+            replace_text(password_digest_, source.password_digest_.get()) &&
+            replace_text(menubar_, source.menubar_.get());
   icon_id_ = 0;
   window_shape_id_ = source.window_shape_id_;
   decorations_ = source.decorations_;
@@ -219,16 +227,8 @@ QBStack::~QBStack() {
   retired_objects_delete(this, true);
   freePixmap();
   if ((state_ & QB_STACK_FOREIGN_WINDOW) == 0) destroyWindow();
-  engine_delete(window_title_);
   deleteChildren();
   util_grow_array(mnemonics_, mnemonic_count_, 0);
-  engine_delete(key_text_);
-  engine_delete(password_digest_);
-  engine_delete(title_);
-  engine_delete(externals_);
-  engine_delete(file_name_);
-  engine_delete(script_path_);
-  engine_delete(menubar_);
   freeFonts();
   freeStackFiles();
   delete link_colors_;
@@ -488,26 +488,21 @@ bool QBStack::setMenubar(const char* name) {
 }
 bool QBStack::setFileName(const char* name) {
   if (!replace_text(file_name_, name)) return false;
-  if (file_name_ != nullptr) util_fix_path(file_name_);
+  if (file_name_ != nullptr) util_fix_path(file_name_.get());
   return true;
 }
 bool QBStack::setScriptPath(const char* path) {
   if (!replace_text(script_path_, path)) return false;
-  if (script_path_ != nullptr) util_fix_path(script_path_);
+  if (script_path_ != nullptr) util_fix_path(script_path_.get());
   return true;
 }
 
 bool QBStack::setPassword(const char* digest, const char* keytext) {
-  char* new_digest = nullptr;
-  char* new_key = nullptr;
-  if (!replace_text(new_digest, digest) || !replace_text(new_key, keytext)) {
-    engine_delete(new_digest);
-    return false;
-  }
-  engine_delete(password_digest_);
-  engine_delete(key_text_);
-  password_digest_ = new_digest;
-  key_text_ = new_key;
+  QBOwnedText new_digest;
+  QBOwnedText new_key;
+  if (!replace_text(new_digest, digest) || !replace_text(new_key, keytext)) return false;
+  password_digest_ = std::move(new_digest);
+  key_text_ = std::move(new_key);
   return true;
 }
 

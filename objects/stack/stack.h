@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "core/graphics/color.h"
 #include "objects/base/object.h"
 #include "objects/base/object_index.h"
@@ -641,21 +642,21 @@ class QBStack : public QBObject {
 
   // Texts (owned; null for none). The setters copy; false when memory ran out. A
   // title and a menubar set their flags, so that the record stores them.
-  const char* getTitle() const { return title_; }
+  const char* getTitle() const { return title_.get(); }
   bool setTitle(const char* title);
-  const char* getExternals() const { return externals_; }
+  const char* getExternals() const { return externals_.get(); }
   bool setExternals(const char* text);
-  const char* getMenubar() const { return menubar_; }
+  const char* getMenubar() const { return menubar_.get(); }
   bool setMenubar(const char* name);
-  const char* getFileName() const { return file_name_; }
+  const char* getFileName() const { return file_name_.get(); }
   // The copy is normalised ("/../", "/./" and "//" folded).
   bool setFileName(const char* name);
   // A stack made of a script file names itself by the script's path, but has no
   // stack file: saving it never writes over the script.
-  const char* getScriptPath() const { return script_path_; }
+  const char* getScriptPath() const { return script_path_.get(); }
   bool setScriptPath(const char* path);
-  const char* getKeyText() const { return key_text_; }
-  const char* getPasswordDigest() const { return password_digest_; }
+  const char* getKeyText() const { return key_text_.get(); }
+  const char* getPasswordDigest() const { return password_digest_.get(); }
   // Sets the digest (8 characters, or null for no password) and the key text it was
   // made with.
   bool setPassword(const char* digest, const char* keytext);
@@ -781,9 +782,9 @@ class QBStack : public QBObject {
   QBObject* saved_controls_ = nullptr;    // owned ring
   uint32_t mode_ = 0;                   // window mode while open
   uint32_t background_filter_ = 0;      // id of the background navigation keeps to, 0 none
-  char* key_text_ = nullptr;            // owned
-  char* password_digest_ = nullptr;     // owned: 8 characters, null without a password
-  char* title_ = nullptr;               // owned
+  QBOwnedText key_text_;
+  QBOwnedText password_digest_;         // 8 characters, null without a password
+  QBOwnedText title_;
   uint32_t icon_id_ = 0;
   uint32_t window_shape_id_ = 0;
   QBStackFont* fonts_ = nullptr;        // owned array of font_count_ entries
@@ -796,15 +797,15 @@ class QBStack : public QBObject {
   QBStackFilePair* stack_files_ = nullptr;  // owned array of stack_file_count_ pairs
   uint16_t stack_file_count_ = 0;
   QBLinkColors* link_colors_ = nullptr;  // owned, or null
-  char* externals_ = nullptr;           // owned: one external library file name per line
-  char* file_name_ = nullptr;           // owned
-  char* script_path_ = nullptr;         // owned
-  char* menubar_ = nullptr;             // owned: name of the menu bar group
+  QBOwnedText externals_;               // one external library file name per line
+  QBOwnedText file_name_;
+  QBOwnedText script_path_;
+  QBOwnedText menubar_;                 // name of the menu bar group
   void (*idle_callback_)() = nullptr;   // borrowed from an external library
   QBDrawable* window_ = nullptr;        // made by the display while the stack has a window
   QBDrawable* pixmap_ = nullptr;        // made by the display: the off-screen image of the
                                         // card area, or window_ when drawing goes to the window
-  char* window_title_ = nullptr;        // owned: the title last given to the window
+  QBOwnedText window_title_;            // the title last given to the window
   QBCursor cursor_{};                   // the cursor last given to the window
   QBRectangle dirty_rect_{};            // still to be drawn while QB_STACK_DIRTY is set
   struct Mnemonic {

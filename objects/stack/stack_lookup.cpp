@@ -153,8 +153,8 @@ QBStack* QBStack::matchId(uint16_t type, uint32_t id, bool allowAltId) {
 QBStack* QBStack::matchName(uint16_t type, const QBString& name) {
   if (type != QB_TYPE_STACK) return nullptr;
   if (util_match_object_name(name, QB_TYPE_STACK, name_)) return this;
-  if (util_match_object_name(name, QB_TYPE_STACK, script_path_)) return this;
-  return util_match_object_name(name, QB_TYPE_STACK, file_name_) ? this : nullptr;
+  if (util_match_object_name(name, QB_TYPE_STACK, script_path_.get())) return this;
+  return util_match_object_name(name, QB_TYPE_STACK, file_name_.get()) ? this : nullptr;
 }
 
 QBGroup* QBStack::backgroundByOrdinal(uint16_t code, const QBString& text, uint16_t type) {
@@ -395,13 +395,13 @@ char* QBStack::stackFilePath(const QBString& name) const {
   const bool relative = path[0] != '/' && (path[0] == '\0' || path[1] != ':');
   size_t folder = 0;
   if (relative && file_name_ != nullptr) {
-    const char* slash = strrchr(file_name_, '/');
-    folder = slash != nullptr ? static_cast<size_t>(slash - file_name_) + 1 : 0;
+    const char* slash = strrchr(file_name_.get(), '/');
+    folder = slash != nullptr ? static_cast<size_t>(slash - file_name_.get()) + 1 : 0;
   }
   const size_t length = strlen(path);
   char* answer = static_cast<char*>(engine_malloc(folder + length + 1));
   if (answer == nullptr) return nullptr;
-  memcpy(answer, file_name_ != nullptr ? file_name_ : "", folder);
+  memcpy(answer, file_name_ != nullptr ? file_name_.get() : "", folder);
   memcpy(answer + folder, path, length + 1);
   return answer;
 }

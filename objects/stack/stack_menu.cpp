@@ -210,12 +210,12 @@ void QBStack::menuMoveOver(int16_t x, int16_t y, int16_t& to_x, int16_t& to_y) {
 void QBStack::updateMenubar() {
   if (!isOpen() || (state_ & QB_STACK_FOCUSED) == 0 || QBlockmenus) return;
   const bool editing = (state_ & QB_STACK_EDIT_MENUS) != 0 && mode_ <= QB_MODE_MODAL && mode_ != QB_MODE_PALETTE;
-  if (menubar_ == nullptr || menubar_[0] == '\0' || editing) {
+  if (menubar_ == nullptr || menubar_.get()[0] == '\0' || editing) {
     QBmenubar = nullptr;
   } else if (getTool() != QB_TOOL_BROWSE && QBdefaultmenubar != nullptr) {
     QBmenubar = nullptr;
   } else {
-    QBmenubar = dynamic_cast<QBGroup*>(getObjectByName(QB_TYPE_GROUP, QBString::fromCString(menubar_)));
+    QBmenubar = dynamic_cast<QBGroup*>(getObjectByName(QB_TYPE_GROUP, QBString::fromCString(menubar_.get())));
   }
   rebuildMenubar();
 }

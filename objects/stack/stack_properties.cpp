@@ -212,8 +212,8 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
     }
     case QB_LONG_NAME:
     case QB_LONG_ID: {
-      const char* named = file_name_ != nullptr     ? file_name_
-                          : script_path_ != nullptr ? script_path_
+      const char* named = file_name_ != nullptr     ? file_name_.get()
+                          : script_path_ != nullptr ? script_path_.get()
                           : isOpen() && isMainStackListed(this) ? name_
                                                                 : nullptr;
       if (named == nullptr) return plainNames(QB_LONG_NAME, ep) ? 1 : 0;
@@ -255,7 +255,7 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
       if (effective && owner_ != nullptr && !isMainStackListed(this)) {
         return owner_->getProperty(0, QB_P_FILE_NAME, ep, index, true);
       }
-      return set_text(ep, file_name_) ? 1 : 0;
+      return set_text(ep, file_name_.get()) ? 1 : 0;
     case QB_P_CLOSE_BOX:
     case QB_P_DRAGGABLE:
     case QB_P_ZOOM_BOX: {
@@ -289,7 +289,7 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
       if (!ensureCard()) return 0;
       return ring_lines(ep, cards_, property == QB_P_CARD_IDS ? QB_SHORT_ID : QB_SHORT_NAME, nullptr) ? 1 : 0;
     case QB_P_EXTERNALS:
-      return set_text(ep, externals_) ? 1 : 0;
+      return set_text(ep, externals_.get()) ? 1 : 0;
     case QB_P_PASSWORD:
     case QB_P_PASSKEY:
       // A locked stack never shows its digest.
@@ -297,7 +297,7 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
         ep.clear();
         return 1;
       }
-      return set_text(ep, isUnlocked() ? password_digest_ : kHiddenDigest) ? 1 : 0;
+      return set_text(ep, isUnlocked() ? password_digest_.get() : kHiddenDigest) ? 1 : 0;
     case QB_P_MODE:
       ep.setInt(getMode());
       return 1;
@@ -327,7 +327,7 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
       }
       return owner_->getProperty(0, QB_LONG_ID, ep, QBString(), false);
     case QB_P_MENUBAR:
-      return set_text(ep, menubar_) ? 1 : 0;
+      return set_text(ep, menubar_.get()) ? 1 : 0;
     case QB_P_CHAR_SET:
       return set_text(ep, (state_ & QB_STACK_MAC_CHARSET) != 0 ? "Macintosh" : "ISO") ? 1 : 0;
     case QB_P_WINDOW_SHAPE:
@@ -340,7 +340,7 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
     case QB_P_ICON:
       return set_unsigned(ep, icon_id_) ? 1 : 0;
     case QB_P_LABEL:
-      return set_text(ep, title_) ? 1 : 0;
+      return set_text(ep, title_.get()) ? 1 : 0;
     default:
       return QBObject::getProperty(part, property, ep, index, effective);
   }
@@ -544,9 +544,9 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       if (applying_property_array) return 1;
       if (!text_of(value, text)) return 0;
       if (password_digest_ != nullptr) {
-        EngineText digest = owned(scramble_password_digest(text, key_text_));
+        EngineText digest = owned(scramble_password_digest(text, key_text_.get()));
         if (digest == nullptr) return 0;
-        if (strcmp(digest.get(), password_digest_) != 0) return fail_with(QB_EE_WRONG_PASSKEY, text);
+        if (strcmp(digest.get(), password_digest_.get()) != 0) return fail_with(QB_EE_WRONG_PASSKEY, text);
       }
       setState(true, QB_STACK_UNLOCKED);
       return 1;
@@ -556,7 +556,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       return setDecorationsProperty(text);
     case QB_P_MENUBAR: {
       if (!text_of(value, text)) return 0;
-      if (util_equal_nocase(text, QBString::fromCString(menubar_ != nullptr ? menubar_ : ""))) return 1;
+      if (util_equal_nocase(text, QBString::fromCString(menubar_ != nullptr ? menubar_.get() : ""))) return 1;
       EngineText copy = owned(util_clone_text(text));
       if (copy == nullptr || !setMenubar(copy.get())) return 0;
       if (isOpen()) {

@@ -67,8 +67,8 @@ int write_counted(const char* bytes, uint32_t length, QBStream* stream) {
 
 // Reads a string keeping its byte count (`length` without the NUL), so that a key
 // text with a NUL among its scrambled bytes still counts whole.
-int read_counted(char*& text, uint32_t& length, QBStream* stream) {
-  text = nullptr;
+int read_counted(QBOwnedText& text, uint32_t& length, QBStream* stream) {
+  text.reset();
   length = 0;
   uint16_t n = 0;
   int status = io_read_u16(n, stream);
@@ -85,9 +85,17 @@ int read_counted(char*& text, uint32_t& length, QBStream* stream) {
   buffer[n - 1] = '\0';
   if (QBfilekey != nullptr) scramble_decode_keyed(buffer, QBfilekey, n);
   if (QBmacfile) io_mac_to_iso(buffer, n - 1u);
-  text = buffer;
+  text.reset(buffer);
   length = n - 1u;
   return QB_IO_NORMAL;
+}
+
+// Reads a string of the record into an owned field, giving back the text it held.
+int read_owned(QBOwnedText& text, QBStream* stream) {
+  char* read = nullptr;
+  const int status = io_read_string(read, stream, 2);
+  text.reset(read);
+  return status;
 }
 
 int write_color(const QBColor& color, const char* name, QBStream* stream) {
@@ -118,20 +126,20 @@ int QBStack::writeRecord(QBStream* stream) {
   if (password_digest_ != nullptr) {
     status = io_write_u8(QB_TAG_PROTECTED_STACK, stream);
     if (status == QB_IO_NORMAL) {
-      const uint32_t key_length = key_text_ != nullptr ? static_cast<uint32_t>(strlen(key_text_)) : 0;
+      const uint32_t key_length = key_text_ != nullptr ? static_cast<uint32_t>(strlen(key_text_.get())) : 0;
       if (key_length == kScrambledKeyLength) {
         char stored[kScrambledKeyLength + 1];
-        EngineText scrambled = owned(scramble_encode_keyed(key_text_, kScrambledKeyLength, kKeyTextKey));
+        EngineText scrambled = owned(scramble_encode_keyed(key_text_.get(), kScrambledKeyLength, kKeyTextKey));
         if (scrambled == nullptr) return QB_IO_ERROR;
         memcpy(stored, scrambled.get(), kScrambledKeyLength);
         stored[kScrambledKeyLength] = '0';
         status = write_counted(stored, kScrambledKeyLength + 1, stream);
       } else {
-        status = write_string(key_text_, stream);
+        status = write_string(key_text_.get(), stream);
       }
     }
-    if (status == QB_IO_NORMAL) status = write_string(password_digest_, stream);
-    QBfilekey = password_digest_;
+    if (status == QB_IO_NORMAL) status = write_string(password_digest_.get(), stream);
+    QBfilekey = password_digest_.get();
     if (status == QB_IO_NORMAL) status = QBObject::writeRecord(stream);
   } else {
     status = io_write_u8(QB_TAG_STACK, stream);
@@ -147,7 +155,7 @@ int QBStack::writeRecord(QBStream* stream) {
 
 int QBStack::writeOwnFields(QBStream* stream) {
   int status = io_write_u32(icon_id_, stream);
-  if (status == QB_IO_NORMAL && (flags_ & QB_STACK_TITLE) != 0) status = write_string(title_, stream);
+  if (status == QB_IO_NORMAL && (flags_ & QB_STACK_TITLE) != 0) status = write_string(title_.get(), stream);
   if (status == QB_IO_NORMAL && (flags_ & QB_STACK_DECORATIONS) != 0) {
     status = io_write_u16(decorations_, stream);
     if (status == QB_IO_NORMAL && (decorations_ & QB_DECORATIONS_NUMERIC) == 0 &&
@@ -161,7 +169,7 @@ int QBStack::writeOwnFields(QBStream* stream) {
     if (status == QB_IO_NORMAL) status = io_write_u16(max_width_, stream);
     if (status == QB_IO_NORMAL) status = io_write_u16(max_height_, stream);
   }
-  if (status == QB_IO_NORMAL) status = write_string(externals_, stream);
+  if (status == QB_IO_NORMAL) status = write_string(externals_.get(), stream);
   if (status == QB_IO_NORMAL) status = io_write_u16(font_count_, stream);
   for (uint16_t i = 0; status == QB_IO_NORMAL && i < font_count_; ++i) {
     status = io_write_u16(fonts_[i].size, stream);
@@ -176,7 +184,7 @@ int QBStack::writeOwnFields(QBStream* stream) {
     if (line == nullptr) return QB_IO_ERROR;
     status = write_string(text.length != 0 ? line.get() : nullptr, stream);
   }
-  if (status == QB_IO_NORMAL && (flags_ & QB_STACK_MENUBAR) != 0) status = write_string(menubar_, stream);
+  if (status == QB_IO_NORMAL && (flags_ & QB_STACK_MENUBAR) != 0) status = write_string(menubar_.get(), stream);
   if (status == QB_IO_NORMAL && link_colors_ != nullptr) {
     status = write_color(link_colors_->link, link_colors_->linkName, stream);
     if (status == QB_IO_NORMAL) status = write_color(link_colors_->hilite, link_colors_->hiliteName, stream);
@@ -232,23 +240,23 @@ int QBStack::readRecord(QBStream* stream, const char* version, uint8_t tag) {
     {
       QBSavedGlobal<bool> mac(QBmacfile, false);
       status = read_counted(key_text_, key_length, stream);
-      if (status == QB_IO_NORMAL) status = io_read_string(password_digest_, stream, 2);
+      if (status == QB_IO_NORMAL) status = read_owned(password_digest_, stream);
     }
     if (status != QB_IO_NORMAL) return status;
-    QBfilekey = password_digest_;
+    QBfilekey = password_digest_.get();
     status = QBObject::readRecord(stream, version);
     setState(false, QB_STACK_UNLOCKED);
   } else {
     status = QBObject::readRecord(stream, version);
     if (status == QB_IO_NORMAL) status = read_counted(key_text_, key_length, stream);
-    if (status == QB_IO_NORMAL) status = io_read_string(password_digest_, stream, 2);
+    if (status == QB_IO_NORMAL) status = read_owned(password_digest_, stream);
     setState(password_digest_ == nullptr, QB_STACK_UNLOCKED);
   }
   if (status != QB_IO_NORMAL) return status;
   if (QBmacfile) setState(true, QB_STACK_MAC_CHARSET);
   if (key_length == kScrambledKeyLength + 1) {
-    key_text_[kScrambledKeyLength] = '\0';
-    scramble_decode_keyed(key_text_, kKeyTextKey, kScrambledKeyLength + 1);
+    key_text_.get()[kScrambledKeyLength] = '\0';
+    scramble_decode_keyed(key_text_.get(), kKeyTextKey, kScrambledKeyLength + 1);
   }
   status = readOwnFields(stream, version);
   if (status == QB_IO_NORMAL) status = readPropertySets(stream);
@@ -260,7 +268,7 @@ int QBStack::readOwnFields(QBStream* stream, const char* version) {
   int status = io_read_u32(icon_id_, stream);
   if (status != QB_IO_NORMAL) return status;
   if (newer_than(version, "1.0")) {
-    if ((flags_ & QB_STACK_TITLE) != 0) status = io_read_string(title_, stream, 2);
+    if ((flags_ & QB_STACK_TITLE) != 0) status = read_owned(title_, stream);
     if (status == QB_IO_NORMAL && (flags_ & QB_STACK_DECORATIONS) != 0) {
       status = io_read_u16(decorations_, stream);
       if (status == QB_IO_NORMAL && (decorations_ & QB_DECORATIONS_NUMERIC) == 0 &&
@@ -284,7 +292,7 @@ int QBStack::readOwnFields(QBStream* stream, const char* version) {
       max_height_ = 65535;
     }
   }
-  status = io_read_string(externals_, stream, 2);
+  status = read_owned(externals_, stream);
   if (status != QB_IO_NORMAL) return status;
   if (newer_than(version, "1.3")) {
     uint16_t count = 0;
@@ -314,7 +322,7 @@ int QBStack::readOwnFields(QBStream* stream, const char* version) {
     if (!setStackFiles(text)) return QB_IO_ERROR;
   }
   if ((flags_ & QB_STACK_MENUBAR) != 0) {
-    status = io_read_string(menubar_, stream, 2);
+    status = read_owned(menubar_, stream);
     if (status != QB_IO_NORMAL) return status;
   }
   if ((flags_ & QB_STACK_LINK_COLORS) != 0) {
@@ -360,7 +368,7 @@ int QBStack::readChildren(QBStream* stream, const char* version) {
 
 int QBStack::readSubstacks(QBStream* stream, const char* version) {
   // Plain substacks of a protected main stack are enciphered with its key.
-  QBSavedGlobal<const char*> key(QBfilekey, newer_than(version, "1.0") ? password_digest_ : QBfilekey);
+  QBSavedGlobal<const char*> key(QBfilekey, newer_than(version, "1.0") ? password_digest_.get() : QBfilekey);
   for (;;) {
     uint8_t tag = 0;
     int status = io_read_u8(tag, stream);

@@ -43,8 +43,7 @@ void QBStack::destroyWindow() {
   if (QBscreen != nullptr) QBscreen->destroyWindow(window_);
   window_ = nullptr;
   cursor_ = QBCursor::none;
-  engine_delete(window_title_);
-  window_title_ = nullptr;
+  window_title_.reset();
 }
 
 bool QBStack::hasDisplay() const { return window_ != nullptr && QBscreen != nullptr; }
@@ -144,12 +143,11 @@ void QBStack::updateTitle() {
   if (!isOpen() || name_ == nullptr || window_ == nullptr || QBscreen == nullptr) return;
   if (QBlockscreen != 0 || (state_ & QB_STACK_NO_REDRAW) != 0) {
     setState(true, QB_STACK_TITLE_PENDING);
-    engine_delete(window_title_);
-    window_title_ = nullptr;
+    window_title_.reset();
     return;
   }
   setState(false, QB_STACK_TITLE_PENDING);
-  const char* text = title_ != nullptr ? title_ : name_;
+  const char* text = title_ != nullptr ? title_.get() : name_;
   const size_t length = strlen(text);
   if (length > QB_MAX_ALLOCATION - 32) return;
   // Formatted on the machine stack when it fits, so that going from card to card
@@ -182,20 +180,17 @@ void QBStack::updateTitle() {
   } else {
     memcpy(title, text, length + 1);
   }
-  const bool changed = window_title_ == nullptr || strcmp(window_title_, title) != 0;
+  const bool changed = window_title_ == nullptr || strcmp(window_title_.get(), title) != 0;
   const size_t made = strlen(title);
-  if (changed && window_title_ != nullptr && strlen(window_title_) >= made) {
-    memcpy(window_title_, title, made + 1);
+  if (changed && window_title_ != nullptr && strlen(window_title_.get()) >= made) {
+    memcpy(window_title_.get(), title, made + 1);
   } else if (changed) {
     char* kept = title == local ? util_clone_cstring(local) : title;
     if (kept == title) title = nullptr;
-    if (kept != nullptr) {
-      engine_delete(window_title_);
-      window_title_ = kept;
-    }
+    if (kept != nullptr) window_title_.reset(kept);
   }
   if (title != local) engine_delete(title);
-  if (changed && window_title_ != nullptr) QBscreen->setTitle(window_, window_title_);
+  if (changed && window_title_ != nullptr) QBscreen->setTitle(window_, window_title_.get());
 }
 
 void QBStack::setWindowGeometry() {
