@@ -352,6 +352,9 @@ void QBButton::open() {
       combo_field_->open();
     }
   }
+  // A stack named as the menu lends its items' accelerators to this button's stack,
+  // as when menuName is set on an open button.
+  if (menu_name_ != nullptr && findMenu()) menu_stack_->registerMenuAccelerators(getStack());
   if (accelerator_key_ != 0) QBstacks.addAccelerator(this, getStack(), accelerator_key_, accelerator_modifiers_);
 }
 

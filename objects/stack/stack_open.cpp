@@ -156,7 +156,16 @@ int QBStack::openWindow(const QBRectangle& reference, uint16_t wanted) {
   if (mode > kLastDocumentMode) locks.emplace(true);
   if (hasDisplay() && (flags_ & QB_STACK_FORMAT_FOR_PRINTING) == 0 && (state_ & QB_STACK_PLACED) == 0) {
     const bool titled = (flags_ & QB_STACK_DECORATIONS) == 0 || (decorations_ & 0x1) != 0;
+    const int16_t placed_x = rect_.x;
     QBscreen->boundRect(rect_, titled, mode);
+    // A submenu with no room beside its item opens on the item's other side.
+    if (mode == QB_MODE_CASCADE && rect_.x != placed_x) {
+      const int16_t top = rect_.y;
+      positionRect(QBRectangle{static_cast<int16_t>(reference.x + 4), static_cast<int16_t>(reference.y - 4),
+                               reference.width, reference.height},
+                   1, 7);
+      rect_.y = top;
+    }
   }
   const int answer = openMessages(opened, isVisible());
 

@@ -405,6 +405,40 @@ TEST_F(ButtonMenuWindowTest, ANamedMenuLendsItsAcceleratorsToTheButtonsStack) {
   ASSERT_EQ(set(*edit, kMenuName, ""), 1);
   control_c();
   EXPECT_EQ(globalValue("gLog"), "copy,");
+  // A button that names the menu when it opens, as a saved one does, lends them too,
+  // and takes them back when it closes.
+  int opens = 0;
+  for (; edit->isOpen(); ++opens) edit->close();
+  ASSERT_EQ(set(*edit, kMenuName, "Named"), 1);
+  control_c();
+  EXPECT_EQ(globalValue("gLog"), "copy,");
+  for (int i = 0; i < opens; ++i) edit->open();
+  control_c();
+  EXPECT_EQ(globalValue("gLog"), "copy,copy,");
+  for (int i = 0; i < opens; ++i) edit->close();
+  control_c();
+  EXPECT_EQ(globalValue("gLog"), "copy,copy,");
+}
+
+TEST_F(ButtonMenuWindowTest, ASubmenuWithNoRoomBesideItsItemOpensOnTheOtherSide) {
+  QBStack* sub = newStack("Sub");
+  newCard(sub, "s1");
+  sub->setRect(QBRectangle{0, 0, 100, 40});
+  const int16_t right = static_cast<int16_t>(QBRasterDisplay::kScreenWidth);
+  struct Case {
+    QBRectangle item;
+    int16_t x;  // where the submenu's left edge goes
+  };
+  const Case cases[] = {
+      {QBRectangle{300, 200, 80, 20}, 300 - 4 + 80},                        // to the right, 4 over the item
+      {QBRectangle{static_cast<int16_t>(right - 120), 200, 80, 20}, right - 120 + 4 - 100},  // no room: left
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(sub->openWindow(c.item, QB_MODE_CASCADE), 1);
+    EXPECT_EQ(sub->getRect().x, c.x) << c.item.x;
+    EXPECT_EQ(sub->getRect().y, 196) << c.item.x;  // 4 above the item either way
+    sub->close();
+  }
 }
 
 TEST_F(ButtonMenuWindowTest, TheEntryOfAComboBoxTakesItsKeyUpsAndDoubleClicks) {
