@@ -369,20 +369,20 @@ bool QBExpression::givesEmptyText() {
   return constantText(text) && text.length == 0 && evalNumber(number) == QBFastPath::kNotDone;
 }
 
-int QBOperator::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result) {
+bool QBOperator::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result) {
   result = 0;
   double left_number, right_number;
   // Plain numbers are compared without exec points.
   QBFastPath left_plain = evalLeftNumber(left_number);
   if (left_plain == QBFastPath::kError) {
     QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
-    return 0;
+    return false;
   }
   bool left_in_ep = false;
   if (left_plain == QBFastPath::kNotDone) {
     if (left_ == nullptr || left_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
-      return 0;
+      return false;
     }
     left_in_ep = true;
     if (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH) {
@@ -394,24 +394,24 @@ int QBOperator::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t&
     const QBFastPath right_plain = evalRightNumber(right_number);
     if (right_plain == QBFastPath::kError) {
       QBexecerrors.addExec(QB_EE_COMPARE_RIGHT, line_, column_);
-      return 0;
+      return false;
     }
     if (right_plain == QBFastPath::kDone) {
       result = compareNumbers(left_number, right_number);
-      return 1;
+      return true;
     }
   }
   // A left operand read as a plain number had no effects: it is evaluated again, for
   // its text too.
   if (!left_in_ep && left_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
-    return 0;
+    return false;
   }
   // Against the empty text (a literal or constant without a number) a text is
   // compared as text whatever it holds, and only its length counts.
   if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && right_ != nullptr && right_->givesEmptyText()) {
     result = ep.length != 0 ? 1 : 0;
-    return 1;
+    return true;
   }
   // A text borrowed from a variable is copied first: evaluating the right operand
   // (a handler call, say) may change that variable and free the text. A right
@@ -419,29 +419,29 @@ int QBOperator::compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t&
   if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && ep.length != 0 &&
       !ep.textInBuffer() && !(right_ != nullptr && right_->hasNoEffects()) && !ep.grabString()) {
     QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
-    return 0;
+    return false;
   }
   QBScratchLease right(scratch, ep);
   QBExecPoint& other = right.point();
   if (right_ == nullptr || right_->eval(other) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_COMPARE_RIGHT, line_, column_);
-    return 0;
+    return false;
   }
   if (numeric_value(ep, left_number) && numeric_value(other, right_number)) {
     result = compareNumbers(left_number, right_number);
-    return 1;
+    return true;
   }
   QBString left_text, right_text;
   if (!text_value(ep, left_text)) {
     QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
-    return 0;
+    return false;
   }
   if (!text_value(other, right_text)) {
     QBexecerrors.addExec(QB_EE_COMPARE_RIGHT, line_, column_);
-    return 0;
+    return false;
   }
   result = compare_texts(left_text, right_text, ep.caseSensitive);
-  return 1;
+  return true;
 }
 
 // The expression parser.
@@ -518,7 +518,7 @@ class ExpressionParser {
   ExpressionParser(const ExpressionParser&) = delete;
   ExpressionParser& operator=(const ExpressionParser&) = delete;
 
-  int run(Node& result);
+  QBScanResult run(Node& result);
 
  private:
   enum Step { kGoOn, kDone, kFailed };
@@ -561,17 +561,17 @@ class ExpressionParser {
   bool the_ = false;
 };
 
-int ExpressionParser::run(Node& result) {
+QBScanResult ExpressionParser::run(Node& result) {
   result.reset();
-  if (!nest()) return 0;
+  if (!nest()) return QB_SCAN_ERROR;
   for (;;) {
     Step s = step();
-    if (s == kFailed) return 0;
+    if (s == kFailed) return QB_SCAN_ERROR;
     if (s == kDone) break;
     if (single_ && !expect_operand_ && depth_ == 0) break;
   }
   result = std::move(root_);
-  return 1;
+  return QB_SCAN_OK;
 }
 
 ExpressionParser::Step ExpressionParser::step() {
@@ -888,7 +888,7 @@ ExpressionParser::Step ExpressionParser::keyword(const QBKeyword& row) {
 
 }  // namespace
 
-int QBScriptPoint::parseExpression(bool single, bool items, std::unique_ptr<QBExpression>& root) {
+QBScanResult QBScriptPoint::parseExpression(bool single, bool items, std::unique_ptr<QBExpression>& root) {
   // A trial that fails is often tried again as another form over the same text (a
   // function's name read as a handler call). An expression that failed in a trial a
   // moment ago fails again, so a trial does not read it twice: else a mistake deep
@@ -897,14 +897,14 @@ int QBScriptPoint::parseExpression(bool single, bool items, std::unique_ptr<QBEx
   const bool trial = QBerrorsuppress != 0;
   if (trial && start == failed_trial_ && single == failed_single_ && items == failed_items_) {
     root.reset();
-    return 0;
+    return QB_SCAN_ERROR;
   }
-  int parsed;
+  QBScanResult parsed;
   {
     ExpressionParser parser(*this, single, items);
     parsed = parser.run(root);
   }
-  if (parsed == 0 && trial) {
+  if (parsed == QB_SCAN_ERROR && trial) {
     failed_trial_ = start;
     failed_single_ = single;
     failed_items_ = items;

@@ -209,9 +209,9 @@ class QBOperator : public QBExpression {
   // Evaluates the left operand into ep and the right into the node's scratch point
   // (with ep's settings), and compares them: numerically when both are numbers, else
   // as texts (case folded unless ep's caseSensitive is set). result < 0 when the left
-  // is smaller, 0 when equal, > 0 when greater. 1, or 0 after execution error 198
-  // (left) or 199 (right).
-  int compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result);
+  // is smaller, 0 when equal, > 0 when greater; false after QB_EE_COMPARE_LEFT or
+  // QB_EE_COMPARE_RIGHT.
+  bool compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result);
 
  protected:
   // The small fields first: they fit in the room the node's base leaves.

@@ -36,7 +36,7 @@ QBEvalStatus QBConstantRef::eval(QBExecPoint& ep) {
   return QBEvalStatus::kOk;
 }
 
-int QBScriptPoint::lookupConstant(std::unique_ptr<QBExpression>& node) {
+QBScanResult QBScriptPoint::lookupConstant(std::unique_ptr<QBExpression>& node) {
   node.reset();
   if (getTokenClass() != QB_TOKEN_IDENTIFIER) return QB_SCAN_NOT_FOUND;
   // Constants declared in the handler or its script come before the built-in ones.

@@ -210,7 +210,7 @@ void QBScriptPoint::skipToLineEnd() {
   pos_ = end;
 }
 
-int QBScriptPoint::skipSpace() {
+QBScanResult QBScriptPoint::skipSpace() {
   for (;;) {
     switch (class_of(pos_)) {
       case QB_TOKEN_SPACE:
@@ -274,7 +274,7 @@ int QBScriptPoint::skipSpace() {
   }
 }
 
-int QBScriptPoint::skipLine() {
+QBScanResult QBScriptPoint::skipLine() {
   bool in_quote = false;
   const char* p = pos_;
   for (;;) {
@@ -302,9 +302,9 @@ int QBScriptPoint::skipLine() {
   }
 }
 
-int QBScriptPoint::next(QBTokenClass& token_class) {
+QBScanResult QBScriptPoint::next(QBTokenClass& token_class) {
   token_.length = 0;
-  int result = skipSpace();
+  const QBScanResult result = skipSpace();
   if (result != QB_SCAN_OK) {
     token_ = QBString(pos_, 0);
     token_class = token_class_ = class_of(pos_);
@@ -386,15 +386,15 @@ int QBScriptPoint::next(QBTokenClass& token_class) {
   return stored ? QB_SCAN_OK : QB_SCAN_ERROR;
 }
 
-int QBScriptPoint::nextSkipEol(QBTokenClass& token_class) {
+QBScanResult QBScriptPoint::nextSkipEol(QBTokenClass& token_class) {
   for (;;) {
-    int result = next(token_class);
+    const QBScanResult result = next(token_class);
     if (result != QB_SCAN_EOL) return result;
     skipLine();
   }
 }
 
-int QBScriptPoint::backup() {
+QBScanResult QBScriptPoint::backup() {
   if (pos_ == backup1_) {
     pos_ = backup2_;
     line_ = backup2_line_;
@@ -408,16 +408,16 @@ int QBScriptPoint::backup() {
   return QB_SCAN_OK;
 }
 
-int QBScriptPoint::lookup(uint16_t table, const QBKeyword*& row) const {
+QBScanResult QBScriptPoint::lookup(uint16_t table, const QBKeyword*& row) const {
   row = nullptr;
   if (token_.length == 0 || buffer_length_ == 0) return QB_SCAN_NOT_FOUND;
   row = keyword_lookup(table, buffer_, buffer_length_);
   return row != nullptr ? QB_SCAN_OK : QB_SCAN_NOT_FOUND;
 }
 
-int QBScriptPoint::skip(uint16_t table, QBKeywordType type, uint16_t code) {
+QBScanResult QBScriptPoint::skip(uint16_t table, QBKeywordType type, uint16_t code) {
   QBTokenClass cls;
-  int result = next(cls);
+  const QBScanResult result = next(cls);
   if (result != QB_SCAN_OK) return result;
   switch (cls) {
     case QB_TOKEN_OPERATOR:
@@ -493,30 +493,30 @@ void QBScriptPoint::clearBuffer() {
 namespace {
 
 // Hands a joined list of names to the exec point as its value.
-int names_into(QBExecPoint& ep, bool made, char* list, uint32_t length) {
-  if (!made) return 0;
+bool names_into(QBExecPoint& ep, bool made, char* list, uint32_t length) {
+  if (!made) return false;
   bool copied = ep.copyString(list != nullptr ? list : "", length);
   engine_delete(list);
-  return copied ? 1 : 0;
+  return copied;
 }
 
 }  // namespace
 
-int QBScriptPoint::commandNames(QBExecPoint& ep) {
+bool QBScriptPoint::commandNames(QBExecPoint& ep) {
   char* list;
   uint32_t length;
   bool made = keyword_names(QB_TABLE_COMMAND, QB_KT_COMMAND, list, length);
   return names_into(ep, made, list, length);
 }
 
-int QBScriptPoint::keywordNames(QBExecPoint& ep, QBKeywordType type) {
+bool QBScriptPoint::keywordNames(QBExecPoint& ep, QBKeywordType type) {
   char* list;
   uint32_t length;
   bool made = keyword_names(QB_TABLE_MAIN, type, list, length);
   return names_into(ep, made, list, length);
 }
 
-int QBScriptPoint::constantNames(QBExecPoint& ep) {
+bool QBScriptPoint::constantNames(QBExecPoint& ep) {
   char* list;
   uint32_t length;
   bool made = constant_names(list, length);

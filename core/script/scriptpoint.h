@@ -76,13 +76,13 @@ class QBScriptPoint : public QBAllocated {
   // an empty script).
   bool valid() const { return valid_; }
 
-  int skipSpace();
-  int skipLine();
-  int next(QBTokenClass& token_class);
-  int nextSkipEol(QBTokenClass& token_class);
-  int backup();
-  int lookup(uint16_t table, const QBKeyword*& row) const;
-  int skip(uint16_t table, QBKeywordType type, uint16_t code = 0);
+  QBScanResult skipSpace();
+  QBScanResult skipLine();
+  QBScanResult next(QBTokenClass& token_class);
+  QBScanResult nextSkipEol(QBTokenClass& token_class);
+  QBScanResult backup();
+  QBScanResult lookup(uint16_t table, const QBKeyword*& row) const;
+  QBScanResult skip(uint16_t table, QBKeywordType type, uint16_t code = 0);
   // The current token may name a parameter, variable or constant: an identifier that
   // is no keyword of the main table and no built-in constant.
   bool tokenIsFreeName() const;
@@ -90,9 +90,9 @@ class QBScriptPoint : public QBAllocated {
   // The expression parser (expression.cpp): reads one expression into an operator
   // tree by precedence. With `single` it stops after one complete operand outside
   // parentheses; with `items` a comma builds an item list, otherwise it ends the
-  // expression. 1 with the root, or 0 with root null after a parse error was added
-  // (or memory ran out); a partly built tree is freed.
-  int parseExpression(bool single, bool items, std::unique_ptr<QBExpression>& root);
+  // expression. QB_SCAN_OK with the root, or QB_SCAN_ERROR with root null after a
+  // parse error was added (or memory ran out); a partly built tree is freed.
+  QBScanResult parseExpression(bool single, bool items, std::unique_ptr<QBExpression>& root);
   // Attaches an operand below the current operator (borrowed from the tree), or
   // without one makes it the root (which is empty then).
   void addOperand(std::unique_ptr<QBExpression> node, QBOperator* current,
@@ -101,16 +101,16 @@ class QBScriptPoint : public QBAllocated {
   // tree. Null after parse error 115 (nothing to its left; the node is freed).
   QBOperator* addOperator(std::unique_ptr<QBOperator> node, QBOperator*& current,
                           std::unique_ptr<QBExpression>& root);
-  // Resolves the current token as a constant (literal.cpp): 1 with a new node, 4 when
-  // it names no constant, 0 when memory ran out.
-  int lookupConstant(std::unique_ptr<QBExpression>& node);
+  // Resolves the current token as a constant (literal.cpp): QB_SCAN_OK with a new node,
+  // QB_SCAN_NOT_FOUND when it names no constant, QB_SCAN_ERROR when memory ran out.
+  QBScanResult lookupConstant(std::unique_ptr<QBExpression>& node);
 
   // The vocabulary as the value of `ep`, one name per line in table order: the
-  // command words, the main-table words of one keyword type, the constants. 1, or 0
+  // command words, the main-table words of one keyword type, the constants. False
   // when memory ran out.
-  static int commandNames(QBExecPoint& ep);
-  static int keywordNames(QBExecPoint& ep, QBKeywordType type);
-  static int constantNames(QBExecPoint& ep);
+  static bool commandNames(QBExecPoint& ep);
+  static bool keywordNames(QBExecPoint& ep, QBKeywordType type);
+  static bool constantNames(QBExecPoint& ep);
 
   const char* getPosition() const { return pos_; }
   uint32_t getLine() const { return line_; }
