@@ -61,23 +61,23 @@ QBParseResult QBGlobal::parse(QBScriptPoint& sp) {
   }
 }
 
-int QBLocal::parseValue(QBScriptPoint& sp, QBString& value) {
+QBParseResult QBLocal::parseValue(QBScriptPoint& sp, QBString& value) {
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(constant_ ? QB_PE_CONSTANT_NO_VALUE : QB_PE_LOCAL_NO_VALUE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   value = sp.getToken();
-  if (cls != QB_TOKEN_MINUS) return 1;
+  if (cls != QB_TOKEN_MINUS) return QBParseResult::kOk;
   const char* minus = value.sptr;
-  int result = sp.next(cls);
+  const QBScanResult result = sp.next(cls);
   if (result == QB_SCAN_OK && cls == QB_TOKEN_NUMERIC) {
     const QBString& digits = sp.getToken();
     value = QBString(minus, static_cast<uint32_t>(digits.sptr + digits.length - minus));
   } else if (result == QB_SCAN_OK) {
     sp.backup();
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBParseResult QBLocal::parse(QBScriptPoint& sp) {
@@ -88,7 +88,7 @@ QBParseResult QBLocal::parse(QBScriptPoint& sp) {
     QBString name;
     ListStep step = next_name(sp, handler != nullptr || handlers != nullptr, QB_PE_DECLARATION_BAD_NAME, name);
     if (step != ListStep::kMore) return list_result(step);
-    int found;
+    QBLookupResult found;
     if (constant_) {
       QBString value;
       found = handler != nullptr ? handler->lookupConstant(name, value) : handlers->lookupConstant(name, value);
@@ -110,7 +110,7 @@ QBParseResult QBLocal::parse(QBScriptPoint& sp) {
     const QBKeyword* row;
     if (result == QB_SCAN_OK && cls == QB_TOKEN_OPERATOR && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
         row->type == QB_KT_BINARY && row->code == QB_OP_EQUAL) {
-      if (parseValue(sp, value) == 0) return QBParseResult::kFailed;
+      if (parseValue(sp, value) == QBParseResult::kFailed) return QBParseResult::kFailed;
     } else {
       if (constant_) {
         QBparseerrors.addParse(QB_PE_CONSTANT_WITHOUT_VALUE, sp);

@@ -32,7 +32,7 @@ class QBLocal : public QBStatement {
 
  private:
   // The initial value after "=": one token, a negative number kept with its minus.
-  int parseValue(QBScriptPoint& sp, QBString& value);
+  QBParseResult parseValue(QBScriptPoint& sp, QBString& value);
 
   bool constant_;
 };

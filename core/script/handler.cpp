@@ -130,20 +130,20 @@ QBParseResult QBHandler::parse(QBScriptPoint& sp, bool property) {
   first_line_ = sp.getLine();
   handlers_ = sp.getHandlerlist();
   property_ = property;
-  if (parseHeader(sp) == 0) return QBParseResult::kFailed;
+  if (parseHeader(sp) == QBParseResult::kFailed) return QBParseResult::kFailed;
   return parseBody(sp);
 }
 
-int QBHandler::parseHeader(QBScriptPoint& sp) {
+QBParseResult QBHandler::parseHeader(QBScriptPoint& sp) {
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_HANDLER_NO_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row;
   if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_HANDLER_BAD_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   name_ = sp.getToken();
   if (property_) {
@@ -152,7 +152,7 @@ int QBHandler::parseHeader(QBScriptPoint& sp) {
       if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER || !addFormal(sp.getToken()) ||
           sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_BRACKET) {
         QBparseerrors.addParse(QB_PE_HANDLER_BAD_PARAMETERS, sp);
-        return 0;
+        return QBParseResult::kFailed;
       }
       has_key_ = true;
     } else if (result == QB_SCAN_OK) {
@@ -164,17 +164,17 @@ int QBHandler::parseHeader(QBScriptPoint& sp) {
     if (result == QB_SCAN_EOL) break;
     if (result == QB_SCAN_EOF) {
       QBparseerrors.addParse(QB_PE_HANDLER_HEADER_AT_END, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     if (result == QB_SCAN_OK && cls == QB_TOKEN_COMMA) continue;
     if (result != QB_SCAN_OK || !sp.tokenIsFreeName() || !addFormal(sp.getToken())) {
       QBparseerrors.addParse(QB_PE_HANDLER_BAD_PARAMETERS, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   sp.skipLine();
   sp.setHandler(this);
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBParseResult QBHandler::parseBody(QBScriptPoint& sp) {
@@ -200,7 +200,7 @@ QBParseResult QBHandler::parseBody(QBScriptPoint& sp) {
         QBparseerrors.addParse(QB_PE_HANDLER_STRUCTURE_WORD, sp);
         return QBParseResult::kFailed;
       }
-      if (parseEnd(sp) == 0) return QBParseResult::kFailed;
+      if (parseEnd(sp) == QBParseResult::kFailed) return QBParseResult::kFailed;
       statements_ = body.release();
       return QBParseResult::kOk;
     }
@@ -213,19 +213,19 @@ QBParseResult QBHandler::parseBody(QBScriptPoint& sp) {
   }
 }
 
-int QBHandler::parseEnd(QBScriptPoint& sp) {
+QBParseResult QBHandler::parseEnd(QBScriptPoint& sp) {
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
     QBparseerrors.addParse(QB_PE_HANDLER_END_NO_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (!util_equal_nocase(sp.getToken(), name_)) {
     QBparseerrors.addParse(QB_PE_HANDLER_END_OTHER, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   end_line_ = sp.getLine();
   sp.skipLine();
-  return 1;
+  return QBParseResult::kOk;
 }
 
 bool QBHandler::addFormal(const QBString& name) {
@@ -237,7 +237,7 @@ bool QBHandler::addFormal(const QBString& name) {
   return true;
 }
 
-int QBHandler::lookupVar(const QBString& name, QBVarLocation& found) {
+QBLookupResult QBHandler::lookupVar(const QBString& name, QBVarLocation& found) {
   found = QBVarLocation();
   for (uint16_t i = 0; i < locals_count_; ++i) {
     if (util_equal_nocase(local_decls_[i].name, name)) {
@@ -276,45 +276,45 @@ bool QBHandler::addLiveLocal(const QBString& name, const QBString& value) {
   return true;
 }
 
-int QBHandler::declareLocal(const QBString& name, const QBString& value, QBVarLocation& found) {
+bool QBHandler::declareLocal(const QBString& name, const QBString& value, QBVarLocation& found) {
   found = QBVarLocation();
   if (name.length != 0 && name.sptr[0] == '$') {
     found.variable = QBHandlerlist::ensureGlobal(name);
-    return found.variable != nullptr ? 1 : 0;
+    return found.variable != nullptr;
   }
   if (locals_count_ == UINT16_MAX || !util_make_room(local_decls_, locals_capacity_, locals_count_)) {
-    return 0;
+    return false;
   }
   QBLocalDecl decl{name, value};
   if (running_ != 0) {
     // A local declared while running (a do text) outlives the text it came from:
     // it keeps its own name, and its live variable holds the value already.
     char* copy = util_clone_text(name);
-    if (copy == nullptr) return 0;
+    if (copy == nullptr) return false;
     decl = QBLocalDecl{QBString(copy, name.length), QBString()};
     if (!addLiveLocal(decl.name, value)) {
       engine_delete(copy);
-      return 0;
+      return false;
     }
   }
   local_decls_[locals_count_] = decl;
   found.handler = this;
   found.index = locals_count_++;
-  return 1;
+  return true;
 }
 
-int QBHandler::newGlobal(const QBString& name) {
+bool QBHandler::newGlobal(const QBString& name) {
   for (uint16_t i = 0; i < globals_count_; ++i) {
-    if (util_equal_nocase(globals_[i]->getName(), name)) return 1;
+    if (util_equal_nocase(globals_[i]->getName(), name)) return true;
   }
-  if (globals_count_ == UINT16_MAX || !util_make_room(globals_, globals_capacity_, globals_count_)) return 0;
+  if (globals_count_ == UINT16_MAX || !util_make_room(globals_, globals_capacity_, globals_count_)) return false;
   QBVariable* global = QBHandlerlist::ensureGlobal(name);
-  if (global == nullptr) return 0;
+  if (global == nullptr) return false;
   globals_[globals_count_++] = global;
-  return 1;
+  return true;
 }
 
-int QBHandler::lookupConstant(const QBString& name, QBString& value) const {
+QBLookupResult QBHandler::lookupConstant(const QBString& name, QBString& value) const {
   for (uint16_t i = 0; i < constants_count_; ++i) {
     if (util_equal_nocase(constants_[i].name, name)) {
       value = constants_[i].value;
@@ -325,9 +325,9 @@ int QBHandler::lookupConstant(const QBString& name, QBString& value) const {
   return handlers_->lookupConstant(name, value);
 }
 
-int QBHandler::newConstant(const QBString& name, const QBString& value) {
+bool QBHandler::newConstant(const QBString& name, const QBString& value) {
   if (constants_count_ == UINT16_MAX || !util_make_room(constants_, constants_capacity_, constants_count_)) {
-    return 0;
+    return false;
   }
   QBNamedConstant entry{name, value, false};
   if (running_ != 0) {
@@ -336,12 +336,12 @@ int QBHandler::newConstant(const QBString& name, const QBString& value) {
     if (name_copy == nullptr || value_copy == nullptr) {
       engine_delete(name_copy);
       engine_delete(value_copy);
-      return 0;
+      return false;
     }
     entry = QBNamedConstant{QBString(name_copy, name.length), QBString(value_copy, value.length), true};
   }
   constants_[constants_count_++] = entry;
-  return 1;
+  return true;
 }
 
 QBEvalStatus QBHandler::getParam(uint16_t index, QBExecPoint& ep) const {
@@ -669,14 +669,14 @@ int parse_do_text(QBScriptPoint& sp, const QBString& text, uint32_t line, uint32
 
 }  // namespace
 
-int QBHandler::doScript(QBExecPoint& ep, uint32_t line, uint32_t column) {
+bool QBHandler::doScript(QBExecPoint& ep, uint32_t line, uint32_t column) {
   QBScriptPoint sp(ep);
-  if (!sp.valid()) return 0;
+  if (!sp.valid()) return false;
   // The text is the token of the errors. The statements may change whatever holds
   // it (do x, where the text changes x), so the errors quote a copy of their own.
   const QBString source = ep.kind == QB_VALUE_ARRAY ? QBString() : ep.getString();
   char* copy = util_clone_text(source);
-  if (copy == nullptr) return 0;
+  if (copy == nullptr) return false;
   struct Owned {
     char* block;
     ~Owned() { engine_delete(block); }
@@ -685,7 +685,7 @@ int QBHandler::doScript(QBExecPoint& ep, uint32_t line, uint32_t column) {
   QBStatementList statements;
   const int parsed = parse_do_text(sp, text, line, column, statements);
   QBdebugpoint = nullptr;
-  if (parsed == 0) return 0;
+  if (parsed == 0) return false;
   QBExecPoint run;
   run.object = ep.object;
   run.handlerList = ep.handlerList;
@@ -695,36 +695,36 @@ int QBHandler::doScript(QBExecPoint& ep, uint32_t line, uint32_t column) {
     const QBExecStatus status = statements.takeFirst()->exec(run);
     if (status == QBExecStatus::kError) {
       QBexecerrors.add(QB_EE_DO_SCRIPT_SCANNER, line, column, text);
-      return 0;
+      return false;
     }
-    if (status != QBExecStatus::kNormal || QBabortall) return 1;
+    if (status != QBExecStatus::kNormal || QBabortall) return true;
   }
   if (script_interrupted()) {
     QBexecerrors.addExec(QB_EE_DO_SCRIPT_FAILED, line, column);
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
-int QBHandler::getVarValue(QBExecPoint& ep) {
-  if (ep.kind == QB_VALUE_ARRAY || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) return 0;
+bool QBHandler::getVarValue(QBExecPoint& ep) {
+  if (ep.kind == QB_VALUE_ARRAY || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) return false;
   QBVarLocation location;
-  if (lookupVar(ep.getString(), location) != QB_LOOKUP_FOUND) return 0;
+  if (lookupVar(ep.getString(), location) != QB_LOOKUP_FOUND) return false;
   QBVariable* variable = QBStatement::resolveVariable(location);
-  if (variable == nullptr) return 0;
+  if (variable == nullptr) return false;
   variable->fetch(ep, false);
   if (ep.kind == QB_VALUE_ARRAY) {
     ep.clear();
-    return 1;
+    return true;
   }
-  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return 0;
-  return 1;
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
+  return true;
 }
 
-int QBHandler::setVarValue(const QBString& name, QBExecPoint& ep) {
+bool QBHandler::setVarValue(const QBString& name, QBExecPoint& ep) {
   QBVarLocation location;
-  if (lookupVar(name, location) != QB_LOOKUP_FOUND) return 0;
+  if (lookupVar(name, location) != QB_LOOKUP_FOUND) return false;
   QBVariable* variable = QBStatement::resolveVariable(location);
-  if (variable == nullptr) return 0;
-  return variable->store(ep, QBString(), false, false) ? 1 : 0;
+  if (variable == nullptr) return false;
+  return variable->store(ep, QBString(), false, false);
 }

@@ -74,26 +74,27 @@ class QBHandler : public QBAllocated {
   // leaves the value there; 1/0.
   QBEvalStatus eval(QBExecPoint& ep);
   // Parses the exec point's text as statements in the scope of the exec point's
-  // handler and runs them; line and column are the calling statement's. 1/0.
-  static int doScript(QBExecPoint& ep, uint32_t line, uint32_t column);
+  // handler and runs them; line and column are the calling statement's. False after
+  // an error was added.
+  static bool doScript(QBExecPoint& ep, uint32_t line, uint32_t column);
   // For external libraries: the value names a variable, which its value (as text)
   // replaces; or the exec point's value is stored into the variable named `name`.
-  // 1, or 0 when the name is no variable.
-  int getVarValue(QBExecPoint& ep);
-  int setVarValue(const QBString& name, QBExecPoint& ep);
+  // False when the name is no variable.
+  bool getVarValue(QBExecPoint& ep);
+  bool setVarValue(const QBString& name, QBExecPoint& ep);
 
   // Name lookup in this handler's scope: its locals, its formal parameters (without
   // their "@"), its globals, any "$" name (made a global when missing), then the
   // script level of its handler list.
-  int lookupVar(const QBString& name, QBVarLocation& found);
+  QBLookupResult lookupVar(const QBString& name, QBVarLocation& found);
   // Declares a local with its initial value text (empty: the local starts empty);
   // while a call runs it also gets its live variable at once. A "$" name makes a
-  // global instead. 1, or 0 when memory ran out or there are too many locals.
-  int declareLocal(const QBString& name, const QBString& value, QBVarLocation& found);
-  int newGlobal(const QBString& name);
+  // global instead. False when memory ran out or there are too many locals.
+  bool declareLocal(const QBString& name, const QBString& value, QBVarLocation& found);
+  bool newGlobal(const QBString& name);
   // Found: value is the constant's text.
-  int lookupConstant(const QBString& name, QBString& value) const;
-  int newConstant(const QBString& name, const QBString& value);
+  QBLookupResult lookupConstant(const QBString& name, QBString& value) const;
+  bool newConstant(const QBString& name, const QBString& value);
 
   // The variable in slot index of the running call, null outside a call or past the
   // slots.
@@ -132,10 +133,10 @@ class QBHandler : public QBAllocated {
  private:
   friend class QBHandlerActivation;
 
-  int parseHeader(QBScriptPoint& sp);
+  QBParseResult parseHeader(QBScriptPoint& sp);
   QBParseResult parseBody(QBScriptPoint& sp);
   // The "end" line: "end" must name this handler.
-  int parseEnd(QBScriptPoint& sp);
+  QBParseResult parseEnd(QBScriptPoint& sp);
   bool addFormal(const QBString& name);
   bool addLiveLocal(const QBString& name, const QBString& value);
   // Drops the locals and constants past the given counts, which were declared while

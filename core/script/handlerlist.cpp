@@ -192,7 +192,7 @@ void QBHandlerlist::addHandler(uint16_t kind, QBHandler* handler) {
   stamp_ = QBhandlerliststamp++;
 }
 
-int QBHandlerlist::lookupVar(const QBString& name, QBVarLocation& found) {
+QBLookupResult QBHandlerlist::lookupVar(const QBString& name, QBVarLocation& found) {
   found = QBVarLocation();
   for (QBVariable* v = locals_; v != nullptr; v = v->getNext()) {
     if (util_equal_nocase(v->getName(), name)) {
@@ -223,10 +223,10 @@ int QBHandlerlist::lookupVar(const QBString& name, QBVarLocation& found) {
   return QB_LOOKUP_ABSENT;
 }
 
-int QBHandlerlist::declareLocal(const QBString& name, const QBString& value, QBVarLocation& found) {
+bool QBHandlerlist::declareLocal(const QBString& name, const QBString& value, QBVarLocation& found) {
   found = QBVarLocation();
   QBVariable* variable = QBVariable::withText(name, value).release();
-  if (variable == nullptr) return 0;
+  if (variable == nullptr) return false;
   if (locals_ == nullptr) {
     locals_ = variable;
   } else {
@@ -234,10 +234,10 @@ int QBHandlerlist::declareLocal(const QBString& name, const QBString& value, QBV
   }
   last_local_ = variable;
   found.variable = variable;
-  return 1;
+  return true;
 }
 
-int QBHandlerlist::lookupConstant(const QBString& name, QBString& value) const {
+QBLookupResult QBHandlerlist::lookupConstant(const QBString& name, QBString& value) const {
   for (uint16_t i = 0; i < constants_count_; ++i) {
     if (util_equal_nocase(constants_[i].name, name)) {
       value = constants_[i].value;
@@ -247,23 +247,23 @@ int QBHandlerlist::lookupConstant(const QBString& name, QBString& value) const {
   return QB_LOOKUP_ABSENT;
 }
 
-int QBHandlerlist::newConstant(const QBString& name, const QBString& value) {
+bool QBHandlerlist::newConstant(const QBString& name, const QBString& value) {
   if (constants_count_ == UINT16_MAX || !util_make_room(constants_, constants_capacity_, constants_count_)) {
-    return 0;
+    return false;
   }
   constants_[constants_count_++] = QBNamedConstant{name, value, false};
-  return 1;
+  return true;
 }
 
-int QBHandlerlist::newGlobal(const QBString& name) {
+bool QBHandlerlist::newGlobal(const QBString& name) {
   for (uint16_t i = 0; i < globals_count_; ++i) {
-    if (util_equal_nocase(globals_[i]->getName(), name)) return 1;
+    if (util_equal_nocase(globals_[i]->getName(), name)) return true;
   }
-  if (globals_count_ == UINT16_MAX || !util_make_room(globals_, globals_capacity_, globals_count_)) return 0;
+  if (globals_count_ == UINT16_MAX || !util_make_room(globals_, globals_capacity_, globals_count_)) return false;
   QBVariable* global = ensureGlobal(name);
-  if (global == nullptr) return 0;
+  if (global == nullptr) return false;
   globals_[globals_count_++] = global;
-  return 1;
+  return true;
 }
 
 bool QBHandlerlist::getVarNames(QBExecPoint& ep) const {

@@ -76,12 +76,13 @@ class QBHandlerlist : public QBAllocated {
   // Script-level lookup: the script locals, the script globals, "msg" and "each",
   // then, while a debugdo text is parsed for another script, the scope of the
   // handler under the debugger.
-  int lookupVar(const QBString& name, QBVarLocation& found);
-  // Appends a script local holding the initial value text (empty: starts empty).
-  int declareLocal(const QBString& name, const QBString& value, QBVarLocation& found);
-  int lookupConstant(const QBString& name, QBString& value) const;
-  int newConstant(const QBString& name, const QBString& value);
-  int newGlobal(const QBString& name);
+  QBLookupResult lookupVar(const QBString& name, QBVarLocation& found);
+  // Appends a script local holding the initial value text (empty: starts empty);
+  // false when memory ran out, as for the others that add.
+  bool declareLocal(const QBString& name, const QBString& value, QBVarLocation& found);
+  QBLookupResult lookupConstant(const QBString& name, QBString& value) const;
+  bool newConstant(const QBString& name, const QBString& value);
+  bool newGlobal(const QBString& name);
   // Appends the script locals' names, comma-separated, to the exec point's value.
   bool getVarNames(QBExecPoint& ep) const;
 

@@ -30,13 +30,13 @@ QBExecStatus QBThrow::exec(QBExecPoint& ep) {
   return QBExecStatus::kError;
 }
 
-int QBTry::parseCatch(QBScriptPoint& sp) {
+QBParseResult QBTry::parseCatch(QBScriptPoint& sp) {
   QBTokenClass cls;
   const QBKeyword* row;
   if (has_catch_variable_ || sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER ||
       sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   QBString name = sp.getToken();
   QBString value;
@@ -45,10 +45,10 @@ int QBTry::parseCatch(QBScriptPoint& sp) {
       (handler != nullptr && handler->lookupConstant(name, value) == QB_LOOKUP_FOUND) ||
       !findVariable(sp, name, catch_variable_)) {
     QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   has_catch_variable_ = true;
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBParseResult QBTry::parse(QBScriptPoint& sp) {
@@ -61,7 +61,7 @@ QBParseResult QBTry::parse(QBScriptPoint& sp) {
   bool caught = false;
   for (;;) {
     QBTokenClass cls;
-    int result = sp.next(cls);
+    const QBScanResult result = sp.next(cls);
     if (result == QB_SCAN_EOL) {
       sp.skipLine();
       continue;
@@ -83,7 +83,7 @@ QBParseResult QBTry::parse(QBScriptPoint& sp) {
         return QBParseResult::kFailed;
       }
       caught = true;
-      if (parseCatch(sp) == 0) return QBParseResult::kFailed;
+      if (parseCatch(sp) == QBParseResult::kFailed) return QBParseResult::kFailed;
       part = &catch_;
       continue;
     }

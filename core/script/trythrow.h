@@ -37,7 +37,7 @@ class QBTry : public QBStatement {
   enum PartEnd { PART_NORMAL, PART_ABORTED, PART_FAILED, PART_STATUS };
   // With retry, a failing statement that the debugger takes is run again.
   static PartEnd runPart(const QBStatementList& part, QBExecPoint& ep, QBExecStatus& status, bool retry = false);
-  int parseCatch(QBScriptPoint& sp);
+  QBParseResult parseCatch(QBScriptPoint& sp);
 
   QBStatementList try_;
   QBStatementList catch_;
