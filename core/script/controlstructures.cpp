@@ -246,23 +246,23 @@ struct QBRepeat::Pass {
   double step = 1.0;               // "with": this run's step
 };
 
-int QBRepeat::parseLoopVariable(QBScriptPoint& sp, QBParseError missing_error) {
+QBParseResult QBRepeat::parseLoopVariable(QBScriptPoint& sp, QBParseError missing_error) {
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
     QBparseerrors.addParse(missing_error, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   QBString name = sp.getToken();
   if (names_constant(sp, name) || !findVariable(sp, name, variable_)) {
     QBparseerrors.addParse(QB_PE_REPEAT_VARIABLE, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   has_variable_ = true;
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBParseResult QBRepeat::parseWith(QBScriptPoint& sp) {
-  if (parseLoopVariable(sp, QB_PE_REPEAT_WITH_VARIABLE) == 0) return QBParseResult::kFailed;
+  if (parseLoopVariable(sp, QB_PE_REPEAT_WITH_VARIABLE) == QBParseResult::kFailed) return QBParseResult::kFailed;
   QBTokenClass cls;
   if (sp.next(cls) != QB_SCAN_OK) {
     QBparseerrors.addParse(QB_PE_REPEAT_NO_EQUALS, sp);
@@ -386,7 +386,7 @@ QBParseResult QBRepeat::parse(QBScriptPoint& sp) {
               return QBParseResult::kFailed;
             }
             unit_ = unit->code;
-            if (parseLoopVariable(sp, QB_PE_REPEAT_EXPRESSION) == 0) return QBParseResult::kFailed;
+            if (parseLoopVariable(sp, QB_PE_REPEAT_EXPRESSION) == QBParseResult::kFailed) return QBParseResult::kFailed;
             if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) {
               QBparseerrors.addParse(QB_PE_REPEAT_NO_IN, sp);
               return QBParseResult::kFailed;
@@ -431,35 +431,35 @@ QBVariable* QBRepeat::loopVariable() const {
   return has_variable_ ? resolveVariable(variable_) : nullptr;
 }
 
-int QBRepeat::evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code) {
+bool QBRepeat::evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code) {
   if (exp == nullptr || exp->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(code, line_, column_);
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
-int QBRepeat::numberPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code,
-                         double& value) {
+bool QBRepeat::numberPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code,
+                          double& value) {
   const QBFastPath plain = exp != nullptr ? exp->evalNumber(value) : QBFastPath::kNotDone;
-  if (plain == QBFastPath::kDone) return 1;
+  if (plain == QBFastPath::kDone) return true;
   if (plain == QBFastPath::kError) {
     QBexecerrors.addExec(code, line_, column_);
-    return 0;
+    return false;
   }
-  return evalPart(exp, ep, code) != 0 && ep.getReal(value, line_, column_, code) ? 1 : 0;
+  return evalPart(exp, ep, code) && ep.getReal(value, line_, column_, code);
 }
 
-int QBRepeat::testCondition(QBExecPoint& ep, QBExecError code) {
+QBLoopStep QBRepeat::testCondition(QBExecPoint& ep, QBExecError code) {
   bool holds;
   const QBFastPath plain = main_ != nullptr ? main_->evalCondition(holds) : QBFastPath::kNotDone;
-  if (plain == QBFastPath::kDone) return holds ? 1 : 0;
+  if (plain == QBFastPath::kDone) return holds ? QBLoopStep::kAgain : QBLoopStep::kEnd;
   if (plain == QBFastPath::kError) {
     QBexecerrors.addExec(code, line_, column_);
-    return -1;
+    return QBLoopStep::kError;
   }
-  if (evalPart(main_, ep, code) == 0) return -1;
-  return value_is_true(ep) ? 1 : 0;
+  if (!evalPart(main_, ep, code)) return QBLoopStep::kError;
+  return value_is_true(ep) ? QBLoopStep::kAgain : QBLoopStep::kEnd;
 }
 
 QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
@@ -468,7 +468,7 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
       Each& each = *pass.each;
       QBExecPoint source;
       source.copyFrom(ep);
-      if (evalPart(main_, source, QB_EE_REPEAT_COUNT) == 0) return QBExecStatus::kError;
+      if (!evalPart(main_, source, QB_EE_REPEAT_COUNT)) return QBExecStatus::kError;
       if (unit_ == QB_REPEAT_UNIT_ELEMENT) {
         // The loop visits the array as it was at the start, whatever the body does.
         if (source.kind != QB_VALUE_ARRAY || source.array == nullptr ||
@@ -512,26 +512,26 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
     }
     case QB_REPEAT_COUNT: {
       double count;
-      if (numberPart(main_, ep, QB_EE_REPEAT_COUNT, count) == 0) return QBExecStatus::kError;
+      if (!numberPart(main_, ep, QB_EE_REPEAT_COUNT, count)) return QBExecStatus::kError;
       // Rounded half away from zero; a count that is no number runs no pass.
       pass.count = std::isnan(count) ? 0 : std::round(count);
       return QBExecStatus::kNormal;
     }
     case QB_REPEAT_WITH: {
       double step = step_;
-      if (step_expression_ != nullptr && numberPart(step_expression_, ep, QB_EE_REPEAT_STEP, step) == 0) {
+      if (step_expression_ != nullptr && !numberPart(step_expression_, ep, QB_EE_REPEAT_STEP, step)) {
         return QBExecStatus::kError;
       }
       pass.step = step;
       double start;
-      if (numberPart(start_, ep, QB_EE_REPEAT_START, start) == 0) return QBExecStatus::kError;
+      if (!numberPart(start_, ep, QB_EE_REPEAT_START, start)) return QBExecStatus::kError;
       QBVariable* variable = loopVariable();
       if (variable == nullptr) {
         QBexecerrors.addExec(QB_EE_REPEAT_VARIABLE, line_, column_);
         return QBExecStatus::kError;
       }
       variable->setNumber(start - step);
-      if (numberPart(main_, ep, QB_EE_REPEAT_END, pass.end) == 0) return QBExecStatus::kError;
+      if (!numberPart(main_, ep, QB_EE_REPEAT_END, pass.end)) return QBExecStatus::kError;
       pass.start = start;
       return QBExecStatus::kNormal;
     }
@@ -540,29 +540,29 @@ QBExecStatus QBRepeat::setUp(QBExecPoint& ep, Pass& pass) {
   }
 }
 
-int QBRepeat::nextChunk(QBExecPoint& ep, Pass& pass) {
+QBLoopStep QBRepeat::nextChunk(QBExecPoint& ep, Pass& pass) {
   Each& each = *pass.each;
   QBString chunk;
   if (unit_ == QB_REPEAT_UNIT_ELEMENT) {
     each.element = each.elements.nextElement(each.cursor, each.element, false);
-    if (each.element == nullptr) return 0;
+    if (each.element == nullptr) return QBLoopStep::kEnd;
     QBVariable* variable = loopVariable();
     if (variable == nullptr) {
       QBexecerrors.addExec(QB_EE_REPEAT_VARIABLE, line_, column_);
-      return -1;
+      return QBLoopStep::kError;
     }
     if (each.element->kind == QB_VALUE_NUMBER) {
       variable->setNumber(each.element->number);
-      return 1;
+      return QBLoopStep::kAgain;
     }
     chunk = each.element->kind == QB_VALUE_UNDEFINED ? ""_qb : each.element->getText();
   } else if (unit_ == QB_REPEAT_UNIT_TOKEN) {
     QBTokenClass cls;
     // A text that no longer scans ends the loop like its end.
-    if (each.tokens->nextSkipEol(cls) != QB_SCAN_OK) return 0;
+    if (each.tokens->nextSkipEol(cls) != QB_SCAN_OK) return QBLoopStep::kEnd;
     chunk = each.tokens->getToken();
   } else {
-    if (each.offset >= each.length) return 0;
+    if (each.offset >= each.length) return QBLoopStep::kEnd;
     const char* start = each.text + each.offset;
     uint32_t left = each.length - each.offset;
     uint32_t size;
@@ -598,37 +598,38 @@ int QBRepeat::nextChunk(QBExecPoint& ep, Pass& pass) {
   QBVariable* variable = loopVariable();
   if (variable == nullptr || !variable->setString(chunk)) {
     QBexecerrors.addExec(QB_EE_REPEAT_VARIABLE, line_, column_);
-    return -1;
+    return QBLoopStep::kError;
   }
-  return 1;
+  return QBLoopStep::kAgain;
 }
 
-int QBRepeat::nextPass(QBExecPoint& ep, Pass& pass) {
+QBLoopStep QBRepeat::nextPass(QBExecPoint& ep, Pass& pass) {
   switch (form_) {
     case QB_REPEAT_EACH:
       return nextChunk(ep, pass);
     case QB_REPEAT_COUNT:
-      if (pass.count <= 0) return 0;
+      if (pass.count <= 0) return QBLoopStep::kEnd;
       pass.count -= 1;
-      return 1;
+      return QBLoopStep::kAgain;
     case QB_REPEAT_UNTIL: {
-      const int holds = testCondition(ep, QB_EE_REPEAT_UNTIL);
-      return holds < 0 ? -1 : holds == 0 ? 1 : 0;
+      const QBLoopStep holds = testCondition(ep, QB_EE_REPEAT_UNTIL);
+      if (holds == QBLoopStep::kError) return QBLoopStep::kError;
+      return holds == QBLoopStep::kEnd ? QBLoopStep::kAgain : QBLoopStep::kEnd;
     }
     case QB_REPEAT_WHILE:
       return testCondition(ep, QB_EE_REPEAT_WHILE);
     case QB_REPEAT_WITH:
       return nextWith(pass);
     default:
-      return 1;
+      return QBLoopStep::kAgain;
   }
 }
 
-inline int QBRepeat::nextWith(Pass& pass) {
+inline QBLoopStep QBRepeat::nextWith(Pass& pass) {
   QBVariable* variable = loopVariable();
   if (variable == nullptr) {
     QBexecerrors.addExec(QB_EE_REPEAT_VARIABLE, line_, column_);
-    return -1;
+    return QBLoopStep::kError;
   }
   double next;
   if (pass.first) {
@@ -642,14 +643,14 @@ inline int QBRepeat::nextWith(Pass& pass) {
     if (held.kind != QB_VALUE_NUMBER && held.kind != QB_VALUE_BOTH) {
       QBExecPoint value;
       variable->fetch(value, false);
-      if (!value.getReal(current, line_, column_, QB_EE_REPEAT_VARIABLE)) return -1;
+      if (!value.getReal(current, line_, column_, QB_EE_REPEAT_VARIABLE)) return QBLoopStep::kError;
     }
     next = current + pass.step;
   }
   // The loop ends when the stepped value passes the end value.
-  if (pass.step >= 0 ? next > pass.end : next < pass.end) return 0;
+  if (pass.step >= 0 ? next > pass.end : next < pass.end) return QBLoopStep::kEnd;
   variable->setNumber(next);
-  return 1;
+  return QBLoopStep::kAgain;
 }
 
 QBExecStatus QBRepeat::exec(QBExecPoint& ep) {
@@ -666,9 +667,9 @@ QBExecStatus QBRepeat::run(QBExecPoint& ep, Pass& pass) {
   if (setUp(ep, pass) == QBExecStatus::kError) return QBExecStatus::kError;
   for (;;) {
     // The counted loop with a variable, the common form, steps without the switch.
-    const int more = form_ == QB_REPEAT_WITH ? nextWith(pass) : nextPass(ep, pass);
-    if (more < 0) return QBExecStatus::kError;
-    if (more == 0) return QBExecStatus::kNormal;
+    const QBLoopStep more = form_ == QB_REPEAT_WITH ? nextWith(pass) : nextPass(ep, pass);
+    if (more == QBLoopStep::kError) return QBExecStatus::kError;
+    if (more == QBLoopStep::kEnd) return QBExecStatus::kNormal;
     for (QBStatement* statement = statements_.first(); statement != nullptr;
          statement = statement->getNext()) {
       debug_trace(ep, statement->getLine(), statement->getColumn());

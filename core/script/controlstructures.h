@@ -45,6 +45,15 @@ enum QBRepeatForm : uint32_t {
   QB_REPEAT_WITH = 7,
 };
 
+// What a step of a repeat loop finds: run another pass, stop at the loop's end, or
+// stop after an execution error was added. An until or while condition answers the
+// same way, kAgain for a condition that holds.
+enum class QBLoopStep : int8_t {
+  kError = -1,
+  kEnd = 0,
+  kAgain = 1,
+};
+
 // Data units of 'repeat for each' that cut the text themselves.
 enum QBRepeatUnit : uint16_t {
   QB_REPEAT_UNIT_CHAR = 1,
@@ -73,23 +82,22 @@ class QBRepeat : public QBStatement {
   struct Pass;  // the per-execution state of one run of the loop
   struct Each;  // what a 'for each' run adds to it, made only for that form
 
-  int parseLoopVariable(QBScriptPoint& sp, QBParseError missing_error);
+  QBParseResult parseLoopVariable(QBScriptPoint& sp, QBParseError missing_error);
   QBParseResult parseWith(QBScriptPoint& sp);
   QBParseResult parseBody(QBScriptPoint& sp);
-  // Evaluates exp into ep; 0 after execution error `code` at the repeat's position.
-  int evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code);
+  // Evaluates exp into ep; false after execution error `code` at the repeat's position.
+  bool evalPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code);
   // Evaluates exp as a number (without the exec point when it is a plain number);
-  // 0 after execution error `code`, as evalPart and getReal give it.
-  int numberPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code, double& value);
-  // The until or while condition: 1 it holds, 0 it does not, -1 after execution
-  // error `code`.
-  int testCondition(QBExecPoint& ep, QBExecError code);
+  // false after execution error `code`, as evalPart and getReal give it.
+  bool numberPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint& ep, QBExecError code, double& value);
+  // The until or while condition: kAgain it holds, kEnd it does not, kError after
+  // execution error `code`.
+  QBLoopStep testCondition(QBExecPoint& ep, QBExecError code);
   QBExecStatus setUp(QBExecPoint& ep, Pass& pass);
-  // 1 to run another pass, 0 at the loop's end, -1 after an execution error.
-  int nextPass(QBExecPoint& ep, Pass& pass);
+  QBLoopStep nextPass(QBExecPoint& ep, Pass& pass);
   // nextPass of the "with" form.
-  int nextWith(Pass& pass);
-  int nextChunk(QBExecPoint& ep, Pass& pass);
+  QBLoopStep nextWith(Pass& pass);
+  QBLoopStep nextChunk(QBExecPoint& ep, Pass& pass);
   // The passes of one run, from set-up to the loop's end.
   QBExecStatus run(QBExecPoint& ep, Pass& pass);
   QBVariable* loopVariable() const;
