@@ -168,7 +168,7 @@ QBParseResult QBSwitch::parse(QBScriptPoint& sp) {
   }
 }
 
-int QBSwitch::findStart(QBExecPoint& ep, int32_t& start) {
+bool QBSwitch::findStart(QBExecPoint& ep, int32_t& start) {
   if (expression_ == nullptr) return matchCase(ep, "true"_qb, start);
   // A number operator's value is its number alone: a whole one is formatted on the
   // stack, and the switch value then needs no exec point of its own.
@@ -176,7 +176,7 @@ int QBSwitch::findStart(QBExecPoint& ep, int32_t& start) {
   const QBFastPath got = expression_->numberIsValue() ? expression_->evalNumber(number) : QBFastPath::kNotDone;
   if (got == QBFastPath::kError) {
     QBexecerrors.addExec(QB_EE_SWITCH_VALUE, line_, column_);
-    return 0;
+    return false;
   }
   int64_t whole;
   if (got == QBFastPath::kDone && plain_whole(ep, number, whole)) return matchWhole(ep, whole, start);
@@ -197,33 +197,33 @@ int QBSwitch::findStart(QBExecPoint& ep, int32_t& start) {
     value.kind = QB_VALUE_NUMBER;
   } else if (expression_->eval(value) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_SWITCH_VALUE, line_, column_);
-    return 0;
+    return false;
   }
   if (!value_text(value, wanted) || (wanted.length != 0 && !value.grabString())) {
     QBexecerrors.addExec(QB_EE_SWITCH_VALUE, line_, column_);
-    return 0;
+    return false;
   }
   return matchCase(ep, value.getString(), start);
 }
 
-int QBSwitch::matchCase(QBExecPoint& ep, const QBString& wanted, int32_t& start) {
+bool QBSwitch::matchCase(QBExecPoint& ep, const QBString& wanted, int32_t& start) {
   start = default_;
   for (uint16_t i = 0; i < case_count_; ++i) {
     // A literal or constant case is its own text, with nothing to evaluate.
     QBString text;
     if (!cases_[i]->constantText(text) && (cases_[i]->eval(ep) == QBEvalStatus::kError || !value_text(ep, text))) {
       QBexecerrors.addExec(QB_EE_SWITCH_CASE, line_, column_);
-      return 0;
+      return false;
     }
     if (same_text(ep, text, wanted)) {
       start = case_starts_[i].start;
-      return 1;
+      return true;
     }
   }
-  return 1;
+  return true;
 }
 
-int QBSwitch::matchWhole(QBExecPoint& ep, int64_t whole, int32_t& start) {
+bool QBSwitch::matchWhole(QBExecPoint& ep, int64_t whole, int32_t& start) {
   start = default_;
   char digits[QB_WHOLE_TEXT_MAX];
   QBString wanted;
@@ -235,14 +235,14 @@ int QBSwitch::matchWhole(QBExecPoint& ep, int64_t whole, int32_t& start) {
     if (info.written) {
       if (info.plain && info.whole == whole) {
         start = info.start;
-        return 1;
+        return true;
       }
       continue;
     }
     QBString text;
     if (cases_[i]->eval(ep) == QBEvalStatus::kError || !value_text(ep, text)) {
       QBexecerrors.addExec(QB_EE_SWITCH_CASE, line_, column_);
-      return 0;
+      return false;
     }
     if (!written) {
       wanted = QBString(digits, util_format_whole(digits, static_cast<double>(whole), 0, 0, 0));
@@ -250,15 +250,15 @@ int QBSwitch::matchWhole(QBExecPoint& ep, int64_t whole, int32_t& start) {
     }
     if (same_text(ep, text, wanted)) {
       start = case_starts_[i].start;
-      return 1;
+      return true;
     }
   }
-  return 1;
+  return true;
 }
 
 QBExecStatus QBSwitch::exec(QBExecPoint& ep) {
   int32_t start;
-  if (findStart(ep, start) == 0) return QBExecStatus::kError;
+  if (!findStart(ep, start)) return QBExecStatus::kError;
   if (start < 0) return QBExecStatus::kNormal;
   QBStatement* statement = statements_.first();
   for (int32_t i = 0; i < start && statement != nullptr; ++i) statement = statement->getNext();

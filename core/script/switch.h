@@ -29,14 +29,15 @@ class QBSwitch : public QBStatement {
  private:
   // Takes the case expression over, or leaves it with the caller when memory ran out.
   bool addCase(std::unique_ptr<QBExpression>& exp, uint16_t start);
-  // The index of the statement that matches, or -1; 0 after an execution error.
-  int findStart(QBExecPoint& ep, int32_t& start);
-  // The index of the first case whose text is `wanted`, else the default; 0 after an
-  // execution error. `wanted` must not change while the cases are evaluated.
-  int matchCase(QBExecPoint& ep, const QBString& wanted, int32_t& start);
+  // The index of the statement that matches, or -1, in start; false after an execution
+  // error.
+  bool findStart(QBExecPoint& ep, int32_t& start);
+  // The index of the first case whose text is `wanted`, else the default; false after
+  // an execution error. `wanted` must not change while the cases are evaluated.
+  bool matchCase(QBExecPoint& ep, const QBString& wanted, int32_t& start);
   // As matchCase for a value that is written as the plain digits of `whole`: a
   // literal or constant case is compared as a number, without formatting the value.
-  int matchWhole(QBExecPoint& ep, int64_t whole, int32_t& start);
+  bool matchWhole(QBExecPoint& ep, int64_t whole, int32_t& start);
 
   QBScratchPoint scratch_;  // the switch value, kept apart from the cases
   std::unique_ptr<QBExpression> expression_;  // optional: a bare switch tests for "true"
