@@ -63,16 +63,16 @@ QBFastPath QBVarRef::evalTextLength(uint32_t& length) {
   return QBFastPath::kDone;
 }
 
-int QBVarRef::store(QBExecPoint& ep, bool append) {
+bool QBVarRef::store(QBExecPoint& ep, bool append) {
   QBVariable* variable = target();
-  if (variable == nullptr) return 0;
+  if (variable == nullptr) return false;
   if (index_ != nullptr) return storeIndexed(ep, *variable, append);
-  if (!variable->store(ep, QBString(), false, append)) return 0;
+  if (!variable->store(ep, QBString(), false, append)) return false;
   debug_trace_store(ep, *variable);
-  return 1;
+  return true;
 }
 
-int QBVarRef::storeIndexed(QBExecPoint& ep, QBVariable& target, bool append) {
+bool QBVarRef::storeIndexed(QBExecPoint& ep, QBVariable& target, bool append) {
   QBVariable* variable = &target;
   // The key is evaluated beside the value, in a scratch exec point with the same
   // settings and a buffer of its own.
@@ -82,34 +82,34 @@ int QBVarRef::storeIndexed(QBExecPoint& ep, QBVariable& target, bool append) {
   key.kind = QB_VALUE_UNDEFINED;
   if (index_->expression->eval(key) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_ARRAY_INDEX, line_, column_);
-    return 0;
+    return false;
   }
-  if (key.kind == QB_VALUE_NUMBER && !key.numberToString()) return 0;
+  if (key.kind == QB_VALUE_NUMBER && !key.numberToString()) return false;
   QBString text =
       key.kind == QB_VALUE_STRING || key.kind == QB_VALUE_BOTH ? key.getString() : QBString();
-  if (!variable->store(ep, text, true, append)) return 0;
+  if (!variable->store(ep, text, true, append)) return false;
   debug_trace_store(ep, *variable);
-  return 1;
+  return true;
 }
 
-int QBVarRef::storeTaking(QBExecPoint& ep) {
+bool QBVarRef::storeTaking(QBExecPoint& ep) {
   if (index_ != nullptr) return store(ep, false);
   QBVariable* variable = target();
-  if (variable == nullptr || !variable->storeTakingBuffer(ep)) return 0;
+  if (variable == nullptr || !variable->storeTakingBuffer(ep)) return false;
   debug_trace_store(ep, *variable);
-  return 1;
+  return true;
 }
 
-int QBVarRef::remove(QBExecPoint& ep) {
+bool QBVarRef::remove(QBExecPoint& ep) {
   QBVariable* variable = keyedTarget(ep);
-  if (variable == nullptr) return 0;
+  if (variable == nullptr) return false;
   variable->remove(ep, index_ != nullptr);
-  return 1;
+  return true;
 }
 
 QBParseResult QBVarRef::parseIndex(QBScriptPoint& sp) {
   QBTokenClass token_class;
-  int read = sp.next(token_class);
+  QBScanResult read = sp.next(token_class);
   if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
   if (read != QB_SCAN_OK) return QBParseResult::kOk;
   if (token_class != QB_TOKEN_OPEN_BRACKET || sp.getToken().sptr[0] != '[') {
@@ -135,9 +135,9 @@ QBParseResult QBVarRef::parseIndex(QBScriptPoint& sp) {
   return QBParseResult::kOk;
 }
 
-int QBVarRef::clear() {
+bool QBVarRef::clear() {
   QBVariable* variable = target();
-  if (variable == nullptr) return 0;
+  if (variable == nullptr) return false;
   variable->clear(true);
-  return 1;
+  return true;
 }

@@ -43,26 +43,26 @@ class QBVarRef : public QBExpression {
   bool namesVariable() const override { return index_ == nullptr; }
 
   // Stores the value of ep into the variable or, indexed, into the element keyed by
-  // the index (evaluated into the key's scratch point with ep's settings). 1, or 0
-  // after an error.
-  int store(QBExecPoint& ep, bool append);
+  // the index (evaluated into the key's scratch point with ep's settings); false after
+  // an error.
+  bool store(QBExecPoint& ep, bool append);
   // Stores as store does without append; a plain variable takes the exec point's
   // text buffer instead of a copy (QBVariable::storeTakingBuffer).
-  int storeTaking(QBExecPoint& ep);
+  bool storeTaking(QBExecPoint& ep);
   // Deletes the element keyed by the index, or without one the whole variable.
-  int remove(QBExecPoint& ep);
+  bool remove(QBExecPoint& ep);
   // An optional "[expression]" after the name: 1 with or without one, or 0 after
   // parse error 441 (bad expression) or 442 (no "]") or when memory ran out.
   QBParseResult parseIndex(QBScriptPoint& sp);
   // Empties the variable (its buffer freed).
-  int clear();
+  bool clear();
 
   bool isIndexed() const { return index_ != nullptr; }
 
  private:
   // store into the element of `target` keyed by the index; out of line so that a
   // plain store stays short.
-  [[gnu::noinline]] int storeIndexed(QBExecPoint& ep, QBVariable& target, bool append);
+  [[gnu::noinline]] bool storeIndexed(QBExecPoint& ep, QBVariable& target, bool append);
   // The variable referred to now, or null (not logged).
   QBVariable* quietTarget() const {
     return slot_ ? handler_->getSlot(position_, parameter_) : variable_;
