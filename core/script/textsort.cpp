@@ -16,15 +16,17 @@ namespace {
 
 // Makes the block hold at least needed bytes, doubling it; false when memory ran out
 // or the block would pass the allocator's limit.
-bool reserve(char*& block, uint64_t& size, uint64_t needed) {
+bool reserve(QBOwnedText& block, uint64_t& size, uint64_t needed) {
   if (needed <= size) return true;
   uint64_t grown = size * 2 > needed ? size * 2 : needed;
   if (grown < 256) grown = 256;
   if (grown > QB_MAX_ALLOCATION) grown = needed;
   if (grown > QB_MAX_ALLOCATION) return false;
-  char* fresh = static_cast<char*>(engine_realloc(block, static_cast<size_t>(grown)));
+  char* fresh = static_cast<char*>(engine_realloc(block.get(), static_cast<size_t>(grown)));
   if (fresh == nullptr) return false;
-  block = fresh;
+  // engine_realloc gave the old block up: the new one takes its place.
+  (void)block.release();
+  block.reset(fresh);
   size = grown;
   return true;
 }
@@ -51,19 +53,13 @@ double date_number(const QBExecPoint& settings, const QBString& text) {
 
 QBSortKeys::QBSortKeys(uint64_t count, uint16_t kind, QBExpression* key)
     : capacity_(count), key_(key), kind_(kind) {
-  records_ = engine_alloc_array<QBSortRecord>(count);
-  if (textKeys()) offsets_ = engine_alloc_array<uint64_t>(count);
-}
-
-QBSortKeys::~QBSortKeys() {
-  engine_delete(texts_);
-  engine_delete(offsets_);
-  engine_delete(records_);
+  records_.reset(engine_alloc_array<QBSortRecord>(count));
+  if (textKeys()) offsets_.reset(engine_alloc_array<uint64_t>(count));
 }
 
 bool QBSortKeys::keepText(const QBString& text, bool caseSensitive) {
   if (!reserve(texts_, textsSize_, textsUsed_ + text.length + uint64_t{1})) return false;
-  char* to = texts_ + textsUsed_;
+  char* to = texts_.get() + textsUsed_;
   if (text.length != 0) memcpy(to, text.sptr, text.length);
   if (!caseSensitive) {
     for (uint32_t i = 0; i < text.length; ++i) {
@@ -71,14 +67,14 @@ bool QBSortKeys::keepText(const QBString& text, bool caseSensitive) {
     }
   }
   to[text.length] = '\0';
-  offsets_[made_] = textsUsed_;
+  offsets_.get()[made_] = textsUsed_;
   textsUsed_ += text.length + uint64_t{1};
   return true;
 }
 
 bool QBSortKeys::add(QBExecPoint& ep, const QBString& piece, void* item) {
   if (made_ >= capacity_) return false;
-  QBSortRecord& record = records_[made_];
+  QBSortRecord& record = records_.get()[made_];
   record.item = item;
   record.text = nullptr;
   record.number = 0;
@@ -113,10 +109,10 @@ bool QBSortKeys::add(QBExecPoint& ep, const QBString& piece, void* item) {
 bool QBSortKeys::sort(uint16_t direction) {
   if (textKeys()) {
     // The key block may have moved while it grew: the texts are placed only now.
-    for (uint64_t i = 0; i < made_; ++i) records_[i].text = texts_ + offsets_[i];
+    for (uint64_t i = 0; i < made_; ++i) records_.get()[i].text = texts_.get() + offsets_.get()[i];
   }
   if (made_ > UINT32_MAX) return false;
-  return util_merge_sort(records_, static_cast<uint32_t>(made_), direction, kind_);
+  return util_merge_sort(records_.get(), static_cast<uint32_t>(made_), direction, kind_);
 }
 
 namespace {
@@ -133,16 +129,9 @@ bool util_sort_text(QBExecPoint& ep, const QBString& text, bool items, uint16_t 
                     QBExpression* key, QBExecPoint& out) {
   const char delimiter = items ? ep.itemDelimiter : ep.lineDelimiter;
   // A private copy: the key expression may change whatever the text came from.
-  char* copy = text.length != 0 ? static_cast<char*>(engine_malloc(text.length)) : nullptr;
+  const QBOwnedText owned_copy(text.length != 0 ? static_cast<char*>(engine_malloc(text.length)) : nullptr);
+  char* const copy = owned_copy.get();
   if (text.length != 0 && copy == nullptr) return false;
-  struct Freer {
-    char* block;
-    Piece* pieces = nullptr;
-    ~Freer() {
-      engine_delete(pieces);
-      engine_delete(block);
-    }
-  } owned{copy};
   if (text.length != 0) memcpy(copy, text.sptr, text.length);
 
   uint64_t count = 1;
@@ -152,9 +141,9 @@ bool util_sort_text(QBExecPoint& ep, const QBString& text, bool items, uint16_t 
     ++count;
     ++at;
   }
-  Piece* pieces = engine_alloc_array<Piece>(count);
+  const QBOwnedBlock<Piece> owned_pieces(engine_alloc_array<Piece>(count));
+  Piece* const pieces = owned_pieces.get();
   if (pieces == nullptr) return false;
-  owned.pieces = pieces;
   uint32_t start = 0;
   for (uint64_t i = 0; i < count; ++i) {
     const char* from = copy + start;

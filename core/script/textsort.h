@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "core/base/qbstring.h"
 #include "core/base/sort.h"
 
@@ -18,7 +19,6 @@ class QBSortKeys {
   // kind and direction as the sort keyword table numbers them; key is the "by"
   // expression or null (borrowed).
   QBSortKeys(uint64_t count, uint16_t kind, QBExpression* key);
-  ~QBSortKeys();
   QBSortKeys(const QBSortKeys&) = delete;
   QBSortKeys& operator=(const QBSortKeys&) = delete;
 
@@ -34,16 +34,16 @@ class QBSortKeys {
   bool add(QBExecPoint& ep, const QBString& piece, void* item);
   // Sorts the records made so far, stable; false when memory ran out.
   bool sort(uint16_t direction);
-  QBSortRecord* records() { return records_; }
+  QBSortRecord* records() { return records_.get(); }
   uint64_t count() const { return made_; }
 
  private:
   bool textKeys() const { return kind_ == QB_SORT_TEXT || kind_ == QB_SORT_INTERNATIONAL; }
   bool keepText(const QBString& text, bool caseSensitive);
 
-  QBSortRecord* records_ = nullptr;  // owned
-  uint64_t* offsets_ = nullptr;      // owned: where each record's key text starts in texts_
-  char* texts_ = nullptr;            // owned: the key texts, each NUL-terminated
+  QBOwnedBlock<QBSortRecord> records_;
+  QBOwnedBlock<uint64_t> offsets_;  // where each record's key text starts in texts_
+  QBOwnedText texts_;               // the key texts, each NUL-terminated
   uint64_t textsSize_ = 0;
   uint64_t textsUsed_ = 0;
   uint64_t capacity_;
