@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // Sub-match slots of a compiled pattern: slot 0 is the whole match, 1-49 the
 // parenthesised groups in order; later groups are not reported.
@@ -51,3 +52,9 @@ const char* regex_error_text(const QBRegex* regex);
 
 // Releases the compiled pattern; null is allowed.
 void regex_free(QBRegex* regex);
+
+// An owned compiled pattern, released by regex_free.
+struct QBRegexFree {
+  void operator()(QBRegex* regex) const noexcept { regex_free(regex); }
+};
+using QBOwnedRegex = std::unique_ptr<QBRegex, QBRegexFree>;

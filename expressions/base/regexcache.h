@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "core/base/qbstring.h"
 #include "core/base/regex.h"
 
@@ -14,7 +15,6 @@ class QBRegexCache {
   QBRegexCache() = default;
   QBRegexCache(const QBRegexCache&) = delete;
   QBRegexCache& operator=(const QBRegexCache&) = delete;
-  ~QBRegexCache() { clear(); }
 
   // The compiled form of the pattern (case-insensitive with `caseless`), looked up
   // newest first; a hit keeps the order. A miss compiles it into the newest entry and
@@ -25,14 +25,14 @@ class QBRegexCache {
   // Frees every entry.
   void clear();
   // The patterns compiled now, for tests: the entry's text, or null past the last.
-  const char* entryText(uint32_t index) const { return index < kEntries ? entries_[index].text : nullptr; }
+  const char* entryText(uint32_t index) const { return index < kEntries ? entries_[index].text.get() : nullptr; }
 
  private:
   struct Entry {
-    char* text = nullptr;     // owned: NUL-terminated copy of the pattern
+    QBOwnedText text;  // NUL-terminated copy of the pattern
     uint32_t length = 0;
     bool caseless = false;
-    QBRegex* regex = nullptr;  // owned
+    QBOwnedRegex regex;
   };
   Entry entries_[kEntries];  // entry 0 is the newest
 };
