@@ -20,7 +20,6 @@ class ReplacedText {
   ReplacedText() = default;
   ReplacedText(const ReplacedText&) = delete;
   ReplacedText& operator=(const ReplacedText&) = delete;
-  ~ReplacedText() { engine_delete(block_); }
 
   bool start(uint64_t capacity) { return grow(capacity == 0 ? 1 : capacity); }
   // Room for `count` more bytes; false past the largest text or when memory ran out.
@@ -31,7 +30,7 @@ class ReplacedText {
   }
   void put(const char* bytes, uint32_t count) {
     // The pieces between matches are often a few bytes: no call for those.
-    char* to = block_ + written_;
+    char* to = block_.get() + written_;
     if (count <= 16) {
       for (uint32_t i = 0; i < count; ++i) to[i] = bytes[i];
     } else {
@@ -41,22 +40,23 @@ class ReplacedText {
   }
   // The exec point takes the block with the text.
   void handTo(QBExecPoint& result) {
-    result.adoptBuffer(block_, static_cast<uint32_t>(capacity_), static_cast<uint32_t>(written_));
-    block_ = nullptr;
+    result.adoptBuffer(block_.release(), static_cast<uint32_t>(capacity_), static_cast<uint32_t>(written_));
   }
 
  private:
   bool grow(uint64_t capacity) {
     if (capacity > QB_MAX_ALLOCATION) capacity = QB_MAX_ALLOCATION;
     if (capacity <= capacity_) return false;
-    char* grown = static_cast<char*>(engine_realloc(block_, static_cast<size_t>(capacity)));
+    char* grown = static_cast<char*>(engine_realloc(block_.get(), static_cast<size_t>(capacity)));
     if (grown == nullptr) return false;
-    block_ = grown;
+    // engine_realloc gave the old block up: the grown one takes its place.
+    (void)block_.release();
+    block_.reset(grown);
     capacity_ = capacity;
     return true;
   }
 
-  char* block_ = nullptr;  // owned until handed to the result
+  QBOwnedText block_;  // until handed to the result
   uint64_t capacity_ = 0;
   uint64_t written_ = 0;
 };
