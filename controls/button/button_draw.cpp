@@ -11,6 +11,7 @@
 #include "core/display/font.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
+#include "core/graphics/geometry.h"
 #include "objects/base/textstyle.h"
 
 namespace {
@@ -23,11 +24,10 @@ constexpr uint16_t kRoundRadius = 15;
 constexpr uint8_t kInkNoop = 5;
 constexpr uint16_t kMacPressedGray = 0x7070;
 
-int16_t narrow(int32_t value) { return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX)); }
 uint16_t narrow_size(int32_t value) { return static_cast<uint16_t>(std::clamp<int32_t>(value, 0, UINT16_MAX)); }
 
 QBRectangle make_rect(int32_t x, int32_t y, int32_t width, int32_t height) {
-  return QBRectangle{narrow(x), narrow(y), narrow_size(width), narrow_size(height)};
+  return QBRectangle{qb_to_coord(x), qb_to_coord(y), narrow_size(width), narrow_size(height)};
 }
 
 // The rectangle less n on every side, never below no size.
@@ -300,27 +300,27 @@ void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
       const int32_t baseline = top + ascent + static_cast<int32_t>(i) * line_height + offset;
       if (engraved) {
         setDrawColor(dc, QB_SLOT_TOP, false, false);
-        dc.drawString(narrow(x + 1), narrow(baseline + 1), line, length, font, false);
+        dc.drawString(qb_to_coord(x + 1), qb_to_coord(baseline + 1), line, length, font, false);
         setDrawColor(dc, QB_SLOT_BOTTOM, false, false);
       }
-      dc.drawString(narrow(x), narrow(baseline), line, length, font, false);
-      if ((font_style & QB_STYLE_UNDERLINE) != 0) dc.drawLine(narrow(x), narrow(baseline + 1), narrow(x + width), narrow(baseline + 1));
+      dc.drawString(qb_to_coord(x), qb_to_coord(baseline), line, length, font, false);
+      if ((font_style & QB_STYLE_UNDERLINE) != 0) dc.drawLine(qb_to_coord(x), qb_to_coord(baseline + 1), qb_to_coord(x + width), qb_to_coord(baseline + 1));
       if ((font_style & QB_STYLE_STRIKEOUT) != 0) {
-        dc.drawLine(narrow(x), narrow(baseline - ascent / 2), narrow(x + width), narrow(baseline - ascent / 2));
+        dc.drawLine(qb_to_coord(x), qb_to_coord(baseline - ascent / 2), qb_to_coord(x + width), qb_to_coord(baseline - ascent / 2));
       }
       // The mnemonic's character is underlined on its own line.
       if (mnemonic_ != 0 && look != QB_LOOK_MACINTOSH && mnemonic_ > position && mnemonic_ <= position + length) {
         const uint32_t at = mnemonic_ - 1 - position;
         const int32_t before = static_cast<int32_t>(dc.textWidth(font, line, at));
         const int32_t glyph = static_cast<int32_t>(dc.textWidth(font, line + at, 1));
-        dc.drawLine(narrow(x + before), narrow(baseline + 2), narrow(x + before + glyph - 1), narrow(baseline + 2));
+        dc.drawLine(qb_to_coord(x + before), qb_to_coord(baseline + 2), qb_to_coord(x + before + glyph - 1), qb_to_coord(baseline + 2));
       }
       if (accelerator_text_ != nullptr && i == 0) {
         const uint32_t alength = static_cast<uint32_t>(strlen(accelerator_text_));
         const int32_t awidth = static_cast<int32_t>(dc.textWidth(font, accelerator_text_, alength));
         const int32_t ax = right_margin_ == QB_DEFAULT_MARGIN ? box.x + box.width - 4 - awidth
                                                               : box.x + box.width - right_margin_;
-        dc.drawString(narrow(ax), narrow(baseline), accelerator_text_, alength, font, false);
+        dc.drawString(qb_to_coord(ax), qb_to_coord(baseline), accelerator_text_, alength, font, false);
       }
       if (kind == QB_BSTYLE_MENU && menu_mode_ == QB_MENU_CASCADE) drawCascadeArrow(dc, box, cy);
       position += length + 1;
@@ -331,7 +331,7 @@ void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
     // Step 12: the name in the label strip.
     if (label_width_ != 0 && name_ != nullptr) {
       setDrawColor(dc, QB_SLOT_FORE, false, false);
-      dc.drawString(narrow(rect_.x + left_margin_), narrow(top + ascent), name_, static_cast<uint32_t>(strlen(name_)),
+      dc.drawString(qb_to_coord(rect_.x + left_margin_), qb_to_coord(top + ascent), name_, static_cast<uint32_t>(strlen(name_)),
                     font, false);
     }
     // Step 13: the dotted focus rectangle of Windows 95.
@@ -391,10 +391,10 @@ void QBButton::drawNativeFrame(QBDrawContext& dc, const QBRectangle& box, bool i
   const QBRectangle in = inset(box, 1);
   const int32_t right = in.x + in.width - 1;
   const int32_t bottom = in.y + in.height - 1;
-  const QBPoint light[3] = {{narrow(in.x + 1), narrow(bottom - 3)}, {narrow(in.x + 1), narrow(in.y + 1)},
-                            {narrow(right - 3), narrow(in.y + 1)}};
-  const QBPoint dark[3] = {{narrow(in.x + 3), narrow(bottom - 1)}, {narrow(right - 1), narrow(bottom - 1)},
-                           {narrow(right - 1), narrow(in.y + 3)}};
+  const QBPoint light[3] = {{qb_to_coord(in.x + 1), qb_to_coord(bottom - 3)}, {qb_to_coord(in.x + 1), qb_to_coord(in.y + 1)},
+                            {qb_to_coord(right - 3), qb_to_coord(in.y + 1)}};
+  const QBPoint dark[3] = {{qb_to_coord(in.x + 3), qb_to_coord(bottom - 1)}, {qb_to_coord(right - 1), qb_to_coord(bottom - 1)},
+                           {qb_to_coord(right - 1), qb_to_coord(in.y + 3)}};
   solid(dc, inverted ? dc.getGray() : dc.getWhite());
   dc.drawLines(light, 3);
   solid(dc, inverted ? dc.getWhite() : dc.getGray());
@@ -405,21 +405,21 @@ void QBButton::drawCascadeArrow(QBDrawContext& dc, const QBRectangle& box, int32
   const int32_t right = box.x + box.width;
   if (QBlookandfeel == QB_LOOK_MOTIF) {
     const int32_t size = std::max<int32_t>(box.height / 3, 4);
-    const QBPoint points[3] = {{narrow(right - 6 - size), narrow(cy - size / 2)},
-                               {narrow(right - 6), narrow(cy)},
-                               {narrow(right - 6 - size), narrow(cy + size / 2)}};
+    const QBPoint points[3] = {{qb_to_coord(right - 6 - size), qb_to_coord(cy - size / 2)},
+                               {qb_to_coord(right - 6), qb_to_coord(cy)},
+                               {qb_to_coord(right - 6 - size), qb_to_coord(cy + size / 2)}};
     const bool lit = (state_ & (uint32_t{QB_BSTATE_ARMED} | QB_STATE_FOCUSED)) != 0;
     setDrawColor(dc, QB_SLOT_HILITE, false, false);
     if (lit) dc.fillPolygon(points, 3);
     for (int32_t i = 0; i < std::max<int32_t>(border_width_, 1); ++i) {
       setDrawColor(dc, QB_SLOT_TOP, false, false);
-      dc.drawLine(points[0].x, narrow(points[0].y + i), points[0].x, narrow(points[2].y - i));
+      dc.drawLine(points[0].x, qb_to_coord(points[0].y + i), points[0].x, qb_to_coord(points[2].y - i));
       setDrawColor(dc, QB_SLOT_BOTTOM, false, false);
       dc.drawLines(points, 3);
     }
   } else {
-    const QBPoint points[3] = {{narrow(right - 13), narrow(cy - 4)}, {narrow(right - 9), narrow(cy)},
-                               {narrow(right - 13), narrow(cy + 4)}};
+    const QBPoint points[3] = {{qb_to_coord(right - 13), qb_to_coord(cy - 4)}, {qb_to_coord(right - 9), qb_to_coord(cy)},
+                               {qb_to_coord(right - 13), qb_to_coord(cy + 4)}};
     dc.fillPolygon(points, 3);
   }
   if ((flags_ & QB_FLAG_SHOW_BORDER) != 0) draw3DBorder(dc, box, kBevelRaised, border_width_);
@@ -477,8 +477,8 @@ void QBButton::drawDownArrow(QBDrawContext& dc, const QBRectangle& square) const
   const int32_t half = std::max<int32_t>(square.width / 3, 2);
   const int32_t cx = square.x + square.width / 2;
   const int32_t cy = square.y + square.height / 2;
-  const QBPoint points[3] = {{narrow(cx - half), narrow(cy - half / 2)}, {narrow(cx + half), narrow(cy - half / 2)},
-                             {narrow(cx), narrow(cy + half / 2 + 1)}};
+  const QBPoint points[3] = {{qb_to_coord(cx - half), qb_to_coord(cy - half / 2)}, {qb_to_coord(cx + half), qb_to_coord(cy - half / 2)},
+                             {qb_to_coord(cx), qb_to_coord(cy + half / 2 + 1)}};
   solid(dc, (flags_ & QB_FLAG_DISABLED) != 0 ? dc.getGray() : dc.getBlack());
   dc.fillPolygon(points, 3);
 }
@@ -486,8 +486,8 @@ void QBButton::drawDownArrow(QBDrawContext& dc, const QBRectangle& square) const
 void QBButton::drawArrowPair(QBDrawContext& dc, const QBRectangle& square) const {
   const int32_t cx = square.x + square.width / 2;
   const int32_t cy = square.y + square.height / 2;
-  const QBPoint up[3] = {{narrow(cx - 3), narrow(cy - 1)}, {narrow(cx + 4), narrow(cy - 1)}, {narrow(cx), narrow(cy - 5)}};
-  const QBPoint down[3] = {{narrow(cx - 3), narrow(cy + 1)}, {narrow(cx + 4), narrow(cy + 1)}, {narrow(cx), narrow(cy + 5)}};
+  const QBPoint up[3] = {{qb_to_coord(cx - 3), qb_to_coord(cy - 1)}, {qb_to_coord(cx + 4), qb_to_coord(cy - 1)}, {qb_to_coord(cx), qb_to_coord(cy - 5)}};
+  const QBPoint down[3] = {{qb_to_coord(cx - 3), qb_to_coord(cy + 1)}, {qb_to_coord(cx + 4), qb_to_coord(cy + 1)}, {qb_to_coord(cx), qb_to_coord(cy + 5)}};
   solid(dc, dc.getBlack());
   dc.fillPolygon(up, 3);
   dc.fillPolygon(down, 3);
@@ -533,10 +533,10 @@ void QBButton::drawTabs(QBDrawContext& dc, const QBRectangle& box) {
     setDrawColor(dc, !chosen && own_shadow ? QB_SLOT_SHADOW : QB_SLOT_BACK, false, false);
     if (look == QB_LOOK_MACINTOSH) {
       const int32_t slant = row / 2;
-      const QBPoint points[4] = {{narrow(tab.x), narrow(tab.y + tab.height)},
-                                 {narrow(tab.x + slant), narrow(tab.y)},
-                                 {narrow(tab.x + tab.width - slant), narrow(tab.y)},
-                                 {narrow(tab.x + tab.width), narrow(tab.y + tab.height)}};
+      const QBPoint points[4] = {{qb_to_coord(tab.x), qb_to_coord(tab.y + tab.height)},
+                                 {qb_to_coord(tab.x + slant), qb_to_coord(tab.y)},
+                                 {qb_to_coord(tab.x + tab.width - slant), qb_to_coord(tab.y)},
+                                 {qb_to_coord(tab.x + tab.width), qb_to_coord(tab.y + tab.height)}};
       dc.fillPolygon(points, 4);
       solid(dc, dc.getBlack());
       dc.drawLines(points, 4);
@@ -544,12 +544,12 @@ void QBButton::drawTabs(QBDrawContext& dc, const QBRectangle& box) {
       dc.fillRect(tab);
       const int32_t tr = tab.x + tab.width - 1;
       setDrawColor(dc, QB_SLOT_TOP, false, false);
-      dc.drawLine(narrow(tab.x), narrow(tab.y + tab.height - 1), narrow(tab.x), narrow(tab.y));
-      dc.drawLine(narrow(tab.x), narrow(tab.y), narrow(tr - 1), narrow(tab.y));
+      dc.drawLine(qb_to_coord(tab.x), qb_to_coord(tab.y + tab.height - 1), qb_to_coord(tab.x), qb_to_coord(tab.y));
+      dc.drawLine(qb_to_coord(tab.x), qb_to_coord(tab.y), qb_to_coord(tr - 1), qb_to_coord(tab.y));
       setDrawColor(dc, QB_SLOT_BOTTOM, false, false);
-      dc.drawLine(narrow(tr - 1), narrow(tab.y + 1), narrow(tr - 1), narrow(tab.y + tab.height - 1));
+      dc.drawLine(qb_to_coord(tr - 1), qb_to_coord(tab.y + 1), qb_to_coord(tr - 1), qb_to_coord(tab.y + tab.height - 1));
       solid(dc, dc.getBlack());
-      dc.drawLine(narrow(tr), narrow(tab.y + 1), narrow(tr), narrow(tab.y + tab.height - 1));
+      dc.drawLine(qb_to_coord(tr), qb_to_coord(tab.y + 1), qb_to_coord(tr), qb_to_coord(tab.y + tab.height - 1));
     }
     if (chosen) {
       chosen_left = tab.x;
@@ -559,14 +559,14 @@ void QBButton::drawTabs(QBDrawContext& dc, const QBRectangle& box) {
     const int32_t baseline = box.y + 4 + ascent + (chosen ? 0 : 2);
     if (tab_disabled && look == QB_LOOK_WINDOWS_95) {
       setDrawColor(dc, QB_SLOT_TOP, false, false);
-      dc.drawString(narrow(tx + 1), narrow(baseline + 1), shown, length, font, false);
+      dc.drawString(qb_to_coord(tx + 1), qb_to_coord(baseline + 1), shown, length, font, false);
       setDrawColor(dc, QB_SLOT_BOTTOM, false, false);
     } else if (tab_disabled) {
       solid(dc, dc.getGray());
     } else {
       setDrawColor(dc, QB_SLOT_FORE, false, false);
     }
-    dc.drawString(narrow(tx), narrow(baseline), shown, length, font, false);
+    dc.drawString(qb_to_coord(tx), qb_to_coord(baseline), shown, length, font, false);
     dc.setFillStyle(QB_FILL_SOLID, nullptr, 0, 0);
     x += width;
     if (feed == nullptr) break;
@@ -574,19 +574,19 @@ void QBButton::drawTabs(QBDrawContext& dc, const QBRectangle& box) {
   }
   // The body's frame, open under the chosen tab.
   setDrawColor(dc, QB_SLOT_TOP, false, false);
-  dc.drawLine(narrow(box.x), narrow(body_top), narrow(box.x), narrow(bottom));
+  dc.drawLine(qb_to_coord(box.x), qb_to_coord(body_top), qb_to_coord(box.x), qb_to_coord(bottom));
   if (chosen_right > chosen_left) {
-    dc.drawLine(narrow(box.x), narrow(body_top), narrow(chosen_left), narrow(body_top));
-    dc.drawLine(narrow(chosen_right), narrow(body_top), narrow(right), narrow(body_top));
+    dc.drawLine(qb_to_coord(box.x), qb_to_coord(body_top), qb_to_coord(chosen_left), qb_to_coord(body_top));
+    dc.drawLine(qb_to_coord(chosen_right), qb_to_coord(body_top), qb_to_coord(right), qb_to_coord(body_top));
   } else {
-    dc.drawLine(narrow(box.x), narrow(body_top), narrow(right), narrow(body_top));
+    dc.drawLine(qb_to_coord(box.x), qb_to_coord(body_top), qb_to_coord(right), qb_to_coord(body_top));
   }
   setDrawColor(dc, QB_SLOT_BOTTOM, false, false);
-  dc.drawLine(narrow(right - 1), narrow(body_top + 1), narrow(right - 1), narrow(bottom - 1));
-  dc.drawLine(narrow(box.x + 1), narrow(bottom - 1), narrow(right - 1), narrow(bottom - 1));
+  dc.drawLine(qb_to_coord(right - 1), qb_to_coord(body_top + 1), qb_to_coord(right - 1), qb_to_coord(bottom - 1));
+  dc.drawLine(qb_to_coord(box.x + 1), qb_to_coord(bottom - 1), qb_to_coord(right - 1), qb_to_coord(bottom - 1));
   solid(dc, dc.getBlack());
-  dc.drawLine(narrow(right), narrow(body_top), narrow(right), narrow(bottom));
-  dc.drawLine(narrow(box.x), narrow(bottom), narrow(right), narrow(bottom));
+  dc.drawLine(qb_to_coord(right), qb_to_coord(body_top), qb_to_coord(right), qb_to_coord(bottom));
+  dc.drawLine(qb_to_coord(box.x), qb_to_coord(bottom), qb_to_coord(right), qb_to_coord(bottom));
 }
 
 void QBButton::drawMark(QBDrawContext& dc, const QBRectangle& box, int32_t cy) {
@@ -601,17 +601,17 @@ void QBButton::drawMark(QBDrawContext& dc, const QBRectangle& box, int32_t cy) {
   if (style() == QB_BSTYLE_CHECKBOX) {
     const int32_t size = look == QB_LOOK_MACINTOSH ? kMacCheckSize : kMarkSize;
     const QBRectangle square = make_rect(left, top, size, size);
-    const QBPoint check[6] = {{narrow(left + 3), narrow(top + 5)}, {narrow(left + 5), narrow(top + 7)},
-                              {narrow(left + 9), narrow(top + 3)}, {-32768, 0},
-                              {narrow(left + 3), narrow(top + 6)}, {narrow(left + 5), narrow(top + 8)}};
+    const QBPoint check[6] = {{qb_to_coord(left + 3), qb_to_coord(top + 5)}, {qb_to_coord(left + 5), qb_to_coord(top + 7)},
+                              {qb_to_coord(left + 9), qb_to_coord(top + 3)}, {-32768, 0},
+                              {qb_to_coord(left + 3), qb_to_coord(top + 6)}, {qb_to_coord(left + 5), qb_to_coord(top + 8)}};
     auto draw_check = [&](const QBColor& color) {
       solid(dc, color);
       dc.drawLines(check, 3);
       dc.drawLines(check + 4, 2);
-      const QBPoint low[2] = {{narrow(left + 5), narrow(top + 8)}, {narrow(left + 9), narrow(top + 4)}};
+      const QBPoint low[2] = {{qb_to_coord(left + 5), qb_to_coord(top + 8)}, {qb_to_coord(left + 9), qb_to_coord(top + 4)}};
       dc.drawLines(low, 2);
-      const QBPoint lower[3] = {{narrow(left + 3), narrow(top + 7)}, {narrow(left + 5), narrow(top + 9)},
-                                {narrow(left + 9), narrow(top + 5)}};
+      const QBPoint lower[3] = {{qb_to_coord(left + 3), qb_to_coord(top + 7)}, {qb_to_coord(left + 5), qb_to_coord(top + 9)},
+                                {qb_to_coord(left + 9), qb_to_coord(top + 5)}};
       dc.drawLines(lower, 3);
     };
     if (auto_arm && look != QB_LOOK_MOTIF) {
@@ -657,9 +657,9 @@ void QBButton::drawMark(QBDrawContext& dc, const QBRectangle& box, int32_t cy) {
     const int32_t mid_x = left + kMarkSize / 2;
     const int32_t mid_y = top + kMarkSize / 2;
     const int32_t r = kMarkSize / 2;
-    const QBPoint diamond[5] = {{narrow(mid_x - r), narrow(mid_y)}, {narrow(mid_x), narrow(mid_y - r)},
-                                {narrow(mid_x + r), narrow(mid_y)}, {narrow(mid_x), narrow(mid_y + r)},
-                                {narrow(mid_x - r), narrow(mid_y)}};
+    const QBPoint diamond[5] = {{qb_to_coord(mid_x - r), qb_to_coord(mid_y)}, {qb_to_coord(mid_x), qb_to_coord(mid_y - r)},
+                                {qb_to_coord(mid_x + r), qb_to_coord(mid_y)}, {qb_to_coord(mid_x), qb_to_coord(mid_y + r)},
+                                {qb_to_coord(mid_x - r), qb_to_coord(mid_y)}};
     setDrawColor(dc, QB_SLOT_BACK, hilited, false);
     dc.fillPolygon(diamond, 4);
     setDrawColor(dc, QB_SLOT_TOP, hilited, false);

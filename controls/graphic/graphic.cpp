@@ -10,6 +10,7 @@
 #include "core/base/growarray.h"
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
+#include "core/graphics/geometry.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/stackfile/stackheader.h"
 
@@ -18,8 +19,6 @@ namespace {
 constexpr uint32_t kCenterText = 0x200;
 constexpr int32_t kMinPolygonSize = 8;
 constexpr double kPi = 3.14159265358979323846;
-
-int16_t clamp16(int64_t value) { return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX)); }
 
 uint16_t clampSize(int64_t value) { return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, UINT16_MAX)); }
 
@@ -30,8 +29,8 @@ int16_t pointCoordinate(int64_t value) {
 
 QBRectangle makeRect(int64_t x, int64_t y, int64_t width, int64_t height) {
   QBRectangle rect;
-  rect.x = clamp16(x);
-  rect.y = clamp16(y);
+  rect.x = qb_to_coord(x);
+  rect.y = qb_to_coord(y);
   rect.width = clampSize(width);
   rect.height = clampSize(height);
   return rect;

@@ -47,7 +47,6 @@ void set_result(const char* text) {
   if (QBresult != nullptr) QBresult->setString(QBString::fromCString(text));
 }
 
-int16_t clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 uint16_t clampu16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, UINT16_MAX)); }
 
 }  // namespace
@@ -89,7 +88,7 @@ QBRectangle QBPlayer::movieArea() const {
 QBRectangle QBPlayer::controllerArea() const {
   const QBRectangle area = movieArea();
   QBRectangle bar = area;
-  bar.y = clamp16(int32_t{area.y} + area.height);
+  bar.y = qb_to_coord(int32_t{area.y} + area.height);
   bar.height = QB_PLAYER_CONTROLLER_HEIGHT;
   return bar;
 }
@@ -574,22 +573,22 @@ void QBPlayer::drawController(QBDrawContext& dc) const {
   const int16_t left = bar.x, top = bar.y;
   if (playing_) {
     // Pause: two bars.
-    dc.fillRect(QBRectangle{clamp16(left + 4), clamp16(top + 3), 2, 9});
-    dc.fillRect(QBRectangle{clamp16(left + 9), clamp16(top + 3), 2, 9});
+    dc.fillRect(QBRectangle{qb_to_coord(left + 4), qb_to_coord(top + 3), 2, 9});
+    dc.fillRect(QBRectangle{qb_to_coord(left + 9), qb_to_coord(top + 3), 2, 9});
   } else {
-    const QBPoint play[3] = {{clamp16(left + 4), clamp16(top + 3)},
-                             {clamp16(left + 11), clamp16(top + 7)},
-                             {clamp16(left + 4), clamp16(top + 11)}};
+    const QBPoint play[3] = {{qb_to_coord(left + 4), qb_to_coord(top + 3)},
+                             {qb_to_coord(left + 11), qb_to_coord(top + 7)},
+                             {qb_to_coord(left + 4), qb_to_coord(top + 11)}};
     dc.fillPolygon(play, 3);
   }
   if (bar.width <= QB_PLAYER_CONTROLLER_HEIGHT + 4) return;
   const int32_t track_left = left + QB_PLAYER_CONTROLLER_HEIGHT;
   const int32_t track_width = bar.width - QB_PLAYER_CONTROLLER_HEIGHT - 4;
-  const int16_t middle = clamp16(top + QB_PLAYER_CONTROLLER_HEIGHT / 2);
-  dc.drawLine(clamp16(track_left), middle, clamp16(track_left + track_width), middle);
+  const int16_t middle = qb_to_coord(top + QB_PLAYER_CONTROLLER_HEIGHT / 2);
+  dc.drawLine(qb_to_coord(track_left), middle, qb_to_coord(track_left + track_width), middle);
   const uint32_t duration = movie_ != nullptr ? os_movie_duration(movie_) : 0;
   const int32_t at = duration != 0 ? static_cast<int32_t>(uint64_t{last_time_} * static_cast<uint32_t>(track_width) / duration) : 0;
-  dc.fillRect(QBRectangle{clamp16(track_left + at - 2), clamp16(top + 3), 5, 9});
+  dc.fillRect(QBRectangle{qb_to_coord(track_left + at - 2), qb_to_coord(top + 3), 5, 9});
 }
 
 void QBPlayer::draw(QBDrawContext& dc, const QBRectangle& dirty) {

@@ -11,10 +11,6 @@
 
 namespace {
 
-int16_t to_coord(int64_t v) {
-  return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
-}
-
 uint16_t to_size(int64_t v) {
   return static_cast<uint16_t>(v < 0 ? 0 : v > UINT16_MAX ? UINT16_MAX : v);
 }
@@ -106,8 +102,8 @@ QBRectangle util_rect_from_points(int16_t x1, int16_t y1, int16_t x2, int16_t y2
 
 QBRectangle util_center_rect(const QBRectangle& outer, const QBRectangle& inner) {
   QBRectangle r = inner;
-  r.x = to_coord(outer.x + floor_half(int32_t{outer.width} - inner.width));
-  r.y = to_coord(outer.y + floor_half(int32_t{outer.height} - inner.height));
+  r.x = qb_to_coord(outer.x + floor_half(int32_t{outer.width} - inner.width));
+  r.y = qb_to_coord(outer.y + floor_half(int32_t{outer.height} - inner.height));
   return r;
 }
 
@@ -119,8 +115,8 @@ QBRectangle util_constrain_rect(const QBRectangle& rect, int16_t ax, int16_t ay,
   if (y + rect.height > ay + aheight) y = ay + aheight - rect.height;
   if (y < ay) y = ay;
   QBRectangle r = rect;
-  r.x = to_coord(x);
-  r.y = to_coord(y);
+  r.x = qb_to_coord(x);
+  r.y = qb_to_coord(y);
   return r;
 }
 
@@ -130,7 +126,7 @@ QBRectangle util_clip_rect(const QBRectangle& rect, int16_t ax, int16_t ay, uint
   clip_axis(rect.x, rect.width, ax, awidth, x, w);
   clip_axis(rect.y, rect.height, ay, aheight, y, h);
   QBRectangle r;
-  util_set_rect(r, to_coord(x), to_coord(y), to_size(w), to_size(h));
+  util_set_rect(r, qb_to_coord(x), qb_to_coord(y), to_size(w), to_size(h));
   return r;
 }
 
@@ -140,7 +136,7 @@ QBRectangle util_intersect_rects(const QBRectangle& a, const QBRectangle& b) {
   int32_t right = right_of(a) < right_of(b) ? right_of(a) : right_of(b);
   int32_t bottom = bottom_of(a) < bottom_of(b) ? bottom_of(a) : bottom_of(b);
   QBRectangle r;
-  util_set_rect(r, to_coord(x), to_coord(y), to_size(right - x), to_size(bottom - y));
+  util_set_rect(r, qb_to_coord(x), qb_to_coord(y), to_size(right - x), to_size(bottom - y));
   return r;
 }
 
@@ -150,7 +146,7 @@ QBRectangle util_union_rects(const QBRectangle& a, const QBRectangle& b) {
   int32_t right = right_of(a) > right_of(b) ? right_of(a) : right_of(b);
   int32_t bottom = bottom_of(a) > bottom_of(b) ? bottom_of(a) : bottom_of(b);
   QBRectangle r;
-  util_set_rect(r, to_coord(x), to_coord(y), to_size(right - x), to_size(bottom - y));
+  util_set_rect(r, qb_to_coord(x), qb_to_coord(y), to_size(right - x), to_size(bottom - y));
   return r;
 }
 
@@ -158,14 +154,14 @@ QBRectangle util_subtract_rect(const QBRectangle& a, const QBRectangle& b) {
   QBRectangle r = a;
   if (a.x == b.x && a.width == b.width) {
     if (a.y > b.y) {
-      r.y = to_coord(bottom_of(b));
+      r.y = qb_to_coord(bottom_of(b));
       r.height = to_size(bottom_of(a) - bottom_of(b));
     } else {
       r.height = to_size(int32_t{b.y} - a.y);
     }
   } else if (a.y == b.y && a.height == b.height) {
     if (a.x > b.x) {
-      r.x = to_coord(right_of(b));
+      r.x = qb_to_coord(right_of(b));
       r.width = to_size(right_of(a) - right_of(b));
     } else {
       r.width = to_size(int32_t{b.x} - a.x);
@@ -177,8 +173,8 @@ QBRectangle util_subtract_rect(const QBRectangle& a, const QBRectangle& b) {
 QBRectangle util_inset_rect(const QBRectangle& rect, int16_t n) {
   int32_t twice = 2 * int32_t{n};
   QBRectangle r;
-  r.x = to_coord(int32_t{rect.x} + n);
-  r.y = to_coord(int32_t{rect.y} + n);
+  r.x = qb_to_coord(int32_t{rect.x} + n);
+  r.y = qb_to_coord(int32_t{rect.y} + n);
   r.width = rect.width < twice ? 0 : to_size(rect.width - twice);
   r.height = rect.height < twice ? 0 : to_size(rect.height - twice);
   return r;
@@ -187,14 +183,14 @@ QBRectangle util_inset_rect(const QBRectangle& rect, int16_t n) {
 QBRectangle util_scale_rect(const QBRectangle& rect, int16_t n) {
   QBRectangle r;
   if (n >= 0) {
-    r.x = to_coord(int32_t{rect.x} * n);
-    r.y = to_coord(int32_t{rect.y} * n);
+    r.x = qb_to_coord(int32_t{rect.x} * n);
+    r.y = qb_to_coord(int32_t{rect.y} * n);
     r.width = to_size(int32_t{rect.width} * n);
     r.height = to_size(int32_t{rect.height} * n);
   } else {
     int32_t d = -int32_t{n};
-    r.x = to_coord(rect.x / d);
-    r.y = to_coord(rect.y / d);
+    r.x = qb_to_coord(rect.x / d);
+    r.y = qb_to_coord(rect.y / d);
     r.width = to_size(rect.width / d);
     r.height = to_size(rect.height / d);
   }
@@ -243,7 +239,7 @@ void util_translate_points(QBPoint* points, uint16_t count, int32_t dx, int32_t 
     QBPoint& p = points[i];
     if (p.x == QB_POINT_SEPARATOR) continue;
     p.x = to_point_x(int64_t{p.x} + dx);
-    p.y = to_coord(int64_t{p.y} + dy);
+    p.y = qb_to_coord(int64_t{p.y} + dy);
   }
 }
 
@@ -262,7 +258,7 @@ bool util_roundrect_points(QBPoint*& points, uint16_t& count, const QBRectangle&
   int32_t right = left + rect.width - 1, bottom = top + rect.height - 1;
   auto put = [&](int k, int32_t px, int32_t py) {
     points[k].x = to_point_x(px);
-    points[k].y = to_coord(py);
+    points[k].y = qb_to_coord(py);
   };
   for (int i = 0; i < 10; ++i) {
     int32_t s = QBsinetable[i][0], c = QBsinetable[i][1];
@@ -360,7 +356,7 @@ bool util_parse_points(QBPoint*& points, uint16_t& count, const QBString& text) 
 void util_snap_to_grid(int16_t& coordinate) {
   if (!QBgrid || QBgridsize == 0) return;
   int32_t g = QBgridsize;
-  coordinate = to_coord(g * ((coordinate + g / 2) / g));
+  coordinate = qb_to_coord(g * ((coordinate + g / 2) / g));
 }
 
 void util_fill_sine_table() {

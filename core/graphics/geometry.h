@@ -24,6 +24,11 @@ struct QBPoint {
 };
 inline constexpr int16_t QB_POINT_SEPARATOR = -32768;
 
+// A coordinate worked out in 32 or 64 bits, saturated into a 16-bit field.
+constexpr int16_t qb_to_coord(int64_t value) {
+  return static_cast<int16_t>(value < INT16_MIN ? INT16_MIN : value > INT16_MAX ? INT16_MAX : value);
+}
+
 // Number of points of the rounded-rectangle outline.
 inline constexpr uint16_t QB_ROUNDRECT_POINTS = 41;
 

@@ -5,6 +5,7 @@
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
+#include "core/graphics/geometry.h"
 #include "objects/base/object.h"
 
 namespace {
@@ -12,14 +13,10 @@ namespace {
 
 constexpr uint16_t kFillSolid = 1;
 
-int16_t narrow(int32_t value) {
-  return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
-}
-
 uint16_t narrow_size(int32_t value) { return static_cast<uint16_t>(std::clamp<int32_t>(value, 0, UINT16_MAX)); }
 
 QBRectangle make_rect(int32_t x, int32_t y, int32_t width, int32_t height) {
-  return QBRectangle{narrow(x), narrow(y), narrow_size(width), narrow_size(height)};
+  return QBRectangle{qb_to_coord(x), qb_to_coord(y), narrow_size(width), narrow_size(height)};
 }
 
 void select_solid(QBDrawContext& dc, const QBColor& color) {
@@ -29,7 +26,7 @@ void select_solid(QBDrawContext& dc, const QBColor& color) {
 
 // The three points of one bevel edge: from `a` through the corner to `b`.
 void draw_edge(QBDrawContext& dc, int32_t ax, int32_t ay, int32_t cx, int32_t cy, int32_t bx, int32_t by) {
-  const QBPoint points[3] = {{narrow(ax), narrow(ay)}, {narrow(cx), narrow(cy)}, {narrow(bx), narrow(by)}};
+  const QBPoint points[3] = {{qb_to_coord(ax), qb_to_coord(ay)}, {qb_to_coord(cx), qb_to_coord(cy)}, {qb_to_coord(bx), qb_to_coord(by)}};
   dc.drawLines(points, 3);
 }
 
@@ -82,10 +79,10 @@ void QBObject::draw3DBorder(QBDrawContext& dc, const QBRectangle& rect, uint16_t
     QBSegment* upper = engine_alloc_array<QBSegment>(2ull * width);
     if (lower != nullptr && upper != nullptr) {
       for (uint16_t i = 0; i < width; ++i) {
-        const int16_t x0 = narrow(x + i);
-        const int16_t y0 = narrow(y + i);
-        const int16_t x1 = narrow(right - i);
-        const int16_t y1 = narrow(bottom - i);
+        const int16_t x0 = qb_to_coord(x + i);
+        const int16_t y0 = qb_to_coord(y + i);
+        const int16_t x1 = qb_to_coord(right - i);
+        const int16_t y1 = qb_to_coord(bottom - i);
         lower[2 * i] = QBSegment{x1, y0, x1, y1};
         lower[2 * i + 1] = QBSegment{x0, y1, x1, y1};
         upper[2 * i] = QBSegment{x0, y0, x0, y1};
@@ -146,19 +143,19 @@ void QBObject::positionRect(const QBRectangle& other, uint16_t horizontal, uint1
   const int32_t w = rect_.width;
   const int32_t h = rect_.height;
   switch (horizontal) {
-    case 1: rect_.x = narrow(other.x - w); break;
+    case 1: rect_.x = qb_to_coord(other.x - w); break;
     case 2: rect_.x = other.x; break;
-    case 3: rect_.x = narrow(other.x - (w - other.width) / 2); break;
-    case 4: rect_.x = narrow(other.x + other.width - w); break;
-    case 5: rect_.x = narrow(other.x + other.width); break;
+    case 3: rect_.x = qb_to_coord(other.x - (w - other.width) / 2); break;
+    case 4: rect_.x = qb_to_coord(other.x + other.width - w); break;
+    case 5: rect_.x = qb_to_coord(other.x + other.width); break;
     default: break;
   }
   switch (vertical) {
-    case 6: rect_.y = narrow(other.y - h); break;
+    case 6: rect_.y = qb_to_coord(other.y - h); break;
     case 7: rect_.y = other.y; break;
-    case 8: rect_.y = narrow(other.y - (h - other.height) / 2); break;
-    case 9: rect_.y = narrow(other.y + other.height - h); break;
-    case 10: rect_.y = narrow(other.y + other.height); break;
+    case 8: rect_.y = qb_to_coord(other.y - (h - other.height) / 2); break;
+    case 9: rect_.y = qb_to_coord(other.y + other.height - h); break;
+    case 10: rect_.y = qb_to_coord(other.y + other.height); break;
     default: break;
   }
 }

@@ -14,10 +14,6 @@ constexpr uint16_t kBevelRaised = 1;
 constexpr int32_t kNameInset = 6;  // from the left edge to the name
 constexpr int32_t kNameGap = 2;    // the frame stops this far on each side of the name
 
-int16_t clamp16(int32_t value) {
-  return static_cast<int16_t>(value < INT16_MIN ? INT16_MIN : value > INT16_MAX ? INT16_MAX : value);
-}
-
 }  // namespace
 
 void QBGroup::draw(QBDrawContext& dc, const QBRectangle& dirty) {
@@ -78,14 +74,14 @@ void QBGroup::drawFrame(QBDrawContext& dc) {
       const bool three_d = (flags_ & QB_FLAG_THREE_D) != 0;
       for (int32_t i = 0; i < border_width_ / 2; ++i) {
         setDrawColor(dc, three_d ? (i == 0 ? QB_SLOT_TOP : QB_SLOT_BOTTOM) : QB_SLOT_BORDER, false, false);
-        const QBPoint ring[6] = {{clamp16(gap_left), clamp16(top + i)},   {clamp16(left + i), clamp16(top + i)},
-                                 {clamp16(left + i), clamp16(bottom - i)}, {clamp16(right - i), clamp16(bottom - i)},
-                                 {clamp16(right - i), clamp16(top + i)},  {clamp16(gap_right), clamp16(top + i)}};
+        const QBPoint ring[6] = {{qb_to_coord(gap_left), qb_to_coord(top + i)},   {qb_to_coord(left + i), qb_to_coord(top + i)},
+                                 {qb_to_coord(left + i), qb_to_coord(bottom - i)}, {qb_to_coord(right - i), qb_to_coord(bottom - i)},
+                                 {qb_to_coord(right - i), qb_to_coord(top + i)},  {qb_to_coord(gap_right), qb_to_coord(top + i)}};
         dc.drawLines(ring, 6);
       }
     }
     setDrawColor(dc, QB_SLOT_FORE, false, false);
-    dc.drawString(clamp16(text_x), clamp16(text_top + ascent), text, length, font, false);
+    dc.drawString(qb_to_coord(text_x), qb_to_coord(text_top + ascent), text, length, font, false);
   }
   if ((state_ & QB_STATE_SELECTED) != 0) drawHandles(dc);
 }

@@ -32,10 +32,6 @@ uint16_t layer_of(QBObject* object) {
   return layer;
 }
 
-int16_t clamp16(int32_t value) {
-  return static_cast<int16_t>(value < INT16_MIN ? INT16_MIN : value > INT16_MAX ? INT16_MAX : value);
-}
-
 constexpr char kChanged[] = "selectedObjectChanged";
 
 }  // namespace
@@ -231,8 +227,8 @@ void QBSelection::startMove(int16_t x, int16_t y, bool duplicate) {
   start_y_ = first.y;
   for (uint16_t i = 0; i < count_; ++i) {
     const QBRectangle& rect = entries_[i].object->getRect();
-    entries_[i].dx = clamp16(int32_t{x} - rect.x);
-    entries_[i].dy = clamp16(int32_t{y} - rect.y);
+    entries_[i].dx = qb_to_coord(int32_t{x} - rect.x);
+    entries_[i].dy = qb_to_coord(int32_t{y} - rect.y);
   }
 }
 
@@ -241,12 +237,12 @@ void QBSelection::continueMove(int16_t x, int16_t y) {
   QBObject* first = entries_[0].object;
   // The first object snaps to the grid, and the point with it, so that every object
   // moves by the same amount.
-  int16_t left = clamp16(int32_t{x} - entries_[0].dx);
-  int16_t top = clamp16(int32_t{y} - entries_[0].dy);
+  int16_t left = qb_to_coord(int32_t{x} - entries_[0].dx);
+  int16_t top = qb_to_coord(int32_t{y} - entries_[0].dy);
   util_snap_to_grid(left);
   util_snap_to_grid(top);
-  x = clamp16(int32_t{left} + entries_[0].dx);
-  y = clamp16(int32_t{top} + entries_[0].dy);
+  x = qb_to_coord(int32_t{left} + entries_[0].dx);
+  y = qb_to_coord(int32_t{top} + entries_[0].dy);
   if (duplicate_pending_ && (left != first->getRect().x || top != first->getRect().y)) {
     duplicate_pending_ = false;
     if (auto* clone = dynamic_cast<QBControl*>(duplicate(first))) {
@@ -265,8 +261,8 @@ void QBSelection::continueMove(int16_t x, int16_t y) {
     if (control == nullptr || !control->isMovable()) continue;
     const QBRectangle old = control->getRect();
     QBRectangle rect = old;
-    rect.x = clamp16(int32_t{x} - entries_[i].dx);
-    rect.y = clamp16(int32_t{y} - entries_[i].dy);
+    rect.x = qb_to_coord(int32_t{x} - entries_[i].dx);
+    rect.y = qb_to_coord(int32_t{y} - entries_[i].dy);
     if (rect.x == old.x && rect.y == old.y) continue;
     control->setRect(rect);
     control->updateGroupRect(true);
@@ -282,8 +278,8 @@ bool QBSelection::endMove() {
   if (count_ == 0) return false;
   const QBRectangle& first = entries_[0].object->getRect();
   if (first.x == start_x_ && first.y == start_y_) return false;
-  const int16_t dx = clamp16(int32_t{first.x} - start_x_);
-  const int16_t dy = clamp16(int32_t{first.y} - start_y_);
+  const int16_t dx = qb_to_coord(int32_t{first.x} - start_x_);
+  const int16_t dy = qb_to_coord(int32_t{first.y} - start_y_);
   QBundos.clear();
   for (uint16_t i = 0; i < count_; ++i) {
     std::unique_ptr<QBUndoRecord> record = qb_new<QBUndoRecord>();

@@ -11,6 +11,7 @@
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
+#include "core/graphics/geometry.h"
 #include "objects/base/globals.h"
 #include "objects/base/objref.h"
 #include "objects/base/popup_menu.h"
@@ -44,10 +45,6 @@ constexpr uint16_t kTypeMenu = 48;
 // Where a move that hovers over nothing goes.
 constexpr int16_t kNowhere = -32767;
 
-int16_t clamp16(int32_t value) {
-  return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
-}
-
 }  // namespace
 
 void QBStack::fitMenuToScreen() {
@@ -67,7 +64,7 @@ void QBStack::fitMenuToScreen() {
       top = screen - kScreenMargin - height;
     }
   }
-  rect_.y = clamp16(top);
+  rect_.y = qb_to_coord(top);
   rect_.height = static_cast<uint16_t>(height);
   min_height_ = max_height_ = rect_.height;
   if (current_card_ != nullptr) current_card_->setRect(rect_.width, rect_.height);
@@ -146,14 +143,14 @@ void QBStack::scrollCard(int32_t amount, bool redraw) {
     if (QBObject* control = controls_) {
       do {
         QBRectangle r = control->getRect();
-        r.y = clamp16(r.y + amount);
+        r.y = qb_to_coord(r.y + amount);
         control->setRect(r);
         control = qb_next(control);
       } while (control != controls_);
     }
     setState(held, QB_STACK_NO_REDRAW);
   }
-  scroll_offset_ = clamp16(scroll_offset_ + amount);
+  scroll_offset_ = qb_to_coord(scroll_offset_ + amount);
   if (redraw) updateRect(cardRect());
 }
 
@@ -176,13 +173,13 @@ void QBStack::drawScrollArrows(QBDrawContext& dc) {
   const int32_t height = rect_.height;
   const int32_t middle = width / 2;
   const auto strip = [&](int32_t top) {
-    return QBRectangle{static_cast<int16_t>(kFrame), clamp16(top), static_cast<uint16_t>(std::max(width - 2 * kFrame, 0)),
+    return QBRectangle{static_cast<int16_t>(kFrame), qb_to_coord(top), static_cast<uint16_t>(std::max(width - 2 * kFrame, 0)),
                        static_cast<uint16_t>(kStrip)};
   };
   const auto arrow = [&](int32_t tip, int32_t base) {
-    const QBPoint points[] = {{clamp16(middle), clamp16(tip)},
-                              {clamp16(middle + kArrowHalf), clamp16(base)},
-                              {clamp16(middle - kArrowHalf), clamp16(base)}};
+    const QBPoint points[] = {{qb_to_coord(middle), qb_to_coord(tip)},
+                              {qb_to_coord(middle + kArrowHalf), qb_to_coord(base)},
+                              {qb_to_coord(middle - kArrowHalf), qb_to_coord(base)}};
     setDrawColor(dc, QB_SLOT_FORE, false, false);
     dc.fillPolygon(points, 3);
   };
