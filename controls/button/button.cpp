@@ -509,7 +509,7 @@ QBControl* QBButton::findNum(uint16_t type, uint16_t& index) {
 QBControl* QBButton::findName(uint16_t type, const QBString& name) {
   const bool menu = type == kTypeMenu && style() == QB_BSTYLE_MENU && menu_mode_ == QB_MENU_PULLDOWN;
   if (type != QB_TYPE_BUTTON && type != QB_TYPE_ANY_CONTROL && !menu) return nullptr;
-  return util_match_object_name(name, QB_TYPE_BUTTON, name_) ? this : nullptr;
+  return util_match_object_name(name, QB_TYPE_BUTTON, name_.get()) ? this : nullptr;
 }
 
 bool QBButton::count(uint16_t type, const QBObject* target, uint16_t& count) {

@@ -316,7 +316,7 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   bool formattedWidth(QBExecPoint& ep);
   bool formattedHeight(QBExecPoint& ep);
   // The text shown as the label: the label, else the name (may be null).
-  const char* shownLabel() const { return label_ != nullptr ? label_ : name_; }
+  const char* shownLabel() const { return label_ != nullptr ? label_ : name_.get(); }
   // The button's number among the buttons of its layer on the current card.
   uint16_t buttonNumber();
   // The 2.0 repairs of an old record.

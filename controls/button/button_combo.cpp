@@ -18,7 +18,7 @@ void QBButton::createComboField() {
   auto* field = dynamic_cast<QBField*>(made.get());
   if (field == nullptr) return;
   const char* label = label_ != nullptr ? label_ : "";
-  if (!field->setupComboText(owner_, id_, name_, QBString::fromCString(label))) return;
+  if (!field->setupComboText(owner_, id_, name_.get(), QBString::fromCString(label))) return;
   made.release();
   combo_field_ = field;
   placeComboField();

@@ -331,7 +331,7 @@ void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
     // Step 12: the name in the label strip.
     if (label_width_ != 0 && name_ != nullptr) {
       setDrawColor(dc, QB_SLOT_FORE, false, false);
-      dc.drawString(qb_to_coord(rect_.x + left_margin_), qb_to_coord(top + ascent), name_, static_cast<uint32_t>(strlen(name_)),
+      dc.drawString(qb_to_coord(rect_.x + left_margin_), qb_to_coord(top + ascent), name_.get(), static_cast<uint32_t>(strlen(name_.get())),
                     font, false);
     }
     // Step 13: the dotted focus rectangle of Windows 95.

@@ -218,7 +218,7 @@ bool QBButton::buildItemMenu() {
       ok = false;
       break;
     }
-    item->name_ = item_name;
+    item->name_.reset(item_name);
     MenuLevel& level = levels[current];
     if (line.separator) {
       item->flags_ = kSeparatorFlags;
@@ -248,7 +248,7 @@ bool QBButton::buildItemMenu() {
     }
     if (current > 0 && level.items == nullptr) {
       // The parent needs room for its own name and the cascade arrow.
-      const char* parent_name = level.parent->name_;
+      const char* parent_name = level.parent->name_.get();
       level.parentWidth =
           parent_name != nullptr ? text_width(font, parent_name, static_cast<uint32_t>(strlen(parent_name))) + 16 : 16;
     }
@@ -406,7 +406,7 @@ void QBButton::sendMenuPick(const QBString& text) {
       QBObject* stack = owner != nullptr ? owner->getStack() : nullptr;
       auto* holder = stack != nullptr ? dynamic_cast<QBButton*>(stack->getOwner()) : nullptr;
       if (holder == nullptr) break;
-      const char* name = item->name_ != nullptr ? item->name_ : "";
+      const char* name = item->name_ != nullptr ? item->name_.get() : "";
       const size_t joined = strlen(name) + 1 + (path != nullptr ? strlen(path) : 0) + 1;
       char* longer = engine_alloc_array<char>(joined);
       if (longer == nullptr) {

@@ -384,7 +384,7 @@ int QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
     case QB_P_MNEMONIC: ep.setInt(mnemonic_); return 1;
     case QB_P_LABEL:
       labelFromField();
-      return put_text(ep, (effective || combo_field_ != nullptr) && label_ == nullptr ? name_ : label_) ? 1 : 0;
+      return put_text(ep, (effective || combo_field_ != nullptr) && label_ == nullptr ? name_.get() : label_) ? 1 : 0;
     case QB_P_LABEL_WIDTH: ep.setInt(label_width_); return 1;
     case QB_P_FAMILY: ep.setInt(family_); return 1;
     case QB_P_FORMATTED_WIDTH: return formattedWidth(ep) ? 1 : 0;

@@ -213,7 +213,7 @@ void QBGraphic::drawMarkers(QBDrawContext& dc) const {
 }
 
 void QBGraphic::drawLabel(QBDrawContext& dc, const QBRectangle& area) const {
-  const char* text = label_ != nullptr ? label_ : name_;
+  const char* text = label_ != nullptr ? label_ : name_.get();
   const char* family = nullptr;
   uint16_t text_height = 0;
   uint16_t size = 0;

@@ -101,7 +101,7 @@ int QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, co
     case QB_P_SHOW_NAME: return answerBoolean(ep, (flags_ & QB_GRAPHIC_SHOW_NAME) != 0);
     case QB_P_LABEL:
     case QB_P_TEXT: {
-      const char* text = label_ != nullptr ? label_ : (effective && name_ != nullptr ? name_ : "");
+      const char* text = label_ != nullptr ? label_ : (effective && name_ != nullptr ? name_.get() : "");
       return setText(ep, text) ? 1 : 0;
     }
     case QB_P_DONT_RESIZE: return answerBoolean(ep, (flags_ & QB_GRAPHIC_DONT_RESIZE) != 0);

@@ -225,6 +225,13 @@ int io_read_string(char*& text, QBStream* stream, int width) {
   return QB_IO_NORMAL;
 }
 
+int io_read_string(QBOwnedText& text, QBStream* stream, int width) {
+  char* read = nullptr;
+  const int status = io_read_string(read, stream, width);
+  text.reset(read);
+  return status;
+}
+
 int io_write_string(const char* text, QBStream* stream, int width) {
   const uint64_t characters = text != nullptr ? strlen(text) : 0;
   uint64_t length = text != nullptr ? characters + 1 : 0;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "platform/stream.h"
 
 class QBExecPoint;
@@ -46,6 +47,8 @@ int io_write_real8(double value, QBStream* stream);
 // or null for no string; it is null after every failure. A width other than 1, 2 or
 // 4 reads nothing and gives no string.
 int io_read_string(char*& text, QBStream* stream, int width);
+// As above into an owned text, which gives back the text it held.
+int io_read_string(QBOwnedText& text, QBStream* stream, int width);
 // Writes `text` (null: no string). Widths 1 and 2 hold at most 254 and 65,534
 // characters: a longer text is written cut to that many and a NUL. A width other
 // than 1, 2 or 4 writes nothing and fails.

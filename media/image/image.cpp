@@ -484,7 +484,7 @@ bool QBImage::takePixels(QBDecodedImage& picture) {
     xhot_ = picture.hot_x;
     yhot_ = picture.hot_y;
   }
-  if (picture.name[0] != 0 && (name_ == nullptr || name_[0] == 0)) setName(picture.name);
+  if (picture.name[0] != 0 && (name_ == nullptr || name_.get()[0] == 0)) setName(picture.name);
   if ((flags_ & QB_FLAG_LOCK_LOC) == 0) {
     rect_.width = pixel_width_;
     rect_.height = pixel_height_;

@@ -98,9 +98,9 @@ QBObject::QBObject(const QBObject& source, bool& ok)
     if (copy == nullptr) ok = false;
     return copy;
   };
-  name_ = clone(source.name_);
-  script_ = clone(source.script_);
-  tooltip_ = clone(source.tooltip_);
+  name_.reset(clone(source.name_.get()));
+  script_.reset(clone(source.script_.get()));
+  tooltip_.reset(clone(source.tooltip_.get()));
   if (source.color_count_ != 0) {
     colors_ = engine_alloc_array<QBColor>(source.color_count_);
     color_names_ = engine_alloc_array<char*>(source.color_count_);
@@ -183,9 +183,6 @@ QBObject::~QBObject() {
   remove_all_entries(QBfrontscripts, this);
   remove_all_entries(QBbackscripts, this);
   delete handlers_;
-  engine_delete(name_);
-  engine_delete(script_);
-  engine_delete(tooltip_);
   freeColorStore();
   freePropertySets();
 }
@@ -367,7 +364,7 @@ bool QBObject::isUnobscured(const QBRectangle& rect, QBObject* child) {
 }
 
 void QBObject::logRefusal(const char* what) const {
-  fprintf(stderr, "Object: ERROR tried to %s %s\n", what, name_ != nullptr ? name_ : "");
+  fprintf(stderr, "Object: ERROR tried to %s %s\n", what, name_ != nullptr ? name_.get() : "");
 }
 
 void QBObject::redraw(const QBRectangle& rect, bool force) {
@@ -418,8 +415,7 @@ bool QBObject::setName(const char* name) {
     copy = util_clone_cstring(name);
     if (copy == nullptr) return false;
   }
-  engine_delete(name_);
-  name_ = copy;
+  name_.reset(copy);
   return true;
 }
 
@@ -432,8 +428,7 @@ bool QBObject::setScript(const char* script) {
   }
   delete handlers_;
   handlers_ = nullptr;
-  engine_delete(script_);
-  script_ = copy;
+  script_.reset(copy);
   setFlag(copy != nullptr, QB_FLAG_SCRIPT);
   script_flags_ = 0;
   return true;
@@ -468,7 +463,7 @@ bool QBObject::compileScript(bool report) {
   QBpending.cancelMessage(this, QB_MESSAGE_IDLE);
   script_flags_ = 0;
   std::unique_ptr<QBHandlerlist> compiled(new QBHandlerlist);
-  if (compiled == nullptr || compiled->parse(this, script_) == QBParseResult::kFailed) {
+  if (compiled == nullptr || compiled->parse(this, script_.get()) == QBParseResult::kFailed) {
     script_flags_ |= QB_SCRIPT_FAILED;
     if (report) {
       // The object hears of its own failure; the errors are its to show.
@@ -671,11 +666,11 @@ bool QBObject::appendNames(uint16_t property, QBExecPoint& ep) const {
     case QB_NAME:
     case QB_ABBREVIATED_NAME:
       if (name_ == nullptr) return appendNames(QB_ABBREVIATED_ID, ep);
-      return append(ep, typePrefix()) && append(ep, type) && append(ep, " \"") && append(ep, name_) &&
+      return append(ep, typePrefix()) && append(ep, type) && append(ep, " \"") && append(ep, name_.get()) &&
              append(ep, "\"");
     case QB_SHORT_NAME:
       if (name_ == nullptr) return appendNames(QB_ABBREVIATED_ID, ep);
-      return append(ep, name_);
+      return append(ep, name_.get());
     case QB_LONG_NAME:
       if (name_ == nullptr) return appendNames(QB_LONG_ID, ep);
       if (!appendNames(QB_NAME, ep)) return false;

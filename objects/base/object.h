@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/base/listnode.h"
+#include "core/base/memory.h"
 #include "core/base/qbstring.h"
 #include "core/graphics/color.h"
 #include "core/engine/pending.h"
@@ -383,10 +384,10 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
     ++QBobjecttreechanges;
     QBListNode::insertBefore(other);
   }
-  const char* getName() const { return name_; }
+  const char* getName() const { return name_.get(); }
   // Copies the name (null or empty: unnamed); false when memory ran out.
   bool setName(const char* name);
-  const char* getScript() const { return script_; }
+  const char* getScript() const { return script_.get(); }
   // Copies the script text (null or empty: none) and drops the compiled script, so
   // that the next message compiles the new text. False when memory ran out or a
   // handler of the object is running (the old script then stays).
@@ -396,7 +397,7 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // Handlers of this object now running.
   uint32_t getHandlerDepth() const { return handler_depth_; }
   const QBRectangle& getRect() const { return rect_; }
-  const char* getToolTip() const { return tooltip_; }
+  const char* getToolTip() const { return tooltip_.get(); }
   uint16_t getAltId() const { return alt_id_; }
   uint8_t getBorderWidth() const { return border_width_; }
   int8_t getShadowOffset() const { return shadow_offset_; }
@@ -500,7 +501,7 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
 
   uint32_t id_ = 0;
   QBObject* owner_ = nullptr;            // borrowed: the containing object
-  char* name_ = nullptr;                 // owned
+  QBOwnedText name_;
   uint32_t flags_ = QB_OBJECT_DEFAULT_FLAGS;
   uint32_t state_ = 0;
   QBRectangle rect_;                     // includes the focus-border margin
@@ -509,10 +510,10 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   uint32_t* pattern_ids_ = nullptr;      // owned, compact: one per present pattern slot
   QBDrawable** pattern_pixmaps_ = nullptr;  // owned array parallel to pattern_ids_; the
                                             // pixmaps are borrowed from the pattern cache
-  char* script_ = nullptr;               // owned
+  QBOwnedText script_;
   QBHandlerlist* handlers_ = nullptr;    // owned: the compiled script
   QBVariable* props_ = nullptr;          // owned list: the property sets, current first
-  char* tooltip_ = nullptr;              // owned
+  QBOwnedText tooltip_;
   // Counts past 255 without wrapping, so an object deep in recursion still counts as
   // running.
   uint32_t handler_depth_ = 0;

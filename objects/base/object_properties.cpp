@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -286,7 +287,7 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       return textattr_format(property, ep, flags_, font_name, height, size, style) ? 1 : 0;
     }
     case QB_P_SCRIPT:
-      return set_text(ep, script_ != nullptr ? script_ : "") ? 1 : 0;
+      return set_text(ep, script_ != nullptr ? script_.get() : "") ? 1 : 0;
     case QB_P_OWNER:
     case QB_P_SHORT_OWNER:
     case QB_P_ABBREVIATED_OWNER:
@@ -399,8 +400,7 @@ int QBObject::setScriptProperty(const QBString& text) {
   if (text.length == 0) {
     delete handlers_;
     handlers_ = nullptr;
-    engine_delete(script_);
-    script_ = nullptr;
+    script_.reset(nullptr);
     setFlag(false, QB_FLAG_SCRIPT);
     script_flags_ = 0;
     return 1;
@@ -415,8 +415,7 @@ int QBObject::setScriptProperty(const QBString& text) {
   copy[size - 1] = '\0';
   delete handlers_;
   handlers_ = nullptr;
-  engine_delete(script_);
-  script_ = copy;
+  script_.reset(copy);
   setFlag(true, QB_FLAG_SCRIPT);
   script_flags_ = 0;
   if (id_ != 0 && QBresult != nullptr) {
@@ -453,27 +452,20 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     case QB_NAME: {
       if (text.length == 0) {
         if (name_ == nullptr) return 1;
-        char* old = name_;
-        name_ = nullptr;
-        sendMessageWithTwoStrings(QBString::fromCString("nameChanged"), QBString::fromCString(old), QBString());
-        engine_delete(old);
+        const QBOwnedText old = std::move(name_);
+        sendMessageWithTwoStrings(QBString::fromCString("nameChanged"), QBString::fromCString(old.get()), QBString());
         return 1;
       }
-      if (name_ != nullptr && strlen(name_) == text.length && memcmp(name_, text.sptr, text.length) == 0) return 1;
-      char* fresh = static_cast<char*>(engine_malloc(uint64_t{text.length} + 1));
+      if (name_ != nullptr && strlen(name_.get()) == text.length && memcmp(name_.get(), text.sptr, text.length) == 0) return 1;
+      QBOwnedText fresh(static_cast<char*>(engine_malloc(uint64_t{text.length} + 1)));
       if (fresh == nullptr) return 0;
-      for (uint32_t i = 0; i < text.length; ++i) fresh[i] = text.sptr[i] == '\n' ? '_' : text.sptr[i];
-      fresh[text.length] = '\0';
-      if (name_ != nullptr && strcmp(name_, fresh) == 0) {
-        engine_delete(fresh);
-        return 1;
-      }
-      char* old = name_;
-      name_ = fresh;
+      for (uint32_t i = 0; i < text.length; ++i) fresh.get()[i] = text.sptr[i] == '\n' ? '_' : text.sptr[i];
+      fresh.get()[text.length] = '\0';
+      if (name_ != nullptr && strcmp(name_.get(), fresh.get()) == 0) return 1;
+      const QBOwnedText old = std::exchange(name_, std::move(fresh));
       sendMessageWithTwoStrings(QBString::fromCString("nameChanged"),
-                                old != nullptr ? QBString::fromCString(old) : QBString(),
-                                QBString::fromCString(fresh));
-      engine_delete(old);
+                                old != nullptr ? QBString::fromCString(old.get()) : QBString(),
+                                QBString::fromCString(name_.get()));
       return 1;
     }
     case QB_P_ALT_ID: {

@@ -55,7 +55,7 @@ QBVariable* default_set(QBVariable* sets) {
 }  // namespace
 
 int QBObject::writeRecord(QBStream* stream) {
-  const size_t script_length = script_ != nullptr ? strlen(script_) : 0;
+  const size_t script_length = script_ != nullptr ? strlen(script_.get()) : 0;
   const bool has_script = (flags_ & QB_FLAG_SCRIPT) != 0;
   const bool long_script = has_script && script_length >= kLongScript;
   uint16_t part = pattern_count_ & kPartPatternCount;
@@ -65,13 +65,13 @@ int QBObject::writeRecord(QBStream* stream) {
     flags &= ~QB_FLAG_SCRIPT;
   }
   int status = io_write_u32(id_, stream);
-  if (status == QB_IO_NORMAL) status = write_short_string(name_, stream);
+  if (status == QB_IO_NORMAL) status = write_short_string(name_.get(), stream);
   if (status == QB_IO_NORMAL) status = io_write_u32(flags, stream);
   if (status == QB_IO_NORMAL && (flags & QB_FLAG_TEXT_ATTRIBUTES) != 0) {
     status = io_write_u16(font_index_, stream);
     if (status == QB_IO_NORMAL) status = io_write_u16(text_height_, stream);
   }
-  if (status == QB_IO_NORMAL && (flags & QB_FLAG_SCRIPT) != 0) status = io_write_string(script_, stream, 2);
+  if (status == QB_IO_NORMAL && (flags & QB_FLAG_SCRIPT) != 0) status = io_write_string(script_.get(), stream, 2);
   if (status == QB_IO_NORMAL) status = io_write_u16(presence_mask_, stream);
   if (status == QB_IO_NORMAL) status = io_write_u16(color_count_, stream);
   for (uint16_t i = 0; status == QB_IO_NORMAL && i < color_count_; ++i) {
@@ -112,10 +112,10 @@ int QBObject::writeOptionalParts(QBStream* stream, uint16_t part) {
   }
   if (status == QB_IO_NORMAL && (part & kPartBorderWidth) != 0) status = io_write_u8(border_width_, stream);
   if (status == QB_IO_NORMAL && (part & kPartShadowOffset) != 0) status = io_write_i8(shadow_offset_, stream);
-  if (status == QB_IO_NORMAL && (part & kPartToolTip) != 0) status = write_short_string(tooltip_, stream);
+  if (status == QB_IO_NORMAL && (part & kPartToolTip) != 0) status = write_short_string(tooltip_.get(), stream);
   if (status == QB_IO_NORMAL && (part & kPartAltId) != 0) status = io_write_u16(alt_id_, stream);
   if (status == QB_IO_NORMAL && (part & kPartInk) != 0) status = io_write_u8(ink_, stream);
-  if (status == QB_IO_NORMAL && (part & kPartLongScript) != 0) status = io_write_string(script_, stream, 4);
+  if (status == QB_IO_NORMAL && (part & kPartLongScript) != 0) status = io_write_string(script_.get(), stream, 4);
   return status;
 }
 
@@ -235,8 +235,7 @@ int QBObject::readOptionalParts(QBStream* stream, uint16_t part, const char* ver
     char* script = nullptr;
     status = io_read_string(script, stream, 4);
     if (status != QB_IO_NORMAL) return status;
-    engine_delete(script_);
-    script_ = script;
+    script_.reset(script);
     flags_ |= QB_FLAG_SCRIPT;
   }
   return QB_IO_NORMAL;

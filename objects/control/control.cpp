@@ -263,7 +263,7 @@ QBControl* QBControl::findNum(uint16_t type, uint16_t& index) {
 
 QBControl* QBControl::findName(uint16_t type, const QBString& name) {
   if (type != getType() && type != QB_TYPE_ANY_CONTROL) return nullptr;
-  return util_match_object_name(name, getType(), name_) ? this : nullptr;
+  return util_match_object_name(name, getType(), name_.get()) ? this : nullptr;
 }
 
 QBControl* QBControl::findId(uint16_t type, uint32_t id, bool alsoAltId) {

@@ -116,7 +116,7 @@ void QBControl::mouseEnter() {
     QBpending.addMessage(this, QB_MESSAGE_IDLE, idle_delay());
   }
   if (QBcontrolservices != nullptr && QBcontrolservices->getTool(getStack()) == QB_TOOL_BROWSE) {
-    QBcontrolservices->setToolTip(tooltip_);
+    QBcontrolservices->setToolTip(tooltip_.get());
   }
   QBmouseovercontrol = this;
 }

@@ -31,7 +31,7 @@ int QBControl::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, co
                            bool effective) {
   switch (property) {
     case QB_P_TOOL_TIP: {
-      const char* tip = tooltip_ != nullptr ? tooltip_ : "";
+      const char* tip = tooltip_ != nullptr ? tooltip_.get() : "";
       return ep.copyString(tip, static_cast<uint32_t>(strlen(tip))) ? 1 : 0;
     }
     case QB_P_MARGINS: {
@@ -94,12 +94,11 @@ int QBControl::setToolTip(const QBString& text) {
     copy = util_clone_text(text);
     if (copy == nullptr) return 0;
   }
-  engine_delete(tooltip_);
-  tooltip_ = copy;
+  tooltip_.reset(copy);
   // The pointer rests on this control: its tip changes at once.
   if (QBmouseovercontrol == this && QBcontrolservices != nullptr &&
       QBcontrolservices->getTool(getStack()) == QB_TOOL_BROWSE) {
-    QBcontrolservices->setToolTip(tooltip_);
+    QBcontrolservices->setToolTip(tooltip_.get());
   }
   return 1;
 }

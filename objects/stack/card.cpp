@@ -235,7 +235,7 @@ void QBCard::forgetReference(const QBObjref* old_ref, QBObjref* new_ref) {
 }
 
 QBCard* QBCard::matchName(uint16_t type, const QBString& name) {
-  return type == QB_TYPE_CARD && util_match_object_name(name, QB_TYPE_CARD, name_) ? this : nullptr;
+  return type == QB_TYPE_CARD && util_match_object_name(name, QB_TYPE_CARD, name_.get()) ? this : nullptr;
 }
 
 QBCard* QBCard::matchId(uint16_t type, uint32_t id, bool alsoAltId) {

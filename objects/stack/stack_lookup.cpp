@@ -152,7 +152,7 @@ QBStack* QBStack::matchId(uint16_t type, uint32_t id, bool allowAltId) {
 
 QBStack* QBStack::matchName(uint16_t type, const QBString& name) {
   if (type != QB_TYPE_STACK) return nullptr;
-  if (util_match_object_name(name, QB_TYPE_STACK, name_)) return this;
+  if (util_match_object_name(name, QB_TYPE_STACK, name_.get())) return this;
   if (util_match_object_name(name, QB_TYPE_STACK, script_path_.get())) return this;
   return util_match_object_name(name, QB_TYPE_STACK, file_name_.get()) ? this : nullptr;
 }

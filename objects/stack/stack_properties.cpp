@@ -214,7 +214,7 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
     case QB_LONG_ID: {
       const char* named = file_name_ != nullptr     ? file_name_.get()
                           : script_path_ != nullptr ? script_path_.get()
-                          : isOpen() && isMainStackListed(this) ? name_
+                          : isOpen() && isMainStackListed(this) ? name_.get()
                                                                 : nullptr;
       if (named == nullptr) return plainNames(QB_LONG_NAME, ep) ? 1 : 0;
       EngineText text = owned(static_cast<char*>(engine_malloc(strlen(named) + 9)));
@@ -710,16 +710,16 @@ int QBStack::setMainStackProperty(const QBString& text) {
   if (QBmainstacks != nullptr) {
     QBStack* main = QBmainstacks;
     do {
-      if (util_equal_nocase(QBString::fromCString(main->name_ != nullptr ? main->name_ : ""), text)) named = main;
+      if (util_equal_nocase(QBString::fromCString(main->name_ != nullptr ? main->name_.get() : ""), text)) named = main;
       for (QBStack* sub = main->substacks_; named == nullptr && sub != nullptr;) {
-        if (util_equal_nocase(QBString::fromCString(sub->name_ != nullptr ? sub->name_ : ""), text)) named = sub;
+        if (util_equal_nocase(QBString::fromCString(sub->name_ != nullptr ? sub->name_.get() : ""), text)) named = sub;
         sub = qb_next(sub);
         if (sub == main->substacks_) break;
       }
       main = qb_next(main);
     } while (named == nullptr && main != QBmainstacks);
   }
-  if (named == nullptr && util_equal_nocase(QBString::fromCString(name_ != nullptr ? name_ : ""), text)) named = this;
+  if (named == nullptr && util_equal_nocase(QBString::fromCString(name_ != nullptr ? name_.get() : ""), text)) named = this;
   if (named == nullptr) return fail_with(QB_EE_NO_SUCH_STACK, text);
   if (named != this && !isMainStackListed(named)) return fail_with(QB_EE_NOT_AN_OPEN_MAIN_STACK, text);
   if (owner_ == nullptr || this == getHomeStack() || (substacks_ != nullptr && named != this)) {

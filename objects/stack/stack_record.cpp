@@ -90,14 +90,6 @@ int read_counted(QBOwnedText& text, uint32_t& length, QBStream* stream) {
   return QB_IO_NORMAL;
 }
 
-// Reads a string of the record into an owned field, giving back the text it held.
-int read_owned(QBOwnedText& text, QBStream* stream) {
-  char* read = nullptr;
-  const int status = io_read_string(read, stream, 2);
-  text.reset(read);
-  return status;
-}
-
 int write_color(const QBColor& color, const char* name, QBStream* stream) {
   int status = io_write_u16(color.red, stream);
   if (status == QB_IO_NORMAL) status = io_write_u16(color.green, stream);
@@ -240,7 +232,7 @@ int QBStack::readRecord(QBStream* stream, const char* version, uint8_t tag) {
     {
       QBSavedGlobal<bool> mac(QBmacfile, false);
       status = read_counted(key_text_, key_length, stream);
-      if (status == QB_IO_NORMAL) status = read_owned(password_digest_, stream);
+      if (status == QB_IO_NORMAL) status = io_read_string(password_digest_, stream, 2);
     }
     if (status != QB_IO_NORMAL) return status;
     QBfilekey = password_digest_.get();
@@ -249,7 +241,7 @@ int QBStack::readRecord(QBStream* stream, const char* version, uint8_t tag) {
   } else {
     status = QBObject::readRecord(stream, version);
     if (status == QB_IO_NORMAL) status = read_counted(key_text_, key_length, stream);
-    if (status == QB_IO_NORMAL) status = read_owned(password_digest_, stream);
+    if (status == QB_IO_NORMAL) status = io_read_string(password_digest_, stream, 2);
     setState(password_digest_ == nullptr, QB_STACK_UNLOCKED);
   }
   if (status != QB_IO_NORMAL) return status;
@@ -268,7 +260,7 @@ int QBStack::readOwnFields(QBStream* stream, const char* version) {
   int status = io_read_u32(icon_id_, stream);
   if (status != QB_IO_NORMAL) return status;
   if (newer_than(version, "1.0")) {
-    if ((flags_ & QB_STACK_TITLE) != 0) status = read_owned(title_, stream);
+    if ((flags_ & QB_STACK_TITLE) != 0) status = io_read_string(title_, stream, 2);
     if (status == QB_IO_NORMAL && (flags_ & QB_STACK_DECORATIONS) != 0) {
       status = io_read_u16(decorations_, stream);
       if (status == QB_IO_NORMAL && (decorations_ & QB_DECORATIONS_NUMERIC) == 0 &&
@@ -292,7 +284,7 @@ int QBStack::readOwnFields(QBStream* stream, const char* version) {
       max_height_ = 65535;
     }
   }
-  status = read_owned(externals_, stream);
+  status = io_read_string(externals_, stream, 2);
   if (status != QB_IO_NORMAL) return status;
   if (newer_than(version, "1.3")) {
     uint16_t count = 0;
@@ -322,7 +314,7 @@ int QBStack::readOwnFields(QBStream* stream, const char* version) {
     if (!setStackFiles(text)) return QB_IO_ERROR;
   }
   if ((flags_ & QB_STACK_MENUBAR) != 0) {
-    status = read_owned(menubar_, stream);
+    status = io_read_string(menubar_, stream, 2);
     if (status != QB_IO_NORMAL) return status;
   }
   if ((flags_ & QB_STACK_LINK_COLORS) != 0) {

@@ -147,7 +147,7 @@ void QBStack::updateTitle() {
     return;
   }
   setState(false, QB_STACK_TITLE_PENDING);
-  const char* text = title_ != nullptr ? title_.get() : name_;
+  const char* text = title_ != nullptr ? title_.get() : name_.get();
   const size_t length = strlen(text);
   if (length > QB_MAX_ALLOCATION - 32) return;
   // Formatted on the machine stack when it fits, so that going from card to card
