@@ -68,8 +68,6 @@ QBDispatch::QBDispatch() {
 
 QBDispatch::~QBDispatch() {
   if (QBstackloader == this) QBstackloader = nullptr;
-  engine_delete(start_folder_);
-  engine_delete(program_folder_);
 }
 
 int QBDispatch::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool, bool) {

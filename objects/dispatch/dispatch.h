@@ -115,8 +115,8 @@ class QBDispatch : public QBObject, public QBStackLoader {
   QBStream* openStackFile(const char* name, char*& path) const;
 
   // The current folder at start-up and the folder of the program; owned copies.
-  const char* getStartFolder() const { return start_folder_; }
-  const char* getProgramFolder() const { return program_folder_; }
+  const char* getStartFolder() const { return start_folder_.get(); }
+  const char* getProgramFolder() const { return program_folder_.get(); }
   bool setFolders(const char* start, const char* program);
 
  private:
@@ -129,6 +129,6 @@ class QBDispatch : public QBObject, public QBStackLoader {
   // stack of its own (the one already made of that path, when there is one).
   int readOtherFile(const char* name, const char* path, QBStream* stream, QBStack*& stack);
 
-  char* start_folder_ = nullptr;    // owned
-  char* program_folder_ = nullptr;  // owned
+  QBOwnedText start_folder_;
+  QBOwnedText program_folder_;
 };

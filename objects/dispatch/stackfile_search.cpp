@@ -1,5 +1,6 @@
 // Finding a stack file by name.
 #include <cstring>
+#include <utility>
 
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
@@ -81,17 +82,11 @@ QBStream* try_folder_list(const char* list, const char* name, char*& path) {
 }  // namespace
 
 bool QBDispatch::setFolders(const char* start, const char* program) {
-  char* start_copy = start != nullptr ? util_clone_text(QBString::fromCString(start)) : nullptr;
-  char* program_copy = program != nullptr ? util_clone_text(QBString::fromCString(program)) : nullptr;
-  if ((start != nullptr && start_copy == nullptr) || (program != nullptr && program_copy == nullptr)) {
-    engine_delete(start_copy);
-    engine_delete(program_copy);
-    return false;
-  }
-  engine_delete(start_folder_);
-  engine_delete(program_folder_);
-  start_folder_ = start_copy;
-  program_folder_ = program_copy;
+  QBOwnedText start_copy(start != nullptr ? util_clone_text(QBString::fromCString(start)) : nullptr);
+  QBOwnedText program_copy(program != nullptr ? util_clone_text(QBString::fromCString(program)) : nullptr);
+  if ((start != nullptr && start_copy == nullptr) || (program != nullptr && program_copy == nullptr)) return false;
+  start_folder_ = std::move(start_copy);
+  program_folder_ = std::move(program_copy);
   return true;
 }
 
@@ -102,8 +97,8 @@ QBStream* QBDispatch::openStackFile(const char* name, char*& path) const {
   // A name with a folder means that file and no other of the same name elsewhere.
   if (strchr(name, '/') != nullptr) return try_in_current_folder(name, path);
   QBStream* stream = try_in_current_folder(name, path);
-  if (stream == nullptr) stream = try_folder(start_folder_, nullptr, name, path);
-  if (stream == nullptr) stream = try_folder(program_folder_, nullptr, name, path);
+  if (stream == nullptr) stream = try_folder(start_folder_.get(), nullptr, name, path);
+  if (stream == nullptr) stream = try_folder(program_folder_.get(), nullptr, name, path);
   if (stream == nullptr) stream = try_folder_list(os_getenv("QBPATH"), name, path);
   const char* home = os_getenv("HOME");
   if (stream == nullptr) stream = try_folder(home, nullptr, name, path);
