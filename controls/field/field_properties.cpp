@@ -14,6 +14,7 @@
 #include "core/script/propertyids.h"
 #include "core/values/globals.h"
 #include "core/base/growarray.h"
+#include "core/base/idtable.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "objects/control/control_services.h"
@@ -48,7 +49,7 @@ bool read_integer(const QBString& text, int64_t& value) {
 }
 
 struct FlagProperty {
-  uint16_t property;
+  uint16_t id;  // the property
   uint32_t mask;
   bool inverted;
 };
@@ -74,12 +75,8 @@ constexpr FlagProperty kFlagProperties[] = {
     {QB_P_V_GRID, QB_FIELD_VGRID, false},
 };
 
-const FlagProperty* flag_property(uint16_t property) {
-  for (const FlagProperty& each : kFlagProperties) {
-    if (each.property == property) return &each;
-  }
-  return nullptr;
-}
+constexpr QBIdTable kFlagTable(kFlagProperties);
+const FlagProperty* flag_property(uint16_t property) { return kFlagTable.find(property); }
 
 }  // namespace
 

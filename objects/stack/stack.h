@@ -694,6 +694,9 @@ class QBStack : public QBObject {
   static void removeMainStack(QBStack* stack);
 
  private:
+  // A size limit of the window (minWidth and its kin) and the limit it pushes along.
+  struct SizeLimit;
+  static const SizeLimit* sizeLimit(uint16_t property);
   // The control of that type and id in the ring, groups searched too.
   static QBObject* findInRingById(QBObject* ring, uint16_t type, uint32_t id);
   // Whether control_ids_ (card_ids_) is current, made again first when that is

@@ -169,10 +169,34 @@ const FlagProperty* flag_property(uint16_t property) { return kFlagTable.find(pr
 
 }  // namespace
 
+// A minimum above its maximum raises the maximum, a maximum below its minimum lowers
+// the minimum.
+struct QBStack::SizeLimit {
+  uint16_t id;  // the property
+  uint16_t QBStack::*limit;
+  uint16_t QBStack::*other;  // the maximum of a minimum, the minimum of a maximum
+  bool minimum;
+};
+
+const QBStack::SizeLimit* QBStack::sizeLimit(uint16_t property) {
+  static constexpr SizeLimit kLimits[] = {
+      {QB_P_MIN_WIDTH, &QBStack::min_width_, &QBStack::max_width_, true},
+      {QB_P_MIN_HEIGHT, &QBStack::min_height_, &QBStack::max_height_, true},
+      {QB_P_MAX_WIDTH, &QBStack::max_width_, &QBStack::min_width_, false},
+      {QB_P_MAX_HEIGHT, &QBStack::max_height_, &QBStack::min_height_, false},
+  };
+  static constexpr QBIdTable kLimitTable(kLimits);
+  return kLimitTable.find(property);
+}
+
 int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                          bool effective) {
   if (const FlagProperty* flag = flag_property(property)) {
     return set_boolean(ep, (flags_ & flag->mask) != 0) ? 1 : 0;
+  }
+  if (const SizeLimit* size = sizeLimit(property)) {
+    ep.setInt(this->*size->limit);
+    return 1;
   }
   switch (property) {
     case QB_P_STACK_FILES:
@@ -262,10 +286,6 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
       const uint16_t bit = property == QB_P_CLOSE_BOX ? kDecorationClose : property == QB_P_ZOOM_BOX ? kDecorationZoom : kDecorationTitle;
       return set_boolean(ep, (flags_ & QB_STACK_DECORATIONS) != 0 && (decorations_ & bit) != 0) ? 1 : 0;
     }
-    case QB_P_MIN_WIDTH: ep.setInt(min_width_); return 1;
-    case QB_P_MIN_HEIGHT: ep.setInt(min_height_); return 1;
-    case QB_P_MAX_WIDTH: ep.setInt(max_width_); return 1;
-    case QB_P_MAX_HEIGHT: ep.setInt(max_height_); return 1;
     case QB_P_ICONIC:
       return set_boolean(ep, (state_ & QB_STACK_ICONIC) != 0) ? 1 : 0;
     case QB_P_MAIN_STACK:
@@ -353,6 +373,15 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
   if (const FlagProperty* flag = flag_property(property); flag != nullptr && flag->plainSet) {
     if (!text_of(value, text)) return 0;
     return set_flag(text, flags_, flag->mask, changed);
+  }
+  if (const SizeLimit* size = sizeLimit(property)) {
+    if (!text_of(value, text)) return 0;
+    uint16_t limit = 0;
+    if (!parse_limit(text, limit)) return fail_with(QB_EE_SIZE_NOT_A_NUMBER, text);
+    this->*size->limit = limit;
+    uint16_t& other = this->*size->other;
+    if (size->minimum ? other < limit : other > limit) other = limit;
+    return 1;
   }
   switch (property) {
     case QB_P_STACK_FILES: {
@@ -479,34 +508,6 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       if (property != QB_P_DRAGGABLE) {
         const uint16_t bit = property == QB_P_CLOSE_BOX ? kDecorationClose : kDecorationZoom;
         decorations_ = static_cast<uint16_t>(on ? decorations_ | bit : decorations_ & ~bit);
-      }
-      return 1;
-    }
-    case QB_P_MIN_WIDTH:
-    case QB_P_MIN_HEIGHT:
-    case QB_P_MAX_WIDTH:
-    case QB_P_MAX_HEIGHT: {
-      if (!text_of(value, text)) return 0;
-      uint16_t limit = 0;
-      if (!parse_limit(text, limit)) return fail_with(QB_EE_SIZE_NOT_A_NUMBER, text);
-      // A minimum above the maximum raises it, a maximum below the minimum lowers it.
-      switch (property) {
-        case QB_P_MIN_WIDTH:
-          min_width_ = limit;
-          if (max_width_ < limit) max_width_ = limit;
-          break;
-        case QB_P_MIN_HEIGHT:
-          min_height_ = limit;
-          if (max_height_ < limit) max_height_ = limit;
-          break;
-        case QB_P_MAX_WIDTH:
-          max_width_ = limit;
-          if (min_width_ > limit) min_width_ = limit;
-          break;
-        default:
-          max_height_ = limit;
-          if (min_height_ > limit) min_height_ = limit;
-          break;
       }
       return 1;
     }
