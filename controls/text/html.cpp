@@ -383,7 +383,8 @@ class HtmlReader {
   HtmlStyle current() const;
   bool entity(uint32_t& at);
   bool tag(uint32_t& at);
-  void attributes(const char* text, uint32_t count, const HtmlTag& tag, HtmlStyle& style, char*& link,
+  // False when memory ran out for a value: the tag would lose it.
+  bool attributes(const char* text, uint32_t count, const HtmlTag& tag, HtmlStyle& style, char*& link,
                   char*& image, bool& any);
   bool setLink(const char* text, uint32_t count);
 
@@ -619,7 +620,7 @@ char* decoded_value(const char* text, uint32_t count) {
   return out;
 }
 
-void HtmlReader::attributes(const char* text, uint32_t count, const HtmlTag& tag, HtmlStyle& style, char*& link,
+bool HtmlReader::attributes(const char* text, uint32_t count, const HtmlTag& tag, HtmlStyle& style, char*& link,
                             char*& image, bool& any) {
   uint32_t at = 0;
   while (at < count) {
@@ -643,7 +644,7 @@ void HtmlReader::attributes(const char* text, uint32_t count, const HtmlTag& tag
     }
     char* value = decoded_value(text + value_start, at - value_start);
     if (at < count && text[at] == '"') ++at;
-    if (value == nullptr) continue;
+    if (value == nullptr) return false;
     any = true;
     const uint32_t length = static_cast<uint32_t>(strlen(value));
     if (tag.role == FONT && util_equal_nocase(name, QBString("face", 4))) {
@@ -690,6 +691,7 @@ void HtmlReader::attributes(const char* text, uint32_t count, const HtmlTag& tag
     }
     engine_delete(value);
   }
+  return true;
 }
 
 bool HtmlReader::tag(uint32_t& at) {
@@ -805,9 +807,9 @@ bool HtmlReader::tag(uint32_t& at) {
       char* image = nullptr;
       bool any = false;
       const uint32_t attributes_start = name_end;
-      attributes(s + attributes_start, end - attributes_start, *found, record, link, image, any);
-      bool ok = true;
-      if (found->role == ANCHOR) {
+      // A value that memory ran out for fails the tag: the link and image go below.
+      bool ok = attributes(s + attributes_start, end - attributes_start, *found, record, link, image, any);
+      if (ok && found->role == ANCHOR) {
         if (!any) record.style |= QB_STYLE_LINK;
         if (link != nullptr) {
           engine_delete(link_);
@@ -815,7 +817,7 @@ bool HtmlReader::tag(uint32_t& at) {
           link = nullptr;
         }
         push(record, code);
-      } else if (found->role == IMAGE) {
+      } else if (ok && found->role == IMAGE) {
         if (image != nullptr) {
           // One space stands for the image.
           push(record, code);
@@ -826,7 +828,7 @@ bool HtmlReader::tag(uint32_t& at) {
             image = nullptr;
           }
         }
-      } else {
+      } else if (ok) {
         push(record, code);
       }
       engine_delete(link);
