@@ -13,6 +13,8 @@ constexpr size_t kReserve2Size = 16384;
 uint32_t failing_allocations = 0;
 uint64_t fail_from = 0;  // 0: off
 uint64_t attempts = 0;   // system allocations since fail_from was set
+uint64_t fail_at = 0;    // 0: off
+uint64_t requests = 0;   // allocations asked of the engine since fail_at was set
 uint64_t refused = 0;
 uint64_t live_blocks = 0;
 
@@ -31,12 +33,20 @@ void report_out_of_memory() {
   fprintf(stderr, "%s: out of memory\n", QBcmdname != nullptr ? QBcmdname : "quillbox");
 }
 
+// The one request that engine_fail_allocation_at refuses, its retry included.
+bool test_says_fail_request() {
+  if (fail_at == 0 || ++requests != fail_at) return false;
+  ++refused;
+  return true;
+}
+
 // One system attempt, then the reserves: the first failure since the last pass of the
 // main loop gives up the first reserve and retries once; a later one gives up the
 // second and fails.
 template <class Attempt>
 void* allocate_with_reserves(size_t size, Attempt attempt) {
-  if (!test_says_fail()) {
+  const bool refuse_request = test_says_fail_request();
+  if (!refuse_request && !test_says_fail()) {
     if (void* block = attempt()) return block;
   }
   if (QBmemoryreserve == nullptr) {
@@ -52,7 +62,7 @@ void* allocate_with_reserves(size_t size, Attempt attempt) {
   if (size > kReserveSize) report_out_of_memory();
   QBlowmemory = true;
   if (QBreservehook != nullptr) QBreservehook();
-  if (test_says_fail()) return nullptr;
+  if (refuse_request || test_says_fail()) return nullptr;
   return attempt();
 }
 
@@ -100,6 +110,14 @@ void engine_fail_next_allocations(uint32_t count) { failing_allocations = count;
 void engine_fail_allocations_from(uint64_t first) {
   fail_from = first;
   attempts = 0;
+  fail_at = 0;
+  refused = 0;
+}
+
+void engine_fail_allocation_at(uint64_t place) {
+  fail_at = place;
+  requests = 0;
+  fail_from = 0;
   refused = 0;
 }
 

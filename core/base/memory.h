@@ -27,7 +27,12 @@ void engine_fail_next_allocations(uint32_t count);
 // From the `first`-th system allocation after this call on (1: the very next one),
 // every one fails; 0 ends the failing. Both seams count what they refuse.
 void engine_fail_allocations_from(uint64_t first);
-// The system allocations refused since the last engine_fail_allocations_from.
+// The `place`-th allocation asked of the engine after this call (1: the very next one)
+// fails, its retry after the reserve too, and every other one is granted; 0 ends the
+// failing, and engine_fail_allocations_from ends it too.
+void engine_fail_allocation_at(uint64_t place);
+// The allocations refused since the last engine_fail_allocations_from or
+// engine_fail_allocation_at.
 uint64_t engine_refused_allocations();
 // The blocks handed out and not yet given back, so that a test can tell that a piece
 // of work left nothing behind.

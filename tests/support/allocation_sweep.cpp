@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/memory.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/base/memory.h"
 
-uint64_t qb_allocation_sweep(const std::string& what, const QBSweepSteps& steps, uint64_t limit) {
+namespace {
+
+const char* fault_words(QBAllocationFault kind) {
+  return kind == QBAllocationFault::kFailOnce ? "failing once at allocation " : "failing from allocation ";
+}
+
+uint64_t sweep_kind(const std::string& what, const QBSweepSteps& steps, uint64_t limit, QBAllocationFault kind) {
   uint64_t runs = 0;
   for (uint64_t k = 1; k <= limit; ++k) {
     ++runs;
@@ -13,8 +20,13 @@ uint64_t qb_allocation_sweep(const std::string& what, const QBSweepSteps& steps,
     engine_restore_reserves();
     const uint64_t live_before = engine_live_blocks();
     QBSweepRun run;
+    run.kind = kind;
     run.failFrom = k;
-    engine_fail_allocations_from(k);
+    if (kind == QBAllocationFault::kFailOnce) {
+      engine_fail_allocation_at(k);
+    } else {
+      engine_fail_allocations_from(k);
+    }
     run.succeeded = steps.work();
     run.refused = engine_refused_allocations() != 0;
     const bool low = QBlowmemory;
@@ -23,16 +35,23 @@ uint64_t qb_allocation_sweep(const std::string& what, const QBSweepSteps& steps,
     if (!run.refused) {
       EXPECT_TRUE(run.succeeded) << what << ": fails with every allocation granted";
     } else if (!run.succeeded) {
-      EXPECT_TRUE(low) << what << ": failing from allocation " << k
-                       << " fails without the low-memory state";
+      EXPECT_TRUE(low) << what << ": " << fault_words(kind) << k << " fails without the low-memory state";
     }
     if (run.succeeded && steps.checkSuccess) steps.checkSuccess(run);
     if (steps.undo) steps.undo();
-    EXPECT_EQ(engine_live_blocks(), live_before)
-        << what << ": blocks left behind when failing from allocation " << k;
+    QBexecerrors.clear();
+    EXPECT_EQ(engine_live_blocks(), live_before) << what << ": blocks left behind when " << fault_words(kind) << k;
     if (!run.refused || ::testing::Test::HasFailure()) break;
   }
-  EXPECT_LT(runs, limit) << what << ": the sweep did not end";
+  EXPECT_LT(runs, limit) << what << ": the sweep did not end, " << fault_words(kind) << "k";
   engine_restore_reserves();
+  return runs;
+}
+
+}  // namespace
+
+uint64_t qb_allocation_sweep(const std::string& what, const QBSweepSteps& steps, uint64_t limit) {
+  const uint64_t runs = sweep_kind(what, steps, limit, QBAllocationFault::kFailFrom);
+  if (steps.failOnce && !::testing::Test::HasFailure()) sweep_kind(what, steps, limit, QBAllocationFault::kFailOnce);
   return runs;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/qbstring.h"
@@ -156,6 +158,45 @@ TEST_F(MemoryTest, ReallocKeepsOldBlockOnFailure) {
   EXPECT_EQ(engine_realloc(block, 1 << 20), nullptr);
   testing::internal::GetCapturedStderr();
   EXPECT_STREQ(block, "abc");
+  engine_delete(block);
+}
+
+// The two seams of the allocation sweep: which of five allocations are refused when
+// failing from the k-th on, and when failing at the k-th alone (its retry after the
+// reserve too).
+TEST_F(MemoryTest, SweepSeamsRefuseFromOrAtTheirPlace) {
+  struct Case {
+    bool once;
+    uint64_t place;
+    const char* granted;  // one letter per allocation: y granted, n refused
+  };
+  const Case cases[] = {
+      {false, 1, "nnnnn"}, {false, 3, "yynnn"}, {false, 6, "yyyyy"},
+      {true, 1, "nyyyy"},  {true, 3, "yynyy"},  {true, 6, "yyyyy"},
+  };
+  for (const Case& c : cases) {
+    engine_restore_reserves();
+    if (c.once) {
+      engine_fail_allocation_at(c.place);
+    } else {
+      engine_fail_allocations_from(c.place);
+    }
+    std::string got;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i) {
+      void* block = engine_malloc(8);
+      got += block != nullptr ? 'y' : 'n';
+      engine_delete(block);
+    }
+    testing::internal::GetCapturedStderr();
+    const bool refused = engine_refused_allocations() != 0;
+    engine_fail_allocations_from(0);
+    EXPECT_EQ(got, c.granted) << (c.once ? "once at " : "from ") << c.place;
+    EXPECT_EQ(refused, got.find('n') != std::string::npos) << (c.once ? "once at " : "from ") << c.place;
+    EXPECT_EQ(QBlowmemory, refused) << (c.once ? "once at " : "from ") << c.place;
+  }
+  void* block = engine_malloc(8);
+  EXPECT_NE(block, nullptr) << "the seams are off";
   engine_delete(block);
 }
 
