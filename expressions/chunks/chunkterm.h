@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/base/memory.h"
+#include "core/base/nodememory.h"
 #include "core/script/expression.h"
 
 class QBVariable;
@@ -71,7 +72,7 @@ inline bool qb_chunk_is_ordinal(int32_t mode) {
 // the chunk with that index inside that range. Valid while the variable's stamp and
 // the text's place and length stay as they were, so that reading line i, then line
 // i + 1, of an unchanged text goes on from there instead of from the start.
-struct QBChunkPosition : QBAllocated {
+struct QBChunkPosition : QBNodeAllocated {
   const QBVariable* variable = nullptr;  // borrowed; only compared, never followed
   uint64_t stamp = 0;                    // 0: nothing kept
   const char* text = nullptr;            // borrowed; only compared
@@ -84,7 +85,7 @@ struct QBChunkPosition : QBAllocated {
   uint32_t count = UINT32_MAX;  // the chunks of the range, when counted
 };
 
-class QBChunkTerm : public QBAllocated {
+class QBChunkTerm : public QBNodeAllocated {
  public:
   QBChunkTerm() = default;
   QBChunkTerm(const QBChunkTerm&) = delete;
