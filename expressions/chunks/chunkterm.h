@@ -91,18 +91,20 @@ class QBChunkTerm : public QBNodeAllocated {
   QBChunkTerm(const QBChunkTerm&) = delete;
   QBChunkTerm& operator=(const QBChunkTerm&) = delete;
 
-  int32_t mode = QB_CHUNK_MODE_NONE;
-  int32_t kind = 0;
-  // A selector written as a number in the script ("card 2", "card id 1004") is read
-  // once, on first use: literalRead tells it was, literalNumber holds it when
-  // literalIsNumber.
-  uint32_t literalNumber = 0;
+  // The small fields come first and fill one word, so that a term is five words.
+  int8_t mode = QB_CHUNK_MODE_NONE;  // a QBChunkMode
+  int8_t kind = 0;                   // a QBChunkKind
   // QB_CHUNK_BACKGROUND or QB_CHUNK_CARD when written "background field", "card
   // button" and the like; else 0.
   uint8_t writtenKind = 0;
-  bool literalRead = false;
-  bool literalIsNumber = false;
-  std::unique_ptr<QBExpression> start;  // the selector (by id, by expression, range)
+  // A selector written as a number in the script ("card 2", "card id 1004") is read
+  // once, on first use: literalRead tells it was, literalNumber holds it when
+  // literalIsNumber. A text term's ("char 2") is read when parsed, kept as a 32-bit
+  // signed number, and has no start.
+  bool literalRead : 1 = false;
+  bool literalIsNumber : 1 = false;
+  uint32_t literalNumber = 0;
+  std::unique_ptr<QBExpression> start;  // the selector (by id, by expression, range), or null
   std::unique_ptr<QBExpression> end;    // the end of a range
   std::unique_ptr<QBChunkTerm> next;    // the next term of a stack or group list
   // Text terms: where the last read of a variable's text stopped, made at the first
