@@ -179,11 +179,7 @@ int QBChunk::termExtents(QBChunkTerm& term, uint32_t& startOut, uint32_t& countO
     else start = n > INT32_MAX ? 0 : util_random(static_cast<int32_t>(n));
   } else if (mode == QB_CHUNK_BY_EXPRESSION || mode == QB_CHUNK_RANGE) {
     int32_t first;
-    if (term.start == nullptr && term.literalIsNumber) {
-      first = static_cast<int32_t>(term.literalNumber);
-    } else if (!selectorValue(term.start.get(), ep, first, mode == QB_CHUNK_RANGE ? QB_EE_CHUNK_BAD_RANGE_START : QB_EE_CHUNK_SELECTOR_NOT_A_NUMBER)) {
-      return 0;
-    }
+    if (!selectorValue(term.start.get(), ep, first, mode == QB_CHUNK_RANGE ? QB_EE_CHUNK_BAD_RANGE_START : QB_EE_CHUNK_SELECTOR_NOT_A_NUMBER)) return 0;
     if (first < 0) {
       if (!chunks(n)) return 0;
       start = static_cast<int64_t>(n) + first;
@@ -199,6 +195,14 @@ int QBChunk::termExtents(QBChunkTerm& term, uint32_t& startOut, uint32_t& countO
         end = static_cast<int64_t>(last) + n + 1;
       }
       count = end - start;
+    }
+  } else if (mode == QB_CHUNK_BY_NUMBER) {
+    const auto first = static_cast<int32_t>(term.literalNumber);
+    if (first < 0) {
+      if (!chunks(n)) return 0;
+      start = static_cast<int64_t>(n) + first;
+    } else {
+      start = static_cast<int64_t>(first) - 1;
     }
   } else {
     // "recent", "this", "next", "prev" or an id choose no piece of a text.

@@ -59,6 +59,9 @@ enum QBChunkMode : int32_t {
   QB_CHUNK_BY_ID = 26,
   QB_CHUNK_BY_EXPRESSION = 27,
   QB_CHUNK_RANGE = 28,
+  // A text term's selector written as a number in the script: kept in the term as
+  // the rounded number (literalNumber), without a start.
+  QB_CHUNK_BY_NUMBER = 29,
 };
 
 inline bool qb_chunk_is_text_kind(int32_t kind) {
@@ -92,15 +95,15 @@ class QBChunkTerm : public QBNodeAllocated {
   QBChunkTerm& operator=(const QBChunkTerm&) = delete;
 
   // The small fields come first and fill one word, so that a term is five words.
-  int8_t mode = QB_CHUNK_MODE_NONE;  // a QBChunkMode
-  int8_t kind = 0;                   // a QBChunkKind
+  uint8_t mode = QB_CHUNK_MODE_NONE;  // a QBChunkMode
+  uint8_t kind = 0;                  // a QBChunkKind
   // QB_CHUNK_BACKGROUND or QB_CHUNK_CARD when written "background field", "card
   // button" and the like; else 0.
   uint8_t writtenKind = 0;
   // A selector written as a number in the script ("card 2", "card id 1004") is read
   // once, on first use: literalRead tells it was, literalNumber holds it when
   // literalIsNumber. A text term's ("char 2") is read when parsed, kept as a 32-bit
-  // signed number, and has no start.
+  // signed number, and has no start (QB_CHUNK_BY_NUMBER).
   bool literalRead : 1 = false;
   bool literalIsNumber : 1 = false;
   uint32_t literalNumber = 0;
