@@ -3,7 +3,8 @@
 // and takes the peak of the heap in use from before the script was set to after it
 // was compiled (the script text the object keeps included); the same for a handler of
 // no statements is taken off, and the rest divided by n. Blocks count with the
-// allocator's header, as the process's memory holds them.
+// allocator's header, as the process's memory holds them; the node pool's slabs count
+// whole.
 //   qb_compile_memory_bench [n]   (100,000 statements when not given)
 // It prints the bytes per statement of each kind beside the target; nothing is timed.
 #include <malloc.h>
@@ -16,6 +17,7 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/base/nodememory.h"
 #include "objects/base/object.h"
 
 namespace {
@@ -102,6 +104,12 @@ bool peak_of(const char* line, uint64_t n, int64_t& peak) {
     script += '\n';
   }
   script += "end bench\n";
+  // The node pool must start empty, or the nodes would reuse blocks that an earlier
+  // kind left and seem to cost nothing.
+  if (engine_node_pool_bytes() != 0) {
+    fprintf(stderr, "%s: the node pool holds blocks from before\n", line);
+    return false;
+  }
   QBObject root;
   auto* object = new QBObject;
   object->setOwner(&root);

@@ -216,7 +216,7 @@ int QBGo::takePending(QBScriptPoint& sp, int32_t& pending) {
   }
   card_.reset(new QBChunkTerm);
   if (card_ == nullptr) return 0;
-  card_->mode = pending;
+  card_->mode = static_cast<uint8_t>(pending);
   card_->kind = QB_CHUNK_CARD;
   pending = 0;
   return 1;
@@ -253,7 +253,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
           }
           card_.reset(new QBChunkTerm);
           if (card_ == nullptr) return QBParseResult::kFailed;
-          card_->mode = code;
+          card_->mode = static_cast<uint8_t>(code);
           card_->kind = QB_CHUNK_CARD;
           if (code == kStart || code == kFinish) {
             sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD);
@@ -271,7 +271,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
         if (code == kHome || code == kHelp) {
           std::unique_ptr<QBChunkTerm> term(new QBChunkTerm);
           if (term == nullptr) return QBParseResult::kFailed;
-          term->mode = code;
+          term->mode = static_cast<uint8_t>(code);
           term->kind = QB_CHUNK_STACK;
           term->next = std::move(stacks_);
           stacks_ = std::move(term);
@@ -291,9 +291,9 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
         previous = kind;
         std::unique_ptr<QBChunkTerm> term(new QBChunkTerm);
         if (term == nullptr) return QBParseResult::kFailed;
-        term->kind = kind;
+        term->kind = static_cast<uint8_t>(kind);
         if (pending != 0) {
-          term->mode = pending;
+          term->mode = static_cast<uint8_t>(pending);
           pending = 0;
         } else if (whole_text) {
           // "url X" or "line 2 of field 3": the whole text names the card.
@@ -301,7 +301,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
           term->mode = QB_CHUNK_BY_EXPRESSION;
           if (parseTermExpression(sp, *term) == 0) return QBParseResult::kFailed;
         } else {
-          term->mode = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY) == QB_SCAN_OK ? QB_CHUNK_BY_ID : QB_CHUNK_BY_EXPRESSION;
+          term->mode = static_cast<uint8_t>(sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY) == QB_SCAN_OK ? QB_CHUNK_BY_ID : QB_CHUNK_BY_EXPRESSION);
           if (parseTermExpression(sp, *term) == 0) return QBParseResult::kFailed;
         }
         if (placeTerm(sp, std::move(term)) == 0) return QBParseResult::kFailed;

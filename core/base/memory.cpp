@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/base/globals.h"
+#include "core/base/nodememory.h"
 
 namespace {
 
@@ -66,7 +67,117 @@ void* allocate_with_reserves(size_t size, Attempt attempt) {
   return attempt();
 }
 
+// The node pool. Under AddressSanitizer every node is a system block of its own, so
+// that a node used after its delete or never deleted is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kNodePool = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kNodePool = false;
+#else
+constexpr bool kNodePool = true;
+#endif
+#else
+constexpr bool kNodePool = true;
+#endif
+
+constexpr size_t kNodeGrain = 8;
+constexpr size_t kNodeClasses = QB_NODE_POOL_LIMIT / kNodeGrain;
+// A class's first slab is small, so that a short script costs little; each next one
+// is twice the last, up to the largest.
+constexpr size_t kFirstSlab = 1024;
+constexpr size_t kLargestSlab = 65536;
+
+// The start of a slab, linking the slabs of its class; the blocks follow it.
+struct alignas(16) NodeSlab {
+  NodeSlab* next;
+};
+// A block given back, in its class's free list.
+struct FreeNode {
+  FreeNode* next;
+};
+
+struct NodeClass {
+  FreeNode* free = nullptr;   // blocks given back
+  char* uncut = nullptr;      // the rest of the newest slab, not handed out yet
+  char* uncut_end = nullptr;
+  NodeSlab* slabs = nullptr;  // owned: every slab of the class
+  uint64_t live = 0;          // blocks handed out and not given back
+  uint64_t slab_bytes = 0;    // the size of all its slabs
+  size_t next_slab = kFirstSlab;
+};
+
+NodeClass node_classes[kNodeClasses];
+uint64_t node_pool_bytes = 0;
+
+size_t node_class_of(size_t size) { return size == 0 ? 0 : (size - 1) / kNodeGrain; }
+
+// A block of the class: one given back, or the next of the newest slab, or the first
+// of a new slab; null when the system has no memory for a slab.
+void* take_node(NodeClass& node_class, size_t block_size) {
+  if (FreeNode* node = node_class.free) {
+    node_class.free = node->next;
+    return node;
+  }
+  if (static_cast<size_t>(node_class.uncut_end - node_class.uncut) < block_size) {
+    const size_t slab_size = node_class.next_slab;
+    auto* slab = static_cast<NodeSlab*>(malloc(slab_size));
+    if (slab == nullptr) return nullptr;
+    slab->next = node_class.slabs;
+    node_class.slabs = slab;
+    node_class.slab_bytes += slab_size;
+    node_pool_bytes += slab_size;
+    node_class.uncut = reinterpret_cast<char*>(slab) + sizeof(NodeSlab);
+    node_class.uncut_end = reinterpret_cast<char*>(slab) + slab_size;
+    if (node_class.next_slab < kLargestSlab) node_class.next_slab *= 2;
+  }
+  void* block = node_class.uncut;
+  node_class.uncut += block_size;
+  return block;
+}
+
+// Every block of the class is back: its slabs go back to the system.
+void release_node_class(NodeClass& node_class) {
+  NodeSlab* slab = node_class.slabs;
+  while (slab != nullptr) {
+    NodeSlab* next = slab->next;
+    free(slab);
+    slab = next;
+  }
+  node_pool_bytes -= node_class.slab_bytes;
+  node_class = NodeClass{};
+}
+
 }  // namespace
+
+void* engine_node_new(size_t size) {
+  if (!kNodePool || size > QB_NODE_POOL_LIMIT) return engine_new(size);
+  const size_t index = node_class_of(size);
+  NodeClass& node_class = node_classes[index];
+  const size_t block_size = (index + 1) * kNodeGrain;
+  void* block = allocate_with_reserves(block_size, [&node_class, block_size] { return take_node(node_class, block_size); });
+  if (block != nullptr) {
+    ++live_blocks;
+    ++node_class.live;
+  }
+  return block;
+}
+
+void engine_node_delete(void* block, size_t size) {
+  if (block == nullptr) return;
+  if (!kNodePool || size > QB_NODE_POOL_LIMIT) {
+    engine_delete(block);
+    return;
+  }
+  NodeClass& node_class = node_classes[node_class_of(size)];
+  auto* node = static_cast<FreeNode*>(block);
+  node->next = node_class.free;
+  node_class.free = node;
+  --live_blocks;
+  if (--node_class.live == 0) release_node_class(node_class);
+}
+
+uint64_t engine_node_pool_bytes() { return node_pool_bytes; }
 
 void* engine_malloc(size_t size) {
   if (size == 0 || size > QB_MAX_ALLOCATION) return nullptr;

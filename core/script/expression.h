@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/base/memory.h"
+#include "core/base/nodememory.h"
 #include "core/base/qbstring.h"
 
 class QBExecPoint;
@@ -64,7 +65,7 @@ enum class QBFastPath : int {
 // Most parameters a function takes in parentheses.
 inline constexpr uint16_t QB_MAX_PARAMS = 6;
 
-class QBExpression : public QBAllocated {
+class QBExpression : public QBNodeAllocated {
  public:
   QBExpression() = default;
   QBExpression(const QBExpression&) = delete;

@@ -13,6 +13,7 @@
 #include "core/script/handler.h"
 #include "core/script/keywords.h"
 #include "core/base/memory.h"
+#include "core/base/nodememory.h"
 #include "core/base/qbstring.h"
 
 class QBExecPoint;
@@ -48,7 +49,7 @@ enum QBModifierBit : uint8_t {
   QB_MODIFIER_OPTION = 4,
 };
 
-class QBStatement : public QBAllocated {
+class QBStatement : public QBNodeAllocated {
  public:
   QBStatement() = default;
   QBStatement(const QBStatement&) = delete;

@@ -153,6 +153,10 @@ class QBChunk : public QBExpression {
 
  private:
   // Parse steps (chunk_parse.cpp), each 1 or 0 after a parse error.
+  QBParseResult parseChunk(QBScriptPoint& sp, bool the);
+  // Text terms whose selector is a number written in the script keep the number in
+  // place of its node (QB_CHUNK_BY_NUMBER).
+  void keepWrittenSelectors();
   QBParseResult parseSource(QBScriptPoint& sp, bool items, bool twice, QBParseError code);
   QBParseResult parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_t& previous,
                 bool& expectContainer);

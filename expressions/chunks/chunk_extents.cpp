@@ -196,6 +196,14 @@ int QBChunk::termExtents(QBChunkTerm& term, uint32_t& startOut, uint32_t& countO
       }
       count = end - start;
     }
+  } else if (mode == QB_CHUNK_BY_NUMBER) {
+    const auto first = static_cast<int32_t>(term.literalNumber);
+    if (first < 0) {
+      if (!chunks(n)) return 0;
+      start = static_cast<int64_t>(n) + first;
+    } else {
+      start = static_cast<int64_t>(first) - 1;
+    }
   } else {
     // "recent", "this", "next", "prev" or an id choose no piece of a text.
     return 0;

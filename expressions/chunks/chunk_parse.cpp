@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 
 #include "core/base/error.h"
@@ -112,6 +113,29 @@ int QBChunk::parseLiteral(QBScriptPoint& sp, std::unique_ptr<QBExpression>& into
 }
 
 QBParseResult QBChunk::parse(QBScriptPoint& sp, bool the) {
+  const QBParseResult parsed = parseChunk(sp, the);
+  if (parsed != QBParseResult::kFailed) keepWrittenSelectors();
+  return parsed;
+}
+
+void QBChunk::keepWrittenSelectors() {
+  QBChunkTerm* const terms[] = {line_term_.get(), item_term_.get(), word_term_.get(), token_term_.get(), char_term_.get()};
+  for (QBChunkTerm* term : terms) {
+    double written = 0;
+    if (term == nullptr || term->mode != QB_CHUNK_BY_EXPRESSION || !term->start->writtenNumber(written)) continue;
+    // Rounded as an evaluated selector is, and only when in range, so that an
+    // out-of-range one still gives its error when it runs.
+    const double rounded = std::round(written);
+    if (!(rounded >= -2147483647.0 && rounded <= 2147483647.0)) continue;
+    term->mode = QB_CHUNK_BY_NUMBER;
+    term->literalNumber = static_cast<uint32_t>(static_cast<int32_t>(rounded));
+    term->literalIsNumber = true;
+    term->literalRead = true;
+    term->start.reset();
+  }
+}
+
+QBParseResult QBChunk::parseChunk(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
   bool expect_container = true;
@@ -273,7 +297,7 @@ QBParseResult QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pendi
   }
   std::unique_ptr<QBChunkTerm> term(new QBChunkTerm);
   if (term == nullptr) return QBParseResult::kFailed;
-  term->kind = code;
+  term->kind = static_cast<uint8_t>(code);
   QBTokenClass cls;
   if (code == QB_CHUNK_BACKGROUND || code == QB_CHUNK_CARD) {
     // "card button 2", "background field Name".
@@ -284,14 +308,14 @@ QBParseResult QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pendi
       if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
           row->type == QB_KT_CHUNK && row->code >= QB_CHUNK_CONTROL && row->code <= QB_CHUNK_FIELD) {
         term->writtenKind = static_cast<uint8_t>(code);
-        term->kind = row->code;
+        term->kind = static_cast<uint8_t>(row->code);
       } else {
         sp.backup();
       }
     }
   }
   if (pending != 0) {
-    term->mode = pending;
+    term->mode = static_cast<uint8_t>(pending);
     pending = 0;
   } else {
     term->mode = QB_CHUNK_BY_EXPRESSION;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/base/memory.h"
+#include "core/base/nodememory.h"
 #include "core/script/expression.h"
 
 class QBVariable;
@@ -58,6 +59,9 @@ enum QBChunkMode : int32_t {
   QB_CHUNK_BY_ID = 26,
   QB_CHUNK_BY_EXPRESSION = 27,
   QB_CHUNK_RANGE = 28,
+  // A text term's selector written as a number in the script: kept in the term as
+  // the rounded number (literalNumber), without a start.
+  QB_CHUNK_BY_NUMBER = 29,
 };
 
 inline bool qb_chunk_is_text_kind(int32_t kind) {
@@ -71,7 +75,7 @@ inline bool qb_chunk_is_ordinal(int32_t mode) {
 // the chunk with that index inside that range. Valid while the variable's stamp and
 // the text's place and length stay as they were, so that reading line i, then line
 // i + 1, of an unchanged text goes on from there instead of from the start.
-struct QBChunkPosition : QBAllocated {
+struct QBChunkPosition : QBNodeAllocated {
   const QBVariable* variable = nullptr;  // borrowed; only compared, never followed
   uint64_t stamp = 0;                    // 0: nothing kept
   const char* text = nullptr;            // borrowed; only compared
@@ -84,24 +88,26 @@ struct QBChunkPosition : QBAllocated {
   uint32_t count = UINT32_MAX;  // the chunks of the range, when counted
 };
 
-class QBChunkTerm : public QBAllocated {
+class QBChunkTerm : public QBNodeAllocated {
  public:
   QBChunkTerm() = default;
   QBChunkTerm(const QBChunkTerm&) = delete;
   QBChunkTerm& operator=(const QBChunkTerm&) = delete;
 
-  int32_t mode = QB_CHUNK_MODE_NONE;
-  int32_t kind = 0;
-  // A selector written as a number in the script ("card 2", "card id 1004") is read
-  // once, on first use: literalRead tells it was, literalNumber holds it when
-  // literalIsNumber.
-  uint32_t literalNumber = 0;
+  // The small fields come first and fill one word, so that a term is five words.
+  uint8_t mode = QB_CHUNK_MODE_NONE;  // a QBChunkMode
+  uint8_t kind = 0;                  // a QBChunkKind
   // QB_CHUNK_BACKGROUND or QB_CHUNK_CARD when written "background field", "card
   // button" and the like; else 0.
   uint8_t writtenKind = 0;
-  bool literalRead = false;
-  bool literalIsNumber = false;
-  std::unique_ptr<QBExpression> start;  // the selector (by id, by expression, range)
+  // A selector written as a number in the script ("card 2", "card id 1004") is read
+  // once, on first use: literalRead tells it was, literalNumber holds it when
+  // literalIsNumber. A text term's ("char 2") is read when parsed, kept as a 32-bit
+  // signed number, and has no start (QB_CHUNK_BY_NUMBER).
+  bool literalRead : 1 = false;
+  bool literalIsNumber : 1 = false;
+  uint32_t literalNumber = 0;
+  std::unique_ptr<QBExpression> start;  // the selector (by id, by expression, range), or null
   std::unique_ptr<QBExpression> end;    // the end of a range
   std::unique_ptr<QBChunkTerm> next;    // the next term of a stack or group list
   // Text terms: where the last read of a variable's text stopped, made at the first
