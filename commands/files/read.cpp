@@ -70,7 +70,10 @@ class ReadBuffer {
   ReadBuffer() = default;
   ReadBuffer(const ReadBuffer&) = delete;
   ReadBuffer& operator=(const ReadBuffer&) = delete;
-  ~ReadBuffer() { engine_delete(data_); }
+  // A buffer given to the exec point has no block left.
+  ~ReadBuffer() {
+    if (data_ != nullptr) engine_delete(data_);
+  }
 
   // Room for `extra` more bytes; false when memory ran out or the value would pass
   // the largest text.
@@ -191,7 +194,10 @@ class DelimiterFinder {
   explicit DelimiterFinder(const QBString& delimiter) : delimiter_(delimiter) {}
   DelimiterFinder(const DelimiterFinder&) = delete;
   DelimiterFinder& operator=(const DelimiterFinder&) = delete;
-  ~DelimiterFinder() { engine_delete(failure_); }
+  // A delimiter of one byte makes no table.
+  ~DelimiterFinder() {
+    if (failure_ != nullptr) engine_delete(failure_);
+  }
 
   // Makes the table; false when memory ran out.
   bool prepare() {
@@ -229,10 +235,10 @@ class DelimiterFinder {
   uint32_t* failure_ = nullptr;  // owned: for each length of the tail matched, the next
 };
 
-// A delimiter over data in memory: each piece is found with memchr (or the finder of
-// a longer delimiter) and copied whole; the outcome is the byte loop's. A file that
-// another program cut while it was scanned ends at the cut: what was taken goes, and
-// the scan runs again from the same place over what is left.
+// A delimiter other than the line feed over data in memory: each piece is found with
+// memchr (or the finder of a longer delimiter) and copied whole; the outcome is the
+// byte loop's. A file that another program cut while it was scanned ends at the cut:
+// what was taken goes, and the scan runs again from the same place over what is left.
 Outcome delimited_read_in_memory(const Source& source, ReadBuffer& buffer, int64_t count,
                                  const QBString& delimiter, const char* data, uint32_t available) {
   DelimiterFinder finder(delimiter);
@@ -257,15 +263,49 @@ Outcome delimited_read_in_memory(const Source& source, ReadBuffer& buffer, int64
         break;
       }
       ++matches;
+    }
+    if (!os_peek_cut(source.stream, static_cast<uint64_t>(data - first))) return outcome;
+    buffer.drop(buffer.length() - kept);
+    data = os_peek_file(source.stream, available);
+    if (data == nullptr) return Outcome::kError;
+  }
+}
+
+// `count` lines over data in memory, each ended by a line feed, a carriage return or
+// both: what delimited_read_in_memory does with the line feed, moving the position
+// once for all the lines taken.
+Outcome line_read_in_memory(const Source& source, ReadBuffer& buffer, int64_t count, const char* data,
+                            uint32_t available) {
+  const uint64_t kept = buffer.length();
+  for (;;) {
+    const char* const first = data;
+    Outcome outcome = Outcome::kDone;
+    for (int64_t lines = 0; lines < count;) {
+      const char* end = find_end(data, available, '\n');
+      const uint32_t n = end != nullptr ? static_cast<uint32_t>(end - data) + 1 : available;
+      if (!buffer.reserve(n)) {
+        os_seek_cur(source.stream, data - first);
+        return Outcome::kNoMemory;
+      }
+      // At the end of the data nothing is copied, and an empty buffer has no block.
+      if (n != 0) memcpy(buffer.end(), data, n);
+      buffer.grow(n);
+      data += n;
+      available -= n;
+      if (end == nullptr) {
+        outcome = Outcome::kEof;
+        break;
+      }
+      ++lines;
       // CR LF ends one line: the LF is taken and dropped.
-      if (delimiter.length == 1 && delimiter.sptr[0] == '\n' && *end == '\r' && available != 0 &&
-          *data == '\n') {
-        os_seek_cur(source.stream, 1);
+      if (*end == '\r' && available != 0 && *data == '\n') {
         ++data;
         --available;
       }
     }
-    if (!os_peek_cut(source.stream, static_cast<uint64_t>(data - first))) return outcome;
+    const uint64_t taken = static_cast<uint64_t>(data - first);
+    os_seek_cur(source.stream, static_cast<int64_t>(taken));
+    if (!os_peek_cut(source.stream, taken)) return outcome;
     buffer.drop(buffer.length() - kept);
     data = os_peek_file(source.stream, available);
     if (data == nullptr) return Outcome::kError;
@@ -281,6 +321,7 @@ Outcome delimited_read(const Source& source, ReadBuffer& buffer, int64_t count,
   uint32_t available = 0;
   const char* data = os_peek_file(source.stream, available);
   if (data != nullptr && !to_end) {
+    if (line_end) return line_read_in_memory(source, buffer, count, data, available);
     return delimited_read_in_memory(source, buffer, count, delimiter, data, available);
   }
   int64_t matches = 0;
