@@ -200,6 +200,20 @@ TEST_F(ExternalsTest, AMessageToAStackWithoutAWindowMakesItAndLoadsTheLibraries)
   EXPECT_EQ(call("xecho 2\nreturn the result"), "2");
 }
 
+TEST_F(ExternalsTest, AStackThatClosesWithDestroyWindowFreesItsLibraries) {
+  // Not the first main stack, whose window a standalone keeps.
+  QBStack* second = newStack("second");
+  newCard(second, "c2");
+  externals_ = kLibrary;
+  ASSERT_TRUE(second->setExternals(externals_.c_str()));
+  EXPECT_EQ(call("go stack \"second\"\nsend \"xecho 1\" to stack \"second\"\nreturn the result"), "1");
+  EXPECT_EQ(second->getExternalCount(), 1);
+  EXPECT_EQ(call("set the destroyWindow of stack \"second\" to true\nclose stack \"second\"\nreturn empty"), "");
+  EXPECT_FALSE(second->isOpen());
+  EXPECT_EQ(second->getExternalCount(), 0);
+  EXPECT_EQ(logged(), "load\nunload\n");
+}
+
 TEST_F(ExternalsTest, ScriptsCallCommandsAndFunctionsByNameAndKind) {
   ASSERT_EQ(load(kLibrary), 1);
   struct Case {
