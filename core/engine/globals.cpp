@@ -22,6 +22,7 @@ uint16_t QBnsockets = 0;
 double QBsockettimeout = kStartSocketTimeout;
 int32_t QBexitcode = 0;
 bool QBusageasked = false;
+bool QBnouiasked = false;
 uint16_t QBwaitdepth = 0;
 bool QBstdoutlost = false;
 
@@ -52,6 +53,7 @@ void reset_engine_globals() {
   QBquit = false;
   QBexitcode = 0;
   QBusageasked = false;
+  QBnouiasked = false;
   QBwaitdepth = 0;
   QBstdoutlost = false;
   QBdisplayname = nullptr;

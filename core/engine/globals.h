@@ -16,6 +16,7 @@ extern uint32_t QBidleinterval;   // idleRate: milliseconds between "idle" messa
 extern bool QBquit;               // the engine is to quit: ends the main loop and every wait
 extern int32_t QBexitcode;        // the exit status of the process (quit sets it)
 extern bool QBusageasked;         // start-up printed the usage because "-h" asked for it
+extern bool QBnouiasked;          // "-u" was given: no user interface and no external libraries
 extern uint16_t QBwaitdepth;      // waits of the pending queue running now, the outermost included
 extern bool QBstdoutlost;         // a write command's bytes never reached the standard output
 

@@ -112,6 +112,7 @@ bool parse_options(int first, int count, char** args) {
       QBsharedon = true;
     } else if (is_option(word, "-u", "-ui")) {
       QBnoui = true;
+      QBnouiasked = true;
     } else if (is_option(word, "-v", "-visualed")) {
       if (!parse_uint32_word(option_value(i, count, args, false), QBvisualid)) {
         return option_error("%s: bad visual id\n");

@@ -370,7 +370,7 @@ void QBObject::reportError() {
   QBexecerrors.clear();
 }
 
-bool QBObject::doText(const char* text, QBParameter* params) {
+bool QBObject::doText(const char* text, QBParameter* params, bool keepErrors) {
   EngineText script(wrap_text("on message\n", text, "\nend message\n"));
   if (script == nullptr) return false;
   std::unique_ptr<QBHandlerlist> handlers(new QBHandlerlist);
@@ -387,7 +387,7 @@ bool QBObject::doText(const char* text, QBParameter* params) {
     status = qb_message_status(handler->exec(ep, params));
   }
   if (status == QB_MESSAGE_HANDLED) return true;
-  QBexecerrors.clear();
+  if (!keepErrors) QBexecerrors.clear();
   return false;
 }
 

@@ -278,9 +278,10 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // QBerrordialogtarget or QBerrorobject, and empties the lists.
   void reportError();
   // Runs the text as the statements of a temporary handler of this object; true when
-  // it ran without error (otherwise the execution errors are dropped; a parse failure
-  // leaves the parse errors). The handler receives params as its parameters.
-  bool doText(const char* text, QBParameter* params = nullptr);
+  // it ran without error (otherwise the execution errors are dropped, unless
+  // keepErrors; a parse failure leaves the parse errors). The handler receives params
+  // as its parameters.
+  bool doText(const char* text, QBParameter* params = nullptr, bool keepErrors = false);
   // Runs the text of a message nobody took ("name pieces") as the built-in command
   // of its name, with the values that the sender computed for its pieces: a piece
   // whose parameter holds another text is written as param(n). True as doText.

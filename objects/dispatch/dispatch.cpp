@@ -13,43 +13,10 @@
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
+#include "objects/stack/external_arguments.h"
 #include "objects/stack/globals.h"
 
 namespace {
-
-// The arguments handed to an external callback: engine blocks, freed on every way out.
-class ExternalArguments {
- public:
-  ExternalArguments() = default;
-  ExternalArguments(const ExternalArguments&) = delete;
-  ExternalArguments& operator=(const ExternalArguments&) = delete;
-  ~ExternalArguments() {
-    for (uint32_t i = 0; i < count_; ++i) engine_delete(args_[i]);
-    engine_delete(args_);
-  }
-
-  // Adds a NUL-terminated copy of the text; false when memory ran out.
-  bool add(const QBString& text) {
-    if (count_ == capacity_) {
-      const uint32_t grown = capacity_ == 0 ? 4 : capacity_ * 2;
-      void* block = engine_realloc(args_, static_cast<size_t>(grown) * sizeof(char*));
-      if (block == nullptr) return false;
-      args_ = static_cast<char**>(block);
-      capacity_ = grown;
-    }
-    char* copy = util_clone_text(text);
-    if (copy == nullptr) return false;
-    args_[count_++] = copy;
-    return true;
-  }
-  char** args() { return args_; }
-  int count() const { return static_cast<int>(count_); }
-
- private:
-  char** args_ = nullptr;
-  uint32_t count_ = 0;
-  uint32_t capacity_ = 0;
-};
 
 bool set_text(QBExecPoint& ep, const char* text) { return ep.copyString(text, static_cast<uint32_t>(strlen(text))); }
 
@@ -89,15 +56,8 @@ int QBDispatch::handleMessage(uint16_t kind, const QBString& name, QBParameter* 
 }
 
 int QBDispatch::callExternal(const QBExternalEntry& row, QBParameter* params) {
-  ExternalArguments args;
-  for (QBParameter* p = params; p != nullptr; p = p->next) {
-    QBExecPoint ep;
-    ep.object = this;
-    if (p->eval(ep) == QBEvalStatus::kError) return QB_MESSAGE_ERROR;
-    if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return QB_MESSAGE_ERROR;
-    if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED) ep.clear();
-    if (!args.add(ep.getString())) return QB_MESSAGE_ERROR;
-  }
+  QBExternalArguments args;
+  if (!args.evaluate(this, params)) return QB_MESSAGE_ERROR;
   char* result = nullptr;
   bool pass = false;
   bool error = true;

@@ -79,6 +79,7 @@ const bool link_colors_set = (reset_link_colors(), true);
 QBStack* QBmousestack = nullptr;
 QBStack* QBfocusedstack = nullptr;
 QBStack* QBclickstack = nullptr;
+QBStack* QBexternalstack = nullptr;
 QBTooltip* QBtooltip = nullptr;
 QBEffectRequest* QBeffectqueue = nullptr;
 QBClip* QBplayingclip = nullptr;
@@ -114,6 +115,7 @@ void reset_stack_globals() {
   QBmousestack = nullptr;
   QBfocusedstack = nullptr;
   QBclickstack = nullptr;
+  QBexternalstack = nullptr;
   QBdestroylist.clear();
   QBrecentcards.clear();
   QBpushedcards.clear();

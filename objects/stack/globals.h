@@ -37,6 +37,8 @@ extern QBStack* QBtopstack;            // borrowed: the frontmost open stack
 extern QBStack* QBmousestack;    // borrowed: the stack whose window the pointer is over
 extern QBStack* QBfocusedstack;  // borrowed: the stack whose window has the keyboard focus
 extern QBStack* QBclickstack;    // borrowed: the stack of the last press; forgotten when it closes
+// While an external library's command or function runs: the stack that loaded it.
+extern QBStack* QBexternalstack;  // borrowed
 
 // The one tool tip, and the toolTipDelay in milliseconds (0: no tips).
 extern QBTooltip* QBtooltip;     // owned by start-up, or null

@@ -227,6 +227,7 @@ QBStack::~QBStack() {
   retired_objects_delete(this, true);
   freePixmap();
   if ((state_ & QB_STACK_FOREIGN_WINDOW) == 0) destroyWindow();
+  unloadExternals();
   deleteChildren();
   util_grow_array(mnemonics_, mnemonic_count_, 0);
   freeFonts();
@@ -251,6 +252,7 @@ void QBStack::deleteChildren() {
 }
 
 void QBStack::forgetGlobals() {
+  if (QBexternalstack == this) QBexternalstack = nullptr;
   QBstacks.remove(this);
   QBdestroylist.remove(this);
   for (uint16_t i = 0; i < QBlibrarystackcount;) {
@@ -574,6 +576,10 @@ int QBStack::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, Q
   } else {
     status = runHandler(kind, name, params);
     if (status == QB_MESSAGE_ERROR && machineStackExhausted()) return status;
+  }
+  if (status == QB_MESSAGE_NOT_HANDLED || (pass && status == QB_MESSAGE_PASSED)) {
+    const int answer = callExternal(kind, name, params);
+    if (answer != QB_MESSAGE_NOT_HANDLED) status = answer;
   }
   const bool going_on = status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED;
   if (pass && going_on && owner_ != nullptr) {

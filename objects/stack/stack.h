@@ -22,6 +22,7 @@ class QBCard;
 class QBClip;
 class QBControl;
 class QBExpression;
+class QBExternals;
 class QBFieldReference;
 class QBGroup;
 class QBShortcutTarget;
@@ -221,6 +222,19 @@ class QBStack : public QBObject {
   // its first tick is queued. timer: "idle" reaches an open stack with the focus
   // under the browse tool; other messages go to the object base.
   void setIdleCallback(void (*callback)());
+
+  // External libraries (stack_externals.cpp). loadExternals: once the window is made
+  // (or at once without one), the libraries of the externals text, absolute paths or
+  // paths inside the stack's folder (objects/stack/externals.h); nothing when they
+  // are loaded already. unloadExternals: frees them (once a running external of
+  // theirs returns) and forgets an idle callback. callExternal: the message offered
+  // to their commands ("C") or functions ("F"): QB_MESSAGE_NOT_HANDLED when no entry
+  // answers, else 1 handled, 7 passed or 0 error.
+  void loadExternals();
+  void unloadExternals();
+  int callExternal(uint16_t kind, const QBString& name, QBParameter* params);
+  // The number of loaded libraries.
+  uint16_t getExternalCount() const;
   void timer(const char* name, QBParameter* params) override;
 
   // The stored record (stack_record.cpp). The tag (3 or 22) has been read before
@@ -805,6 +819,7 @@ class QBStack : public QBObject {
   QBOwnedText script_path_;
   QBOwnedText menubar_;                 // name of the menu bar group
   void (*idle_callback_)() = nullptr;   // borrowed from an external library
+  QBExternals* loaded_externals_ = nullptr;  // owned (QBExternals::release), null when none loaded
   QBDrawable* window_ = nullptr;        // made by the display while the stack has a window
   QBDrawable* pixmap_ = nullptr;        // made by the display: the off-screen image of the
                                         // card area, or window_ when drawing goes to the window

@@ -260,6 +260,8 @@ bool QBStack::takeWindow(QBStack* other) {
   other->freePixmap();
   freePixmap();
   destroyWindow();
+  // The libraries go with the stack that loaded them, and this stack loads its own.
+  other->unloadExternals();
   window_ = other->window_;
   pixmap_ = window_;
   other->window_ = nullptr;
@@ -267,6 +269,7 @@ bool QBStack::takeWindow(QBStack* other) {
   mode_ = other->mode_;
   rect_ = other->rect_;
   setState(true, QB_STACK_PLACED);
+  loadExternals();
   return true;
 }
 

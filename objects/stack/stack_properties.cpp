@@ -24,6 +24,7 @@
 #include "objects/control/control.h"
 #include "objects/stack/card.h"
 #include "objects/stack/cardlists.h"
+#include "objects/stack/externals.h"
 #include "objects/base/globals.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
@@ -310,6 +311,13 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
       return ring_lines(ep, cards_, property == QB_P_CARD_IDS ? QB_SHORT_ID : QB_SHORT_NAME, nullptr) ? 1 : 0;
     case QB_P_EXTERNALS:
       return set_text(ep, externals_.get()) ? 1 : 0;
+    case QB_P_EXTERNAL_PACKAGES:
+    case QB_P_EXTERNAL_COMMANDS:
+    case QB_P_EXTERNAL_FUNCTIONS:
+      ep.clear();
+      if (loaded_externals_ == nullptr) return 1;
+      if (property == QB_P_EXTERNAL_PACKAGES) return loaded_externals_->listLibraries(ep) ? 1 : 0;
+      return loaded_externals_->listEntries(ep, property == QB_P_EXTERNAL_COMMANDS ? "C" : "F") ? 1 : 0;
     case QB_P_PASSWORD:
     case QB_P_PASSKEY:
       // A locked stack never shows its digest.

@@ -35,10 +35,12 @@ void QBStack::createWindow() {
   const uint16_t decorations = (flags_ & QB_STACK_DECORATIONS) != 0 ? decorations_ : 0;
   window_ = QBscreen->createWindow(rect_, static_cast<uint16_t>(mode_), getStyle(), decorations);
   pixmap_ = window_;
+  loadExternals();
 }
 
 void QBStack::destroyWindow() {
   if (window_ == nullptr) return;
+  unloadExternals();
   if (pixmap_ == window_) pixmap_ = nullptr;
   if (QBscreen != nullptr) QBscreen->destroyWindow(window_);
   window_ = nullptr;
