@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   os_watch_interrupt();
   os_watch_signals();
   QBmakescreen = platform_make_screen;
+  QBmakeprinter = platform_make_printer;
   // What the user does to the windows of the screen reaches the stacks.
   dispatch_connect_window_events();
   os_ignore_write_signals();

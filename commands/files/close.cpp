@@ -5,6 +5,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
+#include "core/display/printing.h"
 #include "core/engine/openfiles.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
@@ -76,8 +77,9 @@ QBExecStatus QBClose::execStack(QBExecPoint& ep) {
 QBExecStatus QBClose::exec(QBExecPoint& ep) {
   if (socket_ != nullptr) return socket_->exec(ep);
   if (stack_form_) return execStack(ep);
-  // No print job is ever open here: there is nothing to end.
+  // The print job that open printing started ends (nothing without one).
   if (kind_ == QB_KIND_PRINTING) {
+    printing_end(false);
     set_io_result(nullptr);
     return QBExecStatus::kNormal;
   }

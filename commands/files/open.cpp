@@ -1,11 +1,14 @@
 #include "commands/files/open.h"
 
 #include "commands/navigation/navigation.h"
+#include "commands/files/printing.h"
 #include "commands/files/socket.h"
 #include "commands/files/streamio.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
 #include "core/engine/openfiles.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
@@ -24,8 +27,6 @@ constexpr uint32_t kModeBinary = 7;
 const char kCantOpen[] = "can't open that file";
 const char kProcessAlreadyOpen[] = "process is already open";
 const char kNotOpened[] = "not opened";
-// This program reaches no printer: a print job cannot start.
-const char kNoPrinter[] = "no default printer";
 
 }  // namespace
 
@@ -70,6 +71,7 @@ QBParseResult QBOpen::parse(QBScriptPoint& sp) {
         QBparseerrors.addParse(QB_PE_OPEN_NOTHING, sp);
         return QBParseResult::kFailed;
       }
+      dialog_ = true;
     }
     return QBParseResult::kOk;
   }
@@ -112,7 +114,9 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
     return QBExecStatus::kError;
   }
   if (kind_ == QB_KIND_PRINTING) {
-    set_io_result(kNoPrinter);
+    const char* failure = nullptr;
+    if (dialog_) failure = QBprinter != nullptr ? QBprinter->printerDialog(printing_owner_window()) : "no default printer";
+    set_io_result(failure != nullptr ? failure : printing_start_job());
     return QBExecStatus::kNormal;
   }
   if (name_ == nullptr) return QBExecStatus::kNormal;

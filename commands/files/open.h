@@ -1,6 +1,7 @@
 // "open": opens a file or a serial device for reading, writing, appending or update,
 // starts a child process whose input and output the engine holds, or goes to a stack
-// or card ("open stack x" is "go stack x"). "open printing" finds no printer.
+// or card ("open stack x" is "go stack x"), or starts a print job ("open printing",
+// after the printer dialog "with dialog").
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@ class QBOpen : public QBStatement {
   // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 368 (file access is
   // disabled) or 367 (the name). Files and processes that cannot be opened set the
   // result ("can't open that file", "process is already open", "not opened"), and
-  // printing sets "no default printer".
+  // printing the printer's ("no default printer" where there is none, "Cancel").
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:
@@ -30,4 +31,5 @@ class QBOpen : public QBStatement {
   uint32_t kind_ = 0;
   uint32_t mode_ = 5;  // update
   bool text_ = true;
+  bool dialog_ = false;  // "open printing with dialog": the printer dialog first
 };

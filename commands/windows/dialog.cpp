@@ -5,10 +5,14 @@
 #include <utility>
 
 #include "commands/editing/targets.h"
+#include "commands/files/printing.h"
 #include "commands/navigation/tracing.h"
+#include "core/base/bytebuilder.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
@@ -17,6 +21,7 @@
 #include "objects/base/object.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/stack.h"
+#include "platform/file_dialog.h"
 #include "platform/files.h"
 
 namespace {
@@ -198,6 +203,31 @@ void store_it(QBVarRef& it, QBExecPoint& ep, const char* text, uint32_t length) 
   it.store(ep, false);
 }
 
+// A system dialog's answer: the reply, or empty with the result it gave.
+void answer_system(QBVarRef& it, QBExecPoint& ep, const char* failure, const QBByteBuilder& reply) {
+  editing_set_result(failure);
+  if (failure != nullptr) {
+    store_it(it, ep, nullptr, 0);
+  } else {
+    store_it(it, ep, reply.text(), reply.length());
+  }
+}
+
+// The system's dialogs serve when the display has them and the property asks for them.
+bool system_dialogs(bool wanted) { return wanted && QBscreen != nullptr && QBscreen->hasSystemDialogs(); }
+
+// The system's file dialog (open, or save) from the current folder, which is the
+// dialogs' folder meanwhile: its reply into it, and its folder remembered.
+void run_file_dialog(QBVarRef& it, QBExecPoint& ep, bool save, const char* prompt, const char* name,
+                     const char* filter, uint32_t filter_length) {
+  QBOwnedText folder(os_get_current_folder());
+  QBByteBuilder path;
+  const char* failure = QBscreen->fileDialog(printing_owner_window(), save, prompt, folder.get(), name,
+                                              filter != nullptr ? filter : "", filter_length, path);
+  answer_system(it, ep, failure, path);
+  if (failure == nullptr) remember_folder(path.text(), path.length());
+}
+
 }  // namespace
 
 // --------------------------------------------------------------------------- answer
@@ -273,12 +303,25 @@ QBExecStatus QBAnswer::exec(QBExecPoint& ep) {
     name = take_folder(path.get(), name_length);
   }
   FolderKept folder(file);
-  if (kind_ == QB_DIALOG_EFFECT || kind_ == QB_DIALOG_RECORD || kind_ == QB_DIALOG_PRINTER) {
-    // Their dialogs belong to QuickTime and the printer, which this program has not.
-    editing_set_result(kind_ == QB_DIALOG_EFFECT   ? "can't get effect list"
-                       : kind_ == QB_DIALOG_RECORD ? "could not initialize quicktime"
-                                                   : "no default printer");
+  if (kind_ == QB_DIALOG_EFFECT || kind_ == QB_DIALOG_RECORD) {
+    // Their dialogs belong to QuickTime, which this program has not.
+    editing_set_result(kind_ == QB_DIALOG_EFFECT ? "can't get effect list" : "could not initialize quicktime");
     store_it(*it_, ep, nullptr, 0);
+    return QBExecStatus::kNormal;
+  }
+  if (kind_ == QB_DIALOG_PRINTER) {
+    // The printer's own dialog; a program without a printer has none.
+    editing_set_result(QBprinter != nullptr ? QBprinter->printerDialog(printing_owner_window())
+                                            : "no default printer");
+    store_it(*it_, ep, nullptr, 0);
+    return QBExecStatus::kNormal;
+  }
+  if (kind_ == QB_DIALOG_COLOR && system_dialogs(QBsystemcs)) return answerColor(ep, prompt.get(), prompt_length);
+  if (kind_ == QB_DIALOG_FOLDER && system_dialogs(QBsystemfs)) {
+    QBByteBuilder chosen;
+    const char* failure = QBscreen->folderDialog(printing_owner_window(), prompt.get(), chosen);
+    answer_system(*it_, ep, failure, chosen);
+    if (failure == nullptr) remember_folder(chosen.text(), chosen.length());
     return QBExecStatus::kNormal;
   }
   QBOwnedText title;
@@ -287,6 +330,10 @@ QBExecStatus QBAnswer::exec(QBExecPoint& ep) {
   QBOwnedText filter;
   uint32_t filter_length = 0;
   if (!eval_or_fail(filter_.get(), ep, filter, filter_length, QB_EE_ANSWER_FILE_FILTER, line_, column_)) return QBExecStatus::kError;
+  if (kind_ == QB_DIALOG_FILE && system_dialogs(QBsystemfs)) {
+    run_file_dialog(*it_, ep, false, prompt.get(), name, filter.get(), filter_length);
+    return QBExecStatus::kNormal;
+  }
   // The buttons, one line each.
   QBOwnedText buttons;
   uint32_t buttons_length = 0;
@@ -385,6 +432,12 @@ QBExecStatus QBAsk::exec(QBExecPoint& ep) {
   QBOwnedText filter;
   uint32_t filter_length = 0;
   if (!eval_or_fail(filter_.get(), ep, filter, filter_length, QB_EE_ANSWER_FILE_FILTER, line_, column_)) return QBExecStatus::kError;
+  if (file && system_dialogs(QBsystemfs)) {
+    // The default name is cut at its end: the dialog takes a NUL-ended one.
+    QBOwnedText shown_name(shown != nullptr ? util_clone_text(QBString(shown, answer_length)) : nullptr);
+    run_file_dialog(*it_, ep, true, prompt.get(), shown_name.get(), filter.get(), filter_length);
+    return QBExecStatus::kNormal;
+  }
   char head[32];
   const int head_length = snprintf(head, sizeof head, "ask %s", kKindNames[kind_]);
   Piece pieces[5];
@@ -403,5 +456,29 @@ QBExecStatus QBAsk::exec(QBExecPoint& ep) {
   }
   if (file) remember_folder(QBdialogdata, QBdialogdatalength);
   store_it(*it_, ep, QBdialogdata, QBdialogdatalength);
+  return QBExecStatus::kNormal;
+}
+
+// The system's colour dialog, from the colour the statement gave, else the pen colour;
+// the chosen one as "red,green,blue".
+QBExecStatus QBAnswer::answerColor(QBExecPoint& ep, const char* initial, uint32_t length) {
+  QBColor color = QBpenink.color;
+  if (length != 0) {
+    char* name = nullptr;
+    QBColor parsed{};
+    if (QBscreen->parseColor(QBString(initial, length), parsed, name)) color = parsed;
+    engine_delete(name);
+  }
+  const char* failure = QBscreen->colorDialog(printing_owner_window(), color);
+  editing_set_result(failure);
+  if (failure != nullptr) {
+    store_it(*it_, ep, nullptr, 0);
+    return QBExecStatus::kNormal;
+  }
+  char reply[12];
+  const uint32_t reply_length = w32_color_reply(static_cast<uint8_t>(color.red >> 8),
+                                                static_cast<uint8_t>(color.green >> 8),
+                                                static_cast<uint8_t>(color.blue >> 8), reply);
+  store_it(*it_, ep, reply, reply_length);
   return QBExecStatus::kNormal;
 }

@@ -2,7 +2,9 @@
 // the prompt and the buttons or the default answer, parted by NUL bytes), the dialog
 // stack that the scripts supply ("Answer Dialog", "Ask Dialog", "File Selector",
 // "Color Chooser") opened modally, and its reply read back into "it". A missing
-// dialog stack is a Cancel.
+// dialog stack is a Cancel. Where the display has the system's standard dialogs,
+// files and folders (with systemFileSelector) and colours (with systemColorSelector)
+// are chosen in those instead; the printer dialog is always the printer's.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,9 @@ class QBAnswer : public QBStatement {
   ~QBAnswer() override;
 
  private:
+  // The system's colour dialog starting from that colour text (empty: the pen colour).
+  QBExecStatus answerColor(QBExecPoint& ep, const char* initial, uint32_t length);
+
   std::unique_ptr<QBExpression> prompt_;  // the initial colour for kind color
   std::unique_ptr<QBExpression> filter_;
   std::unique_ptr<QBExpression> title_;

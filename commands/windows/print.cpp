@@ -1,16 +1,24 @@
 #include "commands/windows/print.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "commands/editing/targets.h"
+#include "commands/files/printing.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/display/display.h"
+#include "core/display/globals.h"
+#include "core/display/printing.h"
+#include "core/display/printpage.h"
+#include "core/graphics/imagebuffer.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
+#include "objects/stack/card.h"
 #include "objects/stack/stack.h"
 
 namespace {
@@ -24,7 +32,12 @@ enum : uint16_t {
 };
 
 constexpr uint16_t kInto = 7;  // the preposition
-constexpr char kNoPrinter[] = "no default printer";
+
+// A rectangle of at least 1 x 1 from its corner and extents, held to the 16-bit range.
+QBRectangle rect_between(int32_t x, int32_t y, int32_t width, int32_t height) {
+  auto extent = [](int32_t v) { return static_cast<uint16_t>(std::clamp<int32_t>(v, 1, UINT16_MAX)); };
+  return QBRectangle{static_cast<int16_t>(x), static_cast<int16_t>(y), extent(width), extent(height)};
+}
 
 const QBKeyword* show_word(QBScriptPoint& sp) {
   QBTokenClass cls;
@@ -40,6 +53,68 @@ bool value_text(QBExecPoint& ep, QBString& text) {
   if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
   text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH ? ep.getString() : ""_qb;
   return true;
+}
+
+// lockMessages raised while the cards print, put back however the print ends.
+class MessagesLocked {
+ public:
+  MessagesLocked() : saved_(QBlockmessages) { QBlockmessages = true; }
+  ~MessagesLocked() { QBlockmessages = saved_; }
+  MessagesLocked(const MessagesLocked&) = delete;
+  MessagesLocked& operator=(const MessagesLocked&) = delete;
+
+ private:
+  bool saved_;
+};
+
+// The stack's current card drawn as on the screen, as a picture owned by the caller;
+// null when memory ran out.
+QBImageBuffer* card_picture(QBStack& stack) {
+  QBCard* card = stack.getCurrentCard();
+  if (card == nullptr || QBscreen == nullptr) return nullptr;
+  const QBRectangle rect = stack.cardRect();
+  QBDrawable* pixmap = QBscreen->createPixmap(rect.width, rect.height, 0, true);
+  if (pixmap == nullptr) return nullptr;
+  QBscreen->setDrawable(pixmap, false);
+  card->draw(*QBscreen, rect);
+  QBscreen->endDraw();
+  QBImageBuffer* picture = QBscreen->getImage(pixmap, 0, 0, rect.width, rect.height);
+  QBscreen->freePixmap(pixmap);
+  return picture;
+}
+
+// Prints `count` cards from `first` on (only the marked ones with `marked`), each
+// gone to in turn, then goes back to the card the stack showed; `area` is the part of
+// each card printed (none: all of it), `into` the rectangle it is scaled into (none:
+// placed by the page model). False when a card could not be drawn.
+bool print_cards(QBStack& stack, QBCard* first, uint32_t count, bool marked, const QBRectangle* area,
+                 const QBRectangle* into) {
+  MessagesLocked quiet;
+  QBCard* start = stack.getCurrentCard();
+  QBCard* card = first;
+  bool drawn = true;
+  for (uint32_t printed = 0; card != nullptr && printed < count && drawn;) {
+    if (!marked || card->isMarked()) {
+      if (card != stack.getCurrentCard()) stack.goCard(card, false, false);
+      const QBRectangle whole = stack.cardRect();
+      const double scale = QBprintpage.scale;
+      if (into != nullptr) QBprintpage.setPrintRect(whole.width, into->x, into->y, into->width);
+      QBImageBuffer* picture = card_picture(stack);
+      if (picture != nullptr) QBprinter->printCard(*picture, area != nullptr ? *area : whole);
+      imagebuffer_destroy(picture);
+      drawn = picture != nullptr;
+      // The rectangle was this card's alone.
+      if (into != nullptr) {
+        QBprintpage.intoRect = false;
+        QBprintpage.scale = scale;
+      }
+      ++printed;
+    }
+    card = qb_next(card);
+    if (card == first) break;
+  }
+  if (start != nullptr && stack.getCurrentCard() != start) stack.goCard(start, false, false);
+  return drawn;
 }
 
 }  // namespace
@@ -139,19 +214,24 @@ QBParseResult QBPrint::parse(QBScriptPoint& sp) {
 QBExecStatus QBPrint::exec(QBExecPoint& ep) {
   editing_set_result(nullptr);
   QBString text;
+  QBRectangle area{};
   if (from_ != nullptr) {
+    int16_t xs[2] = {}, ys[2] = {};
+    int n = 0;
     for (QBExpression* point : {from_.get(), to_.get()}) {
       if (point->eval(ep) == QBEvalStatus::kError || !value_text(ep, text)) {
         QBexecerrors.addExec(QB_EE_PRINT_FROM_TO, line_, column_);
         return QBExecStatus::kError;
       }
-      int16_t x, y;
-      if (!util_parse_point(text, x, y)) {
+      if (!util_parse_point(text, xs[n], ys[n])) {
         QBexecerrors.add(QB_EE_PRINT_NOT_A_POINT, line_, column_, text);
         return QBExecStatus::kError;
       }
+      ++n;
     }
+    area = rect_between(xs[0], ys[0], int32_t{xs[1]} - xs[0] + 1, int32_t{ys[1]} - ys[0] + 1);
   }
+  QBRectangle into{};
   if (into_ != nullptr) {
     if (into_->eval(ep) == QBEvalStatus::kError || !value_text(ep, text)) {
       QBexecerrors.addExec(QB_EE_PRINT_INTO, line_, column_);
@@ -162,8 +242,10 @@ QBExecStatus QBPrint::exec(QBExecPoint& ep) {
       QBexecerrors.add(QB_EE_PRINT_NOT_A_RECT, line_, column_, text);
       return QBExecStatus::kError;
     }
+    into = rect_between(left, top, int32_t{right} - left, int32_t{bottom} - top);
   }
   QBObject* stack = QBdefaultstack;
+  QBObject* card = nullptr;
   if (object_ != nullptr) {
     QBObject* object = editing_resolve(*object_, ep);
     if (mode_ == kAll || mode_ == kMarked) {
@@ -174,23 +256,51 @@ QBExecStatus QBPrint::exec(QBExecPoint& ep) {
       stack = object;
     } else if (object != nullptr && (object->getType() == QB_TYPE_CARD || object->getType() == QB_TYPE_STACK)) {
       stack = object->getStack();
+      if (object->getType() == QB_TYPE_CARD) card = object;
     } else {
       QBexecerrors.addExec(QB_EE_PRINT_BAD_MODE, line_, column_);
       return QBExecStatus::kError;
     }
   }
+  uint32_t count = 1;
   if (mode_ == kCount) {
-    double count = 0;
-    if (count_->eval(ep) == QBEvalStatus::kError || !ep.getReal(count, line_, column_, QB_EE_PRINT_NOT_A_NUMBER)) {
+    double number = 0;
+    if (count_->eval(ep) == QBEvalStatus::kError || !ep.getReal(number, line_, column_, QB_EE_PRINT_NOT_A_NUMBER)) {
       QBexecerrors.addExec(QB_EE_PRINT_NOT_A_NUMBER, line_, column_);
       return QBExecStatus::kError;
     }
+    number = std::round(number);
+    count = number <= 0 ? 0 : number >= UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(number);
   }
   if (mode_ != kBreak && (stack == nullptr || !stack->isOpen())) {
     QBexecerrors.addExec(QB_EE_PRINT_NOT_OPEN, line_, column_);
     return QBExecStatus::kError;
   }
-  // No printer is ever reached: the job cannot start.
-  editing_set_result(kNoPrinter);
+  const char* failure = printing_start_job();
+  if (failure != nullptr) {
+    editing_set_result(failure);
+    return QBExecStatus::kNormal;
+  }
+  if (mode_ == kBreak) {
+    QBprinter->nextPage();
+    printing_end(false);
+    return QBExecStatus::kNormal;
+  }
+  auto* printed = dynamic_cast<QBStack*>(stack);
+  QBCard* first = card != nullptr ? dynamic_cast<QBCard*>(card) : printed != nullptr ? printed->getCurrentCard() : nullptr;
+  if (first == nullptr) {
+    printing_end(false);
+    return QBExecStatus::kNormal;
+  }
+  // All the cards (or every marked one): once round the stack from the current card.
+  const bool every = mode_ == kAll || mode_ == kMarked || (mode_ == kOne && card == nullptr && object_ != nullptr);
+  if (every) count = UINT32_MAX;
+  if (!print_cards(*printed, first, count, mode_ == kMarked, from_ != nullptr ? &area : nullptr,
+                   into_ != nullptr ? &into : nullptr)) {
+    printing_end(true);
+    QBexecerrors.addExec(QB_EE_PRINT_CARD, line_, column_);
+    return QBExecStatus::kError;
+  }
+  printing_end(false);
   return QBExecStatus::kNormal;
 }

@@ -17,6 +17,7 @@
 #include "core/graphics/imagebuffer.h"
 #include "core/base/memory.h"
 
+class QBByteBuilder;
 class QBExecPoint;
 class QBFontMetrics;
 
@@ -335,6 +336,36 @@ class QBDisplay : public QBDrawContext {
   virtual void fontStyles(const char* family, QBExecPoint& ep);
   // A region of the set pixels of a depth-1 pixmap; none when it has none.
   virtual QBRegion maskToRegion(QBDrawable* mask);
+
+  // The system's standard dialogs, where the display has them; elsewhere answer and
+  // ask open the dialog stacks that the scripts supply. Each gives the result text:
+  // null when the user chose, else "Cancel" or "Error N opening dialog". `owner` is
+  // the window the dialog belongs to, or none.
+  virtual bool hasSystemDialogs();
+  // The open-file dialog, or with `save` the save dialog, starting in `folder` (engine
+  // form, or null) with the default name, its filter made from the types text; the
+  // chosen path in engine form goes into `path`.
+  virtual const char* fileDialog(QBDrawable* owner, bool save, const char* prompt, const char* folder,
+                                 const char* name, const char* types, uint32_t types_length, QBByteBuilder& path);
+  virtual const char* folderDialog(QBDrawable* owner, const char* prompt, QBByteBuilder& path);
+  // Starts from `color` and leaves the chosen colour in it.
+  virtual const char* colorDialog(QBDrawable* owner, QBColor& color);
+
+  // Printing, where the display is the printer (QBprinter); any other display has no
+  // printer and answers "no default printer".
+  // Starts a print job named `document`, or joins the one open: null when it did,
+  // else the result text.
+  virtual const char* startPrinting(const char* document);
+  // Ends the job once each start has had its end, or at once when forced.
+  virtual void endPrinting(bool force);
+  // The next card starts a new page.
+  virtual void nextPage();
+  // Places the next card of the picture's size by the page model (QBprintpage) and
+  // prints the area of the picture, which is the card drawn as on the screen (the
+  // area in the card's own coordinates).
+  virtual void printCard(const QBImageBuffer& picture, const QBRectangle& area);
+  // The printer dialog: null when a printer was chosen, else the result text.
+  virtual const char* printerDialog(QBDrawable* owner);
 
   // While set (the drag command), queryModifiers reports the modifiers recorded with
   // the current event (QBmodifierstate) instead of the live keyboard.

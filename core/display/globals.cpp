@@ -15,6 +15,7 @@ constexpr uint16_t kStartDoubleDelta = 4;
 
 QBFontList QBfontlist;
 QBDisplay* (*QBmakescreen)() = nullptr;
+QBDisplay* (*QBmakeprinter)() = nullptr;
 QBDisplay* QBscreen = nullptr;
 QBDisplay* QBprinter = nullptr;
 QBDrawable* QBbackdroppattern = nullptr;

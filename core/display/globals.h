@@ -43,6 +43,9 @@ extern QBFontList QBfontlist;
 // The platform's drawing display, made by start-up in place of the headless one unless
 // -u asks for none; null where the platform has none. The display is owned by start-up.
 extern QBDisplay* (*QBmakescreen)();
+// The platform's printer, made by start-up beside the screen; null where the platform
+// has none (QBprinter stays null). The printer is owned by start-up.
+extern QBDisplay* (*QBmakeprinter)();
 
 // Forgets the displays (start-up owns them) and resets the rest.
 void reset_display_globals();

@@ -48,6 +48,8 @@ class QBDispatchEngineServices final : public QBEngineServices {
       // The colours and patterns every object draws with, on this display.
       if (QBscreen != nullptr) object_init_statics();
     }
+    // The platform's printer, where it has one; an open job ends with it at shutdown.
+    if (QBprinter == nullptr && QBmakeprinter != nullptr) QBprinter = QBmakeprinter();
     if (QBdispatcher == nullptr) QBdispatcher = new QBDispatch;
     if (QBscreen == nullptr || QBdispatcher == nullptr) return false;
     return QBdispatcher->startup(name) == 0;
@@ -96,6 +98,8 @@ class QBDispatchEngineServices final : public QBEngineServices {
     delete QBtooltip;
     QBtooltip = nullptr;
     object_free_statics();
+    delete QBprinter;
+    QBprinter = nullptr;
     if (QBscreen != nullptr) QBscreen->close(true);
   }
 };

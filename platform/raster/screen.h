@@ -7,3 +7,7 @@ class QBDisplay;
 
 // A new display, owned by the caller; null when memory ran out.
 QBDisplay* platform_make_screen();
+
+// The program's printer, for start-up to make (QBmakeprinter), owned by the caller:
+// on Windows the system's printers; null where the program has none (Linux).
+QBDisplay* platform_make_printer();

@@ -76,6 +76,17 @@ class QBWin32Display final : public QBRasterDisplay {
   // loops that ask at every pass stay fast), or memory running low.
   bool abortKey() override;
 
+  // The system's standard dialogs (comdlg32 and the shell's folder browser), owned by
+  // the given window.
+  bool hasSystemDialogs() override { return true; }
+  const char* fileDialog(QBDrawable* owner, bool save, const char* prompt, const char* folder, const char* name,
+                         const char* types, uint32_t types_length, QBByteBuilder& path) override;
+  const char* folderDialog(QBDrawable* owner, const char* prompt, QBByteBuilder& path) override;
+  const char* colorDialog(QBDrawable* owner, QBColor& color) override;
+
+  // The system's window of a window of this display; null for none or another.
+  static HWND windowOf(QBDrawable* drawable);
+
   // One pass of the event loop: replays held-back input when dispatching, else takes
   // the system's messages, waiting at most `seconds` for the first. True when an
   // event was handled.
@@ -86,7 +97,6 @@ class QBWin32Display final : public QBRasterDisplay {
  private:
   // The surface a window of this display shows; null for the hidden window.
   static QBSurface* surfaceOfWindow(HWND window);
-  static HWND windowOf(QBDrawable* drawable);
   void markShown(QBDrawable* drawable);
   void paint(HWND window);
   // Takes every message waiting in the system's queue; true when one was an event.
