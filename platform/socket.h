@@ -65,6 +65,25 @@ struct QBSocketWatch {
 // The number of ready sockets, 0 when the time ran out, -1 when the wait failed.
 int socket_sys_wait(QBSocketWatch* watches, size_t count, double seconds, int descriptor);
 
+// Readiness the system reports by itself while the event loop takes its messages
+// (WinSock's window messages), in place of socket_sys_wait: one notice a message.
+enum class QBSocketNotice : uint8_t {
+  read,     // data came, or urgent data
+  write,    // room to send again
+  accept,   // a connection waits to be taken
+  connect,  // a connect finished (the error tells whether it failed)
+  close,    // the peer closed or the connection broke
+};
+// Runs on the engine thread, from the event loop; `error` is the notice's error code.
+using QBSocketNotify = void (*)(QBSocketHandle socket, QBSocketNotice notice, int error);
+// Starts the notices (null stops them). False where the system gives none: the engine
+// then waits with socket_sys_wait.
+bool socket_sys_notify(QBSocketNotify notify);
+// What a socket reports while the notices run: input (data, a connection, a datagram)
+// and output (room to send, a finished connect); a stream socket always reports its
+// close. False when the system refused.
+bool socket_sys_select(QBSocketHandle socket, bool input, bool output);
+
 // The IPv4 addresses of a host name, at most `capacity`; the number found (0: the
 // name does not resolve). Names are cut at their first zero byte by the caller.
 size_t socket_sys_resolve(const char* name, uint32_t* addresses, size_t capacity);

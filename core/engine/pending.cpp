@@ -294,12 +294,14 @@ bool QBPendingQueue::wait(double seconds, bool dispatch, bool returnOnEvent) {
     }
     if (QBnsockets != 0) {
       fflush(stdout);
-      // Windows are served between short polls of the sockets.
+      // Windows are served between short polls of the sockets; when the sockets'
+      // readiness comes as notices, the window system's wait takes them too.
       const double longest = QBeventwait != nullptr ? kEventLookSlice : kSocketPollSlice;
       double slice = next - now_time < longest ? next - now_time : longest;
       if (slice < 0) slice = 0;
-      bool handled = socket_poll(slice, -1);
-      if (QBeventwait != nullptr && QBeventwait(0, dispatch)) handled = true;
+      const bool noticed = QBeventwait != nullptr && socket_notices_on();
+      bool handled = socket_poll(noticed ? 0 : slice, -1);
+      if (QBeventwait != nullptr && QBeventwait(noticed ? slice : 0, dispatch)) handled = true;
       if (returnOnEvent && (delivered || handled)) return false;
       now_time = now();
     } else if (now_time < next) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/engine/event_wait.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/engine/sockettable.h"
@@ -325,11 +326,8 @@ void QBSocket::readHandler() {
       failReading();
       return;
     }
-    if (n == 0) {
-      closeHandler();
-    } else if (n > 0) {
-      held += static_cast<size_t>(n);
-    }
+    if (n > 0) held += static_cast<size_t>(n);
+    if (n == 0 || (peerClosed && socket_sys_pending(handle) == 0)) closeHandler();
   }
   if (reads != nullptr) reads->deadline = now() + QBsockettimeout;
   deliverReads();
@@ -700,10 +698,111 @@ void socket_write(const QBString& data, QBSocket* socket, QBPendingTarget* objec
   socket->waiting = was;
 }
 
+namespace {
+
+bool notices_on = false;
+
+// Starts the notices while the window system's wait serves the events, and stops
+// them once it does not; every socket's selection is made anew after a change.
+bool update_notices() {
+  const bool wanted = QBeventwait != nullptr;
+  if (wanted == notices_on) return notices_on;
+  if (wanted ? !socket_sys_notify(socket_notice) : !socket_sys_notify(nullptr)) return notices_on;
+  notices_on = wanted;
+  for (uint16_t i = 0; i < QBnsockets; ++i) QBsockets[i]->selected = false;
+  return notices_on;
+}
+
+void fail_on_socket(QBSocket* s, int code) {
+  char text[64];
+  snprintf(text, sizeof text, "Error %d on socket", code);
+  s->setError(text);
+  s->closeHandler();
+}
+
+// Sets what each open socket reports, as the poll's wait would watch it: a full
+// buffer or a resting listener asks for no input until it can take some again.
+void renew_selections() {
+  const double at = now();
+  for (uint16_t i = 0; i < QBnsockets; ++i) {
+    QBSocket* s = QBsockets[i];
+    if (s->handle == 0) continue;
+    const bool input = s->wantsInput(at);
+    const bool output = (!s->connected && !s->listening) || s->writes != nullptr;
+    if (s->selected && s->selectedInput == input && s->selectedOutput == output) continue;
+    if (!socket_sys_select(s->handle, input, output)) {
+      // A socket whose events cannot come would wait for ever.
+      fail_on_socket(s, socket_sys_error());
+      continue;
+    }
+    s->selected = true;
+    s->selectedInput = input;
+    s->selectedOutput = output;
+  }
+}
+
+}  // namespace
+
+bool socket_notices_on() { return update_notices(); }
+
+void socket_notice(QBSocketHandle handle, QBSocketNotice notice, int error) {
+  if (handle == 0) return;
+  QBSocket* s = nullptr;
+  for (uint16_t i = 0; i < QBnsockets && s == nullptr; ++i) {
+    if (QBsockets[i]->handle == handle) s = QBsockets[i];
+  }
+  if (s == nullptr) return;
+  switch (notice) {
+    case QBSocketNotice::read: s->readHandler(); break;
+    case QBSocketNotice::write: s->writeHandler(); break;
+    case QBSocketNotice::accept:
+      // A resting listener leaves the connection waiting until its rest is over.
+      if (s->wantsInput(now())) s->acceptHandler();
+      break;
+    case QBSocketNotice::connect:
+      if (error != 0) {
+        fail_on_socket(s, error);
+        break;
+      }
+      s->writeHandler();
+      if (s->handle != 0) s->readHandler();
+      break;
+    case QBSocketNotice::close: {
+      // What the peer sent before it closed is taken first, as far as the buffer
+      // holds it.
+      s->readHandler();
+      for (;;) {
+        if (s->handle == 0) return;
+        const uint32_t waiting = socket_sys_pending(s->handle);
+        if (waiting == 0 || s->held >= s->heldLimit()) break;
+        s->readHandler();
+        if (s->handle != 0 && socket_sys_pending(s->handle) >= waiting) break;
+      }
+      if (s->handle == 0) return;
+      if (socket_sys_pending(s->handle) != 0) {
+        s->peerClosed = true;
+      } else {
+        s->closeHandler();
+      }
+      break;
+    }
+  }
+}
+
 bool socket_poll(double seconds, int descriptor) {
   bool handled = false;
   for (uint16_t i = 0; i < QBnsockets; ++i) {
     if (QBsockets[i]->readPending) QBsockets[i]->readHandler();
+  }
+  if (update_notices()) {
+    for (uint16_t i = 0; i < QBnsockets; ++i) {
+      if (QBsockets[i]->messageSent) {
+        QBsockets[i]->messageSent = false;
+        handled = true;
+      }
+    }
+    renew_selections();
+    return handled;
   }
   const uint16_t count = QBnsockets;
   QBSocketWatch* watches = count != 0 ? engine_alloc_array<QBSocketWatch>(count) : nullptr;
@@ -727,11 +826,16 @@ bool socket_poll(double seconds, int descriptor) {
     if (s->listening && !s->datagram && s->acceptResume > at && s->acceptResume - at < seconds) {
       seconds = s->acceptResume - at;
     }
+    const bool input = s->wantsInput(at);
+    const bool output = (!s->connected && !s->listening) || s->writes != nullptr;
+    // A full buffer or a resting listener waits for nothing: the peer's close, which
+    // the system reports however it is watched, would end every wait at once.
+    if (!input && !output) continue;
     QBSocketWatch& w = watches[watched];
     w = QBSocketWatch{};
     w.socket = s->handle;
-    w.read = s->wantsInput(at);
-    w.write = (!s->connected && !s->listening) || s->writes != nullptr;
+    w.read = input;
+    w.write = output;
     owners[watched++] = i;
   }
   const int ready = socket_sys_wait(watches, watched, seconds, descriptor);

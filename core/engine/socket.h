@@ -114,6 +114,13 @@ class QBSocket : public QBAllocated {
   size_t held = 0;
   QBOwnedText error;         // why the socket failed, or null
   QBSocketHandle handle = 0; // 0 once closed
+  // The peer closed while the buffer was full: the stream ends once the system holds
+  // none of its bytes any more.
+  bool peerClosed = false;
+  // What the socket was last set to report while the sockets' notices run.
+  bool selected = false;
+  bool selectedInput = false;
+  bool selectedOutput = false;
   // A listener whose accept failed rests until acceptResume, the rest doubling while
   // it keeps failing; the script hears of the failure once until a connection is
   // taken again.
@@ -176,8 +183,15 @@ void socket_read(QBSocket* socket, QBExecPoint& value, QBPendingTarget* object, 
 void socket_write(const QBString& data, QBSocket* socket, QBPendingTarget* object, const char* message,
                   const char* target);
 // Waits up to `seconds` for activity of the open sockets and runs their handlers
-// (`descriptor` >= 0 also ends the wait). True when something was handled.
+// (`descriptor` >= 0 also ends the wait). True when something was handled. While the
+// window system's wait serves the events (QBeventwait) and the system reports the
+// sockets' readiness as notices, the poll waits for nothing: it sets what each socket
+// reports and the handlers run from the notices.
 bool socket_poll(double seconds, int descriptor);
+// Whether the sockets' readiness comes as notices from the window system's wait.
+bool socket_notices_on();
+// Runs the handlers of one notice of the socket with that handle (none: nothing).
+void socket_notice(QBSocketHandle handle, QBSocketNotice notice, int error);
 
 // The dotted local or peer address of the socket.
 void socket_local_address(QBExecPoint& value, const QBSocket* socket);

@@ -19,6 +19,7 @@
 #include "core/script/globals.h"
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
+#include "platform/check_timer.h"
 #include "platform/files.h"
 #include "platform/globals.h"
 #include "platform/os.h"
@@ -272,6 +273,7 @@ int engine_main_loop() {
       QBpending.wait(kMainLoopWait, true, true);
     }
     engine_restore_reserves();
+    os_set_check_timer(0);
     QBengineservices->endPass();
   }
   return 1;

@@ -23,9 +23,12 @@
 #include "objects/base/globals.h"
 #include "objects/base/object.h"
 #include "objects/base/objecthandle.h"
+#include "platform/check_timer.h"
 
 namespace {
 
+// How often the abort key looks at the user's input while a message runs (seconds).
+constexpr double kCheckPeriod = 0.5;
 constexpr QBString kMessageHandler{"message", 7};
 constexpr QBString kEvalHandler{"eval", 4};
 constexpr QBString kErrorDialog{"errorDialog", 11};
@@ -233,6 +236,8 @@ int QBObject::sendMessage(const QBString& name, QBParameter* params, bool change
   if (name.sptr == QB_MESSAGE_MOUSE_DOWN && (script_flags_ & QB_SCRIPT_MOUSE_STILL_DOWN) != 0) {
     QBpending.addMessage(this, QB_MESSAGE_IDLE, idle_delay());
   }
+  // The abort key is looked at while the message runs.
+  os_set_check_timer(kCheckPeriod);
   if (QBscreen != nullptr) QBscreen->sync();
   int status;
   {

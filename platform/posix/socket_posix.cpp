@@ -212,6 +212,11 @@ int socket_sys_wait(QBSocketWatch* watches, size_t count, double seconds, int de
   return ready;
 }
 
+// The system reports no readiness by itself here: the engine waits with poll.
+bool socket_sys_notify(QBSocketNotify) { return false; }
+
+bool socket_sys_select(QBSocketHandle, bool, bool) { return false; }
+
 size_t socket_sys_resolve(const char* name, uint32_t* addresses, size_t capacity) {
   addrinfo hints{};
   hints.ai_family = AF_INET;

@@ -1,5 +1,6 @@
 // The socket seam on Windows: WinSock 1.1 sockets, non-blocking, waited on with
-// select.
+// select, or reporting their readiness as messages to a hidden window of their own
+// (WSAAsyncSelect) while the event loop takes the thread's messages.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,58 @@ namespace {
 
 bool started = false;
 int last_error = 0;
+
+constexpr const char* kNoticeClass = "QBSocketWinClass";
+// The message of a socket's notice: the socket in wparam, the event and its error in
+// lparam.
+constexpr UINT kNoticeMessage = WM_USER;
+// The hidden window the notices go to while they run, and who hears of them.
+HWND notice_window = nullptr;
+QBSocketNotify notify_engine = nullptr;
+
+LRESULT CALLBACK notice_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != kNoticeMessage || notify_engine == nullptr) return DefWindowProcA(window, message, wparam, lparam);
+  QBSocketNotice notice;
+  switch (WSAGETSELECTEVENT(lparam)) {
+    case FD_READ:
+    case FD_OOB: notice = QBSocketNotice::read; break;
+    case FD_WRITE: notice = QBSocketNotice::write; break;
+    case FD_ACCEPT: notice = QBSocketNotice::accept; break;
+    case FD_CONNECT: notice = QBSocketNotice::connect; break;
+    case FD_CLOSE: notice = QBSocketNotice::close; break;
+    default: return 0;
+  }
+  notify_engine(static_cast<QBSocketHandle>(wparam), notice, WSAGETSELECTERROR(lparam));
+  return 0;
+}
+
+// The notices already queued for a socket that goes: a later socket given the same
+// handle would take them for its own. The others keep their order.
+void drop_queued_notices(SOCKET s) {
+  if (notice_window == nullptr) return;
+  WSAAsyncSelect(s, notice_window, 0, 0);
+  MSG* kept = nullptr;
+  size_t count = 0;
+  size_t capacity = 0;
+  MSG message;
+  while (PeekMessageA(&message, notice_window, kNoticeMessage, kNoticeMessage, PM_REMOVE)) {
+    if (static_cast<SOCKET>(message.wParam) == s) continue;
+    if (count == capacity) {
+      const size_t grown = capacity == 0 ? 16 : capacity * 2;
+      MSG* larger = static_cast<MSG*>(engine_realloc(kept, grown * sizeof(MSG)));
+      if (larger == nullptr) {
+        // No room to keep more: this one goes back now and the rest stay queued.
+        PostMessageA(notice_window, kNoticeMessage, message.wParam, message.lParam);
+        break;
+      }
+      kept = larger;
+      capacity = grown;
+    }
+    kept[count++] = message;
+  }
+  for (size_t i = 0; i < count; ++i) PostMessageA(notice_window, kNoticeMessage, kept[i].wParam, kept[i].lParam);
+  engine_delete(kept);
+}
 
 int fail() {
   last_error = WSAGetLastError();
@@ -131,7 +184,47 @@ QBSocketHandle socket_sys_accept(QBSocketHandle socket, uint32_t& peer) {
 }
 
 void socket_sys_close(QBSocketHandle socket) {
-  if (socket != 0) closesocket(as_socket(socket));
+  if (socket == 0) return;
+  drop_queued_notices(as_socket(socket));
+  closesocket(as_socket(socket));
+}
+
+bool socket_sys_notify(QBSocketNotify notify) {
+  notify_engine = notify;
+  if (notify == nullptr) {
+    // The sockets stay non-blocking and can be waited on with select again.
+    if (notice_window != nullptr) DestroyWindow(notice_window);
+    notice_window = nullptr;
+    return true;
+  }
+  if (notice_window != nullptr) return true;
+  WNDCLASSA described;
+  memset(&described, 0, sizeof described);
+  described.lpfnWndProc = notice_proc;
+  described.hInstance = GetModuleHandleA(nullptr);
+  described.lpszClassName = kNoticeClass;
+  if (RegisterClassA(&described) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    notify_engine = nullptr;
+    return false;
+  }
+  notice_window = CreateWindowExA(0, kNoticeClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+  if (notice_window == nullptr) notify_engine = nullptr;
+  return notice_window != nullptr;
+}
+
+bool socket_sys_select(QBSocketHandle socket, bool input, bool output) {
+  if (notice_window == nullptr) return false;
+  long events = FD_CLOSE;
+  if (input) events |= FD_READ | FD_OOB | FD_ACCEPT;
+  if (output) events |= FD_WRITE | FD_CONNECT;
+  // The system posts at once what has already happened of the newly selected events
+  // (data waiting, a connection waiting, room to send).
+  if (WSAAsyncSelect(as_socket(socket), notice_window, kNoticeMessage, events) != 0) {
+    fail();
+    return false;
+  }
+  return true;
 }
 
 uint32_t socket_sys_pending(QBSocketHandle socket) {

@@ -14,6 +14,7 @@
 #include "core/engine/event_wait.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
+#include "platform/check_timer.h"
 #include "platform/clipboard_text.h"
 #include "platform/raster/screen.h"
 #include "platform/raster/surface.h"
@@ -33,7 +34,6 @@ constexpr int kWindowBytes = 2 * static_cast<int>(sizeof(LONG_PTR));
 // The message that wakes a waiting event loop.
 constexpr UINT kWakeMessage = WM_USER;
 constexpr UINT kMaxWaitMilliseconds = 0x7FFFFFFF;
-constexpr DWORD kAbortLookMilliseconds = 100;
 
 // The one open display: the window procedure and the engine's wait hooks reach it.
 QBWin32Display* open_display = nullptr;
@@ -435,9 +435,8 @@ void QBWin32Display::flushEvents(uint16_t kind) {
 
 bool QBWin32Display::abortKey() {
   if (QBRasterDisplay::abortKey()) return true;
-  const DWORD now = GetTickCount();
-  if (now - abort_look_ < kAbortLookMilliseconds) return false;
-  abort_look_ = now;
+  // The system's queue is looked at once a period of the check timer.
+  if (!os_take_check_flag()) return false;
   // The keys typed meanwhile are held back for later, in their order; only the
   // abort keys among them are taken, also those an earlier look held back.
   MSG waiting;

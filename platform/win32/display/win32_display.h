@@ -126,7 +126,6 @@ class QBWin32Display final : public QBRasterDisplay {
   char last_char_[2] = {};     // of the last key-down, for its key-up
   uint32_t last_key_ = 0;
   uint16_t pressed_ = 0;       // the engine button held down, or 0
-  DWORD abort_look_ = 0;       // when abortKey last looked at the system's queue
   QBClickState clicks_;
   QBAltGrState altgr_;
   QBHeldEvents held_;

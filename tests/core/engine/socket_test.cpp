@@ -1,5 +1,6 @@
 // The engine's sockets over the loopback interface: a listener and a client in the
-// same process, driven through the waits' poll.
+// same process, driven through the waits' poll, and on Windows also with a screen
+// open, when the sockets' readiness comes as window messages.
 #include "core/engine/socket.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/event_wait.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "core/engine/sockettable.h"
@@ -16,6 +18,9 @@
 #include "core/script/parameter.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
+#ifdef _WIN32
+#include "platform/win32/display/win32_display.h"
+#endif
 
 namespace {
 
@@ -52,13 +57,36 @@ std::string text_of(QBVariable& v) {
   return std::string(t.sptr != nullptr ? t.sptr : "", t.length);
 }
 
-class SocketTest : public ::testing::Test {
+// How the sockets' readiness reaches the engine.
+enum class Served { polled, noticed };
+
+class SocketTest : public ::testing::TestWithParam<Served> {
  protected:
-  void SetUp() override { QBresult = &result_; }
+  void SetUp() override {
+    QBresult = &result_;
+#ifdef _WIN32
+    if (GetParam() == Served::noticed) {
+      ASSERT_TRUE(screen_.open());
+      ASSERT_TRUE(socket_notices_on());
+    }
+#endif
+  }
   void TearDown() override {
     io_close_all_sockets();
+#ifdef _WIN32
+    if (GetParam() == Served::noticed) screen_.close(true);
+#endif
     QBpending.clear();
     QBresult = nullptr;
+  }
+
+  // Runs the sockets' handlers for a while without delivering the queue; true when
+  // one of them sent a message.
+  bool serve(double seconds) {
+    if (QBeventwait == nullptr) return socket_poll(seconds, -1);
+    const bool before = socket_poll(0, -1);
+    QBeventwait(seconds, false);
+    return socket_poll(0, -1) || before;
   }
 
   // Serves the queue and the sockets until the condition holds (at most about 5 s).
@@ -96,6 +124,9 @@ class SocketTest : public ::testing::Test {
   }
 
   QBVariable result_{QBString::fromCString("result")};
+#ifdef _WIN32
+  QBWin32Display screen_;
+#endif
   Recorder server_;
   Recorder client_;
   uint16_t port_ = 0;
@@ -103,7 +134,7 @@ class SocketTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(SocketTest, AcceptedConnectionIsNamedByPeerAndHandle) {
+TEST_P(SocketTest, AcceptedConnectionIsNamedByPeerAndHandle) {
   QBSocket* client = nullptr;
   QBSocket* accepted = nullptr;
   ASSERT_TRUE(connectPair(client, accepted));
@@ -118,7 +149,7 @@ TEST_F(SocketTest, AcceptedConnectionIsNamedByPeerAndHandle) {
   EXPECT_EQ(io_find_socket("nothing"), nullptr);
 }
 
-TEST_F(SocketTest, ReadUntilLineFeedWaitsForTheWholeLine) {
+TEST_P(SocketTest, ReadUntilLineFeedWaitsForTheWholeLine) {
   QBSocket* client = nullptr;
   QBSocket* accepted = nullptr;
   ASSERT_TRUE(connectPair(client, accepted));
@@ -136,7 +167,7 @@ TEST_F(SocketTest, ReadUntilLineFeedWaitsForTheWholeLine) {
   EXPECT_EQ(accepted->reads, nullptr);
 }
 
-TEST_F(SocketTest, WaitingReadsByCountAndUntilText) {
+TEST_P(SocketTest, WaitingReadsByCountAndUntilText) {
   QBSocket* client = nullptr;
   QBSocket* accepted = nullptr;
   ASSERT_TRUE(connectPair(client, accepted));
@@ -150,7 +181,7 @@ TEST_F(SocketTest, WaitingReadsByCountAndUntilText) {
   EXPECT_EQ(result(), "");
 }
 
-TEST_F(SocketTest, WaitingReadOfAPeerThatClosesGivesWhatCameAndEof) {
+TEST_P(SocketTest, WaitingReadOfAPeerThatClosesGivesWhatCameAndEof) {
   QBSocket* client = nullptr;
   QBSocket* accepted = nullptr;
   ASSERT_TRUE(connectPair(client, accepted));
@@ -166,7 +197,7 @@ TEST_F(SocketTest, WaitingReadOfAPeerThatClosesGivesWhatCameAndEof) {
   EXPECT_FALSE(server_.hasPrefix("socketClosed"));
 }
 
-TEST_F(SocketTest, PeerCloseIsReported) {
+TEST_P(SocketTest, PeerCloseIsReported) {
   QBSocket* client = nullptr;
   QBSocket* accepted = nullptr;
   ASSERT_TRUE(connectPair(client, accepted));
@@ -178,7 +209,7 @@ TEST_F(SocketTest, PeerCloseIsReported) {
   EXPECT_EQ(QBnsockets, 1);
 }
 
-TEST_F(SocketTest, ClosingWithAQueuedWriteSendsItFirstAndSaysNothing) {
+TEST_P(SocketTest, ClosingWithAQueuedWriteSendsItFirstAndSaysNothing) {
   ASSERT_NE(listen("newConnection"), nullptr);
   QBSocket* client = open(address(), nullptr);
   ASSERT_NE(client, nullptr);
@@ -203,7 +234,7 @@ TEST_F(SocketTest, ClosingWithAQueuedWriteSendsItFirstAndSaysNothing) {
   EXPECT_EQ(io_find_socket(address().c_str()), nullptr);
 }
 
-TEST_F(SocketTest, ReadTimeoutsPostSocketTimeoutAndMoveTheDeadline) {
+TEST_P(SocketTest, ReadTimeoutsPostSocketTimeoutAndMoveTheDeadline) {
   QBSocket* client = nullptr;
   QBSocket* accepted = nullptr;
   ASSERT_TRUE(connectPair(client, accepted));
@@ -220,7 +251,7 @@ TEST_F(SocketTest, ReadTimeoutsPostSocketTimeoutAndMoveTheDeadline) {
   EXPECT_FALSE(client_.hasPrefix("socketTimeout"));
 }
 
-TEST_F(SocketTest, DatagramsReachTheListenersMessage) {
+TEST_P(SocketTest, DatagramsReachTheListenersMessage) {
   QBSocket* listener = listen("gotDatagram", true);
   ASSERT_NE(listener, nullptr);
   QBSocket* client = open(address(), "ready", true);
@@ -240,7 +271,7 @@ TEST_F(SocketTest, DatagramsReachTheListenersMessage) {
   }));
 }
 
-TEST_F(SocketTest, BadNamesGiveTheirResults) {
+TEST_P(SocketTest, BadNamesGiveTheirResults) {
   struct Case {
     const char* name;
     const char* result;
@@ -264,7 +295,7 @@ TEST_F(SocketTest, BadNamesGiveTheirResults) {
   EXPECT_EQ(result(), "can't find host");
 }
 
-TEST_F(SocketTest, ServiceNamesAndPortsOpenTheirPort) {
+TEST_P(SocketTest, ServiceNamesAndPortsOpenTheirPort) {
   struct Case {
     const char* service;
     bool found;
@@ -287,7 +318,7 @@ TEST_F(SocketTest, ServiceNamesAndPortsOpenTheirPort) {
   EXPECT_TRUE(pump([&] { return client_.has("connected:localhost:" + std::to_string(port_) + "|first"); }));
 }
 
-TEST_F(SocketTest, HostNameLookups) {
+TEST_P(SocketTest, HostNameLookups) {
   QBExecPoint value;
   socket_host_name(value);
   EXPECT_GT(value.getString().length, 0u);
@@ -315,7 +346,7 @@ TEST_F(SocketTest, HostNameLookups) {
   }
 }
 
-TEST_F(SocketTest, AnObjectsSocketsGoWithIt) {
+TEST_P(SocketTest, AnObjectsSocketsGoWithIt) {
   QBSocket* client = nullptr;
   QBSocket* accepted = nullptr;
   ASSERT_TRUE(connectPair(client, accepted));
@@ -324,7 +355,7 @@ TEST_F(SocketTest, AnObjectsSocketsGoWithIt) {
   EXPECT_EQ(QBsockets[0], client);
 }
 
-TEST_F(SocketTest, ListeningTwiceAtOnePortFails) {
+TEST_P(SocketTest, ListeningTwiceAtOnePortFails) {
   QBSocket* first = listen("newConnection");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(socket_accept(port_, &server_, "again", false), nullptr);
@@ -334,7 +365,7 @@ TEST_F(SocketTest, ListeningTwiceAtOnePortFails) {
 // A peer that sends without end fills the socket's buffer to its limit and then
 // waits: the engine reads no more until the script reads. A read that asks for more
 // than the limit still gets it all.
-TEST_F(SocketTest, AFloodingPeerIsHeldAtTheLimit) {
+TEST_P(SocketTest, AFloodingPeerIsHeldAtTheLimit) {
   ASSERT_NE(listen("newConnection"), nullptr);
   const QBSocketHandle peer = socket_sys_create(false);
   ASSERT_NE(peer, 0);
@@ -357,7 +388,7 @@ TEST_F(SocketTest, AFloodingPeerIsHeldAtTheLimit) {
       } else {
         ++stalled;
       }
-      socket_poll(0.002, -1);
+      serve(0.002);
     }
   };
   flood(QB_SOCKET_HELD_LIMIT * 8);
@@ -381,7 +412,7 @@ TEST_F(SocketTest, AFloodingPeerIsHeldAtTheLimit) {
 
 // Datagrams whose messages wait in the queue are bounded: the oldest go, and each
 // message queued after a drop counts the datagrams dropped for it.
-TEST_F(SocketTest, QueuedDatagramsDropTheOldest) {
+TEST_P(SocketTest, QueuedDatagramsDropTheOldest) {
   QBSocket* listener = listen("gotDatagram", true);
   ASSERT_NE(listener, nullptr);
   const QBSocketHandle peer = socket_sys_create(true);
@@ -396,7 +427,7 @@ TEST_F(SocketTest, QueuedDatagramsDropTheOldest) {
       const std::string text = "d" + std::to_string(sent);
       ASSERT_EQ(socket_sys_send(peer, text.data(), text.size()), static_cast<int64_t>(text.size()));
     }
-    for (int idle = 0; idle < 3;) idle = socket_poll(0.01, -1) ? 0 : idle + 1;
+    for (int idle = 0; idle < 3;) idle = serve(0.01) ? 0 : idle + 1;
   }
   EXPECT_EQ(QBpending.count(), QB_SOCKET_QUEUED_DATAGRAMS);
   drain();
@@ -413,6 +444,149 @@ TEST_F(SocketTest, QueuedDatagramsDropTheOldest) {
   EXPECT_EQ(dropped, 100);
   socket_sys_close(peer);
 }
+
+// However many events come after it, a socket that closed is reported closed once.
+TEST_P(SocketTest, AClosedSocketIsReportedClosedOnce) {
+  QBSocket* client = nullptr;
+  QBSocket* accepted = nullptr;
+  ASSERT_TRUE(connectPair(client, accepted));
+  const std::string name = accepted->name.get();
+  QBExecPoint value;
+  socket_read(accepted, value, &server_, 0, nullptr, "gotData");
+  socket_write("last"_qb, client, &client_, nullptr, nullptr);
+  socket_close(client);
+  ASSERT_TRUE(pump([&] { return server_.has("socketClosed:" + name); }));
+  EXPECT_TRUE(server_.has("gotData:" + name + "|last"));
+  // More traffic on another connection, and reads asked of the closed socket.
+  QBSocket* other = open(address() + "|second", "connected");
+  ASSERT_NE(other, nullptr);
+  for (int i = 0; i < 5; ++i) {
+    socket_read(accepted, value, &server_, 0, nullptr, "gotMore");
+    socket_write("more"_qb, other, &client_, "wrote", nullptr);
+    drain();
+  }
+  size_t closed = 0;
+  for (const std::string& line : server_.log) closed += line == "socketClosed:" + name ? 1 : 0;
+  EXPECT_EQ(closed, 1u);
+  EXPECT_FALSE(server_.hasPrefix("gotMore"));
+}
+
+// More sockets than a WinSock set holds are all served, none left out.
+TEST_P(SocketTest, ManySocketsAreServedAtOnce) {
+  constexpr int kClients = 70;
+  ASSERT_NE(listen("newConnection"), nullptr);
+  std::vector<QBSocket*> clients;
+  // A few at a time: the listener's backlog holds five waiting connections.
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(open(address() + "|" + std::to_string(i), nullptr));
+    ASSERT_NE(clients.back(), nullptr) << i;
+    if (i % 4 == 3 || i == kClients - 1) {
+      ASSERT_TRUE(pump([&] { return QBnsockets == 1 + 2 * (i + 1); })) << i;
+    }
+  }
+  const QBString lf("\n", 1);
+  QBExecPoint value;
+  for (uint16_t i = 1; i < QBnsockets; ++i) {
+    if (QBsockets[i]->connected && strchr(QBsockets[i]->name.get(), ':') == nullptr) {
+      socket_read(QBsockets[i], value, &server_, 0, &lf, "gotLine");
+    }
+  }
+  for (int i = 0; i < kClients; ++i) {
+    const std::string line = "line " + std::to_string(i) + "\n";
+    socket_write(QBString(line.data(), static_cast<uint32_t>(line.size())), clients[i], &client_, "sent", nullptr);
+  }
+  const auto lines = [&] {
+    int n = 0;
+    for (const std::string& l : server_.log) n += l.compare(0, 8, "gotLine:") == 0 ? 1 : 0;
+    return n;
+  };
+  ASSERT_TRUE(pump([&] { return lines() == kClients; })) << lines();
+  for (int i = 0; i < kClients; ++i) {
+    const std::string tail = "|line " + std::to_string(i) + "\n";
+    bool found = false;
+    for (const std::string& l : server_.log) {
+      found = found || (l.size() > tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0);
+    }
+    EXPECT_TRUE(found) << i;
+  }
+  for (QBSocket* c : clients) socket_close(c);
+  const auto closed = [&] {
+    int n = 0;
+    for (const std::string& l : server_.log) n += l.compare(0, 13, "socketClosed:") == 0 ? 1 : 0;
+    return n;
+  };
+  EXPECT_TRUE(pump([&] { return closed() == kClients; })) << closed();
+}
+
+// A peer that sends more than the buffer holds and closes: the engine holds the
+// limit, and the rest and the close come once the script reads.
+TEST_P(SocketTest, APeerThatClosesPastTheLimitIsReadToItsEnd) {
+  ASSERT_NE(listen("newConnection"), nullptr);
+  const QBSocketHandle peer = socket_sys_create(false);
+  ASSERT_NE(peer, 0);
+  uint32_t loopback = 0;
+  ASSERT_TRUE(socket_sys_parse_address("127.0.0.1", loopback));
+  ASSERT_TRUE(socket_sys_connect(peer, loopback, port_));
+  ASSERT_TRUE(pump([&] { return QBnsockets == 2; }));
+  QBSocket* accepted = QBsockets[1];
+  const std::string name = accepted->name.get();
+  const size_t total = QB_SOCKET_HELD_LIMIT + 65536;
+  const std::string chunk(65536, 'y');
+  size_t sent = 0;
+  for (int round = 0; round < 20000 && sent < total; ++round) {
+    const size_t step = total - sent < chunk.size() ? total - sent : chunk.size();
+    const int64_t n = socket_sys_send(peer, chunk.data(), step);
+    if (n > 0) sent += static_cast<size_t>(n);
+    serve(0.002);
+  }
+  ASSERT_EQ(sent, total);
+  socket_sys_close(peer);
+  for (int i = 0; i < 20; ++i) serve(0.01);
+  EXPECT_EQ(accepted->held, QB_SOCKET_HELD_LIMIT);
+  EXPECT_NE(accepted->handle, 0) << "closed with bytes of the peer still to read";
+  EXPECT_FALSE(server_.hasPrefix("socketClosed"));
+  QBExecPoint value;
+  socket_read(accepted, value, &server_, static_cast<uint32_t>(total), nullptr, "gotAll");
+  ASSERT_TRUE(pump([&] { return server_.hasPrefix("gotAll:") && server_.hasPrefix("socketClosed:"); }));
+  for (const std::string& line : server_.log) {
+    if (line.compare(0, 7, "gotAll:") == 0) {
+      EXPECT_EQ(line.size(), 7 + name.size() + 1 + total);
+    }
+  }
+  size_t closed = 0;
+  for (const std::string& line : server_.log) closed += line == "socketClosed:" + name ? 1 : 0;
+  EXPECT_EQ(closed, 1u);
+}
+
+// A listener resting after a failed accept takes no connection until its rest is
+// over, and then takes the one that waited.
+TEST_P(SocketTest, ARestingListenerTakesTheWaitingConnectionAfterItsRest) {
+  QBSocket* listener = listen("newConnection");
+  ASSERT_NE(listener, nullptr);
+  const double rest = 0.3;
+  const double start = QBpending.now();
+  listener->acceptRest = rest;
+  listener->acceptResume = start + rest;
+  listener->acceptFailed = true;
+  ASSERT_NE(open(address(), "connected"), nullptr);
+  for (int i = 0; i < 5; ++i) serve(0.02);
+  EXPECT_EQ(QBnsockets, 2);
+  ASSERT_TRUE(pump([&] { return QBnsockets == 3; }));
+  EXPECT_GE(QBpending.now() - start, rest - 0.01);
+  EXPECT_FALSE(listener->acceptFailed);
+  EXPECT_EQ(listener->acceptRest, 0);
+}
+
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Served, SocketTest, ::testing::Values(Served::polled, Served::noticed),
+                         [](const ::testing::TestParamInfo<Served>& info) {
+                           return info.param == Served::polled ? "Polled" : "Noticed";
+                         });
+#else
+// The poll is the one way here: the system reports no readiness by itself.
+INSTANTIATE_TEST_SUITE_P(Served, SocketTest, ::testing::Values(Served::polled),
+                         [](const ::testing::TestParamInfo<Served>&) { return "Polled"; });
+#endif
 
 TEST(SocketReadCheck, Rules) {
   struct Case {
