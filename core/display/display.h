@@ -335,6 +335,9 @@ class QBDisplay : public QBDrawContext {
   virtual void fontStyles(const char* family, QBExecPoint& ep);
   // A region of the set pixels of a depth-1 pixmap; none when it has none.
   virtual QBRegion maskToRegion(QBDrawable* mask);
+  // The window takes the shape of the region (none: its whole rectangle) and the
+  // display takes the region.
+  virtual void setWindowShape(QBDrawable* window, QBRegion region);
 
   // While set (the drag command), queryModifiers reports the modifiers recorded with
   // the current event (QBmodifierstate) instead of the live keyboard.
