@@ -1,10 +1,11 @@
 // The image decoders: the first byte chooses the reader (0 GIF, 1 BMP, 2 PNM, 3 PBM
 // mask, 4 XBM, 5 XPM, 6 JPEG, 7 PNG, 8 the run-length code, 9 its 32-bit form, 10 a
-// clipboard bitmap, anything else an image control importing the bytes by their
-// content); the rest is the file. What decodes must have the size it claims, and an
+// clipboard bitmap, 11 a clipboard bitmap made a BMP file, anything else an image
+// control importing the bytes by their content); the rest is the file. What decodes must have the size it claims, and an
 // image that took the bytes stores its pixels and reads them back.
 #include <memory>
 
+#include "core/base/memory.h"
 #include "fuzz_support.h"
 #include "media/formats/gif.h"
 #include "media/formats/jpeg_codec.h"
@@ -12,6 +13,7 @@
 #include "media/formats/readers.h"
 #include "media/image/image.h"
 #include "media/pixels/rle.h"
+#include "platform/clipboard_dib.h"
 
 namespace {
 
@@ -60,6 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return 0;
     }
     case 10: dib_read(file, length, image); break;
+    case 11: {
+      // The file of a bitmap reads as the bitmap itself does.
+      uint32_t file_length = 0;
+      char* made = clipboard_dib_to_file(file, length, file_length);
+      if (made == nullptr) return 0;
+      QBDecodedImage from_file;
+      const bool read = dib_read(file, length, image);
+      fuzz_check(bmp_read(reinterpret_cast<const uint8_t*>(made), file_length, from_file) == read,
+                 "the bitmap's file reads otherwise than the bitmap");
+      fuzz_check(!read || (from_file.width == image.width && from_file.height == image.height),
+                 "the bitmap's file has another size");
+      engine_delete(made);
+      break;
+    }
     default: {
       std::unique_ptr<QBImage> control(new QBImage);
       if (control == nullptr || !control->importBytes(file, length, nullptr, 0)) return 0;

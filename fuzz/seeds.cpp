@@ -895,6 +895,7 @@ void image_decode_seeds(const fs::path& root) {
                          0, 0, 0, 0, 255, 255, 255, 0, 0x80, 0, 0, 0};
   seed(1, bmp, sizeof bmp);
   seed(10, bmp + 14, sizeof bmp - 14);
+  seed(11, bmp + 14, sizeof bmp - 14);
   const uint8_t rle[] = {0x83, 0x41, 0x02, 1, 2, 0x00, 0x80, 0x81, 0, 0, 0, 7};
   seed(8, rle, sizeof rle);
   seed(9, rle, sizeof rle);

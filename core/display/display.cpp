@@ -168,6 +168,10 @@ void QBDisplay::fontStyles(const char*, QBExecPoint& ep) { ep.clear(); }
 
 QBRegion QBDisplay::maskToRegion(QBDrawable*) { return QBRegion::none; }
 
+void QBDisplay::setWindowShape(QBDrawable*, QBRegion region) {
+  if (region != QBRegion::none) destroyRegion(region);
+}
+
 bool util_user_interrupted() { return QBscreen != nullptr && QBscreen->abortKey(); }
 
 bool util_abort_key_typed() {

@@ -336,6 +336,9 @@ class QBDisplay : public QBDrawContext {
   virtual void fontStyles(const char* family, QBExecPoint& ep);
   // A region of the set pixels of a depth-1 pixmap; none when it has none.
   virtual QBRegion maskToRegion(QBDrawable* mask);
+  // The window takes the shape of the region (none: its whole rectangle) and the
+  // display takes the region.
+  virtual void setWindowShape(QBDrawable* window, QBRegion region);
 
   // The system's standard dialogs, where the display has them; elsewhere answer and
   // ask open the dialog stacks that the scripts supply. Each gives the result text:

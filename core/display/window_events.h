@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct QBDrawable;
+struct QBImageBuffer;
 
 // A stack's size limits: minWidth, minHeight, maxWidth and maxHeight.
 struct QBSizeLimits {
@@ -47,6 +48,10 @@ class QBWindowEvents {
   // The engine's clipboard text for another program, with CR LF line ends, owned by
   // the caller (engine_delete); null when the engine's clipboard holds no text.
   virtual char* clipboardText() = 0;
+  // The picture of the image on the engine's clipboard for another program (32-bit
+  // 0x00RRGGBB words), owned by the caller (imagebuffer_destroy); null when the
+  // engine's clipboard holds no image.
+  virtual QBImageBuffer* clipboardImage() = 0;
   // Another program took the system clipboard: the engine's clipboard lets go of what
   // it held.
   virtual void clipboardLost() = 0;

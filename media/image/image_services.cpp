@@ -51,6 +51,11 @@ class QBImageMaker : public QBImageServices {
     return source->exportBytes(as, bytes, pbm != nullptr ? &mask : nullptr) && copy_out(bytes, output) &&
            (pbm == nullptr || copy_out(mask, *pbm));
   }
+  QBImageBuffer* copyPixels(QBControl* image) override {
+    auto* source = dynamic_cast<QBImage*>(image);
+    if (source == nullptr || !source->makePixels() || source->getPixels() == nullptr) return nullptr;
+    return image_copy_buffer(*source->getPixels()).release();
+  }
 };
 
 QBImageMaker image_maker;

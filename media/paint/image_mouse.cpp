@@ -174,6 +174,10 @@ class QBPaintEditor : public QBPaintServices {
     auto* image = dynamic_cast<QBImage*>(control);
     return image != nullptr ? image_make_cursor(*image) : QBCursor::none;
   }
+  QBRegion makeShapeRegion(QBControl* control) override {
+    auto* image = dynamic_cast<QBImage*>(control);
+    return image != nullptr ? image_make_shape_region(*image) : QBRegion::none;
+  }
   QBControl* selectionOwner() override { return paint_selection_owner(); }
   QBControl* editedImage() override {
     QBPaintState* ps = paint_state();

@@ -110,3 +110,14 @@ QBCursor image_make_cursor(QBImage& image) {
   return QBscreen->createCursor(pixmap, mask_pixmap, image.getHotSpotX(), image.getHotSpotY(),
                                 QBscreen->getBlack(), QBscreen->getWhite());
 }
+
+QBRegion image_make_shape_region(QBImage& image) {
+  if (QBscreen == nullptr || !image.makePixels() || image.getMask() == nullptr) return QBRegion::none;
+  auto* mask = const_cast<QBImageBuffer*>(image.getMask());
+  QBDrawable* pixmap = QBscreen->createPixmap(mask->width, mask->height, 1, false);
+  if (pixmap == nullptr) return QBRegion::none;
+  QBscreen->putImage(pixmap, mask, 0, 0, 0, 0, mask->width, mask->height);
+  const QBRegion region = QBscreen->maskToRegion(pixmap);
+  QBscreen->freePixmap(pixmap);
+  return region;
+}

@@ -20,3 +20,6 @@ void reset_tool_shapes(QBPaintState& ps);
 // A display cursor of the image's pixels and mask with its hot spot, for the caller to
 // free through the display; none without pixels or a display, or when memory ran out.
 QBCursor image_make_cursor(QBImage& image);
+// A display region of the opaque pixels of the image's mask, owned by the caller
+// (through the display); none without a mask.
+QBRegion image_make_shape_region(QBImage& image);

@@ -35,4 +35,7 @@ class QBImageServices {
   // PPM) and, with `pbm`, its mask as PBM; false when it has no pixels or a coder
   // failed.
   virtual bool exportBytes(QBControl* image, uint16_t format, QBByteBuilder& output, QBByteBuilder* pbm) = 0;
+  // A copy of the image's picture (32-bit 0x00RRGGBB words), owned by the caller
+  // (imagebuffer_destroy); null when it has no pixels or memory ran out.
+  virtual QBImageBuffer* copyPixels(QBControl* image) = 0;
 };

@@ -9,6 +9,7 @@
 
 class QBControl;
 enum class QBCursor : uintptr_t;
+enum class QBRegion : uintptr_t;
 class QBObject;
 struct QBColor;
 struct QBDrawable;
@@ -37,6 +38,9 @@ class QBPaintServices {
   // A display cursor of the image's pixels, mask and hot spot, which the caller frees
   // through the display; none when the control is no image with pixels.
   virtual QBCursor makeCursor(QBControl* image) = 0;
+  // A display region of the opaque pixels of the image's mask, which the caller gives
+  // to the display or frees through it; none when the control is no image with a mask.
+  virtual QBRegion makeShapeRegion(QBControl* image) = 0;
   // The image holding the paint selection, or null.
   virtual QBControl* selectionOwner() = 0;
   // The image the paint tools last painted on while it stays open, or null.

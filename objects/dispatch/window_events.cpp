@@ -8,6 +8,9 @@
 #include "objects/base/globals.h"
 #include "objects/base/objecthandle.h"
 #include "objects/base/popup_menu.h"
+#include "objects/control/control.h"
+#include "objects/control/globals.h"
+#include "objects/control/image_services.h"
 #include "objects/dispatch/engine_services.h"
 #include "objects/stack/card.h"
 #include "objects/stack/clipboard.h"
@@ -169,6 +172,11 @@ class QBStackWindowEvents final : public QBWindowEvents {
   }
 
   char* clipboardText() override { return QBclipboard.getText(); }
+
+  QBImageBuffer* clipboardImage() override {
+    auto* image = dynamic_cast<QBControl*>(QBclipboard.getImage());
+    return image != nullptr && QBimageservices != nullptr ? QBimageservices->copyPixels(image) : nullptr;
+  }
 
   void clipboardLost() override { QBclipboard.clear(); }
 

@@ -30,6 +30,7 @@
 #include "objects/stack/stack.h"
 #include "objects/control/group.h"
 #include "objects/stack/stacklist.h"
+#include "objects/stack/window_shape.h"
 
 namespace {
 
@@ -587,6 +588,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         decorations_ = static_cast<uint16_t>(decorations_ & ~QB_DECORATIONS_SHAPE);
         flags_ &= ~QB_STACK_DECORATIONS;
       }
+      if (isOpen()) stack_update_window_shape(*this, window_);
       return 1;
     }
     case QB_P_STYLE: {

@@ -19,6 +19,7 @@
 #include "objects/stack/stack.h"
 #include "objects/stack/stacklist.h"
 #include "objects/stack/tooltip.h"
+#include "objects/stack/window_shape.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void QBStack::createWindow() {
   const uint16_t decorations = (flags_ & QB_STACK_DECORATIONS) != 0 ? decorations_ : 0;
   window_ = QBscreen->createWindow(rect_, static_cast<uint16_t>(mode_), getStyle(), decorations);
   pixmap_ = window_;
+  stack_update_window_shape(*this, window_);
   loadExternals();
 }
 

@@ -67,6 +67,7 @@ uint32_t raster_apply(uint16_t ink, uint32_t s, uint32_t d) {
 }
 
 QBSurface::~QBSurface() {
+  delete shape;
   engine_delete(pixels);
   engine_delete(title);
 }

@@ -31,13 +31,16 @@ struct QBRasterRegion : QBAllocated {
   uint32_t capacity = 0;
 };
 
-// A cursor shape: kept, never shown.
+// A cursor shape: kept, never shown here; a display with a screen shows it through
+// the system's cursor of the shape.
 struct QBRasterCursor : QBAllocated {
   QBRasterCursor* next = nullptr;  // the next cursor the display made
   uint16_t width = 0;
   uint16_t height = 0;
   int16_t hot_x = 0;
   int16_t hot_y = 0;
+  uintptr_t system = 0;       // the system's cursor shown for it, or 0 (none: hidden)
+  bool system_owned = false;  // that cursor was made for it and goes with it
 };
 
 class QBRasterDisplay : public QBDisplay {
@@ -62,6 +65,11 @@ class QBRasterDisplay : public QBDisplay {
   // this display made (null for any other).
   QBCursor cursorOf(QBDrawable* window) const;
   const QBRasterCursor* shapeOf(QBCursor cursor) const;
+  // The cursors made and not freed, newest first.
+  QBRasterCursor* cursorList() { return cursor_list_; }
+  QBRasterCursor* shapeOf(QBCursor cursor) {
+    return const_cast<QBRasterCursor*>(static_cast<const QBRasterDisplay*>(this)->shapeOf(cursor));
+  }
 
   // The drawing context.
   void setClip(const QBRectangle& rect) override;
@@ -194,6 +202,10 @@ class QBRasterDisplay : public QBDisplay {
   void fontSizes(const char* family, QBExecPoint& ep) override;
   void fontStyles(const char* family, QBExecPoint& ep) override;
   QBRegion maskToRegion(QBDrawable* mask) override;
+  // The window keeps the shape; nothing is cut from what it draws.
+  void setWindowShape(QBDrawable* window, QBRegion region) override;
+  // The shape of a window of this display, or null for its whole rectangle.
+  const QBRasterRegion* windowShape(QBDrawable* window) const;
 
  private:
   static constexpr uint16_t kDirectColor = 5;

@@ -5,6 +5,7 @@
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
 #include "core/display/globals.h"
+#include "platform/default_palette.h"
 #include "platform/raster/raster_display.h"
 
 namespace {
@@ -477,6 +478,21 @@ QBRegion QBRasterDisplay::maskToRegion(QBDrawable* mask) {
   return made;
 }
 
+void QBRasterDisplay::setWindowShape(QBDrawable* window, QBRegion region) {
+  QBSurface* surface = surfaceOf(window);
+  if (surface == nullptr || surface->kind != QB_DRAWABLE_WINDOW) {
+    destroyRegion(region);
+    return;
+  }
+  delete surface->shape;
+  surface->shape = region_of(region);
+}
+
+const QBRasterRegion* QBRasterDisplay::windowShape(QBDrawable* window) const {
+  const QBSurface* surface = surfaceOf(window);
+  return surface != nullptr ? surface->shape : nullptr;
+}
+
 // The clipboard, held in the process.
 
 QBClipboardType QBRasterDisplay::getClipboardType(QBDrawable*) {
@@ -541,25 +557,8 @@ bool QBRasterDisplay::allocColorCell(QBColor& color) {
 void QBRasterDisplay::lookupColor(QBColor& color) { queryColor(color, true); }
 
 void QBRasterDisplay::getPaletteEntry(uint16_t index, QBColor& color) {
-  // The 256 colours of a palette screen: ten system colours, the 6 x 6 x 6 cube (blue
-  // fastest), a grey ramp and ten system colours more.
-  static constexpr uint32_t kLow[10] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080,
-                                        0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0};
-  static constexpr uint32_t kHigh[10] = {0xFFF6F0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00,
-                                         0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-  static constexpr uint32_t kLevels[6] = {0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF};
-  uint32_t pixel = 0;
-  if (index < 10) {
-    pixel = kLow[index];
-  } else if (index < 226) {
-    const uint32_t cube = index - 10u;
-    pixel = (kLevels[cube / 36] << 16) | (kLevels[cube / 6 % 6] << 8) | kLevels[cube % 6];
-  } else if (index < 246) {
-    pixel = (0x10u + (index - 226u) * 0x0Cu) * 0x010101u;
-  } else if (index < 256) {
-    pixel = kHigh[index - 246];
-  }
-  color.pixel = pixel;
+  // The 256 colours a palette screen starts with; black past them.
+  color.pixel = index < 256 ? w32_default_palette_entry(static_cast<uint8_t>(index)) : 0;
   queryColor(color, true);
 }
 

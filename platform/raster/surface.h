@@ -11,6 +11,8 @@
 // refused before anything is allocated.
 inline constexpr uint64_t QB_SURFACE_MAX_PIXELS = 8192ull * 8192ull;
 
+struct QBRasterRegion;
+
 struct QBSurface : QBDrawable {
   QBSurface(QBDrawableKind drawable_kind, uintptr_t id) : QBDrawable(drawable_kind, id) {}
   QBSurface(const QBSurface&) = delete;
@@ -40,6 +42,7 @@ struct QBSurface : QBDrawable {
   bool iconic = false;
   char* title = nullptr;   // owned, or null
   QBCursor cursor = QBCursor::none;
+  QBRasterRegion* shape = nullptr;  // owned: the window's shape, or null for its rectangle
   uint32_t stacking = 0;   // higher lies nearer the viewer
 
   QBSurface* next = nullptr;  // the display's list of surfaces (the display owns them)

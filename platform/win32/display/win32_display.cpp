@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 
 #include "core/base/memory.h"
+#include "core/graphics/imagebuffer.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/display/modifiers.h"
@@ -15,9 +17,12 @@
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
 #include "platform/check_timer.h"
+#include "platform/clipboard_dib.h"
 #include "platform/clipboard_text.h"
 #include "platform/raster/screen.h"
+#include "platform/raster/snapshot_band.h"
 #include "platform/raster/surface.h"
+#include "platform/raster/system_cursor.h"
 #include "platform/window_frame.h"
 
 namespace {
@@ -25,6 +30,7 @@ namespace {
 constexpr const char* kWindowClass = "QBWinClass";
 constexpr const char* kPopupClass = "QBPopupWinClass";
 constexpr const char* kHiddenTitle = "QBdummy";
+constexpr const char* kSnapshotClass = "QBSnapshotWinClass";
 // Window modes above this one are menus and tooltips: pop-up windows.
 constexpr uint16_t kLastDocumentMode = 5;
 // The extra bytes of a stack window: the owner window, then the surface it shows.
@@ -45,14 +51,19 @@ LRESULT CALLBACK w32_window_proc(HWND window, UINT message, WPARAM wparam, LPARA
   return open_display->handleMessage(window, message, wparam, lparam);
 }
 
-bool register_class(const char* name, UINT style) {
+LRESULT CALLBACK w32_band_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (open_display == nullptr) return DefWindowProcA(window, message, wparam, lparam);
+  return open_display->bandMessage(window, message, wparam, lparam);
+}
+
+bool register_class(const char* name, UINT style, WNDPROC procedure = w32_window_proc, LPCSTR cursor = IDC_ARROW) {
   WNDCLASSA described;
   memset(&described, 0, sizeof described);
   described.style = style;
-  described.lpfnWndProc = w32_window_proc;
+  described.lpfnWndProc = procedure;
   described.cbWndExtra = kWindowBytes;
   described.hInstance = GetModuleHandleA(nullptr);
-  described.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // the arrow
+  described.hCursor = LoadCursorA(nullptr, cursor);
   described.lpszClassName = name;
   return RegisterClassA(&described) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
@@ -146,15 +157,78 @@ QBHeldKind held_kind(UINT message) {
   }
 }
 
+HCURSOR stock_cursor(QBStockCursor stock) {
+  LPCSTR name = nullptr;
+  switch (stock) {
+    case QBStockCursor::none: return nullptr;
+    case QBStockCursor::arrow: name = IDC_ARROW; break;
+    case QBStockCursor::wait: name = IDC_WAIT; break;
+    case QBStockCursor::cross: name = IDC_CROSS; break;
+    case QBStockCursor::ibeam: name = IDC_IBEAM; break;
+    case QBStockCursor::no: name = IDC_NO; break;
+  }
+  return LoadCursorA(nullptr, name);
+}
+
+// The system's region of the rectangles moved by dx, dy; null when it cannot be made.
+// The rectangles go to the system a block at a time.
+HRGN system_region(const QBRasterRegion& shape, LONG dx, LONG dy) {
+  constexpr uint32_t kBlock = 2000;
+  HRGN result = CreateRectRgn(0, 0, 0, 0);
+  if (result == nullptr) return nullptr;
+  const size_t bytes = sizeof(RGNDATAHEADER) + sizeof(RECT) * kBlock;
+  auto* data = static_cast<RGNDATA*>(engine_malloc(bytes));
+  if (data == nullptr) {
+    DeleteObject(result);
+    return nullptr;
+  }
+  bool made = true;
+  for (uint32_t first = 0; made && first < shape.count; first += kBlock) {
+    const uint32_t count = std::min(kBlock, shape.count - first);
+    memset(&data->rdh, 0, sizeof data->rdh);
+    data->rdh.dwSize = sizeof data->rdh;
+    data->rdh.iType = RDH_RECTANGLES;
+    data->rdh.nCount = count;
+    data->rdh.nRgnSize = static_cast<DWORD>(sizeof(RECT) * count);
+    auto* rects = reinterpret_cast<RECT*>(data->Buffer);
+    RECT bounds = {LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+    for (uint32_t i = 0; i < count; ++i) {
+      const QBRectangle& from = shape.rects[first + i];
+      rects[i] = RECT{from.x + dx, from.y + dy, from.x + dx + from.width, from.y + dy + from.height};
+      bounds.left = std::min(bounds.left, rects[i].left);
+      bounds.top = std::min(bounds.top, rects[i].top);
+      bounds.right = std::max(bounds.right, rects[i].right);
+      bounds.bottom = std::max(bounds.bottom, rects[i].bottom);
+    }
+    data->rdh.rcBound = bounds;
+    HRGN block = ExtCreateRegion(nullptr, static_cast<DWORD>(bytes - sizeof(RECT) * (kBlock - count)), data);
+    made = block != nullptr && CombineRgn(result, result, block, RGN_OR) != ERROR;
+    if (block != nullptr) DeleteObject(block);
+  }
+  engine_delete(data);
+  if (!made) {
+    DeleteObject(result);
+    return nullptr;
+  }
+  return result;
+}
+
 }  // namespace
 
 QBWin32Display::~QBWin32Display() {
   if (open_display == this) close(true);
+  // The shapes go with the base display; the cursors made for them go now.
+  for (QBRasterCursor* shape = cursorList(); shape != nullptr; shape = shape->next) {
+    if (shape->system_owned) DestroyCursor(reinterpret_cast<HCURSOR>(shape->system));
+    shape->system = 0;
+    shape->system_owned = false;
+  }
 }
 
 bool QBWin32Display::open() {
   if (open_display == nullptr) {
-    if (!register_class(kWindowClass, CS_DBLCLKS) || !register_class(kPopupClass, CS_DBLCLKS)) {
+    if (!register_class(kWindowClass, CS_DBLCLKS) || !register_class(kPopupClass, CS_DBLCLKS) ||
+        !register_class(kSnapshotClass, 0, w32_band_proc, IDC_CROSS)) {
       return false;
     }
     hidden_ = CreateWindowExA(0, kWindowClass, kHiddenTitle, WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
@@ -381,6 +455,192 @@ void QBWin32Display::paint(HWND window) {
   EndPaint(window, &painting);
 }
 
+// Cursors.
+
+void QBWin32Display::resetCursors() {
+  QBRasterDisplay::resetCursors();
+  for (uint16_t id = 0; id < QB_CURSOR_COUNT; ++id) {
+    QBRasterCursor* shape = shapeOf(QBcursors[id]);
+    if (shape != nullptr && !shape->system_owned) {
+      shape->system = reinterpret_cast<uintptr_t>(stock_cursor(system_stock_cursor(id)));
+    }
+  }
+}
+
+QBCursor QBWin32Display::createCursor(QBDrawable* image, QBDrawable* mask, int16_t hot_x, int16_t hot_y,
+                                      const QBColor& foreground, const QBColor& background) {
+  HCURSOR made = nullptr;
+  QBCursorPlanes planes;
+  const QBSurface* pixels = surfaceOf(image);
+  const bool black = (foreground.red | foreground.green | foreground.blue) == 0;
+  if (pixels != nullptr && cursor_planes(*pixels, surfaceOf(mask), hot_x, hot_y, !black, planes)) {
+    made = CreateCursor(GetModuleHandleA(nullptr), planes.hot_x, planes.hot_y, planes.width, planes.height,
+                        planes.and_plane, planes.xor_plane);
+  }
+  // The base keeps the shape and frees the two pixmaps.
+  const QBCursor cursor = QBRasterDisplay::createCursor(image, mask, hot_x, hot_y, foreground, background);
+  QBRasterCursor* shape = shapeOf(cursor);
+  if (shape == nullptr) {
+    if (made != nullptr) DestroyCursor(made);
+    return cursor;
+  }
+  // A cursor the system could not make shows as the arrow, not as no pointer at all.
+  shape->system = reinterpret_cast<uintptr_t>(made != nullptr ? made : stock_cursor(QBStockCursor::arrow));
+  shape->system_owned = made != nullptr;
+  return cursor;
+}
+
+void QBWin32Display::freeCursor(QBCursor cursor) {
+  QBRasterCursor* shape = shapeOf(cursor);
+  if (shape == nullptr) return;
+  const auto system = reinterpret_cast<HCURSOR>(shape->system);
+  const bool owned = shape->system_owned;
+  QBRasterDisplay::freeCursor(cursor);
+  if (owned) {
+    if (GetCursor() == system) SetCursor(stock_cursor(QBStockCursor::arrow));
+    DestroyCursor(system);
+  }
+}
+
+void QBWin32Display::setCursor(QBDrawable* window, QBCursor cursor) {
+  QBRasterDisplay::setCursor(window, cursor);
+  HWND handle = windowOf(window);
+  if (handle == nullptr) return;
+  // The pointer changes at once when it is over the window or the window holds it.
+  POINT at;
+  if (GetCapture() == handle || (GetCursorPos(&at) && WindowFromPoint(at) == handle)) {
+    showCursor(surfaceOfWindow(handle));
+  }
+}
+
+bool QBWin32Display::showCursor(QBSurface* surface) {
+  if (surface == nullptr || surface->cursor == QBCursor::none) return false;
+  const QBRasterCursor* shape = shapeOf(surface->cursor);
+  if (shape == nullptr) return false;
+  // The hidden cursor is no pointer at all.
+  SetCursor(reinterpret_cast<HCURSOR>(shape->system));
+  return true;
+}
+
+// Window shapes.
+
+void QBWin32Display::setWindowShape(QBDrawable* window, QBRegion region) {
+  QBRasterDisplay::setWindowShape(window, region);
+  HWND handle = windowOf(window);
+  if (handle == nullptr) return;
+  const QBRasterRegion* shape = windowShape(window);
+  HRGN system = nullptr;
+  if (shape != nullptr) {
+    // The system's region counts from the window's outer corner, the shape from the
+    // card's.
+    RECT outer;
+    POINT corner = {0, 0};
+    if (!GetWindowRect(handle, &outer) || !ClientToScreen(handle, &corner)) return;
+    system = system_region(*shape, corner.x - outer.left, corner.y - outer.top);
+    if (system == nullptr) return;
+  }
+  // The system owns the region it took.
+  if (SetWindowRgn(handle, system, TRUE) == 0 && system != nullptr) DeleteObject(system);
+}
+
+// Snapshots.
+
+QBImageBuffer* QBWin32Display::snapshot(const QBRectangle& rect, uint32_t window, const char* window_name,
+                                        const char* display_name) {
+  if (window != 0 || rect.x != -1) return QBRasterDisplay::snapshot(rect, window, window_name, display_name);
+  QBRectangle band{};
+  if (!selectBand(band)) return nullptr;
+  return QBRasterDisplay::snapshot(band, 0, window_name, display_name);
+}
+
+bool QBWin32Display::selectBand(QBRectangle& band) {
+  if (band_.window != nullptr) return false;
+  band_ = Band{};
+  // Over the whole screen and every window, letting what is under it show.
+  band_.window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW, kSnapshotClass, "", WS_POPUP,
+                                 0, 0, getWidth(), getHeight(), nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (band_.window == nullptr) return false;
+  band_.dc = GetDC(band_.window);
+  SetROP2(band_.dc, R2_NOT);
+  SelectObject(band_.dc, GetStockObject(NULL_BRUSH));
+  ShowWindow(band_.window, SW_SHOW);
+  SetForegroundWindow(band_.window);
+  SetFocus(band_.window);
+  SetCursor(LoadCursorA(nullptr, IDC_CROSS));
+  // Input for the stack windows meanwhile waits for the engine.
+  const bool outer_dispatching = dispatching_;
+  dispatching_ = false;
+  MSG message;
+  while (!band_.done) {
+    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) QBquit = true;
+      band_.cancelled = true;
+      break;
+    }
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  dispatching_ = outer_dispatching;
+  if (GetCapture() == band_.window) ReleaseCapture();
+  ReleaseDC(band_.window, band_.dc);
+  DestroyWindow(band_.window);
+  const bool taken = !band_.cancelled;
+  if (taken) band = snapshot_band_rect(band_.from.x, band_.from.y, band_.to.x, band_.to.y);
+  band_ = Band{};
+  return taken;
+}
+
+void QBWin32Display::drawBand() {
+  POINT corners[2] = {band_.from, band_.to};
+  ScreenToClient(band_.window, &corners[0]);
+  ScreenToClient(band_.window, &corners[1]);
+  Rectangle(band_.dc, std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+            std::max(corners[0].x, corners[1].x) + 1, std::max(corners[0].y, corners[1].y) + 1);
+}
+
+LRESULT QBWin32Display::bandMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (window != band_.window || band_.done) return DefWindowProcA(window, message, wparam, lparam);
+  POINT at = {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      ClientToScreen(window, &at);
+      SetCapture(window);
+      band_.from = band_.to = at;
+      band_.down = true;
+      drawBand();
+      return 0;
+    case WM_MOUSEMOVE:
+      if (!band_.down) return 0;
+      ClientToScreen(window, &at);
+      drawBand();  // the old band goes: R2_NOT twice is the screen again
+      band_.to = at;
+      drawBand();
+      return 0;
+    case WM_LBUTTONUP:
+      if (!band_.down) return 0;
+      ClientToScreen(window, &at);
+      drawBand();
+      band_.to = at;
+      band_.done = true;
+      return 0;
+    case WM_KEYDOWN:
+      if (wparam != VK_ESCAPE) return 0;
+      if (band_.down) drawBand();
+      band_.done = band_.cancelled = true;
+      return 0;
+    case WM_CAPTURECHANGED:
+      // Another window took the pointer away: the selection is given up.
+      if (band_.down && reinterpret_cast<HWND>(lparam) != window) {
+        drawBand();
+        band_.done = band_.cancelled = true;
+      }
+      return 0;
+    case WM_ERASEBKGND: return 1;
+    default: return DefWindowProcA(window, message, wparam, lparam);
+  }
+}
+
 // The pointer and the keyboard.
 
 void QBWin32Display::queryMouse(int16_t& x, int16_t& y) {
@@ -541,6 +801,9 @@ LRESULT QBWin32Display::handleMessage(HWND window, UINT message, WPARAM wparam, 
   switch (message) {
     case WM_PAINT: paint(window); return 0;
     case WM_ERASEBKGND: return 1;
+    case WM_SETCURSOR:
+      if (LOWORD(lparam) == HTCLIENT && showCursor(surface)) return TRUE;
+      return DefWindowProcA(window, message, wparam, lparam);
     case WM_MOVE:
     case WM_SIZE:
       if (!moving_) {
@@ -702,11 +965,15 @@ LRESULT QBWin32Display::hiddenMessage(HWND window, UINT message, WPARAM wparam, 
     case kWakeMessage: return 0;
     case WM_RENDERFORMAT:
       if (wparam == CF_TEXT) renderClipboardText();
+      if (wparam == CF_DIB) renderClipboardImage();
       return 0;
     case WM_RENDERALLFORMATS:
       // The engine ends: what it copied stays on the system clipboard.
       if (OpenClipboard(window)) {
-        if (GetClipboardOwner() == window) renderClipboardText();
+        if (GetClipboardOwner() == window) {
+          renderClipboardText();
+          renderClipboardImage();
+        }
         CloseClipboard();
       }
       return 0;
@@ -720,7 +987,25 @@ LRESULT QBWin32Display::hiddenMessage(HWND window, UINT message, WPARAM wparam, 
 // The clipboard.
 
 QBClipboardType QBWin32Display::getClipboardType(QBDrawable*) {
-  return IsClipboardFormatAvailable(CF_TEXT) ? QB_CLIPBOARD_TEXT : QB_CLIPBOARD_EMPTY;
+  if (IsClipboardFormatAvailable(CF_TEXT)) return QB_CLIPBOARD_TEXT;
+  return IsClipboardFormatAvailable(CF_DIB) ? QB_CLIPBOARD_IMAGE : QB_CLIPBOARD_EMPTY;
+}
+
+char* QBWin32Display::getClipboardImage(QBDrawable* window, bool primary, uint32_t& length) {
+  length = 0;
+  // What the engine copied itself it keeps as it was, mask and all.
+  if (hidden_ == nullptr || GetClipboardOwner() == hidden_) {
+    return QBRasterDisplay::getClipboardImage(window, primary, length);
+  }
+  if (!OpenClipboard(hidden_)) return nullptr;
+  char* file = nullptr;
+  HANDLE held = GetClipboardData(CF_DIB);
+  if (const auto* bytes = held != nullptr ? static_cast<const uint8_t*>(GlobalLock(held)) : nullptr) {
+    file = clipboard_dib_to_file(bytes, GlobalSize(held), length);
+    GlobalUnlock(held);
+  }
+  CloseClipboard();
+  return file;
 }
 
 char* QBWin32Display::getClipboardText(QBDrawable* window, bool primary) {
@@ -745,15 +1030,17 @@ char* QBWin32Display::getClipboardText(QBDrawable* window, bool primary) {
 
 bool QBWin32Display::setClipboard(QBDrawable* window, bool image, char* data, uint32_t length) {
   // The engine's own copy answers the engine; the system clipboard is taken so that
-  // other programs ask for the text when they paste.
+  // other programs ask for the text or the bitmap when they paste.
   const bool text = !image && data != nullptr;
+  const bool picture = image && data != nullptr;
   const bool kept = QBRasterDisplay::setClipboard(window, image, data, length);
   if (hidden_ == nullptr || !OpenClipboard(hidden_)) return kept;
   emptying_ = true;
   EmptyClipboard();
   emptying_ = false;
-  // Images stay in the engine: no program is offered one.
+  // Other programs are offered the text, or the image as a bitmap.
   if (text) SetClipboardData(CF_TEXT, nullptr);
+  if (picture) SetClipboardData(CF_DIB, nullptr);
   CloseClipboard();
   return kept;
 }
@@ -773,6 +1060,27 @@ void QBWin32Display::renderClipboardText() {
     GlobalFree(memory);
   }
   engine_delete(text);
+}
+
+void QBWin32Display::renderClipboardImage() {
+  if (QBwindowevents == nullptr) return;
+  QBImageBuffer* pixels = QBwindowevents->clipboardImage();
+  if (pixels == nullptr) return;
+  uint64_t size = 0;
+  uint8_t* dib = pixels->depth == 32 ? clipboard_dib_of_pixels(pixels->data, pixels->bytes_per_line, pixels->width,
+                                                               pixels->height, size)
+                                     : nullptr;
+  imagebuffer_destroy(pixels);
+  if (dib == nullptr) return;
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<SIZE_T>(size));
+  if (auto* bytes = memory != nullptr ? static_cast<uint8_t*>(GlobalLock(memory)) : nullptr) {
+    memcpy(bytes, dib, static_cast<size_t>(size));
+    GlobalUnlock(memory);
+    if (SetClipboardData(CF_DIB, memory) == nullptr) GlobalFree(memory);
+  } else if (memory != nullptr) {
+    GlobalFree(memory);
+  }
+  engine_delete(dib);
 }
 
 bool QBWin32Display::sizeLimits(HWND window, QBSurface* surface, MINMAXINFO& info) {

@@ -57,12 +57,34 @@ class QBWin32Display final : public QBRasterDisplay {
                 uint16_t width, uint16_t height) override;
 
   // The system clipboard. The engine's clipboard holds what the engine copied; the
-  // hidden window owns the system's clipboard meanwhile and hands the text over when
-  // another program asks for it. Text read from it has LF line ends. The primary
+  // hidden window owns the system's clipboard meanwhile and hands the text, or the
+  // image as a device-independent bitmap, over when another program asks for it. Text read from it has LF line ends. The primary
   // selection of a field stays in the engine: Windows has none.
   QBClipboardType getClipboardType(QBDrawable* window) override;
   char* getClipboardText(QBDrawable* window, bool primary) override;
+  // Another program's bitmap as a BMP file; the engine's own image as it holds it.
+  char* getClipboardImage(QBDrawable* window, bool primary, uint32_t& length) override;
   bool setClipboard(QBDrawable* window, bool image, char* data, uint32_t length) override;
+
+  // The engine's cursors as the system's: the stock ones for the built-in ids, made
+  // ones for cursors of images. A window shows the cursor last set for it while the
+  // pointer is over it.
+  void resetCursors() override;
+  void setCursor(QBDrawable* window, QBCursor cursor) override;
+  QBCursor createCursor(QBDrawable* image, QBDrawable* mask, int16_t hot_x, int16_t hot_y,
+                        const QBColor& foreground, const QBColor& background) override;
+  void freeCursor(QBCursor cursor) override;
+
+  // The window's region on the screen follows its shape: outside it the window
+  // neither shows nor takes the pointer.
+  void setWindowShape(QBDrawable* window, QBRegion region) override;
+
+  // Without a window and a rectangle the user drags a band over the screen (a click
+  // takes the window under it); Escape ends it with no picture.
+  QBImageBuffer* snapshot(const QBRectangle& rect, uint32_t window, const char* window_name,
+                          const char* display_name) override;
+  // The window procedure's work for the window of a snapshot's band.
+  LRESULT bandMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   // The pointer and the keyboard, read live from the system.
   void queryMouse(int16_t& x, int16_t& y) override;
@@ -99,6 +121,8 @@ class QBWin32Display final : public QBRasterDisplay {
   static QBSurface* surfaceOfWindow(HWND window);
   void markShown(QBDrawable* drawable);
   void paint(HWND window);
+  // Shows the window's cursor; false for a window that has none set.
+  bool showCursor(QBSurface* surface);
   // Takes every message waiting in the system's queue; true when one was an event.
   bool takeMessages();
   bool holdBack(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -111,8 +135,24 @@ class QBWin32Display final : public QBRasterDisplay {
   bool sizeLimits(HWND window, QBSurface* surface, MINMAXINFO& info);
   // The hidden window's messages: waking, and the clipboard's.
   LRESULT hiddenMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  // Puts the engine's clipboard text on the open system clipboard.
+  // Puts the engine's clipboard text, or its image as a bitmap, on the open system
+  // clipboard.
   void renderClipboardText();
+  void renderClipboardImage();
+
+  // The band being dragged for a snapshot.
+  struct Band {
+    HWND window = nullptr;  // owned while selecting: the transparent popup over the screen
+    HDC dc = nullptr;       // of that window
+    bool down = false;      // the button went down: the band shows
+    bool done = false;
+    bool cancelled = false;
+    POINT from{};
+    POINT to{};
+  };
+  // Lets the user drag the band; false when Escape ended it.
+  bool selectBand(QBRectangle& band);
+  void drawBand();
 
   HWND hidden_ = nullptr;      // owned: the "QBdummy" window that wakes the loop
   HWND grabbed_ = nullptr;     // borrowed: the window that holds the pointer
@@ -129,4 +169,5 @@ class QBWin32Display final : public QBRasterDisplay {
   QBClickState clicks_;
   QBAltGrState altgr_;
   QBHeldEvents held_;
+  Band band_;
 };

@@ -274,4 +274,36 @@ TEST_F(PaintCardTest, ABrushImageIsTheBrushsCursorUntilPaintIsReset) {
   EXPECT_EQ(shape->width, 16);
 }
 
+// The windowShape image's mask cuts the stack's window: its opaque pixels, row by
+// row; no shape (0, an id of no image, an image without a mask) is the rectangle.
+TEST_F(PaintCardTest, TheWindowShapeIsTheMaskOfItsImage) {
+  QBImageBuffer* mask = image_->editableMask();
+  memset(mask->data, 0, imagebuffer_data_size(*mask));
+  // Two rows, the second opaque from pixel 8 to 15.
+  mask->data[0] = 0xF0;
+  mask->data[mask->bytes_per_line + 1] = 0xFF;
+  const auto set_shape = [&](uint32_t id) {
+    QBExecPoint ep;
+    const std::string text = std::to_string(id);
+    ASSERT_TRUE(ep.copyString(text.data(), static_cast<uint32_t>(text.size())));
+    ASSERT_EQ(stack_->setProperty(0, QB_P_WINDOW_SHAPE, ep, QBString(), QBString(), false), 1);
+  };
+  set_shape(image_->getId());
+  const QBRasterRegion* shape = raster_.windowShape(stack_->getWindow());
+  ASSERT_NE(shape, nullptr);
+  ASSERT_EQ(shape->count, 2u);
+  EXPECT_EQ(shape->rects[0].x, 0);
+  EXPECT_EQ(shape->rects[0].width, 4);
+  EXPECT_EQ(shape->rects[1].x, 8);
+  EXPECT_EQ(shape->rects[1].y, 1);
+  EXPECT_EQ(shape->rects[1].width, 8);
+  EXPECT_EQ(shape->rects[1].height, 1);
+  set_shape(image_->getId() + 100);
+  EXPECT_EQ(raster_.windowShape(stack_->getWindow()), nullptr);
+  set_shape(image_->getId());
+  ASSERT_NE(raster_.windowShape(stack_->getWindow()), nullptr);
+  set_shape(0);
+  EXPECT_EQ(raster_.windowShape(stack_->getWindow()), nullptr);
+}
+
 }  // namespace
