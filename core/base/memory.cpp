@@ -18,6 +18,7 @@ uint64_t fail_at = 0;    // 0: off
 uint64_t requests = 0;   // allocations asked of the engine since fail_at was set
 uint64_t refused = 0;
 uint64_t live_blocks = 0;
+uint64_t failed = 0;     // allocations answered with null, since start-up
 
 bool test_says_fail() {
   if (failing_allocations != 0) {
@@ -56,6 +57,7 @@ void* allocate_with_reserves(size_t size, Attempt attempt) {
       QBmemoryreserve2 = nullptr;
     }
     report_out_of_memory();
+    ++failed;
     return nullptr;
   }
   free(QBmemoryreserve);
@@ -63,8 +65,13 @@ void* allocate_with_reserves(size_t size, Attempt attempt) {
   if (size > kReserveSize) report_out_of_memory();
   QBlowmemory = true;
   if (QBreservehook != nullptr) QBreservehook();
-  if (refuse_request || test_says_fail()) return nullptr;
-  return attempt();
+  if (refuse_request || test_says_fail()) {
+    ++failed;
+    return nullptr;
+  }
+  void* block = attempt();
+  if (block == nullptr) ++failed;
+  return block;
 }
 
 // The node pool. Under AddressSanitizer every node is a system block of its own, so
@@ -235,3 +242,5 @@ void engine_fail_allocation_at(uint64_t place) {
 uint64_t engine_refused_allocations() { return refused; }
 
 uint64_t engine_live_blocks() { return live_blocks; }
+
+uint64_t engine_failed_allocations() { return failed; }

@@ -37,6 +37,9 @@ uint64_t engine_refused_allocations();
 // The blocks handed out and not yet given back, so that a test can tell that a piece
 // of work left nothing behind.
 uint64_t engine_live_blocks();
+// How many allocations have come back empty since start-up: work that sets errors
+// aside (a sort key, say) can tell that memory ran out under it.
+uint64_t engine_failed_allocations();
 
 // Base of engine classes that are not list elements: new and delete go through the
 // engine allocator, and a failed new yields null rather than throwing.

@@ -85,9 +85,13 @@ bool QBSortKeys::add(QBExecPoint& ep, const QBString& piece, void* item) {
     work.text = piece.sptr;
     work.length = piece.length;
     work.kind = QB_VALUE_STRING;
+    const uint64_t failed = engine_failed_allocations();
     QBErrorSuppressor quiet;
     bool evaluated = QBeach == nullptr || QBeach->store(work, QBString(), false, false);
     evaluated = evaluated && key_->eval(work) != QBEvalStatus::kError;
+    // A key that fails sorts as empty, but not one that ran out of memory: that sort
+    // would quietly come out in another order.
+    if (!evaluated && engine_failed_allocations() != failed) return false;
     text = QBString();
     if (evaluated && !textKeys() && (work.kind == QB_VALUE_NUMBER || work.kind == QB_VALUE_BOTH)) {
       record.number = work.number;

@@ -64,7 +64,7 @@ void qb_expect_script_result(const char *script, const char *expected) {
   whole.undo();
 }
 
-void qb_expect_script_survives_sweep(const char *script, const char *expected) {
+void qb_expect_script_survives_sweep(const char *script, const char *expected, bool failOnce) {
   ScriptRun swept(script);
   QBSweepSteps steps;
   steps.work = [&swept] { return swept.run(); };
@@ -72,10 +72,9 @@ void qb_expect_script_survives_sweep(const char *script, const char *expected) {
     EXPECT_EQ(swept.value(), expected) << "failing from allocation " << run.failFrom;
   };
   steps.undo = [&swept] { swept.undo(); };
-  // Failing once is left out: a script that goes on after one failure may end with
-  // another result (a sort key that ran out of memory sorts as empty, a catch takes
-  // the out-of-memory error).
-  steps.failOnce = false;
+  // Failing once is asked for: a script that goes on after one failure may rightly
+  // end with another result (a catch takes the out-of-memory error).
+  steps.failOnce = failOnce;
   const uint64_t runs = qb_allocation_sweep("compiling and running the script", steps);
   // The script allocates: the sweep has failed something.
   EXPECT_GT(runs, 1u);

@@ -41,6 +41,8 @@ class SortMemoryTest : public ::testing::Test {
 
 TEST_F(SortMemoryTest, ScriptRunsWholeWithoutFailures) { qb_expect_script_result(kScript, kExpected); }
 
-TEST_F(SortMemoryTest, EveryAllocationFailingInTurn) { qb_expect_script_survives_sweep(kScript, kExpected); }
+// Also each allocation failing alone: a sort key that ran out of memory fails the
+// sort, it does not sort as empty.
+TEST_F(SortMemoryTest, EveryAllocationFailingInTurn) { qb_expect_script_survives_sweep(kScript, kExpected, true); }
 
 }  // namespace

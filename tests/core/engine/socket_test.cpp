@@ -461,7 +461,11 @@ TEST_P(SocketTest, AClosedSocketIsReportedClosedOnce) {
   QBSocket* other = open(address() + "|second", "connected");
   ASSERT_NE(other, nullptr);
   for (int i = 0; i < 5; ++i) {
-    socket_read(accepted, value, &server_, 0, nullptr, "gotMore");
+    // Once its reads are done the closed socket leaves the table and is freed (its
+    // name may then be a new connection's, whose handle is the same number).
+    bool listed = false;
+    for (uint16_t k = 0; k < QBnsockets; ++k) listed = listed || QBsockets[k] == accepted;
+    if (listed) socket_read(accepted, value, &server_, 0, nullptr, "gotMore");
     socket_write("more"_qb, other, &client_, "wrote", nullptr);
     drain();
   }
