@@ -461,10 +461,11 @@ TEST_P(SocketTest, AClosedSocketIsReportedClosedOnce) {
   QBSocket* other = open(address() + "|second", "connected");
   ASSERT_NE(other, nullptr);
   for (int i = 0; i < 5; ++i) {
-    // Once its reads are done the closed socket leaves the table and is freed (its
-    // name may then be a new connection's, whose handle is the same number).
+    // Once its reads are done the closed socket leaves the table and is freed: its
+    // name, and even its address, may then be a new connection's, but only the
+    // closed one has no handle.
     bool listed = false;
-    for (uint16_t k = 0; k < QBnsockets; ++k) listed = listed || QBsockets[k] == accepted;
+    for (uint16_t k = 0; k < QBnsockets; ++k) listed = listed || (QBsockets[k] == accepted && accepted->handle == 0);
     if (listed) socket_read(accepted, value, &server_, 0, nullptr, "gotMore");
     socket_write("more"_qb, other, &client_, "wrote", nullptr);
     drain();
