@@ -7,7 +7,7 @@
 #include "core/base/qbstring.h"
 
 class QBMessageTarget;
-struct QBParameter;
+class QBParameter;
 
 class QBExternalArguments {
  public:

@@ -11,7 +11,7 @@
 class QBExecPoint;
 class QBStack;
 struct QBLibrary;
-struct QBParameter;
+class QBParameter;
 
 class QBExternals : public QBAllocated {
  public:
