@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
 #endif
     return 255;
   }
-  const int loop = engine_main_loop();
+  const QBMessageStatus loop = engine_main_loop();
   const int32_t status = engine_shutdown(loop);
   // Output that never reached its reader is a failure whatever quit said.
   const bool lost = fflush(stdout) != 0 || ferror(stdout) != 0 || QBstdoutlost;

@@ -427,13 +427,13 @@ bool run_once(const Workload& work, uint64_t n, Run& out) {
   QBexecerrors.clear();
   // The first message makes the frames and buffers each call depth keeps; the second,
   // timed and counted, runs in the steady state.
-  int status = holder.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("bench"), nullptr,
+  QBMessageStatus status = holder.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("bench"), nullptr,
                                     true, false);
   // The peers write their file anew: so does the timed run, not over the first run's.
   if (strcmp(work.name, "writefile") == 0) remove(bench_file().c_str());
   const uint64_t before = bench_allocations();
   const auto start = std::chrono::steady_clock::now();
-  if (status == QB_MESSAGE_HANDLED) {
+  if (status == QBMessageStatus::kHandled) {
     status = holder.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("bench"), nullptr, true,
                                   false);
   }
@@ -443,8 +443,8 @@ bool run_once(const Workload& work, uint64_t n, Run& out) {
   const std::string got = value_text(result);
   QBresult = nullptr;
   QBdefaultstack = nullptr;
-  if (status != QB_MESSAGE_HANDLED) {
-    fprintf(stderr, "%s: the handler failed (%d): %s\n", work.name, status,
+  if (status != QBMessageStatus::kHandled) {
+    fprintf(stderr, "%s: the handler failed (%d): %s\n", work.name, static_cast<int>(status),
             text_of(QBexecerrors.getText()).c_str());
     return false;
   }

@@ -65,10 +65,10 @@ end countKept
 )";
 
 bool send(QBStack& stack, const char* message) {
-  const int status = stack.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString(message), nullptr, true, false);
-  if (status != QB_MESSAGE_HANDLED) {
+  const QBMessageStatus status = stack.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString(message), nullptr, true, false);
+  if (status != QBMessageStatus::kHandled) {
     const QBString errors = QBexecerrors.getText();
-    fprintf(stderr, "%s: %d %.*s\n", message, status, static_cast<int>(errors.length), errors.sptr);
+    fprintf(stderr, "%s: %d %.*s\n", message, static_cast<int>(status), static_cast<int>(errors.length), errors.sptr);
     return false;
   }
   return true;

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   object.setOwner(&owner);
   if (object.setScript(script.c_str()) && object.compileScript(false) &&
       object.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("trial"), nullptr, true, false) ==
-          QB_MESSAGE_HANDLED) {
+          QBMessageStatus::kHandled) {
     const std::string out = global_text("gOut");
     // A line feed as the delimiter reads lines: CR LF ends one, and its LF is dropped.
     const bool lines = form.read[0] == 'u' && strstr(form.read, "%c") != nullptr && data[1] == '\n';

@@ -73,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   for (const char* name : {"f", "g"}) {
-    const int status = object.handleMessage(QB_HANDLER_FUNCTION, QBString::fromCString(name), nullptr, false, false);
+    const QBMessageStatus status = object.handleMessage(QB_HANDLER_FUNCTION, QBString::fromCString(name), nullptr, false, false);
     QBabortall = false;
     // A pattern that does not compile is the function's error: no chunk is stored.
-    if (status != QB_MESSAGE_HANDLED) continue;
+    if (status != QBMessageStatus::kHandled) continue;
     const double start = number_of(global_named("gStart"));
     const double end = number_of(global_named("gEnd"));
     fuzz_check(start == -1 ? end == -1 : (start >= 1 && start <= end + 1 && end <= static_cast<double>(subject.size())),

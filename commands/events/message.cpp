@@ -507,7 +507,7 @@ QBExecStatus QBMessage::sendText(QBExecPoint& ep, QBObject& target, double delay
 
 QBExecStatus QBMessage::deliver(QBObject& target, const QBString& name, ParameterHolder& held,
                                 const QBString* whole) {
-  int status;
+  QBMessageStatus status;
   {
     // A script's send always goes out, even while messages are locked. The receivers
     // look for the handler in this node's cache first; a send that this one sets off
@@ -518,7 +518,7 @@ QBExecStatus QBMessage::deliver(QBObject& target, const QBString& name, Paramete
     QBSavedGlobal<QBHandlerCache*> call_cache(QBcallcache, outer && sent.sptr == cache_.name.sptr ? &cache_ : nullptr);
     QBSavedGlobal<bool> busy(sending_, true);
     status = target.sendMessage(sent, held.get(), change_default_, true);
-    if (status == QB_MESSAGE_NOT_HANDLED) {
+    if (status == QBMessageStatus::kNotHandled) {
       // Nobody took it: the built-in command of that name runs in the target with the
       // values the sender's parameters had.
       EngineText source(whole != nullptr ? util_clone_text(*whole) : wordText(*held));
@@ -529,7 +529,7 @@ QBExecStatus QBMessage::deliver(QBObject& target, const QBString& name, Paramete
   }
   // The parameters are kept for the next send, unless a send inside this one kept its own.
   if (spare_ == nullptr) spare_.reset(held.release());
-  if (status == QB_MESSAGE_ERROR) {
+  if (status == QBMessageStatus::kError) {
     QBexecerrors.add(QB_EE_SEND_MESSAGE, line_, column_, name);
     return QBExecStatus::kError;
   }

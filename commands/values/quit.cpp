@@ -37,8 +37,8 @@ QBParseResult QBQuit::parse(QBScriptPoint& sp) {
 
 QBExecStatus QBQuit::exec(QBExecPoint& ep) {
   if (QBdefaultstack != nullptr) {
-    const int asked = QBdefaultstack->sendMessage(kShutDownRequest, nullptr, true, false);
-    if (asked != QB_MESSAGE_PASSED && asked != QB_MESSAGE_NOT_HANDLED) return QBExecStatus::kNormal;
+    const QBMessageStatus asked = QBdefaultstack->sendMessage(kShutDownRequest, nullptr, true, false);
+    if (asked != QBMessageStatus::kPassed && asked != QBMessageStatus::kNotHandled) return QBExecStatus::kNormal;
     QBdefaultstack->sendMessage(kShutDown, nullptr, true, false);
   }
   if (status_ != nullptr) {

@@ -65,8 +65,8 @@ QBExecStatus QBSave::exec(QBExecPoint& ep) {
     }
   }
   auto* stack = static_cast<QBStack*>(object);
-  const int handled = stack->sendMessage(kSaveStackRequest, nullptr, true, false);
-  if (handled == QB_MESSAGE_HANDLED) return QBExecStatus::kNormal;
+  const QBMessageStatus handled = stack->sendMessage(kSaveStackRequest, nullptr, true, false);
+  if (handled == QBMessageStatus::kHandled) return QBExecStatus::kNormal;
   if (QBdispatcher != nullptr) QBdispatcher->saveStack(stack, path.get());
   return QBExecStatus::kNormal;
 }

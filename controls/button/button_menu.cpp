@@ -431,8 +431,8 @@ void QBButton::sendMenuPick(const QBString& text) {
     engine_delete(path);
   }
   QBObjectHandle self(this);
-  const int status = sendMessageWithString(QBString("menuPick", 8), text);
-  if (self.get() != nullptr && (status == QB_MESSAGE_NOT_HANDLED || status == QB_MESSAGE_PASSED)) {
+  const QBMessageStatus status = sendMessageWithString(QBString("menuPick", 8), text);
+  if (self.get() != nullptr && (status == QBMessageStatus::kNotHandled || status == QBMessageStatus::kPassed)) {
     char digits[8];
     const int n = snprintf(digits, sizeof digits, "%u", unsigned{menu_mouse_button_});
     sendMessageWithString(QBString("mouseUp", 7), QBString(digits, static_cast<uint32_t>(n > 0 ? n : 0)));
@@ -452,8 +452,8 @@ void QBButton::deliverChoice(char* chosen, uint32_t number, uint16_t button, boo
         setFlag(label_ != nullptr, QB_BUTTON_HAS_LABEL);
         labelToField();
         if (from_keys) {
-          const int status = sendMessageWithString(QBString("menuPick", 8), QBString::fromCString(chosen));
-          if (self.get() != nullptr && (status == QB_MESSAGE_NOT_HANDLED || status == QB_MESSAGE_PASSED)) {
+          const QBMessageStatus status = sendMessageWithString(QBString("menuPick", 8), QBString::fromCString(chosen));
+          if (self.get() != nullptr && (status == QBMessageStatus::kNotHandled || status == QBMessageStatus::kPassed)) {
             sendMessageWithString(QBString("mouseUp", 7), which);
           }
         } else {
@@ -590,8 +590,8 @@ bool QBButton::menuKey(const char* text, uint32_t key) {
   }
   menu_history_ = menu_item_number(*menu_stack_, item);
   const char* name = item->getName();
-  const int status = sendMessageWithString(QBString("menuPick", 8), QBString::fromCString(name != nullptr ? name : ""));
-  if (self.get() != nullptr && (status == QB_MESSAGE_NOT_HANDLED || status == QB_MESSAGE_PASSED)) {
+  const QBMessageStatus status = sendMessageWithString(QBString("menuPick", 8), QBString::fromCString(name != nullptr ? name : ""));
+  if (self.get() != nullptr && (status == QBMessageStatus::kNotHandled || status == QBMessageStatus::kPassed)) {
     char digits[8];
     const int n = snprintf(digits, sizeof digits, "%u", unsigned{menu_mouse_button_});
     sendMessageWithString(QBString("mouseUp", 7), QBString(digits, static_cast<uint32_t>(n > 0 ? n : 0)));

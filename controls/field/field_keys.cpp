@@ -143,11 +143,11 @@ bool QBField::keyDown(const char* text, uint32_t key) {
   QBObjectHandle self(this);
   char digits[16];
   if (key == kTab || key == kReturn || key == kEnter) {
-    if (sendMessageWithString("rawKeyDown"_qb, decimal(digits, key)) == QB_MESSAGE_HANDLED) return true;
+    if (sendMessageWithString("rawKeyDown"_qb, decimal(digits, key)) == QBMessageStatus::kHandled) return true;
     if (self.get() == nullptr) return true;
     if (key != kTab) {
-      const int status = sendMessage(key == kReturn ? "returnInField"_qb : "enterInField"_qb, nullptr, true, false);
-      if (status == QB_MESSAGE_HANDLED || status == QB_MESSAGE_ERROR || self.get() == nullptr) return true;
+      const QBMessageStatus status = sendMessage(key == kReturn ? "returnInField"_qb : "enterInField"_qb, nullptr, true, false);
+      if (status == QBMessageStatus::kHandled || status == QBMessageStatus::kError || self.get() == nullptr) return true;
     }
   } else if (key >= kLeft && key <= kDown && !QBtextarrows) {
     return QBObject::keyDown(text, key);
@@ -376,7 +376,7 @@ void QBField::tabAction(const char* text) {
   QBObjectHandle self(this);
   QBParameter param;
   param.setText(QBString::fromCString(text != nullptr ? text : ""));
-  if (sendMessage("tabKey"_qb, &param, true, false) == QB_MESSAGE_HANDLED || self.get() == nullptr) return;
+  if (sendMessage("tabKey"_qb, &param, true, false) == QBMessageStatus::kHandled || self.get() == nullptr) return;
   if ((flags_ & QB_FIELD_LOCK_TEXT) == 0 && (flags_ & QB_FIELD_TAB_STOPS) != 0) {
     insertTyped("\t");
     return;

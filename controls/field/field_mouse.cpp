@@ -229,9 +229,9 @@ void QBField::typeText(const QBString& text) {
   if (text.length < kMaxTypedByKeys) {
     for (uint32_t i = 0; i < text.length; ++i) {
       char one[2] = {text.sptr[i], 0};
-      const int status = sendMessageWithString("keyDown"_qb, QBString(one, 1));
+      const QBMessageStatus status = sendMessageWithString("keyDown"_qb, QBString(one, 1));
       if (self.get() == nullptr) return;
-      if (status != QB_MESSAGE_HANDLED) kept[count++] = text.sptr[i];
+      if (status != QBMessageStatus::kHandled) kept[count++] = text.sptr[i];
       sendMessageWithString("keyUp"_qb, QBString(one, 1));
       if (self.get() == nullptr) return;
     }
@@ -642,8 +642,8 @@ bool QBField::mouseUp(uint16_t button) {
     const bool on_link = inside && linkAt(x, y, start, end, link);
     if (on_link) {
       markVisited(start, end);
-      const int status = sendMessageWithString("linkClicked"_qb, QBString(link.text != nullptr ? link.text : "", link.length));
-      if (status == QB_MESSAGE_HANDLED || self.get() == nullptr) return true;
+      const QBMessageStatus status = sendMessageWithString("linkClicked"_qb, QBString(link.text != nullptr ? link.text : "", link.length));
+      if (status == QBMessageStatus::kHandled || self.get() == nullptr) return true;
     }
   }
   if (!was_pressed) return true;

@@ -225,8 +225,8 @@ void QBScrollbar::setValue(double value, const char* message) {
   QBExecPoint ep;
   ep.setNumberFormatted(value, format_width_, format_decimals_, format_forced_);
   const QBString text = ep.getString();
-  const int status = sendMessageWithString(QBString::fromCString(message), text);
-  if ((status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) && strcmp(message, "scrollbarDrag") != 0) {
+  const QBMessageStatus status = sendMessageWithString(QBString::fromCString(message), text);
+  if ((status == QBMessageStatus::kPassed || status == QBMessageStatus::kNotHandled) && strcmp(message, "scrollbarDrag") != 0) {
     sendMessageWithString(QBString("scrollbarDrag", 13), text);
   }
 }

@@ -302,8 +302,8 @@ bool QBScrollbar::mouseDown(uint16_t button) {
   state_ |= QB_CSTATE_PRESSED;
   const char digit[2] = {static_cast<char>('0' + (button % 10)), '\0'};
   const QBString which(digit, 1);
-  const int status = sendMessageWithString("mouseDown"_qb, which);
-  if (button == 2 && !isProgress() && status != QB_MESSAGE_HANDLED) {
+  const QBMessageStatus status = sendMessageWithString("mouseDown"_qb, which);
+  if (button == 2 && !isProgress() && status != QBMessageStatus::kHandled) {
     // The middle button drags the thumb to the point.
     const Geometry g = geometry();
     double origin = start_value_;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/script/messagetarget.h"
+
 struct QBExternalEntry;
 
 class QBEngineServices {
@@ -24,7 +26,7 @@ class QBEngineServices {
   // Whether the engine still has something to show: an open or iconified stack.
   virtual bool hasOpenStacks() = 0;
   // Sends "shutDown" to the default stack; the message's status.
-  virtual int sendShutDown() = 0;
+  virtual QBMessageStatus sendShutDown() = 0;
   // Sends "signal" with `which` ("1" or "2") to the current card of the default stack.
   virtual void sendSignal(const char* which) = 0;
   // The end of a main-loop pass: the interface locks of the event end, queued objects and stacks are deleted, removed front

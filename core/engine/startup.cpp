@@ -251,7 +251,7 @@ bool engine_startup(int count, char** args, char** environment, const QBExternal
   return true;
 }
 
-int engine_main_loop() {
+QBMessageStatus engine_main_loop() {
   while (!QBquit) {
     // The loop runs while something can still happen: a pending message (a
     // script's "send ... in", a timer), an open socket, or open stacks whose windows
@@ -262,7 +262,8 @@ int engine_main_loop() {
                               QBengineservices->hasOpenStacks();
     const bool nothing_to_wait_for = QBnsockets == 0 && QBpending.count() == 0 && !windows_wait;
     if (QBwindowid == 0 && nothing_to_wait_for) {
-      const int status = QBengineservices != nullptr ? QBengineservices->sendShutDown() : 0;
+      const QBMessageStatus status =
+          QBengineservices != nullptr ? QBengineservices->sendShutDown() : QBMessageStatus::kNotHandled;
       QBquit = true;
       return status;
     }
@@ -276,10 +277,10 @@ int engine_main_loop() {
     os_set_check_timer(0);
     QBengineservices->endPass();
   }
-  return 1;
+  return QBMessageStatus::kHandled;
 }
 
-int32_t engine_shutdown(int loopResult) {
+int32_t engine_shutdown(QBMessageStatus loopResult) {
   (void)loopResult;
   if (QBengineservices != nullptr) QBengineservices->shutdown();
   io_close_all_open_files();

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/engine/globals.h"
+#include "core/script/messagetarget.h"
 
 struct QBExternalEntry;
 
@@ -20,10 +21,11 @@ inline constexpr int QB_MAX_ARGUMENTS = 10;
 // error (its message on standard error), after the usage text, or when the first
 // stack failed to open.
 bool engine_startup(int count, char** args, char** environment, const QBExternalEntry* externals);
-// The status of the final "shutDown" message, or the quit flag when quit ended it.
-int engine_main_loop();
+// The status of the final "shutDown" message (kNotHandled with no engine services to
+// send it), or kHandled when quit ended the loop.
+QBMessageStatus engine_main_loop();
 // Closes the stacks and the display; the process exit status (QBexitcode).
-int32_t engine_shutdown(int loopResult);
+int32_t engine_shutdown(QBMessageStatus loopResult);
 
 // Fills the sine table and seeds the random generator from the clock and the process
 // id (part of start-up).

@@ -34,18 +34,19 @@ QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_COMMAND_PARAMETER, getLine(), getColumn());
     return QBExecStatus::kError;
   }
-  const int status = ep.object != nullptr
-                         ? ep.object->receiveCall(ep, QB_HANDLER_MESSAGE, name_, parameters_, &cache_)
-                         : QBHandlerCall::send(ep, nullptr, QB_HANDLER_MESSAGE, name_, parameters_, &cache_);
+  const QBMessageStatus status =
+      ep.object != nullptr ? ep.object->receiveCall(ep, QB_HANDLER_MESSAGE, name_, parameters_, &cache_)
+                           : QBHandlerCall::send(ep, nullptr, QB_HANDLER_MESSAGE, name_, parameters_, &cache_);
   switch (status) {
-    case QB_MESSAGE_ERROR:
-    case QB_MESSAGE_NOT_HANDLED:
+    case QBMessageStatus::kError:
+    case QBMessageStatus::kNotHandled:
       QBexecerrors.add(QB_EE_COMMAND_NOT_HANDLED, getLine(), getColumn(), name_);
       return QBExecStatus::kError;
-    case static_cast<int>(QBExecStatus::kExitHandler):
-    case QB_MESSAGE_PASSED:
+    case QBMessageStatus::kHandled:
+    case QBMessageStatus::kPassed:
       return QBExecStatus::kNormal;
-    default:
-      return static_cast<QBExecStatus>(status);
+    case QBMessageStatus::kPassAll:
+      return QBExecStatus::kPassAll;
   }
+  return QBExecStatus::kError;
 }

@@ -18,11 +18,6 @@
 #include "core/script/statement.h"
 #include "core/values/variable.h"
 
-// qb_message_status hands these on by their codes.
-static_assert(static_cast<int>(QBExecStatus::kError) == QB_MESSAGE_ERROR);
-static_assert(static_cast<int>(QBExecStatus::kNormal) == QB_MESSAGE_HANDLED);
-static_assert(static_cast<int>(QBExecStatus::kPass) == QB_MESSAGE_PASSED);
-
 namespace {
 
 // A formal parameter's name as the handler's scope sees it: without its "@".

@@ -50,11 +50,6 @@ enum QBLookupResult : int {
   QB_LOOKUP_ABSENT = 4,
 };
 
-// A handler's ending as the status of the message it ran for: kError, kNormal and
-// kPass have the codes of QB_MESSAGE_ERROR, QB_MESSAGE_HANDLED and QB_MESSAGE_PASSED,
-// and kPassAll travels on to the callers as itself.
-inline int qb_message_status(QBExecStatus status) { return static_cast<int>(status); }
-
 class QBHandler : public QBAllocated {
  public:
   QBHandler() = default;

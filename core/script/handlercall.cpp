@@ -59,21 +59,21 @@ bool QBHandlerCall::retryParameters(QBParameter* failed, QBExecPoint& ep, QBExec
   return true;
 }
 
-int QBHandlerCall::send(QBExecPoint& ep, QBMessageTarget* receiver, uint16_t kind, const QBString& name,
+QBMessageStatus QBHandlerCall::send(QBExecPoint& ep, QBMessageTarget* receiver, uint16_t kind, const QBString& name,
                         QBParameter* params, QBHandlerCache* cache) {
   QBSavedGlobal<QBExecPoint*> call_point(QBcallpoint, &ep);
   QBSavedGlobal<QBHandlerCache*> call_cache(QBcallcache, cache);
-  int status = offer_front_scripts(kind, name, params);
+  QBMessageStatus status = offer_front_scripts(kind, name, params);
   QBSavedGlobal<bool> dynamic_path(QBdynamicpath, QBdynamiccard != nullptr);
-  if (status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) {
+  if (status == QBMessageStatus::kPassed || status == QBMessageStatus::kNotHandled) {
     status = receiver == nullptr
-                 ? QB_MESSAGE_NOT_HANDLED
+                 ? QBMessageStatus::kNotHandled
                  : receiver->handleMessage(kind, name, params, true, receiver->visitsBackgrounds());
   }
   return status;
 }
 
-int QBMessageTarget::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+QBMessageStatus QBMessageTarget::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                                  QBHandlerCache* cache) {
   return QBHandlerCall::send(ep, this, kind, name, params, cache);
 }
@@ -92,9 +92,10 @@ int QBMessageTarget::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString&
     QBexecerrors.addExec(QB_EE_FUNCTION_PARAMETER, getLine(), getColumn());
     return QBEvalStatus::kError;
   }
-  const int status = object_ != nullptr ? object_->receiveCall(ep, QB_HANDLER_FUNCTION, name_, parameters_, &cache_)
-                                        : send(ep, nullptr, QB_HANDLER_FUNCTION, name_, parameters_, &cache_);
-  if (status != QB_MESSAGE_HANDLED && status != static_cast<int>(QBExecStatus::kExitHandler) && status != QB_MESSAGE_PASSED) {
+  const QBMessageStatus status = object_ != nullptr
+                                     ? object_->receiveCall(ep, QB_HANDLER_FUNCTION, name_, parameters_, &cache_)
+                                     : send(ep, nullptr, QB_HANDLER_FUNCTION, name_, parameters_, &cache_);
+  if (status != QBMessageStatus::kHandled && status != QBMessageStatus::kPassed) {
     QBexecerrors.add(QB_EE_FUNCTION_NOT_HANDLED, getLine(), getColumn(), name_);
     return QBEvalStatus::kError;
   }

@@ -10,6 +10,7 @@
 #include "core/base/errorcodes.h"
 #include "core/script/expression.h"
 #include "core/script/handlerlist.h"
+#include "core/script/messagetarget.h"
 #include "core/base/qbstring.h"
 
 class QBExecPoint;
@@ -44,8 +45,8 @@ class QBHandlerCall : public QBExpression {
   // front scripts first, then, unless one of them took it, the receiver and the path
   // beyond it. ep is the current call point and the dynamic path is noted while the
   // call runs; the receivers look in the calling node's cache first (QBcallcache).
-  // The message status; 9 without a receiver.
-  static int send(QBExecPoint& ep, QBMessageTarget* receiver, uint16_t kind, const QBString& name,
+  // The message status; kNotHandled without a receiver.
+  static QBMessageStatus send(QBExecPoint& ep, QBMessageTarget* receiver, uint16_t kind, const QBString& name,
                   QBParameter* params, QBHandlerCache* cache = nullptr);
 
   QBMessageTarget* getObject() const { return object_; }

@@ -46,7 +46,15 @@ QBParseResult QBHandlerlist::parse(QBMessageTarget* object, const char* script) 
   for (;;) {
     QBTokenClass cls;
     int result = sp.next(cls);
-    if (result == QB_SCAN_EOF) return QBParseResult::kOk;
+    if (result == QB_SCAN_EOF) {
+      // The lookup table is made with the handlers: a compile that cannot make it
+      // fails, where a lookup without it would run the script with memory already low.
+      if (handler_count_ != 0 && !index()) {
+        QBparseerrors.addParse(QB_PE_SCRIPT_HANDLER, sp);
+        return QBParseResult::kFailed;
+      }
+      return QBParseResult::kOk;
+    }
     if (result == QB_SCAN_EOL) {
       sp.skipLine();
       continue;
@@ -105,7 +113,7 @@ uint32_t QBHandlerlist::hashName(const QBString& name) {
   return h;
 }
 
-bool QBHandlerlist::index() const {
+bool QBHandlerlist::index() {
   uint64_t size = 8;
   while (size < uint64_t{handler_count_} * 2 + 1) size *= 2;
   Slot* slots = engine_alloc_array<Slot>(size);
@@ -146,9 +154,8 @@ bool QBHandlerlist::scanChains(uint16_t kind, const QBString& name, QBHandler*& 
 bool QBHandlerlist::findHandler(uint16_t kind, const QBString& name, QBHandler*& found) const {
   found = nullptr;
   if (kind < QB_HANDLER_MESSAGE || kind > QB_HANDLER_SETPROP) return false;
-  if ((slots_ == nullptr || indexed_count_ != handler_count_) && !index()) {
-    return scanChains(kind, name, found);
-  }
+  // A list without its table (no handlers, or a parse that stopped) is scanned.
+  if (slots_ == nullptr || indexed_count_ != handler_count_) return scanChains(kind, name, found);
   const uint32_t hash = hashName(name);
   const uint32_t mask = slot_count_ - 1;
   for (uint32_t at = hash & mask; slots_[at].handler != nullptr; at = (at + 1) & mask) {

@@ -108,7 +108,7 @@ class QBHandlerlist : public QBAllocated {
   };
   static uint32_t hashName(const QBString& name);
   // Makes the table for the handlers now in the chains; false when memory ran out.
-  bool index() const;
+  bool index();
   bool scanChains(uint16_t kind, const QBString& name, QBHandler*& found) const;
 
   QBHandler* chains_[4] = {};         // owned: first handler of each kind, linked through next
@@ -123,9 +123,9 @@ class QBHandlerlist : public QBAllocated {
   uint16_t globals_count_ = 0;
   uint16_t constants_count_ = 0;
   uint32_t handler_count_ = 0;          // handlers in all chains
-  // The lookup table, made by the first lookup that needs it.
-  mutable Slot* slots_ = nullptr;       // owned
-  mutable uint32_t slot_count_ = 0;     // a power of two, over twice the handlers indexed
-  mutable uint32_t indexed_count_ = 0;  // handler_count_ when the table was made
+  // The lookup table, made when a parse ends.
+  Slot* slots_ = nullptr;       // owned
+  uint32_t slot_count_ = 0;     // a power of two, over twice the handlers indexed
+  uint32_t indexed_count_ = 0;  // handler_count_ when the table was made
   uint64_t stamp_ = QBhandlerliststamp++;  // new with every handler added
 };

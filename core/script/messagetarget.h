@@ -13,11 +13,12 @@ class QBParameter;
 struct QBHandlerCache;
 
 // What sending or handling a message answers.
-enum QBMessageStatus : int {
-  QB_MESSAGE_ERROR = 0,        // a handler failed; the error lists hold why
-  QB_MESSAGE_HANDLED = 1,
-  QB_MESSAGE_PASSED = 7,       // a handler ran and ended with "pass"
-  QB_MESSAGE_NOT_HANDLED = 9,  // no handler of that name on the path
+enum class QBMessageStatus : uint8_t {
+  kError,       // a handler failed; the error lists hold why
+  kHandled,
+  kPassed,      // a handler ran and ended with "pass"
+  kPassAll,     // a handler passed it to a target: travels unchanged through the callers
+  kNotHandled,  // no handler of that name on the path
 };
 
 // An object that handles messages. It is a list element, so that an object keeps one
@@ -26,14 +27,14 @@ class QBMessageTarget : public QBListNode {
  public:
   // Runs the target's handler of that kind and name, if any; an unhandled or passed
   // message goes on along the path when `pass` is set. visitBackgrounds tells a card
-  // to offer the message to its background groups. A QBMessageStatus or exec status.
-  virtual int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  // to offer the message to its background groups.
+  virtual QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                             bool visitBackgrounds) = 0;
   // A call a script made from ep of this target's handlers (cache: the calling node's
   // memory of what it found, or null), on its journey along the whole path: the front
   // scripts, this target and beyond (QBHandlerCall::send). A target may take a
   // shorter way where it gives the same outcome. The message status.
-  virtual int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+  virtual QBMessageStatus receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                           QBHandlerCache* cache);
   // Whether a call made from this target's script lets a card offer it to its
   // background groups.
@@ -42,14 +43,14 @@ class QBMessageTarget : public QBListNode {
   // messages unlocked for its time (the URL messages a library stack answers);
   // changeDefault lets the default stack move to the target's. A target that is no
   // object handles nothing.
-  virtual int sendUnlocked(const QBString& name, QBParameter* params, bool changeDefault) {
+  virtual QBMessageStatus sendUnlocked(const QBString& name, QBParameter* params, bool changeDefault) {
     (void)name;
     (void)params;
     (void)changeDefault;
-    return QB_MESSAGE_NOT_HANDLED;
+    return QBMessageStatus::kNotHandled;
   }
 };
 
-// Offers a call to the front scripts before it goes to its receiver. 9 when there are
-// none or none of them handled it.
-int offer_front_scripts(uint16_t kind, const QBString& name, QBParameter* params);
+// Offers a call to the front scripts before it goes to its receiver. kNotHandled when
+// there are none or none of them handled it.
+QBMessageStatus offer_front_scripts(uint16_t kind, const QBString& name, QBParameter* params);

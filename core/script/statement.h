@@ -12,6 +12,7 @@
 #include "core/script/expression.h"
 #include "core/script/handler.h"
 #include "core/script/keywords.h"
+#include "core/script/messagetarget.h"
 #include "core/base/memory.h"
 #include "core/base/nodememory.h"
 #include "core/base/qbstring.h"
@@ -34,6 +35,17 @@ enum class QBExecStatus : int {
   kPass = 7,          // the handler ends and the message goes on
   kPassAll = 8,       // pass to a target: travels unchanged through callers
 };
+
+// A handler's ending as the status of the message it ran for: an error, a pass, a pass
+// to a target (which travels on to the callers as itself), or handled.
+inline QBMessageStatus qb_message_status(QBExecStatus status) {
+  switch (status) {
+    case QBExecStatus::kError: return QBMessageStatus::kError;
+    case QBExecStatus::kPass: return QBMessageStatus::kPassed;
+    case QBExecStatus::kPassAll: return QBMessageStatus::kPassAll;
+    default: return QBMessageStatus::kHandled;
+  }
+}
 
 // Units of an optional delay clause ("in 2 seconds"): the function ids of the words.
 enum QBTimeUnit : uint16_t {

@@ -144,11 +144,9 @@ void QBImage::setRect(const QBRectangle& rect) {
 }
 
 void QBImage::clearTable() {
-  for (uint16_t i = 0; i < color_count_; ++i) engine_delete(color_names_[i]);
   engine_delete(colors_);
-  engine_delete(color_names_);
   colors_ = nullptr;
-  color_names_ = nullptr;
+  color_names_.reset();
   color_count_ = 0;
   presence_mask_ &= 0xFF00;
 }
@@ -157,18 +155,12 @@ void QBImage::setTable(const QBColorTable& table) {
   clearTable();
   if (table.count == 0) return;
   colors_ = engine_alloc_array<QBColor>(table.count);
-  color_names_ = engine_alloc_array<char*>(table.count);
-  if (colors_ == nullptr || color_names_ == nullptr) {
+  if (colors_ == nullptr || !color_names_.allocate(table.count)) {
     engine_delete(colors_);
-    engine_delete(color_names_);
     colors_ = nullptr;
-    color_names_ = nullptr;
     return;
   }
-  for (uint16_t i = 0; i < table.count; ++i) {
-    colors_[i] = table.colors[i];
-    color_names_[i] = nullptr;
-  }
+  for (uint16_t i = 0; i < table.count; ++i) colors_[i] = table.colors[i];
   color_count_ = table.count;
   const uint16_t slots = table.count < 7 ? table.count : 7;
   presence_mask_ = static_cast<uint16_t>((presence_mask_ & 0xFF00) | ((1u << slots) - 1));

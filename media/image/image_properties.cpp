@@ -359,15 +359,13 @@ int QBImage::setTableColor(uint16_t property, const QBString& text) {
       color.pixel = value;
       if (QBscreen != nullptr) QBscreen->queryColor(color, true);
       color.flags = QB_COLOR_ALL;
-      engine_delete(color_names_[k]);
-      color_names_[k] = nullptr;
+      color_names_[k].reset();
     }
   } else if (k < color_count_) {
     QBColor parsed = colors_[k];
     char* color_name = nullptr;
     if (!color_parse(text, parsed, color_name)) return fail(QB_EE_BAD_COLOR, text);
-    engine_delete(color_names_[k]);
-    color_names_[k] = color_name;
+    color_names_[k].reset(color_name);
     colors_[k] = parsed;
     if (QBscreen != nullptr) QBscreen->allocColor(colors_[k], false);
   }
@@ -381,32 +379,21 @@ int QBImage::setTableColors(const QBString& text) {
   // One line per colour of the table at the most.
   if (count_lines(text) > color_count_) return fail(QB_EE_BAD_COLORS, text);
   if (color_count_ != 0) {
-    QBColor* parsed = engine_alloc_array<QBColor>(color_count_);
-    char** names = engine_alloc_array<char*>(color_count_);
-    if (parsed == nullptr || names == nullptr) {
-      engine_delete(parsed);
-      engine_delete(names);
-      return 0;
-    }
+    const QBOwnedBlock<QBColor> parsed(engine_alloc_array<QBColor>(color_count_));
+    const QBOwnedBlock<char*> names(engine_alloc_array<char*>(color_count_));
+    if (parsed == nullptr || names == nullptr) return 0;
     for (uint16_t i = 0; i < color_count_; ++i) {
-      parsed[i] = QBColor{};
-      names[i] = nullptr;
+      parsed.get()[i] = QBColor{};
+      names.get()[i] = nullptr;
     }
-    if (!color_parse_list(text, parsed, names, color_count_)) {
-      for (uint16_t i = 0; i < color_count_; ++i) engine_delete(names[i]);
-      engine_delete(parsed);
-      engine_delete(names);
-      return fail(QB_EE_BAD_COLORS, text);
-    }
+    // A list that fails has freed the names it read.
+    if (!color_parse_list(text, parsed.get(), names.get(), color_count_)) return fail(QB_EE_BAD_COLORS, text);
     for (uint16_t i = 0; i < color_count_; ++i) {
-      engine_delete(color_names_[i]);
-      color_names_[i] = names[i];
+      color_names_[i].reset(names.get()[i]);
       // A missing line keeps the colour it had.
-      if (parsed[i].flags != 0) colors_[i] = parsed[i];
+      if (parsed.get()[i].flags != 0) colors_[i] = parsed.get()[i];
       if (QBscreen != nullptr) QBscreen->allocColor(colors_[i], false);
     }
-    engine_delete(parsed);
-    engine_delete(names);
   }
   if (pixels_ != nullptr && (state_ & QB_ISTATE_EDITED) == 0) freePixels();
   redraw(rect_, false);
@@ -418,7 +405,7 @@ int QBImage::getTableColors(QBExecPoint& ep) const {
   for (uint16_t i = 0; i < color_count_; ++i) {
     if (i != 0) lines.appendByte('\n');
     if (color_names_[i] != nullptr) {
-      lines.append(reinterpret_cast<const uint8_t*>(color_names_[i]), strlen(color_names_[i]));
+      lines.append(reinterpret_cast<const uint8_t*>(color_names_[i].get()), strlen(color_names_[i].get()));
     } else {
       char text[16];
       const int n = snprintf(text, sizeof text, "%d,%d,%d", colors_[i].red >> 8, colors_[i].green >> 8,

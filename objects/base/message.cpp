@@ -228,32 +228,32 @@ EngineText command_text(const char* source, const QBParameter* params) {
 
 }  // namespace
 
-int QBObject::sendMessage(const QBString& name, QBParameter* params, bool changeDefault, bool explicitSend) {
+QBMessageStatus QBObject::sendMessage(const QBString& name, QBParameter* params, bool changeDefault, bool explicitSend) {
   if (QBlockmessages || QBabortall || (state_ & QB_STATE_NO_MESSAGES) != 0 || owner_ == nullptr) {
-    return QB_MESSAGE_NOT_HANDLED;
+    return QBMessageStatus::kNotHandled;
   }
-  if ((flags_ & QB_FLAG_DISABLED) != 0 && !explicitSend) return QB_MESSAGE_NOT_HANDLED;
+  if ((flags_ & QB_FLAG_DISABLED) != 0 && !explicitSend) return QBMessageStatus::kNotHandled;
   if (name.sptr == QB_MESSAGE_MOUSE_DOWN && (script_flags_ & QB_SCRIPT_MOUSE_STILL_DOWN) != 0) {
     QBpending.addMessage(this, QB_MESSAGE_IDLE, idle_delay());
   }
   // The abort key is looked at while the message runs.
   os_set_check_timer(kCheckPeriod);
   if (QBscreen != nullptr) QBscreen->sync();
-  int status;
+  QBMessageStatus status;
   {
     SendScope scope(this, changeDefault, explicitSend);
     if (util_user_interrupted()) {
-      status = QB_MESSAGE_ERROR;
+      status = QBMessageStatus::kError;
       QBerrorobject = this;
     } else {
       status = QBfrontscripts != nullptr ? QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, name, params)
-                                         : QB_MESSAGE_NOT_HANDLED;
-      if (status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) {
+                                         : QBMessageStatus::kNotHandled;
+      if (status == QBMessageStatus::kPassed || status == QBMessageStatus::kNotHandled) {
         status = handleMessage(QB_HANDLER_MESSAGE, name, params, true, visitsBackgrounds());
       }
     }
   }
-  if (status != QB_MESSAGE_ERROR || QBerrorsuppress != 0) {
+  if (status != QBMessageStatus::kError || QBerrorsuppress != 0) {
     if (!explicitSend && QBresult != nullptr) QBresult->clear(false);
     return status;
   }
@@ -262,56 +262,56 @@ int QBObject::sendMessage(const QBString& name, QBParameter* params, bool change
   } else if (!explicitSend) {
     reportError();
   }
-  return QB_MESSAGE_ERROR;
+  return QBMessageStatus::kError;
 }
 
-int QBObject::sendUnlocked(const QBString& name, QBParameter* params, bool changeDefault) {
+QBMessageStatus QBObject::sendUnlocked(const QBString& name, QBParameter* params, bool changeDefault) {
   QBSavedGlobal<bool> unlocked(QBlockmessages, false);
   return sendMessage(name, params, changeDefault, true);
 }
 
-int QBObject::sendMessageWithString(const QBString& name, const QBString& text) {
+QBMessageStatus QBObject::sendMessageWithString(const QBString& name, const QBString& text) {
   QBParameter param;
   param.setText(text);
   return sendMessage(name, &param, true, false);
 }
 
-int QBObject::sendMessageWithTwoStrings(const QBString& name, const QBString& first, const QBString& second) {
+QBMessageStatus QBObject::sendMessageWithTwoStrings(const QBString& name, const QBString& first, const QBString& second) {
   QBParameter one;
   QBParameter two;
   one.setText(first);
   two.setText(second);
   one.next = &two;
-  const int status = sendMessage(name, &one, true, false);
+  const QBMessageStatus status = sendMessage(name, &one, true, false);
   one.next = nullptr;  // the second is not the first's to delete
   return status;
 }
 
-int QBObject::sendMessageWithNumber(const QBString& name, int32_t value) {
+QBMessageStatus QBObject::sendMessageWithNumber(const QBString& name, int32_t value) {
   QBParameter param;
   param.setNumber(value);
   return sendMessage(name, &param, true, false);
 }
 
-int QBObject::sendMessageWithTwoNumbers(const QBString& name, int32_t first, int32_t second) {
+QBMessageStatus QBObject::sendMessageWithTwoNumbers(const QBString& name, int32_t first, int32_t second) {
   QBParameter one;
   QBParameter two;
   one.setNumber(first);
   two.setNumber(second);
   one.next = &two;
-  const int status = sendMessage(name, &one, true, false);
+  const QBMessageStatus status = sendMessage(name, &one, true, false);
   one.next = nullptr;
   return status;
 }
 
-int QBObject::sendMessageWithRect(const QBString& name, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+QBMessageStatus QBObject::sendMessageWithRect(const QBString& name, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   QBParameter params[4];
   const int32_t values[4] = {left, top, right, bottom};
   for (int i = 0; i < 4; ++i) {
     params[i].setNumber(static_cast<uint16_t>(values[i]));
     if (i < 3) params[i].next = &params[i + 1];
   }
-  const int status = sendMessage(name, params, true, false);
+  const QBMessageStatus status = sendMessage(name, params, true, false);
   for (QBParameter& p : params) p.next = nullptr;
   return status;
 }
@@ -320,8 +320,8 @@ void QBObject::timer(const char* name, QBParameter* params) {
   if (name == QB_MESSAGE_IDLE) {
     // Only an open object whose script has an idle handler keeps its idle ticks going.
     if (!isOpen() || (script_flags_ & QB_SCRIPT_IDLE) == 0) return;
-    const int status = sendMessage(QBString(QB_MESSAGE_IDLE, 4), nullptr, true, true);
-    if (status == QB_MESSAGE_ERROR) {
+    const QBMessageStatus status = sendMessage(QBString(QB_MESSAGE_IDLE, 4), nullptr, true, true);
+    if (status == QBMessageStatus::kError) {
       reportError();
     } else {
       QBpending.addMessage(this, QB_MESSAGE_IDLE, idle_delay());
@@ -330,8 +330,8 @@ void QBObject::timer(const char* name, QBParameter* params) {
   }
   QBmessagepassed = false;
   const QBString message = QBString::fromCString(name);
-  const int status = sendMessage(message, params, true, true);
-  if (status == QB_MESSAGE_NOT_HANDLED && !QBmessagepassed) {
+  const QBMessageStatus status = sendMessage(message, params, true, true);
+  if (status == QBMessageStatus::kNotHandled && !QBmessagepassed) {
     // Nobody took it: it may name a command ("send "beep" in 1 second"). It runs as
     // that command with its parameters as quoted values, or, when it cannot be
     // written so, is reported as a message nobody handles.
@@ -347,7 +347,7 @@ void QBObject::timer(const char* name, QBParameter* params) {
     reportError();
     return;
   }
-  if (status == QB_MESSAGE_ERROR && !util_equal_nocase(message, kErrorDialog)) reportError();
+  if (status == QBMessageStatus::kError && !util_equal_nocase(message, kErrorDialog)) reportError();
 }
 
 void QBObject::reportError() {
@@ -382,7 +382,7 @@ bool QBObject::doText(const char* text, QBParameter* params, bool keepErrors) {
   if (handlers == nullptr || handlers->parse(this, script.get()) == QBParseResult::kFailed) return false;
   QBHandler* handler = nullptr;
   if (!handlers->findHandler(QB_HANDLER_MESSAGE, kMessageHandler, handler)) return false;
-  int status;
+  QBMessageStatus status;
   {
     QBSavedGlobal<QBObject*> target(QBtargetobject, this);
     QBExecPoint ep;
@@ -391,7 +391,7 @@ bool QBObject::doText(const char* text, QBParameter* params, bool keepErrors) {
     ep.handler = handler;
     status = qb_message_status(handler->exec(ep, params));
   }
-  if (status == QB_MESSAGE_HANDLED) return true;
+  if (status == QBMessageStatus::kHandled) return true;
   if (!keepErrors) QBexecerrors.clear();
   return false;
 }
@@ -438,13 +438,13 @@ void QBObject::pendingDue(const char* name, QBParameter* params, const char* sou
   }
   QBmessagepassed = false;
   const QBString message = QBString::fromCString(name);
-  const int status = sendMessage(message, params, true, true);
-  if (status == QB_MESSAGE_NOT_HANDLED && !QBmessagepassed) {
+  const QBMessageStatus status = sendMessage(message, params, true, true);
+  if (status == QBMessageStatus::kNotHandled && !QBmessagepassed) {
     if (runAsCommand(source, params)) return;
     QBexecerrors.add(QB_EE_COMMAND_NOT_HANDLED, 0, 0, message);
     QBerrorobject = this;
     reportError();
     return;
   }
-  if (status == QB_MESSAGE_ERROR) reportError();
+  if (status == QBMessageStatus::kError) reportError();
 }

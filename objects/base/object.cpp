@@ -19,6 +19,7 @@
 #include "core/engine/sockettable.h"
 #include "core/script/handlerlist.h"
 #include "core/script/parameter.h"
+#include "core/script/statement.h"
 #include "core/display/display.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
@@ -103,19 +104,16 @@ QBObject::QBObject(const QBObject& source, bool& ok)
   tooltip_.reset(clone(source.tooltip_.get()));
   if (source.color_count_ != 0) {
     colors_ = engine_alloc_array<QBColor>(source.color_count_);
-    color_names_ = engine_alloc_array<char*>(source.color_count_);
-    if (colors_ == nullptr || color_names_ == nullptr) {
+    if (colors_ == nullptr || !color_names_.allocate(source.color_count_)) {
       engine_delete(colors_);
-      engine_delete(color_names_);
       colors_ = nullptr;
-      color_names_ = nullptr;
       ok = false;
     } else {
       color_count_ = source.color_count_;
       for (uint16_t i = 0; i < color_count_; ++i) {
         colors_[i] = source.colors_[i];
         colors_[i].pixel = QB_PIXEL_UNALLOCATED;  // allocated at the copy's own open
-        color_names_[i] = clone(source.color_names_[i]);
+        color_names_[i].reset(clone(source.color_names_[i].get()));
       }
     }
   }
@@ -274,7 +272,7 @@ const char* special_key_message(uint32_t key) {
 
 bool QBObject::keyDown(const char* text, uint32_t key) {
   char digits[16];
-  auto handled = [](int status) { return status == QB_MESSAGE_HANDLED; };
+  auto handled = [](QBMessageStatus status) { return status == QBMessageStatus::kHandled; };
   if (handled(sendMessageWithString(QBString::fromCString("rawKeyDown"), decimal(digits, key)))) return true;
   if (key >= kKeyF1 && key <= kKeyF35) {
     if (handled(sendMessageWithString(QBString::fromCString("functionKey"), decimal(digits, key - (kKeyF1 - 1))))) {
@@ -336,12 +334,12 @@ bool QBObject::keyDown(const char* text, uint32_t key) {
 
 bool QBObject::keyUp(const char* text, uint32_t key) {
   char digits[16];
-  if (sendMessageWithString(QBString::fromCString("rawKeyUp"), decimal(digits, key)) == QB_MESSAGE_HANDLED) {
+  if (sendMessageWithString(QBString::fromCString("rawKeyUp"), decimal(digits, key)) == QBMessageStatus::kHandled) {
     return true;
   }
   const unsigned char first = text != nullptr ? static_cast<unsigned char>(text[0]) : 0;
   if (first < 32 || first == 127) return false;
-  return sendMessageWithString(QBString::fromCString("keyUp"), text_of(text)) == QB_MESSAGE_HANDLED;
+  return sendMessageWithString(QBString::fromCString("keyUp"), text_of(text)) == QBMessageStatus::kHandled;
 }
 
 void QBObject::setMouseFocus(QBObject* control) {
@@ -498,13 +496,13 @@ namespace {
 // object's long id for the trace messages, and a handler of the traced stack starts
 // the tracing, which ends with it. The debugger's own scripts, run while it holds a
 // script, are not traced.
-[[gnu::noinline]] int run_traced(QBObject& object, QBHandler& handler, QBExecPoint& ep, QBParameter* params) {
+[[gnu::noinline]] QBMessageStatus run_traced(QBObject& object, QBHandler& handler, QBExecPoint& ep, QBParameter* params) {
   if (QBdebugdepth != 0 && !QBtracereturn) return qb_message_status(handler.exec(ep, params));
   QBExecPoint id;
   if (object.names(QB_LONG_ID, id)) ep.tracedName = util_clone_text(id.getString());
   const bool starts = !QBtracing && object.getStack() == QBtracestack;
   if (starts) QBtracing = true;
-  const int status = qb_message_status(handler.exec(ep, params));
+  const QBMessageStatus status = qb_message_status(handler.exec(ep, params));
   if (starts && QBtracing) {
     debug_trace_done(ep);
     QBtracing = false;
@@ -514,7 +512,7 @@ namespace {
 
 }  // namespace
 
-int QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* params) {
+QBMessageStatus QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* params) {
   // A script that does not compile has no handler list: the message goes on along
   // the path. The guard still applies, so a runaway recursion through such objects
   // stops too. A compiled script of an object with an owner has nothing to check.
@@ -522,22 +520,22 @@ int QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* param
   if (machineStackExhausted()) return stackExhausted();
   QBHandler* handler = nullptr;
   if (handlers_ == nullptr || !handlers_->findHandler(kind, name, handler, QBcallcache)) {
-    return QB_MESSAGE_NOT_HANDLED;
+    return QBMessageStatus::kNotHandled;
   }
   // The call's cache has found what it was for; what the handler sends finds its own.
   QBcallcache = nullptr;
   return runFound(*handler, params, QBtracestack != nullptr);
 }
 
-int QBObject::stackExhausted() {
+QBMessageStatus QBObject::stackExhausted() {
   QBexecerrors.addExec(QB_EE_MACHINE_STACK, 0, 0);
   QBerrorobject = this;
-  return QB_MESSAGE_ERROR;
+  return QBMessageStatus::kError;
 }
 
-[[gnu::always_inline]] inline int QBObject::runFound(QBHandler& handler, QBParameter* params, bool traced) {
+[[gnu::always_inline]] inline QBMessageStatus QBObject::runFound(QBHandler& handler, QBParameter* params, bool traced) {
   if (++handler_depth_ == kDeepHandlerDepth) QBfreescripts = false;
-  int status;
+  QBMessageStatus status;
   {
     QBExecPoint ep;
     ep.object = this;
@@ -545,7 +543,7 @@ int QBObject::stackExhausted() {
     ep.handler = &handler;
     status = traced ? run_traced(*this, handler, ep, params) : qb_message_status(handler.exec(ep, params));
   }
-  if (status == QB_MESSAGE_ERROR) {
+  if (status == QBMessageStatus::kError) {
     // Each object the failure passes through names itself in the error trail.
     QBExecPoint id;
     if (names(QB_LONG_ID, id)) QBexecerrors.add(QB_EE_OBJECT_HANDLER, 0, 0, id.getString());
@@ -554,21 +552,21 @@ int QBObject::stackExhausted() {
   return status;
 }
 
-int QBObject::runCalled(QBHandler& handler, QBParameter* params) {
+QBMessageStatus QBObject::runCalled(QBHandler& handler, QBParameter* params) {
   return machineStackExhausted() ? stackExhausted() : runFound(handler, params, false);
 }
 
 namespace {
 
 // The whole path of a call, kept out of the short way's frame.
-[[gnu::noinline]] int call_on_path(QBObject& object, QBExecPoint& ep, uint16_t kind, const QBString& name,
+[[gnu::noinline]] QBMessageStatus call_on_path(QBObject& object, QBExecPoint& ep, uint16_t kind, const QBString& name,
                                    QBParameter* params, QBHandlerCache* cache) {
   return QBHandlerCall::send(ep, &object, kind, name, params, cache);
 }
 
 }  // namespace
 
-int QBObject::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+QBMessageStatus QBObject::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                           QBHandlerCache* cache) {
   QBHandler* handler = nullptr;
   if (QBfrontscripts != nullptr || QBtracestack != nullptr || handlers_ == nullptr || owner_ == nullptr ||
@@ -584,11 +582,11 @@ int QBObject::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, 
   // visits backgrounds as the object could when the call set out; only a handler
   // with a pass statement can pass.
   const bool backgrounds = handler->mayPass() && QBObject::visitsBackgrounds();
-  int status = machineStackExhausted() ? stackExhausted() : runFound(*handler, params, false);
-  if ((status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) && owner_ != nullptr) {
+  QBMessageStatus status = machineStackExhausted() ? stackExhausted() : runFound(*handler, params, false);
+  if ((status == QBMessageStatus::kPassed || status == QBMessageStatus::kNotHandled) && owner_ != nullptr) {
     status = passOn(owner_, status, kind, name, params, true, backgrounds);
   }
-  if (status == QB_MESSAGE_ERROR && QBerrorobject == nullptr) QBerrorobject = this;
+  if (status == QBMessageStatus::kError && QBerrorobject == nullptr) QBerrorobject = this;
   return status;
 }
 
@@ -601,23 +599,23 @@ bool QBObject::machineStackExhausted() {
   return used > QBrecursionlimit;
 }
 
-int QBObject::passOn(QBObject* next, int status, uint16_t kind, const QBString& name,
+QBMessageStatus QBObject::passOn(QBObject* next, QBMessageStatus status, uint16_t kind, const QBString& name,
                      QBParameter* params, bool pass, bool visitBackgrounds) {
-  if (status == QB_MESSAGE_PASSED) {
-    const int further = next->handleMessage(kind, name, params, pass, visitBackgrounds);
-    return further == QB_MESSAGE_NOT_HANDLED ? QB_MESSAGE_PASSED : further;
+  if (status == QBMessageStatus::kPassed) {
+    const QBMessageStatus further = next->handleMessage(kind, name, params, pass, visitBackgrounds);
+    return further == QBMessageStatus::kNotHandled ? QBMessageStatus::kPassed : further;
   }
-  if (status == QB_MESSAGE_NOT_HANDLED) return next->handleMessage(kind, name, params, pass, visitBackgrounds);
+  if (status == QBMessageStatus::kNotHandled) return next->handleMessage(kind, name, params, pass, visitBackgrounds);
   return status;
 }
 
-int QBObject::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+QBMessageStatus QBObject::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                             bool visitBackgrounds) {
-  int status = runHandler(kind, name, params);
+  QBMessageStatus status = runHandler(kind, name, params);
   if (pass && owner_ != nullptr) {
     status = passOn(owner_, status, kind, name, params, pass, visitBackgrounds);
   }
-  if (status == QB_MESSAGE_ERROR && QBerrorobject == nullptr) QBerrorobject = this;
+  if (status == QBMessageStatus::kError && QBerrorobject == nullptr) QBerrorobject = this;
   return status;
 }
 
@@ -689,23 +687,23 @@ bool QBObject::appendNames(uint16_t property, QBExecPoint& ep) const {
   }
 }
 
-int QBInsertedScript::offer(QBInsertedScript*& ring, uint16_t kind, const QBString& name,
+QBMessageStatus QBInsertedScript::offer(QBInsertedScript*& ring, uint16_t kind, const QBString& name,
                             QBParameter* params) {
-  int status = QB_MESSAGE_NOT_HANDLED;
+  QBMessageStatus status = QBMessageStatus::kNotHandled;
   QBInsertedScript* entry = ring;
   if (entry == nullptr) return status;
   do {
     if (!entry->removed) {
       status = entry->object->handleMessage(kind, name, params, false, false);
-      if (status != QB_MESSAGE_PASSED && status != QB_MESSAGE_NOT_HANDLED) return status;
+      if (status != QBMessageStatus::kPassed && status != QBMessageStatus::kNotHandled) return status;
     }
     entry = qb_next(entry);
   } while (entry != ring);
   return status;
 }
 
-int offer_front_scripts(uint16_t kind, const QBString& name, QBParameter* params) {
-  if (QBfrontscripts == nullptr) return QB_MESSAGE_NOT_HANDLED;
+QBMessageStatus offer_front_scripts(uint16_t kind, const QBString& name, QBParameter* params) {
+  if (QBfrontscripts == nullptr) return QBMessageStatus::kNotHandled;
   return QBInsertedScript::offer(QBfrontscripts, kind, name, params);
 }
 

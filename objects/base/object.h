@@ -13,6 +13,7 @@
 
 #include "core/base/listnode.h"
 #include "core/base/memory.h"
+#include "core/base/ownedarray.h"
 #include "core/base/qbstring.h"
 #include "core/graphics/color.h"
 #include "core/engine/pending.h"
@@ -237,14 +238,14 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // Runs the object's handler of that kind and name, if any; an unhandled or passed
   // message goes on to the owner when `pass` is set. visitBackgrounds tells a card to
   // offer the message to its background groups.
-  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
   // A call from a script: when the calling node's cache names a handler of this very
   // script and nothing comes before it (no front scripts, no tracing), the handler
   // runs at once and a pass goes on to the owner as handleMessage would send it;
   // otherwise the whole path. A class that changes handleMessage also overrides this
   // with the whole path (QBMessageTarget::receiveCall).
-  int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+  QBMessageStatus receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                   QBHandlerCache* cache) override;
   // Starts tracking the stack as the object's popup menu (the pointer and the keys
   // go to it); false while another popup menu is tracked.
@@ -262,18 +263,18 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // send that is not explicit empties the result after a status other than 0 and
   // reports a failure itself (errorDialog, or the standard-error line without a user
   // interface).
-  int sendMessage(const QBString& name, QBParameter* params, bool changeDefault, bool explicitSend);
+  QBMessageStatus sendMessage(const QBString& name, QBParameter* params, bool changeDefault, bool explicitSend);
   // An explicit send with lockMessages cleared for its time and then put back.
-  int sendUnlocked(const QBString& name, QBParameter* params, bool changeDefault) override;
+  QBMessageStatus sendUnlocked(const QBString& name, QBParameter* params, bool changeDefault) override;
   // The engine's own sends with parameters built on the spot: changeDefault, not
   // explicit. Texts are referenced for the time of the send.
-  int sendMessageWithString(const QBString& name, const QBString& text);
-  int sendMessageWithString2(const QBString& name, const QBString& text) { return sendMessageWithString(name, text); }
-  int sendMessageWithTwoStrings(const QBString& name, const QBString& first, const QBString& second);
-  int sendMessageWithNumber(const QBString& name, int32_t value);
-  int sendMessageWithTwoNumbers(const QBString& name, int32_t first, int32_t second);
+  QBMessageStatus sendMessageWithString(const QBString& name, const QBString& text);
+  QBMessageStatus sendMessageWithString2(const QBString& name, const QBString& text) { return sendMessageWithString(name, text); }
+  QBMessageStatus sendMessageWithTwoStrings(const QBString& name, const QBString& first, const QBString& second);
+  QBMessageStatus sendMessageWithNumber(const QBString& name, int32_t value);
+  QBMessageStatus sendMessageWithTwoNumbers(const QBString& name, int32_t first, int32_t second);
   // Four numbers, each taken as an unsigned 16-bit value.
-  int sendMessageWithRect(const QBString& name, int32_t left, int32_t top, int32_t right, int32_t bottom);
+  QBMessageStatus sendMessageWithRect(const QBString& name, int32_t left, int32_t top, int32_t right, int32_t bottom);
   // Turns the pending errors into an "errorDialog" message posted to
   // QBerrordialogtarget or QBerrorobject, and empties the lists.
   void reportError();
@@ -440,7 +441,8 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   uint16_t getColorCount() const { return color_count_; }
   uint16_t getPatternCount() const { return pattern_count_; }
   const QBColor* getColors() const { return colors_; }
-  const char* const* getColorNames() const { return color_names_; }
+  // The name that colour index was given by, or null.
+  const char* getColorName(uint16_t index) const { return color_names_[index].get(); }
   const uint32_t* getPatternIds() const { return pattern_ids_; }
 
   // The colour or pattern to draw a slot with, inherited from the owners where the
@@ -484,20 +486,20 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
 
   // Steps every object takes before its own path: compile, guard the machine stack,
   // and run the handler when the script has one. 9 when it has none.
-  int runHandler(uint16_t kind, const QBString& name, QBParameter* params);
+  QBMessageStatus runHandler(uint16_t kind, const QBString& name, QBParameter* params);
   // Runs a handler of this object's script that was found for a call (traced: for
   // the debugger), naming the object in the error trail when it fails.
-  inline int runFound(QBHandler& handler, QBParameter* params, bool traced);
+  inline QBMessageStatus runFound(QBHandler& handler, QBParameter* params, bool traced);
   // A handler of this object's script that a call's cache named, run untraced as
   // runHandler would run it: the machine-stack guard, then the handler.
-  int runCalled(QBHandler& handler, QBParameter* params);
-  // Execution error 2 with this object as the one that failed: QB_MESSAGE_ERROR.
-  int stackExhausted();
+  QBMessageStatus runCalled(QBHandler& handler, QBParameter* params);
+  // Execution error 2 with this object as the one that failed: QBMessageStatus::kError.
+  QBMessageStatus stackExhausted();
   // Whether the machine stack has grown past recursionLimit since start-up.
   static bool machineStackExhausted();
   // Hands an unhandled or passed message on to `next`: a pass that nobody further
   // handles stays a pass.
-  static int passOn(QBObject* next, int status, uint16_t kind, const QBString& name,
+  static QBMessageStatus passOn(QBObject* next, QBMessageStatus status, uint16_t kind, const QBString& name,
                     QBParameter* params, bool pass, bool visitBackgrounds);
 
   uint32_t id_ = 0;
@@ -507,7 +509,7 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   uint32_t state_ = 0;
   QBRectangle rect_;                     // includes the focus-border margin
   QBColor* colors_ = nullptr;            // owned, compact: one per present colour slot
-  char** color_names_ = nullptr;         // owned, parallel to colors_; each name owned or null
+  QBOwnedArray<QBOwnedText> color_names_;  // parallel to colors_ (at least color_count_); each name or null
   uint32_t* pattern_ids_ = nullptr;      // owned, compact: one per present pattern slot
   QBDrawable** pattern_pixmaps_ = nullptr;  // owned array parallel to pattern_ids_; the
                                             // pixmaps are borrowed from the pattern cache
@@ -572,7 +574,7 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
                 const QBString& index, bool effective);
   // Offers a custom-property access to a getProp (kind 3) or setProp (kind 4)
   // handler; 9 when none may run.
-  int offerPropertyHandler(uint16_t kind, const QBString& name, const QBString& index, QBExecPoint* value);
+  QBMessageStatus offerPropertyHandler(uint16_t kind, const QBString& name, const QBString& index, QBExecPoint* value);
   int getSetProperty(uint16_t property, QBExecPoint& ep, const QBString& index);
   int setSetProperty(uint16_t property, QBExecPoint& value, const QBString& index);
   // The set of that name (any case), or null.
@@ -595,7 +597,7 @@ class QBInsertedScript : public QBListNode {
   // Offers the message to every entry of the ring that is not removed, with pass and
   // visitBackgrounds off; the first answer other than passed or not handled ends the
   // walk. The ring's head is re-read after every call. 9 for an empty ring.
-  [[gnu::noinline]] static int offer(QBInsertedScript*& ring, uint16_t kind, const QBString& name,
+  [[gnu::noinline]] static QBMessageStatus offer(QBInsertedScript*& ring, uint16_t kind, const QBString& name,
                                               QBParameter* params);
   // Deletes the removed entries.
   static void purge(QBInsertedScript*& ring);

@@ -2,6 +2,7 @@
 // setters, allocation while open, and the lookup of what a slot draws with.
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "core/base/error.h"
 #include "core/display/display.h"
@@ -50,15 +51,15 @@ void release_color(QBDisplay* display, QBColor& color) {
 }
 
 // Copies `count` elements around a gap at `gap` (insert) into `to`.
-template <class T>
-void copy_with_gap(T* to, const T* from, uint16_t count, uint16_t gap) {
-  for (uint16_t i = 0; i < gap; ++i) to[i] = from[i];
-  for (uint16_t i = gap; i < count; ++i) to[i + 1] = from[i];
+template <class To, class From>
+void copy_with_gap(To& to, From& from, uint16_t count, uint16_t gap) {
+  for (uint16_t i = 0; i < gap; ++i) to[i] = std::move(from[i]);
+  for (uint16_t i = gap; i < count; ++i) to[i + 1] = std::move(from[i]);
 }
 
 template <class T>
-void close_gap(T* array, uint16_t count, uint16_t index) {
-  for (uint16_t i = index; i + 1 < count; ++i) array[i] = array[i + 1];
+void close_gap(T& array, uint16_t count, uint16_t index) {
+  for (uint16_t i = index; i + 1 < count; ++i) array[i] = std::move(array[i + 1]);
 }
 
 }  // namespace
@@ -80,20 +81,17 @@ bool QBObject::createColor(uint16_t slot, uint16_t& index) {
   if (getColorIndex(slot, index)) return true;
   const uint16_t at = bits_below(presence_mask_, slot);
   QBColor* colors = engine_alloc_array<QBColor>(color_count_ + 1u);
-  char** names = engine_alloc_array<char*>(color_count_ + 1u);
-  if (colors == nullptr || names == nullptr) {
+  QBOwnedArray<QBOwnedText> names;
+  if (colors == nullptr || !names.allocate(color_count_ + 1u)) {
     engine_delete(colors);
-    engine_delete(names);
     return false;
   }
   copy_with_gap(colors, colors_, color_count_, at);
   copy_with_gap(names, color_names_, color_count_, at);
   colors[at] = QBColor{QB_PIXEL_UNALLOCATED, 0, 0, 0, QB_COLOR_ALL, 0};
-  names[at] = nullptr;
   engine_delete(colors_);
-  engine_delete(color_names_);
   colors_ = colors;
-  color_names_ = names;
+  color_names_ = std::move(names);
   ++color_count_;
   presence_mask_ |= static_cast<uint16_t>(1u << slot);
   index = at;
@@ -102,14 +100,14 @@ bool QBObject::createColor(uint16_t slot, uint16_t& index) {
 
 void QBObject::destroyColor(uint16_t slot, uint16_t index) {
   if (slot >= QB_SLOT_COUNT || index >= color_count_) return;
-  engine_delete(color_names_[index]);
   close_gap(colors_, color_count_, index);
   close_gap(color_names_, color_count_, index);
+  // The last entry moved down or went: its place holds no name.
+  color_names_[color_count_ - 1u].reset();
   if (--color_count_ == 0) {
     engine_delete(colors_);
-    engine_delete(color_names_);
     colors_ = nullptr;
-    color_names_ = nullptr;
+    color_names_.reset();
   }
   presence_mask_ &= static_cast<uint16_t>(~(1u << slot));
 }
@@ -175,20 +173,18 @@ bool QBObject::setColor(uint16_t slot, const QBString& text) {
   const bool present = getColorIndex(slot, index);
   // Parsed aside first: a text that is no colour leaves the slots as they were.
   QBColor parsed = present ? colors_[index] : QBColor{};
-  char* name = nullptr;
-  if (!color_parse(text, parsed, name)) {
+  char* parsed_name = nullptr;
+  const bool parsed_ok = color_parse(text, parsed, parsed_name);
+  QBOwnedText name(parsed_name);
+  if (!parsed_ok) {
     QBexecerrors.add(QB_EE_BAD_COLOR, 0, 0, text);
     return false;
   }
-  if (!createColor(slot, index)) {
-    engine_delete(name);
-    return false;
-  }
+  if (!createColor(slot, index)) return false;
   removePatternSlot(slot);
   QBDisplay* display = open_display(*this);
   release_color(display, colors_[index]);
-  engine_delete(color_names_[index]);
-  color_names_[index] = name;
+  color_names_[index] = std::move(name);
   colors_[index] = parsed;
   colors_[index].pixel = QB_PIXEL_UNALLOCATED;
   if (display != nullptr) allocate(*this, display, colors_[index]);
@@ -197,8 +193,11 @@ bool QBObject::setColor(uint16_t slot, const QBString& text) {
 
 bool QBObject::setColors(const QBString& text) {
   QBColor parsed[QB_SLOT_COUNT]{};
-  char* names[QB_SLOT_COUNT]{};
-  if (!color_parse_list(text, parsed, names, QB_SLOT_COUNT)) {
+  char* parsed_names[QB_SLOT_COUNT]{};
+  const bool parsed_ok = color_parse_list(text, parsed, parsed_names, QB_SLOT_COUNT);
+  QBOwnedText names[QB_SLOT_COUNT];
+  for (uint16_t slot = 0; slot < QB_SLOT_COUNT; ++slot) names[slot].reset(parsed_names[slot]);
+  if (!parsed_ok) {
     QBexecerrors.add(QB_EE_BAD_COLORS, 0, 0, text);
     return false;
   }
@@ -210,13 +209,9 @@ bool QBObject::setColors(const QBString& text) {
       continue;
     }
     uint16_t index = 0;
-    if (!createColor(slot, index)) {
-      for (uint16_t rest = slot; rest < QB_SLOT_COUNT; ++rest) engine_delete(names[rest]);
-      return false;
-    }
+    if (!createColor(slot, index)) return false;
     release_color(display, colors_[index]);
-    engine_delete(color_names_[index]);
-    color_names_[index] = names[slot];
+    color_names_[index] = std::move(names[slot]);
     colors_[index] = parsed[slot];
     colors_[index].pixel = QB_PIXEL_UNALLOCATED;
     if (display != nullptr) allocate(*this, display, colors_[index]);
@@ -281,13 +276,11 @@ void QBObject::closeColors() {
 
 void QBObject::freeColorStore() {
   if (isOpen()) closeColors();
-  for (uint16_t i = 0; i < color_count_; ++i) engine_delete(color_names_[i]);
   engine_delete(colors_);
-  engine_delete(color_names_);
+  color_names_.reset();
   engine_delete(pattern_ids_);
   engine_delete(pattern_pixmaps_);
   colors_ = nullptr;
-  color_names_ = nullptr;
   pattern_ids_ = nullptr;
   pattern_pixmaps_ = nullptr;
   color_count_ = 0;

@@ -83,19 +83,19 @@ class PropertyCallScope {
 
 }  // namespace
 
-int QBObject::offerPropertyHandler(uint16_t kind, const QBString& name, const QBString& index,
+QBMessageStatus QBObject::offerPropertyHandler(uint16_t kind, const QBString& name, const QBString& index,
                                    QBExecPoint* value) {
   // Inside its own getProp or setProp handler an object reaches the stored value.
-  if ((state_ & QB_STATE_PROPERTY_HANDLER) != 0 || QBlockmessages) return QB_MESSAGE_NOT_HANDLED;
+  if ((state_ & QB_STATE_PROPERTY_HANDLER) != 0 || QBlockmessages) return QBMessageStatus::kNotHandled;
   // The handler may delete the current set: its name is copied first.
   QBExecPoint handler_name;
   QBParameter first;
   QBParameter second;
   if (props_ != nullptr && props_->getName().length != 0 && index.length == 0) {
-    if (!handler_name.copyString(props_->getName().sptr, props_->getName().length)) return QB_MESSAGE_ERROR;
+    if (!handler_name.copyString(props_->getName().sptr, props_->getName().length)) return QBMessageStatus::kError;
     first.setText(name);
   } else {
-    if (!handler_name.copyString(name.sptr, name.length)) return QB_MESSAGE_ERROR;
+    if (!handler_name.copyString(name.sptr, name.length)) return QBMessageStatus::kError;
     first.setText(index);
   }
   if (value != nullptr) {
@@ -103,7 +103,7 @@ int QBObject::offerPropertyHandler(uint16_t kind, const QBString& name, const QB
     first.next = &second;
   }
   PropertyCallScope scope(*this);
-  const int status = handleMessage(kind, handler_name.getString(), &first, true, visitsBackgrounds());
+  const QBMessageStatus status = handleMessage(kind, handler_name.getString(), &first, true, visitsBackgrounds());
   first.next = nullptr;
   return status;
 }
@@ -123,9 +123,9 @@ int QBObject::getCustom(uint32_t part, uint16_t property, QBExecPoint& ep, const
     split_index(name, index);
   }
   ep.clear();
-  const int status = offerPropertyHandler(kGetPropHandler, name, index, nullptr);
-  if (status == QB_MESSAGE_ERROR) return 0;
-  if (status == QB_MESSAGE_HANDLED) return QBresult == nullptr || copy_value(ep, QBresult->getValue()) ? 1 : 0;
+  const QBMessageStatus status = offerPropertyHandler(kGetPropHandler, name, index, nullptr);
+  if (status == QBMessageStatus::kError) return 0;
+  if (status == QBMessageStatus::kHandled) return QBresult == nullptr || copy_value(ep, QBresult->getValue()) ? 1 : 0;
   QBVariable* set = index.length == 0 ? props_ : findPropertySet(name);
   const QBElement* element = set != nullptr ? set->lookupElement(index.length == 0 ? name : index, false, false)
                                             : nullptr;
@@ -143,9 +143,9 @@ int QBObject::setCustom(uint32_t part, uint16_t property, QBExecPoint& value, co
     }
     split_index(name, index);
   }
-  const int status = offerPropertyHandler(kSetPropHandler, name, index, &value);
-  if (status == QB_MESSAGE_ERROR) return 0;
-  if (status == QB_MESSAGE_HANDLED) return 1;
+  const QBMessageStatus status = offerPropertyHandler(kSetPropHandler, name, index, &value);
+  if (status == QBMessageStatus::kError) return 0;
+  if (status == QBMessageStatus::kHandled) return 1;
   if (value.kind == QB_VALUE_ARRAY) {
     QBexecerrors.addExec(QB_EE_ARRAY_INDEX, 0, 0);
     return 0;

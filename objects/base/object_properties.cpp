@@ -170,7 +170,7 @@ int QBObject::getColorProperty(uint16_t slot, uint16_t property, QBExecPoint& ep
     ep.setNumberFormatted(static_cast<double>(color.pixel & 0xFFFFFF), 0, 0, 0);
     return ep.numberToString() ? 1 : 0;
   }
-  if (color_names_[i] != nullptr) return set_text(ep, color_names_[i]) ? 1 : 0;
+  if (color_names_[i] != nullptr) return set_text(ep, color_names_[i].get()) ? 1 : 0;
   char text[24];
   const int n = snprintf(text, sizeof text, "%d,%d,%d", color.red >> 8, color.green >> 8, color.blue >> 8);
   return ep.copyString(text, static_cast<uint32_t>(n)) ? 1 : 0;
@@ -637,8 +637,7 @@ int QBObject::setPixel(uint16_t slot, const QBString& text) {
   QBColor& color = colors_[index];
   color.pixel = pixel;
   if (QBscreen != nullptr) QBscreen->queryColor(color, true);
-  engine_delete(color_names_[index]);
-  color_names_[index] = nullptr;
+  color_names_[index].reset();
   return 1;
 }
 

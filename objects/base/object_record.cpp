@@ -78,7 +78,7 @@ int QBObject::writeRecord(QBStream* stream) {
     status = io_write_u16(colors_[i].red, stream);
     if (status == QB_IO_NORMAL) status = io_write_u16(colors_[i].green, stream);
     if (status == QB_IO_NORMAL) status = io_write_u16(colors_[i].blue, stream);
-    if (status == QB_IO_NORMAL) status = write_short_string(color_names_[i], stream);
+    if (status == QB_IO_NORMAL) status = write_short_string(color_names_[i].get(), stream);
   }
   if (status != QB_IO_NORMAL) return status;
   if (props_ != nullptr) part |= kPartPropertySets;
@@ -157,18 +157,12 @@ int QBObject::readRecord(QBStream* stream, const char* version, ColorForm form) 
     // allocated for it.
     if (!io_stream_holds(stream, count * kColorEntryBytes)) return QB_IO_ERROR;
     colors_ = engine_alloc_array<QBColor>(count);
-    color_names_ = engine_alloc_array<char*>(count);
-    if (colors_ == nullptr || color_names_ == nullptr) {
+    if (colors_ == nullptr || !color_names_.allocate(count)) {
       engine_delete(colors_);
-      engine_delete(color_names_);
       colors_ = nullptr;
-      color_names_ = nullptr;
       return QB_IO_ERROR;
     }
-    for (uint16_t i = 0; i < count; ++i) {
-      colors_[i] = QBColor();
-      color_names_[i] = nullptr;
-    }
+    for (uint16_t i = 0; i < count; ++i) colors_[i] = QBColor();
     color_count_ = count;
     for (uint16_t i = 0; status == QB_IO_NORMAL && i < count; ++i) {
       // The pixel holds the entry's index until the object is opened.

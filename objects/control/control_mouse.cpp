@@ -169,21 +169,21 @@ void QBControl::timer(const char* name, QBParameter* params) {
   QBRectangle point;
   util_set_rect(point, mousex_, mousey_, 1, 1);
   if (hitTest(point) && (script_flags_ & QB_SCRIPT_MOUSE_WITHIN) != 0) {
-    if (sendMessage("mouseWithin"_qb, nullptr, true, true) == QB_MESSAGE_ERROR) {
+    if (sendMessage("mouseWithin"_qb, nullptr, true, true) == QBMessageStatus::kError) {
       reportError();
     } else {
       rearm = true;
     }
   }
   if ((state_ & QB_CSTATE_PRESSED) != 0 && (script_flags_ & QB_SCRIPT_MOUSE_STILL_DOWN) != 0) {
-    if (sendMessage("mouseStillDown"_qb, nullptr, true, true) == QB_MESSAGE_ERROR) {
+    if (sendMessage("mouseStillDown"_qb, nullptr, true, true) == QBMessageStatus::kError) {
       reportError();
     } else {
       rearm = true;
     }
   }
   if ((script_flags_ & QB_SCRIPT_IDLE) != 0) {
-    if (sendMessage(QBString(QB_MESSAGE_IDLE, 4), nullptr, true, true) == QB_MESSAGE_ERROR) {
+    if (sendMessage(QBString(QB_MESSAGE_IDLE, 4), nullptr, true, true) == QBMessageStatus::kError) {
       reportError();
     } else {
       rearm = true;
@@ -327,8 +327,8 @@ void QBControl::resizeByHandle(int16_t x, int16_t y) {
 }
 
 void QBControl::editMouseDown(bool startMove) {
-  const int status = sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), "1"_qb);
-  if (status == QB_MESSAGE_HANDLED && !QBabortall) return;
+  const QBMessageStatus status = sendMessageWithString(QBString(QB_MESSAGE_MOUSE_DOWN, 9), "1"_qb);
+  if (status == QBMessageStatus::kHandled && !QBabortall) return;
   QBabortall = false;
   focusOut();
   const uint32_t handle = hitHandle();

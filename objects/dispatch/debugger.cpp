@@ -61,9 +61,9 @@ bool debug_enter(QBExecPoint& ep, const char* message, QBParameter* params) {
   QBabortall = false;
   // Counted before the debugger's scripts run, so that they are not traced themselves.
   if (++QBdebugdepth > 2) fprintf(stderr, "Debug depth %d\n", QBdebugdepth);
-  const int status = card->sendMessage(QBString::fromCString(message), params, true, false);
+  const QBMessageStatus status = card->sendMessage(QBString::fromCString(message), params, true, false);
   // A debugger that did not handle the message cannot let the script go on.
-  const bool handled = status != QB_MESSAGE_ERROR && status != QB_MESSAGE_NOT_HANDLED;
+  const bool handled = status != QBMessageStatus::kError && status != QBMessageStatus::kNotHandled;
   while (handled && !QBtracereturn && !QBquit && events_can_come()) {
     util_reset_locks(true);
     QBpending.wait(kHoldWaitSeconds, true, true);

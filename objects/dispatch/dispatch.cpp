@@ -37,14 +37,14 @@ QBDispatch::~QBDispatch() {
   if (QBstackloader == this) QBstackloader = nullptr;
 }
 
-int QBDispatch::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool, bool) {
+QBMessageStatus QBDispatch::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool, bool) {
   if (machineStackExhausted()) {
     QBexecerrors.addExec(QB_EE_MACHINE_STACK, 0, 0);
     QBerrorobject = this;
-    return QB_MESSAGE_ERROR;
+    return QBMessageStatus::kError;
   }
-  const int status = QBInsertedScript::offer(QBbackscripts, kind, name, params);
-  if (status != QB_MESSAGE_PASSED && status != QB_MESSAGE_NOT_HANDLED) return status;
+  const QBMessageStatus status = QBInsertedScript::offer(QBbackscripts, kind, name, params);
+  if (status != QBMessageStatus::kPassed && status != QBMessageStatus::kNotHandled) return status;
   if (QBexternaltable == nullptr) return status;
   const char* wanted = kind == QB_HANDLER_FUNCTION ? "F" : "C";
   for (const QBExternalEntry* row = QBexternaltable; row->name != nullptr && row->name[0] != '\0'; ++row) {
@@ -55,9 +55,9 @@ int QBDispatch::handleMessage(uint16_t kind, const QBString& name, QBParameter* 
   return status;
 }
 
-int QBDispatch::callExternal(const QBExternalEntry& row, QBParameter* params) {
+QBMessageStatus QBDispatch::callExternal(const QBExternalEntry& row, QBParameter* params) {
   QBExternalArguments args;
-  if (!args.evaluate(this, params)) return QB_MESSAGE_ERROR;
+  if (!args.evaluate(this, params)) return QBMessageStatus::kError;
   char* result = nullptr;
   bool pass = false;
   bool error = true;
@@ -65,12 +65,12 @@ int QBDispatch::callExternal(const QBExternalEntry& row, QBParameter* params) {
   // The text is the host's: the result takes a copy and the engine frees nothing of it.
   if (QBresult != nullptr) {
     if (result != nullptr) {
-      if (!QBresult->setString(QBString::fromCString(result))) return QB_MESSAGE_ERROR;
+      if (!QBresult->setString(QBString::fromCString(result))) return QBMessageStatus::kError;
     } else {
       QBresult->clear(false);
     }
   }
-  return error ? QB_MESSAGE_ERROR : QB_MESSAGE_HANDLED;
+  return error ? QBMessageStatus::kError : QBMessageStatus::kHandled;
 }
 
 int QBDispatch::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,

@@ -46,10 +46,10 @@ class QBDispatch : public QBObject, public QBStackLoader {
 
   // The end of the path: the machine-stack guard, the back scripts, then the
   // external table (a row of kind "F" answers functions only, "C" everything else).
-  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
   // Calls take the whole path that handleMessage makes.
-  int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+  QBMessageStatus receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                   QBHandlerCache* cache) override {
     return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
   }
@@ -123,7 +123,7 @@ class QBDispatch : public QBObject, public QBStackLoader {
   // Runs the external row: evaluates the parameters, calls the host, and puts the
   // text it returns into the result. 1, or 0 when a parameter failed or the host
   // left its error flag set.
-  int callExternal(const QBExternalEntry& row, QBParameter* params);
+  QBMessageStatus callExternal(const QBExternalEntry& row, QBParameter* params);
   // readStackFile for a file without the stack header: a stack of another program,
   // else a script: the program's own stack while nothing is loaded, later a main
   // stack of its own (the one already made of that path, when there is one).

@@ -64,8 +64,8 @@ class QBDispatchEngineServices final : public QBEngineServices {
 
   bool hasOpenStacks() override { return !QBstacks.isEmpty(); }
 
-  int sendShutDown() override {
-    if (QBdefaultstack == nullptr) return QB_MESSAGE_NOT_HANDLED;
+  QBMessageStatus sendShutDown() override {
+    if (QBdefaultstack == nullptr) return QBMessageStatus::kNotHandled;
     return QBdefaultstack->sendMessage(kShutDown, nullptr, true, false);
   }
 

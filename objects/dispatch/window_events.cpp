@@ -156,9 +156,9 @@ class QBStackWindowEvents final : public QBWindowEvents {
     QBStack* stack = QBstacks.findByWindow(window);
     if (stack == nullptr || stack->getCurrentCard() == nullptr) return;
     QBObjectHandle held(stack);
-    const int status = stack->getCurrentCard()->sendMessage("closeStackRequest"_qb, nullptr, true, false);
+    const QBMessageStatus status = stack->getCurrentCard()->sendMessage("closeStackRequest"_qb, nullptr, true, false);
     if (held.get() == nullptr) return;
-    if (status == QB_MESSAGE_NOT_HANDLED || status == QB_MESSAGE_PASSED) stack->close();
+    if (status == QBMessageStatus::kNotHandled || status == QBMessageStatus::kPassed) stack->close();
   }
 
   bool sizeLimits(QBDrawable* window, QBSizeLimits& limits) override {

@@ -15,7 +15,7 @@ namespace {
 // when it closes.
 constexpr uint16_t kLastEditableMode = 5;
 
-bool going_on(int status) { return status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED; }
+bool going_on(QBMessageStatus status) { return status == QBMessageStatus::kPassed || status == QBMessageStatus::kNotHandled; }
 
 }  // namespace
 
@@ -263,7 +263,7 @@ bool QBCard::sendToBackgrounds(const QBString& message, const QBCard* other) {
     if (ref == nullptr) break;
     const uint32_t id = ref->getId();
     if (!isBackgroundGroup(childControl(ref)) || (other != nullptr && other->hasChildId(id))) continue;
-    ok = sendMessageWithNumber(message, static_cast<int32_t>(id)) != QB_MESSAGE_ERROR;
+    ok = sendMessageWithNumber(message, static_cast<int32_t>(id)) != QBMessageStatus::kError;
   }
   if (!isOpen()) clearReferences();
   return ok;
@@ -286,12 +286,12 @@ uint32_t QBCard::positionFromTop(const QBObjref* ref) const {
   return position;
 }
 
-int QBCard::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+QBMessageStatus QBCard::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                           bool visitBackgrounds) {
   return handleFrom(nullptr, kind, name, params, pass, visitBackgrounds);
 }
 
-int QBCard::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+QBMessageStatus QBCard::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                         QBHandlerCache* cache) {
   QBHandler* handler = nullptr;
   if (QBfrontscripts != nullptr || QBtracestack != nullptr || handlers_ == nullptr || owner_ == nullptr ||
@@ -306,10 +306,10 @@ int QBCard::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QB
   return handleFrom(handler, kind, name, params, true, true);
 }
 
-int QBCard::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+QBMessageStatus QBCard::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                        bool visitBackgrounds) {
   if (!isOpen()) resolveReferences();
-  int status = found != nullptr ? runCalled(*found, params) : runHandler(kind, name, params);
+  QBMessageStatus status = found != nullptr ? runCalled(*found, params) : runHandler(kind, name, params);
   if (pass && visitBackgrounds && going_on(status) && children_ != nullptr) {
     // Backgrounds hear it with their own handlers only, top layer first.
     QBObjref* ref = qb_prev(children_);
@@ -319,12 +319,12 @@ int QBCard::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QB
       if (isBackgroundGroup(control)) {
         const uint32_t before = changes_;
         const uint32_t visited = ref->getId();
-        const int answer = control->handleMessage(kind, name, params, false, false);
+        const QBMessageStatus answer = control->handleMessage(kind, name, params, false, false);
         if (!going_on(answer)) {
           status = answer;
           break;
         }
-        if (answer == QB_MESSAGE_PASSED) status = QB_MESSAGE_PASSED;
+        if (answer == QBMessageStatus::kPassed) status = QBMessageStatus::kPassed;
         if (changes_ != before) {
           // The handler changed the children: go on below the group just visited,
           // or, when it is gone, with what lies at its layer now.
@@ -345,6 +345,6 @@ int QBCard::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QB
   }
   if (!isOpen()) clearReferences();
   if (pass && owner_ != nullptr && going_on(status)) status = passOn(owner_, status, kind, name, params, pass, false);
-  if (status == QB_MESSAGE_ERROR && QBerrorobject == nullptr) QBerrorobject = this;
+  if (status == QBMessageStatus::kError && QBerrorobject == nullptr) QBerrorobject = this;
   return status;
 }

@@ -71,12 +71,12 @@ class QBCard : public QBObject {
   // The card's own handlers, then (when passing and asked to) its background groups
   // top layer first with their own handlers only, then the stack. A message that a
   // handler passed and nobody else took comes back as passed.
-  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
   // A call whose cache names a handler of the card's own script, with nothing before
   // it (no front scripts, no tracing), runs that handler at once and goes on as
   // handleMessage goes on after it; otherwise the whole path.
-  int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+  QBMessageStatus receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                   QBHandlerCache* cache) override;
   // The card properties (card_properties.cpp): number and layer, cantDelete, mark,
   // dontSearch, showPict, defaultButton, the group and background lists and the
@@ -286,7 +286,7 @@ class QBCard : public QBObject {
   // The dashed rectangle of the rubber band (QBbandrect).
   void drawBand(QBDrawContext& dc);
   // handleMessage with the card's own handler already found (null: looked up).
-  int handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                  bool visitBackgrounds);
   // Unlinks the reference and deletes it; the change count moves on.
   void deleteReference(QBObjref* ref);

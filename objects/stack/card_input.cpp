@@ -543,7 +543,7 @@ void QBCard::timer(const char* name, QBParameter* params) {
   QBObjectHandle self(this);
   bool still_down = false;
   if (mouse_child_ == nullptr && QBbuttonstate != 0 && browse) {
-    if (sendMessage("mouseStillDown"_qb, nullptr, true, true) == QB_MESSAGE_ERROR) {
+    if (sendMessage("mouseStillDown"_qb, nullptr, true, true) == QBMessageStatus::kError) {
       reportError();
     } else {
       still_down = true;
@@ -551,7 +551,7 @@ void QBCard::timer(const char* name, QBParameter* params) {
   }
   if (self.get() == nullptr) return;
   if ((script_flags_ & QB_SCRIPT_IDLE) != 0 && browse) {
-    if (sendMessage(QBString(QB_MESSAGE_IDLE, 4), nullptr, true, true) != QB_MESSAGE_ERROR) {
+    if (sendMessage(QBString(QB_MESSAGE_IDLE, 4), nullptr, true, true) != QBMessageStatus::kError) {
       if (self.get() != nullptr) rearmIdle();
       return;
     }

@@ -126,7 +126,7 @@ bool QBExternals::add(const char* path, const QBString& line) {
 }
 
 bool QBExternals::call(QBExternals* self, QBStack* stack, uint16_t kind, const QBString& name, QBParameter* params,
-                       int& status) {
+                       QBMessageStatus& status) {
   if (self == nullptr) return false;
   const char* wanted = kind == QB_HANDLER_FUNCTION ? "F" : "C";
   const QBXEntry* found = nullptr;
@@ -143,7 +143,7 @@ bool QBExternals::call(QBExternals* self, QBStack* stack, uint16_t kind, const Q
   if (found == nullptr) return false;
   QBExternalArguments args;
   if (!args.evaluate(stack, params)) {
-    status = QB_MESSAGE_ERROR;
+    status = QBMessageStatus::kError;
     return true;
   }
   // Errors that a script run by the external leaves stay for the caller when the
@@ -170,10 +170,10 @@ bool QBExternals::call(QBExternals* self, QBStack* stack, uint16_t kind, const Q
   // The stack may have unloaded the libraries meanwhile: their code is freed only now.
   if (--self->calls_ == 0 && self->released_) delete self;
   if (error != 0 || !stored) {
-    status = QB_MESSAGE_ERROR;
+    status = QBMessageStatus::kError;
   } else {
     if (!had_errors) QBexecerrors.clear();
-    status = pass != 0 ? QB_MESSAGE_PASSED : QB_MESSAGE_HANDLED;
+    status = pass != 0 ? QBMessageStatus::kPassed : QBMessageStatus::kHandled;
   }
   return true;
 }

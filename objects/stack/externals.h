@@ -6,6 +6,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
+#include "core/script/messagetarget.h"
 #include "objects/stack/external_table.h"
 
 class QBExecPoint;
@@ -33,11 +34,11 @@ class QBExternals : public QBAllocated {
   // The entry of that kind ("F" for a function message, "C" for every other kind)
   // whose name equals `name` without regard to case, searched in load order; on
   // finding one it runs with the evaluated parameters (in the context of `stack`) and
-  // `status` is its message status: 0 error, 7 passed, 1 handled. False when no entry
+  // `status` is its message status: an error, passed or handled. False when no entry
   // answers. `self` may be unloaded by the script the external runs: it is then freed
   // here once its last call returns.
   static bool call(QBExternals* self, QBStack* stack, uint16_t kind, const QBString& name, QBParameter* params,
-                   int& status);
+                   QBMessageStatus& status);
   // Unloads now, or once the last running call returns.
   static void release(QBExternals* self);
 

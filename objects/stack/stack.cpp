@@ -535,12 +535,12 @@ void QBStack::addMainStack(QBStack* stack) { append_to_ring(QBmainstacks, stack)
 
 void QBStack::removeMainStack(QBStack* stack) { remove_from_ring(QBmainstacks, stack); }
 
-int QBStack::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+QBMessageStatus QBStack::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                            bool visitBackgrounds) {
   return handleFrom(nullptr, kind, name, params, pass, visitBackgrounds);
 }
 
-int QBStack::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+QBMessageStatus QBStack::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                          QBHandlerCache* cache) {
   QBHandler* handler = nullptr;
   if (QBfrontscripts != nullptr || QBtracestack != nullptr || QBdynamiccard != nullptr || handlers_ == nullptr ||
@@ -556,32 +556,32 @@ int QBStack::receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, Q
   return handleFrom(handler, kind, name, params, true, false);
 }
 
-int QBStack::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+QBMessageStatus QBStack::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                         bool visitBackgrounds) {
   // A dynamic path runs the handlers of the card's stack at the end of the path,
   // from the card, not from here.
   QBObject* dynamic_card = static_cast<QBObject*>(QBdynamiccard);
-  int status;
+  QBMessageStatus status;
   if (found != nullptr) {
     status = runCalled(*found, params);
-    if (status == QB_MESSAGE_ERROR && machineStackExhausted()) return status;
+    if (status == QBMessageStatus::kError && machineStackExhausted()) return status;
   } else if (QBdynamicpath && dynamic_card != nullptr && dynamic_card->getStack() == this) {
     compileScript(true);
     if (machineStackExhausted()) {
       QBexecerrors.addExec(QB_EE_MACHINE_STACK, 0, 0);
       QBerrorobject = this;
-      return QB_MESSAGE_ERROR;
+      return QBMessageStatus::kError;
     }
-    status = QB_MESSAGE_NOT_HANDLED;
+    status = QBMessageStatus::kNotHandled;
   } else {
     status = runHandler(kind, name, params);
-    if (status == QB_MESSAGE_ERROR && machineStackExhausted()) return status;
+    if (status == QBMessageStatus::kError && machineStackExhausted()) return status;
   }
-  if (status == QB_MESSAGE_NOT_HANDLED || (pass && status == QB_MESSAGE_PASSED)) {
-    const int answer = callExternal(kind, name, params);
-    if (answer != QB_MESSAGE_NOT_HANDLED) status = answer;
+  if (status == QBMessageStatus::kNotHandled || (pass && status == QBMessageStatus::kPassed)) {
+    const QBMessageStatus answer = callExternal(kind, name, params);
+    if (answer != QBMessageStatus::kNotHandled) status = answer;
   }
-  const bool going_on = status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED;
+  const bool going_on = status == QBMessageStatus::kPassed || status == QBMessageStatus::kNotHandled;
   if (pass && going_on && owner_ != nullptr) {
     QBStack* first = getHomeStack();
     QBObject* top = first != nullptr ? first->getOwner() : nullptr;
@@ -599,19 +599,19 @@ int QBStack::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, Q
       for (uint16_t i = QBlibrarystackcount; i > 0;) {
         --i;
         if (i >= QBlibrarystackcount) continue;  // a handler changed the list
-        const int answer = QBlibrarystacks[i]->handleMessage(kind, name, params, false, false);
-        if (answer == QB_MESSAGE_NOT_HANDLED) continue;
+        const QBMessageStatus answer = QBlibrarystacks[i]->handleMessage(kind, name, params, false, false);
+        if (answer == QBMessageStatus::kNotHandled) continue;
         status = answer;
-        if (status != QB_MESSAGE_PASSED) break;
+        if (status != QBMessageStatus::kPassed) break;
       }
     }
-    if (status == QB_MESSAGE_PASSED || status == QB_MESSAGE_NOT_HANDLED) {
+    if (status == QBMessageStatus::kPassed || status == QBMessageStatus::kNotHandled) {
       QBObject* next = owner_;
       if (owner_ == first && !home_loaded && isMainStackListed(this)) next = top;
       if (next != nullptr) status = passOn(next, status, kind, name, params, true, visitBackgrounds);
     }
   }
-  if (status == QB_MESSAGE_ERROR && QBerrorobject == nullptr) QBerrorobject = this;
+  if (status == QBMessageStatus::kError && QBerrorobject == nullptr) QBerrorobject = this;
   return status;
 }
 

@@ -189,12 +189,12 @@ class QBStack : public QBObject {
   // Own handlers (skipped while a dynamic path runs through this stack), then the
   // main stack for a substack, the library stacks newest first, the home stack and
   // the dispatcher.
-  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
   // A call whose cache names a handler of the stack's own script, with nothing before
   // it (no front scripts, no tracing, no dynamic path), runs that handler at once and
   // goes on as handleMessage goes on after it; otherwise the whole path.
-  int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+  QBMessageStatus receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                   QBHandlerCache* cache) override;
   // Refused for the home stack, a stack without owner or one whose handler is
   // running; else the stack leaves its main stack's substacks (or the list of main
@@ -228,11 +228,11 @@ class QBStack : public QBObject {
   // paths inside the stack's folder (objects/stack/externals.h); nothing when they
   // are loaded already. unloadExternals: frees them (once a running external of
   // theirs returns) and forgets an idle callback. callExternal: the message offered
-  // to their commands ("C") or functions ("F"): QB_MESSAGE_NOT_HANDLED when no entry
+  // to their commands ("C") or functions ("F"): QBMessageStatus::kNotHandled when no entry
   // answers, else 1 handled, 7 passed or 0 error.
   void loadExternals();
   void unloadExternals();
-  int callExternal(uint16_t kind, const QBString& name, QBParameter* params);
+  QBMessageStatus callExternal(uint16_t kind, const QBString& name, QBParameter* params);
   // The number of loaded libraries.
   uint16_t getExternalCount() const;
   void timer(const char* name, QBParameter* params) override;
@@ -718,7 +718,7 @@ class QBStack : public QBObject {
   bool controlIndexReady() const;
   bool cardIndexReady() const;
   // handleMessage with the stack's own handler already found (null: looked up).
-  int handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                  bool visitBackgrounds);
   // Whether the compiled script holds a handler of any kind.
   bool hasHandlers() const;

@@ -61,14 +61,14 @@ void QBStack::unloadExternals() {
   idle_callback_ = nullptr;
 }
 
-int QBStack::callExternal(uint16_t kind, const QBString& name, QBParameter* params) {
+QBMessageStatus QBStack::callExternal(uint16_t kind, const QBString& name, QBParameter* params) {
   // A stack that has not made its window yet makes it now, which loads them.
   if (loaded_externals_ == nullptr && externals_ != nullptr && !QBnouiasked && !QBnofiles && window_ == nullptr && !isOpen() &&
       (state_ & QB_STACK_BEING_DESTROYED) == 0 && !util_equal_nocase(name, "startUp"_qb)) {
     createWindow();
   }
-  int status = QB_MESSAGE_NOT_HANDLED;
-  if (!QBExternals::call(loaded_externals_, this, kind, name, params, status)) return QB_MESSAGE_NOT_HANDLED;
+  QBMessageStatus status = QBMessageStatus::kNotHandled;
+  if (!QBExternals::call(loaded_externals_, this, kind, name, params, status)) return QBMessageStatus::kNotHandled;
   return status;
 }
 

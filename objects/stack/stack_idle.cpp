@@ -30,7 +30,7 @@ void QBStack::timer(const char* name, QBParameter* params) {
     return;
   }
   if (idle_callback_ != nullptr) idle_callback_();
-  if (sendMessage(QBString(QB_MESSAGE_IDLE, 4), nullptr, true, true) == QB_MESSAGE_ERROR) {
+  if (sendMessage(QBString(QB_MESSAGE_IDLE, 4), nullptr, true, true) == QBMessageStatus::kError) {
     reportError();
   } else {
     QBpending.addMessage(this, QB_MESSAGE_IDLE, idle_delay());

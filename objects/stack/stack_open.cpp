@@ -37,9 +37,9 @@ constexpr uint16_t kLastEditableMode = QB_MODE_MODAL;
 constexpr double kModalWaitSeconds = 10;
 // Execution error: the user stopped the showing of cards.
 
-bool failed(int status) { return status == QB_MESSAGE_ERROR; }
+bool failed(QBMessageStatus status) { return status == QBMessageStatus::kError; }
 
-int send(QBCard* card, const char* message) {
+QBMessageStatus send(QBCard* card, const char* message) {
   return card->sendMessage(QBString::fromCString(message), nullptr, true, false);
 }
 

@@ -29,7 +29,7 @@ class QBCardScript {
 
   // Clears the error lists, makes `script` the card's script and calls its function
   // f: the message status.
-  int run(const std::string& script) {
+  QBMessageStatus run(const std::string& script) {
     QBparseerrors.clear();
     QBexecerrors.clear();
     script_ = script;
@@ -46,9 +46,9 @@ class QBCardScript {
 
   // As call, with the whole script given.
   std::string callScript(const std::string& script) {
-    const int status = run(script);
-    if (status == QB_MESSAGE_HANDLED) return value_of(&result);
-    const std::string shown = form_ == kStatusText ? std::to_string(status) + " " : "";
+    const QBMessageStatus status = run(script);
+    if (status == QBMessageStatus::kHandled) return value_of(&result);
+    const std::string shown = form_ == kStatusText ? std::to_string(static_cast<int>(status)) + " " : "";
     return "<error " + shown + errors(QBparseerrors) + "|" + errors(QBexecerrors) + ">";
   }
 

@@ -106,7 +106,7 @@ void QBTestControl::replaceCardData(QBCardData*& ring, uint32_t card_id) {
   }
 }
 
-int QBTestControl::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+QBMessageStatus QBTestControl::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                                  bool visitBackgrounds) {
   if (heard != nullptr) heard->push_back(std::string(name.sptr != nullptr ? name.sptr : "", name.length));
   return QBControl::handleMessage(kind, name, params, pass, visitBackgrounds);

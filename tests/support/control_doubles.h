@@ -38,10 +38,10 @@ class QBTestControl : public QBControl {
   int save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
   // Notes each message offered to it in `heard` (when set) before handling it.
-  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
   // Calls from its own script come through handleMessage too, so that it hears them.
-  int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+  QBMessageStatus receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                   QBHandlerCache* cache) override {
     return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
   }

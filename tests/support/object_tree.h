@@ -78,7 +78,7 @@ class ObjectTreeFixture : public ::testing::Test {
   }
 
   // Sends a message to `target` the way the start of a path does.
-  static int send(QBObject& target, const char* message) {
+  static QBMessageStatus send(QBObject& target, const char* message) {
     return target.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString(message), nullptr, true,
                                 target.visitsBackgrounds());
   }

@@ -29,7 +29,7 @@ class ScriptRun {
     button_.reset(new QBTestObject(QB_TYPE_BUTTON, "button", card_.get(), 2, "btn", script_));
     if (button_ == nullptr) return false;
     return button_->handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("trial"), nullptr, true,
-                                  button_->visitsBackgrounds()) == QB_MESSAGE_HANDLED;
+                                  button_->visitsBackgrounds()) == QBMessageStatus::kHandled;
   }
 
   void undo() {

@@ -14,7 +14,7 @@ QBTestObject::QBTestObject(uint16_t type, const char* type_name, QBObject* owner
   setScript(script);
 }
 
-int QBTestObject::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+QBMessageStatus QBTestObject::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                                 bool visitBackgrounds) {
   uint32_t count = 0;
   for (QBParameter* p = params; p != nullptr; p = p->next) ++count;

@@ -36,10 +36,10 @@ class QBTestObject : public QBObject {
   const char* getTypeName() const override { return type_name_; }
   // A stack answers itself, as the real stacks do.
   QBObject* getStack() override { return type_ == QB_TYPE_STACK ? this : QBObject::getStack(); }
-  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override;
   // Calls from scripts come through handleMessage too, so that every one is recorded.
-  int receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
+  QBMessageStatus receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                   QBHandlerCache* cache) override {
     return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
   }

@@ -111,11 +111,11 @@ class EventCommandsTest : public StackCommandFixture {
     QBexecerrors.clear();
     QBparseerrors.clear();
     clearGlobal("gKeys");
-    const int status = send(*runner_card_, "t");
-    if (status == QB_MESSAGE_HANDLED) return "ok";
+    const QBMessageStatus status = send(*runner_card_, "t");
+    if (status == QBMessageStatus::kHandled) return "ok";
     const std::vector<std::string> lines = execLines();
     // The statement's own error comes before the handler's and the script's.
-    if (lines.size() < 3) return "<status " + std::to_string(status) + " " + text_of(QBexecerrors.getText()) + ">";
+    if (lines.size() < 3) return "<status " + std::to_string(static_cast<int>(status)) + " " + text_of(QBexecerrors.getText()) + ">";
     return lines[lines.size() - 3].substr(0, lines[lines.size() - 3].find(','));
   }
   // The token of the statement's error line (the text it names).

@@ -90,7 +90,7 @@ class MessageCommandsTest : public StackCommandFixture {
 
   // Runs the body as handler t of the first stack, sent to its card c1: the message
   // status; gOut, the result and the errors tell the rest.
-  int run(const std::string& body, const std::string& handlers = "") {
+  QBMessageStatus run(const std::string& body, const std::string& handlers = "") {
     script_ = "global gOut\non t\n" + body + "end t\n" + handlers;
     EXPECT_TRUE(stack_->setScript(script_.c_str()));
     QBdefaultstack = stack_;
@@ -102,9 +102,9 @@ class MessageCommandsTest : public StackCommandFixture {
   }
   // gOut after running the body, or the status and errors when it failed.
   std::string out(const std::string& body, const std::string& handlers = "") {
-    const int status = run(body, handlers);
-    if (status != QB_MESSAGE_HANDLED) {
-      return "<status " + std::to_string(status) + " " + text_of(QBexecerrors.getText()) + ">";
+    const QBMessageStatus status = run(body, handlers);
+    if (status != QBMessageStatus::kHandled) {
+      return "<status " + std::to_string(static_cast<int>(status)) + " " + text_of(QBexecerrors.getText()) + ">";
     }
     return globalValue("gOut");
   }
@@ -299,13 +299,13 @@ TEST_F(MessageCommandsTest, AWordJoinedToAValueSendsWhatItsWholeTextSends) {
   const auto outcome = [&](const std::string& body) {
     msg_.clear(true);
     clearGlobal("gCalls");
-    const int status = run("  put 5 into n\n" + body + "  put \"/\" & the defaultStack after gOut\n", handlers);
+    const QBMessageStatus status = run("  put 5 into n\n" + body + "  put \"/\" & the defaultStack after gOut\n", handlers);
     std::string codes;
     for (const std::string& line : execLines()) {
       const std::string code = line.substr(0, line.find(','));
       if (code != "238") codes += code + ",";
     }
-    return std::to_string(status) + " " + globalValue("gOut") + " msg=" + value_of(&msg_) + " result=" +
+    return std::to_string(static_cast<int>(status)) + " " + globalValue("gOut") + " msg=" + value_of(&msg_) + " result=" +
            result() + " calls=" + globalValue("gCalls") + " errors=" + codes;
   };
   for (const char* message : messages) {
@@ -405,7 +405,7 @@ TEST_F(MessageCommandsTest, AMessageNobodyHandlesRunsTheCommandWithTheSendersVal
   EXPECT_EQ(out("  put quote & \"a,b\" & return & \"c\" into tV\n  send \"put tV\" to card 2\n"), "");
   EXPECT_EQ(value_of(&msg_), "\"a,b\nc");
   // Neither handled nor a command.
-  EXPECT_EQ(run("  send \"nosuch 1\" to card 2\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(run("  send \"nosuch 1\" to card 2\n"), QBMessageStatus::kError);
   EXPECT_EQ(errorCode(), "572");
 }
 
@@ -428,7 +428,7 @@ TEST_F(MessageCommandsTest, ExecutionErrors) {
       {"  request \"x\" from program (1/0)\n", "506"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(run(c.body), QB_MESSAGE_ERROR) << c.body;
+    EXPECT_EQ(run(c.body), QBMessageStatus::kError) << c.body;
     EXPECT_EQ(errorCode(), c.code) << c.body << " " << text_of(QBexecerrors.getText());
   }
 }
@@ -476,7 +476,7 @@ TEST_F(MessageCommandsTest, ReplyAndRequestReachNoProgram) {
     EXPECT_EQ(result(), "not supported") << body;
   }
   QBnofiles = true;
-  EXPECT_EQ(run("  request ae data\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(run("  request ae data\n"), QBMessageStatus::kError);
   QBnofiles = false;
   EXPECT_EQ(errorCode(), "507");
 }
@@ -486,7 +486,7 @@ TEST_F(MessageCommandsTest, ProgramMessagesAreNotSupported) {
             "");
   EXPECT_EQ(result(), "not supported");
   QBnofiles = true;
-  EXPECT_EQ(run("  send \"hello\" to program \"editor\"\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(run("  send \"hello\" to program \"editor\"\n"), QBMessageStatus::kError);
   QBnofiles = false;
   EXPECT_EQ(errorCode(), "532");
 }
@@ -561,7 +561,7 @@ TEST_F(MessageCommandsTest, BeepCountsAreBoundedAndPauseFromTheSecondOn) {
     EXPECT_EQ(beeps().size(), c.beeps) << c.body;
   }
   QBpending.setStepper(nullptr);
-  EXPECT_EQ(run("  beep \"x\"\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(run("  beep \"x\"\n"), QBMessageStatus::kError);
   EXPECT_EQ(errorCode(), "44");
 }
 
@@ -580,16 +580,16 @@ TEST_F(MessageCommandsTest, InsertedScriptsJoinEveryMessagePath) {
   // A back script takes what the path leaves.
   ASSERT_TRUE(o1_->setScript("global gOut\non behind\n  put \"back;\" after gOut\nend behind\n"));
   EXPECT_EQ(out("  insert the script of card 1 of stack \"other\" into back\n  send \"behind\" to card 2\n"), "back;");
-  EXPECT_EQ(run("  remove all scripts from back\n  send \"behind\" to card 2\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(run("  remove all scripts from back\n  send \"behind\" to card 2\n"), QBMessageStatus::kError);
   EXPECT_EQ(errorCode(), "572");
   EXPECT_EQ(liveEntries(QBbackscripts), 0u);
 }
 
 TEST_F(MessageCommandsTest, InsertFailsForAnObjectOrScriptThatIsNotThere) {
-  EXPECT_EQ(run("  insert the script of card \"none\" into front\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(run("  insert the script of card \"none\" into front\n"), QBMessageStatus::kError);
   EXPECT_EQ(errorCode(), "264");
   ASSERT_TRUE(o1_->setScript("on broken\n  if\nend broken\n"));
-  EXPECT_EQ(run("  insert the script of card 1 of stack \"other\" into back\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(run("  insert the script of card 1 of stack \"other\" into back\n"), QBMessageStatus::kError);
   EXPECT_EQ(errorCode(), "264");
   EXPECT_EQ(liveEntries(QBbackscripts), 0u);
 }
@@ -602,18 +602,18 @@ TEST_F(MessageCommandsTest, StartUsingPutsTheStackOnceAtTheNewestPlace) {
   EXPECT_EQ(libraries(), "other;");
   EXPECT_EQ(out("  release library \"other\"\n"), "");
   EXPECT_EQ(libraries(), "");
-  EXPECT_EQ(run("  fromLib\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(run("  fromLib\n"), QBMessageStatus::kError);
 
-  EXPECT_EQ(run("  start using stack \"(nowhere\"\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(run("  start using stack \"(nowhere\"\n"), QBMessageStatus::kError);
   EXPECT_EQ(errorCode(), "567");
-  EXPECT_EQ(run("  stop using stack \"(nowhere\"\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(run("  stop using stack \"(nowhere\"\n"), QBMessageStatus::kError);
   EXPECT_EQ(errorCode(), "574");
   // Only players and groups start.
-  EXPECT_EQ(run("  start editing card 1\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(run("  start editing card 1\n"), QBMessageStatus::kError);
   EXPECT_EQ(errorCode(), "569");
-  EXPECT_EQ(run("  stop editing card 1\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(run("  stop editing card 1\n"), QBMessageStatus::kError);
   EXPECT_EQ(errorCode(), "575");
-  EXPECT_EQ(run("  stop playing\n  stop recording\n  stop editing\n  stop moving card 1\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(run("  stop playing\n  stop recording\n  stop editing\n  stop moving card 1\n"), QBMessageStatus::kHandled);
 }
 
 TEST_F(MessageCommandsTest, PutBeforeTheMessageBoxPrepends) {

@@ -64,8 +64,8 @@ class FileCommandsTest : public TempFolderTest {
     card_.setScript(script_.c_str());
     result_.clear(true);
     QBexecerrors.clear();
-    const int status = card_.handleMessage(QB_HANDLER_MESSAGE, str("h"), nullptr, false, false);
-    if (status != QB_MESSAGE_HANDLED) {
+    const QBMessageStatus status = card_.handleMessage(QB_HANDLER_MESSAGE, str("h"), nullptr, false, false);
+    if (status != QBMessageStatus::kHandled) {
       return "<error " + error_text(QBparseerrors) + "|" + error_text(QBexecerrors) + ">";
     }
     return value_of(QBHandlerlist::findGlobal(str("out"))) + "|" + value_of(&result_);
@@ -175,8 +175,9 @@ TEST_F(FileCommandsTest, ReadsSurviveTheAllocationSweep) {
       got.clear();
       got.shrink_to_fit();
     };
-    // Failing once is left out: a run that goes on after one failed allocation can
-    // end with the reads before it lost from out.
+    // Failing once is left out: a run that goes on after one refused allocation in a
+    // command that reports it in the result (open's "can't open file", the reads that
+    // refuse while memory is low) ends with reads lost from out.
     steps.failOnce = false;
     ASSERT_EQ(run(body), expected) << (mapped ? "mapped" : "through the handle");
     steps.undo();

@@ -66,8 +66,8 @@ class SocketCommandsTest : public ::testing::Test {
   std::string run() {
     result_.clear(true);
     QBexecerrors.clear();
-    const int status = card_.handleMessage(QB_HANDLER_MESSAGE, str("h"), nullptr, false, false);
-    if (status != QB_MESSAGE_HANDLED) {
+    const QBMessageStatus status = card_.handleMessage(QB_HANDLER_MESSAGE, str("h"), nullptr, false, false);
+    if (status != QBMessageStatus::kHandled) {
       return "<error " + error_text(QBparseerrors) + "|" + error_text(QBexecerrors) + ">";
     }
     return out() + "|" + value_of(&result_);

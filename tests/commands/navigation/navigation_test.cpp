@@ -43,7 +43,7 @@ class NavigationTest : public ThreeCardStackFixture {
 
   // Runs the body as handler t of the stack, sent to its current card: the message
   // status (the execution errors are in QBexecerrors).
-  int run(const std::string& body) {
+  QBMessageStatus run(const std::string& body) {
     script_ = "global gOut\non t\n" + body + "end t\n";
     EXPECT_TRUE(stack_->setScript(script_.c_str()));
     QBdefaultstack = stack_;
@@ -55,9 +55,9 @@ class NavigationTest : public ThreeCardStackFixture {
     stack_->goCard(from, false, false);
     result_.clear(true);
     QBexecerrors.clear();
-    const int status = run(body);
-    if (status == QB_MESSAGE_HANDLED) return std::string();
-    return "<status " + std::to_string(status) + " " + text_of(QBexecerrors.getText()) + ">";
+    const QBMessageStatus status = run(body);
+    if (status == QBMessageStatus::kHandled) return std::string();
+    return "<status " + std::to_string(static_cast<int>(status)) + " " + text_of(QBexecerrors.getText()) + ">";
   }
   // From card `from`, runs the body: the name of the card it ends on.
   std::string from(QBCard* from, const std::string& body) {
@@ -211,7 +211,7 @@ TEST_F(NavigationTest, GoesToOtherStacks) {
   other->goCard(o2, false, false);
   QBdefaultstack = other;
   ASSERT_TRUE(other->setScript("on t\n  pop card\nend t\n"));
-  EXPECT_EQ(send(*o2, "t"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send(*o2, "t"), QBMessageStatus::kHandled);
   EXPECT_EQ(QBdefaultstack, stack_);
   EXPECT_EQ(stack_->getCurrentCard(), c3_);
 }
@@ -238,7 +238,7 @@ TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
 
   clearGlobal("gOut");
   QBexecerrors.clear();
-  EXPECT_EQ(run("  go card 2 of stack \"taker\" in window \"giver\"\n"), QB_MESSAGE_HANDLED)
+  EXPECT_EQ(run("  go card 2 of stack \"taker\" in window \"giver\"\n"), QBMessageStatus::kHandled)
       << text_of(QBexecerrors.getText());
   EXPECT_EQ(globalValue("gOut"), "closeCard;closeStack;resizeStack 300,200,100,80;");
   EXPECT_TRUE(taker->isOpen());
@@ -256,7 +256,7 @@ TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
   ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
   taker->close();
   clearGlobal("gOut");
-  EXPECT_EQ(run("  go stack \"taker\" in window \"giver\"\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(run("  go stack \"taker\" in window \"giver\"\n"), QBMessageStatus::kHandled);
   EXPECT_EQ(globalValue("gOut"), "closeCard;closeStack;");
   EXPECT_TRUE(taker->isOpen());
   EXPECT_FALSE(giver->isOpen());
@@ -276,7 +276,7 @@ TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
   EXPECT_NE(from(c1_, "  go stack \"taker\" in window 999\n").find("228,3,1"), std::string::npos);
   EXPECT_NE(from(c1_, "  go stack \"taker\" in window -1\n").find("228,3,1"), std::string::npos);
   EXPECT_FALSE(taker->isOpen());
-  EXPECT_EQ(run("  go stack \"taker\" in window \"" + id + "\"\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(run("  go stack \"taker\" in window \"" + id + "\"\n"), QBMessageStatus::kHandled);
   EXPECT_TRUE(taker->isOpen());
   EXPECT_FALSE(giver->isOpen());
 
@@ -285,7 +285,7 @@ TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
   ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
   ASSERT_TRUE(giver->setScript("on t\n  go stack \"taker\" in window of this stack\nend t\n"));
   QBdefaultstack = giver;
-  EXPECT_EQ(send(*giver->getCurrentCard(), "t"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send(*giver->getCurrentCard(), "t"), QBMessageStatus::kHandled);
   EXPECT_TRUE(taker->isOpen());
   EXPECT_FALSE(giver->isOpen());
   ASSERT_TRUE(giver->setScript(""));
@@ -294,7 +294,7 @@ TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
   ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
   taker->close();
   ASSERT_TRUE(taker->setScript("on preOpenStack\n  put 1 + \"x\" into y\nend preOpenStack\n"));
-  EXPECT_EQ(run("  go stack \"taker\" in window \"giver\"\n"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(run("  go stack \"taker\" in window \"giver\"\n"), QBMessageStatus::kError);
   EXPECT_FALSE(giver->isOpen());
   EXPECT_EQ(giver->getWindow(), nullptr);
 }
@@ -346,7 +346,7 @@ TEST_F(NavigationTest, TheDebuggerDoesNotStepThroughTheCardChange) {
   ASSERT_TRUE(stack_->setScript(script_.c_str()));
   stack_->goCard(c1_, false, false);
   QBtracestack = stack_;
-  EXPECT_EQ(send(*stack_->getCurrentCard(), "t"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send(*stack_->getCurrentCard(), "t"), QBMessageStatus::kHandled);
   QBtracestack = nullptr;
   EXPECT_EQ(globalValue("gLog"), "t 1;t 2;t 3;t 4;t 5;t 6;t 7;done;");
   EXPECT_EQ(stack_->getCurrentCard(), c2_);
@@ -357,26 +357,26 @@ TEST_F(NavigationTest, BackAndForthWalkTheHistory) {
   QBrecentcards.clear();
   EXPECT_EQ(from(c3_, "  go card 1\n  go card 2\n  go card 3\n"), "c3");
   stack_->goCard(c3_, false, false);
-  EXPECT_EQ(run("  go back 2\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(run("  go back 2\n"), QBMessageStatus::kHandled);
   EXPECT_EQ(stack_->getCurrentCard(), c1_);
-  EXPECT_EQ(run("  go forth\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(run("  go forth\n"), QBMessageStatus::kHandled);
   EXPECT_EQ(stack_->getCurrentCard(), c2_);
-  EXPECT_EQ(run("  go back\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(run("  go back\n"), QBMessageStatus::kHandled);
   EXPECT_EQ(stack_->getCurrentCard(), c1_);
   // Walking the history adds nothing to it.
   EXPECT_EQ(QBrecentcards.getCount(), 3u);
-  EXPECT_EQ(run("  go finish\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(run("  go finish\n"), QBMessageStatus::kHandled);
   EXPECT_EQ(stack_->getCurrentCard(), c3_);
-  EXPECT_EQ(run("  go start\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(run("  go start\n"), QBMessageStatus::kHandled);
   EXPECT_EQ(stack_->getCurrentCard(), c1_);
   // The other words for the same walks.
-  EXPECT_EQ(run("  go forward 2\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(run("  go forward 2\n"), QBMessageStatus::kHandled);
   EXPECT_EQ(stack_->getCurrentCard(), c3_);
-  EXPECT_EQ(run("  go backward\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(run("  go backward\n"), QBMessageStatus::kHandled);
   EXPECT_EQ(stack_->getCurrentCard(), c2_);
-  EXPECT_EQ(run("  go recent card\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(run("  go recent card\n"), QBMessageStatus::kHandled);
   EXPECT_EQ(stack_->getCurrentCard(), c1_);
-  EXPECT_EQ(run("  go to the finish card\n"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(run("  go to the finish card\n"), QBMessageStatus::kHandled);
   EXPECT_EQ(stack_->getCurrentCard(), c3_);
   EXPECT_EQ(QBrecentcards.getCount(), 3u);
 }

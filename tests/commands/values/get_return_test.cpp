@@ -336,7 +336,7 @@ TEST_F(GetReturnTest, ASecondValueThatCallsAFunctionKeepsTheResult) {
                     "function inner\n"
                     "  return \"from inner\"\n"
                     "end inner\n");
-  EXPECT_EQ(card.handleMessage(QB_HANDLER_FUNCTION, str("f"), nullptr, false, false), QB_MESSAGE_HANDLED)
+  EXPECT_EQ(card.handleMessage(QB_HANDLER_FUNCTION, str("f"), nullptr, false, false), QBMessageStatus::kHandled)
       << error_text(QBparseerrors) << error_text(QBexecerrors);
   EXPECT_EQ(value_of(&result_), "outer");
   EXPECT_EQ(value_of(&urlresult_), "from inner");

@@ -83,7 +83,7 @@ class PrintTest : public ThreeCardStackFixture {
     QBfontlist.clear();
     ThreeCardStackFixture::TearDown();
   }
-  int run(const std::string& body) {
+  QBMessageStatus run(const std::string& body) {
     script_ = "on t\n" + body + "end t\n";
     EXPECT_TRUE(stack_->setScript(script_.c_str()));
     QBdefaultstack = stack_;

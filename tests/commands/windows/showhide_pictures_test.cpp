@@ -59,7 +59,7 @@ class ShowHideEffectTest : public ThreeCardStackFixture {
     QBeffectrate = rate_;
     ThreeCardStackFixture::TearDown();
   }
-  int run(const std::string& body) {
+  QBMessageStatus run(const std::string& body) {
     script_ = "on t\n" + body + "end t\n";
     EXPECT_TRUE(stack_->setScript(script_.c_str()));
     QBdefaultstack = stack_;
@@ -83,7 +83,7 @@ TEST_F(ShowHideEffectTest, AWipeHalfwayCoversHalfTheControlAndNothingElse) {
                 "  set the backColor of button \"b\" to \"40,80,200\"\n"
                 "  set the rect of button \"b\" to \"20,10,80,50\"\n"
                 "  hide button \"b\"\n"),
-            QB_MESSAGE_HANDLED)
+            QBMessageStatus::kHandled)
       << text_of(QBexecerrors.getText());
   ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
   raster_.window = stack_->getWindow();
@@ -91,7 +91,7 @@ TEST_F(ShowHideEffectTest, AWipeHalfwayCoversHalfTheControlAndNothingElse) {
   // "slowly" lasts effectRate / 2 milliseconds.
   raster_.half = 0.25;
   QBpending.setClock(stepping_clock);
-  EXPECT_EQ(run("  show button \"b\" with visual effect wipe right slowly\n"), QB_MESSAGE_HANDLED)
+  EXPECT_EQ(run("  show button \"b\" with visual effect wipe right slowly\n"), QBMessageStatus::kHandled)
       << text_of(QBexecerrors.getText());
   ASSERT_TRUE(raster_.taken);
   EXPECT_TRUE(picture_matches(raster_.halfway, "showhide_wipe_halfway"));

@@ -53,8 +53,8 @@ class FieldTest : public ThreeCardStackFixture {
     QBexecerrors.clear();
     QBparseerrors.clear();
     if (!stack_->compileScript(false)) return "<parse " + text_of(QBparseerrors.getText()) + ">";
-    const int status = send(*stack_->getCurrentCard(), "t");
-    if (status != QB_MESSAGE_HANDLED) return "<error " + std::to_string(status) + " " + text_of(QBexecerrors.getText()) + ">";
+    const QBMessageStatus status = send(*stack_->getCurrentCard(), "t");
+    if (status != QBMessageStatus::kHandled) return "<error " + std::to_string(static_cast<int>(status)) + " " + text_of(QBexecerrors.getText()) + ">";
     return global("gOut");
   }
   static std::string global(const char* name) {

@@ -49,7 +49,7 @@ TEST_F(CallTest, CommandRunsTheHandlerOfTheObjectOrOfAnOwner) {
   tree_.button.setScript(
       "on trial\n myCommand 1, 2\nend trial\n"
       "on myCommand a, b\n if a + b <> 3 then nosuch\nend myCommand\n");
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_HANDLED) << errors();
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kHandled) << errors();
   EXPECT_EQ(received(tree_.button), (Names{"trial", "myCommand"}));
   const QBTestObject::Call* call = lastCall(tree_.button, "myCommand");
   ASSERT_NE(call, nullptr);
@@ -62,14 +62,14 @@ TEST_F(CallTest, CommandRunsTheHandlerOfTheObjectOrOfAnOwner) {
   tree_.path.clear();
   tree_.button.setScript("on trial\n myCommand 1, 2\nend trial\n");
   tree_.stack.setScript("on myCommand a, b\n if a + b <> 3 then nosuch\nend myCommand\n");
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_HANDLED) << errors();
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kHandled) << errors();
   EXPECT_EQ(tree_.path, (Names{"btn", "btn", "cd", "stk"}));
   EXPECT_TRUE(QBexecerrors.isEmpty());
 }
 
 TEST_F(CallTest, CommandThatNobodyHandlesNamesTheCommand) {
   tree_.button.setScript("on trial\n myCommand 1, 2\nend trial\n");
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kError);
   EXPECT_EQ(tree_.path, (Names{"btn", "btn", "cd", "stk", "root"}));
   EXPECT_EQ(execLines(), (Names{"572,2,1,myCommand", "240,2,1,trial", std::string("352,0,0,") + kButtonId}));
 }
@@ -79,14 +79,14 @@ TEST_F(CallTest, CommandParameterThatIsAVariablePassesTheVariable) {
   tree_.button.setScript(
       "on trial\n global g\n myCommand g\nend trial\n"
       "on myCommand @v\n repeat with v = 1 to 3\n end repeat\nend myCommand\n");
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_HANDLED) << errors();
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kHandled) << errors();
   EXPECT_EQ(globalValue("g"), "3");
 
   // By value the caller's variable stays as it was.
   tree_.button.setScript(
       "on trial\n global h\n myCommand h\nend trial\n"
       "on myCommand v\n repeat with v = 1 to 3\n end repeat\nend myCommand\n");
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_HANDLED) << errors();
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kHandled) << errors();
   EXPECT_EQ(globalValue("h"), "");
 }
 
@@ -95,7 +95,7 @@ TEST_F(CallTest, PassedCommandCountsAsDoneForTheCaller) {
       "on trial\n myCommand\n after\nend trial\n"
       "on myCommand\n pass myCommand\nend myCommand\n");
   tree_.card.setScript("on after\nend after\n");
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_HANDLED) << errors();
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kHandled) << errors();
   // The pass went on along the path, and the caller went on with its next statement.
   EXPECT_EQ(received(tree_.card), (Names{"myCommand", "after"}));
   EXPECT_EQ(received(tree_.root), (Names{"myCommand"}));
@@ -106,7 +106,7 @@ TEST_F(CallTest, ExitToTopStopsTheCommandHandlerAndItsCaller) {
   tree_.button.setScript(
       "on trial\n myCommand\n nosuch\nend trial\n"
       "on myCommand\n exit to top\n nosuch\nend myCommand\n");
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_HANDLED) << errors();
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kHandled) << errors();
   EXPECT_EQ(received(tree_.button), (Names{"trial", "myCommand"}));
   EXPECT_TRUE(tree_.card.calls.empty());
   EXPECT_TRUE(QBexecerrors.isEmpty());
@@ -125,7 +125,7 @@ TEST_F(CallTest, ControlOnACardVisitsBackgroundsAndOneInAGroupDoesNot) {
   for (const Case& c : cases) {
     c.caller->setScript(script);
     c.caller->calls.clear();
-    EXPECT_EQ(send(*c.caller, "trial"), QB_MESSAGE_HANDLED) << c.caller->getName() << " " << errors();
+    EXPECT_EQ(send(*c.caller, "trial"), QBMessageStatus::kHandled) << c.caller->getName() << " " << errors();
     for (const char* name : {"myCommand", "f"}) {
       const QBTestObject::Call* call = lastCall(*c.caller, name);
       ASSERT_NE(call, nullptr) << name;
@@ -145,7 +145,7 @@ TEST_F(CallTest, FrontScriptsTakeOrPassCommandsAndFunctions) {
       "on myCommand\nend myCommand\nfunction f\n return \"object\"\nend f\n");
   front.setScript("on myCommand\nend myCommand\nfunction f\n return \"front\"\nend f\n");
   QBdynamiccard = &tree_.card;
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_HANDLED) << errors();
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kHandled) << errors();
   EXPECT_EQ(received(tree_.button), (Names{"trial"}));
   EXPECT_EQ(received(front), (Names{"myCommand", "f"}));
   EXPECT_EQ(globalValue("it"), "front");
@@ -161,7 +161,7 @@ TEST_F(CallTest, FrontScriptsTakeOrPassCommandsAndFunctions) {
   // Passed by the front script: the call goes on to the object.
   front.setScript("on myCommand\n pass myCommand\nend myCommand\nfunction f\n pass f\nend f\n");
   tree_.button.calls.clear();
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_HANDLED) << errors();
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kHandled) << errors();
   EXPECT_EQ(received(tree_.button), (Names{"trial", "myCommand", "f"}));
   EXPECT_EQ(globalValue("it"), "object");
   EXPECT_TRUE(lastCall(tree_.button, "f")->dynamicPath);
@@ -176,7 +176,7 @@ TEST_F(CallTest, CallFindsTheHandlerOfTheScriptsAsTheyAreNow) {
            "function f\n return \"" + value + "\"\nend f\n";
   };
   const auto run = [&](const char* message, const char* value) {
-    EXPECT_EQ(send(tree_.button, message), QB_MESSAGE_HANDLED) << message << ": " << errors();
+    EXPECT_EQ(send(tree_.button, message), QBMessageStatus::kHandled) << message << ": " << errors();
     EXPECT_EQ(globalValue("it"), value) << message;
   };
   tree_.card.setScript(both("one").c_str());
@@ -199,10 +199,10 @@ TEST_F(CallTest, CallFindsTheHandlerOfTheScriptsAsTheyAreNow) {
   run("cmd", "far");
   // Deleted handlers are not found: the calls fail as calls nobody handles.
   tree_.stack.setScript("on other\nend other\n");
-  EXPECT_EQ(send(tree_.button, "cmd"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(send(tree_.button, "cmd"), QBMessageStatus::kError);
   EXPECT_NE(errors().find("572,3,1,myCommand"), std::string::npos) << errors();
   QBexecerrors.clear();
-  EXPECT_EQ(send(tree_.button, "fn"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(send(tree_.button, "fn"), QBMessageStatus::kError);
   EXPECT_NE(errors().find("218,"), std::string::npos) << errors();
 }
 
@@ -210,7 +210,7 @@ TEST_F(CallTest, FailingFrontScriptStopsTheCall) {
   QBTestObject front(QB_TYPE_BUTTON, "button", &tree_.card, 20, "front", "on myCommand\n nosuch\nend myCommand\n");
   insertFront(front);
   tree_.button.setScript("on trial\n myCommand\nend trial\non myCommand\nend myCommand\n");
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kError);
   EXPECT_EQ(received(tree_.button), (Names{"trial"}));
   std::vector<std::string> lines = execLines();
   ASSERT_EQ(lines.size(), 6u) << errors();
@@ -229,7 +229,7 @@ TEST_F(CallTest, InterruptKeyStopsCallsWith239) {
     tree_.button.setScript(script);
     tree_.button.calls.clear();
     QBcallsbeforecheck = 1;
-    EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_ERROR) << script;
+    EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kError) << script;
     std::vector<std::string> lines = execLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "239,0,0") << script;
@@ -241,7 +241,7 @@ TEST_F(CallTest, InterruptKeyStopsCallsWith239) {
   tree_.button.setScript("function deep n\n  return deep(n + 1)\nend deep\non trial\n  get deep(1)\nend trial\n");
   tree_.button.calls.clear();
   QBcallsbeforecheck = 3;
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kError);
   std::vector<std::string> lines = execLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "239,0,0");
@@ -256,7 +256,7 @@ TEST_F(CallTest, RecursionThroughAParameterEndsAtTheStackGuard) {
   QBSavedGlobal<const char*> stack_base(QBstackbase, &base);
   tree_.button.setScript(
       "function fact n\n  in n * fact(n - 2)\nend fact\non calc\n  get facT(11)\nend calc\n");
-  EXPECT_EQ(send(tree_.button, "calc"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(send(tree_.button, "calc"), QBMessageStatus::kError);
   std::vector<std::string> lines = execLines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "2,0,0");
@@ -279,7 +279,7 @@ TEST_F(CallTest, FailingParameterStopsTheCallBeforeItIsSent) {
     QBexecerrors.clear();
     tree_.button.setScript(c.script);
     tree_.button.calls.clear();
-    EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_ERROR) << c.script;
+    EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kError) << c.script;
     EXPECT_EQ(received(tree_.button), (Names{"trial"})) << c.script;
     // The parameter's own error, then the call's.
     const std::string text = errors();
@@ -322,7 +322,7 @@ TEST_F(CallTest, CallPointAndDynamicPathComeBackAfterEveryCall) {
 TEST_F(CallTest, ErrorTrailRunsFromTheInnermostStatementOutwards) {
   tree_.button.setScript("on trial\n\n   myCommand 1\nend trial\n");
   tree_.card.setScript("on myCommand\n global g\n  nosuch\nend myCommand\n");
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kError);
   EXPECT_EQ(execLines(), (Names{"572,3,1,nosuch", "240,3,1,myCommand", std::string("352,0,0,") + kCardId,
                                "572,3,1,myCommand", "240,3,1,trial", std::string("352,0,0,") + kButtonId}));
   EXPECT_EQ(QBerrorobject, &tree_.card);
@@ -332,7 +332,7 @@ TEST_F(CallTest, ErrorTrailRunsFromTheInnermostStatementOutwards) {
   QBerrorobject = nullptr;
   tree_.button.setScript("on trial\n get 1 + f()\nend trial\n");
   tree_.card.setScript("function f\n nosuch\n return 1\nend f\n");
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kError);
   std::vector<std::string> lines = execLines();
   ASSERT_GE(lines.size(), 5u) << errors();
   EXPECT_EQ(lines[0], "572,2,1,nosuch");
@@ -349,7 +349,7 @@ TEST_F(CallTest, FunctionParameterThatIsAVariablePassesTheVariable) {
   tree_.button.setScript(
       "global it, g\non trial\n get f(g)\nend trial\n"
       "function f @p\n repeat with p = 1 to 2\n end repeat\n return \"done\"\nend f\n");
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_HANDLED) << errors();
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kHandled) << errors();
   EXPECT_EQ(globalValue("g"), "2");
   EXPECT_EQ(globalValue("it"), "done");
 }
@@ -373,7 +373,7 @@ TEST_F(CallTest, FunctionValuesAndResults) {
   const Case cases[] = {{"va", "4"}, {"vb", "nothing"}, {"vc", "3628800"}, {"vd", "1.50"}, {"ve", "1.5"},
                         {"vf", "1.50"}, {"vg", "1.5"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(send(tree_.button, c.message), QB_MESSAGE_HANDLED) << errors() << parseErrors();
+    EXPECT_EQ(send(tree_.button, c.message), QBMessageStatus::kHandled) << errors() << parseErrors();
     EXPECT_EQ(globalValue("it"), c.value) << c.message;
   }
   EXPECT_EQ(lastCall(tree_.button, "f")->params, 1u);
@@ -383,19 +383,19 @@ TEST_F(CallTest, FunctionValuesAndResults) {
 TEST_F(CallTest, FunctionThatPassesGivesTheResultAndOneThatNobodyHandlesFails) {
   // Passed and nobody further handles it: still a result.
   tree_.button.setScript("global it\non trial\n get f()\nend trial\nfunction f\n return 5\n pass f\nend f\n");
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_HANDLED) << errors();
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kHandled) << errors();
   EXPECT_EQ(globalValue("it"), "5");
 
   // Handled by an owner.
   tree_.button.setScript("global it\non trial\n get f()\nend trial\n");
   tree_.stack.setScript("function f\n return \"stack\"\nend f\n");
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_HANDLED) << errors();
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kHandled) << errors();
   EXPECT_EQ(globalValue("it"), "stack");
 
   // Nobody: 218 with the name.
   tree_.stack.setScript(nullptr);
   tree_.path.clear();
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kError);
   EXPECT_EQ(tree_.path, (Names{"btn", "btn", "cd", "stk", "root"}));
   std::vector<std::string> lines = execLines();
   ASSERT_FALSE(lines.empty());
@@ -408,7 +408,7 @@ TEST_F(CallTest, FunctionCallClearsTheAbortFlag) {
   QBabortall = true;
   // A statement list stops after each statement while the flag is set, so the
   // function's second statement runs only when the call cleared it.
-  EXPECT_EQ(send(tree_.button, "trial"), QB_MESSAGE_HANDLED) << errors();
+  EXPECT_EQ(send(tree_.button, "trial"), QBMessageStatus::kHandled) << errors();
   EXPECT_EQ(globalValue("it"), "1");
   EXPECT_FALSE(QBabortall);
 }
@@ -416,9 +416,9 @@ TEST_F(CallTest, FunctionCallClearsTheAbortFlag) {
 // The script layer sends through the message-target interface alone: a target that
 // is no object gets the call, with pass on and its own answer for backgrounds.
 struct BareTarget : QBMessageTarget {
-  int handleMessage(uint16_t, const QBString& name, QBParameter*, bool pass, bool visitBackgrounds) override {
+  QBMessageStatus handleMessage(uint16_t, const QBString& name, QBParameter*, bool pass, bool visitBackgrounds) override {
     heard.push_back(std::string(name.sptr, name.length) + (pass ? " pass" : "") + (visitBackgrounds ? " bg" : ""));
-    return QB_MESSAGE_HANDLED;
+    return QBMessageStatus::kHandled;
   }
   bool visitsBackgrounds() const override { return true; }
   std::vector<std::string> heard;
@@ -428,10 +428,10 @@ TEST(MessageTarget, CallsReachATargetThatIsNoObject) {
   BareTarget target;
   QBExecPoint ep;
   EXPECT_EQ(QBHandlerCall::send(ep, &target, QB_HANDLER_MESSAGE, QBString::fromCString("hello"), nullptr),
-            QB_MESSAGE_HANDLED);
+            QBMessageStatus::kHandled);
   EXPECT_EQ(target.heard, std::vector<std::string>{"hello pass bg"});
   EXPECT_EQ(QBHandlerCall::send(ep, nullptr, QB_HANDLER_MESSAGE, QBString::fromCString("hello"), nullptr),
-            QB_MESSAGE_NOT_HANDLED);
+            QBMessageStatus::kNotHandled);
 }
 
 }  // namespace

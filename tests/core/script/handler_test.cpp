@@ -436,15 +436,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HandlerTest, StatusesOfTheStatements) {
   struct Case {
     const char* script;
-    int status;
+    QBMessageStatus status;
     bool passed;
   };
   const Case cases[] = {
-      {"on t\nlocal a\nend t\n", 1, false},
-      {"on t\nexit t\nlocal never\nend t\n", 1, false},
-      {"on t\npass t\nend t\n", 7, true},
+      {"on t\nlocal a\nend t\n", QBMessageStatus::kHandled, false},
+      {"on t\nexit t\nlocal never\nend t\n", QBMessageStatus::kHandled, false},
+      {"on t\npass t\nend t\n", QBMessageStatus::kPassed, true},
       // Outside a loop these have nothing to leave: the handler goes on.
-      {"on t\nnext repeat\nexit repeat\npass t\nend t\n", 7, true},
+      {"on t\nnext repeat\nexit repeat\npass t\nend t\n", QBMessageStatus::kPassed, true},
   };
   for (const Case& c : cases) {
     QBHandlerlist list;

@@ -58,8 +58,8 @@ class BinaryTest : public ::testing::Test {
     card_.setScript(script_.c_str());
     result_.clear(true);
     clearErrors();
-    const int status = card_.handleMessage(QB_HANDLER_FUNCTION, QBString::fromCString("f"), nullptr, false, false);
-    if (status != QB_MESSAGE_HANDLED) return "error " + error_codes(QBexecerrors) + error_codes(QBparseerrors);
+    const QBMessageStatus status = card_.handleMessage(QB_HANDLER_FUNCTION, QBString::fromCString("f"), nullptr, false, false);
+    if (status != QBMessageStatus::kHandled) return "error " + error_codes(QBexecerrors) + error_codes(QBparseerrors);
     return value_of(&result_);
   }
 

@@ -219,8 +219,8 @@ class ScriptObjectsTest : public ObjectTreeFixture {
     script_ = script;
     object.setScript(script_.c_str());
     QBresult->clear(true);
-    const int status = object.handleMessage(QB_HANDLER_FUNCTION, str("f"), nullptr, false, false);
-    return status == QB_MESSAGE_HANDLED ? value_of(QBresult) : "<error " + error_codes(QBexecerrors) + ">";
+    const QBMessageStatus status = object.handleMessage(QB_HANDLER_FUNCTION, str("f"), nullptr, false, false);
+    return status == QBMessageStatus::kHandled ? value_of(QBresult) : "<error " + error_codes(QBexecerrors) + ">";
   }
   static std::string nameOf(QBObject& object, uint16_t property) {
     QBExecPoint ep;

@@ -126,12 +126,12 @@ TEST_F(ScriptInfoTest, ValueOfTextFromOutsideFailsWithItsOwnError) {
     clearErrors();
     QBParameter param;
     param.setText(str(text));
-    const int status = card_script_.card.handleMessage(QB_HANDLER_FUNCTION, str("f"), &param, false, false);
+    const QBMessageStatus status = card_script_.card.handleMessage(QB_HANDLER_FUNCTION, str("f"), &param, false, false);
     if (std::string(text) == "1 + + 2") {
-      EXPECT_EQ(status, QB_MESSAGE_HANDLED);
+      EXPECT_EQ(status, QBMessageStatus::kHandled);
       continue;
     }
-    EXPECT_EQ(status, QB_MESSAGE_ERROR);
+    EXPECT_EQ(status, QBMessageStatus::kError);
     const QBString& errors = QBexecerrors.getText();
     EXPECT_EQ(std::string(errors.sptr, errors.length).rfind(std::to_string(QB_EE_VALUE_EXPRESSION) + ",2,3,", 0), 0u);
   }

@@ -61,7 +61,7 @@ class EffectsPlayTest : public ThreeCardStackFixture {
     stack_->goCard(c1_, false, false);
     EXPECT_EQ(picture_of(raster_, stack_->getWindow()).at(10, 10), kOld);
     const double start = virtual_now;
-    EXPECT_EQ(send(*c1_, "t"), QB_MESSAGE_HANDLED) << text_of(QBexecerrors.getText());
+    EXPECT_EQ(send(*c1_, "t"), QBMessageStatus::kHandled) << text_of(QBexecerrors.getText());
     return virtual_now - start;
   }
   // Every pixel of the window shows card 2.

@@ -26,7 +26,7 @@ class Recorder : public QBTestObject {
  public:
   using QBTestObject::QBTestObject;
 
-  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override {
     std::string line(name.sptr != nullptr ? name.sptr : "", name.length);
     for (QBParameter* p = params; p != nullptr; p = p->next) {
@@ -68,7 +68,7 @@ class MessageTest : public ObjectTreeFixture {
     double next = at + 1000;
     QBpending.dispatchPending(now, next, true);
   }
-  static int sendTo(QBObject& object, const char* name, bool explicitSend = false) {
+  static QBMessageStatus sendTo(QBObject& object, const char* name, bool explicitSend = false) {
     return object.sendMessage(QBString::fromCString(name), nullptr, true, explicitSend);
   }
   static std::string resultText() {
@@ -89,7 +89,7 @@ class MessageTest : public ObjectTreeFixture {
 TEST_F(MessageTest, FrontScriptsThenTheTargetThenEachOwner) {
   Recorder front(QB_TYPE_BUTTON, "button", &tree_.card, 20, "front", nullptr, &tree_.path);
   insertFront(front);
-  EXPECT_EQ(sendTo(button_, "m"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendTo(button_, "m"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(tree_.path, (std::vector<std::string>{"front", "rbtn", "rcd", "rstk", "root"}));
   // The front script sees it without pass; the target with pass, on a card with
   // its backgrounds.
@@ -100,44 +100,44 @@ TEST_F(MessageTest, FrontScriptsThenTheTargetThenEachOwner) {
   // A front script that handles it ends the send: the target never sees it.
   tree_.path.clear();
   front.setScript("on m\nend m\n");
-  EXPECT_EQ(sendTo(button_, "m"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(sendTo(button_, "m"), QBMessageStatus::kHandled);
   EXPECT_EQ(tree_.path, (std::vector<std::string>{"front"}));
 
   // A pass goes on to the target; a pass that nobody further takes answers 7.
   tree_.path.clear();
   front.setScript("on m\n pass m\nend m\n");
   card_.setScript("on m\n pass m\nend m\n");
-  EXPECT_EQ(sendTo(button_, "m"), QB_MESSAGE_PASSED);
+  EXPECT_EQ(sendTo(button_, "m"), QBMessageStatus::kPassed);
   EXPECT_EQ(tree_.path, (std::vector<std::string>{"front", "rbtn", "rcd", "rstk", "root"}));
   stack_.setScript("on m\nend m\n");
-  EXPECT_EQ(sendTo(button_, "m"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(sendTo(button_, "m"), QBMessageStatus::kHandled);
 }
 
 TEST_F(MessageTest, NothingRunsWithoutOwnerWhileLockedAbortedOrDeaf) {
   Recorder front(QB_TYPE_BUTTON, "button", &tree_.card, 20, "front", nullptr, &tree_.path);
   insertFront(front);
   Recorder lone(QB_TYPE_BUTTON, "button", nullptr, 21, "lone", "on m\nend m\n", &tree_.path);
-  EXPECT_EQ(sendTo(lone, "m"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendTo(lone, "m"), QBMessageStatus::kNotHandled);
   QBlockmessages = true;
-  EXPECT_EQ(sendTo(button_, "m", true), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendTo(button_, "m", true), QBMessageStatus::kNotHandled);
   QBlockmessages = false;
   QBabortall = true;
-  EXPECT_EQ(sendTo(button_, "m", true), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendTo(button_, "m", true), QBMessageStatus::kNotHandled);
   QBabortall = false;
   button_.allowMessages(false);
-  EXPECT_EQ(sendTo(button_, "m", true), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendTo(button_, "m", true), QBMessageStatus::kNotHandled);
   EXPECT_TRUE(tree_.path.empty());
   button_.allowMessages(true);
-  EXPECT_EQ(sendTo(button_, "m"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendTo(button_, "m"), QBMessageStatus::kNotHandled);
   EXPECT_FALSE(tree_.path.empty());
 }
 
 TEST_F(MessageTest, DisabledObjectHearsOnlyExplicitSends) {
   button_.setScript("on mouseUp\nend mouseUp\n");
   button_.setFlag(true, QB_FLAG_DISABLED);
-  EXPECT_EQ(sendTo(button_, "mouseUp"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendTo(button_, "mouseUp"), QBMessageStatus::kNotHandled);
   EXPECT_TRUE(button_.arrivals.empty());
-  EXPECT_EQ(sendTo(button_, "mouseUp", true), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(sendTo(button_, "mouseUp", true), QBMessageStatus::kHandled);
   EXPECT_EQ(button_.arrivals.size(), 1u);
 }
 
@@ -145,7 +145,7 @@ TEST_F(MessageTest, TargetAndDefaultStackHoldForTheSendAndComeBack) {
   QBTestObject other(QB_TYPE_STACK, "stack", &tree_.root, 30, "other");
   QBdefaultstack = &other;
   QBtargetobject = &tree_.card;
-  EXPECT_EQ(sendTo(button_, "m"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendTo(button_, "m"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(button_.targets[0], &button_);
   EXPECT_EQ(button_.defaults[0], &stack_);
   EXPECT_EQ(stack_.targets[0], &button_);
@@ -193,11 +193,11 @@ TEST_F(MessageTest, WithoutUserInterfaceTheFirstErrorPositionGoesToStandardError
   QBcmdname = "/opt/qb/engine";
   button_.setScript("on m\n get 1\n nosuch\nend m\n");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(sendTo(button_, "m"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(sendTo(button_, "m"), QBMessageStatus::kError);
   // The lists are cleared: the next failure reports its own position, and nothing
   // is posted.
   card_.setScript("on n\n\n\n   other\nend n\n");
-  EXPECT_EQ(sendTo(card_, "n", true), QB_MESSAGE_ERROR);
+  EXPECT_EQ(sendTo(card_, "n", true), QBMessageStatus::kError);
   const std::string printed = testing::internal::GetCapturedStderr();
   // Each line is followed by the error list as "errorDialog" would get it.
   EXPECT_EQ(printed,
@@ -217,7 +217,7 @@ TEST_F(MessageTest, FailureIsPostedOnceAsErrorDialogToTheObjectThatRaisedIt) {
   button_.setScript("on m\n nosuch\nend m\n");
   tree_.button.setScript("on m\nend n\n");  // a parse error waiting in its list
   EXPECT_FALSE(tree_.button.compileScript(false));
-  EXPECT_EQ(sendTo(button_, "m"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(sendTo(button_, "m"), QBMessageStatus::kError);
   EXPECT_TRUE(QBexecerrors.isEmpty());
   EXPECT_TRUE(QBparseerrors.isEmpty());
   EXPECT_EQ(QBerrorobject, nullptr);
@@ -236,7 +236,7 @@ TEST_F(MessageTest, FailureIsPostedOnceAsErrorDialogToTheObjectThatRaisedIt) {
   EXPECT_EQ(QBpending.count(), 0u);
 
   // A script's own send reports nothing itself: the errors wait for the caller.
-  EXPECT_EQ(sendTo(button_, "m", true), QB_MESSAGE_ERROR);
+  EXPECT_EQ(sendTo(button_, "m", true), QBMessageStatus::kError);
   EXPECT_FALSE(QBexecerrors.isEmpty());
   EXPECT_EQ(QBpending.count(), 0u);
 
@@ -253,7 +253,7 @@ TEST_F(MessageTest, MachineStackGuardStopsARecursionWithOneErrorDialog) {
   QBstackbase = &base;
   QBrecursionlimit = 64 * 1024;
   button_.setScript("on m\n m\nend m\n");
-  EXPECT_EQ(sendTo(button_, "m"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(sendTo(button_, "m"), QBMessageStatus::kError);
   ASSERT_EQ(QBpending.count(), 1u);
   serve(virtual_now);
   ASSERT_FALSE(button_.arrivals.empty());
@@ -271,7 +271,7 @@ TEST_F(MessageTest, MachineStackGuardStopsARecursionWithOneErrorDialog) {
 
 TEST_F(MessageTest, ScriptThatFailsToCompileHearsItsParseErrors) {
   button_.setScript("on m\nend n\n");
-  EXPECT_EQ(sendTo(button_, "m"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendTo(button_, "m"), QBMessageStatus::kNotHandled);
   ASSERT_GE(button_.arrivals.size(), 2u);
   const std::string& heard = button_.arrivals[1];
   EXPECT_EQ(heard.rfind("scriptParsingError(", 0), 0u) << heard;
@@ -294,7 +294,7 @@ TEST_F(MessageTest, DelayedMessagesArriveInTimeOrderAfterTheRunningHandlerAndSur
     EXPECT_EQ(self.arrivals.size(), 1u);
   };
   button_.setScript("on kick\nend kick\non fails\n nosuch\nend fails\non soon\nend soon\non late x\nend late\n");
-  EXPECT_EQ(sendTo(button_, "kick"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(sendTo(button_, "kick"), QBMessageStatus::kHandled);
   EXPECT_EQ(QBpending.count(), 3u);
   serve(virtual_now + 10);
   // "fails" raised an error (its unknown command went along the path too): reported

@@ -160,14 +160,14 @@ TEST_F(ObjectBaseTest, KeyUpSkipsControlCharacters) {
 
 TEST_F(ObjectBaseTest, MessagesStopWhenLockedDeafOrOwnerless) {
   QBTestObject o(QB_TYPE_BUTTON, "button", &tree_.card, 50, "b", "on hello\nend hello\n");
-  EXPECT_EQ(o.sendMessage(QBString::fromCString("hello"), nullptr, true, false), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(o.sendMessage(QBString::fromCString("hello"), nullptr, true, false), QBMessageStatus::kHandled);
   QBlockmessages = true;
-  EXPECT_EQ(o.sendMessage(QBString::fromCString("hello"), nullptr, true, false), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(o.sendMessage(QBString::fromCString("hello"), nullptr, true, false), QBMessageStatus::kNotHandled);
   QBlockmessages = false;
   o.allowMessages(false);
-  EXPECT_EQ(o.sendMessage(QBString::fromCString("hello"), nullptr, true, false), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(o.sendMessage(QBString::fromCString("hello"), nullptr, true, false), QBMessageStatus::kNotHandled);
   QBTestObject lone(QB_TYPE_BUTTON, "button", nullptr, 51, "l", "on hello\nend hello\n");
-  EXPECT_EQ(lone.sendMessage(QBString::fromCString("hello"), nullptr, true, false), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(lone.sendMessage(QBString::fromCString("hello"), nullptr, true, false), QBMessageStatus::kNotHandled);
   EXPECT_EQ(QBtargetobject, nullptr);
 }
 

@@ -44,7 +44,7 @@ std::string slots(const QBObject& object) {
       const QBColor& c = object.getColors()[index];
       text += " c" + std::to_string(slot) + ":" + std::to_string(c.red >> 8) + "," + std::to_string(c.green >> 8) +
               "," + std::to_string(c.blue >> 8);
-      const char* name = object.getColorNames()[index];
+      const char* name = object.getColorName(index);
       if (name != nullptr) text += std::string(":") + name;
     }
   }

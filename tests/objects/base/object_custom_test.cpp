@@ -200,7 +200,7 @@ TEST_F(CustomTest, GetPropAndSetPropHandlersStandInForTheStoredValue) {
 class SelfReader : public QBTestObject {
  public:
   using QBTestObject::QBTestObject;
-  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override {
     if (kind == QB_HANDLER_GETPROP) {
       QBExecPoint ep;
@@ -208,7 +208,7 @@ class SelfReader : public QBTestObject {
       getProperty(0, QB_CUSTOM_PROPERTY, ep, QBString(), false);
       inner = text_of(ep.getString());
       QBresult->setString(QBString::fromCString("from handler"));
-      return QB_MESSAGE_HANDLED;
+      return QBMessageStatus::kHandled;
     }
     return QBTestObject::handleMessage(kind, name, params, pass, visitBackgrounds);
   }

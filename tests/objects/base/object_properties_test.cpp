@@ -215,13 +215,13 @@ TEST_F(PropertyTest, ScriptGetsALineFeedAndCompilesWithItsErrorsInTheResult) {
 class Rewriter : public QBTestObject {
  public:
   using QBTestObject::QBTestObject;
-  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override {
     if (text_of(name) != "myChange") return QBTestObject::handleMessage(kind, name, params, pass, visitBackgrounds);
     status = setPropertyText(QB_P_SCRIPT, QBString::fromCString("on mouseUp\nend mouseUp"));
     errors = text_of(QBexecerrors.getText());
     QBexecerrors.clear();
-    return QB_MESSAGE_HANDLED;
+    return QBMessageStatus::kHandled;
   }
   int status = -1;
   std::string errors;
@@ -229,7 +229,7 @@ class Rewriter : public QBTestObject {
 
 TEST_F(PropertyTest, AScriptCannotChangeWhileAHandlerOfTheObjectRuns) {
   Rewriter o(QB_TYPE_BUTTON, "button", &tree_.card, 20, "b", "on mouseUp\n  myChange\nend mouseUp\n");
-  ASSERT_EQ(send(o, "mouseUp"), QB_MESSAGE_HANDLED);
+  ASSERT_EQ(send(o, "mouseUp"), QBMessageStatus::kHandled);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.errors, "359,0,0");
   EXPECT_STREQ(o.getScript(), "on mouseUp\n  myChange\nend mouseUp\n");

@@ -140,8 +140,8 @@ TEST_F(ObjectRecord, EveryOptionalPartRoundTripsByteForByte) {
   EXPECT_EQ(object.getTextHeight(), 21);
   EXPECT_STREQ(object.getScript(), "on mouseUp\n  beep\nend mouseUp\n");
   ASSERT_EQ(object.getColorCount(), 3);
-  EXPECT_STREQ(object.getColorNames()[0], "red");
-  EXPECT_EQ(object.getColorNames()[1], nullptr);
+  EXPECT_STREQ(object.getColorName(0), "red");
+  EXPECT_EQ(object.getColorName(1), nullptr);
   EXPECT_EQ(object.getColors()[1].green, 0x3400);
   // Until the object opens, each pixel holds its entry's index.
   EXPECT_EQ(object.getColors()[2].pixel, 2u);

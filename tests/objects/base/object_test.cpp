@@ -72,10 +72,10 @@ TEST_F(ObjectTest, NamesAndIdsFollowTheOwners) {
 TEST_F(ObjectTest, ScriptCompilesAtTheFirstMessageAndStaysCompiled) {
   tree_.button.setScript("on m\nend m\n");
   EXPECT_EQ(tree_.button.getHandlerlist(), nullptr);
-  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send(tree_.button, "m"), QBMessageStatus::kHandled);
   QBHandlerlist* compiled = tree_.button.getHandlerlist();
   ASSERT_NE(compiled, nullptr);
-  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send(tree_.button, "m"), QBMessageStatus::kHandled);
   EXPECT_EQ(tree_.button.getHandlerlist(), compiled);
   // The card never saw the handled message.
   EXPECT_TRUE(tree_.card.calls.empty());
@@ -83,7 +83,7 @@ TEST_F(ObjectTest, ScriptCompilesAtTheFirstMessageAndStaysCompiled) {
   // A new text drops the compiled script; the next message compiles the new one.
   ASSERT_TRUE(tree_.button.setScript("on other\nend other\n"));
   EXPECT_EQ(tree_.button.getHandlerlist(), nullptr);
-  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(send(tree_.button, "m"), QBMessageStatus::kNotHandled);
   EXPECT_NE(tree_.button.getHandlerlist(), nullptr);
   EXPECT_EQ(tree_.card.calls.size(), 1u);
 }
@@ -92,10 +92,10 @@ TEST_F(ObjectTest, TemplateObjectAndObjectWithoutScriptHandleNothing) {
   QBTestObject lone(QB_TYPE_BUTTON, "button", nullptr, 0, "lone", "on m\nend m\n");
   EXPECT_TRUE(lone.compileScript(true));
   EXPECT_EQ(lone.getHandlerlist(), nullptr);
-  EXPECT_EQ(send(lone, "m"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(send(lone, "m"), QBMessageStatus::kNotHandled);
 
   EXPECT_TRUE(tree_.button.compileScript(true));
-  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(send(tree_.button, "m"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(tree_.path, (std::vector<std::string>{"btn", "cd", "stk", "root"}));
   EXPECT_TRUE(QBparseerrors.isEmpty());
 }
@@ -103,7 +103,7 @@ TEST_F(ObjectTest, TemplateObjectAndObjectWithoutScriptHandleNothing) {
 TEST_F(ObjectTest, FailedScriptIsMarkedNamedAndLetsTheMessageGoOn) {
   tree_.button.setScript("on m\nend n\n");
   tree_.card.setScript("on m\nend m\n");
-  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send(tree_.button, "m"), QBMessageStatus::kHandled);
   // The object first hears of its failure ("scriptParsingError" along its path),
   // then the message goes on past it.
   EXPECT_EQ(tree_.path, (std::vector<std::string>{"btn", "btn", "cd", "stk", "root", "cd"}));
@@ -117,7 +117,7 @@ TEST_F(ObjectTest, FailedScriptIsMarkedNamedAndLetsTheMessageGoOn) {
   // The marked script is not parsed again until its text changes.
   QBparseerrors.clear();
   EXPECT_FALSE(tree_.button.compileScript(true));
-  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send(tree_.button, "m"), QBMessageStatus::kHandled);
   EXPECT_TRUE(QBparseerrors.isEmpty());
 
   // Without report the failure adds nothing naming the object.
@@ -130,6 +130,33 @@ TEST_F(ObjectTest, FailedScriptIsMarkedNamedAndLetsTheMessageGoOn) {
   ASSERT_TRUE(tree_.button.setScript("on m\nend m\n"));
   EXPECT_TRUE(tree_.button.compileScript(true));
   EXPECT_EQ(tree_.button.getScriptFlags(), 0);
+}
+
+// A compile that meets one refused allocation fails, whichever allocation it is (a
+// statement, a name, the handler table): its handlers never run, and the message
+// goes on past the object. A compile that met none runs its handler.
+TEST_F(ObjectTest, CompileMeetingARefusedAllocationFailsAndRunsNothing) {
+  bool refused = true;
+  for (uint64_t k = 1; refused; ++k) {
+    ASSERT_LT(k, 1000u) << "the compile never ran without a refusal";
+    ASSERT_TRUE(tree_.button.setScript("on m\n  global gRan\n  put \"ran\" into gRan\nend m\non other\nend other\n"));
+    engine_restore_reserves();
+    engine_fail_allocation_at(k);
+    const bool compiled = tree_.button.compileScript(false);
+    refused = engine_refused_allocations() != 0;
+    engine_fail_allocations_from(0);
+    QBparseerrors.clear();
+    QBexecerrors.clear();
+    if (refused) {
+      EXPECT_FALSE(compiled) << "allocation " << k << " refused";
+    }
+    tree_.card.setScript("on m\nend m\n");
+    EXPECT_EQ(send(tree_.button, "m"), QBMessageStatus::kHandled) << k;
+    QBVariable* ran = QBHandlerlist::findGlobal(QBString::fromCString("gRan"));
+    EXPECT_EQ(ran != nullptr && !value_of(ran).empty(), compiled) << "allocation " << k;
+    if (ran != nullptr) ran->clear(true);
+  }
+  engine_restore_reserves();
 }
 
 TEST_F(ObjectTest, ScriptFlagsNoteIdleAndMouseHandlers) {
@@ -156,30 +183,30 @@ TEST_F(ObjectTest, ScriptFlagsNoteIdleAndMouseHandlers) {
 
 TEST_F(ObjectTest, UnhandledAndPassedMessagesGoOnToTheOwners) {
   // Not handled anywhere: every owner is visited and the answer is 9.
-  EXPECT_EQ(send(tree_.inner, "m"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(send(tree_.inner, "m"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(tree_.path, (std::vector<std::string>{"inner", "grp", "cd", "stk", "root"}));
 
   // Passed and nobody further handles it: the answer stays 7.
   tree_.path.clear();
   tree_.button.setScript("on m\n pass m\nend m\n");
-  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_PASSED);
+  EXPECT_EQ(send(tree_.button, "m"), QBMessageStatus::kPassed);
   EXPECT_EQ(tree_.path, (std::vector<std::string>{"btn", "cd", "stk", "root"}));
 
   // Passed and handled further on: the owner's answer.
   tree_.path.clear();
   tree_.stack.setScript("on m\nend m\n");
-  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send(tree_.button, "m"), QBMessageStatus::kHandled);
   EXPECT_EQ(tree_.path, (std::vector<std::string>{"btn", "cd", "stk"}));
 
   // Passed twice: still a pass at the end.
   tree_.path.clear();
   tree_.stack.setScript("on m\n pass m\nend m\n");
-  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_PASSED);
+  EXPECT_EQ(send(tree_.button, "m"), QBMessageStatus::kPassed);
 
   // Without pass the message stays at the object.
   tree_.path.clear();
   EXPECT_EQ(tree_.card.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("m"), nullptr, false, false),
-            QB_MESSAGE_NOT_HANDLED);
+            QBMessageStatus::kNotHandled);
   EXPECT_EQ(tree_.path, (std::vector<std::string>{"cd"}));
 
   // The kind must match: a function handler does not take a message.
@@ -188,16 +215,16 @@ TEST_F(ObjectTest, UnhandledAndPassedMessagesGoOnToTheOwners) {
   tree_.card.setScript("function m\nend m\n");
   tree_.stack.setScript(nullptr);
   EXPECT_EQ(tree_.card.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("M"), nullptr, true, true),
-            QB_MESSAGE_NOT_HANDLED);
+            QBMessageStatus::kNotHandled);
   EXPECT_EQ(tree_.card.handleMessage(QB_HANDLER_FUNCTION, QBString::fromCString("M"), nullptr, true, true),
-            QB_MESSAGE_HANDLED);
+            QBMessageStatus::kHandled);
   // The arguments reach the owners unchanged.
   for (const QBTestObject::Call& call : tree_.stack.calls) EXPECT_TRUE(call.pass && call.visitBackgrounds);
 }
 
 TEST_F(ObjectTest, FailingHandlerNamesItsObjectAndStopsThePath) {
   tree_.button.setScript("on m\n nosuch\nend m\n");
-  EXPECT_EQ(send(tree_.button, "m"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(send(tree_.button, "m"), QBMessageStatus::kError);
   // The unknown command went along the whole path; the failed message goes no further.
   EXPECT_EQ(tree_.path, (std::vector<std::string>{"btn", "btn", "cd", "stk", "root"}));
   EXPECT_EQ(QBerrorobject, &tree_.button);
@@ -218,7 +245,7 @@ TEST_F(ObjectTest, FrontScriptsComeFirst) {
 
   // Nobody handles it: both are offered, without pass and backgrounds, and the
   // answer is 9; neither passes it on to its own owner.
-  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QBMessageStatus::kNotHandled);
   EXPECT_EQ(tree_.path, (std::vector<std::string>{"front", "second"}));
   ASSERT_EQ(front.calls.size(), 1u);
   EXPECT_FALSE(front.calls[0].pass);
@@ -228,20 +255,20 @@ TEST_F(ObjectTest, FrontScriptsComeFirst) {
   tree_.path.clear();
   front.setScript("on m\n pass m\nend m\n");
   second.setScript("on m\nend m\n");
-  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QBMessageStatus::kHandled);
   EXPECT_EQ(tree_.path, (std::vector<std::string>{"front", "second"}));
 
   // A handled message ends the walk.
   tree_.path.clear();
   front.setScript("on m\nend m\n");
-  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QBMessageStatus::kHandled);
   EXPECT_EQ(tree_.path, (std::vector<std::string>{"front"}));
 
   // A removed entry is skipped; purge then deletes it and keeps the rest.
   tree_.path.clear();
   front.removeFromScripts(QBfrontscripts);
   EXPECT_TRUE(first_entry->removed);
-  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QBMessageStatus::kHandled);
   EXPECT_EQ(tree_.path, (std::vector<std::string>{"second"}));
   QBInsertedScript::purge(QBfrontscripts);
   ASSERT_NE(QBfrontscripts, nullptr);
@@ -250,10 +277,10 @@ TEST_F(ObjectTest, FrontScriptsComeFirst) {
 
   // An empty ring answers 9; purging everything empties the ring.
   second.removeFromScripts(QBfrontscripts);
-  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QBMessageStatus::kNotHandled);
   QBInsertedScript::purge(QBfrontscripts);
   EXPECT_EQ(QBfrontscripts, nullptr);
-  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, m, nullptr), QBMessageStatus::kNotHandled);
 }
 
 TEST_F(ObjectTest, PurgeKeepsTheOrderOfTheEntriesLeft) {
@@ -292,7 +319,7 @@ TEST_F(ObjectTest, DestroyedObjectLeavesNoLiveEntry) {
   EXPECT_TRUE(second->removed);
   // The walk must not reach the deleted object.
   EXPECT_EQ(QBInsertedScript::offer(QBfrontscripts, QB_HANDLER_MESSAGE, QBString::fromCString("m"), nullptr),
-            QB_MESSAGE_NOT_HANDLED);
+            QBMessageStatus::kNotHandled);
   EXPECT_EQ(keep.calls.size(), 1u);
 }
 
@@ -301,7 +328,7 @@ TEST_F(ObjectTest, MachineStackGuardStopsARunawayRecursion) {
   QBSavedGlobal<const char*> stack_base(QBstackbase, &base);
   QBSavedGlobal<uint32_t> limit(QBrecursionlimit, 200000);
   tree_.button.setScript("on r\n r\nend r\n");
-  EXPECT_EQ(send(tree_.button, "r"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(send(tree_.button, "r"), QBMessageStatus::kError);
   EXPECT_EQ(QBerrorobject, &tree_.button);
   EXPECT_EQ(tree_.button.getHandlerDepth(), 0u);
   EXPECT_TRUE(tree_.card.calls.empty());
@@ -327,7 +354,7 @@ TEST_F(ObjectTest, MachineStackGuardStopsARunawayRecursion) {
   QBexecerrors.clear();
   QBstackbase = nullptr;
   tree_.button.setScript("on r\nend r\n");
-  EXPECT_EQ(send(tree_.button, "r"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send(tree_.button, "r"), QBMessageStatus::kHandled);
 }
 
 TEST_F(ObjectTest, GuardAppliesEvenWhenTheScriptFailsToCompile) {
@@ -335,14 +362,14 @@ TEST_F(ObjectTest, GuardAppliesEvenWhenTheScriptFailsToCompile) {
   QBSavedGlobal<const char*> stack_base(QBstackbase, &base);
   QBSavedGlobal<uint32_t> limit(QBrecursionlimit, 0);
   tree_.button.setScript("on r\nend x\n");
-  EXPECT_EQ(send(tree_.button, "r"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(send(tree_.button, "r"), QBMessageStatus::kError);
   EXPECT_EQ(execLines(), (std::vector<std::string>{"2,0,0"}));
   EXPECT_TRUE(tree_.card.calls.empty());
 
   // The guard is off while QBcheckstack is clear.
   QBexecerrors.clear();
   QBSavedGlobal<bool> check(QBcheckstack, false);
-  EXPECT_EQ(send(tree_.button, "r"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(send(tree_.button, "r"), QBMessageStatus::kNotHandled);
   EXPECT_TRUE(QBexecerrors.isEmpty());
 }
 
@@ -355,7 +382,7 @@ TEST_F(ObjectTest, DeepNestingStopsFreeingScriptsAndDoesNotWrap) {
   QBParameter zero;
   zero.setNumber(0);
   EXPECT_EQ(tree_.button.handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("r"), &zero, true, true),
-            QB_MESSAGE_HANDLED)
+            QBMessageStatus::kHandled)
       << text_of(QBexecerrors.getText());
   EXPECT_FALSE(QBfreescripts);
   uint32_t deepest = 0;
@@ -397,7 +424,7 @@ TEST_F(ObjectTest, MessagesCanBeRefusedAndFlagsSet) {
 class OwnCallTest : public ObjectTreeFixture {
  protected:
   struct Outcome {
-    int status;
+    QBMessageStatus status;
     std::string global;  // the global g
     std::string result;
     std::string errors;
@@ -416,7 +443,7 @@ class OwnCallTest : public ObjectTreeFixture {
     QBerrorobject = nullptr;
     QBabortall = false;  // what an exit to top left
     result_.clear(false);
-    const int status = object_.sendMessage(QBString::fromCString(message), nullptr, true, true);
+    const QBMessageStatus status = object_.sendMessage(QBString::fromCString(message), nullptr, true, true);
     return {status, globalValue("g"), value_of(&result_), text_of(QBexecerrors.getText()), QBerrorobject};
   }
   Outcome runOnWholePath(const char* message) {
@@ -436,54 +463,54 @@ TEST_F(OwnCallTest, ShortAndWholePathGiveTheSameOutcome) {
   struct Case {
     const char* script;
     const char* parent;  // the owner's script, or null
-    int status;
+    QBMessageStatus status;
     const char* global;
   };
   const Case cases[] = {
       // Values, parameters and their count.
       {"global g\non trial\n put empty into g\n repeat 3\n  put f(1, \"x\") & \",\" after g\n end repeat\nend trial\n"
        "function f a, b\n return the paramCount & param(2) & a & b\nend f\n",
-       nullptr, QB_MESSAGE_HANDLED, "2x1x,2x1x,2x1x,"},
+       nullptr, QBMessageStatus::kHandled, "2x1x,2x1x,2x1x,"},
       // A variable by reference, and the result a command leaves.
       {"global g\non trial\n put 0 into x\n repeat 3\n  bump x\n end repeat\n put x & the result into g\nend trial\n"
        "on bump @v\n add 1 to v\n return \"r\"\nend bump\n",
-       nullptr, QB_MESSAGE_HANDLED, "3r"},
+       nullptr, QBMessageStatus::kHandled, "3r"},
       // Missing and extra parameters.
       {"global g\non trial\n put empty into g\n repeat 2\n  put f() & f(1, 2, 3) after g\n end repeat\nend trial\n"
        "function f a\n return \"[\" & a & the paramCount & param(the paramCount) & \"]\"\nend f\n",
-       nullptr, QB_MESSAGE_HANDLED, "[0f][133][0f][133]"},
+       nullptr, QBMessageStatus::kHandled, "[0f][133][0f][133]"},
       // A passed command goes on to the owner, which takes it.
       {"global g\non trial\n put empty into g\n repeat 2\n  cmd\n end repeat\nend trial\n"
        "on cmd\n put \"o\" after g\n pass cmd\nend cmd\n",
-       "on cmd\n global g\n put \"p\" after g\nend cmd\n", QB_MESSAGE_HANDLED, "opop"},
+       "on cmd\n global g\n put \"p\" after g\nend cmd\n", QBMessageStatus::kHandled, "opop"},
       // A pass that nobody further takes still counts as done.
       {"global g\non trial\n put empty into g\n repeat 2\n  cmd\n end repeat\n put \"e\" after g\nend trial\n"
        "on cmd\n put \"o\" after g\n pass cmd\nend cmd\n",
-       nullptr, QB_MESSAGE_HANDLED, "ooe"},
+       nullptr, QBMessageStatus::kHandled, "ooe"},
       // A passed function gets the owner's value.
       {"global g\non trial\n put empty into g\n repeat 2\n  put f() after g\n end repeat\nend trial\n"
        "function f\n pass f\nend f\n",
-       "function f\n return \"p\"\nend f\n", QB_MESSAGE_HANDLED, "pp"},
+       "function f\n return \"p\"\nend f\n", QBMessageStatus::kHandled, "pp"},
       // Each call of a node keeps its own values: a handler that passes after calling
       // itself through the same node passes its own, and so does every inner call.
       {"global g\non trial\n put empty into g\n get f(3)\n put \",\" & it after g\nend trial\n"
        "function f n\n if n > 0 then get f(n - 1)\n pass f\nend f\n",
-       "function f n\n global g\n put n after g\n return n\nend f\n", QB_MESSAGE_HANDLED, "0123,3"},
+       "function f n\n global g\n put n after g\n return n\nend f\n", QBMessageStatus::kHandled, "0123,3"},
       // The target stays the object the message was sent to.
       {"global g\non trial\n put empty into g\n repeat 2\n  put (t() = the target) after g\n end repeat\nend trial\n"
        "function t\n return the target\nend t\n",
-       nullptr, QB_MESSAGE_HANDLED, "truetrue"},
+       nullptr, QBMessageStatus::kHandled, "truetrue"},
       // A command and a function that fail after a first call that found them.
       {"global g\non trial\n put empty into g\n repeat with i = 1 to 3\n  cmd i\n end repeat\nend trial\n"
        "on cmd n\n put n after g\n if n = 2 then nosuch\nend cmd\n",
-       nullptr, QB_MESSAGE_ERROR, "12"},
+       nullptr, QBMessageStatus::kError, "12"},
       {"global g\non trial\n put empty into g\n repeat with i = 1 to 3\n  put f(i) after g\n end repeat\nend trial\n"
        "function f n\n if n = 2 then return 1 + \"a\"\n return n\nend f\n",
-       nullptr, QB_MESSAGE_ERROR, "1"},
+       nullptr, QBMessageStatus::kError, "1"},
       // Exit to top from a called handler ends the caller too.
       {"global g\non trial\n put empty into g\n repeat with i = 1 to 3\n  cmd i\n end repeat\n put \"e\" after g\nend trial\n"
        "on cmd n\n if n = 2 then exit to top\n put n after g\nend cmd\n",
-       nullptr, QB_MESSAGE_HANDLED, "1"},
+       nullptr, QBMessageStatus::kHandled, "1"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(object_.setScript(c.script)) << c.script;
@@ -544,7 +571,7 @@ TEST_F(ObjectTest, OwnCallThatPassesGoesOnToTheOwner) {
     ASSERT_TRUE(caller.setScript(script.c_str()));
     tree_.card.calls.clear();
     reset();
-    EXPECT_NE(caller.sendMessage(QBString::fromCString("trial"), nullptr, true, true), QB_MESSAGE_ERROR) << script;
+    EXPECT_NE(caller.sendMessage(QBString::fromCString("trial"), nullptr, true, true), QBMessageStatus::kError) << script;
     size_t heard = 0;
     for (const QBTestObject::Call& call : tree_.card.calls) {
       if (call.name != "cmd") continue;
@@ -561,7 +588,7 @@ TEST_F(OwnCallTest, RecursionThroughOwnCallsEndsAtTheStackGuard) {
   QBSavedGlobal<uint32_t> limit(QBrecursionlimit, 200000);
   ASSERT_TRUE(object_.setScript("function r n\n return r(n + 1)\nend r\non trial\n get r(1)\nend trial\n"));
   const Outcome outcome = run("trial");
-  EXPECT_EQ(outcome.status, QB_MESSAGE_ERROR);
+  EXPECT_EQ(outcome.status, QBMessageStatus::kError);
   EXPECT_EQ(outcome.failed, &object_);
   EXPECT_EQ(object_.getHandlerDepth(), 0u);
   std::vector<std::string> lines = execLines();

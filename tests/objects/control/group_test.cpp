@@ -25,7 +25,7 @@ namespace {
 class PathGroup : public QBGroup {
  public:
   explicit PathGroup(std::vector<std::string>* path, bool messages = false) : path_(path), messages_(messages) {}
-  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override {
     path_->push_back(messages_ ? text_of(name) : std::string(getName() != nullptr ? getName() : "?"));
     return QBGroup::handleMessage(kind, name, params, pass, visitBackgrounds);
@@ -40,7 +40,7 @@ class PathControl : public QBTestControl {
  public:
   explicit PathControl(std::vector<std::string>* path, bool messages = false)
       : QBTestControl(QB_TYPE_BUTTON, "button", QB_TAG_BUTTON), path_(path), messages_(messages) {}
-  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override {
     path_->push_back(messages_ ? text_of(name) : std::string(getName() != nullptr ? getName() : "?"));
     return QBTestControl::handleMessage(kind, name, params, pass, visitBackgrounds);
@@ -82,7 +82,7 @@ class GroupTest : public ObjectTreeFixture {
   }
 
   // Sends as the engine does (sendMessage: front scripts, then the path).
-  static int sendTo(QBObject& target, const char* message) {
+  static QBMessageStatus sendTo(QBObject& target, const char* message) {
     return target.sendMessage(QBString::fromCString(message), nullptr, true, true);
   }
 
@@ -101,7 +101,7 @@ TEST_F(GroupTest, AMessageGoesFromAControlInAGroupToTheGroupThenTheCard) {
   group.addControl(inner);
   EXPECT_EQ(inner->getOwner(), &group);
 
-  EXPECT_EQ(sendTo(*inner, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendTo(*inner, "hello"), QBMessageStatus::kNotHandled);
   // Inside a group the card is not asked to visit its backgrounds.
   EXPECT_EQ(path, (std::vector<std::string>{"inside", "grp", "cd", "stk", "root"}));
   EXPECT_FALSE(tree_.card.calls.back().visitBackgrounds);
@@ -110,17 +110,17 @@ TEST_F(GroupTest, AMessageGoesFromAControlInAGroupToTheGroupThenTheCard) {
   // A handler in the group ends the path there; one that passes lets it go on.
   path.clear();
   group.setScript("on hello\nend hello\n");
-  EXPECT_EQ(sendTo(*inner, "hello"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(sendTo(*inner, "hello"), QBMessageStatus::kHandled);
   EXPECT_EQ(path, (std::vector<std::string>{"inside", "grp"}));
   path.clear();
   group.setScript("on hello\n pass hello\nend hello\n");
-  EXPECT_EQ(sendTo(*inner, "hello"), QB_MESSAGE_PASSED);
+  EXPECT_EQ(sendTo(*inner, "hello"), QBMessageStatus::kPassed);
   EXPECT_EQ(path, (std::vector<std::string>{"inside", "grp", "cd", "stk", "root"}));
 
   // The group itself sends to its card without backgrounds as well.
   path.clear();
   group.setScript(nullptr);
-  EXPECT_EQ(sendTo(group, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendTo(group, "hello"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(path, (std::vector<std::string>{"grp", "cd", "stk", "root"}));
 }
 

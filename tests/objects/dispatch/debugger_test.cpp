@@ -134,7 +134,7 @@ class DebuggerTest : public ::testing::Test {
     return text_of(ep);
   }
 
-  int send(const char* message) { return card_->sendMessage(QBString::fromCString(message), nullptr, true, false); }
+  QBMessageStatus send(const char* message) { return card_->sendMessage(QBString::fromCString(message), nullptr, true, false); }
 
   QBDispatch dispatcher_;
   QBVariable result_{"result"_qb};
@@ -155,7 +155,7 @@ TEST_F(DebuggerTest, ADeletedStackIsNoLongerTheTracedStack) {
 
 TEST_F(DebuggerTest, TracedHandlerReportsEachStatementThenDone) {
   addDebugger();
-  EXPECT_EQ(send("work"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send("work"), QBMessageStatus::kHandled);
   // The line before the first statement, each statement, the end line, then done.
   EXPECT_EQ(log(),
             "trace card work 2 0\n"
@@ -169,7 +169,7 @@ TEST_F(DebuggerTest, TracedHandlerReportsEachStatementThenDone) {
 
 TEST_F(DebuggerTest, ABreakpointStopsOnlyWhileTraced) {
   addDebugger();
-  EXPECT_EQ(send("halt"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send("halt"), QBMessageStatus::kHandled);
   EXPECT_EQ(log(),
             "trace card halt 16 0\n"
             "trace card halt 17 1\n"
@@ -178,24 +178,24 @@ TEST_F(DebuggerTest, ABreakpointStopsOnlyWhileTraced) {
             "traceDone\n");
   setGlobal("gLog", "");
   QBtracestack = nullptr;
-  EXPECT_EQ(send("halt"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send("halt"), QBMessageStatus::kHandled);
   EXPECT_EQ(log(), "");
 }
 
 TEST_F(DebuggerTest, NothingIsSentWithoutTraceStackOrOutsideIt) {
   addDebugger();
   QBtracestack = nullptr;
-  EXPECT_EQ(send("work"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send("work"), QBMessageStatus::kHandled);
   EXPECT_EQ(log(), "");
   // A stack other than the traced one runs its handlers untraced.
   QBtracestack = debugger_;
-  EXPECT_EQ(send("work"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send("work"), QBMessageStatus::kHandled);
   EXPECT_EQ(log(), "");
 }
 
 TEST_F(DebuggerTest, AFailureTheDebuggerTakesIsTriedAgain) {
   addDebugger();
-  EXPECT_EQ(send("tryIt"), QB_MESSAGE_HANDLED) << error_text(QBexecerrors);
+  EXPECT_EQ(send("tryIt"), QBMessageStatus::kHandled) << error_text(QBexecerrors);
   // The failure goes to the debugger with the error list's text, and the statement
   // runs again once it fixed gFix.
   EXPECT_EQ(log(),
@@ -228,7 +228,7 @@ TEST_F(DebuggerTest, AFailureNoDebuggerTookIsNotTriedAgain) {
     if (c.debugger) addDebugger();
     setGlobal("gLog", "");
     setGlobal("gHold", c.hold ? "true" : "false");
-    EXPECT_EQ(send("tryIt"), QB_MESSAGE_ERROR);
+    EXPECT_EQ(send("tryIt"), QBMessageStatus::kError);
     size_t heard = 0;
     for (size_t at = log().find("traceError"); at != std::string::npos; at = log().find("traceError", at + 1)) ++heard;
     EXPECT_EQ(heard, c.heard) << log();
@@ -241,7 +241,7 @@ TEST_F(DebuggerTest, AFailureNoDebuggerTookIsNotTriedAgain) {
 TEST_F(DebuggerTest, TraceAbortLetsTheScriptRunOnUntraced) {
   addDebugger();
   setGlobal("gAbort", "true");
-  EXPECT_EQ(send("work"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send("work"), QBMessageStatus::kHandled);
   EXPECT_EQ(log(), "trace card work 2 0\n");
   EXPECT_FALSE(QBtraceabort);
   EXPECT_FALSE(QBtracing);
@@ -259,7 +259,7 @@ TEST_F(DebuggerTest, QuitEndsTheHoldAndNothingIsTriedAgain) {
   Quitter quitter;
   static constexpr char kQuit[] = "quit";
   QBpending.addMessage(&quitter, kQuit, 0);
-  EXPECT_EQ(send("tryIt"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(send("tryIt"), QBMessageStatus::kError);
   EXPECT_TRUE(QBquit);
   EXPECT_EQ(log().find("trace card tryIt 6 0\ntrace card tryIt 7 1\n"), 0u) << log();
   EXPECT_NE(log().find("traceError fetchIt 11 1 618\n"), std::string::npos) << log();
@@ -291,7 +291,7 @@ const char kWatchingDebuggerScript[] =
 
 TEST_F(DebuggerTest, StoresAreReportedAndDebugDoRunsInTheHeldHandler) {
   addDebugger(kWatchingDebuggerScript);
-  EXPECT_EQ(send("work"), QB_MESSAGE_HANDLED) << error_text(QBexecerrors);
+  EXPECT_EQ(send("work"), QBMessageStatus::kHandled) << error_text(QBexecerrors);
   EXPECT_EQ(log(),
             "trace 2\n"
             "trace 3\n"
@@ -305,7 +305,7 @@ TEST_F(DebuggerTest, StoresAreReportedAndDebugDoRunsInTheHeldHandler) {
   // Untraced, stores report nothing.
   setGlobal("gLog", "");
   QBtracestack = nullptr;
-  EXPECT_EQ(send("work"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send("work"), QBMessageStatus::kHandled);
   EXPECT_EQ(log(), "");
 }
 

@@ -67,7 +67,7 @@ class DispatchTest : public ObjectTreeFixture {
     (new QBInsertedScript(&object))->appendTo(head);
     QBbackscripts = static_cast<QBInsertedScript*>(head);
   }
-  int call(uint16_t kind, const char* name, QBParameter* params = nullptr) {
+  QBMessageStatus call(uint16_t kind, const char* name, QBParameter* params = nullptr) {
     return button_.handleMessage(kind, QBString::fromCString(name), params, true, button_.visitsBackgrounds());
   }
   static std::string resultText() {
@@ -90,7 +90,7 @@ TEST_F(DispatchTest, PathEndsWithTheBackScriptsThenTheExternalTable) {
   insertFront(front_);
   insertBack(back1_);
   insertBack(back2_);
-  EXPECT_EQ(button_.sendMessage(QBString::fromCString("xcmd"), nullptr, true, false), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(button_.sendMessage(QBString::fromCString("xcmd"), nullptr, true, false), QBMessageStatus::kHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"front", "btn", "cd", "stk", "back1", "back2", "xcmd"}));
   // The back scripts are offered it without pass.
   EXPECT_FALSE(back1_.calls[0].pass);
@@ -99,26 +99,26 @@ TEST_F(DispatchTest, PathEndsWithTheBackScriptsThenTheExternalTable) {
   path_.clear();
   back1_.setScript("on xcmd\n pass xcmd\nend xcmd\n");
   back2_.setScript("on xcmd\nend xcmd\n");
-  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "xcmd"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "xcmd"), QBMessageStatus::kHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"btn", "cd", "stk", "back1", "back2"}));
 
   // Nobody anywhere: 9; a pass that nothing further takes: 7.
   path_.clear();
-  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "other"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "other"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"btn", "cd", "stk", "back1", "back2"}));
   card_.setScript("on other\n pass other\nend other\n");
-  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "other"), QB_MESSAGE_PASSED);
+  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "other"), QBMessageStatus::kPassed);
 }
 
 TEST_F(DispatchTest, ExternalRowsAnswerTheirOwnKindByNameIgnoringCase) {
-  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "XCMD"), QB_MESSAGE_HANDLED);
-  EXPECT_EQ(call(QB_HANDLER_FUNCTION, "XFN"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "XCMD"), QBMessageStatus::kHandled);
+  EXPECT_EQ(call(QB_HANDLER_FUNCTION, "XFN"), QBMessageStatus::kHandled);
   // A command row never answers a function call, nor the reverse; a longer or
   // shorter name is another name.
-  EXPECT_EQ(call(QB_HANDLER_FUNCTION, "xcmd"), QB_MESSAGE_NOT_HANDLED);
-  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "xfn"), QB_MESSAGE_NOT_HANDLED);
-  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "xcm"), QB_MESSAGE_NOT_HANDLED);
-  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "xcmdx"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(call(QB_HANDLER_FUNCTION, "xcmd"), QBMessageStatus::kNotHandled);
+  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "xfn"), QBMessageStatus::kNotHandled);
+  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "xcm"), QBMessageStatus::kNotHandled);
+  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "xcmdx"), QBMessageStatus::kNotHandled);
   std::vector<std::string> external;
   for (const std::string& p : path_) {
     if (p[0] == 'x') external.push_back(p);
@@ -126,7 +126,7 @@ TEST_F(DispatchTest, ExternalRowsAnswerTheirOwnKindByNameIgnoringCase) {
   EXPECT_EQ(external, (std::vector<std::string>{"xcmd", "xfn"}));
 
   QBexternaltable = nullptr;
-  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "xcmd"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "xcmd"), QBMessageStatus::kNotHandled);
 }
 
 TEST_F(DispatchTest, ExternalGetsTextArgumentsAndItsResultIsCopied) {
@@ -135,7 +135,7 @@ TEST_F(DispatchTest, ExternalGetsTextArgumentsAndItsResultIsCopied) {
   QBParameter number;
   number.setNumber(2.5);
   text.next = &number;
-  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "xcmd", &text), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "xcmd", &text), QBMessageStatus::kHandled);
   text.next = nullptr;
   EXPECT_EQ(path_.back(), "xcmd:a b,2.5");
   // The result is the engine's own copy of the host's text.
@@ -145,7 +145,7 @@ TEST_F(DispatchTest, ExternalGetsTextArgumentsAndItsResultIsCopied) {
 
   // The host leaves its error flag set: the call fails.
   host_fails = true;
-  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "xcmd"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(call(QB_HANDLER_MESSAGE, "xcmd"), QBMessageStatus::kError);
 }
 
 TEST_F(DispatchTest, GuardFiresAtTheEndOfThePathToo) {
@@ -153,7 +153,7 @@ TEST_F(DispatchTest, GuardFiresAtTheEndOfThePathToo) {
   QBstackbase = &base;
   QBrecursionlimit = 0;
   EXPECT_EQ(dispatcher_.handleMessage(QB_HANDLER_MESSAGE, "xcmd"_qb, nullptr, true, false),
-            QB_MESSAGE_ERROR);
+            QBMessageStatus::kError);
   EXPECT_EQ(execLines(), (std::vector<std::string>{"2,0,0"}));
   EXPECT_EQ(QBerrorobject, &dispatcher_);
   EXPECT_TRUE(path_.empty());

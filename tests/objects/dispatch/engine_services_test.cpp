@@ -38,7 +38,7 @@ TEST_F(EngineServicesTest, WithNothingOpenTheLoopSendsShutDownAndEnds) {
   QBTestObject root{QB_TYPE_CONTROL, "control", nullptr, 1, "root"};
   QBTestObject stack{QB_TYPE_STACK, "stack", &root, 2, "s", "on shutDown\n  put 1 into x\nend shutDown\n"};
   QBdefaultstack = &stack;
-  EXPECT_EQ(engine_main_loop(), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(engine_main_loop(), QBMessageStatus::kHandled);
   EXPECT_TRUE(QBquit);
   QBdefaultstack = nullptr;
 }

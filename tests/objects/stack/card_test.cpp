@@ -39,7 +39,7 @@ constexpr uint32_t kCardGroup = 0x1000000;
 class PathCard : public QBCard {
  public:
   explicit PathCard(std::vector<std::string>* path) : path_(path) {}
-  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override {
     std::string entry = std::string("card") + (visitBackgrounds ? "+bg" : "");
     if (params != nullptr) {
@@ -111,7 +111,7 @@ class CardTest : public ObjectTreeFixture {
     return object;
   }
 
-  int sendFrom(QBObject& target, const char* message) {
+  QBMessageStatus sendFrom(QBObject& target, const char* message) {
     path_.clear();
     return send(target, message);
   }
@@ -270,7 +270,7 @@ TEST_F(CardTest, MessagePathVisitsBackgroundsTopLayerFirstThenTheStack) {
   QBTestObject* button = placed(QB_TYPE_BUTTON, "button", "btn");
 
   // Nobody handles it: passed along the whole path, and 9 at the end.
-  EXPECT_EQ(sendFrom(*button, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendFrom(*button, "hello"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"btn", "card+bg", "bgUpper", "bgLower", "root"}));
   ASSERT_EQ(upper->calls.size(), 1u);
   EXPECT_FALSE(upper->calls[0].pass);
@@ -281,7 +281,7 @@ TEST_F(CardTest, MessagePathVisitsBackgroundsTopLayerFirstThenTheStack) {
   EXPECT_FALSE(root_.calls[0].visitBackgrounds);
 
   // The card itself sent the message: the same hops.
-  EXPECT_EQ(sendFrom(*card_, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendFrom(*card_, "hello"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"card+bg", "bgUpper", "bgLower", "root"}));
 }
 
@@ -289,22 +289,22 @@ TEST_F(CardTest, AHandlingBackgroundEndsThePathAndAPassComesBackAsPassed) {
   placed(QB_TYPE_GROUP, "group", "bgLower");
   QBTestObject* upper = placed(QB_TYPE_GROUP, "group", "bgUpper", 0, "on hello\nreturn 1\nend hello\n");
   QBTestObject* button = placed(QB_TYPE_BUTTON, "button", "btn");
-  EXPECT_EQ(sendFrom(*button, "hello"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(sendFrom(*button, "hello"), QBMessageStatus::kHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"btn", "card+bg", "bgUpper"}));
 
   // A handler that passes: the lower background and the stack still hear it, and as
   // nobody takes it the sender learns it was passed.
   upper->setScript("on hello\npass hello\nend hello\n");
-  EXPECT_EQ(sendFrom(*button, "hello"), QB_MESSAGE_PASSED);
+  EXPECT_EQ(sendFrom(*button, "hello"), QBMessageStatus::kPassed);
   EXPECT_EQ(path_, (std::vector<std::string>{"btn", "card+bg", "bgUpper", "bgLower", "root"}));
 
   // The card's own handler passing does the same; handling it visits nobody.
   upper->setScript(nullptr);
   card_->setScript("on hello\npass hello\nend hello\n");
-  EXPECT_EQ(sendFrom(*button, "hello"), QB_MESSAGE_PASSED);
+  EXPECT_EQ(sendFrom(*button, "hello"), QBMessageStatus::kPassed);
   EXPECT_EQ(path_, (std::vector<std::string>{"btn", "card+bg", "bgUpper", "bgLower", "root"}));
   card_->setScript("on hello\nreturn 2\nend hello\n");
-  EXPECT_EQ(sendFrom(*button, "hello"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(sendFrom(*button, "hello"), QBMessageStatus::kHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"btn", "card+bg"}));
 }
 
@@ -315,17 +315,17 @@ TEST_F(CardTest, OnlyTheCardAndItsOwnControlsMakeItVisitBackgrounds) {
   std::unique_ptr<QBTestObject> own_inner(inner);
 
   // A control inside a group: group, card, stack; no background.
-  EXPECT_EQ(sendFrom(*inner, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendFrom(*inner, "hello"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"inner", "grp", "card", "root"}));
   // A group on the card itself neither.
-  EXPECT_EQ(sendFrom(*group, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendFrom(*group, "hello"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"grp", "card", "root"}));
 }
 
 TEST_F(CardTest, AClosedCardResolvesForTheWalkAndForgetsAfterwards) {
   placed(QB_TYPE_GROUP, "group", "bg");
   card_->clearReferences();
-  EXPECT_EQ(sendFrom(*card_, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendFrom(*card_, "hello"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"card+bg", "bg", "root"}));
   EXPECT_EQ(card_->getChildren()->getControl(), nullptr);
 }
@@ -338,7 +338,7 @@ TEST_F(CardTest, AHandlerThatChangesTheChildrenDoesNotBreakTheWalk) {
   QBTestObject* top = placed(QB_TYPE_GROUP, "group", "bgTop");
   struct Remover : QBTestObject {
     using QBTestObject::QBTestObject;
-    int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass, bool visit) override {
+    QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass, bool visit) override {
       if (card != nullptr) card->removeControl(victim);
       return QBTestObject::handleMessage(kind, name, params, pass, visit);
     }
@@ -352,7 +352,7 @@ TEST_F(CardTest, AHandlerThatChangesTheChildrenDoesNotBreakTheWalk) {
   card_->addControl(top);
   remover->card = card_;
   remover->victim = top;  // the one above it, already visited
-  EXPECT_EQ(sendFrom(*card_, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(sendFrom(*card_, "hello"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"card+bg", "bgTop", "remover", "bgMiddle", "bgBottom", "root"}));
   remover->card = nullptr;
   (void)bottom;

@@ -88,8 +88,8 @@ class ExternalsTest : public StackCommandFixture {
     script_ = "function f\n" + body + "\nend f\n" + handlers;
     card_->setScript(script_.c_str());
     result_.clear(true);
-    const int status = card_->handleMessage(QB_HANDLER_FUNCTION, "f"_qb, nullptr, false, false);
-    if (status == QB_MESSAGE_HANDLED) return value_of(&result_);
+    const QBMessageStatus status = card_->handleMessage(QB_HANDLER_FUNCTION, "f"_qb, nullptr, false, false);
+    if (status == QBMessageStatus::kHandled) return value_of(&result_);
     return "<error " + error_codes(QBparseerrors) + "|" + error_codes(QBexecerrors) + ">";
   }
   std::string property(uint16_t id) {

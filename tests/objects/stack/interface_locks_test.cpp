@@ -131,10 +131,10 @@ class InterruptPressTest : public ObjectTreeFixture {
 TEST_F(InterruptPressTest, APressWhileIdleDoesNotStopTheNextHandler) {
   const struct {
     bool eventEnded;
-    int status;
+    QBMessageStatus status;
   } cases[] = {
-      {true, QB_MESSAGE_HANDLED},
-      {false, QB_MESSAGE_ERROR},  // a press in the same event does stop it
+      {true, QBMessageStatus::kHandled},
+      {false, QBMessageStatus::kError},  // a press in the same event does stop it
   };
   for (const auto& c : cases) {
     QBTestObject button{QB_TYPE_BUTTON, "button", &tree_.card, 7, "b",

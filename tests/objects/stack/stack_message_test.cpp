@@ -30,7 +30,7 @@ class PathStack : public QBStack {
     setName(name);
     setScript(script);
   }
-  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override {
     path_->push_back(getName());
     return QBStack::handleMessage(kind, name, params, pass, visitBackgrounds);
@@ -48,7 +48,7 @@ class Path : public T {
     this->setName(name);
     this->setId(id);
   }
-  int handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
+  QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                     bool visitBackgrounds) override {
     path_->push_back(this->getName());
     return T::handleMessage(kind, name, params, pass, visitBackgrounds);
@@ -107,7 +107,7 @@ TEST_F(StackPathTest, SubstackMainStackLibrariesHomeDispatcher) {
   PathStack* sub = substack(main, "sub");
   useAsLibraries({lib1, lib2});
   QBtargetobject = sub;
-  EXPECT_EQ(send(*sub, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(send(*sub, "hello"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"sub", "main", "lib2", "lib1", "home", "dispatcher"}));
 }
 
@@ -136,7 +136,7 @@ TEST_F(StackPathTest, EachHopCanHandleAndEndsThePath) {
     PathStack* sub = substack(main, "sub", pick("sub"));
     useAsLibraries({lib1, lib2});
     QBtargetobject = sub;
-    EXPECT_EQ(send(*sub, "hello"), QB_MESSAGE_HANDLED) << c.handler;
+    EXPECT_EQ(send(*sub, "hello"), QBMessageStatus::kHandled) << c.handler;
     EXPECT_EQ(path_, c.path) << c.handler;
   }
 }
@@ -146,7 +146,7 @@ TEST_F(StackPathTest, APassThatNobodyTakesStaysAPass) {
   homeLoaded();
   PathStack* main = mainStack("main", home, "on hello\n  pass hello\nend hello\n");
   PathStack* sub = substack(main, "sub");
-  EXPECT_EQ(send(*sub, "hello"), QB_MESSAGE_PASSED);
+  EXPECT_EQ(send(*sub, "hello"), QBMessageStatus::kPassed);
   EXPECT_EQ(path_, (std::vector<std::string>{"sub", "main", "home", "dispatcher"}));
 }
 
@@ -156,12 +156,12 @@ TEST_F(StackPathTest, WithoutAHomeStackASecondMainStackGoesStraightToTheDispatch
   PathStack* lib = mainStack("lib", first);
   useAsLibraries({lib});
   QBtargetobject = second;
-  EXPECT_EQ(send(*second, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(send(*second, "hello"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"second", "lib", "dispatcher"}));
   // The first main stack tries the libraries after its own handlers.
   path_.clear();
   QBtargetobject = first;
-  EXPECT_EQ(send(*first, "hello"), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(send(*first, "hello"), QBMessageStatus::kNotHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"first", "lib", "dispatcher"}));
 }
 
@@ -184,7 +184,7 @@ TEST_F(StackPathTest, TheHomeStackTriesTheLibrariesOnlyForItsOwnTargets) {
 TEST_F(StackPathTest, AFailingHandlerNamesTheStack) {
   PathStack* home = mainStack("home", &dispatcher_);
   PathStack* main = mainStack("main", home, "on hello\n  get 1 / \"x\"\nend hello\n");
-  EXPECT_EQ(send(*main, "hello"), QB_MESSAGE_ERROR);
+  EXPECT_EQ(send(*main, "hello"), QBMessageStatus::kError);
   EXPECT_EQ(QBerrorobject, main);
   EXPECT_EQ(path_, (std::vector<std::string>{"main"}));
   const std::vector<std::string> lines = execLines();
@@ -202,11 +202,11 @@ TEST_F(StackPathTest, ADynamicPathSkipsTheCardsStackAndEndsAtTheCard) {
   QBdynamiccard = &card;
   QBdynamicpath = true;
   // The card's own stack is skipped while the dynamic path runs ...
-  EXPECT_EQ(main->handleMessage(1, QBString::fromCString("hello"), nullptr, false, false), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(main->handleMessage(1, QBString::fromCString("hello"), nullptr, false, false), QBMessageStatus::kNotHandled);
   // ... and the path of another stack ends at the dynamic card, whose stack then
   // handles it as usual.
   path_.clear();
-  EXPECT_EQ(send(*other, "hello"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send(*other, "hello"), QBMessageStatus::kHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"other", "card", "main"}));
   EXPECT_FALSE(QBdynamicpath);
 }
@@ -258,7 +258,7 @@ class FullPathTest : public StackPathTest {
 
 TEST_F(FullPathTest, AControlInAGroupGoesThroughGroupCardAndStacks) {
   QBtargetobject = grouped_;
-  EXPECT_EQ(grouped_->sendMessage(QBString::fromCString("hello"), nullptr, false, false), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(grouped_->sendMessage(QBString::fromCString("hello"), nullptr, false, false), QBMessageStatus::kNotHandled);
   // A control in a group does not let the card visit its backgrounds.
   EXPECT_EQ(path_, (std::vector<std::string>{"grouped control", "card group", "card", "sub", "main", "home",
                                              "dispatcher"}));
@@ -266,7 +266,7 @@ TEST_F(FullPathTest, AControlInAGroupGoesThroughGroupCardAndStacks) {
 
 TEST_F(FullPathTest, AControlOnTheCardVisitsTheBackgroundsTopLayerFirst) {
   QBtargetobject = direct_;
-  EXPECT_EQ(direct_->sendMessage(QBString::fromCString("hello"), nullptr, false, false), QB_MESSAGE_NOT_HANDLED);
+  EXPECT_EQ(direct_->sendMessage(QBString::fromCString("hello"), nullptr, false, false), QBMessageStatus::kNotHandled);
   EXPECT_EQ(path_, (std::vector<std::string>{"direct control", "card", "upper background", "lower background",
                                              "sub", "main", "home", "dispatcher"}));
 }
@@ -280,7 +280,7 @@ TEST_F(FullPathTest, EachHopHandlesAndEndsThePath) {
     hops[i]->setScript(script);
     path_.clear();
     QBtargetobject = direct_;
-    EXPECT_EQ(direct_->sendMessage(QBString::fromCString("hello"), nullptr, false, false), QB_MESSAGE_HANDLED);
+    EXPECT_EQ(direct_->sendMessage(QBString::fromCString("hello"), nullptr, false, false), QBMessageStatus::kHandled);
     EXPECT_EQ(path_, std::vector<std::string>(full.begin(), full.begin() + static_cast<long>(i) + 1)) << i;
     hops[i]->setScript(nullptr);
   }
@@ -293,7 +293,7 @@ TEST_F(FullPathTest, ACallInTheOwnScriptGoesOnAlongTheRestOfThePath) {
   struct Case {
     QBObject* caller;
     const char* hello;
-    int status;
+    QBMessageStatus status;
     std::vector<std::string> after;  // the path without the caller's own arrivals
   };
   const char* passes = "on hello\n  pass hello\nend hello\n";
@@ -302,11 +302,11 @@ TEST_F(FullPathTest, ACallInTheOwnScriptGoesOnAlongTheRestOfThePath) {
   std::vector<std::string> card_twice = card_rest;
   card_twice.insert(card_twice.end(), card_rest.begin(), card_rest.end());
   const Case cases[] = {
-      {card_, passes, QB_MESSAGE_HANDLED, card_twice},
-      {card_, "on hello\n  return 1\nend hello\n", QB_MESSAGE_HANDLED, {}},
-      {card_, "on hello\n  get 1 / \"x\"\nend hello\n", QB_MESSAGE_ERROR, {}},
-      {sub_, passes, QB_MESSAGE_HANDLED, {"main", "home", "dispatcher", "main", "home", "dispatcher"}},
-      {main_, passes, QB_MESSAGE_HANDLED, {"home", "dispatcher", "home", "dispatcher"}},
+      {card_, passes, QBMessageStatus::kHandled, card_twice},
+      {card_, "on hello\n  return 1\nend hello\n", QBMessageStatus::kHandled, {}},
+      {card_, "on hello\n  get 1 / \"x\"\nend hello\n", QBMessageStatus::kError, {}},
+      {sub_, passes, QBMessageStatus::kHandled, {"main", "home", "dispatcher", "main", "home", "dispatcher"}},
+      {main_, passes, QBMessageStatus::kHandled, {"home", "dispatcher", "home", "dispatcher"}},
   };
   for (const Case& c : cases) {
     const std::string script = std::string(c.hello) + "on twice\n  repeat 2\n    hello\n  end repeat\nend twice\n";
@@ -322,7 +322,7 @@ TEST_F(FullPathTest, ACallInTheOwnScriptGoesOnAlongTheRestOfThePath) {
       if (hop != name) after.push_back(hop);
     }
     EXPECT_EQ(after, c.after) << name << ": " << script;
-    if (c.status == QB_MESSAGE_ERROR) {
+    if (c.status == QBMessageStatus::kError) {
       EXPECT_EQ(QBerrorobject, c.caller) << script;
     }
     c.caller->setScript(nullptr);

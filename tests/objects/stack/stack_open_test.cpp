@@ -32,12 +32,12 @@ class MessageLog : public QBObject {
   std::string fail;  // a message answered with an error
   std::function<void(const std::string&)> on_message;
 
-  int handleMessage(uint16_t, const QBString& name, QBParameter*, bool, bool) override {
+  QBMessageStatus handleMessage(uint16_t, const QBString& name, QBParameter*, bool, bool) override {
     const std::string message(name.sptr, name.length);
     const char* target = QBtargetobject != nullptr && QBtargetobject->getName() != nullptr ? QBtargetobject->getName() : "?";
     lines.push_back(message + " " + target);
     if (on_message) on_message(message);
-    return message == fail ? QB_MESSAGE_ERROR : QB_MESSAGE_NOT_HANDLED;
+    return message == fail ? QBMessageStatus::kError : QBMessageStatus::kNotHandled;
   }
 };
 

@@ -254,7 +254,7 @@ TEST_F(ScriptFileTest, ScriptWithHandlersRuns) {
   EXPECT_TRUE(stack.runScriptFile("on startUp\n  return 42\nend startUp\n"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_NE(stack.getFlags() & QB_FLAG_SCRIPT, 0u);
-  EXPECT_EQ(stack.handleMessage(1, QBString::fromCString("startUp"), nullptr, false, false), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(stack.handleMessage(1, QBString::fromCString("startUp"), nullptr, false, false), QBMessageStatus::kHandled);
   EXPECT_EQ(value_of(QBresult), "42");
 }
 

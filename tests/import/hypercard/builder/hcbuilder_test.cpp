@@ -358,7 +358,7 @@ TEST_F(HcImportTest, ShowAndHideTakeTheImportedCardAndBackgroundPictures) {
   ASSERT_EQ(stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE), 1);
   QBdefaultstack = stack;
   ASSERT_TRUE(stack->setScript("on t\n  hide card picture\n  show background picture\nend t\n"));
-  EXPECT_EQ(send(*stack->getCurrentCard(), "t"), QB_MESSAGE_HANDLED);
+  EXPECT_EQ(send(*stack->getCurrentCard(), "t"), QBMessageStatus::kHandled);
   const QBObject* card_picture = stack->findControlById(QB_TYPE_IMAGE, 3701);
   const QBObject* background_picture = stack->findControlById(QB_TYPE_IMAGE, 3920);
   ASSERT_NE(card_picture, nullptr);
