@@ -6,7 +6,7 @@ using namespace qb_window_style;
 
 QBWindowStyle w32_window_style(uint16_t mode, uint16_t decorations, bool decorations_set, bool resizable) {
   QBWindowStyle s;
-  const bool standard = !decorations_set || (decorations & qb_decoration::kDefault) != 0;
+  const bool standard = !decorations_set;
   if (standard) {
     s.style = kCaption | kSystemMenu | kMinimizeBox;
   } else {
@@ -50,6 +50,10 @@ QBWindowStyle w32_window_style(uint16_t mode, uint16_t decorations, bool decorat
       break;
   }
   return s;
+}
+
+bool w32_window_titled(uint16_t mode, uint16_t decorations, bool decorations_set) {
+  return (w32_window_style(mode, decorations, decorations_set, false).style & kCaption) == kCaption;
 }
 
 uint16_t w32_limit_size(uint16_t size, uint16_t minimum, uint16_t maximum, uint16_t screen) {

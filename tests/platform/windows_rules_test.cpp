@@ -196,7 +196,13 @@ TEST(WindowFrame, Styles) {
       {3, 0, false, true, kCaption | kSystemMenu | kMinimizeBox | kPopup | kDialogFrame | kModeless | kThickFrame,
        kExToolWindow},
       {4, qb_decoration::kMenu, true, false, kSystemMenu, 0},
-      {4, qb_decoration::kDefault, true, true, kCaption | kSystemMenu | kMinimizeBox | kThickFrame, kExToolWindow},
+      // A shaped window has no frame of its own: alone it is a borderless pop-up, and
+      // with a title it keeps its caption.
+      {1, qb_decoration::kShape, true, true, kPopup, kExToolWindow},
+      {1, qb_decoration::kShape | qb_decoration::kTitle, true, true, kCaption, 0},
+      {4, qb_decoration::kShape | qb_decoration::kTitle, true, true, kCaption | kThickFrame, kExToolWindow},
+      {5, qb_decoration::kShape, true, false, kPopup, kExToolWindow},
+      {1, qb_decoration::kClose, true, true, kPopup, kExToolWindow},
       {5, 0, false, false, kModal | kPopup | kCaption, kExDialogModalFrame | kExToolWindow},
       {5, qb_decoration::kMenu, true, true, kModal | kThickFrame, kExDialogModalFrame},
       {7, 0, false, true, kPopup, kExToolWindow | kExTopmost},
@@ -205,6 +211,29 @@ TEST(WindowFrame, Styles) {
     const QBWindowStyle s = w32_window_style(c.mode, c.decorations, c.set, c.resizable);
     EXPECT_EQ(s.style, c.style) << "mode " << c.mode << " decorations " << c.decorations;
     EXPECT_EQ(s.extended, c.extended) << "mode " << c.mode << " decorations " << c.decorations;
+  }
+}
+
+TEST(WindowFrame, TheScreenKeepsRoomForATitleBarOnlyWhereThereIsOne) {
+  const struct {
+    uint16_t mode;
+    uint16_t decorations;
+    bool set;
+    bool titled;
+  } cases[] = {
+      {1, 0, false, true},
+      {5, 0, false, true},
+      {7, 0, false, false},  // a pop-up menu has no title bar
+      {11, qb_decoration::kTitle, true, false},
+      {1, 0, true, false},
+      {1, qb_decoration::kShape, true, false},
+      {1, qb_decoration::kShape | qb_decoration::kTitle, true, true},
+      {3, qb_decoration::kMenu, true, false},
+      {5, qb_decoration::kTitle, true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(w32_window_titled(c.mode, c.decorations, c.set), c.titled)
+        << "mode " << c.mode << " decorations " << c.decorations << " set " << c.set;
   }
 }
 
@@ -298,6 +327,10 @@ TEST(DefaultPalette, Entries) {
   EXPECT_EQ(w32_default_palette_entry(255), 0xFFFFFFu);
   EXPECT_EQ(w32_colour_distance(0xFFFF, 0, 0, 0, 0, 0), 255u * 255u);
   EXPECT_EQ(w32_colour_distance(0x1234, 0x00FF, 0, 0x1200, 0, 0), 0u);
+  // The system's twenty, ten at each end; the cube and the ramp between are the engine's.
+  for (uint32_t i = 0; i < 256; ++i) {
+    EXPECT_EQ(w32_default_palette_is_system(static_cast<uint8_t>(i)), i < 10 || i >= 246) << "entry " << i;
+  }
 }
 
 TEST(RegistryPath, SplitsRootKeyAndName) {
