@@ -52,10 +52,6 @@ QBWindowStyle w32_window_style(uint16_t mode, uint16_t decorations, bool decorat
   return s;
 }
 
-bool w32_window_titled(uint16_t mode, uint16_t decorations, bool decorations_set) {
-  return (w32_window_style(mode, decorations, decorations_set, false).style & kCaption) == kCaption;
-}
-
 uint16_t w32_limit_size(uint16_t size, uint16_t minimum, uint16_t maximum, uint16_t screen) {
   return std::min(std::max(std::min(size, maximum), minimum), screen);
 }

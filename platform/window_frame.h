@@ -44,9 +44,6 @@ struct QBWindowStyle {
 // maximize (nothing, or only close or shape) make a borderless pop-up.
 QBWindowStyle w32_window_style(uint16_t mode, uint16_t decorations, bool decorations_set, bool resizable);
 
-// Whether that window has a title bar (the screen keeps room for it above the window).
-bool w32_window_titled(uint16_t mode, uint16_t decorations, bool decorations_set);
-
 // A stack size (width or height) kept within its limits, the minimum winning over a
 // smaller maximum, and never larger than the screen.
 uint16_t w32_limit_size(uint16_t size, uint16_t minimum, uint16_t maximum, uint16_t screen);

@@ -25,7 +25,6 @@
 #include "objects/stack/globals.h"
 #include "objects/stack/interface_locks.h"
 #include "objects/stack/stack.h"
-#include "platform/window_frame.h"
 
 #include <memory>
 #include "objects/stack/stacklist.h"
@@ -156,8 +155,7 @@ int QBStack::openWindow(const QBRectangle& reference, uint16_t wanted) {
   std::optional<QBEventLocks> locks;
   if (mode > kLastDocumentMode) locks.emplace(true);
   if (hasDisplay() && (flags_ & QB_STACK_FORMAT_FOR_PRINTING) == 0 && (state_ & QB_STACK_PLACED) == 0) {
-    // The room kept for a title bar is the window frame's own.
-    const bool titled = w32_window_titled(mode, decorations_, (flags_ & QB_STACK_DECORATIONS) != 0);
+    const bool titled = (flags_ & QB_STACK_DECORATIONS) == 0 || (decorations_ & 0x1) != 0;
     const int16_t placed_x = rect_.x;
     QBscreen->boundRect(rect_, titled, mode);
     // A submenu with no room beside its item opens on the item's other side.

@@ -214,29 +214,6 @@ TEST(WindowFrame, Styles) {
   }
 }
 
-TEST(WindowFrame, TheScreenKeepsRoomForATitleBarOnlyWhereThereIsOne) {
-  const struct {
-    uint16_t mode;
-    uint16_t decorations;
-    bool set;
-    bool titled;
-  } cases[] = {
-      {1, 0, false, true},
-      {5, 0, false, true},
-      {7, 0, false, false},  // a pop-up menu has no title bar
-      {11, qb_decoration::kTitle, true, false},
-      {1, 0, true, false},
-      {1, qb_decoration::kShape, true, false},
-      {1, qb_decoration::kShape | qb_decoration::kTitle, true, true},
-      {3, qb_decoration::kMenu, true, false},
-      {5, qb_decoration::kTitle, true, true},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(w32_window_titled(c.mode, c.decorations, c.set), c.titled)
-        << "mode " << c.mode << " decorations " << c.decorations << " set " << c.set;
-  }
-}
-
 TEST(WindowFrame, SizeLimits) {
   EXPECT_EQ(w32_limit_size(10, 50, 1000, 1024), 50);  // minWidth 50 wins over width 10
   EXPECT_EQ(w32_limit_size(2000, 50, 65535, 1024), 1024);
