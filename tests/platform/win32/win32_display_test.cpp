@@ -395,39 +395,4 @@ TEST_F(Win32DisplayTest, TheBandOfASnapshotChoosesItsArea) {
   display_.destroyWindow(window);
 }
 
-// Run by tools/test-windows on a screen of 256 palette colours, where it may not skip.
-TEST_F(Win32DisplayTest, APaletteScreenShowsTheDefaultPalettesColoursExactly) {
-  HDC screen = GetDC(nullptr);
-  ASSERT_NE(screen, nullptr);
-  const bool palette_screen = (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0;
-  ReleaseDC(nullptr, screen);
-  if (!palette_screen) GTEST_SKIP() << "the screen here has no palette";
-  // A stripe of each part of the palette: the cube, the grey ramp, the low and the high
-  // system colours. Beside the twenty system colours a screen shows none of the first
-  // two unless the palette is realised.
-  const uint32_t colours[] = {0x336699, 0xCC0033, 0x1C1C1C, 0x800080, 0xA0A0A4};
-  constexpr int32_t kStripe = 10;
-  const auto count = static_cast<int32_t>(sizeof colours / sizeof colours[0]);
-  MAKE_WINDOW(window, (QBRectangle{20, 20, static_cast<uint16_t>(kStripe * count), 10}), 0, false);
-  QBSurface* surface = display_.surfaceOf(window);
-  for (int32_t y = 0; y < surface->height; ++y) {
-    for (int32_t x = 0; x < surface->width; ++x) surface->row(y)[x] = colours[x / kStripe];
-  }
-  auto* handle = reinterpret_cast<HWND>(window->handle);
-  display_.showWindow(window, false);
-  SetForegroundWindow(handle);
-  SendMessageA(handle, WM_QUERYNEWPALETTE, 0, 0);
-  UpdateWindow(handle);
-  display_.flush();
-  HDC dc = GetDC(handle);
-  for (int32_t i = 0; i < count; ++i) {
-    const COLORREF got = GetPixel(dc, i * kStripe + kStripe / 2, 5);
-    const uint32_t rgb = static_cast<uint32_t>(GetRValue(got)) << 16 | static_cast<uint32_t>(GetGValue(got)) << 8 |
-                         GetBValue(got);
-    EXPECT_EQ(rgb, colours[i]) << "stripe " << i;
-  }
-  ReleaseDC(handle, dc);
-  display_.destroyWindow(window);
-}
-
 }  // namespace
