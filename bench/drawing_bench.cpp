@@ -52,7 +52,7 @@ void report(const char* name, int runs, const std::function<void()>& display_wor
 
 void run_size(QBRasterDisplay& display, uint16_t width, uint16_t height, int runs) {
   printf("\n%u x %u\n", width, height);
-  QBDrawable* window = display.createWindow(QBRectangle{0, 0, width, height}, 1, 0, 0);
+  QBDrawable* window = display.createWindow(QBRectangle{0, 0, width, height}, 1, 0, 0, false);
   QBDrawable* source = display.createPixmap(width, height, 32, false);
   QBDrawable* mask = display.createPixmap(width, height, 1, false);
   if (window == nullptr || source == nullptr || mask == nullptr) {

@@ -33,6 +33,8 @@ uint32_t w32_default_palette_entry(uint8_t index) {
   return kHighSystem[index - kHighStart];
 }
 
+bool w32_default_palette_is_system(uint8_t index) { return index < kCubeStart || index >= kHighStart; }
+
 uint32_t w32_colour_distance(uint16_t r1, uint16_t g1, uint16_t b1, uint16_t r2, uint16_t g2, uint16_t b2) {
   return channel_distance(r1, r2) + channel_distance(g1, g2) + channel_distance(b1, b2);
 }

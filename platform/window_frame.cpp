@@ -6,7 +6,7 @@ using namespace qb_window_style;
 
 QBWindowStyle w32_window_style(uint16_t mode, uint16_t decorations, bool decorations_set, bool resizable) {
   QBWindowStyle s;
-  const bool standard = !decorations_set || (decorations & qb_decoration::kDefault) != 0;
+  const bool standard = !decorations_set;
   if (standard) {
     s.style = kCaption | kSystemMenu | kMinimizeBox;
   } else {

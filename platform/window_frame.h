@@ -29,7 +29,8 @@ constexpr uint16_t kMenu = 2;
 constexpr uint16_t kMinimize = 4;
 constexpr uint16_t kMaximize = 8;
 constexpr uint16_t kClose = 16;
-constexpr uint16_t kDefault = 32;
+// The window takes the shape of the stack's windowShape picture; it adds no frame.
+constexpr uint16_t kShape = 32;
 }  // namespace qb_decoration
 
 struct QBWindowStyle {
@@ -38,7 +39,9 @@ struct QBWindowStyle {
 };
 
 // mode: 1 toplevel ... 5 modal, above that the menus and tooltips; decorations_set
-// tells whether the decorations were set at all.
+// tells whether the decorations were set at all: only a stack that never set them
+// has the default frame, and decorations that name none of title, menu, minimize and
+// maximize (nothing, or only close or shape) make a borderless pop-up.
 QBWindowStyle w32_window_style(uint16_t mode, uint16_t decorations, bool decorations_set, bool resizable);
 
 // A stack size (width or height) kept within its limits, the minimum winning over a

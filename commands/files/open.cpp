@@ -115,7 +115,10 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
   }
   if (kind_ == QB_KIND_PRINTING) {
     const char* failure = nullptr;
-    if (dialog_) failure = QBprinter != nullptr ? QBprinter->printerDialog(printing_owner_window()) : "no default printer";
+    if (dialog_) {
+      failure = QBprinter != nullptr ? QBprinter->printerDialog(printing_owner_window()) : "no default printer";
+      if (failure == nullptr) printing_printer_changed();
+    }
     set_io_result(failure != nullptr ? failure : printing_start_job());
     return QBExecStatus::kNormal;
   }

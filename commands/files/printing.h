@@ -9,3 +9,6 @@ struct QBDrawable;
 const char* printing_start_job();
 // The default stack's window, else the top stack's; none when neither is open.
 QBDrawable* printing_owner_window();
+// The printer dialog chose a printer: the fonts made for the old one go, and every
+// open stack that formats for printing refreshes its fonts.
+void printing_printer_changed();

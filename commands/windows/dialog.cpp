@@ -311,8 +311,10 @@ QBExecStatus QBAnswer::exec(QBExecPoint& ep) {
   }
   if (kind_ == QB_DIALOG_PRINTER) {
     // The printer's own dialog; a program without a printer has none.
-    editing_set_result(QBprinter != nullptr ? QBprinter->printerDialog(printing_owner_window())
-                                            : "no default printer");
+    const char* failure =
+        QBprinter != nullptr ? QBprinter->printerDialog(printing_owner_window()) : "no default printer";
+    if (failure == nullptr) printing_printer_changed();
+    editing_set_result(failure);
     store_it(*it_, ep, nullptr, 0);
     return QBExecStatus::kNormal;
   }

@@ -110,7 +110,7 @@ uint16_t QBDisplay::getMaxPoints() { return 1; }
 
 uint16_t QBDisplay::getVisualClass() { return 1; }
 
-QBDrawable* QBDisplay::createWindow(const QBRectangle&, uint16_t, uint16_t, uint16_t) { return &headless_window_; }
+QBDrawable* QBDisplay::createWindow(const QBRectangle&, uint16_t, uint16_t, uint16_t, bool) { return &headless_window_; }
 
 void QBDisplay::setWindowGeometry(QBDrawable*, const QBRectangle&) {}
 

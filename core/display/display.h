@@ -172,9 +172,11 @@ class QBDisplay : public QBDrawContext {
   // 3 is a palette display.
   virtual uint16_t getVisualClass();
   // Makes a stack's window at the rectangle for the window mode (pop-up windows above
-  // mode 5), the stack's style and its decorations word (0 the defaults). Null when
-  // it could not be made; the headless display hands out its one window.
-  virtual QBDrawable* createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style, uint16_t decorations);
+  // mode 5), the stack's style and its decorations word; without decorations_set the
+  // stack never set them and has the default frame. Null when it could not be made;
+  // the headless display hands out its one window.
+  virtual QBDrawable* createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style, uint16_t decorations,
+                                   bool decorations_set);
   // Moves and sizes the window to the rectangle.
   virtual void setWindowGeometry(QBDrawable* window, const QBRectangle& rect);
   // Whether someone can act on the windows: without that no window event ever comes,

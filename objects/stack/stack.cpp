@@ -389,6 +389,14 @@ QBFontMetrics* QBStack::resolveFont(uint16_t index) {
   return entry.font;
 }
 
+void QBStack::refreshFonts() {
+  for (uint16_t i = 0; i < font_count_; ++i) fonts_[i].font = nullptr;
+  if (!isOpen() || current_card_ == nullptr) return;
+  current_card_->close();
+  current_card_->open();
+  updateRect(cardRect());
+}
+
 bool QBStack::findOrAddFont(const char* name, uint16_t size, uint16_t style, uint16_t& index) {
   const QBString wanted = QBString::fromCString(name);
   for (uint16_t i = 0; i < font_count_; ++i) {

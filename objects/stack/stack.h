@@ -645,6 +645,10 @@ class QBStack : public QBObject {
   // The index of the entry with that name (any case), size and style, added when
   // missing; false when memory ran out or the table is full.
   bool findOrAddFont(const char* name, uint16_t size, uint16_t style, uint16_t& index);
+  // After the printer or the fonts changed: the table forgets the fonts it resolved,
+  // and an open stack closes and reopens its current card (which formats its text
+  // again with the fonts resolved anew) and redraws it.
+  void refreshFonts();
 
   // stackFiles: one "name,path" pair per line. setStackFiles replaces the pairs
   // (lines without a comma and empty lines are skipped) and sets the stored flag when

@@ -33,8 +33,9 @@ bool same_rect(const QBRectangle& a, const QBRectangle& b) {
 
 void QBStack::createWindow() {
   if (QBscreen == nullptr) return;
-  const uint16_t decorations = (flags_ & QB_STACK_DECORATIONS) != 0 ? decorations_ : 0;
-  window_ = QBscreen->createWindow(rect_, static_cast<uint16_t>(mode_), getStyle(), decorations);
+  const bool decorations_set = (flags_ & QB_STACK_DECORATIONS) != 0;
+  window_ = QBscreen->createWindow(rect_, static_cast<uint16_t>(mode_), getStyle(), decorations_set ? decorations_ : 0,
+                                   decorations_set);
   pixmap_ = window_;
   stack_update_window_shape(*this, window_);
   loadExternals();

@@ -268,7 +268,7 @@ void QBRasterDisplay::getPlatform(QBExecPoint& ep) {
 
 // Windows and pixmaps.
 
-QBDrawable* QBRasterDisplay::createWindow(const QBRectangle& rect, uint16_t mode, uint16_t, uint16_t) {
+QBDrawable* QBRasterDisplay::createWindow(const QBRectangle& rect, uint16_t mode, uint16_t, uint16_t, bool) {
   QBSurface* window = makeSurface(QB_DRAWABLE_WINDOW, rect.width, rect.height, 32, kWhite);
   if (window == nullptr) return nullptr;
   window->rect = rect;

@@ -115,7 +115,8 @@ class QBRasterDisplay : public QBDisplay {
   // below 5), the whole screen for menus and tooltips.
   virtual QBRectangle usableArea(uint16_t mode);
   uint16_t getVisualClass() override { return kDirectColor; }
-  QBDrawable* createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style, uint16_t decorations) override;
+  QBDrawable* createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style, uint16_t decorations,
+                           bool decorations_set) override;
   void setWindowGeometry(QBDrawable* window, const QBRectangle& rect) override;
   bool hasUserInterface() override { return false; }
   void showWindow(QBDrawable* window, bool no_activate) override;

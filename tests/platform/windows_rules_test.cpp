@@ -196,7 +196,13 @@ TEST(WindowFrame, Styles) {
       {3, 0, false, true, kCaption | kSystemMenu | kMinimizeBox | kPopup | kDialogFrame | kModeless | kThickFrame,
        kExToolWindow},
       {4, qb_decoration::kMenu, true, false, kSystemMenu, 0},
-      {4, qb_decoration::kDefault, true, true, kCaption | kSystemMenu | kMinimizeBox | kThickFrame, kExToolWindow},
+      // A shaped window has no frame of its own: alone it is a borderless pop-up, and
+      // with a title it keeps its caption.
+      {1, qb_decoration::kShape, true, true, kPopup, kExToolWindow},
+      {1, qb_decoration::kShape | qb_decoration::kTitle, true, true, kCaption, 0},
+      {4, qb_decoration::kShape | qb_decoration::kTitle, true, true, kCaption | kThickFrame, kExToolWindow},
+      {5, qb_decoration::kShape, true, false, kPopup, kExToolWindow},
+      {1, qb_decoration::kClose, true, true, kPopup, kExToolWindow},
       {5, 0, false, false, kModal | kPopup | kCaption, kExDialogModalFrame | kExToolWindow},
       {5, qb_decoration::kMenu, true, true, kModal | kThickFrame, kExDialogModalFrame},
       {7, 0, false, true, kPopup, kExToolWindow | kExTopmost},
@@ -298,6 +304,10 @@ TEST(DefaultPalette, Entries) {
   EXPECT_EQ(w32_default_palette_entry(255), 0xFFFFFFu);
   EXPECT_EQ(w32_colour_distance(0xFFFF, 0, 0, 0, 0, 0), 255u * 255u);
   EXPECT_EQ(w32_colour_distance(0x1234, 0x00FF, 0, 0x1200, 0, 0), 0u);
+  // The system's twenty, ten at each end; the cube and the ramp between are the engine's.
+  for (uint32_t i = 0; i < 256; ++i) {
+    EXPECT_EQ(w32_default_palette_is_system(static_cast<uint8_t>(i)), i < 10 || i >= 246) << "entry " << i;
+  }
 }
 
 TEST(RegistryPath, SplitsRootKeyAndName) {

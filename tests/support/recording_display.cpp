@@ -131,12 +131,12 @@ QBRecordingDisplay::~QBRecordingDisplay() {
 }
 
 QBDrawable* QBRecordingDisplay::createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style,
-                                             uint16_t decorations) {
+                                             uint16_t decorations, bool decorations_set) {
   QBDrawable* window = new QBDrawable(QB_DRAWABLE_WINDOW, next_window_++);
   if (window == nullptr) return nullptr;
   windows_.push_back(Window{window, rect});
   record("createWindow " + rect_text(rect) + " mode " + num(mode) + " style " + num(style) + " decorations " +
-         num(decorations) + " " + drawable_text(window));
+         num(decorations) + (decorations_set ? " set " : " ") + drawable_text(window));
   return window;
 }
 

@@ -71,7 +71,8 @@ class QBRecordingDisplay : public QBDisplay {
   uint16_t getWidth() override { return screen_width; }
   uint16_t getHeight() override { return screen_height; }
   // Every window is new ("w1", "w2" ...) and reports the rectangle it was last given.
-  QBDrawable* createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style, uint16_t decorations) override;
+  QBDrawable* createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style, uint16_t decorations,
+                           bool decorations_set) override;
   void destroyWindow(QBDrawable*& window) override;
   void setWindowGeometry(QBDrawable* window, const QBRectangle& rect) override;
   bool getWindowGeometry(QBDrawable* window, QBRectangle& rect) override;

@@ -19,6 +19,7 @@
 #include "platform/check_timer.h"
 #include "platform/clipboard_dib.h"
 #include "platform/clipboard_text.h"
+#include "platform/default_palette.h"
 #include "platform/raster/screen.h"
 #include "platform/raster/snapshot_band.h"
 #include "platform/raster/surface.h"
@@ -241,6 +242,7 @@ bool QBWin32Display::open() {
     }
     open_display = this;
     hidden_window.store(hidden_);
+    makePalette();
     // Double clicks are as quick as the user set them up in the system.
     QBdoubletime = static_cast<uint16_t>(std::min<UINT>(GetDoubleClickTime(), UINT16_MAX));
     QBeventwait = wait_for_events;
@@ -257,6 +259,8 @@ bool QBWin32Display::close(bool final_close) {
     hidden_window.store(nullptr);
     if (hidden_ != nullptr) DestroyWindow(hidden_);
     hidden_ = nullptr;
+    if (palette_ != nullptr) DeleteObject(palette_);
+    palette_ = nullptr;
     open_display = nullptr;
   }
   return QBRasterDisplay::close(final_close);
@@ -296,12 +300,12 @@ HWND QBWin32Display::windowOf(QBDrawable* drawable) {
 // Windows.
 
 QBDrawable* QBWin32Display::createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style,
-                                         uint16_t decorations) {
-  QBDrawable* made = QBRasterDisplay::createWindow(rect, mode, style, decorations);
+                                         uint16_t decorations, bool decorations_set) {
+  QBDrawable* made = QBRasterDisplay::createWindow(rect, mode, style, decorations, decorations_set);
   QBSurface* surface = surfaceOf(made);
   if (surface == nullptr) return made;
   // Stacks are resizable unless they say otherwise, which the display is not told.
-  const QBWindowStyle frame = w32_window_style(mode, decorations, decorations != 0, true);
+  const QBWindowStyle frame = w32_window_style(mode, decorations, decorations_set, true);
   const RECT outer = outer_rect(rect, frame.style, frame.extended);
   HWND window = CreateWindowExA(frame.extended, mode > kLastDocumentMode ? kPopupClass : kWindowClass, "",
                                 frame.style, outer.left, outer.top, outer.right - outer.left,
@@ -435,10 +439,52 @@ void QBWin32Display::flush() {
   while (PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&message);
 }
 
+void QBWin32Display::makePalette() {
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return;
+  const bool palette_screen = (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0;
+  ReleaseDC(nullptr, screen);
+  if (!palette_screen) return;
+  constexpr uint32_t kEntries = 256;
+  // A LOGPALETTE with all of its entries.
+  struct {
+    WORD version;
+    WORD count;
+    PALETTEENTRY entries[kEntries];
+  } logical;
+  logical.version = 0x300;
+  logical.count = kEntries;
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    const auto index = static_cast<uint8_t>(i);
+    const uint32_t rgb = w32_default_palette_entry(index);
+    // The engine's own entries keep their places instead of folding into a system colour.
+    logical.entries[i] = PALETTEENTRY{static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb),
+                                      static_cast<BYTE>(w32_default_palette_is_system(index) ? 0 : PC_NOCOLLAPSE)};
+  }
+  palette_ = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&logical));
+}
+
+bool QBWin32Display::realizePalette(HWND window, bool background) {
+  if (palette_ == nullptr) return false;
+  HDC dc = GetDC(window);
+  if (dc == nullptr) return false;
+  HPALETTE previous = SelectPalette(dc, palette_, background ? TRUE : FALSE);
+  const UINT changed = RealizePalette(dc);
+  SelectPalette(dc, previous, TRUE);
+  ReleaseDC(window, dc);
+  if (changed != 0 && changed != GDI_ERROR) InvalidateRect(window, nullptr, FALSE);
+  return true;
+}
+
 void QBWin32Display::paint(HWND window) {
   PAINTSTRUCT painting;
   HDC dc = BeginPaint(window, &painting);
   QBSurface* surface = surfaceOfWindow(window);
+  HPALETTE previous = nullptr;
+  if (dc != nullptr && palette_ != nullptr) {
+    previous = SelectPalette(dc, palette_, FALSE);
+    RealizePalette(dc);
+  }
   if (dc != nullptr && surface != nullptr && surface->pixels != nullptr && surface->depth == 32) {
     // A surface's pixel words are 0x00RRGGBB: the system's 32-bit rows, top first.
     BITMAPINFO format;
@@ -452,6 +498,7 @@ void QBWin32Display::paint(HWND window) {
     SetDIBitsToDevice(dc, 0, 0, surface->width, surface->height, 0, 0, 0, surface->height, surface->pixels,
                       &format, DIB_RGB_COLORS);
   }
+  if (previous != nullptr) SelectPalette(dc, previous, TRUE);
   EndPaint(window, &painting);
 }
 
@@ -801,6 +848,11 @@ LRESULT QBWin32Display::handleMessage(HWND window, UINT message, WPARAM wparam, 
   switch (message) {
     case WM_PAINT: paint(window); return 0;
     case WM_ERASEBKGND: return 1;
+    case WM_QUERYNEWPALETTE: return realizePalette(window, false) ? TRUE : FALSE;
+    case WM_PALETTECHANGED:
+      // Another window took the palette: this one maps its colours onto what is left.
+      if (reinterpret_cast<HWND>(wparam) != window) realizePalette(window, true);
+      return 0;
     case WM_SETCURSOR:
       if (LOWORD(lparam) == HTCLIENT && showCursor(surface)) return TRUE;
       return DefWindowProcA(window, message, wparam, lparam);

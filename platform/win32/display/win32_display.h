@@ -32,7 +32,8 @@ class QBWin32Display final : public QBRasterDisplay {
   // The system's work area (the screen without its task bar) for document windows.
   QBRectangle usableArea(uint16_t mode) override;
 
-  QBDrawable* createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style, uint16_t decorations) override;
+  QBDrawable* createWindow(const QBRectangle& rect, uint16_t mode, uint16_t style, uint16_t decorations,
+                           bool decorations_set) override;
   void setWindowGeometry(QBDrawable* window, const QBRectangle& rect) override;
   void showWindow(QBDrawable* window, bool no_activate) override;
   void hideWindow(QBDrawable* window) override;
@@ -121,6 +122,12 @@ class QBWin32Display final : public QBRasterDisplay {
   static QBSurface* surfaceOfWindow(HWND window);
   void markShown(QBDrawable* drawable);
   void paint(HWND window);
+  // On a screen of palette colours: the default palette made at open, and realised in
+  // a window's device context (in the background while another window has the focus)
+  // so that the screen shows the colours of the window's pixels; a window whose
+  // colours changed with the realisation shows again. False without a palette.
+  void makePalette();
+  bool realizePalette(HWND window, bool background);
   // Shows the window's cursor; false for a window that has none set.
   bool showCursor(QBSurface* surface);
   // Takes every message waiting in the system's queue; true when one was an event.
@@ -155,6 +162,7 @@ class QBWin32Display final : public QBRasterDisplay {
   void drawBand();
 
   HWND hidden_ = nullptr;      // owned: the "QBdummy" window that wakes the loop
+  HPALETTE palette_ = nullptr;  // owned: the default palette, on a palette screen only
   HWND grabbed_ = nullptr;     // borrowed: the window that holds the pointer
   HWND tracked_ = nullptr;     // borrowed: the window whose leaving is watched
   bool dispatching_ = true;    // input reaches the dispatcher, else it is held back

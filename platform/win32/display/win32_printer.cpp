@@ -8,12 +8,17 @@
 #include "core/base/memory.h"
 #include "core/display/globals.h"
 #include "core/display/printpage.h"
+#include "platform/os.h"
 #include "platform/raster/screen.h"
 #include "platform/win32/display/win32_display.h"
 
 namespace {
 
 constexpr char kNoPrinter[] = "no default printer";
+constexpr char kJobNotStarted[] = "error starting print job";
+
+// The system's reason for the call that just failed, as the engine keeps it.
+void record_system_error() { os_set_error(static_cast<int>(GetLastError())); }
 
 // A pixel 0x00RRGGBB as black or white, as a page without colours prints it.
 uint32_t black_or_white(uint32_t pixel) {
@@ -71,13 +76,16 @@ HDC QBWin32Printer::openPrinter(const char*& failure) {
   if (!OpenPrinterA(name, &printer_, &defaults)) {
     defaults.DesiredAccess = PRINTER_ACCESS_USE;
     if (!OpenPrinterA(name, &printer_, &defaults)) {
+      record_system_error();
       printer_ = nullptr;
       failure = "error opening printer";
       return nullptr;
     }
   }
   DWORD size = 0;
-  if (GetPrinterA(printer_, 2, nullptr, 0, &size) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+  const BOOL sized = GetPrinterA(printer_, 2, nullptr, 0, &size);
+  if (sized || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    if (!sized) record_system_error();
     closePrinter();
     failure = "error getting printer info size";
     return nullptr;
@@ -96,6 +104,7 @@ HDC QBWin32Printer::openPrinter(const char*& failure) {
     if (mode_size > 0) mode_bytes.reset(engine_alloc_array<uint8_t>(static_cast<uint64_t>(mode_size)));
     mode = reinterpret_cast<DEVMODEA*>(mode_bytes.get());
     if (mode == nullptr || DocumentPropertiesA(nullptr, printer_, name, mode, nullptr, DM_OUT_BUFFER) < 0) {
+      record_system_error();
       closePrinter();
       failure = "error getting document info";
       return nullptr;
@@ -107,6 +116,7 @@ HDC QBWin32Printer::openPrinter(const char*& failure) {
   mode->dmOrientation = static_cast<short>(QBprintpage.isRotated() ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
   HDC dc = CreateDCA(driver, name, nullptr, mode);
   if (dc == nullptr) {
+    record_system_error();
     closePrinter();
     failure = "error creating printer DC";
     return nullptr;
@@ -158,13 +168,15 @@ const char* QBWin32Printer::startPrinting(const char* document) {
     }
   }
   if (StartDocA(dc, &info) < 1) {
+    record_system_error();
     closePrinter();
-    return "error starting print job";
+    return kJobNotStarted;
   }
   if (StartPage(dc) < 1) {
+    record_system_error();
     AbortDoc(dc);
     closePrinter();
-    return "error starting print job";
+    return kJobNotStarted;
   }
   depth_.opened();
   return nullptr;
@@ -172,14 +184,15 @@ const char* QBWin32Printer::startPrinting(const char* document) {
 
 void QBWin32Printer::endPrinting(bool force) {
   if (!depth_.close(force) || dialog_.hDC == nullptr) return;
-  EndPage(dialog_.hDC);
-  EndDoc(dialog_.hDC);
+  // The job ends whatever the printer says; what it said is kept.
+  if (EndPage(dialog_.hDC) < 1) record_system_error();
+  if (EndDoc(dialog_.hDC) < 1) record_system_error();
   closePrinter();
 }
 
 void QBWin32Printer::turnPage() {
-  EndPage(dialog_.hDC);
-  StartPage(dialog_.hDC);
+  if (EndPage(dialog_.hDC) < 1) record_system_error();
+  if (StartPage(dialog_.hDC) < 1) record_system_error();
 }
 
 void QBWin32Printer::nextPage() {

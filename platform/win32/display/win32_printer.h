@@ -35,7 +35,9 @@ class QBWin32Printer final : public QBDisplay {
 
  private:
   // The DC to print on: the dialog's, else one made for the default printer (null,
-  // with the result text in `failure`, when there is none).
+  // with the result text in `failure`, when there is none). A system call that fails
+  // on the way leaves its error recorded (os_get_error), except where no printer is
+  // named at all and where the printer's settings, once sized, cannot be read.
   HDC openPrinter(const char*& failure);
   // The DC made by openPrinter and its printer handle go.
   void closePrinter();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/display/font.h"
 #include "core/display/globals.h"
 #include "core/display/printpage.h"
 #include "objects/stack/card.h"
@@ -48,9 +49,10 @@ class PaperPrinter : public QBDisplay {
                             QBprintpage.getCardY(), QBprintpage.scale, QBprintpage.intoRect,
                             QBprintpage.getPageNumber()});
   }
-  const char* printerDialog(QBDrawable*) override { return "Cancel"; }
+  const char* printerDialog(QBDrawable*) override { return chosen ? nullptr : "Cancel"; }
 
   const char* refusal = nullptr;  // what startPrinting answers
+  bool chosen = false;            // the dialog chose a printer
   std::vector<std::string> documents;
   std::vector<bool> ends;
   std::vector<Printed> cards;
@@ -207,6 +209,50 @@ TEST_F(PrintTest, AJobThatCannotStartPrintsNothing) {
   EXPECT_TRUE(printer_.documents.empty());
   run("answer printer\n");
   EXPECT_EQ(result(), "Cancel");
+}
+
+TEST_F(PrintTest, APrinterChosenInTheDialogRenewsThePrintersFonts) {
+  QBStack* other = newStack("other");
+  const QBCard* shown = stack_->getCurrentCard();
+  uint16_t index = 0;
+  uint16_t other_index = 0;
+  ASSERT_TRUE(stack_->findOrAddFont("courier", 12, 0, index));
+  ASSERT_TRUE(other->findOrAddFont("courier", 12, 0, other_index));
+  run("set the formatForPrinting of this stack to true\n");
+  // A mark on each font made so far tells whether the font list made it anew.
+  constexpr uint32_t kMarked = 4321;
+  auto mark = [&](bool printer) {
+    QBFontMetrics* font = QBfontlist.getFont("courier", 12, 0, printer);
+    ASSERT_NE(font, nullptr);
+    font->ascent = kMarked;
+  };
+  auto marked = [&](bool printer) { return QBfontlist.getFont("courier", 12, 0, printer)->ascent == kMarked; };
+  auto resolved = [&](QBStack* stack, uint16_t at) { return stack->getFonts()[at].font != nullptr; };
+  const struct {
+    const char* script;
+    bool chosen;
+    bool renewed;
+  } cases[] = {
+      {"answer printer", false, false},
+      {"open printing with dialog\nclose printing", false, false},
+      {"answer printer", true, true},
+      {"open printing with dialog\nclose printing", true, true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(stack_->resolveFont(index), nullptr);
+    ASSERT_NE(other->resolveFont(other_index), nullptr);
+    mark(true);
+    mark(false);
+    printer_.chosen = c.chosen;
+    run(std::string(c.script) + "\n");
+    EXPECT_EQ(marked(true), !c.renewed) << c.script << " chosen " << c.chosen;
+    // The screen's fonts stay, and so does the table of a stack that does not format
+    // for printing; the one that does resolves its fonts again.
+    EXPECT_TRUE(marked(false)) << c.script;
+    EXPECT_EQ(resolved(stack_, index), !c.renewed) << c.script << " chosen " << c.chosen;
+    EXPECT_TRUE(resolved(other, other_index)) << c.script;
+    EXPECT_EQ(stack_->getCurrentCard(), shown) << c.script;
+  }
 }
 
 }  // namespace

@@ -211,6 +211,22 @@ static void xsetarray(char** args, int count, char** result, int* pass, int* err
   (void)error;
 }
 
+/* The idle callback: each call adds a line to the log, so that a test sees how often
+   the engine idled into the library and that it stopped. */
+static void idle_tick(void) { log_line("idle\n"); }
+
+/* xidle(): sets idle_tick as the idle callback; the callback's status. */
+static void xidle(char** args, int count, char** result, int* pass, int* error) {
+  int status = -1;
+  char* text = callbacks[QBX_SET_IDLE_CALLBACK]((const char*)idle_tick, "", NULL, &status);
+  if (text != NULL) engine_release(text);
+  *result = number_text(status);
+  (void)args;
+  (void)count;
+  (void)pass;
+  (void)error;
+}
+
 static const QBXEntry table[] = {
     {"xecho", "C", 0, xecho, 0},
     {"XUPPER", "F", 0, xecho, 0},
@@ -225,6 +241,7 @@ static const QBXEntry table[] = {
     {"xsetbytes", "F", 0, xsetbytes, 0},
     {"xkeys", "F", 0, xkeys, 0},
     {"xsetarray", "F", 0, xsetarray, 0},
+    {"xidle", "F", 0, xidle, 0},
     {"", "", 0, NULL, 0},
 };
 

@@ -14,6 +14,7 @@
 #include "controls/field/field.h"
 #include "core/base/errorcodes.h"
 #include "core/engine/globals.h"
+#include "core/engine/pending.h"
 #include "core/script/propertyids.h"
 #include "core/script/handlercall.h"
 #include "objects/base/globals.h"
@@ -48,6 +49,10 @@ bool fails_with(const std::string& answer, int code) {
   return codes.find("," + std::to_string(code) + ",") != std::string::npos ||
          codes.find("," + std::to_string(code) + ">") != std::string::npos;
 }
+
+// The engine's clock while a test idles by hand.
+double fake_now = 1000;
+double fake_clock() { return fake_now; }
 
 const std::string kLibrary = engine_path(QB_TEST_EXTERNAL);
 const std::string kNoTable = engine_path(QB_TEST_NO_TABLE);
@@ -103,6 +108,24 @@ class ExternalsTest : public StackCommandFixture {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+  }
+
+  // The engine idles `passes` times, each a second after the last: what fell due is
+  // delivered.
+  static void idle(int passes) {
+    for (int i = 0; i < passes; ++i) {
+      fake_now += 1;
+      double now = fake_now;
+      double next = fake_now + 60;
+      QBpending.dispatchPending(now, next, true);
+    }
+  }
+  // The idle callback's calls so far: its lines in the log.
+  int ticks() const {
+    std::istringstream lines(logged());
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) count += line == "idle" ? 1 : 0;
+    return count;
   }
 
   std::string log_;
@@ -234,7 +257,7 @@ TEST_F(ExternalsTest, ScriptsCallCommandsAndFunctionsByNameAndKind) {
   EXPECT_TRUE(fails_with(call("return xcmdonly(\"a\")"), QB_EE_FUNCTION_NOT_HANDLED));
   EXPECT_TRUE(fails_with(call("xupper \"a\""), QB_EE_COMMAND_NOT_HANDLED));
   EXPECT_EQ(property(QB_P_EXTERNAL_COMMANDS), "xecho\nxcmdonly\nxscribble\nxpass\nxfail\nxrun");
-  EXPECT_EQ(property(QB_P_EXTERNAL_FUNCTIONS), "XUPPER\nxcounts\nxcall\nxbytes\nxsetbytes\nxkeys\nxsetarray");
+  EXPECT_EQ(property(QB_P_EXTERNAL_FUNCTIONS), "XUPPER\nxcounts\nxcall\nxbytes\nxsetbytes\nxkeys\nxsetarray\nxidle");
 }
 
 TEST_F(ExternalsTest, AFailingCommandFailsTheStatementAndKeepsItsResult) {
@@ -335,6 +358,42 @@ TEST_F(ExternalsTest, AScriptThatCallsTheExternalAgainEndsWithTheRecursionError)
   EXPECT_TRUE(fails_with(failed, QB_EE_MACHINE_STACK)) << failed;
   // Nothing of it stays behind: the next call runs.
   EXPECT_EQ(call("xecho 1\nreturn the result"), "1");
+}
+
+TEST_F(ExternalsTest, TheIdleCallbackRunsWhileItsStackIdlesAndGoesWithItsLibrary) {
+  QBpending.setClock(fake_clock);
+  QBidleinterval = 100;
+  // A second stack holds the library too, so that it stays loaded when stack_ lets it
+  // go: a call of a callback the engine should have forgotten still shows in the log.
+  QBStack* keeper = newStack("keeper");
+  newCard(keeper, "k");
+  externals_ = kLibrary;
+  ASSERT_TRUE(keeper->setExternals(externals_.c_str()));
+  keeper->loadExternals();
+  ASSERT_EQ(load(kLibrary), 1);
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  stack_->setState(true, QB_STATE_FOCUSED);
+  EXPECT_EQ(call("return xidle()"), "0");
+  EXPECT_EQ(ticks(), 0);
+  idle(3);
+  EXPECT_EQ(ticks(), 3);
+  // A closed stack does not idle; its library stays and its callback with it.
+  stack_->close();
+  idle(2);
+  EXPECT_EQ(ticks(), 3);
+  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  stack_->setState(true, QB_STATE_FOCUSED);
+  // One idle tick due, whatever the opening armed.
+  QBpending.cancelMessage(stack_, QB_MESSAGE_IDLE);
+  ASSERT_TRUE(QBpending.addMessage(stack_, QB_MESSAGE_IDLE, 0));
+  idle(1);
+  EXPECT_EQ(ticks(), 4);
+  // The library let go while the stack is open and idling: the callback went with it.
+  stack_->unloadExternals();
+  idle(3);
+  EXPECT_EQ(ticks(), 4);
+  EXPECT_EQ(logged(), "load\nidle\nidle\nidle\nidle\n");
+  stack_->close();
 }
 
 }  // namespace

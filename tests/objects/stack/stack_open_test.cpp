@@ -82,6 +82,33 @@ TEST_F(StackOpenTest, OpeningSendsTheOpenMessagesInOrder) {
   EXPECT_EQ(QBrecentcards.peek(QBCardListMove::finish, 0), c1_);
 }
 
+TEST_F(StackOpenTest, TheWindowIsToldWhetherTheDecorationsWereSet) {
+  const struct {
+    uint16_t property;
+    const char* text;
+    const char* decorations;  // as the display is told them
+  } cases[] = {
+      {QB_P_DECORATIONS, "default", "decorations 0"},
+      // Set to nothing is no frame at all, not the default frame.
+      {QB_P_DECORATIONS, "", "decorations 0 set"},
+      {QB_P_DECORATIONS, "title,close", "decorations 17 set"},
+      {QB_P_WINDOW_SHAPE, "7", "decorations 32 set"},
+  };
+  for (const auto& c : cases) {
+    QBStack* stack = newStack("framed");
+    newCard(stack, "c");
+    stack->setRect(QBRectangle{40, 50, 300, 200});
+    ASSERT_EQ(stack->setPropertyText(c.property, QBString::fromCString(c.text)), 1) << c.text;
+    display_.calls.clear();
+    ASSERT_EQ(stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_FALSE(display_.calls.empty());
+    const std::string window = " w" + std::to_string(&c - cases + 1);
+    EXPECT_EQ(display_.calls.front(), "createWindow 40,50,300,200 mode 1 style 0 " + std::string(c.decorations) + window)
+        << c.text;
+    stack->close();
+  }
+}
+
 TEST_F(StackOpenTest, OpeningShowsTheWindowWithTitleAndCard) {
   stack_->setRect(QBRectangle{40, 50, 300, 200});
   display_.calls.clear();

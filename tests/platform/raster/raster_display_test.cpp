@@ -324,7 +324,7 @@ TEST_F(RasterTest, OutOfRangeRequestsAreRefusedOrBounded) {
   display.drawLine(-100, -100, 100, 100);
   display.freePixmap(empty);
   EXPECT_EQ(display.createPixmap(65535, 65535, 32, false), nullptr);
-  EXPECT_EQ(display.createWindow(QBRectangle{0, 0, 65535, 65535}, 1, 0, 0), nullptr);
+  EXPECT_EQ(display.createWindow(QBRectangle{0, 0, 65535, 65535}, 1, 0, 0, false), nullptr);
 
   display.setDrawable(pixmap, false);
   // Negative places, far coordinates and 65535 points stay within the surface.
@@ -352,7 +352,7 @@ TEST_F(RasterTest, OutOfRangeRequestsAreRefusedOrBounded) {
 }
 
 TEST_F(RasterTest, WindowsKeepTheirPlaceSizeAndTitle) {
-  QBDrawable* window = display.createWindow(QBRectangle{10, 20, 30, 40}, 1, 0, 0);
+  QBDrawable* window = display.createWindow(QBRectangle{10, 20, 30, 40}, 1, 0, 0, false);
   ASSERT_NE(window, nullptr);
   QBRectangle rect{};
   ASSERT_TRUE(display.getWindowGeometry(window, rect));
@@ -382,7 +382,7 @@ uint32_t image_pixel(const QBImageBuffer& image, uint32_t x, uint32_t y) {
 TEST_F(RasterTest, TheScreenShowsItsWindowsFrontmostLastOverTheBackdrop) {
   // Two shown windows filled red and blue; blue overlaps red from 20,20.
   auto window = [this](int16_t x, int16_t y, uint32_t pixel) {
-    QBDrawable* made = display.createWindow(QBRectangle{x, y, 20, 20}, 1, 0, 0);
+    QBDrawable* made = display.createWindow(QBRectangle{x, y, 20, 20}, 1, 0, 0, false);
     display.showWindow(made, false);
     display.setDrawable(made, false);
     display.setForeground(color(pixel));

@@ -19,6 +19,7 @@
 #include "objects/dispatch/engine_services.h"
 #include "objects/stack/clipboard.h"
 #include "platform/win32/display/win32_display.h"
+#include "platform/window_frame.h"
 
 namespace {
 
@@ -123,8 +124,8 @@ TEST_F(Win32DisplayTest, CopiedTextOutlivesTheEngine) {
 
 // A stack window of the display, or a skip: Wine makes windows only where it has a
 // screen, which tools/test-windows gives these tests in a second run.
-#define MAKE_WINDOW(window, rect, decorations)                                       \
-  QBDrawable* window = display_.createWindow(rect, 1, 0, decorations);                 \
+#define MAKE_WINDOW(window, rect, decorations, decorations_set)                      \
+  QBDrawable* window = display_.createWindow(rect, 1, 0, decorations, decorations_set); \
   ASSERT_NE(window, nullptr);                                                          \
   if (window->handle == 0) GTEST_SKIP() << "no screen here to make windows on"
 
@@ -187,7 +188,7 @@ TEST_F(Win32DisplayTest, ACursorMadeFromPixelsReadsBack) {
 }
 
 TEST_F(Win32DisplayTest, AWindowShowsTheCursorSetForIt) {
-  MAKE_WINDOW(window, (QBRectangle{10, 10, 50, 40}), 0);
+  MAKE_WINDOW(window, (QBRectangle{10, 10, 50, 40}), 0, false);
   auto* handle = reinterpret_cast<HWND>(window->handle);
   const LPARAM over_card = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
   for (uint16_t id : {QB_CURSOR_IBEAM, QB_CURSOR_CROSS, QB_CURSOR_HIDDEN}) {
@@ -199,8 +200,33 @@ TEST_F(Win32DisplayTest, AWindowShowsTheCursorSetForIt) {
   display_.destroyWindow(window);
 }
 
+TEST_F(Win32DisplayTest, AWindowsFrameIsTheOneItsDecorationsChoose) {
+  const struct {
+    uint16_t decorations;
+    bool set;
+    bool caption;
+  } cases[] = {
+      {0, false, true},
+      {0, true, false},
+      {qb_decoration::kShape, true, false},
+      {qb_decoration::kShape | qb_decoration::kTitle, true, true},
+  };
+  for (const auto& c : cases) {
+    MAKE_WINDOW(window, (QBRectangle{10, 10, 50, 40}), c.decorations, c.set);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(reinterpret_cast<HWND>(window->handle), GWL_STYLE));
+    EXPECT_EQ((style & WS_CAPTION) == WS_CAPTION, c.caption) << "decorations " << c.decorations << " set " << c.set;
+    EXPECT_EQ((style & WS_POPUP) != 0, !c.caption) << "decorations " << c.decorations << " set " << c.set;
+    // The card area lies where the stack is, with a frame or without.
+    POINT card = {0, 0};
+    ASSERT_TRUE(ClientToScreen(reinterpret_cast<HWND>(window->handle), &card));
+    EXPECT_EQ(card.x, 10);
+    EXPECT_EQ(card.y, 10);
+    display_.destroyWindow(window);
+  }
+}
+
 TEST_F(Win32DisplayTest, AWindowTakesItsShapesRegion) {
-  MAKE_WINDOW(window, (QBRectangle{10, 10, 60, 40}), 0x20);
+  MAKE_WINDOW(window, (QBRectangle{10, 10, 60, 40}), qb_decoration::kShape, true);
   auto* handle = reinterpret_cast<HWND>(window->handle);
   QBDrawable* mask = display_.createPixmap(60, 40, 1, false);
   ASSERT_NE(mask, nullptr);
@@ -326,7 +352,7 @@ TEST_F(Win32DisplayTest, ACopiedImageReachesOtherProgramsAsABitmap) {
 
 TEST_F(Win32DisplayTest, TheBandOfASnapshotChoosesItsArea) {
   // A red stack window at 100, 100 on the engine's screen.
-  MAKE_WINDOW(window, (QBRectangle{100, 100, 60, 40}), 0x20);
+  MAKE_WINDOW(window, (QBRectangle{100, 100, 60, 40}), qb_decoration::kShape, true);
   QBSurface* surface = display_.surfaceOf(window);
   for (int32_t y = 0; y < surface->height; ++y) {
     for (int32_t x = 0; x < surface->width; ++x) surface->row(y)[x] = 0xFF0000;
