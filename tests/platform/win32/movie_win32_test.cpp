@@ -21,6 +21,7 @@
 
 #include "core/base/memory.h"
 #include "platform/movie.h"
+#include "support/allocation_sweep.h"
 
 namespace {
 
@@ -240,6 +241,33 @@ TEST_F(MovieWin32Test, ThePictureTrackCanBeLeftOutAndChosenAgain) {
   EXPECT_EQ(height, kHeight);
   picture = picture_at(700, kWidth, kHeight, shown);
   EXPECT_EQ(misses(picture, kWidth, kHeight, 7), 0u);
+}
+
+TEST_F(MovieWin32Test, OpensDrawsAndDecodesUnderEveryAllocationFailure) {
+  os_movie_close(movie_);
+  const std::string name = movie_path("stereo.avi");
+  std::vector<uint32_t> picture(size_t{kWidth} * kHeight);
+  uint32_t sound_size = 0;
+  QBSweepSteps steps;
+  steps.work = [&] {
+    QBMovieStatus status = QBMovieStatus::opened;
+    QBMovie* movie = os_movie_open(name.c_str(), status);
+    if (movie == nullptr) return false;
+    uint32_t shown = 0;
+    QBMovieSound sound;
+    const bool whole = os_movie_frame(movie, 500, kWidth, kHeight, picture.data(), shown) &&
+                       os_movie_sound(movie, 0, 1000, sound);
+    sound_size = sound.size;
+    engine_delete(sound.samples);
+    os_movie_close(movie);
+    return whole;
+  };
+  steps.checkSuccess = [&](const QBSweepRun& run) {
+    EXPECT_EQ(misses(picture, kWidth, kHeight, 5), 0u) << "failing from allocation " << run.failFrom;
+    EXPECT_EQ(sound_size, 22050u * 4) << "failing from allocation " << run.failFrom;
+  };
+  steps.undo = [&] { sound_size = 0; };
+  EXPECT_GT(qb_allocation_sweep("opening and decoding a movie", steps), 1u);
 }
 
 TEST_F(MovieWin32Test, WhatIsNoMovieDoesNotOpen) {
