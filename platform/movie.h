@@ -1,7 +1,8 @@
 // Movies: the one backend that opens a movie or sound file, tells its size, length and
 // tracks, and decodes the picture shown at a time. Linux decodes through FFmpeg's
-// libraries where the build found them; elsewhere no backend is built, and every open
-// fails with QBMovieStatus::noBackend. Times are in milliseconds.
+// libraries where the build found them, Windows through the MCI digital-video device;
+// elsewhere no backend is built, and every open fails with QBMovieStatus::noBackend.
+// Times are in milliseconds.
 #pragma once
 
 #include <cstdint>

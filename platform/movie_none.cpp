@@ -1,8 +1,8 @@
-// Builds without a movie backend (Windows, and Linux without FFmpeg): no movie opens,
-// and a player says it has no movie support.
+// Builds without a movie backend (Linux without FFmpeg): no movie opens, and a player
+// says it has no movie support.
 #include "platform/movie.h"
 
-#ifndef QB_HAVE_FFMPEG
+#if !defined(QB_HAVE_FFMPEG) && !defined(QB_HAVE_MCI)
 
 bool os_movie_available() { return false; }
 
