@@ -1,9 +1,11 @@
 // The parts of QBStream that do not touch the system: memory streams, the
-// reading of mapped views and the write buffer.
+// reading of mapped views, the write buffer, the open modes, and the transfer loops
+// and positions of handle streams.
 #include <cstring>
 
 #include "core/base/globals.h"
 #include "platform/globals.h"
+#include "platform/pipe_buffer.h"
 #include "platform/stream_memory.h"
 
 QBStream* os_open_memory_stream(const char* bytes, uint32_t length) {
@@ -60,6 +62,24 @@ int stream_memory_seek(QBStream* stream, uint64_t base, int64_t distance) {
   stream->pointer = stream->data + target;
   stream->flags &= static_cast<uint16_t>(~QB_STREAM_EOF);
   return QB_IO_NORMAL;
+}
+
+bool stream_parse_mode(const char* text, QBOpenMode& mode) {
+  static constexpr struct {
+    const char* text;
+    QBOpenMode mode;
+  } kModes[] = {
+      {"rb", QBOpenMode::read},       {"wb", QBOpenMode::write},
+      {"wxb", QBOpenMode::write_new}, {"wxpb", QBOpenMode::write_new_private},
+      {"r+b", QBOpenMode::read_write}, {"ab", QBOpenMode::append},
+  };
+  for (const auto& entry : kModes) {
+    if (strcmp(text, entry.text) == 0) {
+      mode = entry.mode;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool stream_position_opened(QBStream*& stream, bool at_end, uint64_t start) {
@@ -122,6 +142,166 @@ int stream_write_buffered(QBStream* stream, const char* bytes, uint64_t length) 
   memcpy(stream->gathered, bytes, static_cast<size_t>(length));
   stream->pending = static_cast<uint32_t>(length);
   return QB_IO_NORMAL;
+}
+
+namespace {
+
+size_t transfer_step(uint64_t rest) {
+  return static_cast<size_t>(rest > kStreamMaxTransfer ? kStreamMaxTransfer : rest);
+}
+
+}  // namespace
+
+int stream_hand_over(QBStream* stream, const char* bytes, uint64_t length) {
+  if (length > SIZE_MAX) return QB_IO_ERROR;
+  const uint64_t allowed = stream_handoff_allowance(length);
+  uint64_t done = 0;
+  while (done < allowed) {
+    const int64_t n = stream_sys_write(stream, bytes + done, transfer_step(allowed - done));
+    if (n <= 0) return QB_IO_ERROR;
+    done += static_cast<uint64_t>(n);
+  }
+  if (allowed < length) {
+    stream_sys_disk_full();
+    return QB_IO_ERROR;
+  }
+  return QB_IO_NORMAL;
+}
+
+bool stream_has_handle(const QBStream* stream) {
+  return stream != nullptr && !stream_in_memory(stream) && stream_sys_handle_open(stream);
+}
+
+namespace {
+
+// Reads whole items through the handle.
+int read_handle(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
+  if (!stream_has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL) return stream_read_refused(count);
+  const uint64_t wanted = static_cast<uint64_t>(size) * count;
+  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return stream_read_refused(count);
+  char* out = static_cast<char*>(buffer);
+  uint64_t got = 0;
+  while (got < wanted) {
+    const int64_t n = stream_sys_read(stream, out + got, transfer_step(wanted - got));
+    if (n < 0) {
+      count = static_cast<uint32_t>(got / size);
+      return QB_IO_ERROR;
+    }
+    if (n == 0) break;
+    got += static_cast<uint64_t>(n);
+  }
+  if (got == wanted) {
+    stream->flags &= static_cast<uint16_t>(~QB_STREAM_EOF);
+    return QB_IO_NORMAL;
+  }
+  // Like a stream in memory, the position stays after the last whole item; a pipe
+  // cannot step back and keeps the part read.
+  const uint64_t part = got % size;
+  if (part != 0) stream_sys_unread(stream, part);
+  count = static_cast<uint32_t>(got / size);
+  stream->flags |= QB_STREAM_EOF;
+  return QB_IO_EOF;
+}
+
+}  // namespace
+
+int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
+  if (QBlowmemory || buffer == nullptr || stream == nullptr) return stream_read_refused(count);
+  if (stream->flags & QB_STREAM_PIPE) return pipe_read(stream->pipe, buffer, size, count);
+  if (stream->flags & QB_STREAM_MAPPED) return stream_sys_read_view(buffer, size, count, stream);
+  if (stream_in_memory(stream)) return stream_memory_read(buffer, size, count, stream);
+  return read_handle(buffer, size, count, stream);
+}
+
+int os_close_file(QBStream*& stream) {
+  if (stream == nullptr) return QB_IO_NORMAL;
+  int status = QB_IO_NORMAL;
+  if (stream->flags & QB_STREAM_PIPE) {
+    pipe_close(stream->pipe);
+  } else {
+    if (stream->flags & QB_STREAM_MAPPED) stream_sys_unmap(stream);
+    // A mapped file keeps its handle beside the view; a memory stream has none.
+    if (!(stream->flags & QB_STREAM_MEMORY) && stream_sys_handle_open(stream)) {
+      if (stream_drain(stream) != QB_IO_NORMAL || (stream->flags & QB_STREAM_LOST)) status = QB_IO_ERROR;
+      stream_free_buffer(stream);
+      if (!stream_sys_close(stream)) status = QB_IO_ERROR;
+      if (stream_close_fails()) {
+        stream_sys_write_fault();
+        status = QB_IO_ERROR;
+      }
+    }
+  }
+  delete stream;
+  stream = nullptr;
+  return status;
+}
+
+int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream) {
+  if (!stream_has_handle(stream) || buffer == nullptr) return QB_IO_ERROR;
+  const uint64_t wanted = static_cast<uint64_t>(size) * count;
+  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
+  const uint64_t allowed = stream_write_allowance(wanted);
+  if (stream_write_buffered(stream, static_cast<const char*>(buffer), allowed) != QB_IO_NORMAL) {
+    return QB_IO_ERROR;
+  }
+  if (allowed < wanted) {
+    stream_sys_disk_full();
+    return QB_IO_ERROR;
+  }
+  return QB_IO_NORMAL;
+}
+
+namespace {
+
+// The seeks of every kind of stream: a pipe's buffer, data in memory clamped into
+// it (from `base`), or the handle; a handle refuses a place before the file's start.
+int stream_seek(QBStream* stream, int64_t distance, QBSeekFrom from, uint64_t base) {
+  if (stream == nullptr) return QB_IO_ERROR;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_seek(stream->pipe, static_cast<int>(from), distance);
+  if (stream_in_memory(stream)) return stream_memory_seek(stream, base, distance);
+  if (!stream_has_handle(stream) || (from == QBSeekFrom::start && distance < 0)) return QB_IO_ERROR;
+  return stream_sys_seek(stream, distance, from);
+}
+
+}  // namespace
+
+int os_seek_set(QBStream* stream, int64_t offset) { return stream_seek(stream, offset, QBSeekFrom::start, 0); }
+
+int os_seek_cur(QBStream* stream, int64_t distance) {
+  const uint64_t base = stream != nullptr && stream_in_memory(stream) ? stream_memory_tell(stream) : 0;
+  return stream_seek(stream, distance, QBSeekFrom::current, base);
+}
+
+int os_seek_end(QBStream* stream, int64_t distance) {
+  return stream_seek(stream, distance, QBSeekFrom::end, stream != nullptr ? stream->length : 0);
+}
+
+uint64_t os_tell(QBStream* stream) {
+  if (stream == nullptr) return 0;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_tell(stream->pipe);
+  if (stream_in_memory(stream)) return stream_memory_tell(stream);
+  uint64_t position = 0;
+  if (!stream_has_handle(stream) || !stream_sys_position(stream, position)) return 0;
+  // Buffered bytes go at the handle's position.
+  return position + stream->pending;
+}
+
+uint64_t os_file_size(QBStream* stream) {
+  if (stream == nullptr) return 0;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_size(stream->pipe);
+  if (stream_in_memory(stream)) return stream->length;
+  uint64_t size = 0;
+  if (!stream_has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL || !stream_sys_size(stream, size)) {
+    return 0;
+  }
+  return size;
+}
+
+bool os_is_eof(QBStream* stream) {
+  if (stream == nullptr) return true;
+  if (stream->flags & QB_STREAM_PIPE) return pipe_at_end(stream->pipe);
+  if (stream_in_memory(stream)) return stream->pointer >= stream->data + stream->length;
+  return (stream->flags & QB_STREAM_EOF) != 0;
 }
 
 void stream_free_buffer(QBStream* stream) {

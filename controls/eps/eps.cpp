@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/base/byte_order.h"
 #include "core/base/error.h"
 #include "core/base/errorcodes.h"
 #include "core/base/globals.h"
@@ -49,8 +50,7 @@ constexpr uint32_t literal_length(const char (&)[N]) {
 }
 
 uint32_t little32(const char* bytes) {
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-  return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+  return read_le32(reinterpret_cast<const uint8_t*>(bytes));
 }
 
 // The first place at or after `from` where `word` stands in the text; `length` when

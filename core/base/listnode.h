@@ -52,3 +52,30 @@ T* qb_prev(const T* node) { return static_cast<T*>(node->prev()); }
 
 // The number of elements in the ring `head` heads; 0 for an empty list.
 uint64_t qb_ring_length(const QBListNode* head);
+
+// The walks over a ring from its head on, in ring order. The step may look at and
+// change the elements but not the ring's links (no element taken out or put in).
+//
+// Calls `step` on each element until it answers something (a non-null pointer, true)
+// and returns that answer; the empty answer when the ring ends first or is empty.
+template <class T, class Step>
+auto qb_ring_first(T* head, Step step) -> decltype(step(head)) {
+  if (head == nullptr) return {};
+  T* element = head;
+  do {
+    if (auto found = step(element)) return found;
+    element = qb_next(element);
+  } while (element != head);
+  return {};
+}
+
+// Calls `visit` on every element.
+template <class T, class Visit>
+void qb_ring_each(T* head, Visit visit) {
+  if (head == nullptr) return;
+  T* element = head;
+  do {
+    visit(element);
+    element = qb_next(element);
+  } while (element != head);
+}

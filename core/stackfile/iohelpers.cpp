@@ -4,6 +4,7 @@
 
 #include "core/values/execpoint.h"
 #include "core/stackfile/globals.h"
+#include "core/base/byte_order.h"
 #include "core/base/memory.h"
 #include "core/stackfile/scrambler.h"
 
@@ -69,25 +70,6 @@ int write_bytes(const void* buffer, uint32_t n, QBStream* stream) {
   return os_write_file(buffer, 1, n, stream);
 }
 
-uint16_t get_be16(const uint8_t* b) { return static_cast<uint16_t>(b[0] << 8 | b[1]); }
-
-uint32_t get_be32(const uint8_t* b) {
-  return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
-         static_cast<uint32_t>(b[2]) << 8 | b[3];
-}
-
-void put_be16(uint8_t* b, uint16_t v) {
-  b[0] = static_cast<uint8_t>(v >> 8);
-  b[1] = static_cast<uint8_t>(v);
-}
-
-void put_be32(uint8_t* b, uint32_t v) {
-  b[0] = static_cast<uint8_t>(v >> 24);
-  b[1] = static_cast<uint8_t>(v >> 16);
-  b[2] = static_cast<uint8_t>(v >> 8);
-  b[3] = static_cast<uint8_t>(v);
-}
-
 // A signed field is stored as the bits of its unsigned twin; `value` is left as it
 // was when the read fails.
 template <typename Signed, typename Unsigned>
@@ -137,7 +119,7 @@ int io_read_i8(int8_t& value, QBStream* stream) { return read_signed(value, stre
 int io_read_u16(uint16_t& value, QBStream* stream) {
   uint8_t b[2];
   const int status = read_exact(b, 2, stream);
-  if (status == QB_IO_NORMAL) value = get_be16(b);
+  if (status == QB_IO_NORMAL) value = read_be16(b);
   return status;
 }
 
@@ -146,7 +128,7 @@ int io_read_i16(int16_t& value, QBStream* stream) { return read_signed(value, st
 int io_read_u32(uint32_t& value, QBStream* stream) {
   uint8_t b[4];
   const int status = read_exact(b, 4, stream);
-  if (status == QB_IO_NORMAL) value = get_be32(b);
+  if (status == QB_IO_NORMAL) value = read_be32(b);
   return status;
 }
 
@@ -164,7 +146,7 @@ int io_write_i8(int8_t value, QBStream* stream) {
 
 int io_write_u16(uint16_t value, QBStream* stream) {
   uint8_t b[2];
-  put_be16(b, value);
+  write_be16(b, value);
   return write_bytes(b, 2, stream);
 }
 
@@ -174,7 +156,7 @@ int io_write_i16(int16_t value, QBStream* stream) {
 
 int io_write_u32(uint32_t value, QBStream* stream) {
   uint8_t b[4];
-  put_be32(b, value);
+  write_be32(b, value);
   return write_bytes(b, 4, stream);
 }
 

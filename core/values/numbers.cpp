@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/base/byte_order.h"
 #include "core/base/chartable.h"
 #include "core/values/execpoint.h"
 #include "core/base/memory.h"
@@ -433,13 +434,9 @@ bool util_format_number_format(QBExecPoint& ep, uint16_t width, uint16_t decimal
 }
 
 double util_ieee_extended_to_double(const unsigned char bytes[10]) {
-  auto word = [bytes](int at) {
-    return static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |
-           static_cast<uint32_t>(bytes[at + 2]) << 8 | static_cast<uint32_t>(bytes[at + 3]);
-  };
   int exponent = (bytes[0] & 0x7F) << 8 | bytes[1];
-  uint32_t high = word(2);
-  uint32_t low = word(6);
+  uint32_t high = read_be32(bytes + 2);
+  uint32_t low = read_be32(bytes + 6);
   double v;
   if (exponent == 0 && high == 0 && low == 0) {
     v = 0.0;

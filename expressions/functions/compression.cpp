@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/base/byte_order.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
@@ -37,15 +38,6 @@ z_stream new_stream() {
   s.zalloc = z_alloc;
   s.zfree = z_free;
   return s;
-}
-
-void put_le32(unsigned char* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-uint32_t get_le32(const unsigned char* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
 }
 
 // An engine block freed on every way out.
@@ -120,8 +112,8 @@ bool gzip_compress(const QBString& data, QBExecPoint& ep) {
   const int finished = deflate(&s, Z_FINISH);
   const uint64_t written = kHeaderSize + s.total_out;
   if (deflateEnd(&s) != Z_OK || finished != Z_STREAM_END) return false;
-  put_le32(out.bytes + written, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.sptr), data.length)));
-  put_le32(out.bytes + written + 4, data.length);
+  write_le32(out.bytes + written, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.sptr), data.length)));
+  write_le32(out.bytes + written + 4, data.length);
   return set_bytes(ep, out.bytes, written + kTrailerSize);
 }
 
@@ -132,8 +124,8 @@ QBGzipStatus gzip_decompress(const QBString& data, QBExecPoint& ep) {
   const QBGzipStatus header = skip_header(p, n, pos);
   if (header != QB_GZIP_OK) return header;
   const uint64_t body = n - pos - kTrailerSize;
-  const uint32_t expected_crc = get_le32(p + n - kTrailerSize);
-  const uint32_t expected_size = get_le32(p + n - 4);
+  const uint32_t expected_crc = read_le32(p + n - kTrailerSize);
+  const uint32_t expected_size = read_le32(p + n - 4);
 
   // The trailer's size is only believed as far as the data could expand to it; the
   // buffer grows with what inflating really gives, up to that size, and one byte

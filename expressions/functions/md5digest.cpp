@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/base/byte_order.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/values/execpoint.h"
@@ -11,10 +12,6 @@
 namespace {
 
 uint32_t rotate_left(uint32_t x, uint32_t n) { return (x << n) | (x >> (32 - n)); }
-
-void put_le32(unsigned char* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
 
 }  // namespace
 
@@ -50,8 +47,7 @@ void md5_block(QBMd5Context& context, const unsigned char* block) {
     memcpy(w, block, sizeof w);
   } else {
     for (int i = 0; i < 16; ++i) {
-      w[i] = static_cast<uint32_t>(block[4 * i]) | static_cast<uint32_t>(block[4 * i + 1]) << 8 |
-             static_cast<uint32_t>(block[4 * i + 2]) << 16 | static_cast<uint32_t>(block[4 * i + 3]) << 24;
+      w[i] = read_le32(block + 4 * i);
     }
   }
   uint32_t a = context.state[0];
@@ -154,13 +150,13 @@ void md5_update(QBMd5Context& context, const unsigned char* bytes, uint64_t leng
 
 void md5_final(QBMd5Context& context, unsigned char digest[16]) {
   unsigned char length[8];
-  put_le32(length, context.lengthLow);
-  put_le32(length + 4, context.lengthHigh);
+  write_le32(length, context.lengthLow);
+  write_le32(length + 4, context.lengthHigh);
   const uint32_t used = (context.lengthLow >> 3) & 63;
   static const unsigned char kPadding[64] = {0x80};
   md5_update(context, kPadding, used < 56 ? 56 - used : 120 - used);
   md5_update(context, length, 8);
-  for (int i = 0; i < 4; ++i) put_le32(digest + 4 * i, context.state[i]);
+  for (int i = 0; i < 4; ++i) write_le32(digest + 4 * i, context.state[i]);
 }
 
 QBParseResult QBMd5digest::parse(QBScriptPoint& sp, bool the) {

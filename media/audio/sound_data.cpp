@@ -3,18 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/byte_order.h"
 #include "core/values/numbers.h"
 
 namespace {
-
-uint32_t be32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t le32(const uint8_t* p) {
-  return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[0]};
-}
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>((p[1] << 8) | p[0]); }
 
 bool tag_is(const uint8_t* p, const char* tag) { return memcmp(p, tag, 4) == 0; }
 
@@ -40,10 +32,10 @@ constexpr uint64_t kRawRate = 11000;
 
 bool read_snd(const uint8_t* bytes, uint64_t length, Header& header) {
   if (length < kSndHeader) return false;
-  header.offset = be32(bytes + 4);
+  header.offset = read_be32(bytes + 4);
   if (header.offset > length) return false;
   header.size = length - header.offset;
-  switch (be32(bytes + 12)) {
+  switch (read_be32(bytes + 12)) {
     case 0: case 1: header.width = 1; header.format = QBSoundFormat::MuLaw; break;
     case 2: header.width = 1; break;
     case 3: header.width = 2; break;
@@ -51,8 +43,8 @@ bool read_snd(const uint8_t* bytes, uint64_t length, Header& header) {
     case 5: header.width = 4; break;
     default: break;
   }
-  header.rate = be32(bytes + 16) & 0xFFFF;
-  header.channels = be32(bytes + 20);
+  header.rate = read_be32(bytes + 16) & 0xFFFF;
+  header.channels = read_be32(bytes + 20);
   return true;
 }
 
@@ -68,13 +60,13 @@ bool read_aiff(const uint8_t* bytes, uint64_t length, Header& header) {
   uint64_t at = kFirstChunk;
   for (;;) {
     if (at > length || length - at < kChunkHeader) return false;  // no "SSND"
-    const uint64_t chunk_length = be32(bytes + at + 4);
+    const uint64_t chunk_length = read_be32(bytes + at + 4);
     uint64_t body = 0;
     if (!chunk_at(at, length, chunk_length, body)) return false;
     if (tag_is(bytes + at, "COMM")) {
       if (chunk_length < kAiffComm) return false;
-      header.channels = static_cast<uint16_t>(be16(bytes + body));
-      const int16_t bits = static_cast<int16_t>(be16(bytes + body + 6));
+      header.channels = static_cast<uint16_t>(read_be16(bytes + body));
+      const int16_t bits = static_cast<int16_t>(read_be16(bytes + body + 6));
       header.width = bits > 0 ? static_cast<uint64_t>(bits) / 8 : 0;
       const double rate = util_ieee_extended_to_double(bytes + body + 8);
       if (!(rate >= 1) || rate >= 4294967296.0) return false;
@@ -95,7 +87,7 @@ bool find_wave_chunk(const uint8_t* bytes, uint64_t length, uint64_t& at, const 
                      uint64_t& chunk_length) {
   for (;;) {
     if (at > length || length - at < kChunkHeader) return false;
-    chunk_length = le32(bytes + at + 4);
+    chunk_length = read_le32(bytes + at + 4);
     if (!chunk_at(at, length, chunk_length, body)) return false;
     if (tag_is(bytes + at, tag)) return true;
     at = body + chunk_length;
@@ -107,11 +99,11 @@ bool read_wave(const uint8_t* bytes, uint64_t length, Header& header) {
   uint64_t body = 0;
   uint64_t chunk_length = 0;
   if (!find_wave_chunk(bytes, length, at, "fmt ", body, chunk_length) || chunk_length < kWaveFmt) return false;
-  const uint16_t tag = le16(bytes + body);
+  const uint16_t tag = read_le16(bytes + body);
   header.playable = tag == kWavePcm || tag == kWaveExtensible;
-  header.channels = le16(bytes + body + 2);
-  header.rate = le32(bytes + body + 4) & 0xFFFF;
-  header.width = le16(bytes + body + 14) / 8u;
+  header.channels = read_le16(bytes + body + 2);
+  header.rate = read_le32(bytes + body + 4) & 0xFFFF;
+  header.width = read_le16(bytes + body + 14) / 8u;
   at = body + chunk_length;
   if (!find_wave_chunk(bytes, length, at, "data", body, chunk_length)) return false;
   header.offset = body;

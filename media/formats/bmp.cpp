@@ -2,20 +2,11 @@
 // for a negative height), each padded to 4 bytes.
 #include "media/formats/readers.h"
 
+#include "core/base/byte_order.h"
+
 namespace {
 
-constexpr uint32_t kFileHeader = 14;
-constexpr uint32_t kCoreHeader = 12;
-constexpr uint32_t kInfoHeader = 40;
-constexpr uint32_t kCompressionNone = 0;
-constexpr uint32_t kCompressionBitFields = 3;
 constexpr uint32_t kMaxPalette = 256;
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // One channel of a bit-field pixel widened to 8 bits.
 uint32_t field(uint32_t value, uint32_t mask) {
@@ -39,28 +30,28 @@ uint32_t field(uint32_t value, uint32_t mask) {
 bool read_bitmap(const uint8_t* data, uint64_t length, uint64_t header, uint64_t pixels_at, bool file,
                  QBDecodedImage& image) {
   if (length - header < 4) return false;
-  const uint32_t header_size = le32(data + header);
-  if (header_size != kCoreHeader && header_size != kInfoHeader) return false;
+  const uint32_t header_size = read_le32(data + header);
+  if (header_size != kBmpCoreHeaderSize && header_size != kBmpInfoHeaderSize) return false;
   if (length - header < header_size) return false;
   const uint8_t* h = data + header;
   int64_t width = 0, height = 0;
-  uint32_t planes = 0, bits = 0, compression = kCompressionNone, used = 0;
-  if (header_size == kCoreHeader) {
-    width = le16(h + 4);
-    height = le16(h + 6);
-    planes = le16(h + 8);
-    bits = le16(h + 10);
+  uint32_t planes = 0, bits = 0, compression = kBmpCompressionNone, used = 0;
+  if (header_size == kBmpCoreHeaderSize) {
+    width = read_le16(h + 4);
+    height = read_le16(h + 6);
+    planes = read_le16(h + 8);
+    bits = read_le16(h + 10);
   } else {
-    width = static_cast<int32_t>(le32(h + 4));
-    height = static_cast<int32_t>(le32(h + 8));
-    planes = le16(h + 12);
-    bits = le16(h + 14);
-    compression = le32(h + 16);
-    used = le32(h + 32);
+    width = static_cast<int32_t>(read_le32(h + 4));
+    height = static_cast<int32_t>(read_le32(h + 8));
+    planes = read_le16(h + 12);
+    bits = read_le16(h + 14);
+    compression = read_le32(h + 16);
+    used = read_le32(h + 32);
   }
   if (planes != 1) return false;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-  if (compression != kCompressionNone && !(compression == kCompressionBitFields && (bits == 16 || bits == 32)))
+  if (compression != kBmpCompressionNone && !(compression == kBmpCompressionBitFields && (bits == 16 || bits == 32)))
     return false;
   const bool top_down = height < 0;
   if (top_down) height = -height;
@@ -73,14 +64,14 @@ bool read_bitmap(const uint8_t* data, uint64_t length, uint64_t header, uint64_t
     green_mask = 0xFF00;
     blue_mask = 0xFF;
   }
-  if (compression == kCompressionBitFields) {
+  if (compression == kBmpCompressionBitFields) {
     if (length - at < 12) return false;
-    red_mask = le32(data + at);
-    green_mask = le32(data + at + 4);
-    blue_mask = le32(data + at + 8);
+    red_mask = read_le32(data + at);
+    green_mask = read_le32(data + at + 4);
+    blue_mask = read_le32(data + at + 8);
     at += 12;
   }
-  const uint32_t entry = header_size == kCoreHeader ? 3 : 4;
+  const uint32_t entry = header_size == kBmpCoreHeaderSize ? 3 : 4;
   const uint64_t colors = used != 0 ? used : bits <= 8 ? (1u << bits) : 0;
   if (colors > kMaxPalette) return false;
   const uint64_t palette_size = colors * entry;
@@ -108,13 +99,13 @@ bool read_bitmap(const uint8_t* data, uint64_t length, uint64_t header, uint64_t
         case 4: index = (row[x >> 1] >> ((x & 1) != 0 ? 0 : 4)) & 0xF; break;
         case 8: index = row[x]; break;
         case 16: {
-          const uint32_t v = le16(row + 2 * x);
+          const uint32_t v = read_le16(row + 2 * x);
           out[x] = image_rgb(field(v, red_mask), field(v, green_mask), field(v, blue_mask));
           continue;
         }
         case 24: out[x] = image_rgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]); continue;
         default: {
-          const uint32_t v = le32(row + 4 * x);
+          const uint32_t v = read_le32(row + 4 * x);
           out[x] = image_rgb(field(v, red_mask), field(v, green_mask), field(v, blue_mask));
           continue;
         }
@@ -131,11 +122,11 @@ bool read_bitmap(const uint8_t* data, uint64_t length, uint64_t header, uint64_t
 }  // namespace
 
 bool bmp_read(const uint8_t* data, uint64_t length, QBDecodedImage& image) {
-  if (length < kFileHeader || data[0] != 'B' || data[1] != 'M') return false;
-  if (!read_bitmap(data, length, kFileHeader, le32(data + 10), true, image)) return false;
+  if (length < kBmpFileHeaderSize || data[0] != 'B' || data[1] != 'M') return false;
+  if (!read_bitmap(data, length, kBmpFileHeaderSize, read_le32(data + 10), true, image)) return false;
   image.has_hot_spot = true;
-  image.hot_x = static_cast<int16_t>(le16(data + 6));
-  image.hot_y = static_cast<int16_t>(le16(data + 8));
+  image.hot_x = static_cast<int16_t>(read_le16(data + 6));
+  image.hot_y = static_cast<int16_t>(read_le16(data + 8));
   return true;
 }
 

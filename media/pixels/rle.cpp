@@ -1,5 +1,6 @@
 #include "media/pixels/rle.h"
 
+#include "core/base/byte_order.h"
 #include "core/graphics/imagebuffer.h"
 
 #include <cstring>
@@ -13,11 +14,6 @@ bool append_pixel(uint32_t pixel, QBImageBytes& output) {
   const uint8_t bytes[4] = {static_cast<uint8_t>(pixel >> 24), static_cast<uint8_t>(pixel >> 16),
                             static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel)};
   return output.append(bytes, 4);
-}
-
-uint32_t read_pixel(const uint8_t* bytes) {
-  return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
-         (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
 }
 
 }  // namespace
@@ -101,13 +97,13 @@ uint64_t image_rle_decode32(const uint8_t* input, uint64_t count, uint32_t* pixe
     if (n == 0) continue;
     if ((control & kRunBit) != 0) {
       if (count - in < 4) break;
-      const uint32_t value = read_pixel(input + in);
+      const uint32_t value = read_be32(input + in);
       in += 4;
       if (n > size - out) n = size - out;
       for (uint64_t k = 0; k < n; ++k) pixels[out++] = value;
     } else {
       for (uint64_t k = 0; k < n && count - in >= 4 && out < size; ++k) {
-        pixels[out++] = read_pixel(input + in);
+        pixels[out++] = read_be32(input + in);
         in += 4;
       }
       if (count - in < 4 && out < size) {

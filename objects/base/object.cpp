@@ -48,12 +48,9 @@ bool append_number(QBExecPoint& ep, uint32_t value) {
 // Marks removed every entry of the ring for the object: an object that goes away must
 // leave no live entry behind, however often it was inserted.
 void remove_all_entries(QBInsertedScript* ring, const QBObject* object) {
-  QBInsertedScript* entry = ring;
-  if (entry == nullptr) return;
-  do {
+  qb_ring_each(ring, [object](QBInsertedScript* entry) {
     if (entry->object == object) entry->removed = true;
-    entry = qb_next(entry);
-  } while (entry != ring);
+  });
 }
 
 }  // namespace
@@ -433,15 +430,9 @@ bool QBObject::setScript(const char* script) {
 }
 
 void QBObject::removeFromScripts(QBInsertedScript*& ring) const {
-  QBInsertedScript* entry = ring;
-  if (entry == nullptr) return;
-  do {
-    if (entry->object == this && !entry->removed) {
-      entry->removed = true;
-      return;
-    }
-    entry = qb_next(entry);
-  } while (entry != ring);
+  QBInsertedScript* entry =
+      qb_ring_first(ring, [this](QBInsertedScript* e) { return e->object == this && !e->removed ? e : nullptr; });
+  if (entry != nullptr) entry->removed = true;
 }
 
 bool QBObject::visitsBackgrounds() const {

@@ -34,11 +34,7 @@ QBControl* QBGroup::findChild(uint16_t how, const QBString& value, uint16_t type
     index = static_cast<uint16_t>(how - kFirst);
   } else if (how == kLast || how == kMiddle || how == kAny) {
     uint16_t count = 0;
-    QBControl* child = children_;
-    do {
-      child->count(type, nullptr, count);
-      child = qb_next(child);
-    } while (child != children_);
+    qb_ring_each(children_, [type, &count](QBControl* child) { child->count(type, nullptr, count); });
     if (count == 0) return nullptr;
     index = how == kLast ? static_cast<uint16_t>(count - 1)
             : how == kMiddle ? static_cast<uint16_t>(count >> 1)

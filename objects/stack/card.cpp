@@ -22,15 +22,10 @@ bool going_on(QBMessageStatus status) { return status == QBMessageStatus::kPasse
 QBCard::QBCard() { flags_ &= ~QB_FLAG_SHOW_BORDER; }
 
 QBCard::QBCard(const QBCard& source, bool& ok) : QBObject(source, ok) {
-  const QBObjref* ref = source.children_;
-  if (ref == nullptr) return;
-  do {
-    if (addReference(ref->getId()) == nullptr) {
-      ok = false;
-      return;
-    }
-    ref = qb_next(ref);
-  } while (ref != source.children_);
+  const bool failed = qb_ring_first(source.children_, [this](const QBObjref* ref) {
+    return addReference(ref->getId()) == nullptr;
+  });
+  if (failed) ok = false;
 }
 
 QBCard::~QBCard() {
@@ -129,22 +124,16 @@ void QBCard::resolveReferences() {
 }
 
 void QBCard::clearReferences() {
-  if (children_ == nullptr || isDetached()) return;
-  QBObjref* ref = children_;
-  do {
-    ref->clearControl();
-    ref = qb_next(ref);
-  } while (ref != children_);
+  if (isDetached()) return;
+  qb_ring_each(children_, [](QBObjref* ref) { ref->clearControl(); });
 }
 
 void QBCard::rebindReferences() {
-  if (children_ == nullptr || isDetached()) return;
-  QBObjref* ref = children_;
-  do {
+  if (isDetached()) return;
+  qb_ring_each(children_, [](QBObjref* ref) {
     ref->clearControl();
     ref->resolve();
-    ref = qb_next(ref);
-  } while (ref != children_);
+  });
 }
 
 QBObjref* QBCard::addControl(QBObject* control) {
@@ -179,43 +168,25 @@ bool QBCard::removeControl(QBObject* control) {
 }
 
 QBObjref* QBCard::findReference(const QBObject* control) const {
-  if (control == nullptr || children_ == nullptr) return nullptr;
-  QBObjref* ref = children_;
-  do {
-    if (ref->getControl() == control) return ref;
-    ref = qb_next(ref);
-  } while (ref != children_);
+  if (control == nullptr) return nullptr;
+  QBObjref* cached =
+      qb_ring_first(children_, [control](QBObjref* ref) { return ref->getControl() == control ? ref : nullptr; });
+  if (cached != nullptr) return cached;
   // Not cached: the id tells.
   const uint32_t id = control->getId();
   if (id == 0) return nullptr;
-  ref = children_;
-  do {
-    if (ref->getControl() == nullptr && ref->getId() == id) return ref;
-    ref = qb_next(ref);
-  } while (ref != children_);
-  return nullptr;
+  return qb_ring_first(children_, [id](QBObjref* ref) {
+    return ref->getControl() == nullptr && ref->getId() == id ? ref : nullptr;
+  });
 }
 
 void QBCard::replaceControl(uint32_t old_id, uint32_t new_id) {
-  if (children_ == nullptr) return;
-  QBObjref* ref = children_;
-  do {
-    if (ref->getId() == old_id) {
-      ref->setId(new_id);
-      return;
-    }
-    ref = qb_next(ref);
-  } while (ref != children_);
+  QBObjref* ref = findChildId(old_id);
+  if (ref != nullptr) ref->setId(new_id);
 }
 
 QBObjref* QBCard::findChildId(uint32_t id) const {
-  QBObjref* ref = children_;
-  if (ref == nullptr) return nullptr;
-  do {
-    if (ref->getId() == id) return ref;
-    ref = qb_next(ref);
-  } while (ref != children_);
-  return nullptr;
+  return qb_ring_first(children_, [id](QBObjref* ref) { return ref->getId() == id ? ref : nullptr; });
 }
 
 bool QBCard::hasChildId(uint32_t id) const { return findChildId(id) != nullptr; }

@@ -42,12 +42,9 @@ void each_pair(QBControl* source, QBControl* copy, Step step) {
 
 // The records that name `from` (or one of its children) name its copy instead.
 void rename_card_data(QBCardData* ring, QBControl* from, QBControl* to) {
-  if (ring == nullptr) return;
-  QBCardData* data = ring;
-  do {
+  qb_ring_each(ring, [from, to](QBCardData* data) {
     if (data->control == from) data->control = to;
-    data = qb_next(data);
-  } while (data != ring);
+  });
   each_pair(from, to, [ring](QBControl* a, QBControl* b) { rename_card_data(ring, a, b); });
 }
 
@@ -67,14 +64,7 @@ void give_ids(QBControl* source, QBControl* clone, QBStack& stack, bool takeOver
 bool running(QBControl* control) {
   if (control->getHandlerDepth() != 0) return true;
   if (control->getType() != QB_TYPE_GROUP) return false;
-  QBControl* child = static_cast<QBGroup*>(control)->getChildren();
-  if (child == nullptr) return false;
-  QBControl* const first = child;
-  do {
-    if (running(child)) return true;
-    child = qb_next(child);
-  } while (child != first);
-  return false;
+  return qb_ring_first(static_cast<QBGroup*>(control)->getChildren(), running);
 }
 
 }  // namespace
@@ -349,23 +339,17 @@ void QBCard::restoreCardData(QBObject* oldStack) {
 
 void QBCard::installAccelerators(QBObject* stack) {
   if (!isOpen()) resolveReferences();
-  if (QBObjref* ref = children_) {
-    do {
-      if (auto* control = dynamic_cast<QBControl*>(childControl(ref))) control->installAccelerator(stack);
-      ref = qb_next(ref);
-    } while (ref != children_);
-  }
+  qb_ring_each(children_, [this, stack](QBObjref* ref) {
+    if (auto* control = dynamic_cast<QBControl*>(childControl(ref))) control->installAccelerator(stack);
+  });
   if (!isOpen()) clearReferences();
 }
 
 void QBCard::removeAccelerators(QBObject* stack) {
   if (!isOpen()) resolveReferences();
-  if (QBObjref* ref = children_) {
-    do {
-      if (auto* control = dynamic_cast<QBControl*>(childControl(ref))) control->removeAccelerator(stack);
-      ref = qb_next(ref);
-    } while (ref != children_);
-  }
+  qb_ring_each(children_, [this, stack](QBObjref* ref) {
+    if (auto* control = dynamic_cast<QBControl*>(childControl(ref))) control->removeAccelerator(stack);
+  });
   if (!isOpen()) clearReferences();
 }
 

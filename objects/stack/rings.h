@@ -38,11 +38,5 @@ void delete_ring(T*& head) {
 }
 
 inline bool in_ring(const QBObject* head, const QBObject* element) {
-  const QBObject* node = head;
-  if (node == nullptr) return false;
-  do {
-    if (node == element) return true;
-    node = qb_next(node);
-  } while (node != head);
-  return false;
+  return qb_ring_first(head, [element](const QBObject* node) { return node == element; });
 }

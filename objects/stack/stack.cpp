@@ -328,12 +328,7 @@ QBObject* QBStack::getFirstCard() const { return cards_; }
 bool QBStack::cardIndexReady() const {
   if (card_ids_.current()) return true;
   if (!card_ids_.worthMaking() || !card_ids_.begin(qb_ring_length(cards_))) return false;
-  if (QBCard* card = cards_) {
-    do {
-      card_ids_.add(card->getId(), card);
-      card = qb_next(card);
-    } while (card != cards_);
-  }
+  qb_ring_each(cards_, [this](QBCard* card) { card_ids_.add(card->getId(), card); });
   card_ids_.finish();
   return true;
 }
@@ -350,13 +345,7 @@ QBCard* QBStack::findCardById(uint32_t id) const {
         break;  // the walk finds the first
     }
   }
-  QBCard* card = cards_;
-  if (card == nullptr) return nullptr;
-  do {
-    if (card->getId() == id) return card;
-    card = qb_next(card);
-  } while (card != cards_);
-  return nullptr;
+  return qb_ring_first(cards_, [id](QBCard* card) { return card->getId() == id ? card : nullptr; });
 }
 
 void QBStack::addControl(QBObject* control) {

@@ -38,21 +38,9 @@ bool is_short_number(const QBString& text, uint32_t& n) { return parse_whole(tex
 
 bool is_clip_type(uint16_t type) { return type == QB_TYPE_AUDIOCLIP || type == QB_TYPE_VIDEOCLIP; }
 
-// Calls step on each element of the ring until it answers something.
-template <class T, class Step>
-auto first_of(T* ring, Step step) -> decltype(step(ring)) {
-  if (ring == nullptr) return nullptr;
-  T* element = ring;
-  do {
-    if (auto found = step(element)) return found;
-    element = qb_next(element);
-  } while (element != ring);
-  return nullptr;
-}
-
 // The control of the type and id in the group's children, at any depth.
 QBObject* find_in_group(QBGroup* group, uint16_t type, uint32_t id) {
-  return first_of(group->getChildren(), [&](QBControl* child) -> QBObject* {
+  return qb_ring_first(group->getChildren(), [&](QBControl* child) -> QBObject* {
     if (QBControl* found = child->findId(type, id, false)) return found;
     return child->getType() == QB_TYPE_GROUP ? find_in_group(static_cast<QBGroup*>(child), type, id) : nullptr;
   });
@@ -60,7 +48,7 @@ QBObject* find_in_group(QBGroup* group, uint16_t type, uint32_t id) {
 
 // The index-th group (from 0) of the control ring, each control counting down.
 QBGroup* nth_group(QBObject* controls, uint16_t index) {
-  return first_of(controls, [&](QBObject* element) -> QBGroup* {
+  return qb_ring_first(controls, [&](QBObject* element) -> QBGroup* {
     auto* control = dynamic_cast<QBControl*>(element);
     return control != nullptr ? static_cast<QBGroup*>(control->findNum(QB_TYPE_GROUP, index)) : nullptr;
   });
@@ -79,7 +67,7 @@ namespace {
 // first, in the order the lookups by id ask them.
 template <class Visit>
 void each_in_lookup_order(QBObject* ring, Visit& visit) {
-  first_of(ring, [&](QBObject* element) -> QBObject* {
+  qb_ring_first(ring, [&](QBObject* element) -> QBObject* {
     visit(element);
     auto* control = dynamic_cast<QBControl*>(element);
     if (control != nullptr && control->getType() == QB_TYPE_GROUP) {
@@ -125,7 +113,7 @@ QBObject* QBStack::findControlById(uint16_t type, uint32_t id) const {
 }
 
 QBObject* QBStack::findInRingById(QBObject* ring, uint16_t type, uint32_t id) {
-  return first_of(ring, [&](QBObject* element) -> QBObject* {
+  return qb_ring_first(ring, [&](QBObject* element) -> QBObject* {
     // Every control class answers for itself (a group for its images too); another
     // object in the ring answers by its own id and type.
     QBControl* control = dynamic_cast<QBControl*>(element);
@@ -139,7 +127,7 @@ QBObject* QBStack::findInRingById(QBObject* ring, uint16_t type, uint32_t id) {
 }
 
 QBObject* QBStack::findControlByName(uint16_t type, const QBString& name) const {
-  return first_of(controls_, [&](QBObject* element) -> QBObject* {
+  return qb_ring_first(controls_, [&](QBObject* element) -> QBObject* {
     auto* control = dynamic_cast<QBControl*>(element);
     return control != nullptr ? control->findName(type, name) : nullptr;
   });
@@ -189,7 +177,7 @@ QBGroup* QBStack::backgroundByOrdinal(uint16_t code, const QBString& text, uint1
   uint32_t number = 0;
   if (code == QB_FIND_ID) {
     if (!is_id_text(text, number)) return nullptr;
-    return first_of(getStackControls(), [&](QBObject* element) -> QBGroup* {
+    return qb_ring_first(getStackControls(), [&](QBObject* element) -> QBGroup* {
       auto* control = dynamic_cast<QBControl*>(element);
       return control != nullptr ? static_cast<QBGroup*>(control->findId(QB_TYPE_GROUP, number, true)) : nullptr;
     });
@@ -222,11 +210,11 @@ QBObject* QBStack::findObjectInFamilyById(uint16_t type, uint32_t id) {
     return is_clip_type(type) ? stack->findClipById(type, id) : stack->findControlById(type, id);
   };
   if (QBObject* found = find(main)) return found;
-  return first_of(main->substacks_, find);
+  return qb_ring_first(main->substacks_, find);
 }
 
 QBObject* QBStack::findObjectInMainStacksById(uint16_t type, uint32_t id) {
-  return first_of(QBmainstacks, [&](QBStack* main) { return main->findObjectInFamilyById(type, id); });
+  return qb_ring_first(QBmainstacks, [&](QBStack* main) { return main->findObjectInFamilyById(type, id); });
 }
 
 QBObject* QBStack::getObjectByName(uint16_t type, const QBString& text) {
@@ -245,11 +233,11 @@ QBObject* QBStack::findObjectInFamilyByName(uint16_t type, const QBString& name)
     return is_clip_type(type) ? stack->findClipByName(type, name) : stack->findControlByName(type, name);
   };
   if (QBObject* found = find(main)) return found;
-  return first_of(main->substacks_, find);
+  return qb_ring_first(main->substacks_, find);
 }
 
 QBObject* QBStack::findObjectInMainStacksByName(uint16_t type, const QBString& name) {
-  return first_of(QBmainstacks, [&](QBStack* main) { return main->findObjectInFamilyByName(type, name); });
+  return qb_ring_first(QBmainstacks, [&](QBStack* main) { return main->findObjectInFamilyByName(type, name); });
 }
 
 QBStack* QBStack::findSubstackByName(const QBString& name) {
@@ -262,16 +250,16 @@ QBStack* QBStack::findSubstackByName(const QBString& name) {
   if (numbered) {
     if (number == 0) return nullptr;
     uint32_t position = 0;
-    return first_of(main->substacks_, [&](QBStack* sub) { return ++position == number ? sub : nullptr; });
+    return qb_ring_first(main->substacks_, [&](QBStack* sub) { return ++position == number ? sub : nullptr; });
   }
-  return first_of(main->substacks_, [&](QBStack* sub) { return sub->matchName(QB_TYPE_STACK, name); });
+  return qb_ring_first(main->substacks_, [&](QBStack* sub) { return sub->matchName(QB_TYPE_STACK, name); });
 }
 
 QBStack* QBStack::findStackByName(const QBString& name) {
   if (QBStack* found = findSubstackByName(name)) return found;
   if (name.length == 0) return nullptr;
   if (QBStack* found = findMainStackByName(name)) return found;
-  if (QBStack* found = first_of(QBmainstacks, [&](QBStack* main) { return main->findInStackFiles(name); })) {
+  if (QBStack* found = qb_ring_first(QBmainstacks, [&](QBStack* main) { return main->findInStackFiles(name); })) {
     return found;
   }
   // A name holding a NUL byte would name another file.
@@ -311,13 +299,13 @@ QBStack* QBStack::findInStackFiles(const QBString& name) {
 
 QBStack* QBStack::findMainStackByName(const QBString& name) {
   if (name.length == 0) return nullptr;
-  return first_of(QBmainstacks, [&](QBStack* main) { return main->findSubstackByName(name); });
+  return qb_ring_first(QBmainstacks, [&](QBStack* main) { return main->findSubstackByName(name); });
 }
 
 QBStack* QBStack::findSubstackByAltId(uint16_t altId) {
   if (altId == 0) return nullptr;
   if (alt_id_ == altId) return this;
-  return first_of(getMainStack()->substacks_, [&](QBStack* sub) { return sub->alt_id_ == altId ? sub : nullptr; });
+  return qb_ring_first(getMainStack()->substacks_, [&](QBStack* sub) { return sub->alt_id_ == altId ? sub : nullptr; });
 }
 
 QBStack* QBStack::findStackByAltId(uint16_t altId) {
@@ -327,14 +315,14 @@ QBStack* QBStack::findStackByAltId(uint16_t altId) {
 
 QBStack* QBStack::findMainStackByAltId(uint16_t altId) {
   if (altId == 0) return nullptr;
-  return first_of(QBmainstacks, [&](QBStack* main) { return main->findSubstackByAltId(altId); });
+  return qb_ring_first(QBmainstacks, [&](QBStack* main) { return main->findSubstackByAltId(altId); });
 }
 
 bool QBStack::count(uint16_t type, uint16_t subtype, const QBObject* object, uint16_t& count) {
   count = 0;
   // Counts the ring's elements that the filter takes, up to and including `object`.
   auto count_ring = [&](auto* ring, auto takes) {
-    first_of(ring, [&](auto* element) -> QBObject* {
+    qb_ring_first(ring, [&](auto* element) -> QBObject* {
       if (takes(element) && count != UINT16_MAX) ++count;
       return element == object ? element : nullptr;
     });

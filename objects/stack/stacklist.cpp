@@ -74,25 +74,16 @@ void QBStackList::clear() {
 }
 
 QBStackList::Node* QBStackList::find(const QBStack* stack) const {
-  Node* node = nodes_;
-  if (node == nullptr) return nullptr;
-  do {
-    if (node->stack == stack) return node;
-    node = qb_next(node);
-  } while (node != nodes_);
-  return nullptr;
+  return qb_ring_first(nodes_, [stack](Node* node) { return node->stack == stack ? node : nullptr; });
 }
 
 bool QBStackList::contains(const QBStack* stack) const { return find(stack) != nullptr; }
 
 QBStack* QBStackList::findByWindow(const QBDrawable* window) const {
-  const Node* node = nodes_;
-  if (node == nullptr || window == nullptr) return nullptr;
-  do {
-    if (node->stack->getWindow() == window) return node->stack;
-    node = qb_next(node);
-  } while (node != nodes_);
-  return nullptr;
+  if (window == nullptr) return nullptr;
+  return qb_ring_first(nodes_, [window](const Node* node) {
+    return node->stack->getWindow() == window ? node->stack : nullptr;
+  });
 }
 
 bool QBStackList::add(QBStack* stack) {
@@ -141,15 +132,10 @@ void QBStackList::top(QBStack* stack) {
 
 void QBStackList::chooseTop() {
   QBtopstack = nullptr;
-  for (uint16_t mode = kModeFirst; mode <= kModeLast; ++mode) {
-    const Node* node = nodes_;
-    do {
-      if (node->stack->getMode() == mode) {
-        QBtopstack = node->stack;
-        return;
-      }
-      node = qb_next(node);
-    } while (node != nodes_);
+  for (uint16_t mode = kModeFirst; mode <= kModeLast && QBtopstack == nullptr; ++mode) {
+    QBtopstack = qb_ring_first(nodes_, [mode](const Node* node) {
+      return node->stack->getMode() == mode ? node->stack : nullptr;
+    });
   }
 }
 
@@ -267,31 +253,25 @@ void QBStackList::deleteMnemonic(const QBShortcutTarget* button) {
 
 QBShortcutTarget* QBStackList::findMnemonic(uint8_t key) const {
   key = static_cast<uint8_t>(lower_key(key));
-  const Node* node = nodes_;
-  if (node == nullptr) return nullptr;
-  do {
+  return qb_ring_first(nodes_, [this, key](const Node* node) -> QBShortcutTarget* {
     for (uint16_t i = 0; i < mnemonic_count_; ++i) {
       if (mnemonics_[i].key == key && mnemonics_[i].button->shortcutStack() == node->stack) {
         return mnemonics_[i].button;
       }
     }
-    node = qb_next(node);
-  } while (node != nodes_);
-  return nullptr;
+    return nullptr;
+  });
 }
 
 void QBStackList::restartIdle() {
-  const Node* node = nodes_;
-  if (node == nullptr) return;
-  do {
+  qb_ring_each(nodes_, [](const Node* node) {
     QBObject* targets[2] = {node->stack, node->stack->getCurrentCard()};
     for (QBObject* target : targets) {
       if (target == nullptr) continue;
       QBpending.cancelMessage(target, QB_MESSAGE_IDLE);
       QBpending.addMessage(target, QB_MESSAGE_IDLE, idle_delay());
     }
-    node = qb_next(node);
-  } while (node != nodes_);
+  });
 }
 
 void QBStackList::redrawAll(bool whole) {
@@ -343,12 +323,9 @@ QBDrawable* QBStackList::restack() {
 
 uint32_t QBStackList::iconifiedCount() const {
   uint32_t count = 0;
-  const Node* node = nodes_;
-  if (node == nullptr) return 0;
-  do {
+  qb_ring_each(nodes_, [&count](const Node* node) {
     if (node->stack->isIconic()) ++count;
-    node = qb_next(node);
-  } while (node != nodes_);
+  });
   return count;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/list_files.h"
 #include "platform/os.h"
+#include "platform/text_copy.h"
 
 bool os_exists(const char* path, bool file) {
   struct stat info {};
@@ -103,14 +104,6 @@ namespace {
 // Links followed before a chain is taken for a loop.
 constexpr int kMaxLinks = 40;
 
-char* copy_path(const char* path, size_t n) {
-  char* copy = static_cast<char*>(engine_malloc(n + 1));
-  if (copy == nullptr) return nullptr;
-  memcpy(copy, path, n);
-  copy[n] = '\0';
-  return copy;
-}
-
 // The link at `link` read, relative targets taken from the link's folder; null when
 // it cannot be read or memory ran out.
 char* read_link(const char* link) {
@@ -141,7 +134,7 @@ char* read_link(const char* link) {
 
 char* os_link_target(const char* path) {
   if (path == nullptr) return nullptr;
-  char* current = copy_path(path, strlen(path));
+  char* current = platform_copy_text(path, strlen(path));
   for (int step = 0; current != nullptr && step < kMaxLinks; ++step) {
     struct stat info {};
     if (lstat(current, &info) != 0 || !S_ISLNK(info.st_mode)) return current;
@@ -151,7 +144,7 @@ char* os_link_target(const char* path) {
   }
   // A loop, or a link that cannot be read: the path as given.
   engine_delete(current);
-  return copy_path(path, strlen(path));
+  return platform_copy_text(path, strlen(path));
 }
 
 bool os_copy_file_info(const char* from, const char* to) {

@@ -9,6 +9,7 @@
 
 #include "core/base/memory.h"
 #include "platform/os.h"
+#include "platform/text_copy.h"
 
 namespace {
 
@@ -88,7 +89,5 @@ char* os_host_name() {
   if (gethostname(name, sizeof name) != 0) return nullptr;
   name[sizeof name - 1] = '\0';
   const size_t length = strlen(name);
-  char* copy = static_cast<char*>(engine_malloc(length + 1));
-  if (copy != nullptr) memcpy(copy, name, length + 1);
-  return copy;
+  return platform_copy_text(name, length);
 }

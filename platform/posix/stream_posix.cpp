@@ -17,46 +17,26 @@
 
 namespace {
 
-// Largest single read or write handed to the system; longer transfers loop.
-constexpr size_t kMaxTransfer = size_t{1} << 30;
-
 int fd_of(const QBStream* stream) { return static_cast<int>(stream->handle); }
-
-bool has_handle(const QBStream* stream) {
-  return stream != nullptr && !stream_in_memory(stream) && stream->handle >= 0;
-}
 
 int record_errno() {
   os_set_error(errno);
   return QB_IO_ERROR;
 }
 
-bool parse_mode(const char* mode, bool device, int& flags, bool& at_end, bool& read_only, mode_t& permissions) {
-  at_end = false;
-  read_only = false;
-  permissions = 0666;
-  if (strcmp(mode, "rb") == 0) {
-    flags = O_RDONLY;
-    read_only = true;
-  } else if (strcmp(mode, "wb") == 0) {
-    flags = O_WRONLY | O_CREAT | O_TRUNC;
-  } else if (strcmp(mode, "wxb") == 0) {
-    flags = O_WRONLY | O_CREAT | O_EXCL;
-  } else if (strcmp(mode, "wxpb") == 0) {
-    flags = O_WRONLY | O_CREAT | O_EXCL;
-    permissions = 0600;
-  } else if (strcmp(mode, "r+b") == 0) {
-    flags = O_RDWR | O_CREAT;
-  } else if (strcmp(mode, "ab") == 0) {
+int open_flags(QBOpenMode mode, bool device) {
+  int flags = 0;
+  switch (mode) {
+    case QBOpenMode::read: flags = O_RDONLY; break;
+    case QBOpenMode::write: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case QBOpenMode::write_new:
+    case QBOpenMode::write_new_private: flags = O_WRONLY | O_CREAT | O_EXCL; break;
+    case QBOpenMode::read_write: flags = O_RDWR | O_CREAT; break;
     // Positioned at the end rather than O_APPEND, so that a seek still moves writes.
-    flags = O_WRONLY | O_CREAT;
-    at_end = true;
-  } else {
-    return false;
+    case QBOpenMode::append: flags = O_WRONLY | O_CREAT; break;
   }
   if (device) flags = (flags & ~(O_CREAT | O_TRUNC)) | O_NOCTTY;
-  flags |= O_CLOEXEC;
-  return true;
+  return flags | O_CLOEXEC;
 }
 
 // Maps the whole file read-only; false leaves the stream reading through its handle
@@ -145,7 +125,7 @@ int read_view_through_handle(char* out, size_t size, uint64_t wanted, uint32_t& 
   int status = QB_IO_NORMAL;
   while (got < bytes) {
     const uint64_t rest = bytes - got;
-    const size_t step = rest > kMaxTransfer ? kMaxTransfer : static_cast<size_t>(rest);
+    const size_t step = static_cast<size_t>(rest > kStreamMaxTransfer ? kStreamMaxTransfer : rest);
     const ssize_t n = pread(fd_of(stream), out + got, step, static_cast<off_t>(at + got));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -181,12 +161,11 @@ int open_retrying(const char* path, int flags, mode_t permissions) {
 QBStream* os_open_file(const char* path, const char* mode, bool map_allowed, bool device,
                        uint64_t start) {
   if (path == nullptr || mode == nullptr) return nullptr;
-  int flags = 0;
-  bool at_end = false;
-  bool read_only = false;
-  mode_t permissions = 0666;
-  if (!parse_mode(mode, device, flags, at_end, read_only, permissions)) return nullptr;
-  const int fd = open_retrying(path, flags, permissions);
+  QBOpenMode how;
+  if (!stream_parse_mode(mode, how)) return nullptr;
+  const bool read_only = stream_mode_reads_only(how);
+  const mode_t permissions = how == QBOpenMode::write_new_private ? 0600 : 0666;
+  const int fd = open_retrying(path, open_flags(how, device), permissions);
   if (fd < 0) {
     os_set_error(errno);
     return nullptr;
@@ -213,78 +192,34 @@ QBStream* os_open_file(const char* path, const char* mode, bool map_allowed, boo
   if (regular && !read_only && !device) stream->flags |= QB_STREAM_BUFFERED;
   const bool mapped = map_allowed && QBusemmap && read_only && !device && regular &&
                       map_whole_file(stream, size, start);
-  if (!mapped && !stream_position_opened(stream, at_end, start)) return nullptr;
+  if (!mapped && !stream_position_opened(stream, stream_mode_at_end(how), start)) return nullptr;
   return stream;
 }
 
-int os_close_file(QBStream*& stream) {
-  if (stream == nullptr) return QB_IO_NORMAL;
-  if (stream->flags & QB_STREAM_PIPE) {
-    pipe_close(stream->pipe);
-    delete stream;
-    stream = nullptr;
-    return QB_IO_NORMAL;
-  }
-  int status = QB_IO_NORMAL;
-  if (stream->flags & QB_STREAM_MAPPED) {
-    // The whole view goes, also the part past a cut that the stream no longer counts.
-    munmap(const_cast<char*>(stream->data), view_forget(stream->data));
-  }
-  if (!(stream->flags & QB_STREAM_MEMORY) && stream->handle >= 0) {
-    if (stream_drain(stream) != QB_IO_NORMAL || (stream->flags & QB_STREAM_LOST)) {
-      status = QB_IO_ERROR;
-    }
-    stream_free_buffer(stream);
-    // The descriptor is gone even when close reports an error, so it is not retried.
-    if (close(fd_of(stream)) != 0 && errno != EINTR) status = record_errno();
-    if (stream_close_fails()) {
-      os_set_error(EIO);
-      status = QB_IO_ERROR;
-    }
-  }
-  delete stream;
-  stream = nullptr;
-  return status;
+void stream_sys_unmap(QBStream* stream) {
+  // The whole view goes, also the part past a cut that the stream no longer counts.
+  munmap(const_cast<char*>(stream->data), view_forget(stream->data));
 }
 
-int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
-  if (QBlowmemory || buffer == nullptr || stream == nullptr) return stream_read_refused(count);
-  if (stream->flags & QB_STREAM_PIPE) return pipe_read(stream->pipe, buffer, size, count);
+bool stream_sys_handle_open(const QBStream* stream) { return stream->handle >= 0; }
+
+bool stream_sys_close(QBStream* stream) {
+  // The descriptor is gone even when close reports an error, so it is not retried.
+  if (close(fd_of(stream)) != 0 && errno != EINTR) {
+    record_errno();
+    return false;
+  }
+  return true;
+}
+
+void stream_sys_write_fault() { os_set_error(EIO); }
+
+int stream_sys_read_view(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
-  if ((stream->flags & QB_STREAM_MAPPED) && size != 0 && wanted / size == count && wanted >= kLongViewRead &&
-      wanted <= SIZE_MAX && stream->handle >= 0) {
+  if (size != 0 && wanted / size == count && wanted >= kLongViewRead && wanted <= SIZE_MAX && stream->handle >= 0) {
     return read_view_through_handle(static_cast<char*>(buffer), size, wanted, count, stream);
   }
-  if (stream->flags & QB_STREAM_MAPPED) return read_view(buffer, size, count, stream);
-  if (stream_in_memory(stream)) return stream_memory_read(buffer, size, count, stream);
-  if (stream->handle < 0 || stream_drain(stream) != QB_IO_NORMAL) return stream_read_refused(count);
-  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return stream_read_refused(count);
-  char* out = static_cast<char*>(buffer);
-  uint64_t got = 0;
-  while (got < wanted) {
-    const uint64_t rest = wanted - got;
-    const size_t step = rest > kMaxTransfer ? kMaxTransfer : static_cast<size_t>(rest);
-    const ssize_t n = read(fd_of(stream), out + got, step);
-    if (n < 0) {
-      // The interrupt key ends a read that may wait without end (a silent pipe).
-      if (errno == EINTR && !os_peek_interrupt()) continue;
-      count = static_cast<uint32_t>(got / size);
-      return record_errno();
-    }
-    if (n == 0) break;
-    got += static_cast<uint64_t>(n);
-  }
-  if (got == wanted) {
-    stream->flags &= static_cast<uint16_t>(~QB_STREAM_EOF);
-    return QB_IO_NORMAL;
-  }
-  // Like a stream in memory, the position stays after the last whole item; a pipe
-  // cannot step back and keeps the part read.
-  const uint64_t part = got % size;
-  if (part != 0) lseek(fd_of(stream), -static_cast<off_t>(part), SEEK_CUR);
-  count = static_cast<uint32_t>(got / size);
-  stream->flags |= QB_STREAM_EOF;
-  return QB_IO_EOF;
+  return read_view(buffer, size, count, stream);
 }
 
 namespace {
@@ -314,42 +249,33 @@ uint64_t stream_room(QBStream* stream) {
   return limit.rlim_cur > at ? limit.rlim_cur - at : 0;
 }
 
-int stream_hand_over(QBStream* stream, const char* bytes, uint64_t length) {
-  if (length > SIZE_MAX) return QB_IO_ERROR;
-  const uint64_t allowed = stream_handoff_allowance(length);
-  uint64_t done = 0;
-  while (done < allowed) {
-    const uint64_t rest = allowed - done;
-    const size_t step = rest > kMaxTransfer ? kMaxTransfer : static_cast<size_t>(rest);
-    const ssize_t n = write(fd_of(stream), bytes + done, step);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return record_errno();
-    }
-    if (n == 0) return QB_IO_ERROR;
-    done += static_cast<uint64_t>(n);
+int64_t stream_sys_read(QBStream* stream, char* out, size_t step) {
+  for (;;) {
+    const ssize_t n = read(fd_of(stream), out, step);
+    if (n >= 0) return n;
+    // The interrupt key ends a read that may wait without end (a silent pipe).
+    if (errno == EINTR && !os_peek_interrupt()) continue;
+    record_errno();
+    return -1;
   }
-  if (allowed < length) {
-    os_set_error(ENOSPC);
-    return QB_IO_ERROR;
-  }
-  return QB_IO_NORMAL;
 }
 
-int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream) {
-  if (!has_handle(stream) || buffer == nullptr) return QB_IO_ERROR;
-  const uint64_t wanted = static_cast<uint64_t>(size) * count;
-  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
-  const uint64_t allowed = stream_write_allowance(wanted);
-  if (stream_write_buffered(stream, static_cast<const char*>(buffer), allowed) != QB_IO_NORMAL) {
-    return QB_IO_ERROR;
+int64_t stream_sys_write(QBStream* stream, const char* bytes, size_t step) {
+  for (;;) {
+    const ssize_t n = write(fd_of(stream), bytes, step);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    record_errno();
+    return -1;
   }
-  if (allowed < wanted) {
-    os_set_error(ENOSPC);
-    return QB_IO_ERROR;
-  }
-  return QB_IO_NORMAL;
 }
+
+// A pipe cannot step back; the seek fails there and the part stays read.
+void stream_sys_unread(QBStream* stream, uint64_t part) {
+  lseek(fd_of(stream), -static_cast<off_t>(part), SEEK_CUR);
+}
+
+void stream_sys_disk_full() { os_set_error(ENOSPC); }
 
 namespace {
 
@@ -363,63 +289,27 @@ int seek_handle(QBStream* stream, int64_t offset, int whence) {
 
 }  // namespace
 
-int os_seek_set(QBStream* stream, int64_t offset) {
-  if (stream == nullptr) return QB_IO_ERROR;
-  if (stream->flags & QB_STREAM_PIPE) return pipe_seek(stream->pipe, 0, offset);
-  if (stream_in_memory(stream)) return stream_memory_seek(stream, 0, offset);
-  if (stream->handle < 0 || offset < 0) return QB_IO_ERROR;
-  return seek_handle(stream, offset, SEEK_SET);
+int stream_sys_seek(QBStream* stream, int64_t distance, QBSeekFrom from) {
+  static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  return seek_handle(stream, distance, kWhence[static_cast<int>(from)]);
 }
 
-int os_seek_cur(QBStream* stream, int64_t distance) {
-  if (stream == nullptr) return QB_IO_ERROR;
-  if (stream->flags & QB_STREAM_PIPE) return pipe_seek(stream->pipe, 1, distance);
-  if (stream_in_memory(stream)) {
-    return stream_memory_seek(stream, stream_memory_tell(stream), distance);
-  }
-  if (stream->handle < 0) return QB_IO_ERROR;
-  return seek_handle(stream, distance, SEEK_CUR);
+bool stream_sys_position(QBStream* stream, uint64_t& position) {
+  const off_t at = lseek(fd_of(stream), 0, SEEK_CUR);
+  if (at < 0) return false;
+  position = static_cast<uint64_t>(at);
+  return true;
 }
 
-int os_seek_end(QBStream* stream, int64_t distance) {
-  if (stream == nullptr) return QB_IO_ERROR;
-  if (stream->flags & QB_STREAM_PIPE) return pipe_seek(stream->pipe, 2, distance);
-  if (stream_in_memory(stream)) return stream_memory_seek(stream, stream->length, distance);
-  if (stream->handle < 0) return QB_IO_ERROR;
-  return seek_handle(stream, distance, SEEK_END);
-}
-
-uint64_t os_tell(QBStream* stream) {
-  if (stream == nullptr) return 0;
-  if (stream->flags & QB_STREAM_PIPE) return pipe_tell(stream->pipe);
-  if (stream_in_memory(stream)) return stream_memory_tell(stream);
-  if (stream->handle < 0) return 0;
-  // Buffered bytes go at the handle's position.
-  const off_t position = lseek(fd_of(stream), 0, SEEK_CUR);
-  return position < 0 ? 0 : static_cast<uint64_t>(position) + stream->pending;
-}
-
-uint64_t os_file_size(QBStream* stream) {
-  if (stream == nullptr) return 0;
-  if (stream->flags & QB_STREAM_PIPE) return pipe_size(stream->pipe);
-  if (stream_in_memory(stream)) return stream->length;
+bool stream_sys_size(QBStream* stream, uint64_t& size) {
   struct stat info {};
-  if (stream->handle < 0 || stream_drain(stream) != QB_IO_NORMAL ||
-      fstat(fd_of(stream), &info) != 0 || info.st_size < 0) {
-    return 0;
-  }
-  return static_cast<uint64_t>(info.st_size);
-}
-
-bool os_is_eof(QBStream* stream) {
-  if (stream == nullptr) return true;
-  if (stream->flags & QB_STREAM_PIPE) return pipe_at_end(stream->pipe);
-  if (stream_in_memory(stream)) return stream->pointer >= stream->data + stream->length;
-  return (stream->flags & QB_STREAM_EOF) != 0;
+  if (fstat(fd_of(stream), &info) != 0 || info.st_size < 0) return false;
+  size = static_cast<uint64_t>(info.st_size);
+  return true;
 }
 
 int os_truncate_file(QBStream* stream) {
-  if (!has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
+  if (!stream_has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
   const off_t position = lseek(fd_of(stream), 0, SEEK_CUR);
   if (position < 0) return record_errno();
   int result;
@@ -439,7 +329,7 @@ int os_sync_file(QBStream* stream) {
 }
 
 int os_flush_file(QBStream* stream) {
-  if (!has_handle(stream)) return QB_IO_ERROR;
+  if (!stream_has_handle(stream)) return QB_IO_ERROR;
   if (stream_drain(stream) != QB_IO_NORMAL || (stream->flags & QB_STREAM_LOST)) return QB_IO_ERROR;
   int result;
   do {
@@ -448,7 +338,7 @@ int os_flush_file(QBStream* stream) {
   // A pipe or terminal has nothing to hand on.
   if (result != 0 && errno != EINVAL && errno != EROFS) return record_errno();
   if (stream_flush_fails()) {
-    os_set_error(EIO);
+    stream_sys_write_fault();
     return QB_IO_ERROR;
   }
   return QB_IO_NORMAL;

@@ -17,18 +17,11 @@
 #include "core/base/memory.h"
 #include "platform/os.h"
 #include "platform/system.h"
+#include "platform/text_copy.h"
 
 extern char** environ;
 
 namespace {
-
-char* copy_text(const char* text, size_t length) {
-  char* copy = static_cast<char*>(engine_malloc(length + 1));
-  if (copy == nullptr) return nullptr;
-  memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
-}
 
 char* joined(const char* folder, const char* leaf) {
   const size_t a = strlen(folder);
@@ -49,10 +42,10 @@ bool is_folder(const char* path) {
 // An absolute folder from the environment, else the home folder's leaf.
 char* folder_from(const char* variable, const char* homeLeaf) {
   const char* set = variable != nullptr ? getenv(variable) : nullptr;
-  if (set != nullptr && set[0] == '/') return copy_text(set, strlen(set));
+  if (set != nullptr && set[0] == '/') return platform_copy_text(set, strlen(set));
   const char* home = getenv("HOME");
   if (home == nullptr || home[0] != '/' || homeLeaf == nullptr) return nullptr;
-  return homeLeaf[0] == '\0' ? copy_text(home, strlen(home)) : joined(home, homeLeaf);
+  return homeLeaf[0] == '\0' ? platform_copy_text(home, strlen(home)) : joined(home, homeLeaf);
 }
 
 bool same_name(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
@@ -126,9 +119,9 @@ char* os_special_folder(const char* name) {
   } else if (same_name(name, "temporary")) {
     const char* tmp = getenv("TMPDIR");
     if (tmp == nullptr || tmp[0] != '/') tmp = "/tmp";
-    folder = copy_text(tmp, strlen(tmp));
+    folder = platform_copy_text(tmp, strlen(tmp));
   } else if (same_name(name, "system")) {
-    folder = copy_text("/etc", 4);
+    folder = platform_copy_text("/etc", 4);
   }
   if (folder != nullptr && !is_folder(folder)) {
     engine_delete(folder);
@@ -143,7 +136,7 @@ char* os_long_file_path(const char* path) {
     os_set_error(errno);
     return nullptr;
   }
-  char* copy = copy_text(resolved, strlen(resolved));
+  char* copy = platform_copy_text(resolved, strlen(resolved));
   free(resolved);
   return copy;
 }
@@ -158,7 +151,7 @@ char* os_resolve_alias(const char* path) {
     os_set_error(n < 0 ? errno : ENAMETOOLONG);
     return nullptr;
   }
-  return copy_text(target, static_cast<size_t>(n));
+  return platform_copy_text(target, static_cast<size_t>(n));
 }
 
 QBShellStatus os_shell(const char* command, QBByteBuilder& out, int32_t& status) {

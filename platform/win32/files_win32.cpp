@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/list_files.h"
 #include "platform/os.h"
+#include "platform/text_copy.h"
 #include "platform/win32/shell_link_win32.h"
 
 namespace {
@@ -20,11 +21,7 @@ namespace {
 char* native_path(const char* path) {
   size_t n = strlen(path);
   if (n > 1 && (path[n - 1] == '/' || path[n - 1] == '\\') && !(n == 3 && path[1] == ':')) --n;
-  char* copy = static_cast<char*>(engine_malloc(n + 1));
-  if (copy == nullptr) return nullptr;
-  for (size_t i = 0; i < n; ++i) copy[i] = path[i] == '/' ? '\\' : path[i];
-  copy[n] = '\0';
-  return copy;
+  return platform_copy_backslashed(path, n);
 }
 
 DWORD attributes_of(const char* path) {
@@ -139,10 +136,7 @@ bool os_replace_file(const char* from, const char* to) {
 
 char* os_link_target(const char* path) {
   if (path == nullptr) return nullptr;
-  const size_t n = strlen(path);
-  char* copy = static_cast<char*>(engine_malloc(n + 1));
-  if (copy != nullptr) memcpy(copy, path, n + 1);
-  return copy;
+  return platform_copy_text(path, strlen(path));
 }
 
 bool os_copy_file_info(const char* from, const char* to) {

@@ -8,15 +8,11 @@
 
 #include "core/base/memory.h"
 #include "platform/host.h"
+#include "platform/text_copy.h"
 
 namespace {
 
-char* copy_text(const char* text) {
-  const size_t length = strlen(text);
-  char* copy = static_cast<char*>(engine_malloc(length + 1));
-  if (copy != nullptr) memcpy(copy, text, length + 1);
-  return copy;
-}
+char* copy_text(const char* text) { return platform_copy_text(text, strlen(text)); }
 
 const char* architecture() {
   SYSTEM_INFO info;

@@ -6,6 +6,7 @@
 
 #include "core/base/memory.h"
 #include "platform/library.h"
+#include "platform/text_copy.h"
 
 namespace {
 
@@ -24,9 +25,8 @@ QBLibrary* os_load_library(const char* path) {
   // A relative path or a bare name would be looked for along the DLL search order.
   if (!os_path_is_absolute(path)) return nullptr;
   const size_t length = strlen(path);
-  char* native = static_cast<char*>(engine_malloc(length + 1));
+  char* native = platform_copy_backslashed(path, length);
   if (native == nullptr) return nullptr;
-  for (size_t i = 0; i <= length; ++i) native[i] = path[i] == '/' ? '\\' : path[i];
   // No box about a missing or broken file: the caller skips it.
   DWORD old_mode = 0;
   const BOOL mode_set = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_mode);

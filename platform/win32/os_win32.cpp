@@ -9,6 +9,7 @@
 #include "core/base/memory.h"
 #include "platform/globals.h"
 #include "platform/os.h"
+#include "platform/text_copy.h"
 
 namespace {
 
@@ -92,9 +93,7 @@ char* os_host_name() {
   DWORD length = sizeof name;
   if (!GetComputerNameExA(ComputerNameDnsHostname, name, &length) || length >= sizeof name) return nullptr;
   name[length] = '\0';
-  char* copy = static_cast<char*>(engine_malloc(length + 1));
-  if (copy != nullptr) memcpy(copy, name, length + 1);
-  return copy;
+  return platform_copy_text(name, length);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/os.h"
 #include "platform/registry.h"
 #include "platform/registry_path.h"
+#include "platform/text_copy.h"
 
 namespace {
 
@@ -46,14 +47,7 @@ struct QBFreeText {
 using QBText = std::unique_ptr<char, QBFreeText>;
 
 // A NUL-terminated copy of part of a text; null when memory ran out.
-QBText copy_part(const char* text, size_t length) {
-  auto* copy = static_cast<char*>(engine_malloc(length + 1));
-  if (copy != nullptr) {
-    memcpy(copy, text, length);
-    copy[length] = '\0';
-  }
-  return QBText(copy);
-}
+QBText copy_part(const char* text, size_t length) { return QBText(platform_copy_text(text, length)); }
 
 const char* split_failure(QBRegistrySplit split) { return split == QBRegistrySplit::no_key ? "no key" : "bad key"; }
 

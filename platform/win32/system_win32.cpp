@@ -13,28 +13,10 @@
 #include "core/base/memory.h"
 #include "platform/os.h"
 #include "platform/system.h"
+#include "platform/text_copy.h"
 #include "platform/win32/shell_link_win32.h"
 
 namespace {
-
-char* copy_text(const char* text, size_t length) {
-  char* copy = static_cast<char*>(engine_malloc(length + 1));
-  if (copy == nullptr) return nullptr;
-  memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
-}
-
-// Backslashes become the engine's "/".
-char* engine_path(const char* path, size_t length) {
-  char* copy = copy_text(path, length);
-  if (copy != nullptr) {
-    for (char* c = copy; *c != '\0'; ++c) {
-      if (*c == '\\') *c = '/';
-    }
-  }
-  return copy;
-}
 
 char* folder_in(const char* variable, const char* leaf) {
   const char* base = getenv(variable);
@@ -44,7 +26,7 @@ char* folder_in(const char* variable, const char* leaf) {
   if (n <= 0 || static_cast<size_t>(n) >= sizeof path) return nullptr;
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return nullptr;
-  return engine_path(path, static_cast<size_t>(n));
+  return platform_copy_slashed(path, static_cast<size_t>(n));
 }
 
 char* path_by(DWORD (*convert)(const char*, char*, DWORD), const char* path) {
@@ -54,7 +36,7 @@ char* path_by(DWORD (*convert)(const char*, char*, DWORD), const char* path) {
     os_set_error(static_cast<int>(GetLastError()));
     return nullptr;
   }
-  return engine_path(out, n);
+  return platform_copy_slashed(out, n);
 }
 
 // The special folders scripts name, as the shell's folder numbers.
@@ -125,11 +107,11 @@ char* os_special_folder(const char* name) {
     DWORD n = GetTempPathA(sizeof path, path);
     if (n == 0 || n >= sizeof path) return nullptr;
     if (n > 3 && path[n - 1] == '\\') --n;
-    return engine_path(path, n);
+    return platform_copy_slashed(path, n);
   }
   if (_stricmp(name, "system") == 0) {
     const UINT n = GetWindowsDirectoryA(path, sizeof path);
-    return n != 0 && n < sizeof path ? engine_path(path, n) : nullptr;
+    return n != 0 && n < sizeof path ? platform_copy_slashed(path, n) : nullptr;
   }
   int number = -1;
   if (const QBShellFolder* row = shell_folder_by_name(name)) {
@@ -142,7 +124,7 @@ char* os_special_folder(const char* name) {
   const bool found = SHGetPathFromIDListA(items, path) != 0;
   // The item list is the shell allocator's.
   CoTaskMemFree(items);
-  return found ? engine_path(path, strlen(path)) : nullptr;
+  return found ? platform_copy_slashed(path, strlen(path)) : nullptr;
 }
 
 char* os_long_file_path(const char* path) { return path_by(long_name, path); }
@@ -161,7 +143,7 @@ char* os_resolve_alias(const char* path) {
     os_set_error(static_cast<int>(GetLastError()));
     return nullptr;
   }
-  return engine_path(target, strlen(target));
+  return platform_copy_slashed(target, strlen(target));
 }
 
 QBShellStatus os_shell(const char* command, QBByteBuilder& out, int32_t& status) {

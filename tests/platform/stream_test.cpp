@@ -13,6 +13,7 @@
 #include "platform/globals.h"
 #include "platform/os.h"
 #include "platform/stream.h"
+#include "platform/stream_memory.h"
 
 namespace {
 
@@ -588,6 +589,35 @@ TEST_F(StreamFiles, BufferedBytesThatCannotBeHandedOverFailTheFlushOrTheClose) {
     EXPECT_EQ(os_close_file(s), QB_IO_ERROR);
     stream_end_failures();
     EXPECT_EQ(contents(p), "a");
+  }
+}
+
+TEST(StreamModes, ModeTextsAndWhatTheyMean) {
+  struct Case {
+    const char* text;
+    QBOpenMode mode;
+    bool reads_only;
+    bool at_end;
+  };
+  const Case cases[] = {
+      {"rb", QBOpenMode::read, true, false},
+      {"wb", QBOpenMode::write, false, false},
+      {"wxb", QBOpenMode::write_new, false, false},
+      {"wxpb", QBOpenMode::write_new_private, false, false},
+      {"r+b", QBOpenMode::read_write, false, false},
+      {"ab", QBOpenMode::append, false, true},
+  };
+  for (const Case& c : cases) {
+    QBOpenMode mode = QBOpenMode::read;
+    ASSERT_TRUE(stream_parse_mode(c.text, mode)) << c.text;
+    EXPECT_EQ(mode, c.mode) << c.text;
+    EXPECT_EQ(stream_mode_reads_only(mode), c.reads_only) << c.text;
+    EXPECT_EQ(stream_mode_at_end(mode), c.at_end) << c.text;
+  }
+  for (const char* text : {"", "r", "w", "a", "rb+", "RB", "rb ", "wpxb", "a+b"}) {
+    QBOpenMode mode = QBOpenMode::append;
+    EXPECT_FALSE(stream_parse_mode(text, mode)) << text;
+    EXPECT_EQ(mode, QBOpenMode::append) << text;
   }
 }
 

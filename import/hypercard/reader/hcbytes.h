@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/base/byte_order.h"
 #include "core/base/qbstring.h"
 
 struct QBHcBytes {
@@ -18,13 +19,12 @@ struct QBHcBytes {
   }
   uint16_t u16(uint64_t offset) {
     if (!holds(offset, 2)) return miss();
-    return static_cast<uint16_t>(data[offset] << 8 | data[offset + 1]);
+    return read_be16(data + offset);
   }
   int16_t i16(uint64_t offset) { return static_cast<int16_t>(u16(offset)); }
   uint32_t u32(uint64_t offset) {
     if (!holds(offset, 4)) return miss();
-    return static_cast<uint32_t>(data[offset]) << 24 | static_cast<uint32_t>(data[offset + 1]) << 16 |
-           static_cast<uint32_t>(data[offset + 2]) << 8 | data[offset + 3];
+    return read_be32(data + offset);
   }
   // The text from `offset` to its NUL (or to the block's end); `next` becomes the
   // offset after the NUL.

@@ -103,4 +103,34 @@ TEST(ListNode, VerifyIntactRingPrintsNothing) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+TEST(ListNode, RingWalksGoFromTheHeadInOrderAndStopAtTheFirstAnswer) {
+  Node a(1), b(2), c(3);
+  QBListNode* list = nullptr;
+  a.appendTo(list);
+  b.appendTo(list);
+  c.appendTo(list);
+  Node* head = static_cast<Node*>(list);
+  std::vector<int> seen;
+  qb_ring_each(head, [&seen](Node* n) { seen.push_back(n->value); });
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+  // From another element the walk starts there and goes round once.
+  seen.clear();
+  EXPECT_EQ(qb_ring_first(&b, [&seen](Node* n) {
+              seen.push_back(n->value);
+              return n->value == 1 ? n : nullptr;
+            }),
+            &a);
+  EXPECT_EQ(seen, (std::vector<int>{2, 3, 1}));
+  seen.clear();
+  EXPECT_FALSE(qb_ring_first(head, [&seen](Node* n) {
+    seen.push_back(n->value);
+    return false;
+  }));
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+  // An empty list is walked without a call.
+  Node* none = nullptr;
+  qb_ring_each(none, [](Node*) { ADD_FAILURE(); });
+  EXPECT_EQ(qb_ring_first(none, [](Node* n) { return n; }), nullptr);
+}
+
 }  // namespace
