@@ -411,7 +411,11 @@ bool QBHandlerActivation::bindValue(QBExecPoint& ep, QBHandler::Frame& frame, ui
   }
   frame.params[i] = variable;
   frame.paramsMade[i] = 1;
-  if (bind == nullptr) return true;
+  if (bind == nullptr) {
+    // A missing argument is empty: the last call at this depth may have left a number.
+    variable->reset(kKeptBuffer);
+    return true;
+  }
   if (bind->kind == QB_PARAM_NUMBER) {
     // What evaluating the stored number would give, without the call.
     ep.number = bind->number;
@@ -552,9 +556,13 @@ QBHandlerActivation::~QBHandlerActivation() {
   if (!installed_) return;
   QBHandler& h = handler_;
   QBHandler::Frame& frame = *frame_;
-  // The frame's own variables are emptied for the next call.
+  // The frame's own variables are emptied for the next call, except a plain number:
+  // the next call at this depth stores over it, or empties it for a missing argument.
   for (uint16_t i = 0; i < frame.paramVarCount; ++i) {
-    if (frame.paramsMade[i] != 0) frame.params[i]->reset(kKeptBuffer);
+    if (frame.paramsMade[i] == 0) continue;
+    QBVariable& variable = *frame.params[i];
+    const QBElement& held = variable.getValue();
+    if (held.kind != QB_VALUE_NUMBER || held.bufferSize > kKeptBuffer) variable.reset(kKeptBuffer);
   }
   if (h.locals_count_ != 0 || h.constants_count_ != saved_constants_count_) releaseDeclarations();
   --h.running_;
