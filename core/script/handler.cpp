@@ -16,6 +16,7 @@
 #include "core/script/parameter.h"
 #include "core/script/scriptpoint.h"
 #include "core/script/statement.h"
+#include "core/script/varref.h"
 #include "core/values/variable.h"
 
 // qb_message_status hands these on by their codes.
@@ -32,6 +33,17 @@ QBString bare_name(const QBString& formal) {
 }
 
 bool by_reference(const QBString& formal) { return formal.length != 0 && formal.sptr[0] == '@'; }
+
+// The variable a parameter stands for, as its getVariable gives it; a parameter that
+// names a variable is read without the virtual call.
+inline QBVariable* bound_variable(const QBParameter& p) {
+  if (p.expression == nullptr) return nullptr;
+  if (p.variableRef) {
+    QBVariable* variable = static_cast<const QBVarRef*>(p.expression.get())->currentVariable();
+    if (variable != nullptr) [[likely]] return variable;
+  }
+  return p.expression->getVariable();
+}
 
 }  // namespace
 
@@ -422,8 +434,7 @@ bool QBHandlerActivation::bindValue(QBExecPoint& ep, QBHandler::Frame& frame, ui
     ep.kind = QB_VALUE_NUMBER;
     return variable->store(ep, QBString(), false, false);
   }
-  const QBVariable* source =
-      bind->kind == QB_PARAM_EXPRESSION && bind->expression != nullptr ? bind->expression->getVariable() : nullptr;
+  const QBVariable* source = bind->kind == QB_PARAM_EXPRESSION ? bound_variable(*bind) : nullptr;
   if (source != nullptr && source->getKind() == QB_VALUE_NUMBER) {
     // As reading the variable would, for a variable holding a number alone.
     ep.number = source->getValue().number;
@@ -464,7 +475,7 @@ bool QBHandlerActivation::bind(QBExecPoint& ep, QBParameter* params) {
     bool ok;
     if (handler.by_reference_ && i < handler.formal_count_ && by_reference(handler.param_names_[i])) {
       // The caller's very variable is bound; a value or a missing argument cannot be.
-      QBVariable* variable = bind != nullptr ? bind->getVariable() : nullptr;
+      QBVariable* variable = bind != nullptr ? bound_variable(*bind) : nullptr;
       frame->params[i] = variable;
       frame->paramsMade[i] = 0;
       ok = variable != nullptr;
