@@ -404,7 +404,10 @@ QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QB
     QBexecerrors.add(QB_EE_HANDLER_PARAMETERS, first, 1, handler.name_);
     return;
   }
-  if (QBresult != nullptr) QBresult->clear(false);
+  // The result starts empty; one that is empty already stays as it is.
+  if (QBresult != nullptr && (QBresult->getKind() != QB_VALUE_UNDEFINED || QBresult->getValue().textLength != 0)) {
+    QBresult->clear(false);
+  }
   // Bound by a handler that cannot pass, the values are read no more.
   if (params != nullptr && !handler.passes_) params->wanted = false;
   installed_ = true;
