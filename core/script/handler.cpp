@@ -16,6 +16,7 @@
 #include "core/script/parameter.h"
 #include "core/script/scriptpoint.h"
 #include "core/script/statement.h"
+#include "core/script/varref.h"
 #include "core/values/variable.h"
 
 namespace {
@@ -27,6 +28,17 @@ QBString bare_name(const QBString& formal) {
 }
 
 bool by_reference(const QBString& formal) { return formal.length != 0 && formal.sptr[0] == '@'; }
+
+// The variable a parameter stands for, as its getVariable gives it; a parameter that
+// names a variable is read without the virtual call.
+inline QBVariable* bound_variable(const QBParameter& p) {
+  if (p.expression == nullptr) return nullptr;
+  if (p.variableRef) {
+    QBVariable* variable = static_cast<const QBVarRef*>(p.expression.get())->currentVariable();
+    if (variable != nullptr) [[likely]] return variable;
+  }
+  return p.expression->getVariable();
+}
 
 }  // namespace
 
@@ -387,7 +399,10 @@ QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QB
     QBexecerrors.add(QB_EE_HANDLER_PARAMETERS, first, 1, handler.name_);
     return;
   }
-  if (QBresult != nullptr) QBresult->clear(false);
+  // The result starts empty; one that is empty already stays as it is.
+  if (QBresult != nullptr && (QBresult->getKind() != QB_VALUE_UNDEFINED || QBresult->getValue().textLength != 0)) {
+    QBresult->clear(false);
+  }
   // Bound by a handler that cannot pass, the values are read no more.
   if (params != nullptr && !handler.passes_) params->wanted = false;
   installed_ = true;
@@ -406,15 +421,18 @@ bool QBHandlerActivation::bindValue(QBExecPoint& ep, QBHandler::Frame& frame, ui
   }
   frame.params[i] = variable;
   frame.paramsMade[i] = 1;
-  if (bind == nullptr) return true;
+  if (bind == nullptr) {
+    // A missing argument is empty: the last call at this depth may have left a number.
+    variable->reset(kKeptBuffer);
+    return true;
+  }
   if (bind->kind == QB_PARAM_NUMBER) {
     // What evaluating the stored number would give, without the call.
     ep.number = bind->number;
     ep.kind = QB_VALUE_NUMBER;
     return variable->store(ep, QBString(), false, false);
   }
-  const QBVariable* source =
-      bind->kind == QB_PARAM_EXPRESSION && bind->expression != nullptr ? bind->expression->getVariable() : nullptr;
+  const QBVariable* source = bind->kind == QB_PARAM_EXPRESSION ? bound_variable(*bind) : nullptr;
   if (source != nullptr && source->getKind() == QB_VALUE_NUMBER) {
     // As reading the variable would, for a variable holding a number alone.
     ep.number = source->getValue().number;
@@ -455,7 +473,7 @@ bool QBHandlerActivation::bind(QBExecPoint& ep, QBParameter* params) {
     bool ok;
     if (handler.by_reference_ && i < handler.formal_count_ && by_reference(handler.param_names_[i])) {
       // The caller's very variable is bound; a value or a missing argument cannot be.
-      QBVariable* variable = bind != nullptr ? bind->getVariable() : nullptr;
+      QBVariable* variable = bind != nullptr ? bound_variable(*bind) : nullptr;
       frame->params[i] = variable;
       frame->paramsMade[i] = 0;
       ok = variable != nullptr;
@@ -547,9 +565,13 @@ QBHandlerActivation::~QBHandlerActivation() {
   if (!installed_) return;
   QBHandler& h = handler_;
   QBHandler::Frame& frame = *frame_;
-  // The frame's own variables are emptied for the next call.
+  // The frame's own variables are emptied for the next call, except a plain number:
+  // the next call at this depth stores over it, or empties it for a missing argument.
   for (uint16_t i = 0; i < frame.paramVarCount; ++i) {
-    if (frame.paramsMade[i] != 0) frame.params[i]->reset(kKeptBuffer);
+    if (frame.paramsMade[i] == 0) continue;
+    QBVariable& variable = *frame.params[i];
+    const QBElement& held = variable.getValue();
+    if (held.kind != QB_VALUE_NUMBER || held.bufferSize > kKeptBuffer) variable.reset(kKeptBuffer);
   }
   if (h.locals_count_ != 0 || h.constants_count_ != saved_constants_count_) releaseDeclarations();
   --h.running_;

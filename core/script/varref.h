@@ -58,6 +58,9 @@ class QBVarRef : public QBExpression {
   bool clear();
 
   bool isIndexed() const { return index_ != nullptr; }
+  // What getVariable gives, without its call and not logged when missing: the call
+  // binding a parameter that names the variable reads it here.
+  QBVariable* currentVariable() const { return index_ == nullptr ? quietTarget() : nullptr; }
 
  private:
   // store into the element of `target` keyed by the index; out of line so that a

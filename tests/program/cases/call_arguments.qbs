@@ -89,6 +89,12 @@ function echo n
   return "stack" && n
 end echo
 
+-- a parameter the call leaves out is empty, whatever the last call of the handler
+-- at the same depth bound to it
+function shown a, b
+  return the paramCount & ":" & a & "/" & b & "/" & (b is empty)
+end shown
+
 on startUp
   put f(3)
   put qsort("5,3,8,1,9,2,7")
@@ -101,4 +107,5 @@ on startUp
   put return & "on tryEcho" & return & "put echo(3)" & return & "end tryEcho" after tScript
   set the script of this card to tScript
   send "tryEcho" to this card
+  put shown(1, 2) && shown(3) && shown(4, 5 * 1) && shown()
 end startUp
