@@ -456,10 +456,33 @@ void QBHandlerActivation::install(QBHandler::Frame& frame, uint16_t slots, uint1
 
 bool QBHandlerActivation::bind(QBExecPoint& ep, QBParameter* params) {
   QBHandler& handler = handler_;
-  uint32_t actual = 0;
-  for (QBParameter* p = params; p != nullptr && actual <= UINT16_MAX; p = p->next) ++actual;
   const uint32_t depth = handler.running_;
   QBHandler::Frame* frame = depth < handler.frames_capacity_ ? handler.frames_[depth] : nullptr;
+  // One argument for the one parameter in the frame an earlier call at this depth
+  // made: the commonest call needs neither the count nor the loop.
+  if (frame != nullptr && params != nullptr && params->next == nullptr && handler.formal_count_ == 1 &&
+      frame->slots != 0 && !handler.property_ && handler.locals_count_ == 0) [[likely]] {
+    ++handler.running_;
+    bool ok;
+    if (handler.by_reference_) {
+      // The only parameter is the one written "@name": the caller's very variable.
+      QBVariable* variable = bound_variable(*params);
+      frame->params[0] = variable;
+      frame->paramsMade[0] = 0;
+      ok = variable != nullptr;
+    } else {
+      ok = bindValue(ep, *frame, 0, params);
+      if (!ok && frame->paramsMade[0] != 0) frame->params[0]->reset(kKeptBuffer);
+    }
+    if (!ok) [[unlikely]] {
+      --handler.running_;
+      return false;
+    }
+    install(*frame, 1, 1);
+    return true;
+  }
+  uint32_t actual = 0;
+  for (QBParameter* p = params; p != nullptr && actual <= UINT16_MAX; p = p->next) ++actual;
   // The common call: no key to skip, no locals, and the frame an earlier call at
   // this depth made has a slot for every parameter.
   if (frame == nullptr || handler.property_ || handler.locals_count_ != 0 || actual > frame->slots ||
