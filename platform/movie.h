@@ -13,6 +13,7 @@ enum class QBMovieStatus : uint8_t {
   opened,
   noBackend,   // this build plays no movies
   cantOpen,    // the file is missing, unreadable or of no known form
+  noLibraries, // the backend's libraries are not installed (a player: can't open)
   noMemory,
 };
 

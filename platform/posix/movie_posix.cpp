@@ -1,4 +1,6 @@
 // Movies on Linux (platform/movie.h): FFmpeg's libraries, where the build found them.
+// The engine does not link them: they and the many libraries they need are loaded
+// when the first movie opens, so that a process that plays none does not pay for them.
 // A movie keeps one picture decoder (the file's best video stream) and the picture
 // last decoded plus the one after it, so that playing forward decodes each picture
 // once; a time before the picture held, or far after it, seeks to the key picture
@@ -14,15 +16,95 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/log.h>
+#include <libavutil/macros.h>
 #include <libswscale/swscale.h>
 }
 
+#include <dlfcn.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/base/memory.h"
+
+namespace {
+
+// The FFmpeg functions the backend calls, taken from its libraries by name.
+struct FFmpeg {
+  decltype(&::avformat_open_input) avformat_open_input;
+  decltype(&::avformat_find_stream_info) avformat_find_stream_info;
+  decltype(&::avformat_close_input) avformat_close_input;
+  decltype(&::av_find_best_stream) av_find_best_stream;
+  decltype(&::av_guess_frame_rate) av_guess_frame_rate;
+  decltype(&::av_read_frame) av_read_frame;
+  decltype(&::av_seek_frame) av_seek_frame;
+  decltype(&::avcodec_find_decoder) avcodec_find_decoder;
+  decltype(&::avcodec_alloc_context3) avcodec_alloc_context3;
+  decltype(&::avcodec_parameters_to_context) avcodec_parameters_to_context;
+  decltype(&::avcodec_open2) avcodec_open2;
+  decltype(&::avcodec_send_packet) avcodec_send_packet;
+  decltype(&::avcodec_receive_frame) avcodec_receive_frame;
+  decltype(&::avcodec_flush_buffers) avcodec_flush_buffers;
+  decltype(&::avcodec_free_context) avcodec_free_context;
+  decltype(&::av_packet_alloc) av_packet_alloc;
+  decltype(&::av_packet_unref) av_packet_unref;
+  decltype(&::av_packet_free) av_packet_free;
+  decltype(&::sws_getCachedContext) sws_getCachedContext;
+  decltype(&::sws_scale) sws_scale;
+  decltype(&::sws_freeContext) sws_freeContext;
+  decltype(&::av_frame_alloc) av_frame_alloc;
+  decltype(&::av_frame_unref) av_frame_unref;
+  decltype(&::av_frame_free) av_frame_free;
+  decltype(&::av_dict_set) av_dict_set;
+  decltype(&::av_dict_free) av_dict_free;
+  decltype(&::av_log_set_level) av_log_set_level;
+  decltype(&::av_rescale) av_rescale;
+  decltype(&::av_rescale_q) av_rescale_q;
+  decltype(&::av_sample_fmt_is_planar) av_sample_fmt_is_planar;
+  decltype(&::av_get_packed_sample_fmt) av_get_packed_sample_fmt;
+  decltype(&::av_get_bytes_per_sample) av_get_bytes_per_sample;
+};
+
+// Filled once, by the first movie that opens; used only while a movie is open.
+FFmpeg ff;
+
+template <typename Function>
+bool take(void* library, const char* name, Function& slot) {
+  slot = reinterpret_cast<Function>(dlsym(library, name));
+  return slot != nullptr;
+}
+#define QB_TAKE(library, function) take(library, #function, ff.function)
+
+// Loads the libraries of the major versions the build's headers describe, and takes
+// every function from them. The answer is kept for the process: a failed load is not
+// tried again, and the handles stay open for the process's life.
+bool load_ffmpeg() {
+  static const bool loaded = [] {
+    void* util = dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* codec = dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* format = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* scale = dlopen("libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    if (util == nullptr || codec == nullptr || format == nullptr || scale == nullptr) return false;
+    return QB_TAKE(format, avformat_open_input) && QB_TAKE(format, avformat_find_stream_info) &&
+           QB_TAKE(format, avformat_close_input) && QB_TAKE(format, av_find_best_stream) &&
+           QB_TAKE(format, av_guess_frame_rate) && QB_TAKE(format, av_read_frame) && QB_TAKE(format, av_seek_frame) &&
+           QB_TAKE(codec, avcodec_find_decoder) && QB_TAKE(codec, avcodec_alloc_context3) &&
+           QB_TAKE(codec, avcodec_parameters_to_context) && QB_TAKE(codec, avcodec_open2) &&
+           QB_TAKE(codec, avcodec_send_packet) && QB_TAKE(codec, avcodec_receive_frame) &&
+           QB_TAKE(codec, avcodec_flush_buffers) && QB_TAKE(codec, avcodec_free_context) &&
+           QB_TAKE(codec, av_packet_alloc) && QB_TAKE(codec, av_packet_unref) && QB_TAKE(codec, av_packet_free) &&
+           QB_TAKE(scale, sws_getCachedContext) && QB_TAKE(scale, sws_scale) && QB_TAKE(scale, sws_freeContext) &&
+           QB_TAKE(util, av_frame_alloc) && QB_TAKE(util, av_frame_unref) && QB_TAKE(util, av_frame_free) &&
+           QB_TAKE(util, av_dict_set) && QB_TAKE(util, av_dict_free) && QB_TAKE(util, av_log_set_level) &&
+           QB_TAKE(util, av_rescale) && QB_TAKE(util, av_rescale_q) && QB_TAKE(util, av_sample_fmt_is_planar) &&
+           QB_TAKE(util, av_get_packed_sample_fmt) && QB_TAKE(util, av_get_bytes_per_sample);
+  }();
+  return loaded;
+}
+#undef QB_TAKE
+
+}  // namespace
 
 struct QBMovie : QBAllocated {
   AVFormatContext* format = nullptr;  // owned
@@ -72,7 +154,7 @@ void close_decoder(QBMovie* movie);
 
 void free_movie(QBMovie* movie) {
   close_decoder(movie);
-  avformat_close_input(&movie->format);
+  ff.avformat_close_input(&movie->format);
   engine_delete(movie->name);
   delete movie;
 }
@@ -85,7 +167,7 @@ int64_t pts_of(const AVFrame* frame) {
 bool decode_next(QBMovie* movie) {
   if (movie->ended) return false;
   for (;;) {
-    const int received = avcodec_receive_frame(movie->codec, movie->ahead);
+    const int received = ff.avcodec_receive_frame(movie->codec, movie->ahead);
     if (received == 0) {
       movie->ahead_pts = pts_of(movie->ahead);
       if (movie->ahead_pts == AV_NOPTS_VALUE) movie->ahead_pts = movie->have_frame ? movie->frame_pts + 1 : 0;
@@ -98,16 +180,16 @@ bool decode_next(QBMovie* movie) {
     }
     // The decoder wants more: the next packet of the picture stream, or the end.
     int read = 0;
-    while ((read = av_read_frame(movie->format, movie->packet)) == 0 && movie->packet->stream_index != movie->stream) {
-      av_packet_unref(movie->packet);
+    while ((read = ff.av_read_frame(movie->format, movie->packet)) == 0 && movie->packet->stream_index != movie->stream) {
+      ff.av_packet_unref(movie->packet);
     }
     if (read < 0) {
-      avcodec_send_packet(movie->codec, nullptr);
+      ff.avcodec_send_packet(movie->codec, nullptr);
       continue;
     }
     // A packet the decoder refuses is skipped.
-    avcodec_send_packet(movie->codec, movie->packet);
-    av_packet_unref(movie->packet);
+    ff.avcodec_send_packet(movie->codec, movie->packet);
+    ff.av_packet_unref(movie->packet);
   }
 }
 
@@ -119,19 +201,19 @@ void take_ahead(QBMovie* movie) {
 }
 
 void seek_to(QBMovie* movie, int64_t target) {
-  av_seek_frame(movie->format, movie->stream, target, AVSEEK_FLAG_BACKWARD);
-  avcodec_flush_buffers(movie->codec);
+  ff.av_seek_frame(movie->format, movie->stream, target, AVSEEK_FLAG_BACKWARD);
+  ff.avcodec_flush_buffers(movie->codec);
   movie->have_frame = movie->have_ahead = movie->ended = false;
 }
 
 // Lets go of the picture decoder and what it decoded.
 void close_decoder(QBMovie* movie) {
-  sws_freeContext(movie->scaler);
+  ff.sws_freeContext(movie->scaler);
   movie->scaler = nullptr;
-  av_frame_free(&movie->frame);
-  av_frame_free(&movie->ahead);
-  av_packet_free(&movie->packet);
-  avcodec_free_context(&movie->codec);
+  ff.av_frame_free(&movie->frame);
+  ff.av_frame_free(&movie->ahead);
+  ff.av_packet_free(&movie->packet);
+  ff.avcodec_free_context(&movie->codec);
   movie->stream = -1;
   movie->width = movie->height = 0;
   movie->have_frame = movie->have_ahead = movie->ended = false;
@@ -143,21 +225,21 @@ bool open_stream(QBMovie* movie, int index) {
   close_decoder(movie);
   const AVStream* stream = movie->format->streams[index];
   const AVCodecParameters* parameters = stream->codecpar;
-  const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+  const AVCodec* decoder = ff.avcodec_find_decoder(parameters->codec_id);
   if (parameters->codec_type != AVMEDIA_TYPE_VIDEO || decoder == nullptr) return false;
   // A picture's size is capped before the decoder makes anything of it.
   if (parameters->width <= 0 || parameters->height <= 0 || static_cast<uint32_t>(parameters->width) > QB_MOVIE_MAX_SIDE ||
       static_cast<uint32_t>(parameters->height) > QB_MOVIE_MAX_SIDE) {
     return false;
   }
-  movie->codec = avcodec_alloc_context3(decoder);
+  movie->codec = ff.avcodec_alloc_context3(decoder);
   // One thread: pictures come out in the same order with the same pixels every run.
   if (movie->codec != nullptr) movie->codec->thread_count = 1;
-  movie->frame = av_frame_alloc();
-  movie->ahead = av_frame_alloc();
-  movie->packet = av_packet_alloc();
-  if (movie->codec == nullptr || avcodec_parameters_to_context(movie->codec, parameters) < 0 ||
-      avcodec_open2(movie->codec, decoder, nullptr) < 0 || movie->frame == nullptr || movie->ahead == nullptr ||
+  movie->frame = ff.av_frame_alloc();
+  movie->ahead = ff.av_frame_alloc();
+  movie->packet = ff.av_packet_alloc();
+  if (movie->codec == nullptr || ff.avcodec_parameters_to_context(movie->codec, parameters) < 0 ||
+      ff.avcodec_open2(movie->codec, decoder, nullptr) < 0 || movie->frame == nullptr || movie->ahead == nullptr ||
       movie->packet == nullptr) {
     close_decoder(movie);
     return false;
@@ -166,9 +248,9 @@ bool open_stream(QBMovie* movie, int index) {
   movie->width = static_cast<uint16_t>(parameters->width);
   movie->height = static_cast<uint16_t>(parameters->height);
   movie->interval = 1;
-  const AVRational rate = av_guess_frame_rate(movie->format, const_cast<AVStream*>(stream), nullptr);
+  const AVRational rate = ff.av_guess_frame_rate(movie->format, const_cast<AVStream*>(stream), nullptr);
   if (rate.num > 0 && rate.den > 0) {
-    movie->interval = std::max<uint32_t>(1, clamp_ms(av_rescale(1000, rate.den, rate.num)));
+    movie->interval = std::max<uint32_t>(1, clamp_ms(ff.av_rescale(1000, rate.den, rate.num)));
   }
   return true;
 }
@@ -176,7 +258,7 @@ bool open_stream(QBMovie* movie, int index) {
 // The file's best picture stream, when it has one that a decoder reads.
 bool open_decoder(QBMovie* movie) {
   const AVCodec* decoder = nullptr;
-  const int best = av_find_best_stream(movie->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  const int best = ff.av_find_best_stream(movie->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   return best < 0 || decoder == nullptr || open_stream(movie, best);
 }
 
@@ -185,7 +267,7 @@ void set_soundless_interval(QBMovie* movie) { movie->interval = std::max<uint32_
 
 void read_tracks(QBMovie* movie) {
   const AVFormatContext* format = movie->format;
-  int64_t longest = format->duration != AV_NOPTS_VALUE ? av_rescale(format->duration, 1000, AV_TIME_BASE) : 0;
+  int64_t longest = format->duration != AV_NOPTS_VALUE ? ff.av_rescale(format->duration, 1000, AV_TIME_BASE) : 0;
   const int64_t origin = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
   for (unsigned i = 0; i < format->nb_streams && movie->track_count < QB_MOVIE_MAX_TRACKS; ++i) {
     const AVStream* stream = format->streams[i];
@@ -199,11 +281,11 @@ void read_tracks(QBMovie* movie) {
     track.id = movie->track_count + 1;
     movie->streams[movie->track_count] = static_cast<int>(i);
     if (stream->start_time != AV_NOPTS_VALUE) {
-      const int64_t start = av_rescale_q(stream->start_time, stream->time_base, kMilliseconds);
-      track.offset = clamp_ms(start - av_rescale(origin, 1000, AV_TIME_BASE));
+      const int64_t start = ff.av_rescale_q(stream->start_time, stream->time_base, kMilliseconds);
+      track.offset = clamp_ms(start - ff.av_rescale(origin, 1000, AV_TIME_BASE));
     }
     if (stream->duration != AV_NOPTS_VALUE) {
-      track.duration = clamp_ms(av_rescale_q(stream->duration, stream->time_base, kMilliseconds));
+      track.duration = clamp_ms(ff.av_rescale_q(stream->duration, stream->time_base, kMilliseconds));
     }
     longest = std::max<int64_t>(longest, int64_t{track.offset} + track.duration);
     movie->tracks[movie->track_count++] = track;
@@ -214,9 +296,9 @@ void read_tracks(QBMovie* movie) {
 
 // One sample of a decoded sound frame as a 16-bit one.
 int16_t sample16(const AVFrame* frame, AVSampleFormat format, int channel, int index, int channels) {
-  const bool planar = av_sample_fmt_is_planar(format) != 0;
-  const AVSampleFormat packed = av_get_packed_sample_fmt(format);
-  const int width = av_get_bytes_per_sample(format);
+  const bool planar = ff.av_sample_fmt_is_planar(format) != 0;
+  const AVSampleFormat packed = ff.av_get_packed_sample_fmt(format);
+  const int width = ff.av_get_bytes_per_sample(format);
   const uint8_t* at = planar ? frame->extended_data[channel] + static_cast<ptrdiff_t>(index) * width
                              : frame->extended_data[0] + (static_cast<ptrdiff_t>(index) * channels + channel) * width;
   switch (packed) {
@@ -291,10 +373,10 @@ struct SoundDecoder {
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   ~SoundDecoder() {
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
+    ff.av_frame_free(&frame);
+    ff.av_packet_free(&packet);
+    ff.avcodec_free_context(&codec);
+    ff.avformat_close_input(&format);
   }
 };
 
@@ -303,7 +385,11 @@ struct SoundDecoder {
 bool os_movie_available() { return true; }
 
 QBMovie* os_movie_open(const char* path, QBMovieStatus& status) {
-  av_log_set_level(AV_LOG_QUIET);
+  if (!load_ffmpeg()) {
+    status = QBMovieStatus::noLibraries;
+    return nullptr;
+  }
+  ff.av_log_set_level(AV_LOG_QUIET);
   status = QBMovieStatus::noMemory;
   QBMovie* movie = new QBMovie;
   if (movie == nullptr) return nullptr;
@@ -321,11 +407,11 @@ QBMovie* os_movie_open(const char* path, QBMovieStatus& status) {
   movie->name = name;
   movie->url = url;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", url ? kUrlProtocols : "file", 0);
-  const int opened = avformat_open_input(&movie->format, name, nullptr, &options);
-  av_dict_free(&options);
+  ff.av_dict_set(&options, "protocol_whitelist", url ? kUrlProtocols : "file", 0);
+  const int opened = ff.avformat_open_input(&movie->format, name, nullptr, &options);
+  ff.av_dict_free(&options);
   status = QBMovieStatus::cantOpen;
-  if (opened < 0 || avformat_find_stream_info(movie->format, nullptr) < 0 || !open_decoder(movie)) {
+  if (opened < 0 || ff.avformat_find_stream_info(movie->format, nullptr) < 0 || !open_decoder(movie)) {
     free_movie(movie);
     return nullptr;
   }
@@ -379,8 +465,8 @@ bool os_movie_frame(QBMovie* movie, uint32_t time, uint16_t width, uint16_t heig
   if (movie == nullptr || movie->codec == nullptr || width == 0 || height == 0) return false;
   const AVStream* stream = movie->format->streams[movie->stream];
   const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-  const int64_t target = start + av_rescale_q(time, kMilliseconds, stream->time_base);
-  const int64_t reach = av_rescale_q(kDecodeAheadMs, kMilliseconds, stream->time_base);
+  const int64_t target = start + ff.av_rescale_q(time, kMilliseconds, stream->time_base);
+  const int64_t reach = ff.av_rescale_q(kDecodeAheadMs, kMilliseconds, stream->time_base);
   if (!movie->have_frame || target < movie->frame_pts || target > movie->frame_pts + reach) seek_to(movie, target);
   for (;;) {
     if (!movie->have_ahead && !decode_next(movie)) break;
@@ -390,14 +476,14 @@ bool os_movie_frame(QBMovie* movie, uint32_t time, uint16_t width, uint16_t heig
   }
   if (!movie->have_frame) return false;
   const AVFrame* frame = movie->frame;
-  movie->scaler = sws_getCachedContext(movie->scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+  movie->scaler = ff.sws_getCachedContext(movie->scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                        width, height, AV_PIX_FMT_0RGB32,
                                        SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
   if (movie->scaler == nullptr) return false;
   uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
   const int strides[4] = {static_cast<int>(width) * 4, 0, 0, 0};
-  if (sws_scale(movie->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0) return false;
-  shown = clamp_ms(av_rescale_q(movie->frame_pts - start, stream->time_base, kMilliseconds));
+  if (ff.sws_scale(movie->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0) return false;
+  shown = clamp_ms(ff.av_rescale_q(movie->frame_pts - start, stream->time_base, kMilliseconds));
   return true;
 }
 
@@ -406,34 +492,34 @@ bool os_movie_sound(QBMovie* movie, uint32_t from, uint32_t to, QBMovieSound& so
   if (movie == nullptr || movie->name == nullptr || to <= from) return false;
   SoundDecoder d;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", movie->url ? kUrlProtocols : "file", 0);
-  const int opened = avformat_open_input(&d.format, movie->name, nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0 || avformat_find_stream_info(d.format, nullptr) < 0) return false;
+  ff.av_dict_set(&options, "protocol_whitelist", movie->url ? kUrlProtocols : "file", 0);
+  const int opened = ff.avformat_open_input(&d.format, movie->name, nullptr, &options);
+  ff.av_dict_free(&options);
+  if (opened < 0 || ff.avformat_find_stream_info(d.format, nullptr) < 0) return false;
   const AVCodec* decoder = nullptr;
-  const int index = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+  const int index = ff.av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
   if (index < 0 || decoder == nullptr) return false;
   const AVStream* stream = d.format->streams[index];
-  d.codec = avcodec_alloc_context3(decoder);
-  d.frame = av_frame_alloc();
-  d.packet = av_packet_alloc();
+  d.codec = ff.avcodec_alloc_context3(decoder);
+  d.frame = ff.av_frame_alloc();
+  d.packet = ff.av_packet_alloc();
   if (d.codec == nullptr || d.frame == nullptr || d.packet == nullptr ||
-      avcodec_parameters_to_context(d.codec, stream->codecpar) < 0) {
+      ff.avcodec_parameters_to_context(d.codec, stream->codecpar) < 0) {
     return false;
   }
   d.codec->thread_count = 1;
-  if (avcodec_open2(d.codec, decoder, nullptr) < 0) return false;
+  if (ff.avcodec_open2(d.codec, decoder, nullptr) < 0) return false;
   const int rate = d.codec->sample_rate;
   const int channels = d.codec->ch_layout.nb_channels;
   if (rate <= 0 || rate > 384000 || channels <= 0) return false;
   const int kept = std::min(channels, 2);
   const int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-  av_seek_frame(d.format, index, origin + av_rescale_q(from, kMilliseconds, stream->time_base), AVSEEK_FLAG_BACKWARD);
-  avcodec_flush_buffers(d.codec);
+  ff.av_seek_frame(d.format, index, origin + ff.av_rescale_q(from, kMilliseconds, stream->time_base), AVSEEK_FLAG_BACKWARD);
+  ff.avcodec_flush_buffers(d.codec);
   // Samples count from the movie's start: the first kept is at `from`, the last
   // before `to`.
-  const int64_t first = av_rescale(from, rate, 1000);
-  const int64_t last = av_rescale(to, rate, 1000);
+  const int64_t first = ff.av_rescale(from, rate, 1000);
+  const int64_t last = ff.av_rescale(to, rate, 1000);
   const AVRational per_sample{1, rate};
   SoundBuffer buffer;
   int16_t chunk[2 * 1024];
@@ -442,26 +528,26 @@ bool os_movie_sound(QBMovie* movie, uint32_t from, uint32_t to, QBMovieSound& so
   bool more = true;
   bool flushed = false;
   while (more) {
-    const int received = avcodec_receive_frame(d.codec, d.frame);
+    const int received = ff.avcodec_receive_frame(d.codec, d.frame);
     if (received == AVERROR(EAGAIN)) {
       if (flushed) break;
       int read = 0;
-      while ((read = av_read_frame(d.format, d.packet)) == 0 && d.packet->stream_index != index) {
-        av_packet_unref(d.packet);
+      while ((read = ff.av_read_frame(d.format, d.packet)) == 0 && d.packet->stream_index != index) {
+        ff.av_packet_unref(d.packet);
       }
       if (read < 0) {
-        avcodec_send_packet(d.codec, nullptr);
+        ff.avcodec_send_packet(d.codec, nullptr);
         flushed = true;
         continue;
       }
       // A packet the decoder refuses is skipped.
-      avcodec_send_packet(d.codec, d.packet);
-      av_packet_unref(d.packet);
+      ff.avcodec_send_packet(d.codec, d.packet);
+      ff.av_packet_unref(d.packet);
       continue;
     }
     if (received < 0) break;
     const int64_t pts = pts_of(d.frame);
-    const int64_t at = pts != AV_NOPTS_VALUE ? av_rescale_q(pts - origin, stream->time_base, per_sample) : next;
+    const int64_t at = pts != AV_NOPTS_VALUE ? ff.av_rescale_q(pts - origin, stream->time_base, per_sample) : next;
     const auto format = static_cast<AVSampleFormat>(d.frame->format);
     const int frame_channels = d.frame->ch_layout.nb_channels;
     for (int i = 0; i < d.frame->nb_samples && frame_channels >= kept; ++i) {
@@ -478,7 +564,7 @@ bool os_movie_sound(QBMovie* movie, uint32_t from, uint32_t to, QBMovieSound& so
       }
     }
     next = at + d.frame->nb_samples;
-    av_frame_unref(d.frame);
+    ff.av_frame_unref(d.frame);
   }
   if (held != 0) buffer.append(chunk, held);
   if (buffer.size == 0) return false;
