@@ -67,12 +67,12 @@ bool append_library(QBStack* stack) {
 // The word of start or stop; 1 with its code, else 0 after `none` or `unknown`.
 int parse_mode(QBScriptPoint& sp, uint16_t& mode, QBParseError none, QBParseError unknown) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(none, sp);
     return 0;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_START, row) != QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_START, row) != QBScanResult::kOk) {
     QBparseerrors.addParse(unknown, sp);
     return 0;
   }
@@ -82,7 +82,7 @@ int parse_mode(QBScriptPoint& sp, uint16_t& mode, QBParseError none, QBParseErro
 
 // ["stack"] STACK: the name expression.
 QBParseResult parse_stack_name(QBScriptPoint& sp, std::unique_ptr<QBExpression>& name) {
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kStackWord) == QB_SCAN_ERROR || sp.parseExpression(false, true, name) == 0) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kStackWord) == QBScanResult::kError || sp.parseExpression(false, true, name) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_START_OBJECT, sp);
     return QBParseResult::kFailed;
   }

@@ -92,7 +92,7 @@ bool token_is(const QBScriptPoint& sp, const char* word) {
 // Skips the next token when it is the word; any other token is put back.
 bool skip_word(QBScriptPoint& sp, const char* word) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return false;
+  if (sp.next(cls) != QBScanResult::kOk) return false;
   if (cls == QB_TOKEN_IDENTIFIER && token_is(sp, word)) return true;
   sp.backup();
   return false;
@@ -155,7 +155,7 @@ bool contains_header(const QBString& text) {
 // ----------------------------------------------------------------------------- go
 
 int QBGo::parseTermExpression(QBScriptPoint& sp, QBChunkTerm& term) {
-  if (sp.parseExpression(false, false, term.start) == 0) {
+  if (sp.parseExpression(false, false, term.start) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_GO_EXPRESSION, sp);
     return 0;
   }
@@ -186,15 +186,15 @@ int QBGo::placeTerm(QBScriptPoint& sp, std::unique_ptr<QBChunkTerm> term) {
 
 QBParseResult QBGo::parseIn(QBScriptPoint& sp) {
   sp.skip(QB_TABLE_MAIN, QB_KT_THE);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_STACK) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_STACK) == QBScanResult::kOk) {
     // "window" and "stack" share the stack's code.
     sp.skip(QB_TABLE_MAIN, QB_KT_OF);
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_THIS) == QB_SCAN_OK) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_THIS) == QBScanResult::kOk) {
       sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_STACK);
       this_window_ = true;
       return QBParseResult::kOk;
     }
-    if (sp.parseExpression(false, false, window_) == 0) {
+    if (sp.parseExpression(false, false, window_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_GO_WINDOW, sp);
       return QBParseResult::kFailed;
     }
@@ -224,22 +224,22 @@ int QBGo::takePending(QBScriptPoint& sp, int32_t& pending) {
 
 QBParseResult QBGo::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_INVISIBLE) == QB_SCAN_OK) visible_ = false;
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_INVISIBLE) == QBScanResult::kOk) visible_ = false;
   bool expecting = true;
   int32_t pending = 0;  // an ordinal waiting for its object word
   int32_t previous = kNoObjectYet;
   bool any_term = false;
-  int read;
+  QBScanResult read;
   for (;;) {
     QBTokenClass cls;
     read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) {
+    if (read == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_GO_EXPRESSION, sp);
       return QBParseResult::kFailed;
     }
-    if (read != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) break;
+    if (read != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) break;
     const QBKeyword* row = nullptr;
-    if (sp.lookup(QB_TABLE_GO, row) != QB_SCAN_OK && sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK) break;
+    if (sp.lookup(QB_TABLE_GO, row) != QBScanResult::kOk && sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk) break;
     switch (row->type) {
       case QB_KT_THE:
       case QB_KT_TO:
@@ -263,7 +263,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
           QBScriptPoint saved(sp);
           {
             QBErrorSuppressor quiet;
-            if (sp.parseExpression(false, false, card_->start) == 1) return QBParseResult::kOk;
+            if (sp.parseExpression(false, false, card_->start) == QBScanResult::kOk) return QBParseResult::kOk;
           }
           sp.restore(saved);
           return QBParseResult::kOk;
@@ -301,7 +301,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
           term->mode = QB_CHUNK_BY_EXPRESSION;
           if (parseTermExpression(sp, *term) == 0) return QBParseResult::kFailed;
         } else {
-          term->mode = static_cast<uint8_t>(sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY) == QB_SCAN_OK ? QB_CHUNK_BY_ID : QB_CHUNK_BY_EXPRESSION);
+          term->mode = static_cast<uint8_t>(sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY) == QBScanResult::kOk ? QB_CHUNK_BY_ID : QB_CHUNK_BY_EXPRESSION);
           if (parseTermExpression(sp, *term) == 0) return QBParseResult::kFailed;
         }
         if (placeTerm(sp, std::move(term)) == 0) return QBParseResult::kFailed;
@@ -319,7 +319,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
           return QBParseResult::kOk;
         }
         const QBKeyword* mode = nullptr;
-        if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, mode) != QB_SCAN_OK ||
+        if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_COMMAND, mode) != QBScanResult::kOk ||
             mode->type != QB_KT_COMMAND || window_mode(mode->code) == 0) {
           QBparseerrors.addParse(QB_PE_GO_BAD_MODE, sp);
           return QBParseResult::kFailed;
@@ -363,7 +363,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
   }
   // The loop ended at the end of the statement, a token that is no word, or a word
   // of neither table.
-  const bool token = read == QB_SCAN_OK;
+  const bool token = read == QBScanResult::kOk;
   if (!expecting) {
     if (token) sp.backup();
     return QBParseResult::kOk;
@@ -753,21 +753,21 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
 
 QBParseResult QBPush::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_RECENT) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_RECENT) == QBScanResult::kOk) {
     recent_ = true;
     sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD);
     return QBParseResult::kOk;
   }
   // "push card" alone is the current card; "push card 3" a reference.
   QBScriptPoint saved(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD) == QBScanResult::kOk) {
     QBTokenClass cls;
-    const int read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) {
+    const QBScanResult read = sp.next(cls);
+    if (read == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_PUSH_CARD, sp);
     return QBParseResult::kFailed;
   }
-  if (read != QB_SCAN_OK) return QBParseResult::kOk;
+  if (read != QBScanResult::kOk) return QBParseResult::kOk;
     if (tokenIsElse(sp)) {
       sp.backup();
       return QBParseResult::kOk;
@@ -808,7 +808,7 @@ QBExecStatus QBPush::exec(QBExecPoint& ep) {
 
 QBParseResult QBPop::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_POP_NOT_CARD, sp);
     return QBParseResult::kFailed;
   }
@@ -850,18 +850,18 @@ QBParseResult QBVisualEffect::parseWords(QBScriptPoint& sp) {
   bool very = false;
   for (;;) {
     QBTokenClass cls;
-    const int read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) {
+    const QBScanResult read = sp.next(cls);
+    if (read == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
       return QBParseResult::kFailed;
     }
-    if (read != QB_SCAN_OK) return QBParseResult::kOk;
+    if (read != QBScanResult::kOk) return QBParseResult::kOk;
     if ((cls != QB_TOKEN_IDENTIFIER && cls != QB_TOKEN_QUOTE) || tokenIsElse(sp)) {
       sp.backup();
       return QBParseResult::kOk;
     }
     const QBKeyword* row = nullptr;
-    if (sp.lookup(QB_TABLE_VISUAL, row) != QB_SCAN_OK) {
+    if (sp.lookup(QB_TABLE_VISUAL, row) != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
       return QBParseResult::kFailed;
     }
@@ -881,7 +881,7 @@ QBParseResult QBVisualEffect::parseWords(QBScriptPoint& sp) {
     } else if (code >= kFirstFinalImage && code <= kLastFinalImage) {
       final_image_ = code;
     } else if (code == kSound) {
-      if (sp.parseExpression(false, false, sound_) == 0) {
+      if (sp.parseExpression(false, false, sound_) == QBScanResult::kError) {
         QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
         return QBParseResult::kFailed;
       }
@@ -894,14 +894,14 @@ QBParseResult QBVisualEffect::parse(QBScriptPoint& sp) {
   initPoint(sp);
   sp.skip(QB_TABLE_VISUAL, QB_KT_VISUAL, kVisualEffectWord);
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_VISUAL, row) == QB_SCAN_OK && row->code != kVisualEffectWord) effect_ = row->code;
+  if (sp.lookup(QB_TABLE_VISUAL, row) == QBScanResult::kOk && row->code != kVisualEffectWord) effect_ = row->code;
   sp.backup();
-  if (sp.parseExpression(false, false, effect_expression_) == 0) {
+  if (sp.parseExpression(false, false, effect_expression_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
     return QBParseResult::kFailed;
   }

@@ -10,10 +10,10 @@
 int parse_destination(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& destination) {
   destination.reset();
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) return 0;
+  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) return 0;
   const QBKeyword* row = nullptr;
   // A property word may name a variable; any other keyword may not.
-  if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK && row->type != QB_KT_PROPERTY) return 0;
+  if (sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk && row->type != QB_KT_PROPERTY) return 0;
   const QBString name = sp.getToken();
   QBHandler* handler = sp.getHandler();
   QBHandlerlist* handlers = sp.getHandlerlist();
@@ -26,7 +26,7 @@ int parse_destination(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& destination)
     // a constant, which nothing can change.
     if (QBexplicitvariables) return 0;
     std::unique_ptr<QBExpression> constant;
-    if (sp.lookupConstant(constant) != QB_SCAN_NOT_FOUND) return 0;
+    if (sp.lookupConstant(constant) != QBScanResult::kNotFound) return 0;
     const QBString empty("", 0);
     const int declared = handler != nullptr ? handler->declareLocal(name, empty, found)
                                             : handlers->declareLocal(name, empty, found);

@@ -20,14 +20,14 @@ constexpr uint16_t kMessageBoxWord = 9;
 int QBPut::parsePreposition(QBScriptPoint& sp, QBParseError readError, QBParseError wordError,
                             uint16_t& preposition) {
   QBTokenClass cls;
-  const int read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) {
+  const QBScanResult read = sp.next(cls);
+  if (read == QBScanResult::kError) {
     QBparseerrors.addParse(readError, sp);
     return 0;
   }
-  if (read != QB_SCAN_OK) return -1;
+  if (read != QBScanResult::kOk) return -1;
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PREPOSITION) {
+  if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk || row->type != QB_KT_PREPOSITION) {
     sp.backup();
     return -1;
   }
@@ -41,7 +41,7 @@ int QBPut::parsePreposition(QBScriptPoint& sp, QBParseError readError, QBParseEr
 
 QBParseResult QBPut::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.parseExpression(false, true, value_) == 0) {
+  if (sp.parseExpression(false, true, value_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_PUT_VALUE, sp);
     return QBParseResult::kFailed;
   }
@@ -50,12 +50,12 @@ QBParseResult QBPut::parse(QBScriptPoint& sp) {
   // "message box", "msg box", "message", "msg" or "box" alone: the message box.
   bool message_box = false;
   for (int word = 0; word < 2; ++word) {
-    const int skipped = sp.skip(QB_TABLE_SHOW, QB_KT_PLAIN, kMessageBoxWord);
-    if (skipped == QB_SCAN_ERROR) {
+    const QBScanResult skipped = sp.skip(QB_TABLE_SHOW, QB_KT_PLAIN, kMessageBoxWord);
+    if (skipped == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_PUT_DESTINATION, sp);
       return QBParseResult::kFailed;
     }
-    if (skipped != QB_SCAN_OK) break;
+    if (skipped != QBScanResult::kOk) break;
     message_box = true;
   }
   if (message_box) return QBParseResult::kOk;

@@ -143,38 +143,38 @@ QBParseResult QBHandler::parse(QBScriptPoint& sp, bool property) {
 
 QBParseResult QBHandler::parseHeader(QBScriptPoint& sp) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_HANDLER_NO_NAME, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row;
-  if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK) {
+  if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_COMMAND, row) == QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_HANDLER_BAD_NAME, sp);
     return QBParseResult::kFailed;
   }
   name_ = sp.getToken();
   if (property_) {
-    int result = sp.next(cls);
-    if (result == QB_SCAN_OK && cls == QB_TOKEN_OPEN_BRACKET) {
-      if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER || !addFormal(sp.getToken()) ||
-          sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_BRACKET) {
+    QBScanResult result = sp.next(cls);
+    if (result == QBScanResult::kOk && cls == QB_TOKEN_OPEN_BRACKET) {
+      if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER || !addFormal(sp.getToken()) ||
+          sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_CLOSE_BRACKET) {
         QBparseerrors.addParse(QB_PE_HANDLER_BAD_PARAMETERS, sp);
         return QBParseResult::kFailed;
       }
       has_key_ = true;
-    } else if (result == QB_SCAN_OK) {
+    } else if (result == QBScanResult::kOk) {
       sp.backup();
     }
   }
   for (;;) {
-    int result = sp.next(cls);
-    if (result == QB_SCAN_EOL) break;
-    if (result == QB_SCAN_EOF) {
+    QBScanResult result = sp.next(cls);
+    if (result == QBScanResult::kEol) break;
+    if (result == QBScanResult::kEof) {
       QBparseerrors.addParse(QB_PE_HANDLER_HEADER_AT_END, sp);
       return QBParseResult::kFailed;
     }
-    if (result == QB_SCAN_OK && cls == QB_TOKEN_COMMA) continue;
-    if (result != QB_SCAN_OK || !sp.tokenIsFreeName() || !addFormal(sp.getToken())) {
+    if (result == QBScanResult::kOk && cls == QB_TOKEN_COMMA) continue;
+    if (result != QBScanResult::kOk || !sp.tokenIsFreeName() || !addFormal(sp.getToken())) {
       QBparseerrors.addParse(QB_PE_HANDLER_BAD_PARAMETERS, sp);
       return QBParseResult::kFailed;
     }
@@ -188,21 +188,21 @@ QBParseResult QBHandler::parseBody(QBScriptPoint& sp) {
   QBStatementList body;
   for (;;) {
     QBTokenClass cls;
-    int result = sp.next(cls);
-    if (result == QB_SCAN_EOL) {
+    QBScanResult result = sp.next(cls);
+    if (result == QBScanResult::kEol) {
       sp.skipLine();
       continue;
     }
-    if (result == QB_SCAN_EOF) {
+    if (result == QBScanResult::kEof) {
       QBparseerrors.addParse(QB_PE_HANDLER_NO_END, sp);
       return QBParseResult::kFailed;
     }
-    if (result != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
+    if (result != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) {
       QBparseerrors.addParse(QB_PE_HANDLER_BAD_TOKEN, sp);
       return QBParseResult::kFailed;
     }
     const QBKeyword* row;
-    if (sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK && row->type != QB_KT_COMMAND) {
+    if (sp.lookup(QB_TABLE_COMMAND, row) == QBScanResult::kOk && row->type != QB_KT_COMMAND) {
       if (row->type != QB_KT_END) {
         QBparseerrors.addParse(QB_PE_HANDLER_STRUCTURE_WORD, sp);
         return QBParseResult::kFailed;
@@ -222,7 +222,7 @@ QBParseResult QBHandler::parseBody(QBScriptPoint& sp) {
 
 QBParseResult QBHandler::parseEnd(QBScriptPoint& sp) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
+  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) {
     QBparseerrors.addParse(QB_PE_HANDLER_END_NO_NAME, sp);
     return QBParseResult::kFailed;
   }
@@ -631,12 +631,12 @@ QBEvalStatus QBHandler::eval(QBExecPoint& ep) {
   if (!sp.valid()) return QBEvalStatus::kError;
   sp.setHandler(this);
   std::unique_ptr<QBExpression> root;
-  if (sp.parseExpression(false, true, root) == 0) return QBEvalStatus::kError;
+  if (sp.parseExpression(false, true, root) == QBScanResult::kError) return QBEvalStatus::kError;
   QBTokenClass cls;
   // The nodes refer to the scanner's copy of the text: the value is made to live
   // in the exec point's buffer before both go.
-  int ok = sp.next(cls) == QB_SCAN_EOF && root->eval(ep) != QBEvalStatus::kError &&
-           (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_NUMBER || ep.grabString());
+  const bool ok = sp.next(cls) == QBScanResult::kEof && root->eval(ep) != QBEvalStatus::kError &&
+                 (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_NUMBER || ep.grabString());
   return ok ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
@@ -660,18 +660,18 @@ int parse_do_text(QBScriptPoint& sp, const QBString& text, uint32_t line, uint32
   ExplicitVariablesOff explicit_off;
   for (;;) {
     QBTokenClass cls;
-    int result = sp.next(cls);
-    if (result == QB_SCAN_EOF) return 1;
-    if (result == QB_SCAN_EOL) {
+    QBScanResult result = sp.next(cls);
+    if (result == QBScanResult::kEof) return 1;
+    if (result == QBScanResult::kEol) {
       sp.skipLine();
       continue;
     }
     const QBKeyword* row = nullptr;
-    if (result != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
+    if (result != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) {
       QBexecerrors.add(QB_EE_DO_END_OTHER, line, column, sp.getToken());
       return 0;
     }
-    if (sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK && row->type != QB_KT_COMMAND) {
+    if (sp.lookup(QB_TABLE_COMMAND, row) == QBScanResult::kOk && row->type != QB_KT_COMMAND) {
       QBexecerrors.add(QB_EE_DO_COMMAND_WORD, line, column, sp.getToken());
       return 0;
     }

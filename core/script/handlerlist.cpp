@@ -45,8 +45,8 @@ QBParseResult QBHandlerlist::parse(QBMessageTarget* object, const char* script) 
   QBScriptPoint sp(object, this, script);
   for (;;) {
     QBTokenClass cls;
-    int result = sp.next(cls);
-    if (result == QB_SCAN_EOF) {
+    QBScanResult result = sp.next(cls);
+    if (result == QBScanResult::kEof) {
       // The lookup table is made with the handlers: a compile that cannot make it
       // fails, where a lookup without it would run the script with memory already low.
       if (handler_count_ != 0 && !index()) {
@@ -55,16 +55,16 @@ QBParseResult QBHandlerlist::parse(QBMessageTarget* object, const char* script) 
       }
       return QBParseResult::kOk;
     }
-    if (result == QB_SCAN_EOL) {
+    if (result == QBScanResult::kEol) {
       sp.skipLine();
       continue;
     }
-    if (result != QB_SCAN_OK) {
+    if (result != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_SCRIPT_SCANNER, sp);
       return QBParseResult::kFailed;
     }
     const QBKeyword* row;
-    if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_HANDLER, row) != QB_SCAN_OK) {
+    if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_HANDLER, row) != QBScanResult::kOk) {
       // Text between handlers is ignored.
       sp.skipLine();
       continue;

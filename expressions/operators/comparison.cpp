@@ -112,15 +112,15 @@ QBEvalStatus QBContains::eval(QBExecPoint& ep) {
 
 QBParseResult QBIs::parse(QBScriptPoint& sp, bool) {
   initPoint(sp);
-  const bool negated = sp.skip(QB_TABLE_MAIN, QB_KT_UNARY, QB_OP_NOT) == QB_SCAN_OK;
+  const bool negated = sp.skip(QB_TABLE_MAIN, QB_KT_UNARY, QB_OP_NOT) == QBScanResult::kOk;
   if (negated) form_ = QB_IS_NOT;
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_IS_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row;
-  if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk) {
     if (row->type == QB_KT_IN) {
       form_ = negated ? QB_IS_NOT_IN : QB_IS_IN;
       setRank(QB_RANK_RELATION);
@@ -133,16 +133,16 @@ QBParseResult QBIs::parse(QBScriptPoint& sp, bool) {
     sp.backup();
     return QBParseResult::kOk;
   }
-  if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_IS, row) != QBScanResult::kOk) {
     sp.backup();
     return QBParseResult::kOk;
   }
   if (row->code == QB_IS_TYPE_AMONG) {
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR || sp.next(cls) != QB_SCAN_OK) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QBScanResult::kError || sp.next(cls) != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_IS_A_NOTHING, sp);
       return QBParseResult::kFailed;
     }
-    if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PLURAL) {
+    if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk || row->type != QB_KT_PLURAL) {
       QBparseerrors.addParse(QB_PE_IS_BAD_WORD, sp);
       return QBParseResult::kFailed;
     }
@@ -152,19 +152,19 @@ QBParseResult QBIs::parse(QBScriptPoint& sp, bool) {
     } else {
       form_ = negated ? QB_IS_NOT_AMONG : QB_IS_AMONG;
     }
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_ERROR) return QBParseResult::kFailed;
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QBScanResult::kError) return QBParseResult::kFailed;
     return QBParseResult::kOk;
   }
   if (row->code != kIsAArticle) {
     QBparseerrors.addParse(QB_PE_IS_A_NOTHING, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_IS_A_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   // Dates are not read yet, so "is a date" has no test to run.
-  if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK || row->code == kIsAArticle ||
+  if (sp.lookup(QB_TABLE_IS, row) != QBScanResult::kOk || row->code == kIsAArticle ||
       row->code == QB_IS_TYPE_AMONG) {
     QBparseerrors.addParse(QB_PE_IS_A_BAD_TYPE, sp);
     return QBParseResult::kFailed;
@@ -282,7 +282,7 @@ bool QBIs::isAmong(QBExecPoint& ep, const QBExecPoint& value) const {
     QBErrorSuppressor quiet;
     QBScriptPoint sp(haystack);
     QBTokenClass cls;
-    while (sp.valid() && sp.nextSkipEol(cls) == QB_SCAN_OK) {
+    while (sp.valid() && sp.nextSkipEol(cls) == QBScanResult::kOk) {
       if (util_equal_nocase(sp.getToken(), needle)) return true;
     }
     return false;

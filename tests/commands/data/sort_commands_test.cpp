@@ -126,7 +126,7 @@ class SortCommandTest : public ScriptFixture {
     QBScriptPoint sp(nullptr, &handlers_, name);
     sp.setHandler(handler_);
     std::unique_ptr<QBExpression> root;
-    if (!sp.parseExpression(false, true, root) || root == nullptr) return "<parse>";
+    if (sp.parseExpression(false, true, root) == QBScanResult::kError || root == nullptr) return "<parse>";
     QBExecPoint ep;
     if (root->eval(ep) == QBEvalStatus::kError) return "<error>";
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
