@@ -27,27 +27,27 @@ bool skip_word(QBScriptPoint& sp, std::initializer_list<const char*> words, QBSc
 
 }  // namespace
 
-int parse_known_variable(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& variable) {
+bool parse_known_variable(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& variable) {
   variable.reset();
   QBTokenClass cls;
-  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) return 0;
+  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) return false;
   QBHandler* handler = sp.getHandler();
   QBHandlerlist* handlers = sp.getHandlerlist();
-  if (handler == nullptr && handlers == nullptr) return 0;
+  if (handler == nullptr && handlers == nullptr) return false;
   QBVarLocation found;
   const QBString name = sp.getToken();
-  const int looked = handler != nullptr ? handler->lookupVar(name, found) : handlers->lookupVar(name, found);
-  if (looked != QB_LOOKUP_FOUND) return 0;
+  const QBLookupResult looked = handler != nullptr ? handler->lookupVar(name, found) : handlers->lookupVar(name, found);
+  if (looked != QBLookupResult::kFound) return false;
   std::unique_ptr<QBVarRef> made(new QBVarRef(found));
-  if (made == nullptr) return 0;
+  if (made == nullptr) return false;
   made->initPoint(sp);
   variable = std::move(made);
-  return 1;
+  return true;
 }
 
 QBParseResult QBSplit::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (parse_known_variable(sp, variable_) == 0) {
+  if (!parse_known_variable(sp, variable_)) {
     QBparseerrors.addParse(QB_PE_COMBINE_VARIABLE, sp);
     return QBParseResult::kFailed;
   }
@@ -102,7 +102,7 @@ QBExecStatus QBSplit::exec(QBExecPoint& ep) {
 
 QBParseResult QBSetOp::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (parse_known_variable(sp, first_) == 0) {
+  if (!parse_known_variable(sp, first_)) {
     QBparseerrors.addParse(QB_PE_COMBINE_VARIABLE, sp);
     return QBParseResult::kFailed;
   }
@@ -112,7 +112,7 @@ QBParseResult QBSetOp::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_COMBINE_WITH, sp);
     return QBParseResult::kFailed;
   }
-  if (parse_known_variable(sp, second_) == 0) {
+  if (!parse_known_variable(sp, second_)) {
     QBparseerrors.addParse(QB_PE_COMBINE_VARIABLE, sp);
     return QBParseResult::kFailed;
   }

@@ -32,9 +32,9 @@ bool starts_nocase(const QBString& text, const char* prefix, uint32_t n) {
 // A variable of the handler being parsed, or of its script, without declaring one.
 bool find_declared(QBScriptPoint& sp, const QBString& name, QBVarLocation& found) {
   found = QBVarLocation();
-  if (QBHandler* handler = sp.getHandler()) return handler->lookupVar(name, found) == QB_LOOKUP_FOUND;
+  if (QBHandler* handler = sp.getHandler()) return handler->lookupVar(name, found) == QBLookupResult::kFound;
   QBHandlerlist* handlers = sp.getHandlerlist();
-  return handlers != nullptr && handlers->lookupVar(name, found) == QB_LOOKUP_FOUND;
+  return handlers != nullptr && handlers->lookupVar(name, found) == QBLookupResult::kFound;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ constexpr double kPressSeconds = 0.2;      // how long the button is held down
 
 QBParseResult QBClick::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (input_parse_button(sp, button_, QB_PE_CLICK_BUTTON) == 0) return QBParseResult::kFailed;
+  if (input_parse_button(sp, button_, QB_PE_CLICK_BUTTON) == QBParseResult::kFailed) return QBParseResult::kFailed;
   if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_CLICK_NO_AT, sp);
     return QBParseResult::kFailed;

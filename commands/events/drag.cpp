@@ -49,7 +49,7 @@ int16_t along(int16_t from, int32_t delta, double fraction) {
 
 QBParseResult QBDrag::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (input_parse_button(sp, button_, QB_PE_DRAG_BUTTON) == 0) return QBParseResult::kFailed;
+  if (input_parse_button(sp, button_, QB_PE_DRAG_BUTTON) == QBParseResult::kFailed) return QBParseResult::kFailed;
   if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_DRAG_NO_FROM, sp);
     return QBParseResult::kFailed;

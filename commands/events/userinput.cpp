@@ -15,22 +15,22 @@ constexpr uint16_t kButtonWord = 47;    // "button" of the main table
 
 }  // namespace
 
-int input_parse_button(QBScriptPoint& sp, std::unique_ptr<QBExpression>& button, QBParseError code) {
+QBParseResult input_parse_button(QBScriptPoint& sp, std::unique_ptr<QBExpression>& button, QBParseError code) {
   if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kError) {
     QBparseerrors.addParse(code, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBScanResult found = sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kButtonWord);
   if (found == QBScanResult::kError) {
     QBparseerrors.addParse(code, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  if (found != QBScanResult::kOk) return 1;
+  if (found != QBScanResult::kOk) return QBParseResult::kOk;
   if (sp.parseExpression(false, false, button) == QBScanResult::kError) {
     QBparseerrors.addParse(code, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBParseResult input_parse_modifiers(QBStatement& statement, QBScriptPoint& sp, uint8_t& modifiers) {

@@ -98,7 +98,7 @@ QBParseResult QBOpen::parse(QBScriptPoint& sp) {
   }
   // A message clause is accepted for every kind; only sockets use it.
   std::unique_ptr<QBExpression> message;
-  if (parse_message_clause(sp, message) == 0) {
+  if (parse_message_clause(sp, message) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_OPEN_MESSAGE, sp);
     return QBParseResult::kFailed;
   }

@@ -547,7 +547,7 @@ QBParseResult QBRead::parse(QBScriptPoint& sp) {
     return QBParseResult::kFailed;
   }
   form_ = row->code;
-  if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == 0) return QBParseResult::kFailed;
+  if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == QBParseResult::kFailed) return QBParseResult::kFailed;
   itVariable(sp, it_);
   if (it_ == nullptr) {
     QBparseerrors.addParse(QB_PE_READ_COUNT, sp);

@@ -67,7 +67,7 @@ QBParseResult QBOpenSocket::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_OPEN_NAME, sp);
     return QBParseResult::kFailed;
   }
-  if (parse_message_clause(sp, message_) == 0) {
+  if (parse_message_clause(sp, message_) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_OPEN_MESSAGE, sp);
     return QBParseResult::kFailed;
   }
@@ -130,10 +130,10 @@ QBParseResult QBReadSocket::parse(QBScriptPoint& sp) {
   if (form_ == kWith) {
     // "with" "message" MESSAGE: a read of whatever comes.
     sp.backup();
-  } else if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == 0) {
+  } else if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == QBParseResult::kFailed) {
     return QBParseResult::kFailed;
   }
-  if (parse_message_clause(sp, message_) == 0) {
+  if (parse_message_clause(sp, message_) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_READ_MESSAGE, sp);
     return QBParseResult::kFailed;
   }
@@ -210,7 +210,7 @@ QBParseResult QBWriteSocket::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_WRITE_NAME, sp);
     return QBParseResult::kFailed;
   }
-  if (parse_message_clause(sp, message_) == 0) {
+  if (parse_message_clause(sp, message_) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_WRITE_POSITION, sp);
     return QBParseResult::kFailed;
   }

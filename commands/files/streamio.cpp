@@ -106,19 +106,19 @@ bool name_text(QBExecPoint& ep, QBString& name) {
   return true;
 }
 
-int parse_message_clause(QBScriptPoint& sp, std::unique_ptr<QBExpression>& message) {
+QBParseResult parse_message_clause(QBScriptPoint& sp, std::unique_ptr<QBExpression>& message) {
   constexpr uint16_t kWith = 7;  // "with" of the repeat table
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QBScanResult::kOk) return 1;
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QBScanResult::kOk) return QBParseResult::kOk;
   sp.skip(QB_TABLE_CLAUSE, QB_KT_CHUNK);
-  return sp.parseExpression(false, false, message) == QBScanResult::kOk ? 1 : 0;
+  return sp.parseExpression(false, false, message) == QBScanResult::kOk ? QBParseResult::kOk : QBParseResult::kFailed;
 }
 
-int parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpression>& amount,
-                      uint32_t& unit, std::unique_ptr<QBExpression>& time, QBTimeUnit& time_unit) {
+QBParseResult parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpression>& amount,
+                                uint32_t& unit, std::unique_ptr<QBExpression>& time, QBTimeUnit& time_unit) {
   QBTokenClass cls;
   if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_READ_COUNT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (token_is(sp, "no") || token_is(sp, "not")) {
     if (sp.next(cls) == QBScanResult::kOk && !token_is(sp, "callback") && !token_is(sp, "empty") &&
@@ -129,7 +129,7 @@ int parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpress
     sp.backup();
     if (sp.parseExpression(false, false, amount) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_READ_COUNT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   const QBKeyword* row = nullptr;
@@ -143,9 +143,9 @@ int parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpress
   if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QBScanResult::kOk) {
     if (sp.parseExpression(false, false, time) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_WAIT_TIME, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     QBStatement::parseTimeUnit(sp, time_unit);
   }
-  return 1;
+  return QBParseResult::kOk;
 }

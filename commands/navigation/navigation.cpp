@@ -154,34 +154,34 @@ bool contains_header(const QBString& text) {
 
 // ----------------------------------------------------------------------------- go
 
-int QBGo::parseTermExpression(QBScriptPoint& sp, QBChunkTerm& term) {
+QBParseResult QBGo::parseTermExpression(QBScriptPoint& sp, QBChunkTerm& term) {
   if (sp.parseExpression(false, false, term.start) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_GO_EXPRESSION, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
-int QBGo::placeTerm(QBScriptPoint& sp, std::unique_ptr<QBChunkTerm> term) {
+QBParseResult QBGo::placeTerm(QBScriptPoint& sp, std::unique_ptr<QBChunkTerm> term) {
   switch (term->kind) {
     case QB_CHUNK_STACK:
       term->next = std::move(stacks_);
       stacks_ = std::move(term);
-      return 1;
+      return QBParseResult::kOk;
     case QB_CHUNK_BACKGROUND:
       if (background_ != nullptr) break;
       background_ = std::move(term);
-      return 1;
+      return QBParseResult::kOk;
     case QB_CHUNK_CARD:
       if (card_ != nullptr) break;
       card_ = std::move(term);
-      return 1;
+      return QBParseResult::kOk;
     default:
       QBparseerrors.addParse(QB_PE_GO_BAD_OBJECT, sp);
-      return 0;
+      return QBParseResult::kFailed;
   }
   QBparseerrors.addParse(QB_PE_GO_BAD_PLURAL, sp);
-  return 0;
+  return QBParseResult::kFailed;
 }
 
 QBParseResult QBGo::parseIn(QBScriptPoint& sp) {
@@ -208,18 +208,18 @@ QBParseResult QBGo::parseIn(QBScriptPoint& sp) {
   return QBParseResult::kOk;
 }
 
-int QBGo::takePending(QBScriptPoint& sp, int32_t& pending) {
-  if (pending == 0) return 1;
+QBParseResult QBGo::takePending(QBScriptPoint& sp, int32_t& pending) {
+  if (pending == 0) return QBParseResult::kOk;
   if (card_ != nullptr) {
     QBparseerrors.addParse(QB_PE_GO_BAD_PLURAL, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   card_.reset(new QBChunkTerm);
-  if (card_ == nullptr) return 0;
+  if (card_ == nullptr) return QBParseResult::kFailed;
   card_->mode = static_cast<uint8_t>(pending);
   card_->kind = QB_CHUNK_CARD;
   pending = 0;
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBParseResult QBGo::parse(QBScriptPoint& sp) {
@@ -299,12 +299,12 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
           // "url X" or "line 2 of field 3": the whole text names the card.
           sp.backup();
           term->mode = QB_CHUNK_BY_EXPRESSION;
-          if (parseTermExpression(sp, *term) == 0) return QBParseResult::kFailed;
+          if (parseTermExpression(sp, *term) == QBParseResult::kFailed) return QBParseResult::kFailed;
         } else {
           term->mode = static_cast<uint8_t>(sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY) == QBScanResult::kOk ? QB_CHUNK_BY_ID : QB_CHUNK_BY_EXPRESSION);
-          if (parseTermExpression(sp, *term) == 0) return QBParseResult::kFailed;
+          if (parseTermExpression(sp, *term) == QBParseResult::kFailed) return QBParseResult::kFailed;
         }
-        if (placeTerm(sp, std::move(term)) == 0) return QBParseResult::kFailed;
+        if (placeTerm(sp, std::move(term)) == QBParseResult::kFailed) return QBParseResult::kFailed;
         any_term = true;
         expecting = false;
         continue;
@@ -331,7 +331,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
         expecting = true;
         continue;
       case QB_KT_IN:
-        if (takePending(sp, pending) == 0) return QBParseResult::kFailed;
+        if (takePending(sp, pending) == QBParseResult::kFailed) return QBParseResult::kFailed;
         return parseIn(sp);
       case QB_KT_PLURAL:
         if (row->code != QB_CHUNK_MARKED) {
@@ -355,7 +355,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
         if (card_ == nullptr) return QBParseResult::kFailed;
         card_->mode = QB_CHUNK_BY_EXPRESSION;
         card_->kind = QB_CHUNK_CARD;
-        if (parseTermExpression(sp, *card_) == 0) return QBParseResult::kFailed;
+        if (parseTermExpression(sp, *card_) == QBParseResult::kFailed) return QBParseResult::kFailed;
         any_term = true;
         expecting = false;
         continue;
@@ -369,7 +369,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
     return QBParseResult::kOk;
   }
   if (pending != 0) {
-    if (takePending(sp, pending) == 0) return QBParseResult::kFailed;
+    if (takePending(sp, pending) == QBParseResult::kFailed) return QBParseResult::kFailed;
     if (token) sp.backup();
     return QBParseResult::kOk;
   }
@@ -387,7 +387,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
   if (term == nullptr) return QBParseResult::kFailed;
   term->mode = QB_CHUNK_BY_EXPRESSION;
   term->kind = QB_CHUNK_STACK;
-  if (parseTermExpression(sp, *term) == 0) return QBParseResult::kFailed;
+  if (parseTermExpression(sp, *term) == QBParseResult::kFailed) return QBParseResult::kFailed;
   stacks_ = std::move(term);
   return QBParseResult::kOk;
 }
@@ -435,7 +435,7 @@ QBStack* QBGo::stackFromString(QBExecPoint& value, int32_t type, QBCard*& card) 
     work.object = value.object;
     work.handlerList = value.handlerList;
     work.handler = value.handler;
-    if (!sp.valid() || reference.parseReference(sp) == 0 || reference.resolveObject(work, object, part, false) == 0) {
+    if (!sp.valid() || !reference.parseReference(sp) || reference.resolveObject(work, object, part, false) == 0) {
       object = nullptr;
     }
   }
@@ -812,8 +812,10 @@ QBParseResult QBPop::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_POP_NOT_CARD, sp);
     return QBParseResult::kFailed;
   }
-  const int preposition = QBPut::parsePreposition(sp, QB_PE_POP_DESTINATION, QB_PE_POP_BAD_PREPOSITION, preposition_);
-  if (preposition <= 0) return preposition < 0 ? QBParseResult::kOk : QBParseResult::kFailed;
+  const QBPut::PrepositionRead preposition =
+      QBPut::parsePreposition(sp, QB_PE_POP_DESTINATION, QB_PE_POP_BAD_PREPOSITION, preposition_);
+  if (preposition == QBPut::PrepositionRead::kAbsent) return QBParseResult::kOk;
+  if (preposition == QBPut::PrepositionRead::kFailed) return QBParseResult::kFailed;
   container_.reset(new QBChunk(true));
   if (container_ == nullptr || container_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_POP_DESTINATION, sp);

@@ -81,12 +81,12 @@ QBParseResult QBConvert::parseForm(QBScriptPoint& sp, int32_t& primary, int32_t&
 QBParseResult QBConvert::parse(QBScriptPoint& sp) {
   initPoint(sp);
   const QBScriptPoint saved(sp);
-  int parsed;
+  bool parsed;
   {
     QBErrorSuppressor quiet;
     parsed = parse_destination(sp, container_);
   }
-  if (parsed == 0) {
+  if (!parsed) {
     container_.reset();
     if (!sp.restore(saved)) return QBParseResult::kFailed;
     if (sp.parseExpression(false, true, value_) == QBScanResult::kError) {

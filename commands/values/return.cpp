@@ -45,7 +45,7 @@ QBParseResult QBReturn::parseWith(QBScriptPoint& sp) {
     QBTokenClass cls;
     QBVarLocation found;
     if (url != QBScanResult::kError && sp.next(cls) == QBScanResult::kOk && cls == QB_TOKEN_IDENTIFIER &&
-        handler->lookupVar(sp.getToken(), found) == QB_LOOKUP_FOUND) {
+        handler->lookupVar(sp.getToken(), found) == QBLookupResult::kFound) {
       url_variable_.reset(new QBVarRef(found));
       if (url_variable_ == nullptr) {
         QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);

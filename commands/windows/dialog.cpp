@@ -158,16 +158,16 @@ class FolderKept {
   QBOwnedText saved_;
 };
 
-int parse_kind(QBScriptPoint& sp, uint16_t& kind) {
+// An optional dialog kind word into `kind`; any other token is left unread.
+void parse_kind(QBScriptPoint& sp, uint16_t& kind) {
   QBTokenClass cls;
-  if (sp.next(cls) != QBScanResult::kOk) return 0;
+  if (sp.next(cls) != QBScanResult::kOk) return;
   const QBKeyword* row = nullptr;
   if (sp.lookup(QB_TABLE_DIALOG, row) == QBScanResult::kOk && row->code < QB_DIALOG_COUNT && row->code != kTitled) {
     kind = row->code;
-    return 1;
+    return;
   }
   sp.backup();
-  return 1;
 }
 
 bool next_is_filter(QBScriptPoint& sp) {

@@ -44,7 +44,7 @@ bool names_constant(QBScriptPoint& sp, const QBString& name) {
   if (constant_lookup(name.sptr, name.length) != nullptr) return true;
   QBString value;
   const QBHandler* handler = sp.getHandler();
-  if (handler != nullptr && handler->lookupConstant(name, value) == QB_LOOKUP_FOUND) return true;
+  if (handler != nullptr && handler->lookupConstant(name, value) == QBLookupResult::kFound) return true;
   return false;
 }
 

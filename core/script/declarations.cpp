@@ -96,11 +96,11 @@ QBParseResult QBLocal::parse(QBScriptPoint& sp) {
       QBVarLocation location;
       found = handler != nullptr ? handler->lookupVar(name, location) : handlers->lookupVar(name, location);
     }
-    if (found == QB_LOOKUP_FAILED) {
+    if (found == QBLookupResult::kFailed) {
       QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
       return QBParseResult::kFailed;
     }
-    if (found == QB_LOOKUP_FOUND || (QBexplicitvariables && QBHandlerlist::findGlobal(name) != nullptr)) {
+    if (found == QBLookupResult::kFound || (QBexplicitvariables && QBHandlerlist::findGlobal(name) != nullptr)) {
       QBparseerrors.addParse(QB_PE_DECLARATION_TWICE, sp);
       return QBParseResult::kFailed;
     }

@@ -820,9 +820,9 @@ ExpressionParser::Step ExpressionParser::name() {
   if (handler == nullptr) return fail(QBexplicitvariables ? QB_PE_EXPRESSION_BAD_NUMBER : QB_PE_EXPRESSION_BAD_WORD);
   QBVarLocation where;
   switch (handler->lookupVar(word, where)) {
-    case QB_LOOKUP_FOUND:
+    case QBLookupResult::kFound:
       break;
-    case QB_LOOKUP_ABSENT:
+    case QBLookupResult::kAbsent:
       if (QBexplicitvariables) return fail(QB_PE_EXPRESSION_BAD_NUMBER);
       if (!handler->declareLocal(word, next_char == '[' ? QBString() : word, where)) {
         return fail(QB_PE_EXPRESSION_BAD_WORD);

@@ -250,7 +250,7 @@ QBLookupResult QBHandler::lookupVar(const QBString& name, QBVarLocation& found) 
     if (util_equal_nocase(local_decls_[i].name, name)) {
       found.handler = this;
       found.index = i;
-      return QB_LOOKUP_FOUND;
+      return QBLookupResult::kFound;
     }
   }
   for (uint16_t i = 0; i < formal_count_; ++i) {
@@ -258,20 +258,20 @@ QBLookupResult QBHandler::lookupVar(const QBString& name, QBVarLocation& found) 
       found.handler = this;
       found.index = i;
       found.parameter = true;
-      return QB_LOOKUP_FOUND;
+      return QBLookupResult::kFound;
     }
   }
   for (uint16_t i = 0; i < globals_count_; ++i) {
     if (util_equal_nocase(globals_[i]->getName(), name)) {
       found.variable = globals_[i];
-      return QB_LOOKUP_FOUND;
+      return QBLookupResult::kFound;
     }
   }
   if (name.length != 0 && name.sptr[0] == '$') {
     found.variable = QBHandlerlist::ensureGlobal(name);
-    return found.variable != nullptr ? QB_LOOKUP_FOUND : QB_LOOKUP_FAILED;
+    return found.variable != nullptr ? QBLookupResult::kFound : QBLookupResult::kFailed;
   }
-  if (handlers_ == nullptr) return QB_LOOKUP_ABSENT;
+  if (handlers_ == nullptr) return QBLookupResult::kAbsent;
   return handlers_->lookupVar(name, found);
 }
 
@@ -325,10 +325,10 @@ QBLookupResult QBHandler::lookupConstant(const QBString& name, QBString& value) 
   for (uint16_t i = 0; i < constants_count_; ++i) {
     if (util_equal_nocase(constants_[i].name, name)) {
       value = constants_[i].value;
-      return QB_LOOKUP_FOUND;
+      return QBLookupResult::kFound;
     }
   }
-  if (handlers_ == nullptr) return QB_LOOKUP_ABSENT;
+  if (handlers_ == nullptr) return QBLookupResult::kAbsent;
   return handlers_->lookupConstant(name, value);
 }
 
@@ -654,14 +654,14 @@ class ExplicitVariablesOff {
   bool saved_;
 };
 
-// Parses the statements of a do text; 1, or 0 after the execution error.
-int parse_do_text(QBScriptPoint& sp, const QBString& text, uint32_t line, uint32_t column,
-                  QBStatementList& statements) {
+// Parses the statements of a do text; false after the execution error.
+bool parse_do_text(QBScriptPoint& sp, const QBString& text, uint32_t line, uint32_t column,
+                   QBStatementList& statements) {
   ExplicitVariablesOff explicit_off;
   for (;;) {
     QBTokenClass cls;
     QBScanResult result = sp.next(cls);
-    if (result == QBScanResult::kEof) return 1;
+    if (result == QBScanResult::kEof) return true;
     if (result == QBScanResult::kEol) {
       sp.skipLine();
       continue;
@@ -669,16 +669,16 @@ int parse_do_text(QBScriptPoint& sp, const QBString& text, uint32_t line, uint32
     const QBKeyword* row = nullptr;
     if (result != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) {
       QBexecerrors.add(QB_EE_DO_END_OTHER, line, column, sp.getToken());
-      return 0;
+      return false;
     }
     if (sp.lookup(QB_TABLE_COMMAND, row) == QBScanResult::kOk && row->type != QB_KT_COMMAND) {
       QBexecerrors.add(QB_EE_DO_COMMAND_WORD, line, column, sp.getToken());
-      return 0;
+      return false;
     }
     std::unique_ptr<QBStatement> statement = QBStatement::parseStatement(sp, row);
     if (statement == nullptr) {
       QBexecerrors.add(QB_EE_DO_SCRIPT_PARSE, line, column, text);
-      return 0;
+      return false;
     }
     statements.append(std::move(statement));
   }
@@ -700,9 +700,9 @@ bool QBHandler::doScript(QBExecPoint& ep, uint32_t line, uint32_t column) {
   } owned{copy};
   const QBString text(copy, source.length);
   QBStatementList statements;
-  const int parsed = parse_do_text(sp, text, line, column, statements);
+  const bool parsed = parse_do_text(sp, text, line, column, statements);
   QBdebugpoint = nullptr;
-  if (parsed == 0) return false;
+  if (!parsed) return false;
   QBExecPoint run;
   run.object = ep.object;
   run.handlerList = ep.handlerList;
@@ -726,7 +726,7 @@ bool QBHandler::doScript(QBExecPoint& ep, uint32_t line, uint32_t column) {
 bool QBHandler::getVarValue(QBExecPoint& ep) {
   if (ep.kind == QB_VALUE_ARRAY || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) return false;
   QBVarLocation location;
-  if (lookupVar(ep.getString(), location) != QB_LOOKUP_FOUND) return false;
+  if (lookupVar(ep.getString(), location) != QBLookupResult::kFound) return false;
   QBVariable* variable = QBStatement::resolveVariable(location);
   if (variable == nullptr) return false;
   variable->fetch(ep, false);
@@ -740,7 +740,7 @@ bool QBHandler::getVarValue(QBExecPoint& ep) {
 
 bool QBHandler::setVarValue(const QBString& name, QBExecPoint& ep) {
   QBVarLocation location;
-  if (lookupVar(name, location) != QB_LOOKUP_FOUND) return false;
+  if (lookupVar(name, location) != QBLookupResult::kFound) return false;
   QBVariable* variable = QBStatement::resolveVariable(location);
   if (variable == nullptr) return false;
   return variable->store(ep, QBString(), false, false);

@@ -43,10 +43,10 @@ QBScanResult QBScriptPoint::lookupConstant(std::unique_ptr<QBExpression>& node) 
   if (handler_ != nullptr) {
     QBString value;
     switch (handler_->lookupConstant(getToken(), value)) {
-      case QB_LOOKUP_FOUND:
+      case QBLookupResult::kFound:
         node.reset(new QBConstantRef(value));
         return node != nullptr ? QBScanResult::kOk : QBScanResult::kError;
-      case QB_LOOKUP_ABSENT:
+      case QBLookupResult::kAbsent:
         break;
       default:
         return QBScanResult::kError;

@@ -219,16 +219,16 @@ bool QBStatement::findVariable(QBScriptPoint& sp, const QBString& name, QBVarLoc
   found = QBVarLocation();
   QBHandler* handler = sp.getHandler();
   if (handler != nullptr) {
-    int result = handler->lookupVar(name, found);
-    if (result == QB_LOOKUP_FOUND) return true;
-    if (result != QB_LOOKUP_ABSENT) return false;
+    QBLookupResult result = handler->lookupVar(name, found);
+    if (result == QBLookupResult::kFound) return true;
+    if (result != QBLookupResult::kAbsent) return false;
     return handler->declareLocal(name, ""_qb, found) == 1;
   }
   QBHandlerlist* handlers = sp.getHandlerlist();
   if (handlers == nullptr) return false;
-  int result = handlers->lookupVar(name, found);
-  if (result == QB_LOOKUP_FOUND) return true;
-  if (result != QB_LOOKUP_ABSENT) return false;
+  QBLookupResult result = handlers->lookupVar(name, found);
+  if (result == QBLookupResult::kFound) return true;
+  if (result != QBLookupResult::kAbsent) return false;
   return handlers->declareLocal(name, ""_qb, found) == 1;
 }
 

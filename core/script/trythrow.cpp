@@ -42,7 +42,7 @@ QBParseResult QBTry::parseCatch(QBScriptPoint& sp) {
   QBString value;
   const QBHandler* handler = sp.getHandler();
   if (constant_lookup(name.sptr, name.length) != nullptr ||
-      (handler != nullptr && handler->lookupConstant(name, value) == QB_LOOKUP_FOUND) ||
+      (handler != nullptr && handler->lookupConstant(name, value) == QBLookupResult::kFound) ||
       !findVariable(sp, name, catch_variable_)) {
     QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
     return QBParseResult::kFailed;

@@ -62,9 +62,9 @@ QBChunk::ObjectTerms* QBChunk::objectTerms() {
   return objects_.get();
 }
 
-int QBChunk::parseReference(QBScriptPoint& sp) {
+bool QBChunk::parseReference(QBScriptPoint& sp) {
   literal_ = true;
-  if (parse(sp, false) == QBParseResult::kFailed) return 0;
+  if (parse(sp, false) == QBParseResult::kFailed) return false;
   QBTokenClass cls;
   // The text must end with the chunk.
   return sp.nextSkipEol(cls) == QBScanResult::kEof;
@@ -81,19 +81,19 @@ QBParseResult QBChunk::parseSource(QBScriptPoint& sp, bool items, bool twice, QB
 }
 
 // A selector of a reference: a number, a quoted or plain name, nothing that runs.
-int QBChunk::parseLiteral(QBScriptPoint& sp, std::unique_ptr<QBExpression>& into) {
+bool QBChunk::parseLiteral(QBScriptPoint& sp, std::unique_ptr<QBExpression>& into) {
   QBTokenClass cls;
-  if (sp.next(cls) != QBScanResult::kOk) return 0;
+  if (sp.next(cls) != QBScanResult::kOk) return false;
   const QBString first = sp.getToken();
   bool negative = false;
   if (cls == QB_TOKEN_MINUS) {
     negative = true;
-    if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_NUMERIC) return 0;
+    if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_NUMERIC) return false;
   }
   const QBString token = sp.getToken();
   if (cls == QB_TOKEN_NUMERIC) {
     double number;
-    if (!util_strtonum(token, number, false)) return 0;
+    if (!util_strtonum(token, number, false)) return false;
     QBString text = token;
     if (negative) {
       number = -number;
@@ -104,10 +104,10 @@ int QBChunk::parseLiteral(QBScriptPoint& sp, std::unique_ptr<QBExpression>& into
     into.reset(new QBConstantRef(token));
   } else if (cls == QB_TOKEN_IDENTIFIER) {
     const QBKeyword* row = nullptr;
-    if (sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk) return 0;
+    if (sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk) return false;
     into.reset(new QBConstantRef(token));
   } else {
-    return 0;
+    return false;
   }
   return into != nullptr;
 }
@@ -331,7 +331,7 @@ QBParseResult QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pendi
       }
     }
     const bool single = term->kind <= QB_CHUNK_FIELD;
-    const bool parsed = literal_ ? parseLiteral(sp, term->start) != 0
+    const bool parsed = literal_ ? parseLiteral(sp, term->start)
                                  : sp.parseExpression(single, false, term->start) == QBScanResult::kOk;
     if (!parsed || term->start == nullptr) {
       return fail(sp, QB_PE_CHUNK_CARD);
@@ -344,11 +344,11 @@ QBParseResult QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pendi
   return QBParseResult::kOk;
 }
 
-int QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
+bool QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
   std::unique_ptr<QBChunkTerm>* slot = nullptr;
   // Every kind but the text kinds goes into the block of object terms.
   ObjectTerms* terms = qb_chunk_is_text_kind(term->kind) ? nullptr : objectTerms();
-  if (terms == nullptr && !qb_chunk_is_text_kind(term->kind)) return 0;
+  if (terms == nullptr && !qb_chunk_is_text_kind(term->kind)) return false;
   switch (term->kind) {
     case QB_CHUNK_URL:
     case QB_CHUNK_URLHEADER: slot = &terms->url; break;
@@ -358,7 +358,7 @@ int QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
       std::unique_ptr<QBChunkTerm>& list = term->kind == QB_CHUNK_STACK ? terms->stacks : terms->groups;
       term->next = std::move(list);
       list = std::move(term);
-      return 1;
+      return true;
     }
     case QB_CHUNK_BACKGROUND: slot = &terms->background; break;
     case QB_CHUNK_CARD: slot = &terms->card; break;
@@ -372,10 +372,10 @@ int QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
         slot = &terms->object;
         break;
       }
-      return 0;
+      return false;
   }
   *slot = std::move(term);
-  return 1;
+  return true;
 }
 
 // A word after a destination chunk: the variable written through, declared as a
@@ -388,9 +388,9 @@ QBParseResult QBChunk::parseDestinationName(QBScriptPoint& sp, bool theSeen) {
   if (handler == nullptr) return fail(sp, QB_PE_CHUNK_BAD_TERM);
   QBVarLocation where;
   switch (handler->lookupVar(word, where)) {
-    case QB_LOOKUP_FOUND:
+    case QBLookupResult::kFound:
       break;
-    case QB_LOOKUP_ABSENT: {
+    case QBLookupResult::kAbsent: {
       if (QBexplicitvariables) return fail(sp, QB_PE_CHUNK_BAD_TERM);
       std::unique_ptr<QBExpression> constant;
       const QBScanResult found = sp.lookupConstant(constant);

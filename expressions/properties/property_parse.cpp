@@ -174,9 +174,9 @@ QBParseResult QBProperty::parseCustomName(QBScriptPoint& sp, bool the) {
   const QBString word = sp.getToken();
   QBHandler* handler = sp.getHandler();
   QBVarLocation where;
-  const int looked = handler != nullptr ? handler->lookupVar(word, where) : QB_LOOKUP_ABSENT;
-  if (looked == QB_LOOKUP_FAILED) return QBParseResult::kFailed;
-  if (looked == QB_LOOKUP_FOUND) {
+  const QBLookupResult looked = handler != nullptr ? handler->lookupVar(word, where) : QBLookupResult::kAbsent;
+  if (looked == QBLookupResult::kFailed) return QBParseResult::kFailed;
+  if (looked == QBLookupResult::kFound) {
     id_ = QB_CUSTOM_PROPERTY_EXPRESSION;
     variable_.reset(new QBVarRef(where));
     if (variable_ == nullptr) return QBParseResult::kFailed;
@@ -220,9 +220,9 @@ QBParseResult QBProperty::declareVariable(QBScriptPoint& sp, const QBString& wor
   if (handler == nullptr) return fail(sp, QB_PE_PROPERTY_AS_VARIABLE);
   QBVarLocation where;
   switch (handler->lookupVar(word, where)) {
-    case QB_LOOKUP_FOUND:
+    case QBLookupResult::kFound:
       break;
-    case QB_LOOKUP_ABSENT:
+    case QBLookupResult::kAbsent:
       if (QBexplicitvariables || !handler->declareLocal(word, word, where)) return fail(sp, QB_PE_PROPERTY_AS_VARIABLE);
       break;
     default:

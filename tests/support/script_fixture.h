@@ -88,7 +88,7 @@ class ScriptFixture : public ::testing::Test {
 
   QBVariable* var(const char* name) {
     QBVarLocation found;
-    if (handlers_.lookupVar(QBString::fromCString(name), found) != QB_LOOKUP_FOUND) return nullptr;
+    if (handlers_.lookupVar(QBString::fromCString(name), found) != QBLookupResult::kFound) return nullptr;
     return found.variable;
   }
 

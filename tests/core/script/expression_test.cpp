@@ -314,7 +314,7 @@ TEST_F(ExpressionTest, UndeclaredWordsBecomeLocalsHoldingTheirName) {
   EXPECT_EQ(parse("x & x[1] + y", false, false, nullptr, &handler), "(cat var (add var[] var))");
   ASSERT_EQ(handler.getLocalsCount(), 2);
   QBVarLocation where;
-  ASSERT_EQ(handler.lookupVar("X"_qb, where), QB_LOOKUP_FOUND);
+  ASSERT_EQ(handler.lookupVar("X"_qb, where), QBLookupResult::kFound);
   EXPECT_EQ(where.index, 0);
   // An index that follows a new name makes its local start empty.
   EXPECT_EQ(parse("z[2]", false, false, nullptr, &handler), "var[]");

@@ -202,7 +202,7 @@ TEST_F(StatementTest, ItIsDeclaredOnce) {
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   QBVarLocation found;
-  EXPECT_EQ(handler_->lookupVar("it"_qb, found), QB_LOOKUP_FOUND);
+  EXPECT_EQ(handler_->lookupVar("it"_qb, found), QBLookupResult::kFound);
   EXPECT_EQ(handler_->getLocalsCount(), 1);
 }
 

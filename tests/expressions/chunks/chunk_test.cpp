@@ -296,7 +296,7 @@ TEST_F(ChunkTest, DestinationDeclaresANewVariableUnlessVariablesAreExplicit) {
     std::unique_ptr<QBChunk> chunk = destination("line 2 of tNew");
     ASSERT_NE(chunk, nullptr) << error_text(QBparseerrors);
     QBVarLocation found;
-    ASSERT_EQ(handler_->lookupVar(QBString::fromCString("tNew"), found), QB_LOOKUP_FOUND);
+    ASSERT_EQ(handler_->lookupVar(QBString::fromCString("tNew"), found), QBLookupResult::kFound);
     QBHandlerActivation call(*handler_, ep_, nullptr);
     ASSERT_TRUE(call.installed());
     QBExecPoint in;
