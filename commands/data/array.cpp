@@ -61,7 +61,8 @@ QBParseResult QBSplit::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_COMBINE_DELIMITER, sp);
     return QBParseResult::kFailed;
   }
-  if (skip_word(sp, {"and"}, scanned) && sp.parseExpression(false, false, secondary_) == QBScanResult::kError) {
+  if (skip_word(sp, {"and"}, scanned) &&
+      sp.parseExpression(false, false, secondary_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_COMBINE_DELIMITER, sp);
     return QBParseResult::kFailed;
   }

@@ -60,7 +60,8 @@ QBParseResult QBDelete::parse(QBScriptPoint& sp) {
     form_ = Form::kVariable;
     return QBParseResult::kOk;
   }
-  if (sp.lookup(QB_TABLE_THERE, row) == QBScanResult::kOk && (row->code == kFile || row->code == kFolder || row->code == kUrl)) {
+  if (sp.lookup(QB_TABLE_THERE, row) == QBScanResult::kOk &&
+      (row->code == kFile || row->code == kFolder || row->code == kUrl)) {
     form_ = row->code == kFile ? Form::kFile : row->code == kFolder ? Form::kFolder : Form::kUrl;
     if (sp.parseExpression(false, true, name_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_DELETE_NAME, sp);

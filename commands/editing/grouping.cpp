@@ -166,7 +166,8 @@ QBParseResult QBDefine::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk) {
+  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER ||
+      sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_DEFINE_NAME, sp);
     return QBParseResult::kFailed;
   }

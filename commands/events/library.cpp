@@ -82,7 +82,8 @@ QBParseResult parse_mode(QBScriptPoint& sp, uint16_t& mode, QBParseError none, Q
 
 // ["stack"] STACK: the name expression.
 QBParseResult parse_stack_name(QBScriptPoint& sp, std::unique_ptr<QBExpression>& name) {
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kStackWord) == QBScanResult::kError || sp.parseExpression(false, true, name) == QBScanResult::kError) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kStackWord) == QBScanResult::kError ||
+      sp.parseExpression(false, true, name) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_START_OBJECT, sp);
     return QBParseResult::kFailed;
   }
@@ -93,7 +94,8 @@ QBParseResult parse_stack_name(QBScriptPoint& sp, std::unique_ptr<QBExpression>&
 
 QBParseResult QBStart::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (mode_ == 0 && parse_mode(sp, mode_, QB_PE_START_NOTHING, QB_PE_START_BAD_WORD) == QBParseResult::kFailed) return QBParseResult::kFailed;
+  if (mode_ == 0 &&
+      parse_mode(sp, mode_, QB_PE_START_NOTHING, QB_PE_START_BAD_WORD) == QBParseResult::kFailed) return QBParseResult::kFailed;
   if (mode_ == QB_START_USING) return parse_stack_name(sp, stack_);
   // "start player 1": the word begins the reference.
   if (mode_ == QB_START_PLAYER) sp.backup();

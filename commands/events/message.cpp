@@ -289,7 +289,8 @@ QBParseResult QBMessage::parse(QBScriptPoint& sp) {
   QBTokenClass cls;
   if (sp.next(cls) != QBScanResult::kOk) return QBParseResult::kOk;
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk || (row->type != QB_KT_TO && row->type != QB_KT_OF)) {
+  if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk ||
+      (row->type != QB_KT_TO && row->type != QB_KT_OF)) {
     sp.backup();
     return QBParseResult::kOk;
   }

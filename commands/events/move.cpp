@@ -40,13 +40,15 @@ QBParseResult QBMove::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_MOVE_OBJECT, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QBScanResult::kOk && sp.parseExpression(false, true, start_) == QBScanResult::kError) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QBScanResult::kOk &&
+      sp.parseExpression(false, true, start_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_MOVE_START, sp);
     return QBParseResult::kFailed;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk || row->type != QB_KT_TO) {
+  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk ||
+      row->type != QB_KT_TO) {
     QBparseerrors.addParse(QB_PE_MOVE_NO_TO, sp);
     return QBParseResult::kFailed;
   }

@@ -178,7 +178,8 @@ QBParseResult QBPlay::parseClauses(QBScriptPoint& sp) {
   }
   looping_ = take_play_word(sp, kLooping);
   if (videoclip_ || player_) {
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QBScanResult::kOk && sp.parseExpression(false, true, location_) == QBScanResult::kError) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QBScanResult::kOk &&
+        sp.parseExpression(false, true, location_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_PLAY_LOCATION, sp);
       return QBParseResult::kFailed;
     }

@@ -99,12 +99,14 @@ QBParseResult QBImport::parse(QBScriptPoint& sp) {
   format_ = row->code;
   if (format_ == kSnapshot) {
     if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QBScanResult::kOk) return QBParseResult::kOk;
-    if (skip_words(sp, {"rect", "rectangle"}) && sp.parseExpression(false, true, source_) == QBScanResult::kError) {
+    if (skip_words(sp, {"rect", "rectangle"}) &&
+        sp.parseExpression(false, true, source_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_IMPORT_SOURCE, sp);
       return QBParseResult::kFailed;
     }
     skip_of(sp);
-    if (skip_words(sp, {"window", "stack", "project", "proj", "wd"}) && sp.parseExpression(false, true, second_) == QBScanResult::kError) {
+    if (skip_words(sp, {"window", "stack", "project", "proj", "wd"}) &&
+        sp.parseExpression(false, true, second_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_IMPORT_SOURCE, sp);
       return QBParseResult::kFailed;
     }

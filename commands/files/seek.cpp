@@ -24,7 +24,8 @@ QBParseResult QBSeek::parse(QBScriptPoint& sp) {
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk || (row->type != QB_KT_TO && row->type != QB_KT_FROM)) {
+  if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk ||
+      (row->type != QB_KT_TO && row->type != QB_KT_FROM)) {
     QBparseerrors.addParse(QB_PE_SEEK_BAD_WORD, sp);
     return QBParseResult::kFailed;
   }

@@ -122,7 +122,8 @@ QBParseResult QBReadSocket::parse(QBScriptPoint& sp) {
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_REPEAT, row) != QBScanResult::kOk || (row->code != kFor && row->code != kUntil && row->code != kWith)) {
+  if (sp.lookup(QB_TABLE_REPEAT, row) != QBScanResult::kOk ||
+      (row->code != kFor && row->code != kUntil && row->code != kWith)) {
     QBparseerrors.addParse(QB_PE_READ_NOT_A_FORM, sp);
     return QBParseResult::kFailed;
   }

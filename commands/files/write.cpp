@@ -109,7 +109,8 @@ QBParseResult QBWrite::parse(QBScriptPoint& sp) {
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk || row->type != QB_KT_TO) {
+  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk ||
+      row->type != QB_KT_TO) {
     QBparseerrors.addParse(QB_PE_WRITE_NO_TO, sp);
     return QBParseResult::kFailed;
   }

@@ -239,7 +239,8 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
     }
     if (read != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) break;
     const QBKeyword* row = nullptr;
-    if (sp.lookup(QB_TABLE_GO, row) != QBScanResult::kOk && sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk) break;
+    if (sp.lookup(QB_TABLE_GO, row) != QBScanResult::kOk &&
+        sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk) break;
     switch (row->type) {
       case QB_KT_THE:
       case QB_KT_TO:
@@ -435,7 +436,8 @@ QBStack* QBGo::stackFromString(QBExecPoint& value, int32_t type, QBCard*& card) 
     work.object = value.object;
     work.handlerList = value.handlerList;
     work.handler = value.handler;
-    if (!sp.valid() || !reference.parseReference(sp) || reference.resolveObject(work, object, part, false) == 0) {
+    if (!sp.valid() || !reference.parseReference(sp) ||
+        reference.resolveObject(work, object, part, false) == 0) {
       object = nullptr;
     }
   }
@@ -901,7 +903,8 @@ QBParseResult QBVisualEffect::parse(QBScriptPoint& sp) {
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_VISUAL, row) == QBScanResult::kOk && row->code != kVisualEffectWord) effect_ = row->code;
+  if (sp.lookup(QB_TABLE_VISUAL, row) == QBScanResult::kOk &&
+      row->code != kVisualEffectWord) effect_ = row->code;
   sp.backup();
   if (sp.parseExpression(false, false, effect_expression_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);

@@ -17,7 +17,8 @@ QBParseResult QBChoose::parse(QBScriptPoint& sp) {
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_TOOL, row) == QBScanResult::kOk && row->type == QB_KT_TOOL &&
+  if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_TOOL, row) == QBScanResult::kOk &&
+      row->type == QB_KT_TOOL &&
       row->code != 0) {
     tool_ = row->code;
     // The words after the first belong to the name: "round rect", "spray can".

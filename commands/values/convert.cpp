@@ -101,7 +101,8 @@ QBParseResult QBConvert::parse(QBScriptPoint& sp) {
   }
   const QBScanResult from = sp.skip(QB_TABLE_MAIN, QB_KT_FROM);
   if (from == QBScanResult::kError) return QBParseResult::kFailed;
-  if (from == QBScanResult::kOk && parseForm(sp, from_, fromSecond_) == QBParseResult::kFailed) return QBParseResult::kFailed;
+  if (from == QBScanResult::kOk &&
+      parseForm(sp, from_, fromSecond_) == QBParseResult::kFailed) return QBParseResult::kFailed;
   const QBScanResult to = sp.skip(QB_TABLE_MAIN, QB_KT_TO);
   if (to == QBScanResult::kError) return QBParseResult::kFailed;
   if (to != QBScanResult::kOk) {

@@ -29,7 +29,8 @@ QBParseResult QBEdit::parse(QBScriptPoint& sp) {
   if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QBScanResult::kError) return QBParseResult::kFailed;
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk || row->type != QB_KT_PROPERTY) {
+  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk ||
+      row->type != QB_KT_PROPERTY) {
     QBparseerrors.addParse(QB_PE_EDIT_PROPERTY, sp);
     return QBParseResult::kFailed;
   }

@@ -45,7 +45,8 @@ QBParseResult QBPut::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_PUT_VALUE, sp);
     return QBParseResult::kFailed;
   }
-  const PrepositionRead preposition = parsePreposition(sp, QB_PE_PUT_VALUE, QB_PE_PUT_BAD_PREPOSITION, preposition_);
+  const PrepositionRead preposition =
+      parsePreposition(sp, QB_PE_PUT_VALUE, QB_PE_PUT_BAD_PREPOSITION, preposition_);
   if (preposition == PrepositionRead::kAbsent) return QBParseResult::kOk;
   if (preposition == PrepositionRead::kFailed) return QBParseResult::kFailed;
   // "message box", "msg box", "message", "msg" or "box" alone: the message box.

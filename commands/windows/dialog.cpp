@@ -163,7 +163,8 @@ void parse_kind(QBScriptPoint& sp, uint16_t& kind) {
   QBTokenClass cls;
   if (sp.next(cls) != QBScanResult::kOk) return;
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_DIALOG, row) == QBScanResult::kOk && row->code < QB_DIALOG_COUNT && row->code != kTitled) {
+  if (sp.lookup(QB_TABLE_DIALOG, row) == QBScanResult::kOk && row->code < QB_DIALOG_COUNT &&
+      row->code != kTitled) {
     kind = row->code;
     return;
   }
@@ -246,7 +247,8 @@ QBParseResult QBAnswer::parse(QBScriptPoint& sp) {
   }
   parse_kind(sp, kind_);
   if (kind_ == QB_DIALOG_COLOR) {
-    if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk && sp.parseExpression(false, true, prompt_) == QBScanResult::kError) {
+    if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk &&
+        sp.parseExpression(false, true, prompt_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_ANSWER_COLOR, sp);
       return QBParseResult::kFailed;
     }
@@ -257,7 +259,8 @@ QBParseResult QBAnswer::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_ASK_PROMPT, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QBScanResult::kOk || sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QBScanResult::kOk ||
+      sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk) {
     QBScriptPoint saved(sp);
     if (next_is_filter(sp)) {
       sp.restore(saved);

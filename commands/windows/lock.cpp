@@ -48,7 +48,8 @@ QBParseResult QBLock::parse(QBScriptPoint& sp) {
   }
   which_ = static_cast<uint16_t>(row->code);
   // "error dialogs" is one target.
-  if (which_ == kErrorDialogs && sp.next(cls) == QBScanResult::kOk && sp.lookup(QB_TABLE_LOCK, row) != QBScanResult::kOk) sp.backup();
+  if (which_ == kErrorDialogs && sp.next(cls) == QBScanResult::kOk &&
+      sp.lookup(QB_TABLE_LOCK, row) != QBScanResult::kOk) sp.backup();
   if (!lock_ && which_ == kScreen && sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk) {
     sp.skip(QB_TABLE_COMMAND, QB_KT_COMMAND, kVisual);
     effect_.reset(new QBVisualEffect);

@@ -192,7 +192,8 @@ QBParseResult QBShowHide::parse(QBScriptPoint& sp) {
     return QBParseResult::kFailed;
   }
   target_ = kObject;
-  if (show_ && sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QBScanResult::kOk && sp.parseExpression(false, true, at_) == QBScanResult::kError) {
+  if (show_ && sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QBScanResult::kOk &&
+      sp.parseExpression(false, true, at_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_SHOW_LOCATION, sp);
     return QBParseResult::kFailed;
   }

@@ -100,7 +100,8 @@ QBParseResult QBLocal::parse(QBScriptPoint& sp) {
       QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
       return QBParseResult::kFailed;
     }
-    if (found == QBLookupResult::kFound || (QBexplicitvariables && QBHandlerlist::findGlobal(name) != nullptr)) {
+    if (found == QBLookupResult::kFound ||
+        (QBexplicitvariables && QBHandlerlist::findGlobal(name) != nullptr)) {
       QBparseerrors.addParse(QB_PE_DECLARATION_TWICE, sp);
       return QBParseResult::kFailed;
     }
@@ -108,7 +109,8 @@ QBParseResult QBLocal::parse(QBScriptPoint& sp) {
     QBTokenClass cls;
     const QBScanResult result = sp.next(cls);
     const QBKeyword* row;
-    if (result == QBScanResult::kOk && cls == QB_TOKEN_OPERATOR && sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk &&
+    if (result == QBScanResult::kOk && cls == QB_TOKEN_OPERATOR &&
+        sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk &&
         row->type == QB_KT_BINARY && row->code == QB_OP_EQUAL) {
       if (parseValue(sp, value) == QBParseResult::kFailed) return QBParseResult::kFailed;
     } else {

@@ -76,7 +76,8 @@ QBParseResult QBChunk::parseSource(QBScriptPoint& sp, bool items, bool twice, QB
   sp.backup();
   if (twice) sp.backup();
   container_is_variable_ = false;
-  if (sp.parseExpression(true, items, container_) == QBScanResult::kError || container_ == nullptr) return fail(sp, code);
+  if (sp.parseExpression(true, items, container_) == QBScanResult::kError ||
+      container_ == nullptr) return fail(sp, code);
   return QBParseResult::kOk;
 }
 

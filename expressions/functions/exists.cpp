@@ -19,7 +19,8 @@ QBParseResult QBObjectFunction::parse(QBScriptPoint& sp, bool the) {
   if (!paren && !of) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
   object_.reset(new QBChunk(false));
   if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_FUNCTION_OBJECT);
-  if (paren && (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_CLOSE_PAREN)) return parseFailed(sp, QB_PE_PARAMETER_LIST);
+  if (paren &&
+      (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_CLOSE_PAREN)) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   return QBParseResult::kOk;
 }
 

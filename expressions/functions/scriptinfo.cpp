@@ -249,7 +249,8 @@ QBParseResult QBValue::parse(QBScriptPoint& sp, bool the) {
     return QBParseResult::kOk;
   }
   QBTokenClass cls;
-  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_OPEN_PAREN) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
+  if (sp.next(cls) != QBScanResult::kOk ||
+      cls != QB_TOKEN_OPEN_PAREN) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
   if (sp.parseExpression(false, false, text_) == QBScanResult::kError) return parseFailed(sp, QB_PE_VALUE_PARAMS);
   if (sp.next(cls) != QBScanResult::kOk || (cls != QB_TOKEN_CLOSE_PAREN && cls != QB_TOKEN_COMMA)) {
     return parseFailed(sp, QB_PE_PARAMETER_LIST);
@@ -257,7 +258,8 @@ QBParseResult QBValue::parse(QBScriptPoint& sp, bool the) {
   if (cls == QB_TOKEN_CLOSE_PAREN) return QBParseResult::kOk;
   object_.reset(new QBChunk(false));
   if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_VALUE_OBJECT);
-  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
+  if (sp.next(cls) != QBScanResult::kOk ||
+      cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   return QBParseResult::kOk;
 }
 

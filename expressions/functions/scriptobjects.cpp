@@ -51,7 +51,8 @@ QBParseResult QBTarget::parse(QBScriptPoint& sp, bool the) {
     bare_ = true;
     return QBParseResult::kOk;
   }
-  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
+  if (sp.next(cls) != QBScanResult::kOk ||
+      cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   return QBParseResult::kOk;
 }
 

@@ -286,7 +286,8 @@ QBParseResult QBSelectedRange::parse(QBScriptPoint& sp, bool the) {
   if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
     return parseFailed(sp, QB_PE_FUNCTION_OBJECT);
   }
-  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
+  if (sp.next(cls) != QBScanResult::kOk ||
+      cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   return QBParseResult::kOk;
 }
 
@@ -348,7 +349,8 @@ QBParseResult QBSelectedbutton::parse(QBScriptPoint& sp, bool) {
   } else {
     sp.backup();
   }
-  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk || row->type != QB_KT_PROPERTY ||
+  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk ||
+      row->type != QB_KT_PROPERTY ||
       row->code != QB_P_FAMILY) {
     return parseFailed(sp, QB_PE_SELECTEDBUTTON_FAMILY);
   }

@@ -167,8 +167,9 @@ QBEvalStatus QBListStatistic::evalNumberList(QBExecPoint& ep) {
       const ValueSink::ArrayAdd added =
           ep.array != nullptr ? sink.addArray(*ep.array) : ValueSink::ArrayAdd::kAdded;
       if (added != ValueSink::ArrayAdd::kAdded) {
-        QBexecerrors.addExec(added == ValueSink::ArrayAdd::kNotNumber ? QB_EE_FUNCTION_PARAMETER : QB_EE_OUT_OF_MEMORY,
-                             line_, column_);
+        const QBExecError code =
+            added == ValueSink::ArrayAdd::kNotNumber ? QB_EE_FUNCTION_PARAMETER : QB_EE_OUT_OF_MEMORY;
+        QBexecerrors.addExec(code, line_, column_);
         return QBEvalStatus::kError;
       }
     } else if (ep.kind == QB_VALUE_NUMBER) {

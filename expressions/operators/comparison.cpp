@@ -53,7 +53,8 @@ QBEvalStatus eval_right_text(QBExpression* right, QBExecPoint& value, uint32_t l
 // whether the right operand is the empty text: unknown (-1) until first asked.
 QBFastPath compare_with_empty(QBExpression* left, QBExpression* right, int8_t& right_empty, int16_t& result) {
   uint32_t length;
-  if (left == nullptr || right == nullptr || right_empty == 0 || left->evalTextLength(length) == QBFastPath::kNotDone) return QBFastPath::kNotDone;
+  if (left == nullptr || right == nullptr || right_empty == 0 ||
+      left->evalTextLength(length) == QBFastPath::kNotDone) return QBFastPath::kNotDone;
   if (right_empty < 0) right_empty = right->givesEmptyText() ? 1 : 0;
   if (right_empty == 0) return QBFastPath::kNotDone;
   result = length != 0 ? 1 : 0;

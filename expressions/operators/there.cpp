@@ -48,7 +48,8 @@ QBParseResult QBThere::parse(QBScriptPoint& sp, bool) {
   }
   // "a" or "an" may come before the kind.
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_IS, row) == QBScanResult::kOk && row->code == 0 && sp.next(cls) != QBScanResult::kOk) {
+  if (sp.lookup(QB_TABLE_IS, row) == QBScanResult::kOk && row->code == 0 &&
+      sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_THERE_NO_KIND, sp);
     return QBParseResult::kFailed;
   }

@@ -206,7 +206,8 @@ QBParseResult QBProperty::parseIndex(QBScriptPoint& sp) {
     sp.backup();
     return QBParseResult::kOk;
   }
-  if (sp.parseExpression(false, true, index_) == QBScanResult::kError || index_ == nullptr) return fail(sp, QB_PE_PROPERTY_INDEX);
+  if (sp.parseExpression(false, true, index_) == QBScanResult::kError ||
+      index_ == nullptr) return fail(sp, QB_PE_PROPERTY_INDEX);
   if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_CLOSE_BRACKET || sp.getToken().sptr[0] != ']') {
     return fail(sp, QB_PE_PROPERTY_INDEX);
   }

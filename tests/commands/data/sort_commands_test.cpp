@@ -118,7 +118,8 @@ class SortCommandTest : public ScriptFixture {
   // The script local v takes the text.
   std::string v_set(const char* value) {
     QBVarLocation found;
-    if (handlers_.lookupVar(text("v"), found) != QBLookupResult::kFound || found.variable == nullptr) return "no v";
+    if (handlers_.lookupVar(text("v"), found) != QBLookupResult::kFound ||
+        found.variable == nullptr) return "no v";
     return found.variable->setString(text(value)) ? "ok" : "no memory";
   }
   // The value of an expression as text.

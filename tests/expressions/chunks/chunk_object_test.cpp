@@ -157,7 +157,8 @@ class ChunkObjectTest : public ScriptFixture {
     QBScriptPoint sp(nullptr, &handlers_, expression);
     sp.setHandler(handler_);
     std::unique_ptr<QBExpression> root;
-    if (sp.parseExpression(false, true, root) == QBScanResult::kError || root == nullptr) return "<parse " + error_text(QBparseerrors) + ">";
+    if (sp.parseExpression(false, true, root) == QBScanResult::kError ||
+        root == nullptr) return "<parse " + error_text(QBparseerrors) + ">";
     QBExecPoint ep;
     if (root->eval(ep) == QBEvalStatus::kError) return "<error " + codes() + ">";
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
