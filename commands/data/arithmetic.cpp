@@ -60,7 +60,7 @@ QBParseResult QBArithmeticCommand::parse(QBScriptPoint& sp) {
   const ModeRule& rule = kRules[mode_];
   const bool amount_first = mode_ == kAdd || mode_ == kSubtract;
   if (amount_first ? parseAmount(sp) == QBParseResult::kFailed : parseDestination(sp) == QBParseResult::kFailed) return QBParseResult::kFailed;
-  if (sp.skip(QB_TABLE_MAIN, rule.link) == QB_SCAN_ERROR) {
+  if (sp.skip(QB_TABLE_MAIN, rule.link) == QBScanResult::kError) {
     QBparseerrors.addParse(rule.linkParse, sp);
     return QBParseResult::kFailed;
   }
@@ -68,7 +68,7 @@ QBParseResult QBArithmeticCommand::parse(QBScriptPoint& sp) {
 }
 
 QBParseResult QBArithmeticCommand::parseAmount(QBScriptPoint& sp) {
-  if (sp.parseExpression(false, true, amount_) == 0) {
+  if (sp.parseExpression(false, true, amount_) == QBScanResult::kError) {
     QBparseerrors.addParse(kRules[mode_].amountParse, sp);
     return QBParseResult::kFailed;
   }

@@ -14,10 +14,10 @@ namespace {
 
 
 // The next token is one of the words; it is consumed when it is.
-bool skip_word(QBScriptPoint& sp, std::initializer_list<const char*> words, int& scanned) {
+bool skip_word(QBScriptPoint& sp, std::initializer_list<const char*> words, QBScanResult& scanned) {
   QBTokenClass cls;
   scanned = sp.next(cls);
-  if (scanned != QB_SCAN_OK) return false;
+  if (scanned != QBScanResult::kOk) return false;
   for (const char* word : words) {
     if (cls == QB_TOKEN_IDENTIFIER && util_equal_nocase(sp.getToken(), QBString::fromCString(word))) return true;
   }
@@ -27,45 +27,46 @@ bool skip_word(QBScriptPoint& sp, std::initializer_list<const char*> words, int&
 
 }  // namespace
 
-int parse_known_variable(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& variable) {
+bool parse_known_variable(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& variable) {
   variable.reset();
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) return 0;
+  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) return false;
   QBHandler* handler = sp.getHandler();
   QBHandlerlist* handlers = sp.getHandlerlist();
-  if (handler == nullptr && handlers == nullptr) return 0;
+  if (handler == nullptr && handlers == nullptr) return false;
   QBVarLocation found;
   const QBString name = sp.getToken();
-  const int looked = handler != nullptr ? handler->lookupVar(name, found) : handlers->lookupVar(name, found);
-  if (looked != QB_LOOKUP_FOUND) return 0;
+  const QBLookupResult looked = handler != nullptr ? handler->lookupVar(name, found) : handlers->lookupVar(name, found);
+  if (looked != QBLookupResult::kFound) return false;
   std::unique_ptr<QBVarRef> made(new QBVarRef(found));
-  if (made == nullptr) return 0;
+  if (made == nullptr) return false;
   made->initPoint(sp);
   variable = std::move(made);
-  return 1;
+  return true;
 }
 
 QBParseResult QBSplit::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (parse_known_variable(sp, variable_) == 0) {
+  if (!parse_known_variable(sp, variable_)) {
     QBparseerrors.addParse(QB_PE_COMBINE_VARIABLE, sp);
     return QBParseResult::kFailed;
   }
-  int scanned = QB_SCAN_OK;
+  QBScanResult scanned = QBScanResult::kOk;
   if (!skip_word(sp, {"with", "by", "using"}, scanned)) {
     QBparseerrors.addParse(QB_PE_COMBINE_WITH, sp);
     return QBParseResult::kFailed;
   }
   // One operand: an "and" after it introduces the secondary delimiter.
-  if (sp.parseExpression(true, false, primary_) == 0) {
+  if (sp.parseExpression(true, false, primary_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_COMBINE_DELIMITER, sp);
     return QBParseResult::kFailed;
   }
-  if (skip_word(sp, {"and"}, scanned) && sp.parseExpression(false, false, secondary_) == 0) {
+  if (skip_word(sp, {"and"}, scanned) &&
+      sp.parseExpression(false, false, secondary_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_COMBINE_DELIMITER, sp);
     return QBParseResult::kFailed;
   }
-  if (scanned == QB_SCAN_ERROR) {
+  if (scanned == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_COMBINE_DELIMITER, sp);
     return QBParseResult::kFailed;
   }
@@ -102,17 +103,17 @@ QBExecStatus QBSplit::exec(QBExecPoint& ep) {
 
 QBParseResult QBSetOp::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (parse_known_variable(sp, first_) == 0) {
+  if (!parse_known_variable(sp, first_)) {
     QBparseerrors.addParse(QB_PE_COMBINE_VARIABLE, sp);
     return QBParseResult::kFailed;
   }
-  int scanned = QB_SCAN_OK;
+  QBScanResult scanned = QBScanResult::kOk;
   skip_word(sp, {"with", "by"}, scanned);
-  if (scanned == QB_SCAN_ERROR) {
+  if (scanned == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_COMBINE_WITH, sp);
     return QBParseResult::kFailed;
   }
-  if (parse_known_variable(sp, second_) == 0) {
+  if (!parse_known_variable(sp, second_)) {
     QBparseerrors.addParse(QB_PE_COMBINE_VARIABLE, sp);
     return QBParseResult::kFailed;
   }

@@ -12,9 +12,9 @@ class QBExecPoint;
 class QBScriptPoint;
 
 // Reads the name of a variable the handler (or the script) already knows into a
-// reference. 1, or 0 (the command adds its own parse error): no name, an unknown
-// one, or memory ran out.
-int parse_known_variable(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& variable);
+// reference. False (the command adds its own parse error): no name, an unknown one,
+// or memory ran out.
+bool parse_known_variable(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& variable);
 
 class QBSplit : public QBStatement {
  public:

@@ -333,11 +333,11 @@ QBParseResult QBFilter::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_FILTER_CONTAINER, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_FILTER_NO_WITH, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.parseExpression(false, true, pattern_) == 0) {
+  if (sp.parseExpression(false, true, pattern_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_FILTER_PATTERN, sp);
     return QBParseResult::kFailed;
   }

@@ -43,9 +43,9 @@ bool own_text(QBExpression& expression, QBExecPoint& ep, QBExecPoint& text) {
 // The next token is a word of the table with that code; consumed when it is.
 bool next_is(QBScriptPoint& sp, uint16_t table, uint16_t code) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return false;
+  if (sp.next(cls) != QBScanResult::kOk) return false;
   const QBKeyword* row = nullptr;
-  if (sp.lookup(table, row) == QB_SCAN_OK && row->code == code) return true;
+  if (sp.lookup(table, row) == QBScanResult::kOk && row->code == code) return true;
   sp.backup();
   return false;
 }
@@ -68,29 +68,29 @@ QBObject* QBFieldChunkReference::resolveField(QBExecPoint& ep) {
 QBParseResult parse_find_clause(QBScriptPoint& sp, uint16_t& mode, std::unique_ptr<QBExpression>& text,
                       std::unique_ptr<QBFieldChunkReference>& field, const QBFindClauseErrors& errors) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(errors.end, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_FIND, row) == QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_FIND, row) == QBScanResult::kOk) {
     mode = row->code;
   } else {
     sp.backup();
   }
-  if (sp.parseExpression(false, true, text) == 0) {
+  if (sp.parseExpression(false, true, text) == QBScanResult::kError) {
     QBparseerrors.addParse(errors.text, sp);
     return QBParseResult::kFailed;
   }
-  const int in = sp.skip(QB_TABLE_MAIN, QB_KT_IN);
-  if (in == QB_SCAN_OK) {
+  const QBScanResult in = sp.skip(QB_TABLE_MAIN, QB_KT_IN);
+  if (in == QBScanResult::kOk) {
     std::unique_ptr<QBFieldChunkReference> made(new QBFieldChunkReference);
     if (made == nullptr || made->parse(sp) == QBParseResult::kFailed) {
       QBparseerrors.addParse(errors.field, sp);
       return QBParseResult::kFailed;
     }
     field = std::move(made);
-  } else if (in == QB_SCAN_ERROR) {
+  } else if (in == QBScanResult::kError) {
     QBparseerrors.addParse(errors.field, sp);
     return QBParseResult::kFailed;
   }
@@ -121,12 +121,12 @@ QBExecStatus QBFind::exec(QBExecPoint& ep) {
 QBParseResult QBMarkBase::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_MARK_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_MARK, row) != QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_MARK, row) != QBScanResult::kOk) {
     sp.backup();
     card_.reset(new QBChunk(false));
     if (card_ == nullptr || card_->parse(sp, false) == QBParseResult::kFailed) {
@@ -149,17 +149,17 @@ QBParseResult QBMarkBase::parse(QBScriptPoint& sp) {
 
 QBParseResult QBMarkBase::parseCards(QBScriptPoint& sp) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_MARK_CARDS_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_MARK, row) != QB_SCAN_OK || (row->code != kWhere && row->code != kBy)) {
+  if (sp.lookup(QB_TABLE_MARK, row) != QBScanResult::kOk || (row->code != kWhere && row->code != kBy)) {
     QBparseerrors.addParse(QB_PE_MARK_BAD_WORD, sp);
     return QBParseResult::kFailed;
   }
   if (row->code == kWhere) {
-    if (sp.parseExpression(false, true, condition_) == 0) {
+    if (sp.parseExpression(false, true, condition_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_MARK_CONDITION, sp);
       return QBParseResult::kFailed;
     }

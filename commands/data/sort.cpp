@@ -31,11 +31,11 @@ QBParseResult QBSort::parse(QBScriptPoint& sp) {
   bool marked = false;
   for (;;) {
     QBTokenClass cls;
-    const int scanned = sp.next(cls);
-    if (scanned == QB_SCAN_ERROR) return QBParseResult::kFailed;
-    if (scanned != QB_SCAN_OK) break;
+    const QBScanResult scanned = sp.next(cls);
+    if (scanned == QBScanResult::kError) return QBParseResult::kFailed;
+    if (scanned != QBScanResult::kOk) break;
     const QBKeyword* row = nullptr;
-    if (sp.lookup(QB_TABLE_SORT, row) == QB_SCAN_OK) {
+    if (sp.lookup(QB_TABLE_SORT, row) == QBScanResult::kOk) {
       switch (row->code) {
         case kOf:
           container_.reset(new QBChunk(true));
@@ -45,7 +45,7 @@ QBParseResult QBSort::parse(QBScriptPoint& sp) {
           }
           continue;
         case kBy:
-          if (sp.parseExpression(false, true, key_) == 0) {
+          if (sp.parseExpression(false, true, key_) == QBScanResult::kError) {
             QBparseerrors.addParse(QB_PE_SORT_KEY, sp);
             return QBParseResult::kFailed;
           }

@@ -28,7 +28,7 @@ bool is_control(uint16_t type) { return type >= QB_TYPE_GROUP && type != QB_TYPE
 QBParseResult QBCopy::parse(QBScriptPoint& sp) {
   initPoint(sp);
   targets_.parse(sp, false, true);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) == QBScanResult::kOk) {
     destination_.reset(new QBChunk(false));
     if (destination_ == nullptr || destination_->parse(sp, false) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_COPY_DESTINATION, sp);

@@ -57,7 +57,8 @@ QBParseResult QBClone::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_CLONE_OBJECT, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAs) == QB_SCAN_OK && sp.parseExpression(false, true, name_) == 0) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAs) == QBScanResult::kOk &&
+      sp.parseExpression(false, true, name_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_CLONE_NAME, sp);
     return QBParseResult::kFailed;
   }

@@ -79,14 +79,14 @@ class TemplateScope {
 
 QBParseResult QBCreate::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_INVISIBLE) == QB_SCAN_OK) visible_ = false;
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_INVISIBLE) == QBScanResult::kOk) visible_ = false;
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_CREATE_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_CREATE_NOT_A_TYPE, sp);
     return QBParseResult::kFailed;
   }
@@ -106,7 +106,7 @@ QBParseResult QBCreate::parse(QBScriptPoint& sp) {
     bool named;
     {
       QBErrorSuppressor quiet;
-      named = sp.parseExpression(false, true, name_) != 0;
+      named = sp.parseExpression(false, true, name_) != QBScanResult::kError;
     }
     if (!named) {
       name_.reset();
@@ -119,23 +119,23 @@ QBParseResult QBCreate::parse(QBScriptPoint& sp) {
   }
   if (folder_) return QBParseResult::kOk;
   if (alias_) {
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_CREATE_ALIAS_TO, sp);
       return QBParseResult::kFailed;
     }
     // An optional "file" before the target.
-    if (sp.next(cls) == QB_SCAN_OK) {
+    if (sp.next(cls) == QBScanResult::kOk) {
       const QBString word = sp.getToken();
       if (!(word.length == 4 && util_compare_nocase(word.sptr, "file", 4) == 0)) sp.backup();
     }
-    if (sp.parseExpression(false, true, alias_target_) == 0) {
+    if (sp.parseExpression(false, true, alias_target_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_CREATE_ALIAS_TARGET, sp);
       return QBParseResult::kFailed;
     }
     return QBParseResult::kOk;
   }
-  const bool in = sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QB_SCAN_OK;
-  const bool with = !in && type_ == QB_TYPE_STACK && sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK;
+  const bool in = sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QBScanResult::kOk;
+  const bool with = !in && type_ == QB_TYPE_STACK && sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk;
   if (in || with) {
     container_.reset(new QBChunk(false));
     if (container_ == nullptr || container_->parse(sp, false) == QBParseResult::kFailed) {

@@ -32,9 +32,9 @@ bool starts_nocase(const QBString& text, const char* prefix, uint32_t n) {
 // A variable of the handler being parsed, or of its script, without declaring one.
 bool find_declared(QBScriptPoint& sp, const QBString& name, QBVarLocation& found) {
   found = QBVarLocation();
-  if (QBHandler* handler = sp.getHandler()) return handler->lookupVar(name, found) == QB_LOOKUP_FOUND;
+  if (QBHandler* handler = sp.getHandler()) return handler->lookupVar(name, found) == QBLookupResult::kFound;
   QBHandlerlist* handlers = sp.getHandlerlist();
-  return handlers != nullptr && handlers->lookupVar(name, found) == QB_LOOKUP_FOUND;
+  return handlers != nullptr && handlers->lookupVar(name, found) == QBLookupResult::kFound;
 }
 
 }  // namespace
@@ -42,13 +42,13 @@ bool find_declared(QBScriptPoint& sp, const QBString& name, QBVarLocation& found
 QBParseResult QBDelete::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  const int read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  if (read != QB_SCAN_OK) return QBParseResult::kOk;  // the selection
+  const QBScanResult read = sp.next(cls);
+  if (read == QBScanResult::kError) return QBParseResult::kFailed;
+  if (read != QBScanResult::kOk) return QBParseResult::kOk;  // the selection
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_HANDLER, row) == QB_SCAN_OK && row->type == QB_KT_DECLARATION) {
+  if (sp.lookup(QB_TABLE_HANDLER, row) == QBScanResult::kOk && row->type == QB_KT_DECLARATION) {
     QBVarLocation found;
-    if (sp.next(cls) != QB_SCAN_OK || !find_declared(sp, sp.getToken(), found)) {
+    if (sp.next(cls) != QBScanResult::kOk || !find_declared(sp, sp.getToken(), found)) {
       QBparseerrors.addParse(QB_PE_DELETE_VARIABLE, sp);
       return QBParseResult::kFailed;
     }
@@ -60,9 +60,10 @@ QBParseResult QBDelete::parse(QBScriptPoint& sp) {
     form_ = Form::kVariable;
     return QBParseResult::kOk;
   }
-  if (sp.lookup(QB_TABLE_THERE, row) == QB_SCAN_OK && (row->code == kFile || row->code == kFolder || row->code == kUrl)) {
+  if (sp.lookup(QB_TABLE_THERE, row) == QBScanResult::kOk &&
+      (row->code == kFile || row->code == kFolder || row->code == kUrl)) {
     form_ = row->code == kFile ? Form::kFile : row->code == kFolder ? Form::kFolder : Form::kUrl;
-    if (sp.parseExpression(false, true, name_) == 0) {
+    if (sp.parseExpression(false, true, name_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_DELETE_NAME, sp);
       return QBParseResult::kFailed;
     }

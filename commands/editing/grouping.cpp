@@ -101,7 +101,7 @@ QBParseResult QBPlace::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_PLACE_GROUP, sp);
     return QBParseResult::kFailed;
   }
-  while (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION) == QB_SCAN_OK) {
+  while (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION) == QBScanResult::kOk) {
   }
   card_.reset(new QBChunk(false));
   if (card_ == nullptr || card_->parse(sp, false) == QBParseResult::kFailed) {
@@ -166,7 +166,8 @@ QBParseResult QBDefine::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER ||
+      sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_DEFINE_NAME, sp);
     return QBParseResult::kFailed;
   }

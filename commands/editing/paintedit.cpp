@@ -19,7 +19,7 @@ namespace {
 // starts with it. False after the parse error.
 bool parse_image(QBScriptPoint& sp, std::unique_ptr<QBChunk>& image, QBParseError error) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return true;
+  if (sp.next(cls) != QBScanResult::kOk) return true;
   const bool is_image = cls == QB_TOKEN_IDENTIFIER && util_equal_nocase(sp.getToken(), "image"_qb);
   sp.backup();
   if (!is_image) return true;
@@ -47,7 +47,7 @@ QBControl* resolve_image(QBChunk& chunk, QBExecPoint& ep, QBExecError not_found,
 
 void skip_word(QBScriptPoint& sp, const QBString& word) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return;
+  if (sp.next(cls) != QBScanResult::kOk) return;
   if (cls != QB_TOKEN_IDENTIFIER || !util_equal_nocase(sp.getToken(), word)) sp.backup();
 }
 
@@ -58,7 +58,7 @@ QBParseResult QBFlip::parse(QBScriptPoint& sp) {
   if (!parse_image(sp, image_, QB_PE_FLIP_IMAGE)) return QBParseResult::kFailed;
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_FLIP, row) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_FLIP, row) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_FLIP_DIRECTION, sp);
     return QBParseResult::kFailed;
   }
@@ -80,7 +80,7 @@ QBParseResult QBRotate::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (!parse_image(sp, image_, QB_PE_ROTATE_IMAGE)) return QBParseResult::kFailed;
   skip_word(sp, "by"_qb);
-  if (sp.parseExpression(false, true, angle_) == 0) {
+  if (sp.parseExpression(false, true, angle_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_ROTATE_ANGLE, sp);
     return QBParseResult::kFailed;
   }
@@ -115,7 +115,7 @@ QBParseResult QBCrop::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (!parse_image(sp, image_, QB_PE_CROP_IMAGE)) return QBParseResult::kFailed;
   skip_word(sp, "to"_qb);
-  if (sp.parseExpression(false, true, rect_) == 0) {
+  if (sp.parseExpression(false, true, rect_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_CROP_RECT, sp);
     return QBParseResult::kFailed;
   }

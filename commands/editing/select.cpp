@@ -22,21 +22,21 @@ constexpr uint16_t kInto = 7;
 QBParseResult QBSelect::parse(QBScriptPoint& sp) {
   initPoint(sp);
   sp.skip(QB_TABLE_MAIN, QB_KT_THE);
-  if (sp.skip(QB_TABLE_SORT, QB_KT_PLAIN, kText) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_SORT, QB_KT_PLAIN, kText) == QBScanResult::kOk) {
     text_ = true;
   } else {
     QBTokenClass cls;
-    if (sp.next(cls) != QB_SCAN_OK) {
+    if (sp.next(cls) != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_SELECT_NOTHING, sp);
       return QBParseResult::kFailed;
     }
     const QBString word = sp.getToken();
     if (word.length == 5 && util_compare_nocase(word.sptr, "empty", 5) == 0) return QBParseResult::kOk;
     const QBKeyword* row = nullptr;
-    if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK && row->type == QB_KT_PREPOSITION &&
+    if (sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk && row->type == QB_KT_PREPOSITION &&
         (row->code == kAfter || row->code == kBefore || row->code == kInto)) {
       preposition_ = row->code == kInto ? 0 : static_cast<uint16_t>(row->code);
-      if (sp.skip(QB_TABLE_SORT, QB_KT_PLAIN, kText) == QB_SCAN_OK) text_ = true;
+      if (sp.skip(QB_TABLE_SORT, QB_KT_PLAIN, kText) == QBScanResult::kOk) text_ = true;
     } else {
       sp.backup();
     }

@@ -25,7 +25,7 @@ bool parse_list(QBScriptPoint& sp, bool destination, std::unique_ptr<QBEditTarge
     if (target->chunk == nullptr || target->chunk->parse(sp, false) == QBParseResult::kFailed) return false;
     *tail = std::move(target);
     tail = &(*tail)->next;
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_BINARY, QB_OP_AND) != QB_SCAN_OK) return true;
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_BINARY, QB_OP_AND) != QBScanResult::kOk) return true;
   }
 }
 

@@ -20,15 +20,15 @@ constexpr double kBeepPause = 0.5;
 QBParseResult QBBeep::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  const int read = sp.next(cls);
-  if (read != QB_SCAN_OK) return read == QB_SCAN_ERROR ? QBParseResult::kFailed : QBParseResult::kOk;
+  const QBScanResult read = sp.next(cls);
+  if (read != QBScanResult::kOk) return read == QBScanResult::kError ? QBParseResult::kFailed : QBParseResult::kOk;
   // "if c then beep else ...": the else is the if's.
   const bool alone = tokenIsElse(sp);
   sp.backup();
   if (alone) return QBParseResult::kOk;
   QBScriptPoint saved(sp);
   QBErrorSuppressor quiet;
-  if (sp.parseExpression(false, true, count_) == 0) {
+  if (sp.parseExpression(false, true, count_) == QBScanResult::kError) {
     count_.reset();
     sp.restore(saved);
   }

@@ -26,12 +26,12 @@ constexpr double kPressSeconds = 0.2;      // how long the button is held down
 
 QBParseResult QBClick::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (input_parse_button(sp, button_, QB_PE_CLICK_BUTTON) == 0) return QBParseResult::kFailed;
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) != QB_SCAN_OK) {
+  if (input_parse_button(sp, button_, QB_PE_CLICK_BUTTON) == QBParseResult::kFailed) return QBParseResult::kFailed;
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_CLICK_NO_AT, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.parseExpression(false, true, location_) == 0) {
+  if (sp.parseExpression(false, true, location_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_CLICK_LOCATION, sp);
     return QBParseResult::kFailed;
   }

@@ -49,20 +49,20 @@ int16_t along(int16_t from, int32_t delta, double fraction) {
 
 QBParseResult QBDrag::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (input_parse_button(sp, button_, QB_PE_DRAG_BUTTON) == 0) return QBParseResult::kFailed;
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
+  if (input_parse_button(sp, button_, QB_PE_DRAG_BUTTON) == QBParseResult::kFailed) return QBParseResult::kFailed;
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_DRAG_NO_FROM, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.parseExpression(false, true, start_) == 0) {
+  if (sp.parseExpression(false, true, start_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_DRAG_START, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_DRAG_NO_TO, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.parseExpression(false, true, end_) == 0) {
+  if (sp.parseExpression(false, true, end_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_DRAG_END, sp);
     return QBParseResult::kFailed;
   }

@@ -16,7 +16,7 @@ constexpr uint16_t kOn = 9;  // "on" of the main table
 
 QBParseResult QBFocus::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF, kOn) == QB_SCAN_ERROR) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF, kOn) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_FOCUS_OBJECT, sp);
     return QBParseResult::kFailed;
   }

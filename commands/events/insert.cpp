@@ -18,9 +18,9 @@ constexpr uint16_t kFront = 1;
 
 QBParseResult QBInsert::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR ||
-      sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_SCRIPT) != QB_SCAN_OK ||
-      sp.skip(QB_TABLE_MAIN, QB_KT_OF) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QBScanResult::kError ||
+      sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_SCRIPT) != QBScanResult::kOk ||
+      sp.skip(QB_TABLE_MAIN, QB_KT_OF) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_INSERT_NO_SCRIPT, sp);
     return QBParseResult::kFailed;
   }
@@ -29,13 +29,13 @@ QBParseResult QBInsert::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_INSERT_OBJECT, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kInto) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kInto) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_INSERT_NO_INTO, sp);
     return QBParseResult::kFailed;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_SCRIPT_LAYER, row) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_SCRIPT_LAYER, row) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_INSERT_NO_FRONT, sp);
     return QBParseResult::kFailed;
   }

@@ -65,24 +65,25 @@ bool append_library(QBStack* stack) {
 }
 
 // The word of start or stop; 1 with its code, else 0 after `none` or `unknown`.
-int parse_mode(QBScriptPoint& sp, uint16_t& mode, QBParseError none, QBParseError unknown) {
+QBParseResult parse_mode(QBScriptPoint& sp, uint16_t& mode, QBParseError none, QBParseError unknown) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(none, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_START, row) != QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_START, row) != QBScanResult::kOk) {
     QBparseerrors.addParse(unknown, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   mode = row->code;
-  return 1;
+  return QBParseResult::kOk;
 }
 
 // ["stack"] STACK: the name expression.
 QBParseResult parse_stack_name(QBScriptPoint& sp, std::unique_ptr<QBExpression>& name) {
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kStackWord) == QB_SCAN_ERROR || sp.parseExpression(false, true, name) == 0) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kStackWord) == QBScanResult::kError ||
+      sp.parseExpression(false, true, name) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_START_OBJECT, sp);
     return QBParseResult::kFailed;
   }
@@ -93,7 +94,8 @@ QBParseResult parse_stack_name(QBScriptPoint& sp, std::unique_ptr<QBExpression>&
 
 QBParseResult QBStart::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (mode_ == 0 && parse_mode(sp, mode_, QB_PE_START_NOTHING, QB_PE_START_BAD_WORD) == 0) return QBParseResult::kFailed;
+  if (mode_ == 0 &&
+      parse_mode(sp, mode_, QB_PE_START_NOTHING, QB_PE_START_BAD_WORD) == QBParseResult::kFailed) return QBParseResult::kFailed;
   if (mode_ == QB_START_USING) return parse_stack_name(sp, stack_);
   // "start player 1": the word begins the reference.
   if (mode_ == QB_START_PLAYER) sp.backup();
@@ -148,7 +150,7 @@ QBExecStatus QBStart::exec(QBExecPoint& ep) {
 
 QBParseResult QBStop::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (parse_mode(sp, mode_, QB_PE_STOP_NOTHING, QB_PE_STOP_BAD_WORD) == 0) return QBParseResult::kFailed;
+  if (parse_mode(sp, mode_, QB_PE_STOP_NOTHING, QB_PE_STOP_BAD_WORD) == QBParseResult::kFailed) return QBParseResult::kFailed;
   switch (mode_) {
     case QB_START_USING:
       return parse_stack_name(sp, stack_);

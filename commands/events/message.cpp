@@ -282,21 +282,22 @@ QBString QBMessage::keptName(const QBString& name) {
 
 QBParseResult QBMessage::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.parseExpression(false, true, message_) == 0) {
+  if (sp.parseExpression(false, true, message_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_SEND_MESSAGE, sp);
     return QBParseResult::kFailed;
   }
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return QBParseResult::kOk;
+  if (sp.next(cls) != QBScanResult::kOk) return QBParseResult::kOk;
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || (row->type != QB_KT_TO && row->type != QB_KT_OF)) {
+  if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk ||
+      (row->type != QB_KT_TO && row->type != QB_KT_OF)) {
     sp.backup();
     return QBParseResult::kOk;
   }
-  if (change_default_ && sp.next(cls) == QB_SCAN_OK) {
+  if (change_default_ && sp.next(cls) == QBScanResult::kOk) {
     const QBKeyword* kind = nullptr;
-    if (sp.lookup(QB_TABLE_DIALOG, kind) == QB_SCAN_OK && kind->code == kProgramWord) {
-      if (sp.parseExpression(false, true, program_) == 0) {
+    if (sp.lookup(QB_TABLE_DIALOG, kind) == QBScanResult::kOk && kind->code == kProgramWord) {
+      if (sp.parseExpression(false, true, program_) == QBScanResult::kError) {
         QBparseerrors.addParse(QB_PE_SEND_TARGET, sp);
         return QBParseResult::kFailed;
       }
@@ -332,21 +333,21 @@ void QBMessage::findWordJoin() {
 }
 
 QBParseResult QBMessage::parseProgramClauses(QBScriptPoint& sp) {
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk) {
     QBTokenClass cls;
-    if (sp.next(cls) == QB_SCAN_OK && token_is(sp, "reply")) {
+    if (sp.next(cls) == QBScanResult::kOk && token_is(sp, "reply")) {
       reply_ = true;
     } else {
       sp.backup();
-      if (sp.parseExpression(false, true, event_) == 0) {
+      if (sp.parseExpression(false, true, event_) == QBScanResult::kError) {
         QBparseerrors.addParse(QB_PE_SEND_EVENT, sp);
         return QBParseResult::kFailed;
       }
     }
   }
-  if (sp.skip(QB_TABLE_CLAUSE, QB_KT_PREPOSITION, kWithout) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_CLAUSE, QB_KT_PREPOSITION, kWithout) == QBScanResult::kOk) {
     QBTokenClass cls;
-    if (sp.next(cls) == QB_SCAN_OK) {
+    if (sp.next(cls) == QBScanResult::kOk) {
       if (token_is(sp, "reply")) {
         reply_ = false;
       } else {
@@ -539,7 +540,7 @@ QBExecStatus QBMessage::deliver(QBObject& target, const QBString& name, Paramete
 
 QBParseResult QBCancel::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.parseExpression(false, true, id_) == 0) {
+  if (sp.parseExpression(false, true, id_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_CANCEL_ID, sp);
     return QBParseResult::kFailed;
   }

@@ -40,25 +40,27 @@ QBParseResult QBMove::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_MOVE_OBJECT, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QB_SCAN_OK && sp.parseExpression(false, true, start_) == 0) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QBScanResult::kOk &&
+      sp.parseExpression(false, true, start_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_MOVE_START, sp);
     return QBParseResult::kFailed;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_TO) {
+  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk ||
+      row->type != QB_KT_TO) {
     QBparseerrors.addParse(QB_PE_MOVE_NO_TO, sp);
     return QBParseResult::kFailed;
   }
   relative_ = row->code == kRelative;
-  if (sp.parseExpression(false, true, destination_) == 0) {
+  if (sp.parseExpression(false, true, destination_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_MOVE_DESTINATION, sp);
     return QBParseResult::kFailed;
   }
   if (parseInTime(sp, time_, unit_) == QBParseResult::kFailed) return QBParseResult::kFailed;
-  if (sp.skip(QB_TABLE_CLAUSE, QB_KT_PREPOSITION, kWithout) != QB_SCAN_OK) return QBParseResult::kOk;
+  if (sp.skip(QB_TABLE_CLAUSE, QB_KT_PREPOSITION, kWithout) != QBScanResult::kOk) return QBParseResult::kOk;
   const QBKeyword* word = nullptr;
-  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_WAIT, word) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_WAIT, word) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_MOVE_WITHOUT, sp);
     return QBParseResult::kFailed;
   }

@@ -67,9 +67,9 @@ constexpr uint16_t kByText = 27;
 // The next word when it is a row of the play table; otherwise nothing is taken.
 const QBKeyword* next_play_word(QBScriptPoint& sp) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return nullptr;
+  if (sp.next(cls) != QBScanResult::kOk) return nullptr;
   const QBKeyword* row = nullptr;
-  if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_PLAY, row) == QB_SCAN_OK) return row;
+  if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_PLAY, row) == QBScanResult::kOk) return row;
   sp.backup();
   return nullptr;
 }
@@ -134,13 +134,13 @@ void QBPlay::parseLeadingWords(QBScriptPoint& sp, bool& done) {
   } else if (take_play_word(sp, kVideoClip)) {
     videoclip_ = true;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kBackground) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kBackground) == QBScanResult::kOk) {
     owner_type_ = QB_TYPE_BACKGROUND;
-  } else if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kCard) == QB_SCAN_OK) {
+  } else if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kCard) == QBScanResult::kOk) {
     owner_type_ = QB_TYPE_CARD;
   }
   if (take_play_word(sp, kPlayer)) player_ = true;
-  by_id_ = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_ID) == QB_SCAN_OK;
+  by_id_ = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_ID) == QBScanResult::kOk;
 }
 
 QBParseResult QBPlay::parse(QBScriptPoint& sp) {
@@ -154,7 +154,7 @@ QBParseResult QBPlay::parse(QBScriptPoint& sp) {
   bool parsed;
   {
     QBErrorSuppressor quiet;
-    parsed = sp.parseExpression(false, true, clip_) != 0;
+    parsed = sp.parseExpression(false, true, clip_) != QBScanResult::kError;
   }
   if (!parsed) {
     clip_.reset();
@@ -169,7 +169,7 @@ QBParseResult QBPlay::parse(QBScriptPoint& sp) {
 }
 
 QBParseResult QBPlay::parseClauses(QBScriptPoint& sp) {
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QBScanResult::kOk) {
     stack_.reset(new QBChunk(false));
     if (stack_ == nullptr || stack_->parse(sp, false) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_PLAY_STACK, sp);
@@ -178,18 +178,19 @@ QBParseResult QBPlay::parseClauses(QBScriptPoint& sp) {
   }
   looping_ = take_play_word(sp, kLooping);
   if (videoclip_ || player_) {
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK && sp.parseExpression(false, true, location_) == 0) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QBScanResult::kOk &&
+        sp.parseExpression(false, true, location_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_PLAY_LOCATION, sp);
       return QBParseResult::kFailed;
     }
-    if (take_play_word(sp, kOptions) && sp.parseExpression(false, true, options_) == 0) {
+    if (take_play_word(sp, kOptions) && sp.parseExpression(false, true, options_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_PLAY_OPTIONS, sp);
       return QBParseResult::kFailed;
     }
     return QBParseResult::kOk;
   }
   std::unique_ptr<QBExpression> unused;
-  if (take_play_word(sp, kTempo) && sp.parseExpression(false, false, unused) == 0) {
+  if (take_play_word(sp, kTempo) && sp.parseExpression(false, false, unused) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_PLAY_TEMPO, sp);
     return QBParseResult::kFailed;
   }
@@ -197,7 +198,7 @@ QBParseResult QBPlay::parseClauses(QBScriptPoint& sp) {
   bool parsed;
   {
     QBErrorSuppressor quiet;
-    parsed = sp.parseExpression(false, true, unused) != 0;
+    parsed = sp.parseExpression(false, true, unused) != QBScanResult::kError;
   }
   if (!parsed) sp.restore(saved);
   return QBParseResult::kOk;

@@ -29,25 +29,25 @@ QBObject* resolve(QBChunk& chunk, QBExecPoint& ep) {
 
 QBParseResult QBRemove::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  const int script = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_SCRIPT);
-  if (script == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  if (script == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QBScanResult::kError) return QBParseResult::kFailed;
+  const QBScanResult script = sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_SCRIPT);
+  if (script == QBScanResult::kError) return QBParseResult::kFailed;
+  if (script == QBScanResult::kOk) {
     script_ = true;
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_ERROR) return QBParseResult::kFailed;
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QBScanResult::kError) return QBParseResult::kFailed;
     object_.reset(new QBChunk(false));
     if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
       QBparseerrors.addParse(QB_PE_REMOVE_OBJECT, sp);
       return QBParseResult::kFailed;
     }
   } else {
-    const int all = sp.skip(QB_TABLE_MARK, QB_KT_PLAIN, kAll);
-    if (all == QB_SCAN_ERROR) return QBParseResult::kFailed;
-    all_ = all == QB_SCAN_OK;
+    const QBScanResult all = sp.skip(QB_TABLE_MARK, QB_KT_PLAIN, kAll);
+    if (all == QBScanResult::kError) return QBParseResult::kFailed;
+    all_ = all == QBScanResult::kOk;
     // "remove all scripts from front": the word after "all" is only read.
-    if (all_ && sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
+    if (all_ && sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QBScanResult::kOk) {
       QBTokenClass cls;
-      if (sp.next(cls) != QB_SCAN_OK) {
+      if (sp.next(cls) != QBScanResult::kOk) {
         QBparseerrors.addParse(QB_PE_REMOVE_NO_FROM, sp);
         return QBParseResult::kFailed;
       }
@@ -61,7 +61,7 @@ QBParseResult QBRemove::parse(QBScriptPoint& sp) {
       QBparseerrors.addParse(QB_PE_REMOVE_OBJECT, sp);
       return QBParseResult::kFailed;
     }
-    while (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QB_SCAN_OK) {
+    while (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QBScanResult::kOk) {
     }
     card_.reset(new QBChunk(false));
     if (card_ == nullptr || card_->parse(sp, false) == QBParseResult::kFailed) {
@@ -70,13 +70,13 @@ QBParseResult QBRemove::parse(QBScriptPoint& sp) {
     }
     return QBParseResult::kOk;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_REMOVE_NO_FROM, sp);
     return QBParseResult::kFailed;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_SCRIPT_LAYER, row) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_SCRIPT_LAYER, row) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_REMOVE_NO_FRONT, sp);
     return QBParseResult::kFailed;
   }

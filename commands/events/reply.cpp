@@ -24,16 +24,16 @@ bool token_is(const QBScriptPoint& sp, const char* word) {
 // Skips the word when it is the next token.
 void skip_word(QBScriptPoint& sp, const char* word) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return;
+  if (sp.next(cls) != QBScanResult::kOk) return;
   if (!token_is(sp, word)) sp.backup();
 }
 
 // ["with" ["keyword"] KEYWORD]: 1 (the keyword stays null without "with"), 0 after
 // parse error `code`.
 QBParseResult parse_keyword(QBScriptPoint& sp, std::unique_ptr<QBExpression>& keyword, QBParseError code) {
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return QBParseResult::kOk;
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QBScanResult::kOk) return QBParseResult::kOk;
   skip_word(sp, "keyword");
-  if (sp.parseExpression(false, true, keyword) == 0) {
+  if (sp.parseExpression(false, true, keyword) == QBScanResult::kError) {
     QBparseerrors.addParse(code, sp);
     return QBParseResult::kFailed;
   }
@@ -57,14 +57,14 @@ bool not_supported() {
 QBParseResult QBReply::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  if (sp.next(cls) == QB_SCAN_OK) {
+  if (sp.next(cls) == QBScanResult::kOk) {
     if (token_is(sp, "error")) {
       error_ = true;
     } else {
       sp.backup();
     }
   }
-  if (sp.parseExpression(false, true, value_) == 0) {
+  if (sp.parseExpression(false, true, value_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_REPLY_VALUE, sp);
     return QBParseResult::kFailed;
   }
@@ -90,16 +90,16 @@ QBParseResult QBRequest::parse(QBScriptPoint& sp) {
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_REQUEST_EXPRESSION, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.lookup(QB_TABLE_REQUEST, row) == QB_SCAN_OK && row->code == kEventWord) {
-    if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_REQUEST, row) == QBScanResult::kOk && row->code == kEventWord) {
+    if (sp.next(cls) != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_REQUEST_NOTHING, sp);
       return QBParseResult::kFailed;
     }
-    if (sp.lookup(QB_TABLE_REQUEST, row) != QB_SCAN_OK || row->code == kEventWord) {
+    if (sp.lookup(QB_TABLE_REQUEST, row) != QBScanResult::kOk || row->code == kEventWord) {
       QBparseerrors.addParse(QB_PE_REQUEST_KEYWORD, sp);
       return QBParseResult::kFailed;
     }
@@ -107,16 +107,16 @@ QBParseResult QBRequest::parse(QBScriptPoint& sp) {
     return parse_keyword(sp, expression_, QB_PE_REQUEST_EXPRESSION);
   }
   sp.backup();
-  if (sp.parseExpression(false, true, expression_) == 0) {
+  if (sp.parseExpression(false, true, expression_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_REQUEST_EXPRESSION, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) sp.skip(QB_TABLE_MAIN, QB_KT_OF);
-  if (sp.next(cls) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QBScanResult::kOk) sp.skip(QB_TABLE_MAIN, QB_KT_OF);
+  if (sp.next(cls) == QBScanResult::kOk) {
     const QBKeyword* kind = nullptr;
-    if (sp.lookup(QB_TABLE_DIALOG, kind) != QB_SCAN_OK || kind->code != kProgramWord) sp.backup();
+    if (sp.lookup(QB_TABLE_DIALOG, kind) != QBScanResult::kOk || kind->code != kProgramWord) sp.backup();
   }
-  if (sp.parseExpression(false, true, program_) == 0) {
+  if (sp.parseExpression(false, true, program_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_REQUEST_PROGRAM, sp);
     return QBParseResult::kFailed;
   }

@@ -23,7 +23,7 @@ constexpr uint32_t kReturnKey = 13;
 
 QBParseResult QBType::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.parseExpression(false, true, text_) == 0) {
+  if (sp.parseExpression(false, true, text_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_TYPE_TEXT, sp);
     return QBParseResult::kFailed;
   }

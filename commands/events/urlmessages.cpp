@@ -38,17 +38,17 @@ void send(QBExecPoint& ep, const QBString& message, QBParameter* params) {
 QBParseResult QBLoad::parse(QBScriptPoint& sp) {
   initPoint(sp);
   skip_url_word(sp);
-  if (sp.parseExpression(false, true, url_) == 0) {
+  if (sp.parseExpression(false, true, url_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_LOAD_URL, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return QBParseResult::kOk;
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QBScanResult::kOk) return QBParseResult::kOk;
   QBTokenClass cls;
-  if (sp.next(cls) == QB_SCAN_OK) {
+  if (sp.next(cls) == QBScanResult::kOk) {
     const QBKeyword* row = nullptr;
-    if (sp.lookup(QB_TABLE_CLAUSE, row) != QB_SCAN_OK) sp.backup();
+    if (sp.lookup(QB_TABLE_CLAUSE, row) != QBScanResult::kOk) sp.backup();
   }
-  if (sp.parseExpression(false, true, message_) == 0) {
+  if (sp.parseExpression(false, true, message_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_LOAD_MESSAGE, sp);
     return QBParseResult::kFailed;
   }
@@ -74,7 +74,7 @@ QBExecStatus QBLoad::exec(QBExecPoint& ep) {
 QBParseResult QBUnload::parse(QBScriptPoint& sp) {
   initPoint(sp);
   skip_url_word(sp);
-  if (sp.parseExpression(false, true, url_) == 0) {
+  if (sp.parseExpression(false, true, url_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_UNLOAD_URL, sp);
     return QBParseResult::kFailed;
   }
@@ -91,16 +91,16 @@ QBExecStatus QBUnload::exec(QBExecPoint& ep) {
 QBParseResult QBPost::parse(QBScriptPoint& sp) {
   initPoint(sp);
   itVariable(sp, it_);
-  if (it_ == nullptr || sp.parseExpression(false, true, data_) == 0) {
+  if (it_ == nullptr || sp.parseExpression(false, true, data_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_POST_DATA, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_POST_NO_TO, sp);
     return QBParseResult::kFailed;
   }
   skip_url_word(sp);
-  if (sp.parseExpression(false, true, url_) == 0) {
+  if (sp.parseExpression(false, true, url_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_POST_URL, sp);
     return QBParseResult::kFailed;
   }

@@ -15,26 +15,26 @@ constexpr uint16_t kButtonWord = 47;    // "button" of the main table
 
 }  // namespace
 
-int input_parse_button(QBScriptPoint& sp, std::unique_ptr<QBExpression>& button, QBParseError code) {
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_ERROR) {
+QBParseResult input_parse_button(QBScriptPoint& sp, std::unique_ptr<QBExpression>& button, QBParseError code) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kError) {
     QBparseerrors.addParse(code, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  const int found = sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kButtonWord);
-  if (found == QB_SCAN_ERROR) {
+  const QBScanResult found = sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kButtonWord);
+  if (found == QBScanResult::kError) {
     QBparseerrors.addParse(code, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  if (found != QB_SCAN_OK) return 1;
-  if (sp.parseExpression(false, false, button) == 0) {
+  if (found != QBScanResult::kOk) return QBParseResult::kOk;
+  if (sp.parseExpression(false, false, button) == QBScanResult::kError) {
     QBparseerrors.addParse(code, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBParseResult input_parse_modifiers(QBStatement& statement, QBScriptPoint& sp, uint8_t& modifiers) {
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return QBParseResult::kOk;
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QBScanResult::kOk) return QBParseResult::kOk;
   return statement.parseModifiers(sp, modifiers);
 }
 

@@ -15,10 +15,10 @@ class QBStatement;
 // The highest button number the button state has a bit for.
 inline constexpr uint16_t QB_MAX_MOUSE_BUTTON = 8;
 
-// ["with"] ["button" BUTTON]: 1 (button stays null without the word), 0 after parse
-// error `code`.
-int input_parse_button(QBScriptPoint& sp, std::unique_ptr<QBExpression>& button, QBParseError code);
-// ["with" MODIFIERS]: 1, or 0 after the modifier list's own parse error.
+// ["with"] ["button" BUTTON]: kOk (button stays null without the word), kFailed after
+// parse error `code`.
+QBParseResult input_parse_button(QBScriptPoint& sp, std::unique_ptr<QBExpression>& button, QBParseError code);
+// ["with" MODIFIERS]: kFailed after the modifier list's own parse error.
 QBParseResult input_parse_modifiers(QBStatement& statement, QBScriptPoint& sp, uint8_t& modifiers);
 // BUTTON as a number, rounded, into `button` (unchanged without an expression); a
 // value that is no number or names no button (1 to QB_MAX_MOUSE_BUTTON) adds

@@ -17,11 +17,11 @@ QBParseResult QBClose::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_CLOSE_NOTHING, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK) return parseStack(sp);
+  if (sp.lookup(QB_TABLE_STREAM, row) != QBScanResult::kOk) return parseStack(sp);
   kind_ = row->code;
   if (kind_ == QB_KIND_SOCKET) {
     socket_.reset(new QBCloseSocket(*this));
@@ -32,7 +32,7 @@ QBParseResult QBClose::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_CLOSE_NOTHING, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.parseExpression(false, false, name_) == 0) {
+  if (sp.parseExpression(false, false, name_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_CLOSE_NAME, sp);
     return QBParseResult::kFailed;
   }
@@ -43,9 +43,9 @@ QBParseResult QBClose::parseStack(QBScriptPoint& sp) {
   stack_form_ = true;
   const QBKeyword* row = nullptr;
   // A word of visual effect ("close card window") names the default stack.
-  if (sp.lookup(QB_TABLE_VISUAL, row) == QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_VISUAL, row) == QBScanResult::kOk) {
     QBTokenClass cls;
-    if (sp.next(cls) == QB_SCAN_OK && !token_is(sp, "window")) sp.backup();
+    if (sp.next(cls) == QBScanResult::kOk && !token_is(sp, "window")) sp.backup();
     return QBParseResult::kOk;
   }
   sp.backup();

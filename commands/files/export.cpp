@@ -37,7 +37,7 @@ constexpr QBExecError kNotAnImage = QB_EE_EXPORT_CONTAINER;
 QBParseResult QBExport::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_EXPORT_NOTHING, sp);
     return QBParseResult::kFailed;
   }
@@ -52,12 +52,12 @@ QBParseResult QBExport::parse(QBScriptPoint& sp) {
       return QBParseResult::kFailed;
     }
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_EXPORT_NO_TO, sp);
     return QBParseResult::kFailed;
   }
   if (next_in_table(sp, QB_TABLE_THERE, row)) {
-    if (sp.parseExpression(false, true, file_) == 0) {
+    if (sp.parseExpression(false, true, file_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_EXPORT_NAME, sp);
       return QBParseResult::kFailed;
     }
@@ -68,17 +68,17 @@ QBParseResult QBExport::parse(QBScriptPoint& sp) {
       return QBParseResult::kFailed;
     }
   }
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk) {
     if (!next_in_table(sp, QB_TABLE_FORMAT, row)) {
       QBparseerrors.addParse(QB_PE_EXPORT_WITH_FORMAT, sp);
       return QBParseResult::kFailed;
     }
-    if (sp.parseExpression(false, true, mask_) == 0) {
+    if (sp.parseExpression(false, true, mask_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_EXPORT_MASK, sp);
       return QBParseResult::kFailed;
     }
   }
-  if (sp.next(cls) == QB_SCAN_OK) {
+  if (sp.next(cls) == QBScanResult::kOk) {
     if (cls != QB_TOKEN_IDENTIFIER || !util_equal_nocase(sp.getToken(), "as"_qb)) {
       sp.backup();
       return QBParseResult::kOk;

@@ -13,8 +13,8 @@
 
 bool next_in_table(QBScriptPoint& sp, uint16_t table, const QBKeyword*& row) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return false;
-  if (sp.lookup(table, row) == QB_SCAN_OK) return true;
+  if (sp.next(cls) != QBScanResult::kOk) return false;
+  if (sp.lookup(table, row) == QBScanResult::kOk) return true;
   sp.backup();
   return false;
 }

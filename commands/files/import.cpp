@@ -49,7 +49,7 @@ bool token_is(const QBScriptPoint& sp, const char* word) {
 // Reads the next token when it is one of the words; false (nothing read) otherwise.
 bool skip_words(QBScriptPoint& sp, std::initializer_list<const char*> words) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return false;
+  if (sp.next(cls) != QBScanResult::kOk) return false;
   for (const char* word : words) {
     if (token_is(sp, word)) return true;
   }
@@ -87,24 +87,26 @@ using OwnedControl = std::unique_ptr<QBControl>;
 QBParseResult QBImport::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_IMPORT_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_FORMAT, row) != QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_FORMAT, row) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_IMPORT_NOT_A_FORMAT, sp);
     return QBParseResult::kFailed;
   }
   format_ = row->code;
   if (format_ == kSnapshot) {
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) return QBParseResult::kOk;
-    if (skip_words(sp, {"rect", "rectangle"}) && sp.parseExpression(false, true, source_) == 0) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QBScanResult::kOk) return QBParseResult::kOk;
+    if (skip_words(sp, {"rect", "rectangle"}) &&
+        sp.parseExpression(false, true, source_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_IMPORT_SOURCE, sp);
       return QBParseResult::kFailed;
     }
     skip_of(sp);
-    if (skip_words(sp, {"window", "stack", "project", "proj", "wd"}) && sp.parseExpression(false, true, second_) == 0) {
+    if (skip_words(sp, {"window", "stack", "project", "proj", "wd"}) &&
+        sp.parseExpression(false, true, second_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_IMPORT_SOURCE, sp);
       return QBParseResult::kFailed;
     }
@@ -112,14 +114,14 @@ QBParseResult QBImport::parse(QBScriptPoint& sp) {
     if (next_in_table(sp, QB_TABLE_FORMAT, row)) {
       if (row->code != kDisplay) {
         sp.backup();
-      } else if (sp.parseExpression(false, true, display_) == 0) {
+      } else if (sp.parseExpression(false, true, display_) == QBScanResult::kError) {
         QBparseerrors.addParse(QB_PE_IMPORT_SOURCE, sp);
         return QBParseResult::kFailed;
       }
     }
     return QBParseResult::kOk;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_IMPORT_NO_FROM, sp);
     return QBParseResult::kFailed;
   }
@@ -127,16 +129,16 @@ QBParseResult QBImport::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_IMPORT_NO_FILE_WORD, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.parseExpression(false, true, source_) == 0) {
+  if (sp.parseExpression(false, true, source_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_IMPORT_SOURCE, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk) {
     if (!next_in_table(sp, QB_TABLE_FORMAT, row)) {
       QBparseerrors.addParse(QB_PE_IMPORT_WITH_FORMAT, sp);
       return QBParseResult::kFailed;
     }
-    if (sp.parseExpression(false, true, second_) == 0) {
+    if (sp.parseExpression(false, true, second_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_IMPORT_MASK, sp);
       return QBParseResult::kFailed;
     }

@@ -27,9 +27,9 @@ constexpr double kWaitStep = 0.05;
 
 bool skip_process_word(QBScriptPoint& sp) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return false;
+  if (sp.next(cls) != QBScanResult::kOk) return false;
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_STREAM, row) == QB_SCAN_OK && row->code == QB_KIND_PROCESS) return true;
+  if (sp.lookup(QB_TABLE_STREAM, row) == QBScanResult::kOk && row->code == QB_KIND_PROCESS) return true;
   sp.backup();
   return false;
 }
@@ -61,20 +61,20 @@ bool signal_number(QBExecPoint& ep, int& signal, uint32_t line, uint32_t column)
 QBParseResult QBKill::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (skip_process_word(sp)) {
-    if (sp.parseExpression(false, false, name_) == 0) {
+    if (sp.parseExpression(false, false, name_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_KILL_NAME, sp);
       return QBParseResult::kFailed;
     }
     return QBParseResult::kOk;
   }
   std::unique_ptr<QBExpression> first;
-  if (sp.parseExpression(false, false, first) == 0) {
+  if (sp.parseExpression(false, false, first) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_KILL_NAME, sp);
     return QBParseResult::kFailed;
   }
   QBTokenClass cls;
-  const int ahead = sp.next(cls);
-  if (ahead == QB_SCAN_EOL || ahead == QB_SCAN_EOF) {
+  const QBScanResult ahead = sp.next(cls);
+  if (ahead == QBScanResult::kEol || ahead == QBScanResult::kEof) {
     name_ = std::move(first);
     return QBParseResult::kOk;
   }
@@ -84,7 +84,7 @@ QBParseResult QBKill::parse(QBScriptPoint& sp) {
     return QBParseResult::kFailed;
   }
   signal_ = std::move(first);
-  if (sp.parseExpression(false, false, name_) == 0) {
+  if (sp.parseExpression(false, false, name_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_KILL_NAME, sp);
     return QBParseResult::kFailed;
   }

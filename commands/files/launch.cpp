@@ -23,13 +23,13 @@ constexpr uint16_t kWith = 7;  // "with" of the repeat table
 
 QBParseResult QBLaunch::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.parseExpression(false, true, program_) == 0) {
+  if (sp.parseExpression(false, true, program_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_LAUNCH_PROGRAM, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return QBParseResult::kOk;
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QBScanResult::kOk) return QBParseResult::kOk;
   document_ = std::move(program_);
-  if (sp.parseExpression(false, true, program_) == 0) {
+  if (sp.parseExpression(false, true, program_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_LAUNCH_PROGRAM, sp);
     return QBParseResult::kFailed;
   }

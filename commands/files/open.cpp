@@ -33,18 +33,18 @@ const char kNotOpened[] = "not opened";
 QBParseResult QBOpen::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_OPEN_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   // "datagram" asks for a datagram socket.
   const bool datagram = token_is(sp, "datagram");
-  if (datagram && sp.next(cls) != QB_SCAN_OK) {
+  if (datagram && sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_OPEN_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_STREAM, row) != QBScanResult::kOk) {
     // Any other target is a place to go to.
     sp.backup();
     go_.reset(new QBGo);
@@ -62,12 +62,12 @@ QBParseResult QBOpen::parse(QBScriptPoint& sp) {
   }
   // "open printing with dialog": the dialog word is read and the printer's dialog asked for.
   if (kind_ == QB_KIND_PRINTING) {
-    if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
-      if (sp.next(cls) != QB_SCAN_OK) {
+    if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk) {
+      if (sp.next(cls) != QBScanResult::kOk) {
         QBparseerrors.addParse(QB_PE_OPEN_NOTHING, sp);
         return QBParseResult::kFailed;
       }
-      if (sp.lookup(QB_TABLE_LOCK, row) != QB_SCAN_OK || row->code != kDialogWord) {
+      if (sp.lookup(QB_TABLE_LOCK, row) != QBScanResult::kOk || row->code != kDialogWord) {
         QBparseerrors.addParse(QB_PE_OPEN_NOTHING, sp);
         return QBParseResult::kFailed;
       }
@@ -77,17 +77,17 @@ QBParseResult QBOpen::parse(QBScriptPoint& sp) {
   }
   if (kind_ != QB_KIND_FILE && kind_ != QB_KIND_DRIVER && kind_ != QB_KIND_PROCESS) return QBParseResult::kOk;
   sp.skip(QB_TABLE_MAIN, QB_KT_TO, kTo);
-  if (sp.parseExpression(false, false, name_) == 0) {
+  if (sp.parseExpression(false, false, name_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_OPEN_NAME, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, 2) == QB_SCAN_OK) {  // "for"
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, 2) == QBScanResult::kOk) {  // "for"
     for (;;) {
-      if (sp.next(cls) != QB_SCAN_OK) {
+      if (sp.next(cls) != QBScanResult::kOk) {
         QBparseerrors.addParse(QB_PE_OPEN_NO_MODE, sp);
         return QBParseResult::kFailed;
       }
-      if (sp.lookup(QB_TABLE_OPEN_MODE, row) != QB_SCAN_OK) {
+      if (sp.lookup(QB_TABLE_OPEN_MODE, row) != QBScanResult::kOk) {
         QBparseerrors.addParse(QB_PE_OPEN_NOT_A_MODE, sp);
         return QBParseResult::kFailed;
       }
@@ -98,7 +98,7 @@ QBParseResult QBOpen::parse(QBScriptPoint& sp) {
   }
   // A message clause is accepted for every kind; only sockets use it.
   std::unique_ptr<QBExpression> message;
-  if (parse_message_clause(sp, message) == 0) {
+  if (parse_message_clause(sp, message) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_OPEN_MESSAGE, sp);
     return QBParseResult::kFailed;
   }

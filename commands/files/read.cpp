@@ -508,17 +508,17 @@ bool format_values(QBExecPoint& ep, const ReadBuffer& buffer, uint32_t unit) {
 
 QBParseResult QBRead::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_READ_NO_FROM, sp);
     return QBParseResult::kFailed;
   }
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_READ_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK ||
+  if (sp.lookup(QB_TABLE_STREAM, row) != QBScanResult::kOk ||
       (row->code != QB_KIND_FILE && row->code != QB_KIND_DRIVER && row->code != QB_KIND_STDIN &&
        row->code != QB_KIND_SOCKET && row->code != QB_KIND_PROCESS)) {
     QBparseerrors.addParse(QB_PE_READ_NOT_A_KIND, sp);
@@ -529,25 +529,25 @@ QBParseResult QBRead::parse(QBScriptPoint& sp) {
     socket_.reset(new QBReadSocket(*this));
     return socket_ != nullptr ? socket_->parse(sp) : QBParseResult::kFailed;
   }
-  if (kind_ != QB_KIND_STDIN && sp.parseExpression(false, false, name_) == 0) {
+  if (kind_ != QB_KIND_STDIN && sp.parseExpression(false, false, name_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_READ_NAME, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK &&
-      sp.parseExpression(false, false, position_) == 0) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QBScanResult::kOk &&
+      sp.parseExpression(false, false, position_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_READ_POSITION, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_READ_NO_FORM, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.lookup(QB_TABLE_REPEAT, row) != QB_SCAN_OK || (row->code != kFor && row->code != kUntil)) {
+  if (sp.lookup(QB_TABLE_REPEAT, row) != QBScanResult::kOk || (row->code != kFor && row->code != kUntil)) {
     QBparseerrors.addParse(QB_PE_READ_NOT_A_FORM, sp);
     return QBParseResult::kFailed;
   }
   form_ = row->code;
-  if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == 0) return QBParseResult::kFailed;
+  if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == QBParseResult::kFailed) return QBParseResult::kFailed;
   itVariable(sp, it_);
   if (it_ == nullptr) {
     QBparseerrors.addParse(QB_PE_READ_COUNT, sp);
@@ -583,7 +583,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
   if (kind_ == QB_KIND_STDIN) {
     // A terminal of a program with windows has no one typing into it.
     if (!QBnoui && os_stdin_is_terminal()) {
-      set_io_result(kEof);
+      set_io_result(kEndOfFile);
       ep.clear();
       if (it_->store(ep, false) == 0) return QBExecStatus::kError;
       return QBExecStatus::kNormal;
@@ -727,7 +727,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
       QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
       return QBExecStatus::kError;
     case Outcome::kEof:
-      set_io_result(kEof);
+      set_io_result(kEndOfFile);
       break;
     case Outcome::kTimedOut:
       set_io_result(kTimedOutResult);

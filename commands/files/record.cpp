@@ -22,7 +22,7 @@ QBParseResult QBRecord::parse(QBScriptPoint& sp) {
   initPoint(sp);
   sp.skip(QB_TABLE_RECORD, QB_KT_PLAIN, kSoundWord);
   sp.skip(QB_TABLE_THERE, QB_KT_PLAIN, kFileWord);
-  if (sp.parseExpression(false, true, file_) == 0) {
+  if (sp.parseExpression(false, true, file_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_RECORD_FILE, sp);
     return QBParseResult::kFailed;
   }

@@ -27,12 +27,12 @@ QBParseResult QBRename::parse(QBScriptPoint& sp) {
   initPoint(sp);
   sp.skip(QB_TABLE_THERE, QB_KT_PLAIN, kFileWord);
   sp.skip(QB_TABLE_THERE, QB_KT_PLAIN, kFolderWord);
-  if (sp.parseExpression(false, true, from_) == 0) {
+  if (sp.parseExpression(false, true, from_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_RENAME_NAME, sp);
     return QBParseResult::kFailed;
   }
   sp.skip(QB_TABLE_EXIT, QB_KT_PLAIN, kTo);
-  if (sp.parseExpression(false, true, to_) == 0) {
+  if (sp.parseExpression(false, true, to_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_RENAME_NAME, sp);
     return QBParseResult::kFailed;
   }

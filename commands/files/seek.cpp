@@ -19,33 +19,34 @@ constexpr uint16_t kTo = 11;  // "to" of the main table; "rel" and "relative" ar
 QBParseResult QBSeek::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_SEEK_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || (row->type != QB_KT_TO && row->type != QB_KT_FROM)) {
+  if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk ||
+      (row->type != QB_KT_TO && row->type != QB_KT_FROM)) {
     QBparseerrors.addParse(QB_PE_SEEK_BAD_WORD, sp);
     return QBParseResult::kFailed;
   }
   absolute_ = row->type == QB_KT_TO && row->code == kTo;
-  if (sp.parseExpression(false, false, position_) == 0) {
+  if (sp.parseExpression(false, false, position_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_SEEK_POSITION, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_SEEK_NO_IN, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_SEEK_NO_FILE, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK || row->code != QB_KIND_FILE) {
+  if (sp.lookup(QB_TABLE_STREAM, row) != QBScanResult::kOk || row->code != QB_KIND_FILE) {
     QBparseerrors.addParse(QB_PE_SEEK_NOT_FILE, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.parseExpression(false, false, name_) == 0) {
+  if (sp.parseExpression(false, false, name_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_SEEK_NAME, sp);
     return QBParseResult::kFailed;
   }

@@ -63,11 +63,11 @@ bool named_socket(QBExpression* expression, QBExecPoint& ep, QBExecError code, u
 
 QBParseResult QBOpenSocket::parse(QBScriptPoint& sp) {
   sp.skip(QB_TABLE_MAIN, QB_KT_TO, kTo);
-  if (sp.parseExpression(false, false, name_) == 0) {
+  if (sp.parseExpression(false, false, name_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_OPEN_NAME, sp);
     return QBParseResult::kFailed;
   }
-  if (parse_message_clause(sp, message_) == 0) {
+  if (parse_message_clause(sp, message_) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_OPEN_MESSAGE, sp);
     return QBParseResult::kFailed;
   }
@@ -94,7 +94,7 @@ QBExecStatus QBOpenSocket::exec(QBExecPoint& ep) {
 }
 
 QBParseResult QBCloseSocket::parse(QBScriptPoint& sp) {
-  if (sp.parseExpression(false, false, name_) == 0) {
+  if (sp.parseExpression(false, false, name_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_CLOSE_NAME, sp);
     return QBParseResult::kFailed;
   }
@@ -112,17 +112,18 @@ QBExecStatus QBCloseSocket::exec(QBExecPoint& ep) {
 }
 
 QBParseResult QBReadSocket::parse(QBScriptPoint& sp) {
-  if (sp.parseExpression(false, false, name_) == 0) {
+  if (sp.parseExpression(false, false, name_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_READ_NAME, sp);
     return QBParseResult::kFailed;
   }
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_READ_NO_FORM, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_REPEAT, row) != QB_SCAN_OK || (row->code != kFor && row->code != kUntil && row->code != kWith)) {
+  if (sp.lookup(QB_TABLE_REPEAT, row) != QBScanResult::kOk ||
+      (row->code != kFor && row->code != kUntil && row->code != kWith)) {
     QBparseerrors.addParse(QB_PE_READ_NOT_A_FORM, sp);
     return QBParseResult::kFailed;
   }
@@ -130,10 +131,10 @@ QBParseResult QBReadSocket::parse(QBScriptPoint& sp) {
   if (form_ == kWith) {
     // "with" "message" MESSAGE: a read of whatever comes.
     sp.backup();
-  } else if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == 0) {
+  } else if (parse_read_amount(sp, form_ == kFor, amount_, unit_, time_, timeUnit_) == QBParseResult::kFailed) {
     return QBParseResult::kFailed;
   }
-  if (parse_message_clause(sp, message_) == 0) {
+  if (parse_message_clause(sp, message_) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_READ_MESSAGE, sp);
     return QBParseResult::kFailed;
   }
@@ -206,11 +207,11 @@ QBExecStatus QBReadSocket::exec(QBExecPoint& ep) {
 }
 
 QBParseResult QBWriteSocket::parse(QBScriptPoint& sp) {
-  if (sp.parseExpression(false, false, name_) == 0) {
+  if (sp.parseExpression(false, false, name_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_WRITE_NAME, sp);
     return QBParseResult::kFailed;
   }
-  if (parse_message_clause(sp, message_) == 0) {
+  if (parse_message_clause(sp, message_) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_WRITE_POSITION, sp);
     return QBParseResult::kFailed;
   }
@@ -237,26 +238,26 @@ QBParseResult QBAccept::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) == QB_SCAN_OK) {
-    if (sp.lookup(QB_TABLE_ACCEPT, row) == QB_SCAN_OK && row->code == 1) {
+  if (sp.next(cls) == QBScanResult::kOk) {
+    if (sp.lookup(QB_TABLE_ACCEPT, row) == QBScanResult::kOk && row->code == 1) {
       datagram_ = true;
     } else {
       sp.backup();
     }
   }
   for (int i = 0; i < kAcceptFillers; ++i) {
-    if (sp.next(cls) != QB_SCAN_OK) break;
-    if (sp.lookup(QB_TABLE_ACCEPT, row) != QB_SCAN_OK) {
+    if (sp.next(cls) != QBScanResult::kOk) break;
+    if (sp.lookup(QB_TABLE_ACCEPT, row) != QBScanResult::kOk) {
       sp.backup();
       break;
     }
   }
-  if (sp.parseExpression(false, false, port_) == 0) {
+  if (sp.parseExpression(false, false, port_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_ACCEPT_PORT, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) sp.skip(QB_TABLE_CLAUSE, QB_KT_CHUNK);
-  if (sp.parseExpression(false, false, message_) == 0) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk) sp.skip(QB_TABLE_CLAUSE, QB_KT_CHUNK);
+  if (sp.parseExpression(false, false, message_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_ACCEPT_PORT, sp);
     return QBParseResult::kFailed;
   }

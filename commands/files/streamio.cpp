@@ -16,7 +16,7 @@ const char kFileNotOpen[] = "file is not open";
 const char kProcessNotOpen[] = "process is not open";
 const char kWriteError[] = "error writing file";
 const char kSeekError[] = "error seeking in file";
-const char kEof[] = "eof";
+const char kEndOfFile[] = "eof";
 
 uint32_t unit_size(uint32_t unit) {
   switch (unit) {
@@ -106,46 +106,46 @@ bool name_text(QBExecPoint& ep, QBString& name) {
   return true;
 }
 
-int parse_message_clause(QBScriptPoint& sp, std::unique_ptr<QBExpression>& message) {
+QBParseResult parse_message_clause(QBScriptPoint& sp, std::unique_ptr<QBExpression>& message) {
   constexpr uint16_t kWith = 7;  // "with" of the repeat table
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return 1;
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QBScanResult::kOk) return QBParseResult::kOk;
   sp.skip(QB_TABLE_CLAUSE, QB_KT_CHUNK);
-  return sp.parseExpression(false, false, message);
+  return sp.parseExpression(false, false, message) == QBScanResult::kOk ? QBParseResult::kOk : QBParseResult::kFailed;
 }
 
-int parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpression>& amount,
-                      uint32_t& unit, std::unique_ptr<QBExpression>& time, QBTimeUnit& time_unit) {
+QBParseResult parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpression>& amount,
+                                uint32_t& unit, std::unique_ptr<QBExpression>& time, QBTimeUnit& time_unit) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_READ_COUNT, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   if (token_is(sp, "no") || token_is(sp, "not")) {
-    if (sp.next(cls) == QB_SCAN_OK && !token_is(sp, "callback") && !token_is(sp, "empty") &&
+    if (sp.next(cls) == QBScanResult::kOk && !token_is(sp, "callback") && !token_is(sp, "empty") &&
         !token_is(sp, "keyword") && !token_is(sp, "message") && !token_is(sp, "new")) {
       sp.backup();
     }
   } else {
     sp.backup();
-    if (sp.parseExpression(false, false, amount) == 0) {
+    if (sp.parseExpression(false, false, amount) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_READ_COUNT, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
   }
   const QBKeyword* row = nullptr;
-  if (counted && sp.next(cls) == QB_SCAN_OK) {
-    if (sp.lookup(QB_TABLE_UNIT, row) == QB_SCAN_OK) {
+  if (counted && sp.next(cls) == QBScanResult::kOk) {
+    if (sp.lookup(QB_TABLE_UNIT, row) == QBScanResult::kOk) {
       unit = row->code;
     } else {
       sp.backup();
     }
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QB_SCAN_OK) {
-    if (sp.parseExpression(false, false, time) == 0) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QBScanResult::kOk) {
+    if (sp.parseExpression(false, false, time) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_WAIT_TIME, sp);
-      return 0;
+      return QBParseResult::kFailed;
     }
     QBStatement::parseTimeUnit(sp, time_unit);
   }
-  return 1;
+  return QBParseResult::kOk;
 }

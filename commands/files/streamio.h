@@ -61,7 +61,7 @@ extern const char kFileNotOpen[];
 extern const char kProcessNotOpen[];
 extern const char kWriteError[];
 extern const char kSeekError[];
-extern const char kEof[];
+extern const char kEndOfFile[];
 
 // Sets the result variable to `text` (null: empty).
 void set_io_result(const char* text);
@@ -86,12 +86,13 @@ bool name_text(QBExecPoint& ep, QBString& name);
 char* name_copy(QBExecPoint& ep);
 
 // "with" and an optional clause word ("message", "callback", ...), then an
-// expression. 1 when there is no "with", 0 when the expression does not parse.
-int parse_message_clause(QBScriptPoint& sp, std::unique_ptr<QBExpression>& message);
+// expression. kOk as well when there is no "with"; kFailed when the expression does
+// not parse.
+QBParseResult parse_message_clause(QBScriptPoint& sp, std::unique_ptr<QBExpression>& message);
 
 // What follows "for" or "until" in a read of a file, process or socket: the count or
 // delimiter ("no" or "not" gives none, and a socket clause word may follow it), for
-// a count its unit, then an optional "in" time and its unit. 1, or 0 after parse error
+// a count its unit, then an optional "in" time and its unit. kFailed after parse error
 // 305 (the count or delimiter) or 448 (the time).
-int parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpression>& amount,
-                      uint32_t& unit, std::unique_ptr<QBExpression>& time, QBTimeUnit& time_unit);
+QBParseResult parse_read_amount(QBScriptPoint& sp, bool counted, std::unique_ptr<QBExpression>& amount,
+                                uint32_t& unit, std::unique_ptr<QBExpression>& time, QBTimeUnit& time_unit);

@@ -103,21 +103,22 @@ int put_bytes(const char* bytes, uint32_t length, QBStream* stream, bool process
 
 QBParseResult QBWrite::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.parseExpression(false, false, data_) == 0) {
+  if (sp.parseExpression(false, false, data_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_WRITE_DATA, sp);
     return QBParseResult::kFailed;
   }
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_TO) {
+  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk ||
+      row->type != QB_KT_TO) {
     QBparseerrors.addParse(QB_PE_WRITE_NO_TO, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_WRITE_NOTHING, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.lookup(QB_TABLE_STREAM, row) != QB_SCAN_OK ||
+  if (sp.lookup(QB_TABLE_STREAM, row) != QBScanResult::kOk ||
       (row->code != QB_KIND_FILE && row->code != QB_KIND_DRIVER && row->code != QB_KIND_STDOUT &&
        row->code != QB_KIND_STDERR && row->code != QB_KIND_SOCKET &&
        row->code != QB_KIND_PROCESS)) {
@@ -130,20 +131,20 @@ QBParseResult QBWrite::parse(QBScriptPoint& sp) {
     return socket_ != nullptr ? socket_->parse(sp) : QBParseResult::kFailed;
   }
   if (kind_ == QB_KIND_FILE || kind_ == QB_KIND_DRIVER || kind_ == QB_KIND_PROCESS) {
-    if (sp.parseExpression(false, false, name_) == 0) {
+    if (sp.parseExpression(false, false, name_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_WRITE_NAME, sp);
       return QBParseResult::kFailed;
     }
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK &&
-        sp.parseExpression(false, false, position_) == 0) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QBScanResult::kOk &&
+        sp.parseExpression(false, false, position_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_WRITE_POSITION, sp);
       return QBParseResult::kFailed;
     }
   }
   // A unit after a preposition ("as int2"); another word is given back.
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION) == QB_SCAN_OK) {
-    if (sp.next(cls) == QB_SCAN_OK) {
-      if (sp.lookup(QB_TABLE_UNIT, row) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION) == QBScanResult::kOk) {
+    if (sp.next(cls) == QBScanResult::kOk) {
+      if (sp.lookup(QB_TABLE_UNIT, row) == QBScanResult::kOk) {
         unit_ = row->code;
       } else {
         sp.backup();

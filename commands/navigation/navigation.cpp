@@ -92,7 +92,7 @@ bool token_is(const QBScriptPoint& sp, const char* word) {
 // Skips the next token when it is the word; any other token is put back.
 bool skip_word(QBScriptPoint& sp, const char* word) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return false;
+  if (sp.next(cls) != QBScanResult::kOk) return false;
   if (cls == QB_TOKEN_IDENTIFIER && token_is(sp, word)) return true;
   sp.backup();
   return false;
@@ -154,47 +154,47 @@ bool contains_header(const QBString& text) {
 
 // ----------------------------------------------------------------------------- go
 
-int QBGo::parseTermExpression(QBScriptPoint& sp, QBChunkTerm& term) {
-  if (sp.parseExpression(false, false, term.start) == 0) {
+QBParseResult QBGo::parseTermExpression(QBScriptPoint& sp, QBChunkTerm& term) {
+  if (sp.parseExpression(false, false, term.start) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_GO_EXPRESSION, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
-  return 1;
+  return QBParseResult::kOk;
 }
 
-int QBGo::placeTerm(QBScriptPoint& sp, std::unique_ptr<QBChunkTerm> term) {
+QBParseResult QBGo::placeTerm(QBScriptPoint& sp, std::unique_ptr<QBChunkTerm> term) {
   switch (term->kind) {
     case QB_CHUNK_STACK:
       term->next = std::move(stacks_);
       stacks_ = std::move(term);
-      return 1;
+      return QBParseResult::kOk;
     case QB_CHUNK_BACKGROUND:
       if (background_ != nullptr) break;
       background_ = std::move(term);
-      return 1;
+      return QBParseResult::kOk;
     case QB_CHUNK_CARD:
       if (card_ != nullptr) break;
       card_ = std::move(term);
-      return 1;
+      return QBParseResult::kOk;
     default:
       QBparseerrors.addParse(QB_PE_GO_BAD_OBJECT, sp);
-      return 0;
+      return QBParseResult::kFailed;
   }
   QBparseerrors.addParse(QB_PE_GO_BAD_PLURAL, sp);
-  return 0;
+  return QBParseResult::kFailed;
 }
 
 QBParseResult QBGo::parseIn(QBScriptPoint& sp) {
   sp.skip(QB_TABLE_MAIN, QB_KT_THE);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_STACK) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_STACK) == QBScanResult::kOk) {
     // "window" and "stack" share the stack's code.
     sp.skip(QB_TABLE_MAIN, QB_KT_OF);
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_THIS) == QB_SCAN_OK) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_THIS) == QBScanResult::kOk) {
       sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_STACK);
       this_window_ = true;
       return QBParseResult::kOk;
     }
-    if (sp.parseExpression(false, false, window_) == 0) {
+    if (sp.parseExpression(false, false, window_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_GO_WINDOW, sp);
       return QBParseResult::kFailed;
     }
@@ -208,38 +208,39 @@ QBParseResult QBGo::parseIn(QBScriptPoint& sp) {
   return QBParseResult::kOk;
 }
 
-int QBGo::takePending(QBScriptPoint& sp, int32_t& pending) {
-  if (pending == 0) return 1;
+QBParseResult QBGo::takePending(QBScriptPoint& sp, int32_t& pending) {
+  if (pending == 0) return QBParseResult::kOk;
   if (card_ != nullptr) {
     QBparseerrors.addParse(QB_PE_GO_BAD_PLURAL, sp);
-    return 0;
+    return QBParseResult::kFailed;
   }
   card_.reset(new QBChunkTerm);
-  if (card_ == nullptr) return 0;
+  if (card_ == nullptr) return QBParseResult::kFailed;
   card_->mode = static_cast<uint8_t>(pending);
   card_->kind = QB_CHUNK_CARD;
   pending = 0;
-  return 1;
+  return QBParseResult::kOk;
 }
 
 QBParseResult QBGo::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_INVISIBLE) == QB_SCAN_OK) visible_ = false;
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY, QB_P_INVISIBLE) == QBScanResult::kOk) visible_ = false;
   bool expecting = true;
   int32_t pending = 0;  // an ordinal waiting for its object word
   int32_t previous = kNoObjectYet;
   bool any_term = false;
-  int read;
+  QBScanResult read;
   for (;;) {
     QBTokenClass cls;
     read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) {
+    if (read == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_GO_EXPRESSION, sp);
       return QBParseResult::kFailed;
     }
-    if (read != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) break;
+    if (read != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) break;
     const QBKeyword* row = nullptr;
-    if (sp.lookup(QB_TABLE_GO, row) != QB_SCAN_OK && sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK) break;
+    if (sp.lookup(QB_TABLE_GO, row) != QBScanResult::kOk &&
+        sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk) break;
     switch (row->type) {
       case QB_KT_THE:
       case QB_KT_TO:
@@ -263,7 +264,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
           QBScriptPoint saved(sp);
           {
             QBErrorSuppressor quiet;
-            if (sp.parseExpression(false, false, card_->start) == 1) return QBParseResult::kOk;
+            if (sp.parseExpression(false, false, card_->start) == QBScanResult::kOk) return QBParseResult::kOk;
           }
           sp.restore(saved);
           return QBParseResult::kOk;
@@ -299,12 +300,12 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
           // "url X" or "line 2 of field 3": the whole text names the card.
           sp.backup();
           term->mode = QB_CHUNK_BY_EXPRESSION;
-          if (parseTermExpression(sp, *term) == 0) return QBParseResult::kFailed;
+          if (parseTermExpression(sp, *term) == QBParseResult::kFailed) return QBParseResult::kFailed;
         } else {
-          term->mode = static_cast<uint8_t>(sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY) == QB_SCAN_OK ? QB_CHUNK_BY_ID : QB_CHUNK_BY_EXPRESSION);
-          if (parseTermExpression(sp, *term) == 0) return QBParseResult::kFailed;
+          term->mode = static_cast<uint8_t>(sp.skip(QB_TABLE_MAIN, QB_KT_PROPERTY) == QBScanResult::kOk ? QB_CHUNK_BY_ID : QB_CHUNK_BY_EXPRESSION);
+          if (parseTermExpression(sp, *term) == QBParseResult::kFailed) return QBParseResult::kFailed;
         }
-        if (placeTerm(sp, std::move(term)) == 0) return QBParseResult::kFailed;
+        if (placeTerm(sp, std::move(term)) == QBParseResult::kFailed) return QBParseResult::kFailed;
         any_term = true;
         expecting = false;
         continue;
@@ -319,7 +320,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
           return QBParseResult::kOk;
         }
         const QBKeyword* mode = nullptr;
-        if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, mode) != QB_SCAN_OK ||
+        if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_COMMAND, mode) != QBScanResult::kOk ||
             mode->type != QB_KT_COMMAND || window_mode(mode->code) == 0) {
           QBparseerrors.addParse(QB_PE_GO_BAD_MODE, sp);
           return QBParseResult::kFailed;
@@ -331,7 +332,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
         expecting = true;
         continue;
       case QB_KT_IN:
-        if (takePending(sp, pending) == 0) return QBParseResult::kFailed;
+        if (takePending(sp, pending) == QBParseResult::kFailed) return QBParseResult::kFailed;
         return parseIn(sp);
       case QB_KT_PLURAL:
         if (row->code != QB_CHUNK_MARKED) {
@@ -355,7 +356,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
         if (card_ == nullptr) return QBParseResult::kFailed;
         card_->mode = QB_CHUNK_BY_EXPRESSION;
         card_->kind = QB_CHUNK_CARD;
-        if (parseTermExpression(sp, *card_) == 0) return QBParseResult::kFailed;
+        if (parseTermExpression(sp, *card_) == QBParseResult::kFailed) return QBParseResult::kFailed;
         any_term = true;
         expecting = false;
         continue;
@@ -363,13 +364,13 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
   }
   // The loop ended at the end of the statement, a token that is no word, or a word
   // of neither table.
-  const bool token = read == QB_SCAN_OK;
+  const bool token = read == QBScanResult::kOk;
   if (!expecting) {
     if (token) sp.backup();
     return QBParseResult::kOk;
   }
   if (pending != 0) {
-    if (takePending(sp, pending) == 0) return QBParseResult::kFailed;
+    if (takePending(sp, pending) == QBParseResult::kFailed) return QBParseResult::kFailed;
     if (token) sp.backup();
     return QBParseResult::kOk;
   }
@@ -387,7 +388,7 @@ QBParseResult QBGo::parse(QBScriptPoint& sp) {
   if (term == nullptr) return QBParseResult::kFailed;
   term->mode = QB_CHUNK_BY_EXPRESSION;
   term->kind = QB_CHUNK_STACK;
-  if (parseTermExpression(sp, *term) == 0) return QBParseResult::kFailed;
+  if (parseTermExpression(sp, *term) == QBParseResult::kFailed) return QBParseResult::kFailed;
   stacks_ = std::move(term);
   return QBParseResult::kOk;
 }
@@ -435,7 +436,8 @@ QBStack* QBGo::stackFromString(QBExecPoint& value, int32_t type, QBCard*& card) 
     work.object = value.object;
     work.handlerList = value.handlerList;
     work.handler = value.handler;
-    if (!sp.valid() || reference.parseReference(sp) == 0 || reference.resolveObject(work, object, part, false) == 0) {
+    if (!sp.valid() || !reference.parseReference(sp) ||
+        reference.resolveObject(work, object, part, false) == 0) {
       object = nullptr;
     }
   }
@@ -753,21 +755,21 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
 
 QBParseResult QBPush::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_RECENT) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_RECENT) == QBScanResult::kOk) {
     recent_ = true;
     sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD);
     return QBParseResult::kOk;
   }
   // "push card" alone is the current card; "push card 3" a reference.
   QBScriptPoint saved(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD) == QBScanResult::kOk) {
     QBTokenClass cls;
-    const int read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) {
+    const QBScanResult read = sp.next(cls);
+    if (read == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_PUSH_CARD, sp);
     return QBParseResult::kFailed;
   }
-  if (read != QB_SCAN_OK) return QBParseResult::kOk;
+  if (read != QBScanResult::kOk) return QBParseResult::kOk;
     if (tokenIsElse(sp)) {
       sp.backup();
       return QBParseResult::kOk;
@@ -808,12 +810,14 @@ QBExecStatus QBPush::exec(QBExecPoint& ep) {
 
 QBParseResult QBPop::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, QB_CHUNK_CARD) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_POP_NOT_CARD, sp);
     return QBParseResult::kFailed;
   }
-  const int preposition = QBPut::parsePreposition(sp, QB_PE_POP_DESTINATION, QB_PE_POP_BAD_PREPOSITION, preposition_);
-  if (preposition <= 0) return preposition < 0 ? QBParseResult::kOk : QBParseResult::kFailed;
+  const QBPut::PrepositionRead preposition =
+      QBPut::parsePreposition(sp, QB_PE_POP_DESTINATION, QB_PE_POP_BAD_PREPOSITION, preposition_);
+  if (preposition == QBPut::PrepositionRead::kAbsent) return QBParseResult::kOk;
+  if (preposition == QBPut::PrepositionRead::kFailed) return QBParseResult::kFailed;
   container_.reset(new QBChunk(true));
   if (container_ == nullptr || container_->parse(sp, false) == QBParseResult::kFailed) {
     QBparseerrors.addParse(QB_PE_POP_DESTINATION, sp);
@@ -850,18 +854,18 @@ QBParseResult QBVisualEffect::parseWords(QBScriptPoint& sp) {
   bool very = false;
   for (;;) {
     QBTokenClass cls;
-    const int read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) {
+    const QBScanResult read = sp.next(cls);
+    if (read == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
       return QBParseResult::kFailed;
     }
-    if (read != QB_SCAN_OK) return QBParseResult::kOk;
+    if (read != QBScanResult::kOk) return QBParseResult::kOk;
     if ((cls != QB_TOKEN_IDENTIFIER && cls != QB_TOKEN_QUOTE) || tokenIsElse(sp)) {
       sp.backup();
       return QBParseResult::kOk;
     }
     const QBKeyword* row = nullptr;
-    if (sp.lookup(QB_TABLE_VISUAL, row) != QB_SCAN_OK) {
+    if (sp.lookup(QB_TABLE_VISUAL, row) != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
       return QBParseResult::kFailed;
     }
@@ -881,7 +885,7 @@ QBParseResult QBVisualEffect::parseWords(QBScriptPoint& sp) {
     } else if (code >= kFirstFinalImage && code <= kLastFinalImage) {
       final_image_ = code;
     } else if (code == kSound) {
-      if (sp.parseExpression(false, false, sound_) == 0) {
+      if (sp.parseExpression(false, false, sound_) == QBScanResult::kError) {
         QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
         return QBParseResult::kFailed;
       }
@@ -894,14 +898,15 @@ QBParseResult QBVisualEffect::parse(QBScriptPoint& sp) {
   initPoint(sp);
   sp.skip(QB_TABLE_VISUAL, QB_KT_VISUAL, kVisualEffectWord);
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_VISUAL, row) == QB_SCAN_OK && row->code != kVisualEffectWord) effect_ = row->code;
+  if (sp.lookup(QB_TABLE_VISUAL, row) == QBScanResult::kOk &&
+      row->code != kVisualEffectWord) effect_ = row->code;
   sp.backup();
-  if (sp.parseExpression(false, false, effect_expression_) == 0) {
+  if (sp.parseExpression(false, false, effect_expression_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_VISUAL_EFFECT, sp);
     return QBParseResult::kFailed;
   }

@@ -45,11 +45,11 @@ class QBGo : public QBStatement {
   static QBExecStatus noSuchCard();
 
  private:
-  // Parses the selector expression of a new term; 0 after parse error 150.
-  int parseTermExpression(QBScriptPoint& sp, QBChunkTerm& term);
+  // Parses the selector expression of a new term; kFailed after parse error 150.
+  QBParseResult parseTermExpression(QBScriptPoint& sp, QBChunkTerm& term);
   QBParseResult parseIn(QBScriptPoint& sp);
-  // Adds a term made for an object word to its place; 0 after parse error 149/158.
-  int placeTerm(QBScriptPoint& sp, std::unique_ptr<QBChunkTerm> term);
+  // Adds a term made for an object word to its place; kFailed after parse error 149/158.
+  QBParseResult placeTerm(QBScriptPoint& sp, std::unique_ptr<QBChunkTerm> term);
   QBExecStatus fail(QBExecError code);
   // The stack of the stack terms, or null (with `status` set when that ends the
   // statement: an error, or the not-found outcome).
@@ -58,7 +58,7 @@ class QBGo : public QBStatement {
   QBCard* targetCard(QBExecPoint& ep, QBStack*& stack, QBCard* delivered, bool& history, bool& done,
                      QBExecStatus& status);
   // An ordinal that waits for its object word goes to the card ("go next").
-  int takePending(QBScriptPoint& sp, int32_t& pending);
+  QBParseResult takePending(QBScriptPoint& sp, int32_t& pending);
   bool hasTerms() const { return stacks_ != nullptr || background_ != nullptr || card_ != nullptr; }
 
   std::unique_ptr<QBChunkTerm> background_;

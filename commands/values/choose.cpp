@@ -11,21 +11,22 @@ QBParseResult QBChoose::parse(QBScriptPoint& sp) {
   initPoint(sp);
   sp.skip(QB_TABLE_MAIN, QB_KT_THE);
   QBTokenClass cls;
-  const int read = sp.next(cls);
-  if (read != QB_SCAN_OK) {
+  const QBScanResult read = sp.next(cls);
+  if (read != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_NO_TARGET_WORD, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_TOOL, row) == QB_SCAN_OK && row->type == QB_KT_TOOL &&
+  if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_TOOL, row) == QBScanResult::kOk &&
+      row->type == QB_KT_TOOL &&
       row->code != 0) {
     tool_ = row->code;
     // The words after the first belong to the name: "round rect", "spray can".
-    while (sp.skip(QB_TABLE_TOOL, QB_KT_TOOL) == QB_SCAN_OK) {
+    while (sp.skip(QB_TABLE_TOOL, QB_KT_TOOL) == QBScanResult::kOk) {
     }
   } else {
     sp.backup();
-    if (sp.parseExpression(false, true, expression_) == 0) {
+    if (sp.parseExpression(false, true, expression_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_CHOOSE_TOOL, sp);
       return QBParseResult::kFailed;
     }

@@ -25,15 +25,15 @@ QBParseResult QBConvert::parseForm(QBScriptPoint& sp, int32_t& primary, int32_t&
   bool complete = false;
   for (;;) {
     QBTokenClass cls;
-    const int read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-    if (read != QB_SCAN_OK) {
+    const QBScanResult read = sp.next(cls);
+    if (read == QBScanResult::kError) return QBParseResult::kFailed;
+    if (read != QBScanResult::kOk) {
       if (complete) return QBParseResult::kOk;
       QBparseerrors.addParse(QB_PE_CONVERT_FORMAT_END, sp);
       return QBParseResult::kFailed;
     }
     const QBKeyword* row = nullptr;
-    if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_CONVERT, row) != QB_SCAN_OK) {
+    if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_CONVERT, row) != QBScanResult::kOk) {
       if (cls == QB_TOKEN_IDENTIFIER && is_and(sp.getToken())) {
         if (!complete) {
           QBparseerrors.addParse(QB_PE_CONVERT_AND, sp);
@@ -81,15 +81,15 @@ QBParseResult QBConvert::parseForm(QBScriptPoint& sp, int32_t& primary, int32_t&
 QBParseResult QBConvert::parse(QBScriptPoint& sp) {
   initPoint(sp);
   const QBScriptPoint saved(sp);
-  int parsed;
+  bool parsed;
   {
     QBErrorSuppressor quiet;
     parsed = parse_destination(sp, container_);
   }
-  if (parsed == 0) {
+  if (!parsed) {
     container_.reset();
     if (!sp.restore(saved)) return QBParseResult::kFailed;
-    if (sp.parseExpression(false, true, value_) == 0) {
+    if (sp.parseExpression(false, true, value_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_CONVERT_VALUE, sp);
       return QBParseResult::kFailed;
     }
@@ -99,12 +99,13 @@ QBParseResult QBConvert::parse(QBScriptPoint& sp) {
       return QBParseResult::kFailed;
     }
   }
-  const int from = sp.skip(QB_TABLE_MAIN, QB_KT_FROM);
-  if (from == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  if (from == QB_SCAN_OK && parseForm(sp, from_, fromSecond_) == QBParseResult::kFailed) return QBParseResult::kFailed;
-  const int to = sp.skip(QB_TABLE_MAIN, QB_KT_TO);
-  if (to == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  if (to != QB_SCAN_OK) {
+  const QBScanResult from = sp.skip(QB_TABLE_MAIN, QB_KT_FROM);
+  if (from == QBScanResult::kError) return QBParseResult::kFailed;
+  if (from == QBScanResult::kOk &&
+      parseForm(sp, from_, fromSecond_) == QBParseResult::kFailed) return QBParseResult::kFailed;
+  const QBScanResult to = sp.skip(QB_TABLE_MAIN, QB_KT_TO);
+  if (to == QBScanResult::kError) return QBParseResult::kFailed;
+  if (to != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_CONVERT_TO_FORMAT, sp);
     return QBParseResult::kFailed;
   }

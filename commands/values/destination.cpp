@@ -7,37 +7,37 @@
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
 
-int parse_destination(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& destination) {
+bool parse_destination(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& destination) {
   destination.reset();
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) return 0;
+  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) return false;
   const QBKeyword* row = nullptr;
   // A property word may name a variable; any other keyword may not.
-  if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK && row->type != QB_KT_PROPERTY) return 0;
+  if (sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk && row->type != QB_KT_PROPERTY) return false;
   const QBString name = sp.getToken();
   QBHandler* handler = sp.getHandler();
   QBHandlerlist* handlers = sp.getHandlerlist();
-  if (handler == nullptr && handlers == nullptr) return 0;
+  if (handler == nullptr && handlers == nullptr) return false;
   QBVarLocation found;
-  const int looked = handler != nullptr ? handler->lookupVar(name, found) : handlers->lookupVar(name, found);
-  if (looked == QB_LOOKUP_FAILED) return 0;
-  if (looked == QB_LOOKUP_ABSENT) {
+  const QBLookupResult looked = handler != nullptr ? handler->lookupVar(name, found) : handlers->lookupVar(name, found);
+  if (looked == QBLookupResult::kFailed) return false;
+  if (looked == QBLookupResult::kAbsent) {
     // A new name becomes a local, unless variables must be declared or the word is
     // a constant, which nothing can change.
-    if (QBexplicitvariables) return 0;
+    if (QBexplicitvariables) return false;
     std::unique_ptr<QBExpression> constant;
-    if (sp.lookupConstant(constant) != QB_SCAN_NOT_FOUND) return 0;
+    if (sp.lookupConstant(constant) != QBScanResult::kNotFound) return false;
     const QBString empty("", 0);
     const int declared = handler != nullptr ? handler->declareLocal(name, empty, found)
                                             : handlers->declareLocal(name, empty, found);
-    if (declared != 1) return 0;
+    if (declared != 1) return false;
   }
   std::unique_ptr<QBVarRef> made(new QBVarRef(found));
-  if (made == nullptr) return 0;
+  if (made == nullptr) return false;
   made->initPoint(sp);
-  if (made->parseIndex(sp) == QBParseResult::kFailed) return 0;
+  if (made->parseIndex(sp) == QBParseResult::kFailed) return false;
   destination = std::move(made);
-  return 1;
+  return true;
 }
 
 int store_into(QBVarRef& destination, QBExecPoint& ep) {

@@ -8,11 +8,11 @@
 
 class QBScriptPoint;
 
-// Reads the container's name from the scanner. 1 with the reference, or 0 (the
+// Reads the container's name from the scanner. True with the reference, or false (the
 // command adds its own parse error): not a name, a keyword other than a property
 // word, a constant, a new name while variables must be declared, no scope, or a bad
 // index.
-int parse_destination(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& destination);
+bool parse_destination(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& destination);
 
 // Stores the value into the container as QBVarRef::store does without append; a long
 // text that the command's value built in its own buffer (a file read whole) moves into

@@ -20,17 +20,17 @@ constexpr char kNoLanguage[] = "alternate language not found";
 QBParseResult QBDo::parse(QBScriptPoint& sp) {
   initPoint(sp);
   handler_ = sp.getHandler();
-  if (sp.parseExpression(false, true, script_) == 0) {
+  if (sp.parseExpression(false, true, script_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_DO_SCRIPT, sp);
     return QBParseResult::kFailed;
   }
-  const int as = sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAs);
-  if (as == QB_SCAN_ERROR) {
+  const QBScanResult as = sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAs);
+  if (as == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_DO_SCRIPT, sp);
     return QBParseResult::kFailed;
   }
-  if (as != QB_SCAN_OK) return QBParseResult::kOk;
-  if (sp.parseExpression(false, true, language_) == 0) {
+  if (as != QBScanResult::kOk) return QBParseResult::kOk;
+  if (sp.parseExpression(false, true, language_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_DO_LANGUAGE, sp);
     return QBParseResult::kFailed;
   }

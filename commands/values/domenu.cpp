@@ -74,7 +74,7 @@ constexpr QBString kSuffix{"\" not implemented", 17};
 
 QBParseResult QBDoMenu::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.parseExpression(false, true, item_) == 0) {
+  if (sp.parseExpression(false, true, item_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_DOMENU_ITEM, sp);
     return QBParseResult::kFailed;
   }

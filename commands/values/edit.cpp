@@ -26,14 +26,15 @@ QBObject* current_card_for(QBObject* object) {
 
 QBParseResult QBEdit::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR) return QBParseResult::kFailed;
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QBScanResult::kError) return QBParseResult::kFailed;
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PROPERTY) {
+  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk ||
+      row->type != QB_KT_PROPERTY) {
     QBparseerrors.addParse(QB_PE_EDIT_PROPERTY, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_EDIT_NO_OF, sp);
     return QBParseResult::kFailed;
   }

@@ -10,7 +10,7 @@
 
 QBParseResult QBGet::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.parseExpression(false, true, value_) == 0) {
+  if (sp.parseExpression(false, true, value_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_GET_VALUE, sp);
     return QBParseResult::kFailed;
   }

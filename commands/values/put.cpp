@@ -17,45 +17,47 @@ constexpr uint16_t kMessageBoxWord = 9;
 
 }  // namespace
 
-int QBPut::parsePreposition(QBScriptPoint& sp, QBParseError readError, QBParseError wordError,
-                            uint16_t& preposition) {
+QBPut::PrepositionRead QBPut::parsePreposition(QBScriptPoint& sp, QBParseError readError,
+                                               QBParseError wordError, uint16_t& preposition) {
   QBTokenClass cls;
-  const int read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) {
+  const QBScanResult read = sp.next(cls);
+  if (read == QBScanResult::kError) {
     QBparseerrors.addParse(readError, sp);
-    return 0;
+    return PrepositionRead::kFailed;
   }
-  if (read != QB_SCAN_OK) return -1;
+  if (read != QBScanResult::kOk) return PrepositionRead::kAbsent;
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PREPOSITION) {
+  if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk || row->type != QB_KT_PREPOSITION) {
     sp.backup();
-    return -1;
+    return PrepositionRead::kAbsent;
   }
   if (row->code != kAfter && row->code != kBefore && row->code != kInto) {
     QBparseerrors.addParse(wordError, sp);
-    return 0;
+    return PrepositionRead::kFailed;
   }
   preposition = row->code;
-  return 1;
+  return PrepositionRead::kFound;
 }
 
 QBParseResult QBPut::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.parseExpression(false, true, value_) == 0) {
+  if (sp.parseExpression(false, true, value_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_PUT_VALUE, sp);
     return QBParseResult::kFailed;
   }
-  const int preposition = parsePreposition(sp, QB_PE_PUT_VALUE, QB_PE_PUT_BAD_PREPOSITION, preposition_);
-  if (preposition <= 0) return preposition < 0 ? QBParseResult::kOk : QBParseResult::kFailed;
+  const PrepositionRead preposition =
+      parsePreposition(sp, QB_PE_PUT_VALUE, QB_PE_PUT_BAD_PREPOSITION, preposition_);
+  if (preposition == PrepositionRead::kAbsent) return QBParseResult::kOk;
+  if (preposition == PrepositionRead::kFailed) return QBParseResult::kFailed;
   // "message box", "msg box", "message", "msg" or "box" alone: the message box.
   bool message_box = false;
   for (int word = 0; word < 2; ++word) {
-    const int skipped = sp.skip(QB_TABLE_SHOW, QB_KT_PLAIN, kMessageBoxWord);
-    if (skipped == QB_SCAN_ERROR) {
+    const QBScanResult skipped = sp.skip(QB_TABLE_SHOW, QB_KT_PLAIN, kMessageBoxWord);
+    if (skipped == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_PUT_DESTINATION, sp);
       return QBParseResult::kFailed;
     }
-    if (skipped != QB_SCAN_OK) break;
+    if (skipped != QBScanResult::kOk) break;
     message_box = true;
   }
   if (message_box) return QBParseResult::kOk;

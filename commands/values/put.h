@@ -27,12 +27,16 @@ class QBPut : public QBStatement {
   // container refused it) or 466 (the message box).
   QBExecStatus exec(QBExecPoint& ep) override;
 
-  // Reads an optional "into", "after" or "before" that a container follows: 1 with
-  // its code, -1 when the statement ends before it (nothing, or a word that is no
-  // preposition, "else" of a one-line if, left unread), or 0 after parse error
-  // readError (the scanner failed) or wordError (another preposition).
-  static int parsePreposition(QBScriptPoint& sp, QBParseError readError, QBParseError wordError,
-                              uint16_t& preposition);
+  // What parsePreposition read.
+  enum class PrepositionRead : uint8_t {
+    kFailed,  // parse error readError (the scanner failed) or wordError (another preposition)
+    kFound,   // the preposition's code is set
+    kAbsent,  // the statement ends before it: nothing, or a word that is no preposition
+              // ("else" of a one-line if), left unread
+  };
+  // Reads an optional "into", "after" or "before" that a container follows.
+  static PrepositionRead parsePreposition(QBScriptPoint& sp, QBParseError readError,
+                                          QBParseError wordError, uint16_t& preposition);
 
  private:
   // Puts ep's value before the destination's text.

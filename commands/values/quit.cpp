@@ -22,16 +22,16 @@ constexpr QBString kShutDown{"shutDown", 8};
 QBParseResult QBQuit::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  const int read = sp.next(cls);
-  if (read != QB_SCAN_OK) return QBParseResult::kOk;
+  const QBScanResult read = sp.next(cls);
+  if (read != QBScanResult::kOk) return QBParseResult::kOk;
   sp.backup();
   const QBScriptPoint saved(sp);
-  int parsed;
+  QBScanResult parsed;
   {
     QBErrorSuppressor quiet;
     parsed = sp.parseExpression(false, true, status_);
   }
-  if (parsed == 0 && !sp.restore(saved)) return QBParseResult::kFailed;
+  if (parsed == QBScanResult::kError && !sp.restore(saved)) return QBParseResult::kFailed;
   return QBParseResult::kOk;
 }
 

@@ -65,13 +65,13 @@ class ReplacedText {
 
 QBParseResult QBReplace::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.parseExpression(false, true, search_) == 0 ||
-      sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_ERROR ||
-      sp.parseExpression(false, true, replacement_) == 0) {
+  if (sp.parseExpression(false, true, search_) == QBScanResult::kError ||
+      sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kError ||
+      sp.parseExpression(false, true, replacement_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_REPLACE_TEXT, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QB_SCAN_ERROR || !container_.parse(sp)) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) == QBScanResult::kError || !container_.parse(sp)) {
     QBparseerrors.addParse(QB_PE_REPLACE_CONTAINER, sp);
     return QBParseResult::kFailed;
   }

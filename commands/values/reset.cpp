@@ -38,14 +38,14 @@ QBParseResult QBReset::parse(QBScriptPoint& sp) {
   initPoint(sp);
   sp.skip(QB_TABLE_MAIN, QB_KT_THE);
   QBTokenClass cls;
-  const int read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  if (read != QB_SCAN_OK) {
+  const QBScanResult read = sp.next(cls);
+  if (read == QBScanResult::kError) return QBParseResult::kFailed;
+  if (read != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_NO_TARGET_WORD, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_RESET, row) != QB_SCAN_OK || row == nullptr) {
+  if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_RESET, row) != QBScanResult::kOk || row == nullptr) {
     QBparseerrors.addParse(QB_PE_RESET_BAD_WORD, sp);
     return QBParseResult::kFailed;
   }

@@ -22,16 +22,16 @@ constexpr uint16_t kUrlChunk = 29;           // "url"
 
 QBParseResult QBReturn::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.parseExpression(false, true, value_) == 0) {
+  if (sp.parseExpression(false, true, value_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
     return QBParseResult::kFailed;
   }
-  const int with = sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, QB_REPEAT_WITH);
-  if (with == QB_SCAN_ERROR) {
+  const QBScanResult with = sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, QB_REPEAT_WITH);
+  if (with == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
     return QBParseResult::kFailed;
   }
-  if (with != QB_SCAN_OK) return QBParseResult::kOk;
+  if (with != QBScanResult::kOk) return QBParseResult::kOk;
   return parseWith(sp);
 }
 
@@ -41,11 +41,11 @@ QBParseResult QBReturn::parseWith(QBScriptPoint& sp) {
     const QBScriptPoint saved(sp);
     // "url" may also begin a URL expression: only a variable name after it makes
     // the variable form.
-    const int url = sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kUrlChunk);
+    const QBScanResult url = sp.skip(QB_TABLE_MAIN, QB_KT_CHUNK, kUrlChunk);
     QBTokenClass cls;
     QBVarLocation found;
-    if (url != QB_SCAN_ERROR && sp.next(cls) == QB_SCAN_OK && cls == QB_TOKEN_IDENTIFIER &&
-        handler->lookupVar(sp.getToken(), found) == QB_LOOKUP_FOUND) {
+    if (url != QBScanResult::kError && sp.next(cls) == QBScanResult::kOk && cls == QB_TOKEN_IDENTIFIER &&
+        handler->lookupVar(sp.getToken(), found) == QBLookupResult::kFound) {
       url_variable_.reset(new QBVarRef(found));
       if (url_variable_ == nullptr) {
         QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
@@ -59,8 +59,8 @@ QBParseResult QBReturn::parseWith(QBScriptPoint& sp) {
       return QBParseResult::kFailed;
     }
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_FUNCTION, QB_FN_CACHEDURL) == QB_SCAN_ERROR ||
-      sp.parseExpression(false, true, second_) == 0) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FUNCTION, QB_FN_CACHEDURL) == QBScanResult::kError ||
+      sp.parseExpression(false, true, second_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
     return QBParseResult::kFailed;
   }

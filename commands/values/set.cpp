@@ -11,15 +11,15 @@
 QBParseResult QBSet::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  const int read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) {
+  const QBScanResult read = sp.next(cls);
+  if (read == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_SET_SCANNER, sp);
     return QBParseResult::kFailed;
   }
   bool the = false;
-  if (read == QB_SCAN_OK) {
+  if (read == QBScanResult::kOk) {
     const QBKeyword* row = nullptr;
-    the = cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK && row->type == QB_KT_THE;
+    the = cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk && row->type == QB_KT_THE;
     if (!the) sp.backup();
   }
   property_.reset(new QBProperty);
@@ -27,16 +27,16 @@ QBParseResult QBSet::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_SET_PROPERTY, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_SET_NO_TO, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_TO) {
+  if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk || row->type != QB_KT_TO) {
     QBparseerrors.addParse(QB_PE_SET_NO_TO, sp);
     return QBParseResult::kFailed;
   }
-  if (!sp.parseExpression(false, true, value_) || value_ == nullptr) {
+  if (sp.parseExpression(false, true, value_) == QBScanResult::kError || value_ == nullptr) {
     QBparseerrors.addParse(QB_PE_SET_VALUE, sp);
     return QBParseResult::kFailed;
   }

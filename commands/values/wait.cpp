@@ -32,38 +32,38 @@ bool text_is(const QBExecPoint& ep, const char* word, uint32_t n) {
 QBParseResult QBWait::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_WAIT_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_REPEAT, row) == QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_REPEAT, row) == QBScanResult::kOk) {
     form_ = row->code;
   } else {
     sp.backup();
   }
   if (form_ == kForever) {
-    if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+    if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk) {
       messages_ = true;
       sp.skip(QB_TABLE_WAIT, QB_KT_PLAIN, kMessages);
     }
     return QBParseResult::kOk;
   }
-  const int messages = sp.skip(QB_TABLE_WAIT, QB_KT_PLAIN, kMessages);
-  if (messages == QB_SCAN_ERROR) {
+  const QBScanResult messages = sp.skip(QB_TABLE_WAIT, QB_KT_PLAIN, kMessages);
+  if (messages == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_WAIT_TIME, sp);
     return QBParseResult::kFailed;
   }
-  if (messages == QB_SCAN_OK) {
+  if (messages == QBScanResult::kOk) {
     messages_ = true;
     return QBParseResult::kOk;
   }
-  if (sp.parseExpression(false, true, value_) == 0) {
+  if (sp.parseExpression(false, true, value_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_WAIT_TIME, sp);
     return QBParseResult::kFailed;
   }
   if (form_ == kFor) parseTimeUnit(sp, unit_);
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk) {
     messages_ = true;
     sp.skip(QB_TABLE_WAIT, QB_KT_PLAIN, kMessages);
   }

@@ -158,27 +158,28 @@ class FolderKept {
   QBOwnedText saved_;
 };
 
-int parse_kind(QBScriptPoint& sp, uint16_t& kind) {
+// An optional dialog kind word into `kind`; any other token is left unread.
+void parse_kind(QBScriptPoint& sp, uint16_t& kind) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return 0;
+  if (sp.next(cls) != QBScanResult::kOk) return;
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_DIALOG, row) == QB_SCAN_OK && row->code < QB_DIALOG_COUNT && row->code != kTitled) {
+  if (sp.lookup(QB_TABLE_DIALOG, row) == QBScanResult::kOk && row->code < QB_DIALOG_COUNT &&
+      row->code != kTitled) {
     kind = row->code;
-    return 1;
+    return;
   }
   sp.backup();
-  return 1;
 }
 
 bool next_is_filter(QBScriptPoint& sp) {
-  return sp.skip(QB_TABLE_COMMAND, QB_KT_COMMAND, kFilter) == QB_SCAN_OK ||
-         sp.skip(QB_TABLE_COMMAND, QB_KT_COMMAND, kType) == QB_SCAN_OK;
+  return sp.skip(QB_TABLE_COMMAND, QB_KT_COMMAND, kFilter) == QBScanResult::kOk ||
+         sp.skip(QB_TABLE_COMMAND, QB_KT_COMMAND, kType) == QBScanResult::kOk;
 }
 
 // "titled" and the title.
 QBParseResult parse_title(QBScriptPoint& sp, std::unique_ptr<QBExpression>& title, QBParseError error) {
-  if (sp.skip(QB_TABLE_DIALOG, QB_KT_PLAIN, kTitled) != QB_SCAN_OK) return QBParseResult::kOk;
-  if (sp.parseExpression(false, true, title) == 0) {
+  if (sp.skip(QB_TABLE_DIALOG, QB_KT_PLAIN, kTitled) != QBScanResult::kOk) return QBParseResult::kOk;
+  if (sp.parseExpression(false, true, title) == QBScanResult::kError) {
     QBparseerrors.addParse(error, sp);
     return QBParseResult::kFailed;
   }
@@ -190,7 +191,7 @@ QBParseResult parse_filter(QBScriptPoint& sp, std::unique_ptr<QBExpression>& fil
   sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith);
   sp.skip(QB_TABLE_MAIN, QB_KT_OF);
   if (!next_is_filter(sp)) return QBParseResult::kOk;
-  if (sp.parseExpression(false, true, filter) == 0) {
+  if (sp.parseExpression(false, true, filter) == QBScanResult::kError) {
     QBparseerrors.addParse(error, sp);
     return QBParseResult::kFailed;
   }
@@ -246,18 +247,20 @@ QBParseResult QBAnswer::parse(QBScriptPoint& sp) {
   }
   parse_kind(sp, kind_);
   if (kind_ == QB_DIALOG_COLOR) {
-    if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK && sp.parseExpression(false, true, prompt_) == 0) {
+    if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk &&
+        sp.parseExpression(false, true, prompt_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_ANSWER_COLOR, sp);
       return QBParseResult::kFailed;
     }
     return QBParseResult::kOk;
   }
   if (kind_ == QB_DIALOG_EFFECT || kind_ == QB_DIALOG_PRINTER || kind_ == QB_DIALOG_RECORD) return QBParseResult::kOk;
-  if (sp.parseExpression(false, true, prompt_) == 0) {
+  if (sp.parseExpression(false, true, prompt_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_ASK_PROMPT, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_OK || sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QBScanResult::kOk ||
+      sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk) {
     QBScriptPoint saved(sp);
     if (next_is_filter(sp)) {
       sp.restore(saved);
@@ -265,7 +268,7 @@ QBParseResult QBAnswer::parse(QBScriptPoint& sp) {
       // Buttons, each one item, parted by any operator word ("or").
       for (;;) {
         std::unique_ptr<QBExpression> button;
-        if (sp.parseExpression(true, false, button) == 0) {
+        if (sp.parseExpression(true, false, button) == QBScanResult::kError) {
           QBparseerrors.addParse(QB_PE_ANSWER_COLOR, sp);
           return QBParseResult::kFailed;
         }
@@ -279,7 +282,7 @@ QBParseResult QBAnswer::parse(QBScriptPoint& sp) {
         engine_delete(buttons_);
         buttons_ = grown;
         buttons_[buttonCount_++] = button.release();
-        if (sp.skip(QB_TABLE_MAIN, QB_KT_BINARY) != QB_SCAN_OK) break;
+        if (sp.skip(QB_TABLE_MAIN, QB_KT_BINARY) != QBScanResult::kOk) break;
       }
     }
     if (parse_filter(sp, filter_, QB_PE_ANSWER_COLOR) == QBParseResult::kFailed) return QBParseResult::kFailed;
@@ -396,15 +399,15 @@ QBParseResult QBAsk::parse(QBScriptPoint& sp) {
     parse_kind(sp, clear);
     if (clear == QB_DIALOG_CLEAR) kind_ = QB_DIALOG_CLEAR;
   }
-  if (sp.parseExpression(false, true, prompt_) == 0) {
+  if (sp.parseExpression(false, true, prompt_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_ASK_QUESTION, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk) {
     QBScriptPoint saved(sp);
     if (next_is_filter(sp)) {
       sp.restore(saved);
-    } else if (sp.parseExpression(false, true, default_) == 0) {
+    } else if (sp.parseExpression(false, true, default_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_ASK_DEFAULT, sp);
       return QBParseResult::kFailed;
     }

@@ -37,19 +37,20 @@ constexpr uint16_t kVisual = 116;  // the command word
 QBParseResult QBLock::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(lock_ ? QB_PE_LOCK_NOTHING : QB_PE_UNLOCK_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_LOCK, row) != QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_LOCK, row) != QBScanResult::kOk) {
     QBparseerrors.addParse(lock_ ? QB_PE_LOCK_BAD_WORD : QB_PE_UNLOCK_BAD_WORD, sp);
     return QBParseResult::kFailed;
   }
   which_ = static_cast<uint16_t>(row->code);
   // "error dialogs" is one target.
-  if (which_ == kErrorDialogs && sp.next(cls) == QB_SCAN_OK && sp.lookup(QB_TABLE_LOCK, row) != QB_SCAN_OK) sp.backup();
-  if (!lock_ && which_ == kScreen && sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QB_SCAN_OK) {
+  if (which_ == kErrorDialogs && sp.next(cls) == QBScanResult::kOk &&
+      sp.lookup(QB_TABLE_LOCK, row) != QBScanResult::kOk) sp.backup();
+  if (!lock_ && which_ == kScreen && sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) == QBScanResult::kOk) {
     sp.skip(QB_TABLE_COMMAND, QB_KT_COMMAND, kVisual);
     effect_.reset(new QBVisualEffect);
     if (effect_ == nullptr || effect_->parse(sp) == QBParseResult::kFailed) {

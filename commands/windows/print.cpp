@@ -41,9 +41,9 @@ QBRectangle rect_between(int32_t x, int32_t y, int32_t width, int32_t height) {
 
 const QBKeyword* show_word(QBScriptPoint& sp) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return nullptr;
+  if (sp.next(cls) != QBScanResult::kOk) return nullptr;
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_SHOW, row) == QB_SCAN_OK) return row;
+  if (sp.lookup(QB_TABLE_SHOW, row) == QBScanResult::kOk) return row;
   sp.backup();
   return nullptr;
 }
@@ -131,7 +131,7 @@ QBParseResult QBPrint::parse(QBScriptPoint& sp) {
       return QBParseResult::kFailed;
     }
     // "print all cards of stack S".
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_OK) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QBScanResult::kOk) {
       object_.reset(new QBChunk(false));
       if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
         QBparseerrors.addParse(QB_PE_PRINT_NO_CARDS, sp);
@@ -166,7 +166,7 @@ QBParseResult QBPrint::parse(QBScriptPoint& sp) {
     // A count of cards, or an object.
     {
       QBErrorSuppressor quiet;
-      if (sp.parseExpression(false, true, count_) != 0) {
+      if (sp.parseExpression(false, true, count_) != QBScanResult::kError) {
         const QBKeyword* cards = show_word(sp);
         if (cards != nullptr && cards->code == kCardWord) mode_ = kCount;
       }
@@ -181,29 +181,29 @@ QBParseResult QBPrint::parse(QBScriptPoint& sp) {
       }
     }
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QB_SCAN_OK) {
-    if (sp.parseExpression(false, true, from_) == 0) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_FROM) == QBScanResult::kOk) {
+    if (sp.parseExpression(false, true, from_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_PRINT_FROM, sp);
       return QBParseResult::kFailed;
     }
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_PRINT_NO_TO, sp);
       return QBParseResult::kFailed;
     }
-    if (sp.parseExpression(false, true, to_) == 0) {
+    if (sp.parseExpression(false, true, to_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_PRINT_TO, sp);
       return QBParseResult::kFailed;
     }
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kInto) == QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kInto) == QBScanResult::kOk) {
     QBTokenClass cls;
-    if (sp.next(cls) == QB_SCAN_OK) {
+    if (sp.next(cls) == QBScanResult::kOk) {
       const QBString word = sp.getToken();
       const bool rect = (word.length == 4 && util_compare_nocase(word.sptr, "rect", 4) == 0) ||
                         (word.length == 9 && util_compare_nocase(word.sptr, "rectangle", 9) == 0);
       if (!rect) sp.backup();
     }
-    if (sp.parseExpression(false, true, into_) == 0) {
+    if (sp.parseExpression(false, true, into_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_PRINT_INTO, sp);
       return QBParseResult::kFailed;
     }

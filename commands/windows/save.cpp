@@ -27,7 +27,8 @@ QBParseResult QBSave::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_SAVE_STACK, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAs) == QB_SCAN_OK && sp.parseExpression(false, true, file_) == 0) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAs) == QBScanResult::kOk &&
+      sp.parseExpression(false, true, file_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_SAVE_FILE, sp);
     return QBParseResult::kFailed;
   }

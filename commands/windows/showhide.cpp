@@ -51,9 +51,9 @@ constexpr uint16_t kModeless = 3;
 // The next word's row in the show table, or null (the word is put back).
 const QBKeyword* table_word(QBScriptPoint& sp) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return nullptr;
+  if (sp.next(cls) != QBScanResult::kOk) return nullptr;
   const QBKeyword* row = nullptr;
-  if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_SHOW, row) == QB_SCAN_OK) return row;
+  if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_SHOW, row) == QBScanResult::kOk) return row;
   sp.backup();
   return nullptr;
 }
@@ -90,7 +90,7 @@ QBObject* picture_of(QBObject* holder) {
 }  // namespace
 
 QBParseResult QBShowHide::parseEffect(QBScriptPoint& sp) {
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QB_SCAN_OK) return QBParseResult::kOk;
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, kWith) != QBScanResult::kOk) return QBParseResult::kOk;
   sp.skip(QB_TABLE_COMMAND, QB_KT_COMMAND, kVisual);
   effect_.reset(new QBVisualEffect);
   if (effect_ == nullptr || effect_->parse(sp) == QBParseResult::kFailed) {
@@ -105,7 +105,7 @@ QBParseResult QBShowHide::parse(QBScriptPoint& sp) {
   const QBParseError nothing = show_ ? QB_PE_SHOW_NOTHING : QB_PE_HIDE_NOTHING;
   QBScriptPoint start(sp);
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(nothing, sp);
     return QBParseResult::kFailed;
   }
@@ -157,8 +157,8 @@ QBParseResult QBShowHide::parse(QBScriptPoint& sp) {
         target_ = row->code;
         while (table_word(sp) != nullptr) {
         }
-        if (show_ && sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK &&
-            sp.parseExpression(false, true, at_) == 0) {
+        if (show_ && sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QBScanResult::kOk &&
+            sp.parseExpression(false, true, at_) == QBScanResult::kError) {
           QBparseerrors.addParse(QB_PE_SHOW_LOCATION, sp);
           return QBParseResult::kFailed;
         }
@@ -172,7 +172,7 @@ QBParseResult QBShowHide::parse(QBScriptPoint& sp) {
     {
       QBErrorSuppressor quiet;
       std::unique_ptr<QBExpression> count;
-      if (sp.parseExpression(false, true, count) != 0) {
+      if (sp.parseExpression(false, true, count) != QBScanResult::kError) {
         const QBKeyword* cards = table_word(sp);
         if (cards != nullptr && cards->code == kCards) {
           count_ = std::move(count);
@@ -192,7 +192,8 @@ QBParseResult QBShowHide::parse(QBScriptPoint& sp) {
     return QBParseResult::kFailed;
   }
   target_ = kObject;
-  if (show_ && sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK && sp.parseExpression(false, true, at_) == 0) {
+  if (show_ && sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QBScanResult::kOk &&
+      sp.parseExpression(false, true, at_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_SHOW_LOCATION, sp);
     return QBParseResult::kFailed;
   }

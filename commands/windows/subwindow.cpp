@@ -34,7 +34,8 @@ QBParseResult QBSubwindow::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_SUBWINDOW_STACK, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QB_SCAN_OK && sp.parseExpression(false, true, at_) == 0) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_PREPOSITION, kAt) == QBScanResult::kOk &&
+      sp.parseExpression(false, true, at_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_SUBWINDOW_STACK, sp);
     return QBParseResult::kFailed;
   }

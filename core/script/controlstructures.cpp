@@ -27,7 +27,7 @@ bool value_is_true(const QBExecPoint& ep) {
 // The command-table row of the current identifier token, or null.
 const QBKeyword* command_row(const QBScriptPoint& sp) {
   const QBKeyword* row;
-  return sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK ? row : nullptr;
+  return sp.lookup(QB_TABLE_COMMAND, row) == QBScanResult::kOk ? row : nullptr;
 }
 
 bool is_structure_word(const QBKeyword* row) { return row != nullptr && row->type != QB_KT_COMMAND; }
@@ -44,7 +44,7 @@ bool names_constant(QBScriptPoint& sp, const QBString& name) {
   if (constant_lookup(name.sptr, name.length) != nullptr) return true;
   QBString value;
   const QBHandler* handler = sp.getHandler();
-  if (handler != nullptr && handler->lookupConstant(name, value) == QB_LOOKUP_FOUND) return true;
+  if (handler != nullptr && handler->lookupConstant(name, value) == QBLookupResult::kFound) return true;
   return false;
 }
 
@@ -64,7 +64,7 @@ QBParseResult QBIf::parse(QBScriptPoint& sp) {
 
 QBParseResult QBIf::parseBranches(QBScriptPoint& sp, QBStatementList& then_list, QBStatementList& else_list) {
   initPoint(sp);
-  if (sp.parseExpression(false, true, condition_) == 0) {
+  if (sp.parseExpression(false, true, condition_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_IF_CONDITION, sp);
     return QBParseResult::kFailed;
   }
@@ -75,9 +75,9 @@ QBParseResult QBIf::parseBranches(QBScriptPoint& sp, QBStatementList& then_list,
   int state = 0;
   for (;;) {
     QBTokenClass cls;
-    int result = sp.next(cls);
-    if (result == QB_SCAN_EOF) return QBParseResult::kOk;
-    if (result == QB_SCAN_EOL) {
+    QBScanResult result = sp.next(cls);
+    if (result == QBScanResult::kEof) return QBParseResult::kOk;
+    if (result == QBScanResult::kEol) {
       switch (state) {
         case 0:
           state = then_on_line ? 3 : 2;
@@ -96,10 +96,10 @@ QBParseResult QBIf::parseBranches(QBScriptPoint& sp, QBStatementList& then_list,
         default:
           break;
       }
-      if (sp.skipLine() == QB_SCAN_EOF) return QBParseResult::kOk;
+      if (sp.skipLine() == QBScanResult::kEof) return QBParseResult::kOk;
       continue;
     }
-    if (result != QB_SCAN_OK) {
+    if (result != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_IF_SCANNER, sp);
       return QBParseResult::kFailed;
     }
@@ -127,7 +127,7 @@ QBParseResult QBIf::parseBranches(QBScriptPoint& sp, QBStatementList& then_list,
         sp.backup();
         return QBParseResult::kOk;
       }
-      if (sp.next(cls) != QB_SCAN_OK || command_row(sp) == nullptr ||
+      if (sp.next(cls) != QBScanResult::kOk || command_row(sp) == nullptr ||
           command_row(sp)->type != QB_KT_COMMAND || command_row(sp)->code != 45) {
         QBparseerrors.addParse(QB_PE_IF_END_NO_IF, sp);
         return QBParseResult::kFailed;
@@ -248,7 +248,7 @@ struct QBRepeat::Pass {
 
 QBParseResult QBRepeat::parseLoopVariable(QBScriptPoint& sp, QBParseError missing_error) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
+  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) {
     QBparseerrors.addParse(missing_error, sp);
     return QBParseResult::kFailed;
   }
@@ -264,24 +264,24 @@ QBParseResult QBRepeat::parseLoopVariable(QBScriptPoint& sp, QBParseError missin
 QBParseResult QBRepeat::parseWith(QBScriptPoint& sp) {
   if (parseLoopVariable(sp, QB_PE_REPEAT_WITH_VARIABLE) == QBParseResult::kFailed) return QBParseResult::kFailed;
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_REPEAT_NO_EQUALS, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row;
-  if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_BINARY || row->code != 20) {
+  if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk || row->type != QB_KT_BINARY || row->code != 20) {
     QBparseerrors.addParse(QB_PE_REPEAT_BAD_EQUALS, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.parseExpression(false, true, start_) == 0) {
+  if (sp.parseExpression(false, true, start_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_REPEAT_START_OR_STEP, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_REPEAT_BAD_DOWN, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk) {
     if (row->type != QB_KT_TO) {
       QBparseerrors.addParse(QB_PE_REPEAT_BAD_TO, sp);
       return QBParseResult::kFailed;
@@ -292,18 +292,18 @@ QBParseResult QBRepeat::parseWith(QBScriptPoint& sp) {
       QBparseerrors.addParse(QB_PE_REPEAT_BAD_DOWN, sp);
       return QBParseResult::kFailed;
     }
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QB_SCAN_OK) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_REPEAT_DOWN_NO_TO, sp);
       return QBParseResult::kFailed;
     }
     step_ = -1.0;
   }
-  if (sp.parseExpression(false, true, main_) == 0) {
+  if (sp.parseExpression(false, true, main_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_REPEAT_END_VALUE, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, QB_REPEAT_STEP) == QB_SCAN_OK &&
-      sp.parseExpression(false, true, step_expression_) == 0) {
+  if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, QB_REPEAT_STEP) == QBScanResult::kOk &&
+      sp.parseExpression(false, true, step_expression_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_REPEAT_START_OR_STEP, sp);
     return QBParseResult::kFailed;
   }
@@ -313,19 +313,19 @@ QBParseResult QBRepeat::parseWith(QBScriptPoint& sp) {
 QBParseResult QBRepeat::parseBody(QBScriptPoint& sp) {
   for (;;) {
     QBTokenClass cls;
-    int result = sp.next(cls);
-    if (result == QB_SCAN_EOL) {
-      if (sp.skipLine() == QB_SCAN_EOF) {
+    QBScanResult result = sp.next(cls);
+    if (result == QBScanResult::kEol) {
+      if (sp.skipLine() == QBScanResult::kEof) {
         QBparseerrors.addParse(QB_PE_REPEAT_NO_END, sp);
         return QBParseResult::kFailed;
       }
       continue;
     }
-    if (result == QB_SCAN_EOF) {
+    if (result == QBScanResult::kEof) {
       QBparseerrors.addParse(QB_PE_REPEAT_NO_END, sp);
       return QBParseResult::kFailed;
     }
-    if (result != QB_SCAN_OK) {
+    if (result != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_REPEAT_SCANNER, sp);
       return QBParseResult::kFailed;
     }
@@ -336,7 +336,7 @@ QBParseResult QBRepeat::parseBody(QBScriptPoint& sp) {
     const QBKeyword* row = command_row(sp);
     if (row != nullptr && row->type == QB_KT_END) {
       const QBKeyword* what;
-      if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, what) != QB_SCAN_OK ||
+      if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_COMMAND, what) != QBScanResult::kOk ||
           what->type != QB_KT_COMMAND || what->code != 83) {
         QBparseerrors.addParse(QB_PE_REPEAT_NO_END, sp);
         return QBParseResult::kFailed;
@@ -359,10 +359,10 @@ QBParseResult QBRepeat::parseBody(QBScriptPoint& sp) {
 QBParseResult QBRepeat::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  int result = sp.next(cls);
-  bool bare = result == QB_SCAN_EOL || result == QB_SCAN_EOF;
+  QBScanResult result = sp.next(cls);
+  bool bare = result == QBScanResult::kEol || result == QBScanResult::kEof;
   if (!bare) {
-    if (result != QB_SCAN_OK) {
+    if (result != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
       return QBParseResult::kFailed;
     }
@@ -371,30 +371,30 @@ QBParseResult QBRepeat::parse(QBScriptPoint& sp) {
     if (row == nullptr) {
       sp.backup();
       form_ = QB_REPEAT_COUNT;
-      if (sp.parseExpression(false, true, main_) == 0) {
+      if (sp.parseExpression(false, true, main_) == QBScanResult::kError) {
         QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
         return QBParseResult::kFailed;
       }
     } else {
       switch (row->code) {
         case QB_REPEAT_COUNT:
-          if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, QB_REPEAT_EACH) == QB_SCAN_OK) {
+          if (sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, QB_REPEAT_EACH) == QBScanResult::kOk) {
             form_ = QB_REPEAT_EACH;
             const QBKeyword* unit;
-            if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_UNIT, unit) != QB_SCAN_OK) {
+            if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_UNIT, unit) != QBScanResult::kOk) {
               QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
               return QBParseResult::kFailed;
             }
             unit_ = unit->code;
             if (parseLoopVariable(sp, QB_PE_REPEAT_EXPRESSION) == QBParseResult::kFailed) return QBParseResult::kFailed;
-            if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) {
+            if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QBScanResult::kOk) {
               QBparseerrors.addParse(QB_PE_REPEAT_NO_IN, sp);
               return QBParseResult::kFailed;
             }
           } else {
             form_ = QB_REPEAT_COUNT;
           }
-          if (sp.parseExpression(false, true, main_) == 0) {
+          if (sp.parseExpression(false, true, main_) == QBScanResult::kError) {
             QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
             return QBParseResult::kFailed;
           }
@@ -402,7 +402,7 @@ QBParseResult QBRepeat::parse(QBScriptPoint& sp) {
         case QB_REPEAT_UNTIL:
         case QB_REPEAT_WHILE:
           form_ = static_cast<QBRepeatForm>(row->code);
-          if (sp.parseExpression(false, true, main_) == 0) {
+          if (sp.parseExpression(false, true, main_) == QBScanResult::kError) {
             QBparseerrors.addParse(QB_PE_REPEAT_EXPRESSION, sp);
             return QBParseResult::kFailed;
           }
@@ -420,7 +420,7 @@ QBParseResult QBRepeat::parse(QBScriptPoint& sp) {
       }
     }
   }
-  if (sp.skipLine() == QB_SCAN_EOF) {
+  if (sp.skipLine() == QBScanResult::kEof) {
     QBparseerrors.addParse(bare ? QB_PE_REPEAT_BARE_AT_END : QB_PE_REPEAT_HEADER_AT_END, sp);
     return QBParseResult::kFailed;
   }
@@ -559,7 +559,7 @@ QBLoopStep QBRepeat::nextChunk(QBExecPoint& ep, Pass& pass) {
   } else if (unit_ == QB_REPEAT_UNIT_TOKEN) {
     QBTokenClass cls;
     // A text that no longer scans ends the loop like its end.
-    if (each.tokens->nextSkipEol(cls) != QB_SCAN_OK) return QBLoopStep::kEnd;
+    if (each.tokens->nextSkipEol(cls) != QBScanResult::kOk) return QBLoopStep::kEnd;
     chunk = each.tokens->getToken();
   } else {
     if (each.offset >= each.length) return QBLoopStep::kEnd;
@@ -704,12 +704,12 @@ QBExecStatus QBRepeat::run(QBExecPoint& ep, Pass& pass) {
 QBParseResult QBExit::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_EXIT_BAD_WORD, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row;
-  if (sp.lookup(QB_TABLE_EXIT, row) == QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_EXIT, row) == QBScanResult::kOk) {
     switch (row->code) {
       case 1:
         target_ = QBExecStatus::kExitAll;
@@ -722,11 +722,11 @@ QBParseResult QBExit::parse(QBScriptPoint& sp) {
         return QBParseResult::kOk;
       default: {
         // "exit to top"
-        if (sp.next(cls) != QB_SCAN_OK) {
+        if (sp.next(cls) != QBScanResult::kOk) {
           QBparseerrors.addParse(QB_PE_EXIT_NOTHING, sp);
           return QBParseResult::kFailed;
         }
-        if (sp.lookup(QB_TABLE_EXIT, row) != QB_SCAN_OK || row->code != 1) {
+        if (sp.lookup(QB_TABLE_EXIT, row) != QBScanResult::kOk || row->code != 1) {
           QBparseerrors.addParse(QB_PE_EXIT_BAD_WORD, sp);
           return QBParseResult::kFailed;
         }
@@ -754,12 +754,12 @@ QBExecStatus QBExit::exec(QBExecPoint&) {
 QBParseResult QBNext::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_NEXT_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row;
-  if (sp.lookup(QB_TABLE_EXIT, row) != QB_SCAN_OK || row->code != 2) {
+  if (sp.lookup(QB_TABLE_EXIT, row) != QBScanResult::kOk || row->code != 2) {
     QBparseerrors.addParse(QB_PE_NEXT_NOT_REPEAT, sp);
     return QBParseResult::kFailed;
   }
@@ -772,12 +772,12 @@ QBParseResult QBPass::parse(QBScriptPoint& sp) {
   initPoint(sp);
   if (sp.getHandler() != nullptr) sp.getHandler()->notePass();
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK || !token_is_handler_name(sp)) {
+  if (sp.next(cls) != QBScanResult::kOk || !token_is_handler_name(sp)) {
     QBparseerrors.addParse(QB_PE_PASS_BAD_NAME, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) == QB_SCAN_OK) {
-    if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_TO) == QBScanResult::kOk) {
+    if (sp.next(cls) != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_PASS_BAD_NAME, sp);
       return QBParseResult::kFailed;
     }

@@ -12,7 +12,7 @@ namespace {
 
 // Operator id of "=".
 
-bool is_line_end(int result) { return result == QB_SCAN_EOL || result == QB_SCAN_EOF; }
+bool is_line_end(QBScanResult result) { return result == QBScanResult::kEol || result == QBScanResult::kEof; }
 
 // The current token is "else": a declaration inside a one-line if ends before it,
 // and it is left for the if.
@@ -32,9 +32,9 @@ QBParseResult list_result(ListStep step) {
 // name a variable or there is no script to declare it in.
 ListStep next_name(QBScriptPoint& sp, bool has_scope, QBParseError code, QBString& name) {
   QBTokenClass cls;
-  const int result = sp.next(cls);
-  if (is_line_end(result) || (result == QB_SCAN_OK && ends_at_else(sp))) return ListStep::kEnd;
-  if (result != QB_SCAN_OK || !sp.tokenIsFreeName() || !has_scope) {
+  const QBScanResult result = sp.next(cls);
+  if (is_line_end(result) || (result == QBScanResult::kOk && ends_at_else(sp))) return ListStep::kEnd;
+  if (result != QBScanResult::kOk || !sp.tokenIsFreeName() || !has_scope) {
     QBparseerrors.addParse(code, sp);
     return ListStep::kError;
   }
@@ -63,7 +63,7 @@ QBParseResult QBGlobal::parse(QBScriptPoint& sp) {
 
 QBParseResult QBLocal::parseValue(QBScriptPoint& sp, QBString& value) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(constant_ ? QB_PE_CONSTANT_NO_VALUE : QB_PE_LOCAL_NO_VALUE, sp);
     return QBParseResult::kFailed;
   }
@@ -71,10 +71,10 @@ QBParseResult QBLocal::parseValue(QBScriptPoint& sp, QBString& value) {
   if (cls != QB_TOKEN_MINUS) return QBParseResult::kOk;
   const char* minus = value.sptr;
   const QBScanResult result = sp.next(cls);
-  if (result == QB_SCAN_OK && cls == QB_TOKEN_NUMERIC) {
+  if (result == QBScanResult::kOk && cls == QB_TOKEN_NUMERIC) {
     const QBString& digits = sp.getToken();
     value = QBString(minus, static_cast<uint32_t>(digits.sptr + digits.length - minus));
-  } else if (result == QB_SCAN_OK) {
+  } else if (result == QBScanResult::kOk) {
     sp.backup();
   }
   return QBParseResult::kOk;
@@ -96,19 +96,21 @@ QBParseResult QBLocal::parse(QBScriptPoint& sp) {
       QBVarLocation location;
       found = handler != nullptr ? handler->lookupVar(name, location) : handlers->lookupVar(name, location);
     }
-    if (found == QB_LOOKUP_FAILED) {
+    if (found == QBLookupResult::kFailed) {
       QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
       return QBParseResult::kFailed;
     }
-    if (found == QB_LOOKUP_FOUND || (QBexplicitvariables && QBHandlerlist::findGlobal(name) != nullptr)) {
+    if (found == QBLookupResult::kFound ||
+        (QBexplicitvariables && QBHandlerlist::findGlobal(name) != nullptr)) {
       QBparseerrors.addParse(QB_PE_DECLARATION_TWICE, sp);
       return QBParseResult::kFailed;
     }
     QBString value;
     QBTokenClass cls;
-    const int result = sp.next(cls);
+    const QBScanResult result = sp.next(cls);
     const QBKeyword* row;
-    if (result == QB_SCAN_OK && cls == QB_TOKEN_OPERATOR && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
+    if (result == QBScanResult::kOk && cls == QB_TOKEN_OPERATOR &&
+        sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk &&
         row->type == QB_KT_BINARY && row->code == QB_OP_EQUAL) {
       if (parseValue(sp, value) == QBParseResult::kFailed) return QBParseResult::kFailed;
     } else {
@@ -116,7 +118,7 @@ QBParseResult QBLocal::parse(QBScriptPoint& sp) {
         QBparseerrors.addParse(QB_PE_CONSTANT_WITHOUT_VALUE, sp);
         return QBParseResult::kFailed;
       }
-      if (result == QB_SCAN_OK) sp.backup();
+      if (result == QBScanResult::kOk) sp.backup();
     }
     int declared;
     if (constant_) {

@@ -115,15 +115,15 @@ enum class ListOpen { kItems, kEmpty, kFailed };
 // Reads the "(" that opens a parameter list, and the ")" at once when the list is
 // empty.
 ListOpen open_list(QBScriptPoint& sp) {
-  int result = sp.skip(QB_TABLE_MAIN, QB_KT_OPEN_PAREN);
-  if (result == QB_SCAN_ERROR) return ListOpen::kFailed;
-  if (result != QB_SCAN_OK) {
+  QBScanResult result = sp.skip(QB_TABLE_MAIN, QB_KT_OPEN_PAREN);
+  if (result == QBScanResult::kError) return ListOpen::kFailed;
+  if (result != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_PARAMETER_NO_OPEN, sp);
     return ListOpen::kFailed;
   }
   result = sp.skip(QB_TABLE_MAIN, QB_KT_CLOSE_PAREN);
-  if (result == QB_SCAN_ERROR) return ListOpen::kFailed;
-  return result == QB_SCAN_OK ? ListOpen::kEmpty : ListOpen::kItems;
+  if (result == QBScanResult::kError) return ListOpen::kFailed;
+  return result == QBScanResult::kOk ? ListOpen::kEmpty : ListOpen::kItems;
 }
 
 }  // namespace
@@ -135,15 +135,15 @@ QBParseResult QBExpression::getParams(QBScriptPoint& sp, Param (&params)[QB_MAX_
   const ListOpen open = open_list(sp);
   if (open != ListOpen::kItems) return open == ListOpen::kEmpty ? QBParseResult::kOk : QBParseResult::kFailed;
   for (;;) {
-    if (!sp.parseExpression(false, false, params[count])) {
+    if (sp.parseExpression(false, false, params[count]) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_PARAMETER_EXPRESSION, sp);
       break;
     }
     ++count;
     QBTokenClass token_class;
-    const int result = sp.next(token_class);
-    if (result == QB_SCAN_ERROR) break;
-    if (result != QB_SCAN_OK) {
+    const QBScanResult result = sp.next(token_class);
+    if (result == QBScanResult::kError) break;
+    if (result != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_PARAMETER_LIST, sp);
       break;
     }
@@ -184,13 +184,13 @@ QBParseResult get_counted(QBExpression& node, QBScriptPoint& sp, uint16_t low, u
 QBParseResult get_of_param(QBExpression& node, QBScriptPoint& sp, Param& exp, bool single, QBParseResult absent) {
   exp.reset();
   node.initPoint(sp);
-  int result = sp.skip(QB_TABLE_MAIN, QB_KT_OF);
-  if (result == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  if (result != QB_SCAN_OK) {
+  QBScanResult result = sp.skip(QB_TABLE_MAIN, QB_KT_OF);
+  if (result == QBScanResult::kError) return QBParseResult::kFailed;
+  if (result != QBScanResult::kOk) {
     if (absent == QBParseResult::kFailed) QBparseerrors.addParse(QB_PE_PARAMETER_NO_OF, sp);
     return absent;
   }
-  if (!sp.parseExpression(single, false, exp)) {
+  if (sp.parseExpression(single, false, exp) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_PARAMETER_EXPRESSION, sp);
     return QBParseResult::kFailed;
   }
@@ -264,9 +264,9 @@ QBParseResult QBExpression::getParamList(QBScriptPoint& sp, QBParameter*& list) 
     }
     built.append(std::move(param));
     QBTokenClass token_class;
-    const int result = sp.next(token_class);
-    if (result == QB_SCAN_ERROR) return QBParseResult::kFailed;
-    if (result != QB_SCAN_OK) {
+    const QBScanResult result = sp.next(token_class);
+    if (result == QBScanResult::kError) return QBParseResult::kFailed;
+    if (result != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_PARAMETER_LIST, sp);
       return QBParseResult::kFailed;
     }
@@ -563,22 +563,22 @@ class ExpressionParser {
 
 QBScanResult ExpressionParser::run(Node& result) {
   result.reset();
-  if (!nest()) return QB_SCAN_ERROR;
+  if (!nest()) return QBScanResult::kError;
   for (;;) {
     Step s = step();
-    if (s == kFailed) return QB_SCAN_ERROR;
+    if (s == kFailed) return QBScanResult::kError;
     if (s == kDone) break;
     if (single_ && !expect_operand_ && depth_ == 0) break;
   }
   result = std::move(root_);
-  return QB_SCAN_OK;
+  return QBScanResult::kOk;
 }
 
 ExpressionParser::Step ExpressionParser::step() {
   QBTokenClass token_class;
-  int read = sp_.next(token_class);
-  if (read == QB_SCAN_ERROR) return kFailed;
-  if (read != QB_SCAN_OK) {
+  QBScanResult read = sp_.next(token_class);
+  if (read == QBScanResult::kError) return kFailed;
+  if (read != QBScanResult::kOk) {
     // The line end (or ";", or the end of the script) is left for the statement.
     if (expect_operand_) return fail(QB_PE_EXPRESSION_MISSING_OPERAND);
     if (depth_ != 0) return fail(QB_PE_EXPRESSION_OPEN_PARENTHESIS);
@@ -665,10 +665,10 @@ ExpressionParser::Step ExpressionParser::step() {
   if (the_) return property(sp_.getToken(), true);
   Node constant;
   switch (sp_.lookupConstant(constant)) {
-    case QB_SCAN_OK:
+    case QBScanResult::kOk:
       if (constant->parse(sp_, false) == QBParseResult::kFailed) return kFailed;
       return operand(std::move(constant));
-    case QB_SCAN_NOT_FOUND:
+    case QBScanResult::kNotFound:
       return name();
     default:
       return kFailed;
@@ -808,10 +808,10 @@ ExpressionParser::Step ExpressionParser::handlerCall(const QBString& word) {
 ExpressionParser::Step ExpressionParser::name() {
   const QBString word = sp_.getToken();
   QBTokenClass next_class;
-  int read = sp_.next(next_class);
-  if (read == QB_SCAN_ERROR) return kFailed;
+  QBScanResult read = sp_.next(next_class);
+  if (read == QBScanResult::kError) return kFailed;
   char next_char = '\0';
-  if (read == QB_SCAN_OK) {
+  if (read == QBScanResult::kOk) {
     next_char = sp_.getToken().sptr[0];
     sp_.backup();
   }
@@ -820,9 +820,9 @@ ExpressionParser::Step ExpressionParser::name() {
   if (handler == nullptr) return fail(QBexplicitvariables ? QB_PE_EXPRESSION_BAD_NUMBER : QB_PE_EXPRESSION_BAD_WORD);
   QBVarLocation where;
   switch (handler->lookupVar(word, where)) {
-    case QB_LOOKUP_FOUND:
+    case QBLookupResult::kFound:
       break;
-    case QB_LOOKUP_ABSENT:
+    case QBLookupResult::kAbsent:
       if (QBexplicitvariables) return fail(QB_PE_EXPRESSION_BAD_NUMBER);
       if (!handler->declareLocal(word, next_char == '[' ? QBString() : word, where)) {
         return fail(QB_PE_EXPRESSION_BAD_WORD);
@@ -897,14 +897,14 @@ QBScanResult QBScriptPoint::parseExpression(bool single, bool items, std::unique
   const bool trial = QBerrorsuppress != 0;
   if (trial && start == failed_trial_ && single == failed_single_ && items == failed_items_) {
     root.reset();
-    return QB_SCAN_ERROR;
+    return QBScanResult::kError;
   }
   QBScanResult parsed;
   {
     ExpressionParser parser(*this, single, items);
     parsed = parser.run(root);
   }
-  if (parsed == QB_SCAN_ERROR && trial) {
+  if (parsed == QBScanResult::kError && trial) {
     failed_trial_ = start;
     failed_single_ = single;
     failed_items_ = items;

@@ -143,38 +143,38 @@ QBParseResult QBHandler::parse(QBScriptPoint& sp, bool property) {
 
 QBParseResult QBHandler::parseHeader(QBScriptPoint& sp) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_HANDLER_NO_NAME, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row;
-  if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK) {
+  if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_COMMAND, row) == QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_HANDLER_BAD_NAME, sp);
     return QBParseResult::kFailed;
   }
   name_ = sp.getToken();
   if (property_) {
-    int result = sp.next(cls);
-    if (result == QB_SCAN_OK && cls == QB_TOKEN_OPEN_BRACKET) {
-      if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER || !addFormal(sp.getToken()) ||
-          sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_BRACKET) {
+    QBScanResult result = sp.next(cls);
+    if (result == QBScanResult::kOk && cls == QB_TOKEN_OPEN_BRACKET) {
+      if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER || !addFormal(sp.getToken()) ||
+          sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_CLOSE_BRACKET) {
         QBparseerrors.addParse(QB_PE_HANDLER_BAD_PARAMETERS, sp);
         return QBParseResult::kFailed;
       }
       has_key_ = true;
-    } else if (result == QB_SCAN_OK) {
+    } else if (result == QBScanResult::kOk) {
       sp.backup();
     }
   }
   for (;;) {
-    int result = sp.next(cls);
-    if (result == QB_SCAN_EOL) break;
-    if (result == QB_SCAN_EOF) {
+    QBScanResult result = sp.next(cls);
+    if (result == QBScanResult::kEol) break;
+    if (result == QBScanResult::kEof) {
       QBparseerrors.addParse(QB_PE_HANDLER_HEADER_AT_END, sp);
       return QBParseResult::kFailed;
     }
-    if (result == QB_SCAN_OK && cls == QB_TOKEN_COMMA) continue;
-    if (result != QB_SCAN_OK || !sp.tokenIsFreeName() || !addFormal(sp.getToken())) {
+    if (result == QBScanResult::kOk && cls == QB_TOKEN_COMMA) continue;
+    if (result != QBScanResult::kOk || !sp.tokenIsFreeName() || !addFormal(sp.getToken())) {
       QBparseerrors.addParse(QB_PE_HANDLER_BAD_PARAMETERS, sp);
       return QBParseResult::kFailed;
     }
@@ -188,21 +188,21 @@ QBParseResult QBHandler::parseBody(QBScriptPoint& sp) {
   QBStatementList body;
   for (;;) {
     QBTokenClass cls;
-    int result = sp.next(cls);
-    if (result == QB_SCAN_EOL) {
+    QBScanResult result = sp.next(cls);
+    if (result == QBScanResult::kEol) {
       sp.skipLine();
       continue;
     }
-    if (result == QB_SCAN_EOF) {
+    if (result == QBScanResult::kEof) {
       QBparseerrors.addParse(QB_PE_HANDLER_NO_END, sp);
       return QBParseResult::kFailed;
     }
-    if (result != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
+    if (result != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) {
       QBparseerrors.addParse(QB_PE_HANDLER_BAD_TOKEN, sp);
       return QBParseResult::kFailed;
     }
     const QBKeyword* row;
-    if (sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK && row->type != QB_KT_COMMAND) {
+    if (sp.lookup(QB_TABLE_COMMAND, row) == QBScanResult::kOk && row->type != QB_KT_COMMAND) {
       if (row->type != QB_KT_END) {
         QBparseerrors.addParse(QB_PE_HANDLER_STRUCTURE_WORD, sp);
         return QBParseResult::kFailed;
@@ -222,7 +222,7 @@ QBParseResult QBHandler::parseBody(QBScriptPoint& sp) {
 
 QBParseResult QBHandler::parseEnd(QBScriptPoint& sp) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
+  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) {
     QBparseerrors.addParse(QB_PE_HANDLER_END_NO_NAME, sp);
     return QBParseResult::kFailed;
   }
@@ -250,7 +250,7 @@ QBLookupResult QBHandler::lookupVar(const QBString& name, QBVarLocation& found) 
     if (util_equal_nocase(local_decls_[i].name, name)) {
       found.handler = this;
       found.index = i;
-      return QB_LOOKUP_FOUND;
+      return QBLookupResult::kFound;
     }
   }
   for (uint16_t i = 0; i < formal_count_; ++i) {
@@ -258,20 +258,20 @@ QBLookupResult QBHandler::lookupVar(const QBString& name, QBVarLocation& found) 
       found.handler = this;
       found.index = i;
       found.parameter = true;
-      return QB_LOOKUP_FOUND;
+      return QBLookupResult::kFound;
     }
   }
   for (uint16_t i = 0; i < globals_count_; ++i) {
     if (util_equal_nocase(globals_[i]->getName(), name)) {
       found.variable = globals_[i];
-      return QB_LOOKUP_FOUND;
+      return QBLookupResult::kFound;
     }
   }
   if (name.length != 0 && name.sptr[0] == '$') {
     found.variable = QBHandlerlist::ensureGlobal(name);
-    return found.variable != nullptr ? QB_LOOKUP_FOUND : QB_LOOKUP_FAILED;
+    return found.variable != nullptr ? QBLookupResult::kFound : QBLookupResult::kFailed;
   }
-  if (handlers_ == nullptr) return QB_LOOKUP_ABSENT;
+  if (handlers_ == nullptr) return QBLookupResult::kAbsent;
   return handlers_->lookupVar(name, found);
 }
 
@@ -325,10 +325,10 @@ QBLookupResult QBHandler::lookupConstant(const QBString& name, QBString& value) 
   for (uint16_t i = 0; i < constants_count_; ++i) {
     if (util_equal_nocase(constants_[i].name, name)) {
       value = constants_[i].value;
-      return QB_LOOKUP_FOUND;
+      return QBLookupResult::kFound;
     }
   }
-  if (handlers_ == nullptr) return QB_LOOKUP_ABSENT;
+  if (handlers_ == nullptr) return QBLookupResult::kAbsent;
   return handlers_->lookupConstant(name, value);
 }
 
@@ -654,12 +654,12 @@ QBEvalStatus QBHandler::eval(QBExecPoint& ep) {
   if (!sp.valid()) return QBEvalStatus::kError;
   sp.setHandler(this);
   std::unique_ptr<QBExpression> root;
-  if (sp.parseExpression(false, true, root) == 0) return QBEvalStatus::kError;
+  if (sp.parseExpression(false, true, root) == QBScanResult::kError) return QBEvalStatus::kError;
   QBTokenClass cls;
   // The nodes refer to the scanner's copy of the text: the value is made to live
   // in the exec point's buffer before both go.
-  int ok = sp.next(cls) == QB_SCAN_EOF && root->eval(ep) != QBEvalStatus::kError &&
-           (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_NUMBER || ep.grabString());
+  const bool ok = sp.next(cls) == QBScanResult::kEof && root->eval(ep) != QBEvalStatus::kError &&
+                 (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_NUMBER || ep.grabString());
   return ok ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
@@ -677,31 +677,31 @@ class ExplicitVariablesOff {
   bool saved_;
 };
 
-// Parses the statements of a do text; 1, or 0 after the execution error.
-int parse_do_text(QBScriptPoint& sp, const QBString& text, uint32_t line, uint32_t column,
-                  QBStatementList& statements) {
+// Parses the statements of a do text; false after the execution error.
+bool parse_do_text(QBScriptPoint& sp, const QBString& text, uint32_t line, uint32_t column,
+                   QBStatementList& statements) {
   ExplicitVariablesOff explicit_off;
   for (;;) {
     QBTokenClass cls;
-    int result = sp.next(cls);
-    if (result == QB_SCAN_EOF) return 1;
-    if (result == QB_SCAN_EOL) {
+    QBScanResult result = sp.next(cls);
+    if (result == QBScanResult::kEof) return true;
+    if (result == QBScanResult::kEol) {
       sp.skipLine();
       continue;
     }
     const QBKeyword* row = nullptr;
-    if (result != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER) {
+    if (result != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER) {
       QBexecerrors.add(QB_EE_DO_END_OTHER, line, column, sp.getToken());
-      return 0;
+      return false;
     }
-    if (sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK && row->type != QB_KT_COMMAND) {
+    if (sp.lookup(QB_TABLE_COMMAND, row) == QBScanResult::kOk && row->type != QB_KT_COMMAND) {
       QBexecerrors.add(QB_EE_DO_COMMAND_WORD, line, column, sp.getToken());
-      return 0;
+      return false;
     }
     std::unique_ptr<QBStatement> statement = QBStatement::parseStatement(sp, row);
     if (statement == nullptr) {
       QBexecerrors.add(QB_EE_DO_SCRIPT_PARSE, line, column, text);
-      return 0;
+      return false;
     }
     statements.append(std::move(statement));
   }
@@ -723,9 +723,9 @@ bool QBHandler::doScript(QBExecPoint& ep, uint32_t line, uint32_t column) {
   } owned{copy};
   const QBString text(copy, source.length);
   QBStatementList statements;
-  const int parsed = parse_do_text(sp, text, line, column, statements);
+  const bool parsed = parse_do_text(sp, text, line, column, statements);
   QBdebugpoint = nullptr;
-  if (parsed == 0) return false;
+  if (!parsed) return false;
   QBExecPoint run;
   run.object = ep.object;
   run.handlerList = ep.handlerList;
@@ -749,7 +749,7 @@ bool QBHandler::doScript(QBExecPoint& ep, uint32_t line, uint32_t column) {
 bool QBHandler::getVarValue(QBExecPoint& ep) {
   if (ep.kind == QB_VALUE_ARRAY || (ep.kind == QB_VALUE_NUMBER && !ep.numberToString())) return false;
   QBVarLocation location;
-  if (lookupVar(ep.getString(), location) != QB_LOOKUP_FOUND) return false;
+  if (lookupVar(ep.getString(), location) != QBLookupResult::kFound) return false;
   QBVariable* variable = QBStatement::resolveVariable(location);
   if (variable == nullptr) return false;
   variable->fetch(ep, false);
@@ -763,7 +763,7 @@ bool QBHandler::getVarValue(QBExecPoint& ep) {
 
 bool QBHandler::setVarValue(const QBString& name, QBExecPoint& ep) {
   QBVarLocation location;
-  if (lookupVar(name, location) != QB_LOOKUP_FOUND) return false;
+  if (lookupVar(name, location) != QBLookupResult::kFound) return false;
   QBVariable* variable = QBStatement::resolveVariable(location);
   if (variable == nullptr) return false;
   return variable->store(ep, QBString(), false, false);

@@ -43,11 +43,11 @@ struct QBVarLocation {
   bool parameter = false;          // the slot is a parameter's, not a local's
 };
 
-// Results of the lookups, in the scanner's terms.
-enum QBLookupResult : int {
-  QB_LOOKUP_FAILED = 0,  // memory ran out
-  QB_LOOKUP_FOUND = 1,
-  QB_LOOKUP_ABSENT = 4,
+// Results of the lookups.
+enum class QBLookupResult : uint8_t {
+  kFailed,  // memory ran out
+  kFound,
+  kAbsent,
 };
 
 class QBHandler : public QBAllocated {

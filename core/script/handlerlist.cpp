@@ -45,8 +45,8 @@ QBParseResult QBHandlerlist::parse(QBMessageTarget* object, const char* script) 
   QBScriptPoint sp(object, this, script);
   for (;;) {
     QBTokenClass cls;
-    int result = sp.next(cls);
-    if (result == QB_SCAN_EOF) {
+    QBScanResult result = sp.next(cls);
+    if (result == QBScanResult::kEof) {
       // The lookup table is made with the handlers: a compile that cannot make it
       // fails, where a lookup without it would run the script with memory already low.
       if (handler_count_ != 0 && !index()) {
@@ -55,16 +55,16 @@ QBParseResult QBHandlerlist::parse(QBMessageTarget* object, const char* script) 
       }
       return QBParseResult::kOk;
     }
-    if (result == QB_SCAN_EOL) {
+    if (result == QBScanResult::kEol) {
       sp.skipLine();
       continue;
     }
-    if (result != QB_SCAN_OK) {
+    if (result != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_SCRIPT_SCANNER, sp);
       return QBParseResult::kFailed;
     }
     const QBKeyword* row;
-    if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_HANDLER, row) != QB_SCAN_OK) {
+    if (cls != QB_TOKEN_IDENTIFIER || sp.lookup(QB_TABLE_HANDLER, row) != QBScanResult::kOk) {
       // Text between handlers is ignored.
       sp.skipLine();
       continue;
@@ -204,22 +204,22 @@ QBLookupResult QBHandlerlist::lookupVar(const QBString& name, QBVarLocation& fou
   for (QBVariable* v = locals_; v != nullptr; v = v->getNext()) {
     if (util_equal_nocase(v->getName(), name)) {
       found.variable = v;
-      return QB_LOOKUP_FOUND;
+      return QBLookupResult::kFound;
     }
   }
   for (uint16_t i = 0; i < globals_count_; ++i) {
     if (util_equal_nocase(globals_[i]->getName(), name)) {
       found.variable = globals_[i];
-      return QB_LOOKUP_FOUND;
+      return QBLookupResult::kFound;
     }
   }
   if (QBmsg != nullptr && util_equal_nocase(name, kMsgName)) {
     found.variable = QBmsg;
-    return QB_LOOKUP_FOUND;
+    return QBLookupResult::kFound;
   }
   if (QBeach != nullptr && util_equal_nocase(name, kEachName)) {
     found.variable = QBeach;
-    return QB_LOOKUP_FOUND;
+    return QBLookupResult::kFound;
   }
   // A debugdo text sees the scope of the handler under the debugger. That scope's
   // own script level stops here, as its handler list is the debug point's.
@@ -227,7 +227,7 @@ QBLookupResult QBHandlerlist::lookupVar(const QBString& name, QBVarLocation& fou
     if (QBdebugpoint->handler != nullptr) return QBdebugpoint->handler->lookupVar(name, found);
     if (QBdebugpoint->handlerList != nullptr) return QBdebugpoint->handlerList->lookupVar(name, found);
   }
-  return QB_LOOKUP_ABSENT;
+  return QBLookupResult::kAbsent;
 }
 
 bool QBHandlerlist::declareLocal(const QBString& name, const QBString& value, QBVarLocation& found) {
@@ -248,10 +248,10 @@ QBLookupResult QBHandlerlist::lookupConstant(const QBString& name, QBString& val
   for (uint16_t i = 0; i < constants_count_; ++i) {
     if (util_equal_nocase(constants_[i].name, name)) {
       value = constants_[i].value;
-      return QB_LOOKUP_FOUND;
+      return QBLookupResult::kFound;
     }
   }
-  return QB_LOOKUP_ABSENT;
+  return QBLookupResult::kAbsent;
 }
 
 bool QBHandlerlist::newConstant(const QBString& name, const QBString& value) {

@@ -38,24 +38,24 @@ QBEvalStatus QBConstantRef::eval(QBExecPoint& ep) {
 
 QBScanResult QBScriptPoint::lookupConstant(std::unique_ptr<QBExpression>& node) {
   node.reset();
-  if (getTokenClass() != QB_TOKEN_IDENTIFIER) return QB_SCAN_NOT_FOUND;
+  if (getTokenClass() != QB_TOKEN_IDENTIFIER) return QBScanResult::kNotFound;
   // Constants declared in the handler or its script come before the built-in ones.
   if (handler_ != nullptr) {
     QBString value;
     switch (handler_->lookupConstant(getToken(), value)) {
-      case QB_LOOKUP_FOUND:
+      case QBLookupResult::kFound:
         node.reset(new QBConstantRef(value));
-        return node != nullptr ? QB_SCAN_OK : QB_SCAN_ERROR;
-      case QB_LOOKUP_ABSENT:
+        return node != nullptr ? QBScanResult::kOk : QBScanResult::kError;
+      case QBLookupResult::kAbsent:
         break;
       default:
-        return QB_SCAN_ERROR;
+        return QBScanResult::kError;
     }
   }
   // The token buffer holds the word lower-cased, as the table's names are.
   const QBConstant* row = constant_lookup(getTokenBuffer(), getToken().length);
-  if (row == nullptr) return QB_SCAN_NOT_FOUND;
+  if (row == nullptr) return QBScanResult::kNotFound;
   // "null" is a row like the others: a single NUL byte with the number 0.
   node.reset(new QBLiteral(row->text, row->number));
-  return node != nullptr ? QB_SCAN_OK : QB_SCAN_ERROR;
+  return node != nullptr ? QBScanResult::kOk : QBScanResult::kError;
 }

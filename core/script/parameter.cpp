@@ -37,7 +37,7 @@ QBParameter* QBParameterList::release() {
 QBParseResult QBParameter::parse(QBScriptPoint& sp) {
   line = sp.getLine();
   column = sp.getPositionColumn();
-  if (sp.parseExpression(false, false, expression) == 0) {
+  if (sp.parseExpression(false, false, expression) == QBScanResult::kError) {
     QBparseerrors.add(QB_PE_PARAMETER, line, column, QBString());
     return QBParseResult::kFailed;
   }

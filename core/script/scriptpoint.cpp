@@ -218,21 +218,21 @@ QBScanResult QBScriptPoint::skipSpace() {
         column_ = add_saturated(column_, 1);
         continue;
       case QB_TOKEN_EOF:
-        return QB_SCAN_EOF;
+        return QBScanResult::kEof;
       case QB_TOKEN_EOL:
       case QB_TOKEN_SEMICOLON:
-        return QB_SCAN_EOL;
+        return QBScanResult::kEol;
       case QB_TOKEN_COMMENT:
         skipToLineEnd();
-        return *pos_ != '\0' ? QB_SCAN_EOL : QB_SCAN_EOF;
+        return *pos_ != '\0' ? QBScanResult::kEol : QBScanResult::kEof;
       case QB_TOKEN_MINUS:
-        if (pos_[1] != '-') return QB_SCAN_OK;
+        if (pos_[1] != '-') return QBScanResult::kOk;
         skipToLineEnd();
-        return *pos_ != '\0' ? QB_SCAN_EOL : QB_SCAN_EOF;
+        return *pos_ != '\0' ? QBScanResult::kEol : QBScanResult::kEof;
       case QB_TOKEN_OPERATOR:
         if (pos_[0] == '/' && pos_[1] == '/') {
           skipToLineEnd();
-          return *pos_ != '\0' ? QB_SCAN_EOL : QB_SCAN_EOF;
+          return *pos_ != '\0' ? QBScanResult::kEol : QBScanResult::kEof;
         }
         if (pos_[0] == '/' && pos_[1] == '*') {
           const char* close = strstr(pos_ + 2, "*/");
@@ -254,22 +254,22 @@ QBScanResult QBScriptPoint::skipSpace() {
             advanceColumn(pos_, end);
           }
           pos_ = end;
-          if (close == nullptr) return QB_SCAN_EOF;
+          if (close == nullptr) return QBScanResult::kEof;
           continue;
         }
-        return QB_SCAN_OK;
+        return QBScanResult::kOk;
       case QB_TOKEN_CONTINUATION: {
         const char* end = line_end(pos_);
         if (*end == '\0') {
           advanceColumn(pos_, end);
           pos_ = end;
-          return QB_SCAN_EOF;
+          return QBScanResult::kEof;
         }
         startLine(end + 1);
         continue;
       }
       default:
-        return QB_SCAN_OK;
+        return QBScanResult::kOk;
     }
   }
 }
@@ -283,7 +283,7 @@ QBScanResult QBScriptPoint::skipLine() {
       const char* end = p + strlen(p);
       advanceColumn(pos_, end);
       pos_ = end;
-      return QB_SCAN_EOF;
+      return QBScanResult::kEof;
     }
     if (*hit == '"') {
       in_quote = !in_quote;
@@ -292,11 +292,11 @@ QBScanResult QBScriptPoint::skipLine() {
       backup1_ = pos_;
       backup1_line_ = line_;
       backup1_column_ = column_;
-      return QB_SCAN_OK;
+      return QBScanResult::kOk;
     } else if (!in_quote) {
       advanceColumn(pos_, hit + 1);
       pos_ = hit + 1;
-      return QB_SCAN_OK;
+      return QBScanResult::kOk;
     }
     p = hit + 1;
   }
@@ -305,7 +305,7 @@ QBScanResult QBScriptPoint::skipLine() {
 QBScanResult QBScriptPoint::next(QBTokenClass& token_class) {
   token_.length = 0;
   const QBScanResult result = skipSpace();
-  if (result != QB_SCAN_OK) {
+  if (result != QBScanResult::kOk) {
     token_ = QBString(pos_, 0);
     token_class = token_class_ = class_of(pos_);
     return result;
@@ -368,12 +368,12 @@ QBScanResult QBScriptPoint::next(QBTokenClass& token_class) {
         token_ = QBString(text, span32(text, p));
         advanceColumn(start, p);
         QBparseerrors.addParse(QB_PE_UNTERMINATED_LITERAL, *this);
-        return QB_SCAN_ERROR;
+        return QBScanResult::kError;
       }
       pos_ = p + 1;
       token_ = QBString(text, span32(text, p));
       advanceColumn(start, pos_);
-      return QB_SCAN_OK;
+      return QBScanResult::kOk;
     }
     default:
       ++p;
@@ -383,13 +383,13 @@ QBScanResult QBScriptPoint::next(QBTokenClass& token_class) {
   pos_ = p;
   token_ = QBString(start, span32(start, p));
   advanceColumn(start, p);
-  return stored ? QB_SCAN_OK : QB_SCAN_ERROR;
+  return stored ? QBScanResult::kOk : QBScanResult::kError;
 }
 
 QBScanResult QBScriptPoint::nextSkipEol(QBTokenClass& token_class) {
   for (;;) {
     const QBScanResult result = next(token_class);
-    if (result != QB_SCAN_EOL) return result;
+    if (result != QBScanResult::kEol) return result;
     skipLine();
   }
 }
@@ -405,20 +405,20 @@ QBScanResult QBScriptPoint::backup() {
     column_ = backup1_column_;
   }
   token_.length = 0;
-  return QB_SCAN_OK;
+  return QBScanResult::kOk;
 }
 
 QBScanResult QBScriptPoint::lookup(uint16_t table, const QBKeyword*& row) const {
   row = nullptr;
-  if (token_.length == 0 || buffer_length_ == 0) return QB_SCAN_NOT_FOUND;
+  if (token_.length == 0 || buffer_length_ == 0) return QBScanResult::kNotFound;
   row = keyword_lookup(table, buffer_, buffer_length_);
-  return row != nullptr ? QB_SCAN_OK : QB_SCAN_NOT_FOUND;
+  return row != nullptr ? QBScanResult::kOk : QBScanResult::kNotFound;
 }
 
 QBScanResult QBScriptPoint::skip(uint16_t table, QBKeywordType type, uint16_t code) {
   QBTokenClass cls;
   const QBScanResult result = next(cls);
-  if (result != QB_SCAN_OK) return result;
+  if (result != QBScanResult::kOk) return result;
   switch (cls) {
     case QB_TOKEN_OPERATOR:
     case QB_TOKEN_MINUS:
@@ -426,9 +426,9 @@ QBScanResult QBScriptPoint::skip(uint16_t table, QBKeywordType type, uint16_t co
     case QB_TOKEN_CLOSE_PAREN:
     case QB_TOKEN_IDENTIFIER: {
       const QBKeyword* row;
-      if (lookup(table, row) == QB_SCAN_OK && row->type == type &&
+      if (lookup(table, row) == QBScanResult::kOk && row->type == type &&
           (code == 0 || row->code == code)) {
-        return QB_SCAN_OK;
+        return QBScanResult::kOk;
       }
       break;
     }
@@ -436,13 +436,13 @@ QBScanResult QBScriptPoint::skip(uint16_t table, QBKeywordType type, uint16_t co
       break;
   }
   backup();
-  return QB_SCAN_NOT_FOUND;
+  return QBScanResult::kNotFound;
 }
 
 bool QBScriptPoint::tokenIsFreeName() const {
   if (token_class_ != QB_TOKEN_IDENTIFIER) return false;
   const QBKeyword* row;
-  if (lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) return false;
+  if (lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk) return false;
   return constant_lookup(token_.sptr, token_.length) == nullptr;
 }
 

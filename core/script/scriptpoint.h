@@ -40,13 +40,13 @@ enum QBTokenClass : uint8_t {
   QB_TOKEN_QUOTE = 16,        // the double quote
 };
 
-// Results of the scanning operations; 1 always means success.
-enum QBScanResult : int {
-  QB_SCAN_ERROR = 0,      // a parse error was added (or memory ran out)
-  QB_SCAN_OK = 1,
-  QB_SCAN_EOL = 2,        // a line end or ";" is ahead (not consumed)
-  QB_SCAN_EOF = 3,
-  QB_SCAN_NOT_FOUND = 4,  // lookup or conditional skip did not match
+// Results of the scanning operations.
+enum class QBScanResult : uint8_t {
+  kError,     // a parse error was added (or memory ran out)
+  kOk,
+  kEol,       // a line end or ";" is ahead (not consumed)
+  kEof,
+  kNotFound,  // lookup or conditional skip did not match
 };
 
 QBTokenClass qb_token_class(unsigned char c);
@@ -90,7 +90,7 @@ class QBScriptPoint : public QBAllocated {
   // The expression parser (expression.cpp): reads one expression into an operator
   // tree by precedence. With `single` it stops after one complete operand outside
   // parentheses; with `items` a comma builds an item list, otherwise it ends the
-  // expression. QB_SCAN_OK with the root, or QB_SCAN_ERROR with root null after a
+  // expression. QBScanResult::kOk with the root, or QBScanResult::kError with root null after a
   // parse error was added (or memory ran out); a partly built tree is freed.
   QBScanResult parseExpression(bool single, bool items, std::unique_ptr<QBExpression>& root);
   // Attaches an operand below the current operator (borrowed from the tree), or
@@ -101,8 +101,8 @@ class QBScriptPoint : public QBAllocated {
   // tree. Null after parse error 115 (nothing to its left; the node is freed).
   QBOperator* addOperator(std::unique_ptr<QBOperator> node, QBOperator*& current,
                           std::unique_ptr<QBExpression>& root);
-  // Resolves the current token as a constant (literal.cpp): QB_SCAN_OK with a new node,
-  // QB_SCAN_NOT_FOUND when it names no constant, QB_SCAN_ERROR when memory ran out.
+  // Resolves the current token as a constant (literal.cpp): QBScanResult::kOk with a new node,
+  // QBScanResult::kNotFound when it names no constant, QBScanResult::kError when memory ran out.
   QBScanResult lookupConstant(std::unique_ptr<QBExpression>& node);
 
   // The vocabulary as the value of `ep`, one name per line in table order: the

@@ -39,16 +39,16 @@ void QBStatement::deleteStatements(QBStatement* first) {
 
 bool QBStatement::tokenIsElse(const QBScriptPoint& sp) {
   const QBKeyword* row;
-  return sp.getTokenClass() == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_COMMAND, row) == QB_SCAN_OK &&
+  return sp.getTokenClass() == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_COMMAND, row) == QBScanResult::kOk &&
          row->type == QB_KT_ELSE;
 }
 
 QBStatement::ListStep QBStatement::nextListItem(QBScriptPoint& sp, QBParseError scan_error,
                                                 QBParseError word_error) {
   QBTokenClass cls;
-  const int result = sp.next(cls);
-  if (result == QB_SCAN_EOL || result == QB_SCAN_EOF) return ListStep::kEnd;
-  if (result != QB_SCAN_OK) {
+  const QBScanResult result = sp.next(cls);
+  if (result == QBScanResult::kEol || result == QBScanResult::kEof) return ListStep::kEnd;
+  if (result != QBScanResult::kOk) {
     QBparseerrors.addParse(scan_error, sp);
     return ListStep::kError;
   }
@@ -67,13 +67,13 @@ QBParseResult QBStatement::parseModifiers(QBScriptPoint& sp, uint8_t& mask) {
   bool first = true;
   for (;;) {
     QBTokenClass cls;
-    if (sp.next(cls) != QB_SCAN_OK) {
+    if (sp.next(cls) != QBScanResult::kOk) {
       QBparseerrors.addParse(first ? QB_PE_COMMAND_NO_MODIFIER : QB_PE_COMMAND_BAD_MODIFIER, sp);
       return QBParseResult::kFailed;
     }
     first = false;
     const QBKeyword* row;
-    if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_FUNCTION) {
+    if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk || row->type != QB_KT_FUNCTION) {
       QBparseerrors.addParse(QB_PE_COMMAND_BAD_MODIFIER, sp);
       return QBParseResult::kFailed;
     }
@@ -129,15 +129,15 @@ QBParseResult QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list
   bool after_comma = false;
   for (;;) {
     QBTokenClass cls;
-    int result = sp.next(cls);
-    if (result == QB_SCAN_EOL || result == QB_SCAN_EOF) {
+    QBScanResult result = sp.next(cls);
+    if (result == QBScanResult::kEol || result == QBScanResult::kEof) {
       if (after_comma) {
         QBparseerrors.addParse(QB_PE_COMMAND_PARAMETER, sp);
         return QBParseResult::kFailed;
       }
       return QBParseResult::kOk;
     }
-    if (result != QB_SCAN_OK) {
+    if (result != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_COMMAND_PARAMETER_SCANNER, sp);
       return QBParseResult::kFailed;
     }
@@ -167,8 +167,8 @@ QBParseResult QBStatement::parseParameters(QBScriptPoint& sp, QBParameter*& list
 
 QBParseResult QBStatement::parseInTime(QBScriptPoint& sp, std::unique_ptr<QBExpression>& delay, QBTimeUnit& unit) {
   unit = QB_UNIT_TICKS;
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QB_SCAN_OK) return QBParseResult::kOk;
-  if (sp.parseExpression(false, true, delay) == 0) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_IN) != QBScanResult::kOk) return QBParseResult::kOk;
+  if (sp.parseExpression(false, true, delay) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_COMMAND_DELAY, sp);
     return QBParseResult::kFailed;
   }
@@ -179,9 +179,9 @@ QBParseResult QBStatement::parseInTime(QBScriptPoint& sp, std::unique_ptr<QBExpr
 void QBStatement::parseTimeUnit(QBScriptPoint& sp, QBTimeUnit& unit) {
   unit = QB_UNIT_TICKS;
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return;
+  if (sp.next(cls) != QBScanResult::kOk) return;
   const QBKeyword* row;
-  if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
+  if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk) {
     if (row->type == QB_KT_FUNCTION && row->code == QB_UNIT_MILLISECONDS) {
       unit = QB_UNIT_MILLISECONDS;
       return;
@@ -219,16 +219,16 @@ bool QBStatement::findVariable(QBScriptPoint& sp, const QBString& name, QBVarLoc
   found = QBVarLocation();
   QBHandler* handler = sp.getHandler();
   if (handler != nullptr) {
-    int result = handler->lookupVar(name, found);
-    if (result == QB_LOOKUP_FOUND) return true;
-    if (result != QB_LOOKUP_ABSENT) return false;
+    QBLookupResult result = handler->lookupVar(name, found);
+    if (result == QBLookupResult::kFound) return true;
+    if (result != QBLookupResult::kAbsent) return false;
     return handler->declareLocal(name, ""_qb, found) == 1;
   }
   QBHandlerlist* handlers = sp.getHandlerlist();
   if (handlers == nullptr) return false;
-  int result = handlers->lookupVar(name, found);
-  if (result == QB_LOOKUP_FOUND) return true;
-  if (result != QB_LOOKUP_ABSENT) return false;
+  QBLookupResult result = handlers->lookupVar(name, found);
+  if (result == QBLookupResult::kFound) return true;
+  if (result != QBLookupResult::kAbsent) return false;
   return handlers->declareLocal(name, ""_qb, found) == 1;
 }
 

@@ -98,10 +98,10 @@ bool QBSwitch::addCase(std::unique_ptr<QBExpression>& exp, uint16_t start) {
 QBParseResult QBSwitch::parse(QBScriptPoint& sp) {
   initPoint(sp);
   QBTokenClass cls;
-  int result = sp.next(cls);
-  if (result == QB_SCAN_OK) {
+  QBScanResult result = sp.next(cls);
+  if (result == QBScanResult::kOk) {
     sp.backup();
-    if (sp.parseExpression(false, true, expression_) == 0) {
+    if (sp.parseExpression(false, true, expression_) == QBScanResult::kError) {
       QBparseerrors.addParse(QB_PE_SWITCH_VALUE, sp);
       return QBParseResult::kFailed;
     }
@@ -110,12 +110,12 @@ QBParseResult QBSwitch::parse(QBScriptPoint& sp) {
   uint32_t index = 0;
   for (;;) {
     result = sp.next(cls);
-    if (result == QB_SCAN_EOL) {
+    if (result == QBScanResult::kEol) {
       sp.skipLine();
       continue;
     }
-    if (result == QB_SCAN_EOF) return QBParseResult::kOk;
-    if (result != QB_SCAN_OK) {
+    if (result == QBScanResult::kEof) return QBParseResult::kOk;
+    if (result != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_SWITCH_SCANNER, sp);
       return QBParseResult::kFailed;
     }
@@ -124,10 +124,10 @@ QBParseResult QBSwitch::parse(QBScriptPoint& sp) {
       return QBParseResult::kFailed;
     }
     const QBKeyword* row;
-    if (sp.lookup(QB_TABLE_COMMAND, row) != QB_SCAN_OK) row = nullptr;
+    if (sp.lookup(QB_TABLE_COMMAND, row) != QBScanResult::kOk) row = nullptr;
     if (row != nullptr && row->type == QB_KT_CASE) {
       std::unique_ptr<QBExpression> exp;
-      if (sp.parseExpression(false, true, exp) == 0) {
+      if (sp.parseExpression(false, true, exp) == QBScanResult::kError) {
         QBparseerrors.addParse(QB_PE_SWITCH_CASE, sp);
         return QBParseResult::kFailed;
       }
@@ -143,7 +143,7 @@ QBParseResult QBSwitch::parse(QBScriptPoint& sp) {
     }
     if (row != nullptr && row->type == QB_KT_END) {
       const QBKeyword* what;
-      if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, what) != QB_SCAN_OK ||
+      if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_COMMAND, what) != QBScanResult::kOk ||
           what->type != QB_KT_COMMAND || what->code != 102) {
         QBparseerrors.addParse(QB_PE_SWITCH_LINE_END, sp);
         return QBParseResult::kFailed;

@@ -12,7 +12,7 @@
 
 QBParseResult QBThrow::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.parseExpression(false, true, expression_) == 0) {
+  if (sp.parseExpression(false, true, expression_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_THROW_VALUE, sp);
     return QBParseResult::kFailed;
   }
@@ -33,8 +33,8 @@ QBExecStatus QBThrow::exec(QBExecPoint& ep) {
 QBParseResult QBTry::parseCatch(QBScriptPoint& sp) {
   QBTokenClass cls;
   const QBKeyword* row;
-  if (has_catch_variable_ || sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_IDENTIFIER ||
-      sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
+  if (has_catch_variable_ || sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_IDENTIFIER ||
+      sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
     return QBParseResult::kFailed;
   }
@@ -42,7 +42,7 @@ QBParseResult QBTry::parseCatch(QBScriptPoint& sp) {
   QBString value;
   const QBHandler* handler = sp.getHandler();
   if (constant_lookup(name.sptr, name.length) != nullptr ||
-      (handler != nullptr && handler->lookupConstant(name, value) == QB_LOOKUP_FOUND) ||
+      (handler != nullptr && handler->lookupConstant(name, value) == QBLookupResult::kFound) ||
       !findVariable(sp, name, catch_variable_)) {
     QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
     return QBParseResult::kFailed;
@@ -53,7 +53,7 @@ QBParseResult QBTry::parseCatch(QBScriptPoint& sp) {
 
 QBParseResult QBTry::parse(QBScriptPoint& sp) {
   initPoint(sp);
-  if (sp.skipLine() == QB_SCAN_EOF) {
+  if (sp.skipLine() == QBScanResult::kEof) {
     QBparseerrors.addParse(QB_PE_TRY_BAD_END, sp);
     return QBParseResult::kFailed;
   }
@@ -62,12 +62,12 @@ QBParseResult QBTry::parse(QBScriptPoint& sp) {
   for (;;) {
     QBTokenClass cls;
     const QBScanResult result = sp.next(cls);
-    if (result == QB_SCAN_EOL) {
+    if (result == QBScanResult::kEol) {
       sp.skipLine();
       continue;
     }
-    if (result == QB_SCAN_EOF) return QBParseResult::kOk;
-    if (result != QB_SCAN_OK) {
+    if (result == QBScanResult::kEof) return QBParseResult::kOk;
+    if (result != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_TRY_SCANNER, sp);
       return QBParseResult::kFailed;
     }
@@ -76,7 +76,7 @@ QBParseResult QBTry::parse(QBScriptPoint& sp) {
       return QBParseResult::kFailed;
     }
     const QBKeyword* row;
-    if (sp.lookup(QB_TABLE_COMMAND, row) != QB_SCAN_OK) row = nullptr;
+    if (sp.lookup(QB_TABLE_COMMAND, row) != QBScanResult::kOk) row = nullptr;
     if (row != nullptr && row->type == QB_KT_CATCH) {
       if (caught) {
         QBparseerrors.addParse(QB_PE_DECLARATION_BAD_NAME, sp);
@@ -93,7 +93,7 @@ QBParseResult QBTry::parse(QBScriptPoint& sp) {
     }
     if (row != nullptr && row->type == QB_KT_END) {
       const QBKeyword* what;
-      if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_COMMAND, what) != QB_SCAN_OK ||
+      if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_COMMAND, what) != QBScanResult::kOk ||
           what->type != QB_KT_COMMAND || what->code != 106) {
         QBparseerrors.addParse(QB_PE_TRY_BAD_END, sp);
         return QBParseResult::kFailed;

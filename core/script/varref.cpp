@@ -110,8 +110,8 @@ bool QBVarRef::remove(QBExecPoint& ep) {
 QBParseResult QBVarRef::parseIndex(QBScriptPoint& sp) {
   QBTokenClass token_class;
   QBScanResult read = sp.next(token_class);
-  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  if (read != QB_SCAN_OK) return QBParseResult::kOk;
+  if (read == QBScanResult::kError) return QBParseResult::kFailed;
+  if (read != QBScanResult::kOk) return QBParseResult::kOk;
   if (token_class != QB_TOKEN_OPEN_BRACKET || sp.getToken().sptr[0] != '[') {
     sp.backup();
     return QBParseResult::kOk;
@@ -121,13 +121,13 @@ QBParseResult QBVarRef::parseIndex(QBScriptPoint& sp) {
   std::unique_ptr<Index> index(new Index);
   if (index == nullptr) return QBParseResult::kFailed;
   // Item lists are allowed: 'x[1,2]' keys an element of a matrix.
-  if (!sp.parseExpression(false, true, index->expression)) {
+  if (sp.parseExpression(false, true, index->expression) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_ARRAY_INDEX, sp);
     return QBParseResult::kFailed;
   }
   read = sp.next(token_class);
-  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  if (read != QB_SCAN_OK || token_class != QB_TOKEN_CLOSE_BRACKET || sp.getToken().sptr[0] != ']') {
+  if (read == QBScanResult::kError) return QBParseResult::kFailed;
+  if (read != QBScanResult::kOk || token_class != QB_TOKEN_CLOSE_BRACKET || sp.getToken().sptr[0] != ']') {
     QBparseerrors.addParse(QB_PE_ARRAY_NO_CLOSE, sp);
     return QBParseResult::kFailed;
   }

@@ -77,9 +77,9 @@ class QBChunk : public QBExpression {
   QBParseResult parse(QBScriptPoint& sp, bool the) override;
   // Parses a chunk held as text (a variable's value naming an object): the selectors
   // may only be numbers, quoted or plain names, "id n" and ordinals, so that nothing
-  // in the text runs; the text must end with the chunk. 1, or 0 (errors are the
-  // caller's to suppress).
-  int parseReference(QBScriptPoint& sp);
+  // in the text runs; the text must end with the chunk. False when it is none (errors
+  // are the caller's to suppress).
+  bool parseReference(QBScriptPoint& sp);
   // The text of the container narrowed by the text terms: 1, or 0 after an execution
   // error.
   QBEvalStatus eval(QBExecPoint& ep) override;
@@ -161,8 +161,8 @@ class QBChunk : public QBExpression {
   QBParseResult parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pending, int32_t& previous,
                 bool& expectContainer);
   QBParseResult parseDestinationName(QBScriptPoint& sp, bool theSeen);
-  int parseLiteral(QBScriptPoint& sp, std::unique_ptr<QBExpression>& into);
-  int storeTerm(std::unique_ptr<QBChunkTerm> term);
+  bool parseLiteral(QBScriptPoint& sp, std::unique_ptr<QBExpression>& into);
+  bool storeTerm(std::unique_ptr<QBChunkTerm> term);
   QBChunkTerm* lastTerm(int32_t kind);
 
   // Extents of one term (chunk_extents.cpp).

@@ -53,7 +53,7 @@ class TokenScan {
   // The next token as offsets in the copy; false at the end or at a scan error.
   bool next(uint32_t& from, uint32_t& to) {
     QBTokenClass cls;
-    if (sp_.nextSkipEol(cls) != QB_SCAN_OK) return false;
+    if (sp_.nextSkipEol(cls) != QBScanResult::kOk) return false;
     const QBString& token = sp_.getToken();
     from = static_cast<uint32_t>(token.sptr - copy_);
     to = from + token.length;

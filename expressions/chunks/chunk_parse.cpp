@@ -62,12 +62,12 @@ QBChunk::ObjectTerms* QBChunk::objectTerms() {
   return objects_.get();
 }
 
-int QBChunk::parseReference(QBScriptPoint& sp) {
+bool QBChunk::parseReference(QBScriptPoint& sp) {
   literal_ = true;
-  if (parse(sp, false) == QBParseResult::kFailed) return 0;
+  if (parse(sp, false) == QBParseResult::kFailed) return false;
   QBTokenClass cls;
   // The text must end with the chunk.
-  return sp.nextSkipEol(cls) == QB_SCAN_EOF;
+  return sp.nextSkipEol(cls) == QBScanResult::kEof;
 }
 
 // The container: one operand, or in a reference no code at all.
@@ -76,24 +76,25 @@ QBParseResult QBChunk::parseSource(QBScriptPoint& sp, bool items, bool twice, QB
   sp.backup();
   if (twice) sp.backup();
   container_is_variable_ = false;
-  if (!sp.parseExpression(true, items, container_) || container_ == nullptr) return fail(sp, code);
+  if (sp.parseExpression(true, items, container_) == QBScanResult::kError ||
+      container_ == nullptr) return fail(sp, code);
   return QBParseResult::kOk;
 }
 
 // A selector of a reference: a number, a quoted or plain name, nothing that runs.
-int QBChunk::parseLiteral(QBScriptPoint& sp, std::unique_ptr<QBExpression>& into) {
+bool QBChunk::parseLiteral(QBScriptPoint& sp, std::unique_ptr<QBExpression>& into) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return 0;
+  if (sp.next(cls) != QBScanResult::kOk) return false;
   const QBString first = sp.getToken();
   bool negative = false;
   if (cls == QB_TOKEN_MINUS) {
     negative = true;
-    if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_NUMERIC) return 0;
+    if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_NUMERIC) return false;
   }
   const QBString token = sp.getToken();
   if (cls == QB_TOKEN_NUMERIC) {
     double number;
-    if (!util_strtonum(token, number, false)) return 0;
+    if (!util_strtonum(token, number, false)) return false;
     QBString text = token;
     if (negative) {
       number = -number;
@@ -104,10 +105,10 @@ int QBChunk::parseLiteral(QBScriptPoint& sp, std::unique_ptr<QBExpression>& into
     into.reset(new QBConstantRef(token));
   } else if (cls == QB_TOKEN_IDENTIFIER) {
     const QBKeyword* row = nullptr;
-    if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) return 0;
+    if (sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk) return false;
     into.reset(new QBConstantRef(token));
   } else {
-    return 0;
+    return false;
   }
   return into != nullptr;
 }
@@ -145,9 +146,9 @@ QBParseResult QBChunk::parseChunk(QBScriptPoint& sp, bool the) {
   const bool destination = source_kind_ != QB_CHUNK_SOURCE_PLAIN;
   for (;;) {
     QBTokenClass cls;
-    const int read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-    if (read != QB_SCAN_OK) {
+    const QBScanResult read = sp.next(cls);
+    if (read == QBScanResult::kError) return QBParseResult::kFailed;
+    if (read != QBScanResult::kOk) {
       if (expect_container) return fail(sp, QB_PE_CHUNK_MISSING);
       return QBParseResult::kOk;
     }
@@ -162,7 +163,7 @@ QBParseResult QBChunk::parseChunk(QBScriptPoint& sp, bool the) {
     }
 
     const QBKeyword* row = nullptr;
-    if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type == QB_KT_PROPERTY) {
+    if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk || row->type == QB_KT_PROPERTY) {
       // A container name.
       if (!expect_container) {
         sp.backup();
@@ -215,10 +216,10 @@ QBParseResult QBChunk::parseChunk(QBScriptPoint& sp, bool the) {
           return parseSource(sp, false, the_seen, QB_PE_CHUNK_OPERAND);
         }
         // An empty pair of parentheses may follow: "me()".
-        if (sp.next(cls) == QB_SCAN_OK) {
+        if (sp.next(cls) == QBScanResult::kOk) {
           if (cls != QB_TOKEN_OPEN_PAREN) {
             sp.backup();
-          } else if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) {
+          } else if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_CLOSE_PAREN) {
             return fail(sp, QB_PE_CHUNK_OPERAND);
           }
         }
@@ -245,7 +246,7 @@ QBParseResult QBChunk::parseChunk(QBScriptPoint& sp, bool the) {
         if (last->mode == QB_CHUNK_RANGE) return fail(sp, QB_PE_CHUNK_STACK);
         last->mode = QB_CHUNK_RANGE;
         if (literal_ ? !parseLiteral(sp, last->end)
-                     : !sp.parseExpression(false, false, last->end) || last->end == nullptr) {
+                     : sp.parseExpression(false, false, last->end) == QBScanResult::kError || last->end == nullptr) {
           return fail(sp, QB_PE_CHUNK_BACKGROUND);
         }
         continue;
@@ -301,11 +302,11 @@ QBParseResult QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pendi
   QBTokenClass cls;
   if (code == QB_CHUNK_BACKGROUND || code == QB_CHUNK_CARD) {
     // "card button 2", "background field Name".
-    const int read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-    if (read == QB_SCAN_OK) {
+    const QBScanResult read = sp.next(cls);
+    if (read == QBScanResult::kError) return QBParseResult::kFailed;
+    if (read == QBScanResult::kOk) {
       const QBKeyword* row = nullptr;
-      if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
+      if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk &&
           row->type == QB_KT_CHUNK && row->code >= QB_CHUNK_CONTROL && row->code <= QB_CHUNK_FIELD) {
         term->writtenKind = static_cast<uint8_t>(code);
         term->kind = static_cast<uint8_t>(row->code);
@@ -319,11 +320,11 @@ QBParseResult QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pendi
     pending = 0;
   } else {
     term->mode = QB_CHUNK_BY_EXPRESSION;
-    const int read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-    if (read == QB_SCAN_OK) {
+    const QBScanResult read = sp.next(cls);
+    if (read == QBScanResult::kError) return QBParseResult::kFailed;
+    if (read == QBScanResult::kOk) {
       const QBKeyword* row = nullptr;
-      if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
+      if (cls == QB_TOKEN_IDENTIFIER && sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk &&
           row->type == QB_KT_PROPERTY) {
         term->mode = QB_CHUNK_BY_ID;
       } else {
@@ -331,8 +332,8 @@ QBParseResult QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pendi
       }
     }
     const bool single = term->kind <= QB_CHUNK_FIELD;
-    const int parsed = literal_ ? parseLiteral(sp, term->start)
-                                : sp.parseExpression(single, false, term->start);
+    const bool parsed = literal_ ? parseLiteral(sp, term->start)
+                                 : sp.parseExpression(single, false, term->start) == QBScanResult::kOk;
     if (!parsed || term->start == nullptr) {
       return fail(sp, QB_PE_CHUNK_CARD);
     }
@@ -344,11 +345,11 @@ QBParseResult QBChunk::parseTerm(QBScriptPoint& sp, int32_t code, int32_t& pendi
   return QBParseResult::kOk;
 }
 
-int QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
+bool QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
   std::unique_ptr<QBChunkTerm>* slot = nullptr;
   // Every kind but the text kinds goes into the block of object terms.
   ObjectTerms* terms = qb_chunk_is_text_kind(term->kind) ? nullptr : objectTerms();
-  if (terms == nullptr && !qb_chunk_is_text_kind(term->kind)) return 0;
+  if (terms == nullptr && !qb_chunk_is_text_kind(term->kind)) return false;
   switch (term->kind) {
     case QB_CHUNK_URL:
     case QB_CHUNK_URLHEADER: slot = &terms->url; break;
@@ -358,7 +359,7 @@ int QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
       std::unique_ptr<QBChunkTerm>& list = term->kind == QB_CHUNK_STACK ? terms->stacks : terms->groups;
       term->next = std::move(list);
       list = std::move(term);
-      return 1;
+      return true;
     }
     case QB_CHUNK_BACKGROUND: slot = &terms->background; break;
     case QB_CHUNK_CARD: slot = &terms->card; break;
@@ -372,10 +373,10 @@ int QBChunk::storeTerm(std::unique_ptr<QBChunkTerm> term) {
         slot = &terms->object;
         break;
       }
-      return 0;
+      return false;
   }
   *slot = std::move(term);
-  return 1;
+  return true;
 }
 
 // A word after a destination chunk: the variable written through, declared as a
@@ -388,14 +389,14 @@ QBParseResult QBChunk::parseDestinationName(QBScriptPoint& sp, bool theSeen) {
   if (handler == nullptr) return fail(sp, QB_PE_CHUNK_BAD_TERM);
   QBVarLocation where;
   switch (handler->lookupVar(word, where)) {
-    case QB_LOOKUP_FOUND:
+    case QBLookupResult::kFound:
       break;
-    case QB_LOOKUP_ABSENT: {
+    case QBLookupResult::kAbsent: {
       if (QBexplicitvariables) return fail(sp, QB_PE_CHUNK_BAD_TERM);
       std::unique_ptr<QBExpression> constant;
-      const int found = sp.lookupConstant(constant);
-      if (found == QB_SCAN_OK) return fail(sp, QB_PE_CHUNK_BAD_TERM);
-      if (found != QB_SCAN_NOT_FOUND) return QBParseResult::kFailed;
+      const QBScanResult found = sp.lookupConstant(constant);
+      if (found == QBScanResult::kOk) return fail(sp, QB_PE_CHUNK_BAD_TERM);
+      if (found != QBScanResult::kNotFound) return QBParseResult::kFailed;
       if (!handler->declareLocal(word, QBString(), where)) return fail(sp, QB_PE_CHUNK_BAD_TERM);
       break;
     }

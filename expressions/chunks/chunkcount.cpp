@@ -10,11 +10,11 @@
 namespace {
 
 // The main-table row of the next token, or null; the token is read either way.
-const QBKeyword* next_row(QBScriptPoint& sp, int& read) {
+const QBKeyword* next_row(QBScriptPoint& sp, QBScanResult& read) {
   QBTokenClass cls;
   read = sp.next(cls);
   const QBKeyword* row = nullptr;
-  if (read == QB_SCAN_OK && cls == QB_TOKEN_IDENTIFIER) sp.lookup(QB_TABLE_MAIN, row);
+  if (read == QBScanResult::kOk && cls == QB_TOKEN_IDENTIFIER) sp.lookup(QB_TABLE_MAIN, row);
   return row;
 }
 
@@ -27,7 +27,7 @@ bool is_level(const QBKeyword* row) {
 
 bool QBChunkCount::follows(QBScriptPoint& sp) {
   QBScriptPoint saved(sp);
-  int read;
+  QBScanResult read;
   const QBKeyword* row = next_row(sp, read);
   if (row == nullptr || row->type != QB_KT_OF) {
     sp.restore(saved);
@@ -43,7 +43,7 @@ bool QBChunkCount::follows(QBScriptPoint& sp) {
 QBParseResult QBChunkCount::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  int read;
+  QBScanResult read;
   next_row(sp, read);  // "of", as follows saw
   const QBKeyword* row = next_row(sp, read);
   if (is_level(row)) {
@@ -59,13 +59,13 @@ QBParseResult QBChunkCount::parse(QBScriptPoint& sp, bool the) {
     // "the number of marked cards".
     const QBKeyword* cards = next_row(sp, read);
     if (cards == nullptr || cards->type != QB_KT_PLURAL || cards->code != QB_CHUNK_CARD) {
-      if (read == QB_SCAN_OK) sp.backup();
+      if (read == QBScanResult::kOk) sp.backup();
     }
   }
   const bool text = qb_chunk_is_text_kind(kind_);
   row = next_row(sp, read);
-  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  if (read != QB_SCAN_OK) {
+  if (read == QBScanResult::kError) return QBParseResult::kFailed;
+  if (read != QBScanResult::kOk) {
     if (text) {
       QBparseerrors.addParse(QB_PE_PROPERTY_NO_CONTAINER, sp);
       return QBParseResult::kFailed;

@@ -152,7 +152,7 @@ QBEvalStatus QBSec::eval(QBExecPoint& ep) {
 QBParseResult QBFlushevents::parse(QBScriptPoint& sp, bool the) {
   (void)the;
   initPoint(sp);
-  if (!sp.parseExpression(false, true, name_)) return parseFailed(sp, QB_PE_FLUSHEVENTS_PARAMS);
+  if (sp.parseExpression(false, true, name_) == QBScanResult::kError) return parseFailed(sp, QB_PE_FLUSHEVENTS_PARAMS);
   return QBParseResult::kOk;
 }
 

@@ -12,14 +12,15 @@
 QBParseResult QBObjectFunction::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
+  if (sp.next(cls) != QBScanResult::kOk) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
   const QBKeyword* row = nullptr;
   const bool paren = cls == QB_TOKEN_OPEN_PAREN;
-  const bool of = the && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK && row->type == QB_KT_OF;
+  const bool of = the && sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk && row->type == QB_KT_OF;
   if (!paren && !of) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
   object_.reset(new QBChunk(false));
   if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_FUNCTION_OBJECT);
-  if (paren && (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN)) return parseFailed(sp, QB_PE_PARAMETER_LIST);
+  if (paren &&
+      (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_CLOSE_PAREN)) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   return QBParseResult::kOk;
 }
 

@@ -16,10 +16,10 @@ QBEvalStatus QBFunction::eval(QBExecPoint& ep) {
 QBParseResult QBFunction::parse_no_params(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   if (the) return QBParseResult::kOk;
-  int result = sp.skip(QB_TABLE_MAIN, QB_KT_OPEN_PAREN);
-  if (result == QB_SCAN_OK) result = sp.skip(QB_TABLE_MAIN, QB_KT_CLOSE_PAREN);
-  if (result == QB_SCAN_OK) return QBParseResult::kOk;
-  if (result != QB_SCAN_ERROR) QBparseerrors.addParse(QB_PE_FUNCTION_NO_PARAMS, sp);
+  QBScanResult result = sp.skip(QB_TABLE_MAIN, QB_KT_OPEN_PAREN);
+  if (result == QBScanResult::kOk) result = sp.skip(QB_TABLE_MAIN, QB_KT_CLOSE_PAREN);
+  if (result == QBScanResult::kOk) return QBParseResult::kOk;
+  if (result != QBScanResult::kError) QBparseerrors.addParse(QB_PE_FUNCTION_NO_PARAMS, sp);
   return QBParseResult::kFailed;
 }
 

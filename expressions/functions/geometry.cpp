@@ -23,7 +23,7 @@ bool parse_object(QBScriptPoint& sp, std::unique_ptr<QBChunk>& object) {
 
 bool next_is(QBScriptPoint& sp, QBTokenClass wanted) {
   QBTokenClass cls;
-  return sp.next(cls) == QB_SCAN_OK && cls == wanted;
+  return sp.next(cls) == QBScanResult::kOk && cls == wanted;
 }
 
 bool resolve(QBChunk& chunk, QBExecPoint& ep, QBObject*& object, uint32_t& part) {
@@ -52,7 +52,7 @@ QBParseResult QBWithin::parse(QBScriptPoint& sp, bool) {
   if (!next_is(sp, QB_TOKEN_OPEN_PAREN)) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
   if (!parse_object(sp, object_)) return parseFailed(sp, QB_PE_WITHIN_OBJECT);
   if (!next_is(sp, QB_TOKEN_COMMA)) return parseFailed(sp, QB_PE_PARAMETER_LIST);
-  if (!sp.parseExpression(false, false, point_)) return parseFailed(sp, QB_PE_WITHIN_POINT);
+  if (sp.parseExpression(false, false, point_) == QBScanResult::kError) return parseFailed(sp, QB_PE_WITHIN_POINT);
   if (!next_is(sp, QB_TOKEN_CLOSE_PAREN)) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   return QBParseResult::kOk;
 }

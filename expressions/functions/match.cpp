@@ -102,12 +102,12 @@ QBEvalStatus QBMatch::eval(QBExecPoint& ep) {
   const QBString text = searched.getString();
   const bool matched = regex_exec(regex, text.sptr, text.length) == 1;
   if (!matched && search_failed(regex, QB_EE_MATCH_PATTERN, line_, column_)) return QBEvalStatus::kError;
-  if (!assign(variables, text, matched, regex)) return QBEvalStatus::kError;
+  if (assign(variables, text, matched, regex) == QBEvalStatus::kError) return QBEvalStatus::kError;
   set_boolean_result(ep, matched);
   return QBEvalStatus::kOk;
 }
 
-int QBMatch::assign(QBParameter* first, const QBString& text, bool matched, const QBRegex* regex) {
+QBEvalStatus QBMatch::assign(QBParameter* first, const QBString& text, bool matched, const QBRegex* regex) {
   uint32_t slot_index = 1;
   for (QBParameter* param = first; param != nullptr; param = param->next) {
     QBVariable* start_variable = param->getVariable();
@@ -120,7 +120,7 @@ int QBMatch::assign(QBParameter* first, const QBString& text, bool matched, cons
     }
     if (start_variable == nullptr || (chunk_ && end_variable == nullptr)) {
       QBexecerrors.addExec(QB_EE_MATCH_SOURCE, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     const QBRegexSlot slot = regex_slot(regex, slot_index);
     const bool set = matched && slot.start >= 0 && slot.start <= slot.end &&
@@ -136,11 +136,11 @@ int QBMatch::assign(QBParameter* first, const QBString& text, bool matched, cons
     }
     if (!stored) {
       QBexecerrors.addExec(QB_EE_MATCH_STORE, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     slot_index = slot_index == kLastSlot ? 0 : slot_index + 1;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 QBParseResult QBReplacetext::parse(QBScriptPoint& sp, bool the) {

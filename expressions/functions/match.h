@@ -24,8 +24,8 @@ class QBMatch : public QBFunction {
 
  private:
   // Stores the groups of the last match into the variables of the list from `first`
-  // on; 1, or 0 after an execution error.
-  int assign(QBParameter* first, const QBString& text, bool matched, const QBRegex* regex);
+  // on; kError after an execution error.
+  QBEvalStatus assign(QBParameter* first, const QBString& text, bool matched, const QBRegex* regex);
 
   QBParameter* params_ = nullptr;  // owned: the list, at least two long once parsed
   QBScratchPoint scratch_;         // the text matched, beside the pattern

@@ -44,9 +44,9 @@ QBEvalStatus eval_text(QBHandler* handler, QBExecPoint& ep) {
   QBScriptPoint sp(ep);
   if (!sp.valid()) return QBEvalStatus::kError;
   std::unique_ptr<QBExpression> root;
-  if (sp.parseExpression(false, true, root) == 0) return QBEvalStatus::kError;
+  if (sp.parseExpression(false, true, root) == QBScanResult::kError) return QBEvalStatus::kError;
   QBTokenClass cls;
-  const bool ok = sp.next(cls) == QB_SCAN_EOF && root->eval(ep) != QBEvalStatus::kError &&
+  const bool ok = sp.next(cls) == QBScanResult::kEof && root->eval(ep) != QBEvalStatus::kError &&
                   (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_NUMBER || ep.grabString());
   return ok ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
@@ -249,15 +249,17 @@ QBParseResult QBValue::parse(QBScriptPoint& sp, bool the) {
     return QBParseResult::kOk;
   }
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_OPEN_PAREN) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
-  if (!sp.parseExpression(false, false, text_)) return parseFailed(sp, QB_PE_VALUE_PARAMS);
-  if (sp.next(cls) != QB_SCAN_OK || (cls != QB_TOKEN_CLOSE_PAREN && cls != QB_TOKEN_COMMA)) {
+  if (sp.next(cls) != QBScanResult::kOk ||
+      cls != QB_TOKEN_OPEN_PAREN) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
+  if (sp.parseExpression(false, false, text_) == QBScanResult::kError) return parseFailed(sp, QB_PE_VALUE_PARAMS);
+  if (sp.next(cls) != QBScanResult::kOk || (cls != QB_TOKEN_CLOSE_PAREN && cls != QB_TOKEN_COMMA)) {
     return parseFailed(sp, QB_PE_PARAMETER_LIST);
   }
   if (cls == QB_TOKEN_CLOSE_PAREN) return QBParseResult::kOk;
   object_.reset(new QBChunk(false));
   if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) return parseFailed(sp, QB_PE_VALUE_OBJECT);
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
+  if (sp.next(cls) != QBScanResult::kOk ||
+      cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   return QBParseResult::kOk;
 }
 

@@ -44,14 +44,15 @@ QBParseResult QBTarget::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   if (the) return QBParseResult::kOk;
   QBTokenClass cls;
-  const int read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) return parseFailed(sp, QB_PE_PARAMETER_LIST);
-  if (read != QB_SCAN_OK || cls != QB_TOKEN_OPEN_PAREN) {
-    if (read == QB_SCAN_OK) sp.backup();
+  const QBScanResult read = sp.next(cls);
+  if (read == QBScanResult::kError) return parseFailed(sp, QB_PE_PARAMETER_LIST);
+  if (read != QBScanResult::kOk || cls != QB_TOKEN_OPEN_PAREN) {
+    if (read == QBScanResult::kOk) sp.backup();
     bare_ = true;
     return QBParseResult::kOk;
   }
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
+  if (sp.next(cls) != QBScanResult::kOk ||
+      cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   return QBParseResult::kOk;
 }
 

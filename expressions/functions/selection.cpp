@@ -264,11 +264,11 @@ QBParseResult QBSelectedRange::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     if (the) return QBParseResult::kOk;
     return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
   }
-  if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK && row->type == QB_KT_OF) {
+  if (sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk && row->type == QB_KT_OF) {
     object_.reset(new QBChunk(false));
     if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
       return parseFailed(sp, QB_PE_FUNCTION_OBJECT);
@@ -280,13 +280,14 @@ QBParseResult QBSelectedRange::parse(QBScriptPoint& sp, bool the) {
     return QBParseResult::kOk;
   }
   if (cls != QB_TOKEN_OPEN_PAREN) return parseFailed(sp, QB_PE_PARAMETER_NO_OPEN);
-  if (sp.next(cls) == QB_SCAN_OK && cls == QB_TOKEN_CLOSE_PAREN) return QBParseResult::kOk;
+  if (sp.next(cls) == QBScanResult::kOk && cls == QB_TOKEN_CLOSE_PAREN) return QBParseResult::kOk;
   sp.backup();
   object_.reset(new QBChunk(false));
   if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
     return parseFailed(sp, QB_PE_FUNCTION_OBJECT);
   }
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
+  if (sp.next(cls) != QBScanResult::kOk ||
+      cls != QB_TOKEN_CLOSE_PAREN) return parseFailed(sp, QB_PE_PARAMETER_LIST);
   return QBParseResult::kOk;
 }
 
@@ -338,22 +339,23 @@ QBEvalStatus QBFieldNameFunction::eval(QBExecPoint& ep) {
 
 QBParseResult QBSelectedbutton::parse(QBScriptPoint& sp, bool) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) != QB_SCAN_OK) return parseFailed(sp, QB_PE_PARAMETER_NO_OF);
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) != QBScanResult::kOk) return parseFailed(sp, QB_PE_PARAMETER_NO_OF);
   QBTokenClass cls;
   const QBKeyword* row = nullptr;
-  if (sp.next(cls) == QB_SCAN_OK && sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK &&
+  if (sp.next(cls) == QBScanResult::kOk && sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk &&
       (row->type == QB_KT_CHUNK || row->type == QB_KT_PLURAL) &&
       (row->code == QB_TYPE_BACKGROUND || row->code == QB_TYPE_CARD)) {
     background_ = row->code == QB_TYPE_BACKGROUND;
   } else {
     sp.backup();
   }
-  if (sp.next(cls) != QB_SCAN_OK || sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PROPERTY ||
+  if (sp.next(cls) != QBScanResult::kOk || sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk ||
+      row->type != QB_KT_PROPERTY ||
       row->code != QB_P_FAMILY) {
     return parseFailed(sp, QB_PE_SELECTEDBUTTON_FAMILY);
   }
-  if (!sp.parseExpression(true, false, family_)) return parseFailed(sp, QB_PE_PARAMETER_EXPRESSION);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_OK) {
+  if (sp.parseExpression(true, false, family_) == QBScanResult::kError) return parseFailed(sp, QB_PE_PARAMETER_EXPRESSION);
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QBScanResult::kOk) {
     object_.reset(new QBChunk(false));
     if (object_ == nullptr || object_->parse(sp, false) == QBParseResult::kFailed) {
       return parseFailed(sp, QB_PE_SELECTEDBUTTON_OBJECT);

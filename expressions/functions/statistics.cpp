@@ -42,37 +42,39 @@ class ValueSink {
     return true;
   }
 
-  // Every element of an array: 1, 0 when an element is no number, -1 when memory
-  // ran out.
-  int addArray(QBVariable& array) {
+  // What addArray did.
+  enum class ArrayAdd : uint8_t { kAdded, kNotNumber, kNoMemory };
+
+  // Every element of an array.
+  ArrayAdd addArray(QBVariable& array) {
     if (!keeps_) {
       QBStatistic counter;
-      if (!array.accumulate(QB_STATISTIC_COUNT, counter)) return 0;
-      if (!array.accumulate(statistic_, state_)) return 0;
+      if (!array.accumulate(QB_STATISTIC_COUNT, counter)) return ArrayAdd::kNotNumber;
+      if (!array.accumulate(statistic_, state_)) return ArrayAdd::kNotNumber;
       count_ += counter.count;
-      return 1;
+      return ArrayAdd::kAdded;
     }
     QBStatistic counter;
-    if (!array.accumulate(QB_STATISTIC_COUNT, counter)) return 0;
-    if (counter.count > capacity_ - kept_ && !grow(counter.count)) return -1;
+    if (!array.accumulate(QB_STATISTIC_COUNT, counter)) return ArrayAdd::kNotNumber;
+    if (counter.count > capacity_ - kept_ && !grow(counter.count)) return ArrayAdd::kNoMemory;
     // The median step records each value into the records given to it.
     QBStatistic recorder;
     recorder.records = records_ + kept_;
     recorder.capacity = counter.count;
-    if (!array.accumulate(QB_STATISTIC_MEDIAN, recorder)) return 0;
+    if (!array.accumulate(QB_STATISTIC_MEDIAN, recorder)) return ArrayAdd::kNotNumber;
     kept_ += recorder.count;
     count_ += recorder.count;
-    return 1;
+    return ArrayAdd::kAdded;
   }
 
-  // The statistic: 1, or 0 when memory ran out.
-  int finish(double& result) {
+  // The statistic; false when memory ran out.
+  bool finish(double& result) {
     result = 0;
-    if (count_ == 0) return 1;
+    if (count_ == 0) return true;
     switch (statistic_) {
       case QB_STATISTIC_AVERAGE: result = state_.accumulator / static_cast<double>(count_); break;
       case QB_STATISTIC_MEDIAN: {
-        if (!util_merge_sort(records_, kept_, QB_SORT_ASCENDING, QB_SORT_NUMERIC)) return 0;
+        if (!util_merge_sort(records_, kept_, QB_SORT_ASCENDING, QB_SORT_NUMERIC)) return false;
         const uint32_t h = (kept_ + 1) / 2 - 1;
         result = kept_ % 2 == 1 ? records_[h].number
                                 : (records_[h].number + records_[h + 1].number) / 2;
@@ -88,7 +90,7 @@ class ValueSink {
       }
       default: result = state_.accumulator; break;
     }
-    return 1;
+    return true;
   }
 
  private:
@@ -149,28 +151,31 @@ QBParseResult QBListStatistic::parse(QBScriptPoint& sp, bool the) {
 }
 
 QBEvalStatus QBListStatistic::eval(QBExecPoint& ep) {
-  if (evalNumberList(ep)) return QBEvalStatus::kOk;
+  if (evalNumberList(ep) == QBEvalStatus::kOk) return QBEvalStatus::kOk;
   QBexecerrors.addExec(error_, line_, column_);
   return QBEvalStatus::kError;
 }
 
-int QBListStatistic::evalNumberList(QBExecPoint& ep) {
+QBEvalStatus QBListStatistic::evalNumberList(QBExecPoint& ep) {
   ValueSink sink(statistic_);
   if (params_ != nullptr && params_->next == nullptr) {
     if (params_->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_FUNCTION_PARAMETER, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     if (ep.kind == QB_VALUE_ARRAY) {
-      const int added = ep.array != nullptr ? sink.addArray(*ep.array) : 1;
-      if (added != 1) {
-        QBexecerrors.addExec(added == 0 ? QB_EE_FUNCTION_PARAMETER : QB_EE_OUT_OF_MEMORY, line_, column_);
-        return 0;
+      const ValueSink::ArrayAdd added =
+          ep.array != nullptr ? sink.addArray(*ep.array) : ValueSink::ArrayAdd::kAdded;
+      if (added != ValueSink::ArrayAdd::kAdded) {
+        const QBExecError code =
+            added == ValueSink::ArrayAdd::kNotNumber ? QB_EE_FUNCTION_PARAMETER : QB_EE_OUT_OF_MEMORY;
+        QBexecerrors.addExec(code, line_, column_);
+        return QBEvalStatus::kError;
       }
     } else if (ep.kind == QB_VALUE_NUMBER) {
       if (!sink.add(ep.number)) {
         QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-        return 0;
+        return QBEvalStatus::kError;
       }
     } else {
       // A comma-separated list: an empty item between two commas is an item, a comma
@@ -185,11 +190,11 @@ int QBListStatistic::evalNumberList(QBExecPoint& ep) {
         double value;
         if (!util_strtonum(item, value, false)) {
           QBexecerrors.add(QB_EE_LIST_PIECE_NOT_A_NUMBER, line_, column_, item);
-          return 0;
+          return QBEvalStatus::kError;
         }
         if (!sink.add(value)) {
           QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-          return 0;
+          return QBEvalStatus::kError;
         }
         if (comma == nullptr) break;
         p = comma + 1;
@@ -201,22 +206,22 @@ int QBListStatistic::evalNumberList(QBExecPoint& ep) {
       double value;
       if (param->eval(ep) == QBEvalStatus::kError || !list_number(ep, value)) {
         QBexecerrors.addExec(QB_EE_FUNCTION_PARAMETER, line_, column_);
-        return 0;
+        return QBEvalStatus::kError;
       }
       if (!sink.add(value)) {
         QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-        return 0;
+        return QBEvalStatus::kError;
       }
     }
   }
   double result;
   if (!sink.finish(result)) {
     QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   // A total past the largest number is an error, as for the operators (eval adds
   // the function's error).
-  if (!std::isfinite(result)) return 0;
+  if (!std::isfinite(result)) return QBEvalStatus::kError;
   set_number_result(ep, result);
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -22,9 +22,9 @@ class QBListStatistic : public QBFunction {
       : statistic_(statistic), parse_error_(parseError), error_(error) {}
 
  private:
-  // The statistic of every value of the parameters as the exec point's number: 1, or
-  // 0 after the list's errors (the caller adds its own code after them).
-  int evalNumberList(QBExecPoint& ep);
+  // The statistic of every value of the parameters as the exec point's number; kError
+  // after the list's errors (the caller adds its own code after them).
+  QBEvalStatus evalNumberList(QBExecPoint& ep);
 
   uint16_t statistic_;
   QBParseError parse_error_;

@@ -24,40 +24,41 @@ constexpr uint16_t kIsAArticle = 0;   // "a" and "an" in the "is a" table
 constexpr int32_t kAmongTokens = 60;
 constexpr int32_t kAmongChars = 61;
 
-// Evaluates the left operand into ep as its own text: 1, or 0 after leftError.
-int eval_left_text(QBExpression* left, QBExecPoint& ep, uint32_t line, uint32_t column,
-                   QBExecError leftError) {
+// Evaluates the left operand into ep as its own text; kError after leftError.
+QBEvalStatus eval_left_text(QBExpression* left, QBExecPoint& ep, uint32_t line, uint32_t column,
+                            QBExecError leftError) {
   // The left text is copied before the right operand runs, which could change the
   // variable it lies in.
   if (left == nullptr || left->eval(ep) == QBEvalStatus::kError || !operand_own_text(ep)) {
     QBexecerrors.addExec(leftError, line, column);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-// Evaluates the right operand as text into value, made from ep after the left one:
-// 1, or 0 after rightError.
-int eval_right_text(QBExpression* right, QBExecPoint& value, uint32_t line, uint32_t column,
-                    QBExecError rightError) {
+// Evaluates the right operand as text into value, made from ep after the left one;
+// kError after rightError.
+QBEvalStatus eval_right_text(QBExpression* right, QBExecPoint& value, uint32_t line, uint32_t column,
+                             QBExecError rightError) {
   if (right == nullptr || right->eval(value) == QBEvalStatus::kError || !operand_text(value)) {
     QBexecerrors.addExec(rightError, line, column);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 // A variable holding a text compared with the empty text needs no exec point: the
-// comparison is of texts and only the length counts. 1 with the result, or -1 for
-// other operands (nothing done). right_empty keeps, for the node, whether the right
-// operand is the empty text: unknown (-1) until first asked.
-int compare_with_empty(QBExpression* left, QBExpression* right, int8_t& right_empty, int16_t& result) {
+// comparison is of texts and only the length counts. kDone with the result, or
+// kNotDone for other operands (nothing done). right_empty keeps, for the node,
+// whether the right operand is the empty text: unknown (-1) until first asked.
+QBFastPath compare_with_empty(QBExpression* left, QBExpression* right, int8_t& right_empty, int16_t& result) {
   uint32_t length;
-  if (left == nullptr || right == nullptr || right_empty == 0 || left->evalTextLength(length) == QBFastPath::kNotDone) return -1;
+  if (left == nullptr || right == nullptr || right_empty == 0 ||
+      left->evalTextLength(length) == QBFastPath::kNotDone) return QBFastPath::kNotDone;
   if (right_empty < 0) right_empty = right->givesEmptyText() ? 1 : 0;
-  if (right_empty == 0) return -1;
+  if (right_empty == 0) return QBFastPath::kNotDone;
   result = length != 0 ? 1 : 0;
-  return 1;
+  return QBFastPath::kDone;
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ QBFastPath QBComparison::evalCondition(bool& value) {
   const QBFastPath left = evalLeftNumber(left_number);
   if (left == QBFastPath::kNotDone) {
     int16_t comparison;
-    if (compare_with_empty(left_, right_, right_empty_, comparison) < 0) return QBFastPath::kNotDone;
+    if (compare_with_empty(left_, right_, right_empty_, comparison) == QBFastPath::kNotDone) return QBFastPath::kNotDone;
     value = holds(comparison);
     return QBFastPath::kDone;
   }
@@ -100,10 +101,10 @@ QBFastPath QBComparison::evalCondition(bool& value) {
 }
 
 QBEvalStatus QBContains::eval(QBExecPoint& ep) {
-  if (!eval_left_text(left_, ep, line_, column_, QB_EE_CONTAINS_LEFT)) return QBEvalStatus::kError;
+  if (eval_left_text(left_, ep, line_, column_, QB_EE_CONTAINS_LEFT) == QBEvalStatus::kError) return QBEvalStatus::kError;
   QBScratchLease right(scratch_, ep);
   QBExecPoint& value = right.point();
-  if (!eval_right_text(right_, value, line_, column_, QB_EE_CONTAINS_RIGHT)) return QBEvalStatus::kError;
+  if (eval_right_text(right_, value, line_, column_, QB_EE_CONTAINS_RIGHT) == QBEvalStatus::kError) return QBEvalStatus::kError;
   uint32_t offset;
   set_boolean_result(ep, util_find_substring(value.getString(), ep.getString(), offset,
                                              ep.caseSensitive));
@@ -112,15 +113,15 @@ QBEvalStatus QBContains::eval(QBExecPoint& ep) {
 
 QBParseResult QBIs::parse(QBScriptPoint& sp, bool) {
   initPoint(sp);
-  const bool negated = sp.skip(QB_TABLE_MAIN, QB_KT_UNARY, QB_OP_NOT) == QB_SCAN_OK;
+  const bool negated = sp.skip(QB_TABLE_MAIN, QB_KT_UNARY, QB_OP_NOT) == QBScanResult::kOk;
   if (negated) form_ = QB_IS_NOT;
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_IS_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   const QBKeyword* row;
-  if (sp.lookup(QB_TABLE_MAIN, row) == QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_MAIN, row) == QBScanResult::kOk) {
     if (row->type == QB_KT_IN) {
       form_ = negated ? QB_IS_NOT_IN : QB_IS_IN;
       setRank(QB_RANK_RELATION);
@@ -133,16 +134,16 @@ QBParseResult QBIs::parse(QBScriptPoint& sp, bool) {
     sp.backup();
     return QBParseResult::kOk;
   }
-  if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_IS, row) != QBScanResult::kOk) {
     sp.backup();
     return QBParseResult::kOk;
   }
   if (row->code == QB_IS_TYPE_AMONG) {
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QB_SCAN_ERROR || sp.next(cls) != QB_SCAN_OK) {
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_THE) == QBScanResult::kError || sp.next(cls) != QBScanResult::kOk) {
       QBparseerrors.addParse(QB_PE_IS_A_NOTHING, sp);
       return QBParseResult::kFailed;
     }
-    if (sp.lookup(QB_TABLE_MAIN, row) != QB_SCAN_OK || row->type != QB_KT_PLURAL) {
+    if (sp.lookup(QB_TABLE_MAIN, row) != QBScanResult::kOk || row->type != QB_KT_PLURAL) {
       QBparseerrors.addParse(QB_PE_IS_BAD_WORD, sp);
       return QBParseResult::kFailed;
     }
@@ -152,19 +153,19 @@ QBParseResult QBIs::parse(QBScriptPoint& sp, bool) {
     } else {
       form_ = negated ? QB_IS_NOT_AMONG : QB_IS_AMONG;
     }
-    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QB_SCAN_ERROR) return QBParseResult::kFailed;
+    if (sp.skip(QB_TABLE_MAIN, QB_KT_OF) == QBScanResult::kError) return QBParseResult::kFailed;
     return QBParseResult::kOk;
   }
   if (row->code != kIsAArticle) {
     QBparseerrors.addParse(QB_PE_IS_A_NOTHING, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_IS_A_NOTHING, sp);
     return QBParseResult::kFailed;
   }
   // Dates are not read yet, so "is a date" has no test to run.
-  if (sp.lookup(QB_TABLE_IS, row) != QB_SCAN_OK || row->code == kIsAArticle ||
+  if (sp.lookup(QB_TABLE_IS, row) != QBScanResult::kOk || row->code == kIsAArticle ||
       row->code == QB_IS_TYPE_AMONG) {
     QBparseerrors.addParse(QB_PE_IS_A_BAD_TYPE, sp);
     return QBParseResult::kFailed;
@@ -236,10 +237,10 @@ QBEvalStatus QBIs::eval(QBExecPoint& ep) {
     set_boolean_result(ep, (comparison == 0) == (form_ == QB_IS));
     return QBEvalStatus::kOk;
   }
-  if (!eval_left_text(left_, ep, line_, column_, QB_EE_IS_LEFT)) return QBEvalStatus::kError;
+  if (eval_left_text(left_, ep, line_, column_, QB_EE_IS_LEFT) == QBEvalStatus::kError) return QBEvalStatus::kError;
   QBScratchLease right(scratch_, ep);
   QBExecPoint& value = right.point();
-  if (!eval_right_text(right_, value, line_, column_, QB_EE_IS_RIGHT)) return QBEvalStatus::kError;
+  if (eval_right_text(right_, value, line_, column_, QB_EE_IS_RIGHT) == QBEvalStatus::kError) return QBEvalStatus::kError;
   bool holds = false;
   switch (form_) {
     case QB_IS_AMONG:
@@ -268,7 +269,7 @@ QBEvalStatus QBIs::eval(QBExecPoint& ep) {
 QBFastPath QBIs::evalCondition(bool& value) {
   if (type_ != QB_IS_TYPE_NONE || (form_ != QB_IS && form_ != QB_IS_NOT)) return QBFastPath::kNotDone;
   int16_t comparison;
-  if (compare_with_empty(left_, right_, right_empty_, comparison) < 0) return QBFastPath::kNotDone;
+  if (compare_with_empty(left_, right_, right_empty_, comparison) == QBFastPath::kNotDone) return QBFastPath::kNotDone;
   value = (comparison == 0) == (form_ == QB_IS);
   return QBFastPath::kDone;
 }
@@ -282,7 +283,7 @@ bool QBIs::isAmong(QBExecPoint& ep, const QBExecPoint& value) const {
     QBErrorSuppressor quiet;
     QBScriptPoint sp(haystack);
     QBTokenClass cls;
-    while (sp.valid() && sp.nextSkipEol(cls) == QB_SCAN_OK) {
+    while (sp.valid() && sp.nextSkipEol(cls) == QBScanResult::kOk) {
       if (util_equal_nocase(sp.getToken(), needle)) return true;
     }
     return false;

@@ -36,23 +36,24 @@ bool path_exists(const QBString& path, bool file) {
 
 QBParseResult QBThere::parse(QBScriptPoint& sp, bool) {
   initPoint(sp);
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_BINARY, QB_OP_IS) != QB_SCAN_OK) {
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_BINARY, QB_OP_IS) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_THERE_NO_IS, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.skip(QB_TABLE_MAIN, QB_KT_UNARY, QB_OP_NOT) == QB_SCAN_OK) form_ = QB_THERE_IS_NOT;
+  if (sp.skip(QB_TABLE_MAIN, QB_KT_UNARY, QB_OP_NOT) == QBScanResult::kOk) form_ = QB_THERE_IS_NOT;
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) {
+  if (sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_THERE_NO_KIND, sp);
     return QBParseResult::kFailed;
   }
   // "a" or "an" may come before the kind.
   const QBKeyword* row = nullptr;
-  if (sp.lookup(QB_TABLE_IS, row) == QB_SCAN_OK && row->code == 0 && sp.next(cls) != QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_IS, row) == QBScanResult::kOk && row->code == 0 &&
+      sp.next(cls) != QBScanResult::kOk) {
     QBparseerrors.addParse(QB_PE_THERE_NO_KIND, sp);
     return QBParseResult::kFailed;
   }
-  if (sp.lookup(QB_TABLE_THERE, row) != QB_SCAN_OK) {
+  if (sp.lookup(QB_TABLE_THERE, row) != QBScanResult::kOk) {
     // An object: 'there is a field "x"'.
     sp.backup();
     object_.reset(new QBChunk(false));
@@ -65,7 +66,7 @@ QBParseResult QBThere::parse(QBScriptPoint& sp, bool) {
     return QBParseResult::kNoOperand;
   }
   kind_ = row->code;
-  if (sp.parseExpression(false, false, name_) == 0) {
+  if (sp.parseExpression(false, false, name_) == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_THERE_NAME, sp);
     return QBParseResult::kFailed;
   }

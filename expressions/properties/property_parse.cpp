@@ -47,16 +47,16 @@ QBProperty::ModifierRead modifier_failed(QBScriptPoint& sp, QBParseError code) {
 
 // The main-table row of the next token (null for a token that is no keyword). read
 // is the scanner's answer; the token is consumed.
-const QBKeyword* next_row(QBScriptPoint& sp, int& read, QBTokenClass& cls) {
+const QBKeyword* next_row(QBScriptPoint& sp, QBScanResult& read, QBTokenClass& cls) {
   read = sp.next(cls);
   const QBKeyword* row = nullptr;
-  if (read == QB_SCAN_OK && cls == QB_TOKEN_IDENTIFIER) sp.lookup(QB_TABLE_MAIN, row);
+  if (read == QBScanResult::kOk && cls == QB_TOKEN_IDENTIFIER) sp.lookup(QB_TABLE_MAIN, row);
   return row;
 }
 
 // Takes the next token when it is a property word of one of the codes; else leaves it.
 int32_t take_property_word(QBScriptPoint& sp, std::initializer_list<int32_t> codes) {
-  int read;
+  QBScanResult read;
   QBTokenClass cls;
   const QBKeyword* row = next_row(sp, read, cls);
   if (row != nullptr && row->type == QB_KT_PROPERTY) {
@@ -64,7 +64,7 @@ int32_t take_property_word(QBScriptPoint& sp, std::initializer_list<int32_t> cod
       if (static_cast<int32_t>(row->code) == code) return code;
     }
   }
-  if (read == QB_SCAN_OK) sp.backup();
+  if (read == QBScanResult::kOk) sp.backup();
   return 0;
 }
 
@@ -76,16 +76,16 @@ QBProperty::~QBProperty() = default;
 QBParseResult QBProperty::parse(QBScriptPoint& sp, bool the) {
   initPoint(sp);
   me_ = sp.getObject();
-  int read;
+  QBScanResult read;
   QBTokenClass cls;
   const QBKeyword* row = next_row(sp, read, cls);
-  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
+  if (read == QBScanResult::kError) return QBParseResult::kFailed;
   if (row != nullptr && row->type == QB_KT_PROPERTY && row->code == QB_PROPERTY_EFFECTIVE) {
     effective_ = true;
     row = next_row(sp, read, cls);
-    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
+    if (read == QBScanResult::kError) return QBParseResult::kFailed;
   }
-  if (read != QB_SCAN_OK) return fail(sp, QB_PE_PROPERTY_NOTHING_AFTER_THE);
+  if (read != QBScanResult::kOk) return fail(sp, QB_PE_PROPERTY_NOTHING_AFTER_THE);
   if (row == nullptr) {
     if (cls != QB_TOKEN_IDENTIFIER) return fail(sp, QB_PE_PROPERTY_NOT_A_PROPERTY);
     return parseCustomName(sp, the);
@@ -109,19 +109,19 @@ QBParseResult QBProperty::parse(QBScriptPoint& sp, bool the) {
   if (id_ == kTool) {
     // "the tool()".
     read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-    if (read == QB_SCAN_OK) {
+    if (read == QBScanResult::kError) return QBParseResult::kFailed;
+    if (read == QBScanResult::kOk) {
       if (cls != QB_TOKEN_OPEN_PAREN) {
         sp.backup();
-      } else if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_PAREN) {
+      } else if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_CLOSE_PAREN) {
         return fail(sp, QB_PE_PARAMETER_LIST);
       }
     }
   }
   if (qb_property_is_global_or_object(id_)) {
     row = next_row(sp, read, cls);
-    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-    if (read == QB_SCAN_OK) sp.backup();
+    if (read == QBScanResult::kError) return QBParseResult::kFailed;
+    if (read == QBScanResult::kOk) sp.backup();
     if (row == nullptr || row->type != QB_KT_OF || row->code != kOfCode) return QBParseResult::kOk;
   }
   return parseTarget(sp, the, word);
@@ -142,11 +142,11 @@ QBProperty::ModifierRead QBProperty::parseModifier(QBScriptPoint& sp) {
   } else if (take_property_word(sp, {QB_PROPERTY_INTERNET}) != 0) {
     id_ = QB_PROPERTY_INTERNET;
   }
-  int read;
+  QBScanResult read;
   QBTokenClass cls;
   const QBKeyword* row = next_row(sp, read, cls);
-  if (read == QB_SCAN_ERROR) return ModifierRead::kFailed;
-  if (read != QB_SCAN_OK) return modifier_failed(sp, QB_PE_MODIFIER_NOTHING);
+  if (read == QBScanResult::kError) return ModifierRead::kFailed;
+  if (read != QBScanResult::kOk) return modifier_failed(sp, QB_PE_MODIFIER_NOTHING);
   if (row == nullptr) return modifier_failed(sp, QB_PE_MODIFIER_BAD_WORD);
   if (row->type == QB_KT_FUNCTION) {
     const uint32_t function = row->code;
@@ -174,9 +174,9 @@ QBParseResult QBProperty::parseCustomName(QBScriptPoint& sp, bool the) {
   const QBString word = sp.getToken();
   QBHandler* handler = sp.getHandler();
   QBVarLocation where;
-  const int looked = handler != nullptr ? handler->lookupVar(word, where) : QB_LOOKUP_ABSENT;
-  if (looked == QB_LOOKUP_FAILED) return QBParseResult::kFailed;
-  if (looked == QB_LOOKUP_FOUND) {
+  const QBLookupResult looked = handler != nullptr ? handler->lookupVar(word, where) : QBLookupResult::kAbsent;
+  if (looked == QBLookupResult::kFailed) return QBParseResult::kFailed;
+  if (looked == QBLookupResult::kFound) {
     id_ = QB_CUSTOM_PROPERTY_EXPRESSION;
     variable_.reset(new QBVarRef(where));
     if (variable_ == nullptr) return QBParseResult::kFailed;
@@ -187,11 +187,11 @@ QBParseResult QBProperty::parseCustomName(QBScriptPoint& sp, bool the) {
     custom_name_ = word;
     if (parseIndex(sp) == QBParseResult::kFailed) return QBParseResult::kFailed;
   }
-  int read;
+  QBScanResult read;
   QBTokenClass cls;
   const QBKeyword* row = next_row(sp, read, cls);
-  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  if (read == QB_SCAN_OK) sp.backup();
+  if (read == QBScanResult::kError) return QBParseResult::kFailed;
+  if (read == QBScanResult::kOk) sp.backup();
   if (!the || row == nullptr || row->type != QB_KT_OF) return QBParseResult::kFailed;
   return parseTarget(sp, the, word);
 }
@@ -199,15 +199,16 @@ QBParseResult QBProperty::parseCustomName(QBScriptPoint& sp, bool the) {
 // An optional "[expression]"; 0 after parse error 290.
 QBParseResult QBProperty::parseIndex(QBScriptPoint& sp) {
   QBTokenClass cls;
-  const int read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  if (read != QB_SCAN_OK) return QBParseResult::kOk;
+  const QBScanResult read = sp.next(cls);
+  if (read == QBScanResult::kError) return QBParseResult::kFailed;
+  if (read != QBScanResult::kOk) return QBParseResult::kOk;
   if (cls != QB_TOKEN_OPEN_BRACKET || sp.getToken().sptr[0] != '[') {
     sp.backup();
     return QBParseResult::kOk;
   }
-  if (!sp.parseExpression(false, true, index_) || index_ == nullptr) return fail(sp, QB_PE_PROPERTY_INDEX);
-  if (sp.next(cls) != QB_SCAN_OK || cls != QB_TOKEN_CLOSE_BRACKET || sp.getToken().sptr[0] != ']') {
+  if (sp.parseExpression(false, true, index_) == QBScanResult::kError ||
+      index_ == nullptr) return fail(sp, QB_PE_PROPERTY_INDEX);
+  if (sp.next(cls) != QBScanResult::kOk || cls != QB_TOKEN_CLOSE_BRACKET || sp.getToken().sptr[0] != ']') {
     return fail(sp, QB_PE_PROPERTY_INDEX);
   }
   return QBParseResult::kOk;
@@ -220,9 +221,9 @@ QBParseResult QBProperty::declareVariable(QBScriptPoint& sp, const QBString& wor
   if (handler == nullptr) return fail(sp, QB_PE_PROPERTY_AS_VARIABLE);
   QBVarLocation where;
   switch (handler->lookupVar(word, where)) {
-    case QB_LOOKUP_FOUND:
+    case QBLookupResult::kFound:
       break;
-    case QB_LOOKUP_ABSENT:
+    case QBLookupResult::kAbsent:
       if (QBexplicitvariables || !handler->declareLocal(word, word, where)) return fail(sp, QB_PE_PROPERTY_AS_VARIABLE);
       break;
     default:
@@ -244,27 +245,27 @@ QBParseResult QBProperty::parseTarget(QBScriptPoint& sp, bool the, const QBStrin
     if (count_ == nullptr) return QBParseResult::kFailed;
     return count_->parse(sp, the);
   }
-  int read;
+  QBScanResult read;
   QBTokenClass cls;
   const QBKeyword* row = next_row(sp, read, cls);
-  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  const bool paren = read == QB_SCAN_OK && cls == QB_TOKEN_OPEN_PAREN;
+  if (read == QBScanResult::kError) return QBParseResult::kFailed;
+  const bool paren = read == QBScanResult::kOk && cls == QB_TOKEN_OPEN_PAREN;
   const bool of = row != nullptr && row->type == QB_KT_OF;
   if (!paren && !of) {
-    if (read == QB_SCAN_OK) sp.backup();
+    if (read == QBScanResult::kOk) sp.backup();
     if (!the) return declareVariable(sp, word);
   }
   read = sp.next(cls);
-  if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-  if (read != QB_SCAN_OK) return fail(sp, QB_PE_PROPERTY_NOTHING_AFTER_OF);
+  if (read == QBScanResult::kError) return QBParseResult::kFailed;
+  if (read != QBScanResult::kOk) return fail(sp, QB_PE_PROPERTY_NOTHING_AFTER_OF);
   sp.backup();
   target_.reset(new QBChunk(false));
   if (target_ == nullptr) return QBParseResult::kFailed;
   if (target_->parse(sp, the) == QBParseResult::kFailed) return fail(sp, QB_PE_PROPERTY_TARGET);
   if (paren) {
     read = sp.next(cls);
-    if (read == QB_SCAN_ERROR) return QBParseResult::kFailed;
-    if (read == QB_SCAN_OK && cls != QB_TOKEN_CLOSE_PAREN) sp.backup();
+    if (read == QBScanResult::kError) return QBParseResult::kFailed;
+    if (read == QBScanResult::kOk && cls != QB_TOKEN_CLOSE_PAREN) sp.backup();
   }
   return QBParseResult::kOk;
 }

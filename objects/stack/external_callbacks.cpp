@@ -129,7 +129,7 @@ QBVariable* find_variable(const char* name) {
   QBExecPoint* point = running_point();
   if (point != nullptr) {
     QBVarLocation location;
-    if (point->handler->lookupVar(text, location) == QB_LOOKUP_FOUND) {
+    if (point->handler->lookupVar(text, location) == QBLookupResult::kFound) {
       QBVariable* variable = QBStatement::resolveVariable(location);
       if (variable != nullptr) return variable;
     }

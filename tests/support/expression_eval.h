@@ -40,7 +40,7 @@ inline std::string evaluate_expression(const char* text, const QBExecPoint* sett
   QBparseerrors.clear();
   QBScriptPoint sp(QBString::fromCString(text));
   std::unique_ptr<QBExpression> root;
-  if (!sp.parseExpression(false, true, root) || root == nullptr) {
+  if (sp.parseExpression(false, true, root) == QBScanResult::kError || root == nullptr) {
     return "parse error " + error_codes(QBparseerrors);
   }
   QBExecPoint ep;
@@ -93,7 +93,7 @@ inline void sweep_expressions(std::initializer_list<ExpressionCase> cases) {
     QBSweepSteps steps;
     steps.work = [&] {
       QBScriptPoint sp(QBString::fromCString(c.expression));
-      if (!sp.parseExpression(false, true, root) || root == nullptr) return false;
+      if (sp.parseExpression(false, true, root) == QBScanResult::kError || root == nullptr) return false;
       ep.reset(new QBExecPoint);
       if (ep == nullptr || root->eval(*ep) == QBEvalStatus::kError) return false;
       if (ep->kind == QB_VALUE_NUMBER && !ep->numberToString()) return false;

@@ -30,7 +30,7 @@ inline std::string last_error_code(QBError& errors) {
 // null when there is no word or the statement does not parse.
 inline std::unique_ptr<QBStatement> parse_statement(QBScriptPoint& sp) {
   QBTokenClass cls;
-  if (sp.next(cls) != QB_SCAN_OK) return nullptr;
+  if (sp.next(cls) != QBScanResult::kOk) return nullptr;
   const QBKeyword* row = nullptr;
   sp.lookup(QB_TABLE_COMMAND, row);
   return QBStatement::parseStatement(sp, row);
@@ -88,7 +88,7 @@ class ScriptFixture : public ::testing::Test {
 
   QBVariable* var(const char* name) {
     QBVarLocation found;
-    if (handlers_.lookupVar(QBString::fromCString(name), found) != QB_LOOKUP_FOUND) return nullptr;
+    if (handlers_.lookupVar(QBString::fromCString(name), found) != QBLookupResult::kFound) return nullptr;
     return found.variable;
   }
 

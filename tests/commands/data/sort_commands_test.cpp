@@ -118,7 +118,8 @@ class SortCommandTest : public ScriptFixture {
   // The script local v takes the text.
   std::string v_set(const char* value) {
     QBVarLocation found;
-    if (handlers_.lookupVar(text("v"), found) != QB_LOOKUP_FOUND || found.variable == nullptr) return "no v";
+    if (handlers_.lookupVar(text("v"), found) != QBLookupResult::kFound ||
+        found.variable == nullptr) return "no v";
     return found.variable->setString(text(value)) ? "ok" : "no memory";
   }
   // The value of an expression as text.
@@ -126,7 +127,7 @@ class SortCommandTest : public ScriptFixture {
     QBScriptPoint sp(nullptr, &handlers_, name);
     sp.setHandler(handler_);
     std::unique_ptr<QBExpression> root;
-    if (!sp.parseExpression(false, true, root) || root == nullptr) return "<parse>";
+    if (sp.parseExpression(false, true, root) == QBScanResult::kError || root == nullptr) return "<parse>";
     QBExecPoint ep;
     if (root->eval(ep) == QBEvalStatus::kError) return "<error>";
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();

@@ -39,7 +39,7 @@ class GetReturnTest : public ScriptFixture {
   // A variable of the handler's running call (or a script-level one).
   QBVariable* live(const char* name) {
     QBVarLocation found;
-    if (handler_->lookupVar(str(name), found) != QB_LOOKUP_FOUND) return nullptr;
+    if (handler_->lookupVar(str(name), found) != QBLookupResult::kFound) return nullptr;
     return QBStatement::resolveVariable(found);
   }
 
@@ -86,7 +86,7 @@ TEST_F(GetReturnTest, GetPutsTextNumbersAndArraysIntoIt) {
   auto text = parse("get \"some text\"\n");
   ASSERT_NE(text, nullptr) << error_text(QBparseerrors);
   QBVarLocation it;
-  ASSERT_EQ(handler_->lookupVar(str("it"), it), QB_LOOKUP_FOUND);
+  ASSERT_EQ(handler_->lookupVar(str("it"), it), QBLookupResult::kFound);
 
   QBHandlerActivation call(*handler_, ep_, nullptr);
   ASSERT_TRUE(call.installed());

@@ -269,7 +269,7 @@ TEST_F(ValueCommandsTest, ReplaceHonoursCaseSensitivity) {
   ASSERT_EQ(put->exec(ep), QBExecStatus::kNormal);
   ASSERT_EQ(replace->exec(ep), QBExecStatus::kNormal);
   QBVarLocation x;
-  ASSERT_EQ(handler_->lookupVar(str("x"), x), QB_LOOKUP_FOUND);
+  ASSERT_EQ(handler_->lookupVar(str("x"), x), QBLookupResult::kFound);
   EXPECT_EQ(value_of(QBStatement::resolveVariable(x)), "aba");
 }
 

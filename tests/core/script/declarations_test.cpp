@@ -33,11 +33,11 @@ class DeclarationsTest : public ScriptFixture {
 
   bool declaredVar(const char* name) {
     QBVarLocation found;
-    return handler_->lookupVar(str(name), found) == QB_LOOKUP_FOUND;
+    return handler_->lookupVar(str(name), found) == QBLookupResult::kFound;
   }
   bool declaredConstant(const char* name) {
     QBString value;
-    return handler_->lookupConstant(str(name), value) == QB_LOOKUP_FOUND;
+    return handler_->lookupConstant(str(name), value) == QBLookupResult::kFound;
   }
 };
 

@@ -106,15 +106,15 @@ class ExpressionTest : public ::testing::Test {
     QBScriptPoint sp(nullptr, nullptr, text);
     sp.setHandler(handler);
     std::unique_ptr<QBExpression> root(new QBExpression);  // must be reset
-    int result = sp.parseExpression(single, items, root);
-    if (result == 0) {
+    QBScanResult result = sp.parseExpression(single, items, root);
+    if (result == QBScanResult::kError) {
       EXPECT_EQ(root, nullptr) << text;
       return "error " + first_error(QBparseerrors);
     }
     std::string out = show(root.get());
     if (rest != nullptr) {
       QBTokenClass token_class;
-      *rest = sp.next(token_class) == QB_SCAN_OK ? text_of(sp.getToken()) : "";
+      *rest = sp.next(token_class) == QBScanResult::kOk ? text_of(sp.getToken()) : "";
     }
     return out;
   }
@@ -238,12 +238,12 @@ TEST_F(ExpressionTest, ErrorsCarryTheLineOfTheStatement) {
   QBScriptPoint sp(nullptr, nullptr, "put 1\nput (1 +\n");
   QBTokenClass token_class;
   std::unique_ptr<QBExpression> root;
-  ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
-  ASSERT_EQ(sp.parseExpression(false, true, root), 1);
-  ASSERT_EQ(sp.next(token_class), QB_SCAN_EOL);
+  ASSERT_EQ(sp.next(token_class), QBScanResult::kOk);
+  ASSERT_EQ(sp.parseExpression(false, true, root), QBScanResult::kOk);
+  ASSERT_EQ(sp.next(token_class), QBScanResult::kEol);
   sp.skipLine();
-  ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
-  EXPECT_EQ(sp.parseExpression(false, true, root), 0);
+  ASSERT_EQ(sp.next(token_class), QBScanResult::kOk);
+  EXPECT_EQ(sp.parseExpression(false, true, root), QBScanResult::kError);
   EXPECT_EQ(root, nullptr);
   EXPECT_EQ(first_error(QBparseerrors), "114,2,6");
 }
@@ -256,7 +256,7 @@ TEST_F(ExpressionTest, UndeclaredWordsUnderExplicitVariables) {
 TEST_F(ExpressionTest, AddOperatorNeedsSomethingToItsLeft) {
   QBScriptPoint sp(nullptr, nullptr, "+");
   QBTokenClass token_class;
-  ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(token_class), QBScanResult::kOk);
   QBOperator* current = nullptr;
   std::unique_ptr<QBExpression> root;
   EXPECT_EQ(sp.addOperator(std::unique_ptr<QBOperator>(new QBOperator), current, root), nullptr);
@@ -292,7 +292,7 @@ TEST_F(ExpressionTest, OutOfMemoryFailsWithoutATree) {
     QBScriptPoint sp(nullptr, nullptr, text);
     std::unique_ptr<QBExpression> root(new QBExpression);  // must be reset
     engine_fail_next_allocations(1000);
-    EXPECT_EQ(sp.parseExpression(false, true, root), 0) << text;
+    EXPECT_EQ(sp.parseExpression(false, true, root), QBScanResult::kError) << text;
     engine_fail_next_allocations(0);
     EXPECT_EQ(root, nullptr) << text;
   }
@@ -314,7 +314,7 @@ TEST_F(ExpressionTest, UndeclaredWordsBecomeLocalsHoldingTheirName) {
   EXPECT_EQ(parse("x & x[1] + y", false, false, nullptr, &handler), "(cat var (add var[] var))");
   ASSERT_EQ(handler.getLocalsCount(), 2);
   QBVarLocation where;
-  ASSERT_EQ(handler.lookupVar("X"_qb, where), QB_LOOKUP_FOUND);
+  ASSERT_EQ(handler.lookupVar("X"_qb, where), QBLookupResult::kFound);
   EXPECT_EQ(where.index, 0);
   // An index that follows a new name makes its local start empty.
   EXPECT_EQ(parse("z[2]", false, false, nullptr, &handler), "var[]");
@@ -446,7 +446,7 @@ TEST_F(ParamsTest, GetParamsCountsAndEmptyParameters) {
     EXPECT_EQ(show(params[0].get()), "\"\"");
     EXPECT_EQ(show(params[1].get()), "(add 2 3)");
     QBTokenClass token_class;
-    ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
+    ASSERT_EQ(sp.next(token_class), QBScanResult::kOk);
     EXPECT_EQ(text_of(sp.getToken()), "rest");
   }
   {
@@ -643,9 +643,9 @@ TEST_F(ExpressionTest, ConstantsBecomeLiterals) {
   for (const ConstantCase& c : cases) {
     QBScriptPoint sp(nullptr, nullptr, c.word);
     QBTokenClass token_class;
-    ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
+    ASSERT_EQ(sp.next(token_class), QBScanResult::kOk);
     std::unique_ptr<QBExpression> node;
-    ASSERT_EQ(sp.lookupConstant(node), QB_SCAN_OK) << c.word;
+    ASSERT_EQ(sp.lookupConstant(node), QBScanResult::kOk) << c.word;
     auto literal = dynamic_cast<QBLiteral*>(node.get());
     ASSERT_NE(literal, nullptr) << c.word;
     EXPECT_EQ(text_of(literal->getText()), c.text) << c.word;
@@ -654,9 +654,9 @@ TEST_F(ExpressionTest, ConstantsBecomeLiterals) {
   for (const char* word : {"hello", "\"pi\"", "3"}) {
     QBScriptPoint sp(nullptr, nullptr, word);
     QBTokenClass token_class;
-    ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
+    ASSERT_EQ(sp.next(token_class), QBScanResult::kOk);
     std::unique_ptr<QBExpression> node(new QBExpression);  // must be reset
-    EXPECT_EQ(sp.lookupConstant(node), QB_SCAN_NOT_FOUND) << word;
+    EXPECT_EQ(sp.lookupConstant(node), QBScanResult::kNotFound) << word;
     EXPECT_EQ(node, nullptr) << word;
   }
 }
@@ -688,8 +688,8 @@ TEST_F(ExpressionTest, LiteralsReferTheirTextWhenEvaluated) {
 TEST_F(ExpressionTest, PlainNodeParsesButNeverEvaluates) {
   QBScriptPoint sp(nullptr, nullptr, "put x");
   QBTokenClass token_class;
-  ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
-  ASSERT_EQ(sp.next(token_class), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(token_class), QBScanResult::kOk);
+  ASSERT_EQ(sp.next(token_class), QBScanResult::kOk);
   QBExpression node;
   EXPECT_EQ(node.getRank(), QB_RANK_OPERAND);
   EXPECT_EQ(node.parse(sp, false), QBParseResult::kOk);

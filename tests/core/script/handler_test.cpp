@@ -311,16 +311,16 @@ TEST_F(HandlerTest, DeclarationsWhileRunningLastForTheCallOnly) {
     EXPECT_EQ(found.handler, h);
     EXPECT_EQ(slot_text(*h, found.index, false), "1");
     QBVarLocation again;
-    ASSERT_EQ(h->lookupVar(str("X"), again), QB_LOOKUP_FOUND);
+    ASSERT_EQ(h->lookupVar(str("X"), again), QBLookupResult::kFound);
     EXPECT_EQ(again.index, found.index);
     QBString k;
-    EXPECT_EQ(h->lookupConstant(str("k"), k), QB_LOOKUP_FOUND);
+    EXPECT_EQ(h->lookupConstant(str("k"), k), QBLookupResult::kFound);
     EXPECT_EQ(text_of(k), "7");
   }
   EXPECT_EQ(h->getLocalsCount(), 0);
   EXPECT_EQ(h->getConstantsCount(), 0);
   QBVarLocation gone;
-  EXPECT_EQ(h->lookupVar(str("x"), gone), QB_LOOKUP_ABSENT);
+  EXPECT_EQ(h->lookupVar(str("x"), gone), QBLookupResult::kAbsent);
 }
 
 TEST_F(HandlerTest, LookupOrderAndDollarGlobals) {
@@ -328,24 +328,24 @@ TEST_F(HandlerTest, LookupOrderAndDollarGlobals) {
   ASSERT_NE(h, nullptr);
   QBVarLocation found;
   // A parameter shadows the script local of the same name, without its "@".
-  ASSERT_EQ(h->lookupVar(str("shared"), found), QB_LOOKUP_FOUND);
+  ASSERT_EQ(h->lookupVar(str("shared"), found), QBLookupResult::kFound);
   EXPECT_TRUE(found.parameter);
   EXPECT_EQ(found.index, 0);
-  ASSERT_EQ(h->lookupVar(str("OTHER"), found), QB_LOOKUP_FOUND);
+  ASSERT_EQ(h->lookupVar(str("OTHER"), found), QBLookupResult::kFound);
   EXPECT_EQ(found.index, 1);
   ASSERT_EQ(h->declareLocal(str("shared"), QBString(), found), 1);
-  ASSERT_EQ(h->lookupVar(str("shared"), found), QB_LOOKUP_FOUND);
+  ASSERT_EQ(h->lookupVar(str("shared"), found), QBLookupResult::kFound);
   EXPECT_FALSE(found.parameter);
   ASSERT_EQ(h->newGlobal(str("g")), 1);
   ASSERT_EQ(h->newGlobal(str("G")), 1);
   EXPECT_EQ(h->getGlobalsCount(), 1);
-  ASSERT_EQ(h->lookupVar(str("g"), found), QB_LOOKUP_FOUND);
+  ASSERT_EQ(h->lookupVar(str("g"), found), QBLookupResult::kFound);
   EXPECT_EQ(found.variable, QBHandlerlist::findGlobal(str("g")));
   // "$" names always resolve, to a global made on first use.
-  ASSERT_EQ(h->lookupVar(str("$HOME_X"), found), QB_LOOKUP_FOUND);
+  ASSERT_EQ(h->lookupVar(str("$HOME_X"), found), QBLookupResult::kFound);
   EXPECT_EQ(found.variable, QBglobals);
   EXPECT_EQ(text_of(QBglobals->getName()), "$HOME_X");
-  EXPECT_EQ(h->lookupVar(str("nothing"), found), QB_LOOKUP_ABSENT);
+  EXPECT_EQ(h->lookupVar(str("nothing"), found), QBLookupResult::kAbsent);
 
   ASSERT_TRUE(h->getVarNames(ep_, true));
   EXPECT_EQ(value_text(ep_), "shared,@other\nshared\nshared\ng");
@@ -398,7 +398,7 @@ TEST_F(HandlerTest, DeclarationsInsideHandlers) {
   EXPECT_EQ(h->getGlobalsCount(), 1);
   EXPECT_EQ(h->getEndLine(), 6);
   QBString k;
-  ASSERT_EQ(h->lookupConstant(str("K"), k), QB_LOOKUP_FOUND);
+  ASSERT_EQ(h->lookupConstant(str("K"), k), QBLookupResult::kFound);
   EXPECT_EQ(text_of(k), "-3");
   Params params;
   params.text("x");
@@ -498,9 +498,9 @@ TEST_F(HandlerTest, DoTextDeclaresForTheRunningCallOnly) {
     ASSERT_TRUE(text.copyString("local y = 2\n\nlocal z", 20));
     ASSERT_EQ(QBHandler::doScript(text, 7, 3), 1) << execErrors();
     QBVarLocation found;
-    ASSERT_EQ(h->lookupVar(str("y"), found), QB_LOOKUP_FOUND);
+    ASSERT_EQ(h->lookupVar(str("y"), found), QBLookupResult::kFound);
     EXPECT_EQ(slot_text(*h, found.index, false), "2");
-    ASSERT_EQ(h->lookupVar(str("z"), found), QB_LOOKUP_FOUND);
+    ASSERT_EQ(h->lookupVar(str("z"), found), QBLookupResult::kFound);
 
     // Errors carry the calling statement's position and the text.
     ASSERT_TRUE(text.copyString("then", 4));
@@ -521,7 +521,7 @@ TEST_F(HandlerTest, DoTextDeclaresForTheRunningCallOnly) {
     QBexecerrors.clear();
   }
   QBVarLocation gone;
-  EXPECT_EQ(h->lookupVar(str("y"), gone), QB_LOOKUP_ABSENT);
+  EXPECT_EQ(h->lookupVar(str("y"), gone), QBLookupResult::kAbsent);
   EXPECT_EQ(h->getLocalsCount(), 0);
 }
 

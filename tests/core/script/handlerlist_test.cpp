@@ -156,11 +156,11 @@ TEST_F(HandlerlistTest, ScriptLevelDeclarations) {
   EXPECT_EQ(value_of(locals->getNext()->getNext()), "two words");
 
   QBString value;
-  ASSERT_EQ(list_.lookupConstant(str("K"), value), QB_LOOKUP_FOUND);
+  ASSERT_EQ(list_.lookupConstant(str("K"), value), QBLookupResult::kFound);
   EXPECT_EQ(text_of(value), "-3");
-  ASSERT_EQ(list_.lookupConstant(str("who"), value), QB_LOOKUP_FOUND);
+  ASSERT_EQ(list_.lookupConstant(str("who"), value), QBLookupResult::kFound);
   EXPECT_EQ(text_of(value), "joe");
-  EXPECT_EQ(list_.lookupConstant(str("x"), value), QB_LOOKUP_ABSENT);
+  EXPECT_EQ(list_.lookupConstant(str("x"), value), QBLookupResult::kAbsent);
 
   EXPECT_EQ(list_.getGlobalsCount(), 2);
   ASSERT_NE(QBHandlerlist::findGlobal(str("a")), nullptr);
@@ -168,15 +168,15 @@ TEST_F(HandlerlistTest, ScriptLevelDeclarations) {
 
   // Lookup order: script locals, script globals, then msg and each.
   QBVarLocation found;
-  ASSERT_EQ(list_.lookupVar(str("Y"), found), QB_LOOKUP_FOUND);
+  ASSERT_EQ(list_.lookupVar(str("Y"), found), QBLookupResult::kFound);
   EXPECT_EQ(found.variable, locals->getNext());
-  ASSERT_EQ(list_.lookupVar(str("a"), found), QB_LOOKUP_FOUND);
+  ASSERT_EQ(list_.lookupVar(str("a"), found), QBLookupResult::kFound);
   EXPECT_EQ(found.variable, QBHandlerlist::findGlobal(str("a")));
-  ASSERT_EQ(list_.lookupVar(str("MSG"), found), QB_LOOKUP_FOUND);
+  ASSERT_EQ(list_.lookupVar(str("MSG"), found), QBLookupResult::kFound);
   EXPECT_EQ(found.variable, &msg_);
-  ASSERT_EQ(list_.lookupVar(str("each"), found), QB_LOOKUP_FOUND);
+  ASSERT_EQ(list_.lookupVar(str("each"), found), QBLookupResult::kFound);
   EXPECT_EQ(found.variable, &each_);
-  EXPECT_EQ(list_.lookupVar(str("z"), found), QB_LOOKUP_ABSENT);
+  EXPECT_EQ(list_.lookupVar(str("z"), found), QBLookupResult::kAbsent);
 
   QBExecPoint ep;
   ASSERT_TRUE(list_.getVarNames(ep));
@@ -186,11 +186,11 @@ TEST_F(HandlerlistTest, ScriptLevelDeclarations) {
 TEST_F(HandlerlistTest, ScriptLocalsKeepTheirValuesAndGlobalsOutliveTheList) {
   ASSERT_EQ(compile("global shared\nlocal counter = 1\n"), 1) << errors();
   QBVarLocation found;
-  ASSERT_EQ(list_.lookupVar(str("counter"), found), QB_LOOKUP_FOUND);
+  ASSERT_EQ(list_.lookupVar(str("counter"), found), QBLookupResult::kFound);
   found.variable->setNumber(42);
   // A second lookup (a later message) sees the same variable and its value.
   QBVarLocation again;
-  ASSERT_EQ(list_.lookupVar(str("counter"), again), QB_LOOKUP_FOUND);
+  ASSERT_EQ(list_.lookupVar(str("counter"), again), QBLookupResult::kFound);
   EXPECT_EQ(again.variable, found.variable);
   EXPECT_EQ(again.variable->getValue().number, 42);
 
@@ -202,7 +202,7 @@ TEST_F(HandlerlistTest, ScriptLocalsKeepTheirValuesAndGlobalsOutliveTheList) {
     std::string text = "global SHARED\n";
     ASSERT_EQ(other.parse(nullptr, text.c_str()), QBParseResult::kOk);
     QBVarLocation there;
-    ASSERT_EQ(other.lookupVar(str("shared"), there), QB_LOOKUP_FOUND);
+    ASSERT_EQ(other.lookupVar(str("shared"), there), QBLookupResult::kFound);
     EXPECT_EQ(there.variable, shared);
   }
   EXPECT_EQ(QBHandlerlist::findGlobal(str("shared")), shared);
@@ -282,11 +282,11 @@ TEST_F(HandlerlistTest, DebugdoSeesTheScopeOfTheHandlerUnderTheDebugger) {
   debugged.handlerList = &list_;
   QBdebugpoint = &debugged;
   QBVarLocation found;
-  EXPECT_EQ(other.lookupVar(str("held"), found), QB_LOOKUP_FOUND);
-  EXPECT_EQ(other.lookupVar(str("own"), found), QB_LOOKUP_FOUND);
-  EXPECT_EQ(other.lookupVar(str("neither"), found), QB_LOOKUP_ABSENT);
+  EXPECT_EQ(other.lookupVar(str("held"), found), QBLookupResult::kFound);
+  EXPECT_EQ(other.lookupVar(str("own"), found), QBLookupResult::kFound);
+  EXPECT_EQ(other.lookupVar(str("neither"), found), QBLookupResult::kAbsent);
   // The debugged script itself does not search twice.
-  EXPECT_EQ(list_.lookupVar(str("own"), found), QB_LOOKUP_ABSENT);
+  EXPECT_EQ(list_.lookupVar(str("own"), found), QBLookupResult::kAbsent);
   QBdebugpoint = nullptr;
 }
 

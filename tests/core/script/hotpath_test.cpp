@@ -78,7 +78,7 @@ TEST_F(HotPathTest, IndexedStoresReuseTheKeyBuffer) {
   QBScriptPoint sp(nullptr, &handlers_, "a[i * 2]");
   sp.setHandler(handler_);
   std::unique_ptr<QBExpression> root;
-  ASSERT_TRUE(sp.parseExpression(false, true, root));
+  ASSERT_EQ(sp.parseExpression(false, true, root), QBScanResult::kOk);
   QBVarRef* ref = dynamic_cast<QBVarRef*>(root.get());
   ASSERT_NE(ref, nullptr);
   var("i")->setNumber(2.5);
@@ -106,7 +106,7 @@ TEST_F(HotPathTest, ArithmeticOnNumbersLeavesNumbers) {
   QBScriptPoint sp(nullptr, &handlers_, "(i * 2 + 1) / 2 - i mod 3");
   sp.setHandler(handler_);
   std::unique_ptr<QBExpression> root;
-  ASSERT_TRUE(sp.parseExpression(false, true, root));
+  ASSERT_EQ(sp.parseExpression(false, true, root), QBScanResult::kOk);
   QBExecPoint ep;
   ASSERT_EQ(root->eval(ep), QBEvalStatus::kOk);
   EXPECT_EQ(ep.kind, QB_VALUE_NUMBER);

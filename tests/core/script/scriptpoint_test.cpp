@@ -38,7 +38,7 @@ std::vector<Token> scan(const char* script) {
   QBScriptPoint sp(nullptr, nullptr, script);
   std::vector<Token> out;
   QBTokenClass cls;
-  while (sp.nextSkipEol(cls) == QB_SCAN_OK) {
+  while (sp.nextSkipEol(cls) == QBScanResult::kOk) {
     out.push_back({token_of(sp), cls, static_cast<int>(sp.getLine()), static_cast<int>(sp.getColumn())});
   }
   return out;
@@ -117,36 +117,36 @@ TEST_F(ScriptPoint, ByteClasses) {
 TEST_F(ScriptPoint, ResultsAtLineEndsAndEnd) {
   QBScriptPoint sp(nullptr, nullptr, "a;b\n");
   QBTokenClass cls;
-  EXPECT_EQ(sp.next(cls), QB_SCAN_OK);
-  EXPECT_EQ(sp.next(cls), QB_SCAN_EOL);
+  EXPECT_EQ(sp.next(cls), QBScanResult::kOk);
+  EXPECT_EQ(sp.next(cls), QBScanResult::kEol);
   EXPECT_EQ(cls, QB_TOKEN_SEMICOLON);
-  EXPECT_EQ(sp.next(cls), QB_SCAN_EOL);  // nothing consumed
-  EXPECT_EQ(sp.skipLine(), QB_SCAN_OK);
+  EXPECT_EQ(sp.next(cls), QBScanResult::kEol);  // nothing consumed
+  EXPECT_EQ(sp.skipLine(), QBScanResult::kOk);
   EXPECT_EQ(sp.getLine(), 1);
-  EXPECT_EQ(sp.next(cls), QB_SCAN_OK);
+  EXPECT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(sp), "b");
-  EXPECT_EQ(sp.next(cls), QB_SCAN_EOL);
+  EXPECT_EQ(sp.next(cls), QBScanResult::kEol);
   EXPECT_EQ(cls, QB_TOKEN_EOL);
-  EXPECT_EQ(sp.skipLine(), QB_SCAN_OK);
+  EXPECT_EQ(sp.skipLine(), QBScanResult::kOk);
   EXPECT_EQ(sp.getLine(), 2);
   EXPECT_EQ(sp.getColumn(), 1);
-  EXPECT_EQ(sp.next(cls), QB_SCAN_EOF);
+  EXPECT_EQ(sp.next(cls), QBScanResult::kEof);
   EXPECT_EQ(cls, QB_TOKEN_EOF);
-  EXPECT_EQ(sp.skipLine(), QB_SCAN_EOF);
-  EXPECT_EQ(sp.skipSpace(), QB_SCAN_EOF);
+  EXPECT_EQ(sp.skipLine(), QBScanResult::kEof);
+  EXPECT_EQ(sp.skipSpace(), QBScanResult::kEof);
 }
 
 TEST_F(ScriptPoint, SkipLineIgnoresSemicolonsInQuotes) {
   QBScriptPoint sp(nullptr, nullptr, "x \"a;b\" ; c \"d\ne");
   QBTokenClass cls;
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
-  EXPECT_EQ(sp.skipLine(), QB_SCAN_OK);
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
+  EXPECT_EQ(sp.skipLine(), QBScanResult::kOk);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(sp), "c");
   EXPECT_EQ(sp.getLine(), 1);
   // A line feed ends the line even inside an open quote.
-  EXPECT_EQ(sp.skipLine(), QB_SCAN_OK);
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  EXPECT_EQ(sp.skipLine(), QBScanResult::kOk);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(sp), "e");
   EXPECT_EQ(sp.getLine(), 2);
 }
@@ -155,18 +155,18 @@ TEST_F(ScriptPoint, KeywordsInAnyCase) {
   QBScriptPoint sp(nullptr, nullptr, "PUT Put put \xC9T\xC9");
   QBTokenClass cls;
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+    ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
     EXPECT_STREQ(sp.getTokenBuffer(), "put");
     const QBKeyword* row;
-    ASSERT_EQ(sp.lookup(QB_TABLE_COMMAND, row), QB_SCAN_OK);
+    ASSERT_EQ(sp.lookup(QB_TABLE_COMMAND, row), QBScanResult::kOk);
     EXPECT_EQ(row->type, QB_KT_COMMAND);
     EXPECT_EQ(row->code, 75);
   }
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_STREQ(sp.getTokenBuffer(), "\xE9t\xE9");
   EXPECT_EQ(token_of(sp), "\xC9T\xC9");  // the script text is untouched
   const QBKeyword* row;
-  EXPECT_EQ(sp.lookup(QB_TABLE_COMMAND, row), QB_SCAN_NOT_FOUND);
+  EXPECT_EQ(sp.lookup(QB_TABLE_COMMAND, row), QBScanResult::kNotFound);
   EXPECT_EQ(row, nullptr);
 }
 
@@ -174,62 +174,62 @@ TEST_F(ScriptPoint, LookupOnlySeesCopiedTokens) {
   QBScriptPoint sp(nullptr, nullptr, "put 12 \"put\" <> -");
   QBTokenClass cls;
   const QBKeyword* row;
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
-  EXPECT_EQ(sp.lookup(QB_TABLE_COMMAND, row), QB_SCAN_OK);
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);  // a number leaves no stale word behind
-  EXPECT_EQ(sp.lookup(QB_TABLE_COMMAND, row), QB_SCAN_NOT_FOUND);
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);  // nor does a quoted literal
-  EXPECT_EQ(sp.lookup(QB_TABLE_COMMAND, row), QB_SCAN_NOT_FOUND);
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
-  ASSERT_EQ(sp.lookup(QB_TABLE_MAIN, row), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
+  EXPECT_EQ(sp.lookup(QB_TABLE_COMMAND, row), QBScanResult::kOk);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);  // a number leaves no stale word behind
+  EXPECT_EQ(sp.lookup(QB_TABLE_COMMAND, row), QBScanResult::kNotFound);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);  // nor does a quoted literal
+  EXPECT_EQ(sp.lookup(QB_TABLE_COMMAND, row), QBScanResult::kNotFound);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
+  ASSERT_EQ(sp.lookup(QB_TABLE_MAIN, row), QBScanResult::kOk);
   EXPECT_EQ(row->code, 19);
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
-  ASSERT_EQ(sp.lookup(QB_TABLE_MAIN, row), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
+  ASSERT_EQ(sp.lookup(QB_TABLE_MAIN, row), QBScanResult::kOk);
   EXPECT_EQ(row->type, QB_KT_PLUS_MINUS);
   sp.backup();  // an un-read token is empty
-  EXPECT_EQ(sp.lookup(QB_TABLE_MAIN, row), QB_SCAN_NOT_FOUND);
+  EXPECT_EQ(sp.lookup(QB_TABLE_MAIN, row), QBScanResult::kNotFound);
 }
 
 TEST_F(ScriptPoint, ConditionalSkip) {
   QBScriptPoint sp(nullptr, nullptr, "of on x \"of\"");
-  EXPECT_EQ(sp.skip(QB_TABLE_MAIN, QB_KT_OF), QB_SCAN_OK);
-  EXPECT_EQ(sp.skip(QB_TABLE_MAIN, QB_KT_OF, 8), QB_SCAN_NOT_FOUND);  // "on" is 9
-  EXPECT_EQ(sp.skip(QB_TABLE_MAIN, QB_KT_OF, 9), QB_SCAN_OK);
-  EXPECT_EQ(sp.skip(QB_TABLE_MAIN, QB_KT_OF), QB_SCAN_NOT_FOUND);
+  EXPECT_EQ(sp.skip(QB_TABLE_MAIN, QB_KT_OF), QBScanResult::kOk);
+  EXPECT_EQ(sp.skip(QB_TABLE_MAIN, QB_KT_OF, 8), QBScanResult::kNotFound);  // "on" is 9
+  EXPECT_EQ(sp.skip(QB_TABLE_MAIN, QB_KT_OF, 9), QBScanResult::kOk);
+  EXPECT_EQ(sp.skip(QB_TABLE_MAIN, QB_KT_OF), QBScanResult::kNotFound);
   QBTokenClass cls;
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(sp), "x");
-  EXPECT_EQ(sp.skip(QB_TABLE_MAIN, QB_KT_OF), QB_SCAN_NOT_FOUND);  // quoted: never a keyword
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  EXPECT_EQ(sp.skip(QB_TABLE_MAIN, QB_KT_OF), QBScanResult::kNotFound);  // quoted: never a keyword
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(cls, QB_TOKEN_QUOTE);
-  EXPECT_EQ(sp.skip(QB_TABLE_MAIN, QB_KT_OF), QB_SCAN_EOF);
+  EXPECT_EQ(sp.skip(QB_TABLE_MAIN, QB_KT_OF), QBScanResult::kEof);
 }
 
 TEST_F(ScriptPoint, BackupUpToTwoTokens) {
   QBScriptPoint sp(nullptr, nullptr, "a bb c");
   QBTokenClass cls;
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(sp.getColumn(), 7);
-  EXPECT_EQ(sp.backup(), 1);
+  EXPECT_EQ(sp.backup(), QBScanResult::kOk);
   EXPECT_EQ(sp.getToken().length, 0u);
   EXPECT_EQ(sp.getColumn(), 6);
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(sp), "c");
   sp.backup();
   sp.backup();
   EXPECT_EQ(sp.getColumn(), 3);
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(sp), "bb");
 
   QBScriptPoint thrice(nullptr, nullptr, "a bb c");
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(thrice.next(cls), QB_SCAN_OK);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(thrice.next(cls), QBScanResult::kOk);
   thrice.backup();
   thrice.backup();
   testing::internal::CaptureStderr();
   thrice.backup();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(QBparseerrors.isEmpty());
-  ASSERT_EQ(thrice.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(thrice.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(thrice), "c");
 }
 
@@ -237,28 +237,28 @@ TEST_F(ScriptPoint, BackupAcrossLinesKeepsTheLineCount) {
   for (const char* script : {"a \\\n b", "a /*\n*/ b"}) {
     QBScriptPoint sp(nullptr, nullptr, script);
     QBTokenClass cls;
-    ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
-    ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+    ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
+    ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
     EXPECT_EQ(sp.getLine(), 2) << script;
     sp.backup();
     sp.backup();
     EXPECT_EQ(sp.getLine(), 1) << script;
     EXPECT_EQ(sp.getColumn(), 1) << script;
-    ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+    ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
     EXPECT_EQ(token_of(sp), "a");
-    ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+    ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
     EXPECT_EQ(token_of(sp), "b");
     EXPECT_EQ(sp.getLine(), 2) << script;
   }
   // Back over a consumed line end, to the last token of the line before.
   QBScriptPoint sp(nullptr, nullptr, "x\ny");
   QBTokenClass cls;
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
-  EXPECT_EQ(sp.next(cls), QB_SCAN_EOL);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
+  EXPECT_EQ(sp.next(cls), QBScanResult::kEol);
   sp.skipLine();
   sp.backup();
   EXPECT_EQ(sp.getLine(), 1);
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(sp), "x");
 }
 
@@ -277,10 +277,10 @@ TEST_F(ScriptPoint, UnterminatedLiteralIsError267) {
     QBparseerrors.clear();
     QBScriptPoint sp(nullptr, nullptr, c.script);
     QBTokenClass cls;
-    int result;
-    while ((result = sp.nextSkipEol(cls)) == QB_SCAN_OK) {
+    QBScanResult result;
+    while ((result = sp.nextSkipEol(cls)) == QBScanResult::kOk) {
     }
-    EXPECT_EQ(result, QB_SCAN_ERROR) << c.script;
+    EXPECT_EQ(result, QBScanResult::kError) << c.script;
     EXPECT_EQ(errors(), c.error) << c.script;
   }
 }
@@ -288,40 +288,40 @@ TEST_F(ScriptPoint, UnterminatedLiteralIsError267) {
 TEST_F(ScriptPoint, QuotedLiteralsAndEscapes) {
   QBScriptPoint plain(nullptr, nullptr, "\"a\\b\" \"c\\\" d");
   QBTokenClass cls;
-  ASSERT_EQ(plain.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(plain.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(plain), "a\\b");
-  ASSERT_EQ(plain.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(plain.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(plain), "c\\");
-  ASSERT_EQ(plain.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(plain.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(plain), "d");
 
   QBScriptPoint escaped(nullptr, nullptr, "\"c\\\" d\" e \"f\\");
   escaped.setEscapes(true);
-  ASSERT_EQ(escaped.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(escaped.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(escaped), "c\\\" d");
   EXPECT_EQ(escaped.getColumn(), 8);
-  ASSERT_EQ(escaped.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(escaped.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(escaped), "e");
   // A continuation at the very end is followed by the end of the script.
-  EXPECT_EQ(escaped.next(cls), QB_SCAN_ERROR);
+  EXPECT_EQ(escaped.next(cls), QBScanResult::kError);
   EXPECT_EQ(errors(), "267,1,9,f\\");
   QBparseerrors.clear();
   QBScriptPoint eol(nullptr, nullptr, "\"g\\\nh\"");
   eol.setEscapes(true);
-  EXPECT_EQ(eol.next(cls), QB_SCAN_ERROR);
+  EXPECT_EQ(eol.next(cls), QBScanResult::kError);
   EXPECT_EQ(errors(), "267,1,1,g\\");
 }
 
 TEST_F(ScriptPoint, ErrorColumnIsTheTokenBeforeTheCurrentOne) {
   QBScriptPoint sp(nullptr, nullptr, "put x yy\nz");
   QBTokenClass cls;
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(sp.getPositionColumn(), 5);
   QBparseerrors.addParse(QB_PE_EXP1_PARAMS, sp);
   EXPECT_EQ(errors(), "100,1,5,yy");
-  EXPECT_EQ(sp.next(cls), QB_SCAN_EOL);
+  EXPECT_EQ(sp.next(cls), QBScanResult::kEol);
   sp.skipLine();
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   // The token before lies on the previous line: the column floors at 1.
   QBparseerrors.addParse(QB_PE_EXP2_PARAMS, sp);
   EXPECT_EQ(errors(), "100,1,5,yy\n101,2,1,z");
@@ -337,7 +337,7 @@ TEST_F(ScriptPoint, TokenBufferGrowsInStepsOf64) {
     std::string word(length, 'A');
     QBScriptPoint sp(nullptr, nullptr, word.c_str());
     QBTokenClass cls;
-    ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+    ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
     EXPECT_EQ(sp.getTokenBufferSize(), size) << length;
     EXPECT_EQ(std::string(sp.getTokenBuffer()), std::string(length, 'a'));
   }
@@ -353,16 +353,16 @@ TEST_F(ScriptPoint, ScannerOverACopiedString) {
   EXPECT_EQ(sp.getLine(), 0);
   EXPECT_EQ(sp.getColumn(), 0);
   QBTokenClass cls;
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(sp), "abc");
   EXPECT_EQ(sp.getColumn(), 3);
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(sp), "def");
-  EXPECT_EQ(sp.next(cls), QB_SCAN_EOF);  // a NUL ends the script
+  EXPECT_EQ(sp.next(cls), QBScanResult::kEof);  // a NUL ends the script
 
   QBScriptPoint empty{QBString()};
   EXPECT_TRUE(empty.valid());
-  EXPECT_EQ(empty.next(cls), QB_SCAN_EOF);
+  EXPECT_EQ(empty.next(cls), QBScanResult::kEof);
 }
 
 TEST_F(ScriptPoint, FailedCopyIsReported) {
@@ -375,7 +375,7 @@ TEST_F(ScriptPoint, FailedCopyIsReported) {
   engine_fail_next_allocations(0);
   EXPECT_FALSE(sp.valid());
   QBTokenClass cls;
-  EXPECT_EQ(sp.next(cls), QB_SCAN_EOF);
+  EXPECT_EQ(sp.next(cls), QBScanResult::kEof);
   engine_restore_reserves();
   QBexecerrors.clear();
 }
@@ -383,27 +383,27 @@ TEST_F(ScriptPoint, FailedCopyIsReported) {
 TEST_F(ScriptPoint, CopyAndRestoreForTrialParses) {
   QBScriptPoint sp(nullptr, nullptr, "the Name of x");
   QBTokenClass cls;
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   QBScriptPoint saved(sp);
   EXPECT_EQ(saved.getPosition(), sp.getPosition());
   EXPECT_EQ(saved.getColumn(), sp.getColumn());
   const QBKeyword* row;
-  EXPECT_EQ(saved.lookup(QB_TABLE_MAIN, row), QB_SCAN_NOT_FOUND);  // its buffer starts empty
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  EXPECT_EQ(saved.lookup(QB_TABLE_MAIN, row), QBScanResult::kNotFound);  // its buffer starts empty
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(sp), "x");
   ASSERT_TRUE(sp.restore(saved));
   EXPECT_EQ(token_of(sp), "Name");
   EXPECT_EQ(sp.getColumn(), 9);
-  ASSERT_EQ(sp.lookup(QB_TABLE_MAIN, row), QB_SCAN_OK);
+  ASSERT_EQ(sp.lookup(QB_TABLE_MAIN, row), QBScanResult::kOk);
   EXPECT_EQ(row->code, 152);
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(sp), "of");
   // The copy scans the same text on its own.
-  ASSERT_EQ(saved.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(saved.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(saved), "of");
-  ASSERT_EQ(saved.lookup(QB_TABLE_MAIN, row), QB_SCAN_OK);
+  ASSERT_EQ(saved.lookup(QB_TABLE_MAIN, row), QBScanResult::kOk);
   EXPECT_EQ(row->type, QB_KT_OF);
 }
 
@@ -413,7 +413,7 @@ TEST_F(ScriptPoint, ScannerOverAValue) {
   QBScriptPoint sp(ep);
   ASSERT_TRUE(sp.valid());
   QBTokenClass cls;
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(token_of(sp), "put");
   EXPECT_EQ(sp.getLine(), 0);
 
@@ -421,7 +421,7 @@ TEST_F(ScriptPoint, ScannerOverAValue) {
   number.number = 42;
   number.kind = QB_VALUE_NUMBER;
   QBScriptPoint digits(number);
-  ASSERT_EQ(digits.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(digits.next(cls), QBScanResult::kOk);
   EXPECT_EQ(cls, QB_TOKEN_NUMERIC);
   EXPECT_EQ(token_of(digits), "42");
 }

@@ -123,7 +123,7 @@ TEST_F(StatementTest, ParametersStopAtElse) {
   EXPECT_EQ(n, 2);
   QBParameter::deleteList(list);
   QBTokenClass cls;
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);
   EXPECT_EQ(std::string(sp.getToken().sptr, sp.getToken().length), "else");
 }
 
@@ -202,7 +202,7 @@ TEST_F(StatementTest, ItIsDeclaredOnce) {
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   QBVarLocation found;
-  EXPECT_EQ(handler_->lookupVar("it"_qb, found), QB_LOOKUP_FOUND);
+  EXPECT_EQ(handler_->lookupVar("it"_qb, found), QBLookupResult::kFound);
   EXPECT_EQ(handler_->getLocalsCount(), 1);
 }
 
@@ -233,7 +233,7 @@ TEST_F(StatementTest, IfLayouts) {
     EXPECT_EQ(count(branch->getElse()), c.else_count) << c.text;
     // The whole construct was read.
     QBTokenClass cls;
-    EXPECT_NE(sp_->nextSkipEol(cls), QB_SCAN_OK) << c.text;
+    EXPECT_NE(sp_->nextSkipEol(cls), QBScanResult::kOk) << c.text;
   }
 }
 
@@ -241,7 +241,7 @@ TEST_F(StatementTest, WordAfterASingleLineIfStartsTheNextStatement) {
   auto s = parse("if \"true\" then global a\nglobal b\n");
   ASSERT_NE(s, nullptr);
   QBTokenClass cls;
-  ASSERT_EQ(sp_->nextSkipEol(cls), QB_SCAN_OK);
+  ASSERT_EQ(sp_->nextSkipEol(cls), QBScanResult::kOk);
   EXPECT_EQ(std::string(sp_->getToken().sptr, sp_->getToken().length), "global");
 }
 

@@ -157,7 +157,8 @@ class ChunkObjectTest : public ScriptFixture {
     QBScriptPoint sp(nullptr, &handlers_, expression);
     sp.setHandler(handler_);
     std::unique_ptr<QBExpression> root;
-    if (!sp.parseExpression(false, true, root) || root == nullptr) return "<parse " + error_text(QBparseerrors) + ">";
+    if (sp.parseExpression(false, true, root) == QBScanResult::kError ||
+        root == nullptr) return "<parse " + error_text(QBparseerrors) + ">";
     QBExecPoint ep;
     if (root->eval(ep) == QBEvalStatus::kError) return "<error " + codes() + ">";
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
@@ -275,7 +276,7 @@ TEST_F(ChunkObjectTest, CardsByNumberFollowTheCardList) {
     points.push_back(std::make_unique<QBScriptPoint>(nullptr, &handlers_, t));
     points.back()->setHandler(handler_);
     std::unique_ptr<QBExpression> root;
-    ASSERT_TRUE(points.back()->parseExpression(false, true, root) && root != nullptr) << t;
+    ASSERT_TRUE(points.back()->parseExpression(false, true, root) == QBScanResult::kOk && root != nullptr) << t;
     roots.push_back(std::move(root));
   }
   // The values of all the references, one after the other.

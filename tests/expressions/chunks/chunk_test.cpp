@@ -57,7 +57,7 @@ class ChunkTest : public ScriptFixture {
     QBScriptPoint sp(nullptr, &handlers_, text);
     sp.setHandler(handler_);
     std::unique_ptr<QBExpression> root;
-    if (!sp.parseExpression(false, true, root) || root == nullptr) return "<parse>";
+    if (sp.parseExpression(false, true, root) == QBScanResult::kError || root == nullptr) return "<parse>";
     if (root->eval(ep_) == QBEvalStatus::kError) return "<error>";
     if (ep_.kind == QB_VALUE_NUMBER) ep_.numberToString();
     return text_of(ep_);
@@ -296,7 +296,7 @@ TEST_F(ChunkTest, DestinationDeclaresANewVariableUnlessVariablesAreExplicit) {
     std::unique_ptr<QBChunk> chunk = destination("line 2 of tNew");
     ASSERT_NE(chunk, nullptr) << error_text(QBparseerrors);
     QBVarLocation found;
-    ASSERT_EQ(handler_->lookupVar(QBString::fromCString("tNew"), found), QB_LOOKUP_FOUND);
+    ASSERT_EQ(handler_->lookupVar(QBString::fromCString("tNew"), found), QBLookupResult::kFound);
     QBHandlerActivation call(*handler_, ep_, nullptr);
     ASSERT_TRUE(call.installed());
     QBExecPoint in;
@@ -327,7 +327,7 @@ TEST_F(ChunkTest, KeptPositionsFollowChangesOfTheText) {
   QBScriptPoint sp(nullptr, &handlers_, "line n of v");
   sp.setHandler(handler_);
   std::unique_ptr<QBExpression> line;
-  ASSERT_TRUE(sp.parseExpression(false, true, line));
+  ASSERT_EQ(sp.parseExpression(false, true, line), QBScanResult::kOk);
   auto line_n = [&](int n) {
     var("n")->setNumber(n);
     EXPECT_TRUE(line->eval(ep_) != QBEvalStatus::kError);

@@ -29,8 +29,8 @@ std::string errors_text() {
 // The next token, "" at a line end or the end of the text.
 std::string next_token(QBScriptPoint& sp, bool skip_line_ends = false) {
   QBTokenClass token_class;
-  const int result = skip_line_ends ? sp.nextSkipEol(token_class) : sp.next(token_class);
-  if (result != QB_SCAN_OK) return "";
+  const QBScanResult result = skip_line_ends ? sp.nextSkipEol(token_class) : sp.next(token_class);
+  if (result != QBScanResult::kOk) return "";
   const QBString& token = sp.getToken();
   return std::string(token.sptr, token.length);
 }

@@ -192,7 +192,7 @@ TEST_F(MatchTest, MatchingUnderMemoryShortage) {
     QBSweepSteps steps;
     steps.work = [&] {
       QBScriptPoint sp(QBString::fromCString(c.expression));
-      if (!sp.parseExpression(false, true, root) || root == nullptr) return false;
+      if (sp.parseExpression(false, true, root) == QBScanResult::kError || root == nullptr) return false;
       ep.reset(new QBExecPoint);
       if (ep == nullptr || root->eval(*ep) == QBEvalStatus::kError) return false;
       value = text_of(*ep);

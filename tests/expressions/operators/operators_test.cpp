@@ -57,7 +57,7 @@ class OperatorsTest : public ::testing::Test {
   // them.
   static std::unique_ptr<QBExpression> parse(QBScriptPoint& sp) {
     std::unique_ptr<QBExpression> root;
-    if (!sp.parseExpression(false, true, root)) return nullptr;
+    if (sp.parseExpression(false, true, root) == QBScanResult::kError) return nullptr;
     return root;
   }
 
@@ -203,9 +203,9 @@ TEST_F(OperatorsTest, NumberAndConditionWaysAgreeWithEval) {
 TEST_F(OperatorsTest, ErrorsCarryTheOperatorPosition) {
   QBScriptPoint sp(nullptr, nullptr, "put 1 + \"x\" into y");
   QBTokenClass cls;
-  ASSERT_EQ(sp.next(cls), QB_SCAN_OK);  // "put"
+  ASSERT_EQ(sp.next(cls), QBScanResult::kOk);  // "put"
   std::unique_ptr<QBExpression> root;
-  ASSERT_TRUE(sp.parseExpression(false, true, root));
+  ASSERT_EQ(sp.parseExpression(false, true, root), QBScanResult::kOk);
   QBExecPoint ep;
   EXPECT_EQ(root->eval(ep), QBEvalStatus::kError);
   const QBString& text = QBexecerrors.getText();

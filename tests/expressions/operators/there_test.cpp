@@ -35,7 +35,7 @@ class ThereTest : public TempFolderTest {
   static std::string evaluate(const std::string& text) {
     QBScriptPoint sp(QBString(text.c_str(), static_cast<uint32_t>(text.size())));
     std::unique_ptr<QBExpression> root;
-    if (!sp.parseExpression(false, true, root)) return "parse error " + error_text(QBparseerrors);
+    if (sp.parseExpression(false, true, root) == QBScanResult::kError) return "parse error " + error_text(QBparseerrors);
     QBExecPoint ep;
     if (root->eval(ep) == QBEvalStatus::kError) return "error " + error_text(QBexecerrors);
     return text_of(ep);
