@@ -158,7 +158,9 @@ TEST_F(FileCommandsTest, ReadsSurviveTheAllocationSweep) {
       return got.rfind("<error", 0) != 0;
     };
     steps.checkSuccess = [&](const QBSweepRun& sweep) {
-      EXPECT_EQ(got, expected) << "failing from allocation " << sweep.failFrom;
+      EXPECT_EQ(got, expected) << (sweep.kind == QBAllocationFault::kFailOnce ? "failing once at allocation "
+                                                                              : "failing from allocation ")
+                               << sweep.failFrom;
     };
     steps.undo = [&] {
       io_close_all_open_files();
@@ -175,10 +177,6 @@ TEST_F(FileCommandsTest, ReadsSurviveTheAllocationSweep) {
       got.clear();
       got.shrink_to_fit();
     };
-    // Failing once is left out: a run that goes on after one refused allocation in a
-    // command that reports it in the result (open's "can't open file", the reads that
-    // refuse while memory is low) ends with reads lost from out.
-    steps.failOnce = false;
     ASSERT_EQ(run(body), expected) << (mapped ? "mapped" : "through the handle");
     steps.undo();
     EXPECT_GT(qb_allocation_sweep(mapped ? "reading a mapped file" : "reading a file", steps), 1u);

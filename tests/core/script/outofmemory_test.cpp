@@ -40,8 +40,10 @@ TEST(OutOfMemoryTest, ScriptRunsWholeWithoutFailures) {
   qb_expect_script_result(kScript, kExpected);
 }
 
+// Memory that runs out inside the try is an error like any other: the catch takes
+// it, and the script ends with the out-of-memory error list in place of the thrown text.
 TEST(OutOfMemoryTest, EveryAllocationFailingInTurn) {
-  qb_expect_script_survives_sweep(kScript, kExpected);
+  qb_expect_script_survives_sweep(kScript, kExpected, true, "10-b-,");
 }
 
 }  // namespace
