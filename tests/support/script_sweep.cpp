@@ -73,7 +73,7 @@ void qb_expect_script_survives_sweep(const char *script, const char *expected, b
   steps.work = [&swept] { return swept.run(); };
   steps.checkSuccess = [&swept, expected, caught](const QBSweepRun &run) {
     const std::string value = swept.value();
-    const char *fault = run.kind == QBAllocationFault::kFailOnce ? "failing once at allocation " : "failing from allocation ";
+    const char *fault = qb_fault_words(run.kind);
     if (caught != nullptr && value != expected && value.rfind(caught, 0) == 0) {
       // The catch took the error list: its first line is "1,line,column", out of memory.
       const std::string list = value.substr(strlen(caught));
