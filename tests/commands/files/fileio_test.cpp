@@ -195,7 +195,7 @@ TEST_F(FileCommandsTest, WritesSurviveTheAllocationSweep) {
       "open file F for binary write\nwrite \"abc,\" & 12345 to file F\nclose file F\n"
       "open file F for binary update\nseek to 1 in file F\nwrite \"66,67\" to file F as uint1\n"
       "close file F\nopen file F for append\nwrite \"z\" to file F\nclose file F\n"
-      "put \"done\" into out";
+      "put \"done\" && there is a file F into out";
   std::string got;
   QBSweepSteps steps;
   steps.work = [&] {
@@ -203,7 +203,7 @@ TEST_F(FileCommandsTest, WritesSurviveTheAllocationSweep) {
     return got.rfind("<error", 0) != 0;
   };
   steps.checkSuccess = [&](const QBSweepRun& sweep) {
-    EXPECT_EQ(got, "done|") << qb_fault_words(sweep.kind) << sweep.failFrom;
+    EXPECT_EQ(got, "done true|") << qb_fault_words(sweep.kind) << sweep.failFrom;
     EXPECT_EQ(read_file(path("f")), "aBC,12345z") << qb_fault_words(sweep.kind) << sweep.failFrom;
   };
   steps.undo = [&] {
@@ -211,7 +211,7 @@ TEST_F(FileCommandsTest, WritesSurviveTheAllocationSweep) {
     got.clear();
     got.shrink_to_fit();
   };
-  ASSERT_EQ(run(body), "done|");
+  ASSERT_EQ(run(body), "done true|");
   ASSERT_EQ(read_file(path("f")), "aBC,12345z");
   steps.undo();
   EXPECT_GT(qb_allocation_sweep("writing a file", steps), 1u);
@@ -488,6 +488,28 @@ TEST_F(FileCommandsTest, ProcessesReadAndWrite) {
     io_close_all_processes();
     EXPECT_EQ(run(c.body), c.expected) << c.body;
   }
+}
+
+// Opening a process, each allocation failing in turn and alone: a run that goes on
+// started it, and one whose memory ran out stops rather than reading "not opened".
+TEST_F(FileCommandsTest, OpeningAProcessSurvivesTheAllocationSweep) {
+  const std::string body = "open process \"/bin/cat\" for update\nput there is a process \"/bin/cat\" into out";
+  std::string got;
+  QBSweepSteps steps;
+  steps.work = [&] {
+    got = run(body);
+    return got.rfind("<error", 0) != 0;
+  };
+  steps.checkSuccess = [&](const QBSweepRun& sweep) {
+    EXPECT_EQ(got, "true|") << qb_fault_words(sweep.kind) << sweep.failFrom;
+  };
+  steps.undo = [&] {
+    io_close_all_processes();
+    undoRun();
+    got.clear();
+    got.shrink_to_fit();
+  };
+  EXPECT_GT(qb_allocation_sweep("opening a process", steps), 1u);
 }
 
 TEST_F(FileCommandsTest, EndedProcessesLeaveTheTableOnceRead) {
