@@ -47,3 +47,24 @@ TEST(OutOfMemoryTest, EveryAllocationFailingInTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Elements keyed by numbers: each key's text is made to find the element.
+const char kNumberKeys[] =
+    "on trial\n"
+    "  repeat with i = 1 to 3\n"
+    "    put i * 10 into a[i]\n"
+    "  end repeat\n"
+    "  repeat with i = 3 down to 1\n"
+    "    put a[i] & a[i - 1 + 1] after r\n"
+    "  end repeat\n"
+    "  return r\n"
+    "end trial\n";
+
+TEST(OutOfMemoryTest, NumberKeysUnderTheSweep) {
+  qb_expect_script_result(kNumberKeys, "303020201010");
+  qb_expect_script_survives_sweep(kNumberKeys, "303020201010");
+}
+
+}  // namespace
