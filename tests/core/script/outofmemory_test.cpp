@@ -46,10 +46,6 @@ TEST(OutOfMemoryTest, EveryAllocationFailingInTurn) {
   qb_expect_script_survives_sweep(kScript, kExpected, true, "10-b-,");
 }
 
-}  // namespace
-
-namespace {
-
 // Elements keyed by numbers: each key's text is made to find the element.
 const char kNumberKeys[] =
     "on trial\n"
