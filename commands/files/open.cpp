@@ -28,6 +28,11 @@ const char kCantOpen[] = "can't open that file";
 const char kProcessAlreadyOpen[] = "process is already open";
 const char kNotOpened[] = "not opened";
 
+QBExecStatus memory_ran_out(uint32_t line, uint32_t column) {
+  QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line, column);
+  return QBExecStatus::kError;
+}
+
 }  // namespace
 
 QBParseResult QBOpen::parse(QBScriptPoint& sp) {
@@ -132,14 +137,22 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_FILE_NAME, line_, column_);
     return QBExecStatus::kError;
   }
+  // Memory that runs out under the open is the engine's error: a result would read
+  // as a missing file, and the handler would go on in the low-memory state.
+  const uint64_t failed = engine_failed_allocations();
   if (kind_ == QB_KIND_PROCESS) {
     uint16_t index = 0;
+    bool opened = true;
     if (io_find_process(name, index)) {
       set_io_result(kProcessAlreadyOpen);
     } else if (!io_open_process_words(name, mode_, text_)) {
-      set_io_result(kNotOpened);
+      opened = false;
     }
     engine_delete(name);
+    if (!opened) {
+      if (engine_failed_allocations() != failed) return memory_ran_out(line_, column_);
+      set_io_result(kNotOpened);
+    }
     return QBExecStatus::kNormal;
   }
   // A second open of a name closes the first.
@@ -167,6 +180,7 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
   }
   if (record.read == nullptr && record.write == nullptr) {
     engine_delete(name);
+    if (engine_failed_allocations() != failed) return memory_ran_out(line_, column_);
     set_io_result(QBopenfailure != nullptr ? QBopenfailure : kCantOpen);
     return QBExecStatus::kNormal;
   }
@@ -176,6 +190,7 @@ QBExecStatus QBOpen::exec(QBExecPoint& ep) {
     os_close_file(record.read);
     os_close_file(record.write);
     engine_delete(name);
+    if (engine_failed_allocations() != failed) return memory_ran_out(line_, column_);
     set_io_result(kCantOpen);
   }
   return QBExecStatus::kNormal;

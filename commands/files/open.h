@@ -19,9 +19,10 @@ class QBOpen : public QBStatement {
   // (no mode word, or not one after "for") or 261 (a go target that does not parse).
   QBParseResult parse(QBScriptPoint& sp) override;
   // QBExecStatus::kNormal, or QBExecStatus::kError after execution error 368 (file access is
-  // disabled) or 367 (the name). Files and processes that cannot be opened set the
-  // result ("can't open that file", "process is already open", "not opened"), and
-  // printing the printer's ("no default printer" where there is none, "Cancel").
+  // disabled), 367 (the name) or 1 (memory ran out opening it). Files and processes
+  // that cannot be opened set the result ("can't open that file", "process is already
+  // open", "not opened"), and printing the printer's ("no default printer" where
+  // there is none, "Cancel").
   QBExecStatus exec(QBExecPoint& ep) override;
 
  private:

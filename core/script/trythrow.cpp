@@ -133,7 +133,11 @@ QBExecStatus QBTry::exec(QBExecPoint& ep) {
   if (end == PART_STATUS) ended = status;
   if (end == PART_FAILED) {
     QBVariable* variable = has_catch_variable_ ? resolveVariable(catch_variable_) : nullptr;
-    if (variable != nullptr) variable->setString(QBexecerrors.getText());
+    // A catch that cannot be given its error fails as a catch part that fails.
+    if (variable != nullptr && !variable->setString(QBexecerrors.getText())) {
+      QBexecerrors.addExec(QB_EE_TRY_STATEMENT, line_, column_);
+      return QBExecStatus::kError;
+    }
     QBparseerrors.clear();
     end = runPart(catch_, ep, status);
     if (end == PART_FAILED) {

@@ -23,6 +23,11 @@ QBVariable* QBVarRef::keyedTarget(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_ARRAY_INDEX, line_, column_);
     return nullptr;
   }
+  // A number key finds its element by its text: without the text it would find another.
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) {
+    QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
+    return nullptr;
+  }
   return variable;
 }
 

@@ -508,7 +508,8 @@ bool QBVariable::storeGeneral(QBExecPoint& value, const QBString& key, bool inde
                         value.numberFormatForced)) {
       return false;
     }
-    if (value.kind == QB_VALUE_NUMBER) value.numberToString();
+    // A number whose text cannot be made would append nothing and still succeed.
+    if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return false;
     kind = QB_VALUE_STRING;
   }
 

@@ -50,6 +50,8 @@ class TokenScan {
   TokenScan& operator=(const TokenScan&) = delete;
 
   bool valid() const { return copy_ != nullptr; }
+  // The scanner's token buffer could not grow: the scan ended early, not at the end.
+  bool ranOut() const { return engine_failed_allocations() != failed_; }
   // The next token as offsets in the copy; false at the end or at a scan error.
   bool next(uint32_t& from, uint32_t& to) {
     QBTokenClass cls;
@@ -62,6 +64,7 @@ class TokenScan {
 
  private:
   char* copy_;  // owned
+  uint64_t failed_ = engine_failed_allocations();
   QBErrorSuppressor quiet_;  // a bad quote in the text is no script error
   QBScriptPoint sp_;
 };
@@ -105,7 +108,7 @@ bool chunk_count_tokens(const QBExecPoint& ep, uint32_t start, uint32_t end, uin
   if (!scan.valid()) return false;
   uint32_t from, to;
   while (scan.next(from, to)) ++count;
-  return true;
+  return !scan.ranOut();
 }
 
 uint32_t chunk_count_chars(const QBExecPoint& ep, uint32_t start, uint32_t end) {
@@ -411,6 +414,10 @@ int QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, 
       } else {
         // Fewer tokens: empty after the last one.
         p = q = last_end;
+      }
+      if (scan.ranOut()) {
+        QBexecerrors.addExec(kErrors[i], line_, column_);
+        return 0;
       }
       // Offsets of the copy, which starts at a.
       b = a + q;

@@ -244,9 +244,16 @@ QBEvalStatus QBIs::eval(QBExecPoint& ep) {
   bool holds = false;
   switch (form_) {
     case QB_IS_AMONG:
-    case QB_IS_NOT_AMONG:
+    case QB_IS_NOT_AMONG: {
+      // Tokens are scanned as script: a scan that memory cut short has no answer.
+      const uint64_t failed = engine_failed_allocations();
       holds = isAmong(ep, value);
+      if (engine_failed_allocations() != failed) {
+        QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
+        return QBEvalStatus::kError;
+      }
       break;
+    }
     case QB_IS_IN:
     case QB_IS_NOT_IN: {
       // The left text occurs in the right one.

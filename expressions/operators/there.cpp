@@ -93,7 +93,13 @@ QBEvalStatus QBThere::eval(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_THERE_IS_NAME, line_, column_);
     return QBEvalStatus::kError;
   }
+  // Memory that runs out looking is an error: "false" would say the thing is not there.
+  const uint64_t failed = engine_failed_allocations();
   const bool found = exists(ep);
+  if (engine_failed_allocations() != failed) {
+    QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
+    return QBEvalStatus::kError;
+  }
   set_boolean_result(ep, form_ == QB_THERE_IS_NOT ? !found : found);
   return QBEvalStatus::kOk;
 }

@@ -28,7 +28,8 @@ class QBThere final : public QBOperator {
   // chunk>'. QBParseResult::kNoOperand, or QBParseResult::kFailed after parse error 416 (no "is"),
   // 417 (nothing after it, or neither a kind word nor a chunk) or 415 (the name).
   QBParseResult parse(QBScriptPoint& sp, bool the) override;
-  // "true" or "false"; 0 after execution error 590 (the name).
+  // "true" or "false"; kError after execution error 590 (the name) or 1 (memory ran
+  // out looking).
   QBEvalStatus eval(QBExecPoint& ep) override;
 
   int32_t getForm() const { return form_; }

@@ -6,11 +6,11 @@
 #include "core/base/globals.h"
 #include "core/base/memory.h"
 
-namespace {
-
-const char* fault_words(QBAllocationFault kind) {
+const char* qb_fault_words(QBAllocationFault kind) {
   return kind == QBAllocationFault::kFailOnce ? "failing once at allocation " : "failing from allocation ";
 }
+
+namespace {
 
 uint64_t sweep_kind(const std::string& what, const QBSweepSteps& steps, uint64_t limit, QBAllocationFault kind) {
   uint64_t runs = 0;
@@ -35,15 +35,15 @@ uint64_t sweep_kind(const std::string& what, const QBSweepSteps& steps, uint64_t
     if (!run.refused) {
       EXPECT_TRUE(run.succeeded) << what << ": fails with every allocation granted";
     } else if (!run.succeeded) {
-      EXPECT_TRUE(low) << what << ": " << fault_words(kind) << k << " fails without the low-memory state";
+      EXPECT_TRUE(low) << what << ": " << qb_fault_words(kind) << k << " fails without the low-memory state";
     }
     if (run.succeeded && steps.checkSuccess) steps.checkSuccess(run);
     if (steps.undo) steps.undo();
     QBexecerrors.clear();
-    EXPECT_EQ(engine_live_blocks(), live_before) << what << ": blocks left behind when " << fault_words(kind) << k;
+    EXPECT_EQ(engine_live_blocks(), live_before) << what << ": blocks left behind when " << qb_fault_words(kind) << k;
     if (!run.refused || ::testing::Test::HasFailure()) break;
   }
-  EXPECT_LT(runs, limit) << what << ": the sweep did not end, " << fault_words(kind) << "k";
+  EXPECT_LT(runs, limit) << what << ": the sweep did not end, " << qb_fault_words(kind) << "k";
   engine_restore_reserves();
   return runs;
 }

@@ -39,6 +39,10 @@ struct QBSweepSteps {
   bool failOnce = true;
 };
 
+// The words of failure messages before a run's k: "failing once at allocation " or
+// "failing from allocation ".
+const char* qb_fault_words(QBAllocationFault kind);
+
 // Sweeps `steps` with each kind of fault it asks for; `what` names the work in failure
 // messages. The execution error that giving up a reserve posts is cleared after the
 // undo: a run that goes on after one failure holds it.

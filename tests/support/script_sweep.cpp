@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -25,9 +27,9 @@ class ScriptRun {
   // ran.
   bool run() {
     card_.reset(new QBTestObject(QB_TYPE_CARD, "card", nullptr, 1, "cd"));
-    if (card_ == nullptr) return false;
+    if (card_ == nullptr || !card_->whole()) return false;
     button_.reset(new QBTestObject(QB_TYPE_BUTTON, "button", card_.get(), 2, "btn", script_));
-    if (button_ == nullptr) return false;
+    if (button_ == nullptr || !button_->whole()) return false;
     return button_->handleMessage(QB_HANDLER_MESSAGE, QBString::fromCString("trial"), nullptr, true,
                                   button_->visitsBackgrounds()) == QBMessageStatus::kHandled;
   }
@@ -64,16 +66,23 @@ void qb_expect_script_result(const char *script, const char *expected) {
   whole.undo();
 }
 
-void qb_expect_script_survives_sweep(const char *script, const char *expected, bool failOnce) {
+void qb_expect_script_survives_sweep(const char *script, const char *expected, bool failOnce,
+                                     const char *caught) {
   ScriptRun swept(script);
   QBSweepSteps steps;
   steps.work = [&swept] { return swept.run(); };
-  steps.checkSuccess = [&swept, expected](const QBSweepRun &run) {
-    EXPECT_EQ(swept.value(), expected) << "failing from allocation " << run.failFrom;
+  steps.checkSuccess = [&swept, expected, caught](const QBSweepRun &run) {
+    const std::string value = swept.value();
+    const char *fault = qb_fault_words(run.kind);
+    if (caught != nullptr && value != expected && value.rfind(caught, 0) == 0) {
+      // The catch took the error list: its first line is "1,line,column", out of memory.
+      const std::string list = value.substr(strlen(caught));
+      EXPECT_EQ(list.substr(0, list.find(',')), "1") << fault << run.failFrom << " caught " << list;
+      return;
+    }
+    EXPECT_EQ(value, expected) << fault << run.failFrom;
   };
   steps.undo = [&swept] { swept.undo(); };
-  // Failing once is asked for: a script that goes on after one failure may rightly
-  // end with another result (a catch takes the out-of-memory error).
   steps.failOnce = failOnce;
   const uint64_t runs = qb_allocation_sweep("compiling and running the script", steps);
   // The script allocates: the sweep has failed something.

@@ -10,8 +10,8 @@ QBTestObject::QBTestObject(uint16_t type, const char* type_name, QBObject* owner
     : type_(type), type_name_(type_name), path_(path) {
   setOwner(owner);
   setId(id);
-  setName(name);
-  setScript(script);
+  const bool named = setName(name);
+  whole_ = setScript(script) && named;
 }
 
 QBMessageStatus QBTestObject::handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,

@@ -32,6 +32,9 @@ class QBTestObject : public QBObject {
                const char* name = nullptr, const char* script = nullptr,
                std::vector<std::string>* path = nullptr);
 
+  // False when memory ran out for the name or the script: the object lacks them.
+  bool whole() const { return whole_; }
+
   uint16_t getType() const override { return type_; }
   const char* getTypeName() const override { return type_name_; }
   // A stack answers itself, as the real stacks do.
@@ -50,4 +53,5 @@ class QBTestObject : public QBObject {
   uint16_t type_;
   const char* type_name_;             // borrowed: a literal of the test
   std::vector<std::string>* path_;    // borrowed from the test, or null
+  bool whole_ = false;
 };

@@ -71,6 +71,22 @@ class FileCommandsTest : public TempFolderTest {
     return value_of(QBHandlerlist::findGlobal(str("out"))) + "|" + value_of(&result_);
   }
 
+  // Undoes a run for the allocation sweep: its open files, compiled script, globals,
+  // result and errors.
+  void undoRun() {
+    io_close_all_open_files();
+    card_.setScript("");
+    result_.clear(true);
+    while (QBglobals != nullptr) {
+      QBVariable* next = QBglobals->getNext();
+      delete QBglobals;
+      QBglobals = next;
+    }
+    QBparseerrors.clear();
+    QBexecerrors.clear();
+    QBabortall = false;
+  }
+
   QBVariable result_{str("result")};
   std::string script_;
   QBTestObject root_{QB_TYPE_CONTROL, "control", nullptr, 100, "root"};
@@ -158,32 +174,47 @@ TEST_F(FileCommandsTest, ReadsSurviveTheAllocationSweep) {
       return got.rfind("<error", 0) != 0;
     };
     steps.checkSuccess = [&](const QBSweepRun& sweep) {
-      EXPECT_EQ(got, expected) << "failing from allocation " << sweep.failFrom;
+      EXPECT_EQ(got, expected) << qb_fault_words(sweep.kind) << sweep.failFrom;
     };
     steps.undo = [&] {
-      io_close_all_open_files();
-      card_.setScript("");
-      result_.clear(true);
-      while (QBglobals != nullptr) {
-        QBVariable* next = QBglobals->getNext();
-        delete QBglobals;
-        QBglobals = next;
-      }
-      QBparseerrors.clear();
-      QBexecerrors.clear();
-      QBabortall = false;
+      undoRun();
       got.clear();
       got.shrink_to_fit();
     };
-    // Failing once is left out: a run that goes on after one refused allocation in a
-    // command that reports it in the result (open's "can't open file", the reads that
-    // refuse while memory is low) ends with reads lost from out.
-    steps.failOnce = false;
     ASSERT_EQ(run(body), expected) << (mapped ? "mapped" : "through the handle");
     steps.undo();
     EXPECT_GT(qb_allocation_sweep(mapped ? "reading a mapped file" : "reading a file", steps), 1u);
   }
   QBusemmap = true;
+}
+
+// Writes of text and binary numbers, at a place and appended, each allocation failing
+// in turn and alone: a run that succeeds left the whole file.
+TEST_F(FileCommandsTest, WritesSurviveTheAllocationSweep) {
+  const std::string body =
+      "open file F for binary write\nwrite \"abc,\" & 12345 to file F\nclose file F\n"
+      "open file F for binary update\nseek to 1 in file F\nwrite \"66,67\" to file F as uint1\n"
+      "close file F\nopen file F for append\nwrite \"z\" to file F\nclose file F\n"
+      "put \"done\" && there is a file F into out";
+  std::string got;
+  QBSweepSteps steps;
+  steps.work = [&] {
+    got = run(body);
+    return got.rfind("<error", 0) != 0;
+  };
+  steps.checkSuccess = [&](const QBSweepRun& sweep) {
+    EXPECT_EQ(got, "done true|") << qb_fault_words(sweep.kind) << sweep.failFrom;
+    EXPECT_EQ(read_file(path("f")), "aBC,12345z") << qb_fault_words(sweep.kind) << sweep.failFrom;
+  };
+  steps.undo = [&] {
+    undoRun();
+    got.clear();
+    got.shrink_to_fit();
+  };
+  ASSERT_EQ(run(body), "done true|");
+  ASSERT_EQ(read_file(path("f")), "aBC,12345z");
+  steps.undo();
+  EXPECT_GT(qb_allocation_sweep("writing a file", steps), 1u);
 }
 
 // A delimiter of several bytes is found at its first place, a carriage return also
@@ -457,6 +488,28 @@ TEST_F(FileCommandsTest, ProcessesReadAndWrite) {
     io_close_all_processes();
     EXPECT_EQ(run(c.body), c.expected) << c.body;
   }
+}
+
+// Opening a process, each allocation failing in turn and alone: a run that goes on
+// started it, and one whose memory ran out stops rather than reading "not opened".
+TEST_F(FileCommandsTest, OpeningAProcessSurvivesTheAllocationSweep) {
+  const std::string body = "open process \"/bin/cat\" for update\nput there is a process \"/bin/cat\" into out";
+  std::string got;
+  QBSweepSteps steps;
+  steps.work = [&] {
+    got = run(body);
+    return got.rfind("<error", 0) != 0;
+  };
+  steps.checkSuccess = [&](const QBSweepRun& sweep) {
+    EXPECT_EQ(got, "true|") << qb_fault_words(sweep.kind) << sweep.failFrom;
+  };
+  steps.undo = [&] {
+    io_close_all_processes();
+    undoRun();
+    got.clear();
+    got.shrink_to_fit();
+  };
+  EXPECT_GT(qb_allocation_sweep("opening a process", steps), 1u);
 }
 
 TEST_F(FileCommandsTest, EndedProcessesLeaveTheTableOnceRead) {

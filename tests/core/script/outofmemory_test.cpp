@@ -40,8 +40,27 @@ TEST(OutOfMemoryTest, ScriptRunsWholeWithoutFailures) {
   qb_expect_script_result(kScript, kExpected);
 }
 
+// Memory that runs out inside the try is an error like any other: the catch takes
+// it, and the script ends with the out-of-memory error list in place of the thrown text.
 TEST(OutOfMemoryTest, EveryAllocationFailingInTurn) {
-  qb_expect_script_survives_sweep(kScript, kExpected);
+  qb_expect_script_survives_sweep(kScript, kExpected, true, "10-b-,");
+}
+
+// Elements keyed by numbers: each key's text is made to find the element.
+const char kNumberKeys[] =
+    "on trial\n"
+    "  repeat with i = 1 to 3\n"
+    "    put i * 10 into a[i]\n"
+    "  end repeat\n"
+    "  repeat with i = 3 down to 1\n"
+    "    put a[i] & a[i - 1 + 1] after r\n"
+    "  end repeat\n"
+    "  return r\n"
+    "end trial\n";
+
+TEST(OutOfMemoryTest, NumberKeysUnderTheSweep) {
+  qb_expect_script_result(kNumberKeys, "303020201010");
+  qb_expect_script_survives_sweep(kNumberKeys, "303020201010");
 }
 
 }  // namespace

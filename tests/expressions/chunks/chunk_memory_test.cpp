@@ -37,6 +37,12 @@ const Case kCases[] = {
      "  return r & the number of chars in a[1]\n"
      "end trial\n",
      "yescQa3"},
+    // Tokens are scanned as script: a scan cut short by memory is no answer.
+    {"on trial\n"
+     "  get \"yy\" is among the tokens of \"x yy z\"\n"
+     "  return it & the number of tokens of \"a (bb) c\" & token 3 of \"p q rr\"\n"
+     "end trial\n",
+     "true5rr"},
 };
 
 TEST(ChunkMemoryTest, ScriptRunsWholeWithoutFailures) {
