@@ -16,7 +16,7 @@ const char kFileNotOpen[] = "file is not open";
 const char kProcessNotOpen[] = "process is not open";
 const char kWriteError[] = "error writing file";
 const char kSeekError[] = "error seeking in file";
-const char kEof[] = "eof";
+const char kEndOfFile[] = "eof";
 
 uint32_t unit_size(uint32_t unit) {
   switch (unit) {

@@ -61,7 +61,7 @@ extern const char kFileNotOpen[];
 extern const char kProcessNotOpen[];
 extern const char kWriteError[];
 extern const char kSeekError[];
-extern const char kEof[];
+extern const char kEndOfFile[];
 
 // Sets the result variable to `text` (null: empty).
 void set_io_result(const char* text);
