@@ -244,7 +244,8 @@ void array_record_seeds(const fs::path& root) {
     if (stream == nullptr) continue;
     const char flags = c.keyed ? 1 : 0;
     QBfilekey = c.keyed ? kFuzzFileKey : nullptr;
-    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal || variable.writeArray(stream) != QBIOStatus::kNormal) {
+    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal ||
+        variable.writeArray(stream) != QBIOStatus::kNormal) {
       failed = true;
     }
     QBfilekey = nullptr;
@@ -298,8 +299,8 @@ void object_record_seeds(const fs::path& root) {
     if (stream == nullptr) continue;
     const char flags = static_cast<char>(2 | (keyed ? 4 : 0));
     QBfilekey = keyed ? kFuzzFileKey : nullptr;
-    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal || object.writeRecord(stream) != QBIOStatus::kNormal ||
-        object.writePropertySets(stream) != QBIOStatus::kNormal) {
+    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal ||
+        object.writeRecord(stream) != QBIOStatus::kNormal || object.writePropertySets(stream) != QBIOStatus::kNormal) {
       failed = true;
     }
     QBfilekey = nullptr;
@@ -386,8 +387,8 @@ void stack_record_seeds(const fs::path& root) {
     if (stream == nullptr) continue;
     const char flags = 2;
     const char end = 0;
-    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal || stack.writeRecord(stream) != QBIOStatus::kNormal ||
-        os_write_file(&end, 1, 1, stream) != QBIOStatus::kNormal) {
+    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal ||
+        stack.writeRecord(stream) != QBIOStatus::kNormal || os_write_file(&end, 1, 1, stream) != QBIOStatus::kNormal) {
       failed = true;
     }
     close_seed(stream, file);
@@ -768,7 +769,8 @@ void group_record_seeds(const fs::path& root) {
     if (stream == nullptr) continue;
     const char flags = static_cast<char>(3 | (keyed ? 4 : 0));
     QBfilekey = keyed ? kFuzzFileKey : nullptr;
-    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal || group.save(stream) != QBIOStatus::kNormal) failed = true;
+    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal || group.save(stream) != QBIOStatus::kNormal)
+      failed = true;
     QBfilekey = nullptr;
     close_seed(stream, file);
   }
@@ -908,7 +910,8 @@ void image_record_seed(Corpus& corpus, QBImage& image) {
   QBStream* stream = open_seed(path);
   if (stream == nullptr) return;
   const char version = 3;
-  if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || image.save(stream) != QBIOStatus::kNormal) failed = true;
+  if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || image.save(stream) != QBIOStatus::kNormal)
+    failed = true;
   close_seed(stream, path);
 }
 
@@ -1014,7 +1017,8 @@ void eps_seeds(const fs::path& root) {
     QBStream* stream = open_seed(file);
     if (stream == nullptr) continue;
     const char version = 1 | (2 << 1);
-    if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || eps.save(stream) != QBIOStatus::kNormal) failed = true;
+    if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || eps.save(stream) != QBIOStatus::kNormal)
+      failed = true;
     close_seed(stream, file);
   }
 }
@@ -1038,7 +1042,8 @@ void movie_record_seeds(const fs::path& root) {
     QBStream* stream = open_seed(file);
     if (stream == nullptr) continue;
     const char version = 2;
-    if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || clip.save(stream) != QBIOStatus::kNormal) failed = true;
+    if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || clip.save(stream) != QBIOStatus::kNormal)
+      failed = true;
     close_seed(stream, file);
   }
 }
@@ -1062,7 +1067,8 @@ void player_record_seeds(const fs::path& root) {
     QBStream* stream = open_seed(file);
     if (stream == nullptr) continue;
     const char version = 2;
-    if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || player.save(stream) != QBIOStatus::kNormal) failed = true;
+    if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || player.save(stream) != QBIOStatus::kNormal)
+      failed = true;
     close_seed(stream, file);
   }
 }
@@ -1093,7 +1099,8 @@ void audio_record_seeds(const fs::path& root) {
     if (stream == nullptr) continue;
     // The version byte, then the record with its tag.
     const char version = 2;
-    if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || clip.save(stream) != QBIOStatus::kNormal) failed = true;
+    if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || clip.save(stream) != QBIOStatus::kNormal)
+      failed = true;
     close_seed(stream, file);
   }
 }

@@ -87,9 +87,8 @@ bool stream_position_opened(QBStream*& stream, bool at_end, uint64_t start) {
   if (at_end) {
     positioned = os_seek_end(stream, 0);
   } else if (start != 0) {
-    positioned = start <= static_cast<uint64_t>(INT64_MAX)
-                     ? os_seek_set(stream, static_cast<int64_t>(start))
-                     : QBIOStatus::kError;
+    positioned = start <= static_cast<uint64_t>(INT64_MAX) ? os_seek_set(stream, static_cast<int64_t>(start))
+                                                           : QBIOStatus::kError;
   }
   if (positioned == QBIOStatus::kNormal) return true;
   os_close_file(stream);

@@ -126,8 +126,8 @@ class ReadBuffer {
 // After a read that gave fewer bytes than asked: true to read on after a wait, false
 // with the outcome set. A file is at its end; a source that is still being filled is
 // waited for while the time allows.
-bool wait_for_more(const Source& source, QBIOStatus status, double& timeout, Outcome& outcome,
-                   uint32_t line, uint32_t column) {
+bool wait_for_more(const Source& source, QBIOStatus status, double& timeout, Outcome& outcome, uint32_t line,
+                   uint32_t column) {
   if (status == QBIOStatus::kError) {
     // A read the interrupt key ended stops the handler as an interrupted wait does.
     if (script_interrupted()) {

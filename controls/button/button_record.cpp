@@ -148,7 +148,8 @@ QBIOStatus QBButton::load(QBStream* stream, const char* version) {
     uint8_t tag = 0;
     status = io_read_u8(tag, stream);
     if (status != QBIOStatus::kNormal) return status;
-    if (tag != QB_TAG_BUTTON_HILITE) return os_seek_cur(stream, -1) == QBIOStatus::kNormal ? QBIOStatus::kNormal : QBIOStatus::kError;
+    if (tag != QB_TAG_BUTTON_HILITE)
+      return os_seek_cur(stream, -1) == QBIOStatus::kNormal ? QBIOStatus::kNormal : QBIOStatus::kError;
     std::unique_ptr<QBButtonHilite> record(new QBButtonHilite(0, this));
     if (record == nullptr) return QBIOStatus::kError;
     status = record->load(stream);
@@ -203,7 +204,8 @@ QBIOStatus QBButton::save(QBStream* stream) {
       (menu_name_ != nullptr || text_ != nullptr)) {
     status = io_write_u16(static_cast<uint16_t>(menu_history_ > UINT16_MAX ? UINT16_MAX : menu_history_), stream);
   }
-  if (status == QBIOStatus::kNormal && (flags_ & QB_BUTTON_HAS_MENU_LINES) != 0) status = io_write_u16(menu_lines_, stream);
+  if (status == QBIOStatus::kNormal && (flags_ & QB_BUTTON_HAS_MENU_LINES) != 0)
+    status = io_write_u16(menu_lines_, stream);
   if (status == QBIOStatus::kNormal) status = write_short_string(accelerator_text_, stream);
   if (status == QBIOStatus::kNormal) status = io_write_u16(accelerator_key_, stream);
   if (status == QBIOStatus::kNormal) status = io_write_u8(accelerator_modifiers_, stream);

@@ -407,7 +407,8 @@ QBIOStatus QBEPS::load(QBStream* stream, const char* version) {
         status = io_read_u32(page_offsets_[i], stream);
         if (status != QBIOStatus::kNormal) return status;
         // A page starts inside the program, after the one before it.
-        if (page_offsets_[i] >= length_ || (i != 0 && page_offsets_[i] <= page_offsets_[i - 1])) return QBIOStatus::kError;
+        if (page_offsets_[i] >= length_ || (i != 0 && page_offsets_[i] <= page_offsets_[i - 1]))
+          return QBIOStatus::kError;
         page_count_ = static_cast<uint16_t>(i + 1);
       }
     }
@@ -441,7 +442,8 @@ QBIOStatus QBEPS::save(QBStream* stream) {
   if (status == QBIOStatus::kNormal && (stored_flags & QB_EPS_RETAIN_IMAGE) != 0) status = preview_->save(stream);
   if (status == QBIOStatus::kNormal) status = io_write_u16(current_page_, stream);
   if (status == QBIOStatus::kNormal) status = io_write_u16(page_count_, stream);
-  for (uint16_t i = 0; status == QBIOStatus::kNormal && i < page_count_; ++i) status = io_write_u32(page_offsets_[i], stream);
+  for (uint16_t i = 0; status == QBIOStatus::kNormal && i < page_count_; ++i)
+    status = io_write_u32(page_offsets_[i], stream);
   if (status == QBIOStatus::kNormal) status = writePropertySets(stream);
   return status;
 }

@@ -409,7 +409,8 @@ QBIOStatus QBField::save(QBStream* stream) {
   }
   if (status == QBIOStatus::kNormal && tab_count_ > 0) {
     status = io_write_u16(tab_count_, stream);
-    for (uint16_t i = 0; status == QBIOStatus::kNormal && i < tab_count_; ++i) status = io_write_u16(tab_stops_[i], stream);
+    for (uint16_t i = 0; status == QBIOStatus::kNormal && i < tab_count_; ++i)
+      status = io_write_u16(tab_stops_[i], stream);
   }
   if (status == QBIOStatus::kNormal) status = writePropertySets(stream);
   if (status == QBIOStatus::kNormal && texts_ != nullptr) {

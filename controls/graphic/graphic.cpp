@@ -195,7 +195,8 @@ QBIOStatus QBGraphic::load(QBStream* stream, const char* version) {
       if (!io_stream_holds(stream, dash_count_)) return QBIOStatus::kError;
       dashes_ = engine_alloc_array<uint8_t>(dash_count_);
       if (dashes_ == nullptr) return QBIOStatus::kError;
-      for (uint16_t i = 0; i < dash_count_ && status == QBIOStatus::kNormal; ++i) status = io_read_u8(dashes_[i], stream);
+      for (uint16_t i = 0; i < dash_count_ && status == QBIOStatus::kNormal; ++i)
+        status = io_read_u8(dashes_[i], stream);
       if (status != QBIOStatus::kNormal) return status;
       flags_ |= QB_GRAPHIC_DASHES;
     } else {

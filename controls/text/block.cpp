@@ -186,22 +186,26 @@ QBIOStatus QBBlock::load(QBStream* stream, const char* version, QBObject* holder
 
 QBIOStatus QBBlock::save(QBStream* stream) const {
   QBIOStatus status = io_write_u8(QB_TAG_TEXT_BLOCK, stream);
-  if (status == QBIOStatus::kNormal) status = io_write_u32(flags_ & ~uint32_t{QB_BLOCK_VISITED | QB_BLOCK_LINK_PRESSED}, stream);
+  if (status == QBIOStatus::kNormal)
+    status = io_write_u32(flags_ & ~uint32_t{QB_BLOCK_VISITED | QB_BLOCK_LINK_PRESSED}, stream);
   if (status != QBIOStatus::kNormal) return status;
   if (attributes_ != nullptr) {
     const QBBlockAttributes& a = *attributes_;
     if ((flags_ & QB_BLOCK_FONT) != 0) status = io_write_u16(a.fontIndex, stream);
     if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_FORE_COLOR) != 0) {
       status = write_color(a.foreColor, stream);
-      if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_FORE_NAME) != 0) status = io_write_string(a.foreColorName, stream, 2);
+      if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_FORE_NAME) != 0)
+        status = io_write_string(a.foreColorName, stream, 2);
     }
     if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_BACK_COLOR) != 0) {
       status = write_color(a.backColor, stream);
-      if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_BACK_NAME) != 0) status = io_write_string(a.backColorName, stream, 2);
+      if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_BACK_NAME) != 0)
+        status = io_write_string(a.backColorName, stream, 2);
     }
     if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_SHIFT) != 0) status = io_write_i16(a.shift, stream);
     if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_LINK) != 0) status = io_write_string(a.linkText, stream, 2);
-    if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_IMAGE) != 0) status = io_write_string(a.imageSource, stream, 2);
+    if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_IMAGE) != 0)
+      status = io_write_string(a.imageSource, stream, 2);
   }
   if (status == QBIOStatus::kNormal) status = io_write_u16(offset_, stream);
   if (status == QBIOStatus::kNormal) status = io_write_u16(length_, stream);

@@ -413,7 +413,9 @@ QBIOStatus QBParagraph::load(QBStream* stream, const char* version, QBObject* ho
     uint8_t tag = 0;
     status = io_read_u8(tag, stream);
     if (status != QBIOStatus::kNormal) return status;
-    if (tag != QB_TAG_TEXT_BLOCK) return os_seek_cur(stream, -1) == QBIOStatus::kNormal && repairBlocks() ? QBIOStatus::kNormal : QBIOStatus::kError;
+    if (tag != QB_TAG_TEXT_BLOCK)
+      return os_seek_cur(stream, -1) == QBIOStatus::kNormal && repairBlocks() ? QBIOStatus::kNormal
+                                                                              : QBIOStatus::kError;
     QBBlock* block = new QBBlock;
     if (block == nullptr) return QBIOStatus::kError;
     status = block->load(stream, version, holder);

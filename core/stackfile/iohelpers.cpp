@@ -66,9 +66,7 @@ QBIOStatus read_exact(void* buffer, uint32_t n, QBStream* stream) {
   return os_read_file(buffer, 1, count, stream) == QBIOStatus::kNormal ? QBIOStatus::kNormal : QBIOStatus::kError;
 }
 
-QBIOStatus write_bytes(const void* buffer, uint32_t n, QBStream* stream) {
-  return os_write_file(buffer, 1, n, stream);
-}
+QBIOStatus write_bytes(const void* buffer, uint32_t n, QBStream* stream) { return os_write_file(buffer, 1, n, stream); }
 
 // A signed field is stored as the bits of its unsigned twin; `value` is left as it
 // was when the read fails.
@@ -140,9 +138,7 @@ QBIOStatus io_read_real8(double& value, QBStream* stream) { return read_real(val
 
 QBIOStatus io_write_u8(uint8_t value, QBStream* stream) { return write_bytes(&value, 1, stream); }
 
-QBIOStatus io_write_i8(int8_t value, QBStream* stream) {
-  return io_write_u8(static_cast<uint8_t>(value), stream);
-}
+QBIOStatus io_write_i8(int8_t value, QBStream* stream) { return io_write_u8(static_cast<uint8_t>(value), stream); }
 
 QBIOStatus io_write_u16(uint16_t value, QBStream* stream) {
   uint8_t b[2];
@@ -150,9 +146,7 @@ QBIOStatus io_write_u16(uint16_t value, QBStream* stream) {
   return write_bytes(b, 2, stream);
 }
 
-QBIOStatus io_write_i16(int16_t value, QBStream* stream) {
-  return io_write_u16(static_cast<uint16_t>(value), stream);
-}
+QBIOStatus io_write_i16(int16_t value, QBStream* stream) { return io_write_u16(static_cast<uint16_t>(value), stream); }
 
 QBIOStatus io_write_u32(uint32_t value, QBStream* stream) {
   uint8_t b[4];
@@ -160,17 +154,11 @@ QBIOStatus io_write_u32(uint32_t value, QBStream* stream) {
   return write_bytes(b, 4, stream);
 }
 
-QBIOStatus io_write_i32(int32_t value, QBStream* stream) {
-  return io_write_u32(static_cast<uint32_t>(value), stream);
-}
+QBIOStatus io_write_i32(int32_t value, QBStream* stream) { return io_write_u32(static_cast<uint32_t>(value), stream); }
 
-QBIOStatus io_write_real4(float value, QBStream* stream) {
-  return write_bytes(&value, sizeof value, stream);
-}
+QBIOStatus io_write_real4(float value, QBStream* stream) { return write_bytes(&value, sizeof value, stream); }
 
-QBIOStatus io_write_real8(double value, QBStream* stream) {
-  return write_bytes(&value, sizeof value, stream);
-}
+QBIOStatus io_write_real8(double value, QBStream* stream) { return write_bytes(&value, sizeof value, stream); }
 
 QBIOStatus io_read_string(char*& text, QBStream* stream, int width) {
   text = nullptr;

@@ -36,8 +36,8 @@ bool skip_string(QBStream* stream) {
 
 // The fields after the 255 bytes up to the main stack's tag.
 QBHeaderStatus read_fields(QBStream* stream, QBStackFileHeader& header) {
-  if (io_read_u8(header.charset, stream) != QBIOStatus::kNormal || io_read_u8(header.kind, stream) != QBIOStatus::kNormal ||
-      !skip_string(stream)) {
+  if (io_read_u8(header.charset, stream) != QBIOStatus::kNormal ||
+      io_read_u8(header.kind, stream) != QBIOStatus::kNormal || !skip_string(stream)) {
     return QB_HEADER_CORRUPTED;
   }
   if (header.kind == QB_STACK_FILE_HOME && (!skip_string(stream) || !skip_string(stream))) {
@@ -80,8 +80,8 @@ QBIOStatus stackfile_write_header(QBStream* stream, uint8_t kind) {
       io_write_string(nullptr, stream, 2) != QBIOStatus::kNormal) {
     return QBIOStatus::kError;
   }
-  if (kind == QB_STACK_FILE_HOME &&
-      (io_write_string(nullptr, stream, 2) != QBIOStatus::kNormal || io_write_string(nullptr, stream, 2) != QBIOStatus::kNormal)) {
+  if (kind == QB_STACK_FILE_HOME && (io_write_string(nullptr, stream, 2) != QBIOStatus::kNormal ||
+                                     io_write_string(nullptr, stream, 2) != QBIOStatus::kNormal)) {
     return QBIOStatus::kError;
   }
   return QBIOStatus::kNormal;

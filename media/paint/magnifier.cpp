@@ -403,7 +403,8 @@ QBControl* QBMagnifier::clone(bool attach, uint16_t how) {
   return made;
 }
 
-QBIOStatus QBMagnifier::readMagnifierRecord(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
+QBIOStatus QBMagnifier::readMagnifierRecord(QBStream* stream, const char* version, QBObject* owner,
+                                            QBControl*& control) {
   std::unique_ptr<QBMagnifier> magnifier(new QBMagnifier);
   if (magnifier == nullptr) return QBIOStatus::kError;
   magnifier->setOwner(owner);

@@ -115,7 +115,8 @@ QBIOStatus QBVideoClip::save(QBStream* stream) {
   if (status == QBIOStatus::kNormal) status = io_write_u32(size_, stream);
   if (status == QBIOStatus::kNormal && size_ != 0) status = io_write(data_, 1, size_, stream);
   if (status == QBIOStatus::kNormal && (flags_ & QB_VCLIP_FRAME_RATE) != 0) status = io_write_u16(frame_rate_, stream);
-  if (status == QBIOStatus::kNormal && (flags_ & QB_VCLIP_SCALE) != 0) status = io_write_i32(stored_scale(scale_), stream);
+  if (status == QBIOStatus::kNormal && (flags_ & QB_VCLIP_SCALE) != 0)
+    status = io_write_i32(stored_scale(scale_), stream);
   if (status == QBIOStatus::kNormal) status = writePropertySets(stream);
   return status;
 }

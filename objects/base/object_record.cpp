@@ -71,7 +71,8 @@ QBIOStatus QBObject::writeRecord(QBStream* stream) {
     status = io_write_u16(font_index_, stream);
     if (status == QBIOStatus::kNormal) status = io_write_u16(text_height_, stream);
   }
-  if (status == QBIOStatus::kNormal && (flags & QB_FLAG_SCRIPT) != 0) status = io_write_string(script_.get(), stream, 2);
+  if (status == QBIOStatus::kNormal && (flags & QB_FLAG_SCRIPT) != 0)
+    status = io_write_string(script_.get(), stream, 2);
   if (status == QBIOStatus::kNormal) status = io_write_u16(presence_mask_, stream);
   if (status == QBIOStatus::kNormal) status = io_write_u16(color_count_, stream);
   for (uint16_t i = 0; status == QBIOStatus::kNormal && i < color_count_; ++i) {
@@ -90,7 +91,8 @@ QBIOStatus QBObject::writeRecord(QBStream* stream) {
   if ((extra_flags_ & QB_EXTRA_CANT_SELECT) != 0) part |= kPartCantSelect;
   if ((extra_flags_ & QB_EXTRA_HIDE_FOCUS_BORDER) != 0) part |= kPartHideFocusBorder;
   status = io_write_u16(part, stream);
-  for (uint16_t i = 0; status == QBIOStatus::kNormal && i < pattern_count_; ++i) status = io_write_u32(pattern_ids_[i], stream);
+  for (uint16_t i = 0; status == QBIOStatus::kNormal && i < pattern_count_; ++i)
+    status = io_write_u32(pattern_ids_[i], stream);
   if (status != QBIOStatus::kNormal) return status;
   // A focused control is stored at its plain size, without the focus border.
   const int32_t border = focusBorderWidth();
@@ -115,7 +117,8 @@ QBIOStatus QBObject::writeOptionalParts(QBStream* stream, uint16_t part) {
   if (status == QBIOStatus::kNormal && (part & kPartToolTip) != 0) status = write_short_string(tooltip_.get(), stream);
   if (status == QBIOStatus::kNormal && (part & kPartAltId) != 0) status = io_write_u16(alt_id_, stream);
   if (status == QBIOStatus::kNormal && (part & kPartInk) != 0) status = io_write_u8(ink_, stream);
-  if (status == QBIOStatus::kNormal && (part & kPartLongScript) != 0) status = io_write_string(script_.get(), stream, 4);
+  if (status == QBIOStatus::kNormal && (part & kPartLongScript) != 0)
+    status = io_write_string(script_.get(), stream, 4);
   return status;
 }
 
@@ -196,7 +199,8 @@ QBIOStatus QBObject::readRecord(QBStream* stream, const char* version, ColorForm
       pattern_pixmaps_[i] = nullptr;
     }
     pattern_count_ = patterns;
-    for (uint16_t i = 0; status == QBIOStatus::kNormal && i < patterns; ++i) status = io_read_u32(pattern_ids_[i], stream);
+    for (uint16_t i = 0; status == QBIOStatus::kNormal && i < patterns; ++i)
+      status = io_read_u32(pattern_ids_[i], stream);
     if (status != QBIOStatus::kNormal) return status;
   }
   status = io_read_i16(rect_.x, stream);
@@ -215,7 +219,8 @@ QBIOStatus QBObject::readOptionalParts(QBStream* stream, uint16_t part, const ch
     set->setNext(props_);
     props_ = set;
     status = set->readArray(stream);
-    if (status == QBIOStatus::kNormal && before_property_sets(version) && !set->splitSetKeys()) status = QBIOStatus::kError;
+    if (status == QBIOStatus::kNormal && before_property_sets(version) && !set->splitSetKeys())
+      status = QBIOStatus::kError;
   }
   if (status == QBIOStatus::kNormal && (part & kPartBorderWidth) != 0) status = io_read_u8(border_width_, stream);
   if (status == QBIOStatus::kNormal && (part & kPartShadowOffset) != 0) status = io_read_i8(shadow_offset_, stream);
@@ -254,7 +259,8 @@ QBIOStatus QBObject::readPropertySets(QBStream* stream) {
     uint8_t tag = 0;
     QBIOStatus status = io_read_u8(tag, stream);
     if (status != QBIOStatus::kNormal) return status;
-    if (tag != QB_TAG_PROPERTY_SET) return os_seek_cur(stream, -1) == QBIOStatus::kNormal ? QBIOStatus::kNormal : QBIOStatus::kError;
+    if (tag != QB_TAG_PROPERTY_SET)
+      return os_seek_cur(stream, -1) == QBIOStatus::kNormal ? QBIOStatus::kNormal : QBIOStatus::kError;
     char* name = nullptr;
     status = io_read_string(name, stream, 2);
     if (status != QBIOStatus::kNormal) return status;

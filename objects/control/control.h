@@ -94,8 +94,7 @@ class QBControl : public QBObject {
   // the reader's own puts the reason into the result (QBresult, when there is one):
   // a class this engine does not build yet is refused, never skipped, and so is a
   // tag that starts no control record (isControlTag tells them apart).
-  static QBIOStatus readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner,
-                       QBControl*& control);
+  static QBIOStatus readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
   // Whether the tag starts the record of a control or group.
   static bool isControlTag(uint8_t tag);
   // Installs the reader of a control class's records (null: refused again).

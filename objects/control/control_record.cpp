@@ -47,7 +47,8 @@ QBControl* QBControl::make(uint16_t type) {
   return QBcontrolmakers[type]();
 }
 
-QBIOStatus QBControl::readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
+QBIOStatus QBControl::readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner,
+                                QBControl*& control) {
   control = nullptr;
   if (tag == QB_TAG_GROUP) {
     std::unique_ptr<QBGroup> group(new QBGroup);

@@ -70,7 +70,8 @@ QBIOStatus QBGroup::loadRecord(QBStream* stream, const char* version, uint16_t d
     status = io_read_u8(tag, stream);
     if (status != QBIOStatus::kNormal) return status;
     if (tag == QB_TAG_GROUP_END) break;
-    if (!isControlTag(tag)) return os_seek_cur(stream, -1) == QBIOStatus::kNormal ? QBIOStatus::kNormal : QBIOStatus::kError;
+    if (!isControlTag(tag))
+      return os_seek_cur(stream, -1) == QBIOStatus::kNormal ? QBIOStatus::kNormal : QBIOStatus::kError;
     QBControl* child = nullptr;
     if (tag == QB_TAG_GROUP) {
       if (depth + 1 >= QB_MAX_GROUP_DEPTH) return refuseRecord("groups nested too deeply");

@@ -390,8 +390,9 @@ int QBDispatch::saveStack(QBStack* stack, const char* path) {
   }
   const bool home = main == QBStack::getHomeStack() && (getFlags() & QB_DISPATCH_HOME_LOADED) != 0;
   QBStream* out = replacement.stream();
-  const bool written = stackfile_write_header(out, home ? QB_STACK_FILE_HOME : QB_STACK_FILE_OTHER) == QBIOStatus::kNormal &&
-                       main->writeRecord(out) == QBIOStatus::kNormal && io_write_u8(QB_TAG_END, out) == QBIOStatus::kNormal;
+  const bool written =
+      stackfile_write_header(out, home ? QB_STACK_FILE_HOME : QB_STACK_FILE_OTHER) == QBIOStatus::kNormal &&
+      main->writeRecord(out) == QBIOStatus::kNormal && io_write_u8(QB_TAG_END, out) == QBIOStatus::kNormal;
   QBfilekey = nullptr;
   if (!written) {
     replacement.undo();

@@ -241,8 +241,7 @@ QBIOStatus os_sync_file(QBStream* stream) {
   if (stream == nullptr) return QBIOStatus::kError;
   if (stream_in_memory(stream)) return QBIOStatus::kNormal;
   int64_t position = 0;
-  if (!stream_has_handle(stream) || stream_drain(stream) != QBIOStatus::kNormal ||
-      !handle_position(stream, position)) {
+  if (!stream_has_handle(stream) || stream_drain(stream) != QBIOStatus::kNormal || !handle_position(stream, position)) {
     return QBIOStatus::kError;
   }
   return seek_handle(stream, position, FILE_BEGIN);

@@ -83,10 +83,12 @@ TEST(Process, WritesToAChildThatDoesNotReadReturn) {
   ASSERT_TRUE(os_start_process(self(), "--child-idle", false, true, child.read, child.write, child.pid, child.handle));
   const std::string block(1 << 22, 'x');
   uint32_t written = 0;
-  EXPECT_EQ(os_write_process(child.write, block.data(), static_cast<uint32_t>(block.size()), written), QBIOStatus::kNormal);
+  EXPECT_EQ(os_write_process(child.write, block.data(), static_cast<uint32_t>(block.size()), written),
+            QBIOStatus::kNormal);
   EXPECT_GT(written, 0u);
   EXPECT_LT(written, block.size());
-  EXPECT_EQ(os_write_process(child.write, block.data(), static_cast<uint32_t>(block.size()), written), QBIOStatus::kNormal);
+  EXPECT_EQ(os_write_process(child.write, block.data(), static_cast<uint32_t>(block.size()), written),
+            QBIOStatus::kNormal);
   EXPECT_EQ(written, 0u);
   EXPECT_EQ(os_close_file(child.write), QBIOStatus::kNormal);
   EXPECT_EQ(child.write, nullptr);

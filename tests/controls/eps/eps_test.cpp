@@ -295,7 +295,8 @@ TEST_F(EPSTest, DamagedRecordsAreRefused) {
   EXPECT_EQ(read(record(4, "%!PS", 1, 4), copy), QBIOStatus::kError);
   EXPECT_EQ(read(record(4, "%!PS", 60000, 0), copy), QBIOStatus::kError);
   const std::string whole = record(4, "%!PS", 1, 1);
-  for (size_t cut = 1; cut < whole.size(); ++cut) EXPECT_EQ(read(whole.substr(0, cut), copy), QBIOStatus::kError) << cut;
+  for (size_t cut = 1; cut < whole.size(); ++cut)
+    EXPECT_EQ(read(whole.substr(0, cut), copy), QBIOStatus::kError) << cut;
   // Before "1.4" the record holds no pages.
   const std::string old = whole.substr(0, whole.size() - 8);
   ASSERT_EQ(read(old, copy, "1.3"), QBIOStatus::kNormal);

@@ -107,7 +107,9 @@ TEST_F(StackFileIO, IntegersAreWrittenBigEndian) {
   EXPECT_EQ(written([](QBStream* s) { return io_write_i16(-2, s); }), bytes({0xFF, 0xFE}));
   EXPECT_EQ(written([](QBStream* s) { return io_write_i32(-0x12345678, s); }),
             bytes({0xED, 0xCB, 0xA9, 0x88}));
-  EXPECT_EQ(written([](QBStream* s) { return io_write_u8(0xAB, s) == QBIOStatus::kNormal ? io_write_i8(-1, s) : QBIOStatus::kError; }),
+  EXPECT_EQ(written([](QBStream* s) {
+              return io_write_u8(0xAB, s) == QBIOStatus::kNormal ? io_write_i8(-1, s) : QBIOStatus::kError;
+            }),
             bytes({0xAB, 0xFF}));
 }
 
@@ -142,8 +144,9 @@ TEST_F(StackFileIO, RealsKeepHostOrder) {
   const double d = -1234.0625;
   std::string expected(reinterpret_cast<const char*>(&f), sizeof f);
   expected.append(reinterpret_cast<const char*>(&d), sizeof d);
-  const std::string out =
-      written([&](QBStream* s) { return io_write_real4(f, s) == QBIOStatus::kNormal ? io_write_real8(d, s) : QBIOStatus::kError; });
+  const std::string out = written([&](QBStream* s) {
+    return io_write_real4(f, s) == QBIOStatus::kNormal ? io_write_real8(d, s) : QBIOStatus::kError;
+  });
   ASSERT_EQ(out, expected);
   Reader r(out);
   float f2 = 0;

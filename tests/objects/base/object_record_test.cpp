@@ -68,7 +68,7 @@ class ObjectRecord : public ::testing::Test {
   // Reads a record (and with sets the set records after it); `rest` gets the bytes
   // the reader left in the stream.
   static QBIOStatus read(QBObject& object, const std::string& data, bool sets, const char* version = "2.4",
-                  uint64_t* rest = nullptr) {
+                         uint64_t* rest = nullptr) {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
     QBIOStatus status = object.readRecord(s, version);
     if (status == QBIOStatus::kNormal && sets) status = object.readPropertySets(s);

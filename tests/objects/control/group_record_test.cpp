@@ -67,7 +67,7 @@ class GroupRecord : public ::testing::Test {
 
   // Reads the tag and the record; `rest` gets the bytes left in the stream.
   static QBIOStatus read(const std::string& data, std::unique_ptr<QBControl>& out, const char* version = "2.4",
-                  uint64_t* rest = nullptr) {
+                         uint64_t* rest = nullptr) {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
     uint8_t tag = 0;
     QBIOStatus status = io_read_u8(tag, s);

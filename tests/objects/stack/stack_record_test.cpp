@@ -74,7 +74,8 @@ class StackRecord : public ::testing::Test {
   }
 
   // Reads a main stack record and its substacks; `rest` gets the bytes left over.
-  static QBIOStatus read(QBStack& stack, const std::string& data, const char* version = "2.4", uint64_t* rest = nullptr) {
+  static QBIOStatus read(QBStack& stack, const std::string& data, const char* version = "2.4",
+                         uint64_t* rest = nullptr) {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
     uint8_t tag = data.empty() ? 0 : static_cast<uint8_t>(data[0]);
     os_seek_set(s, 1);
