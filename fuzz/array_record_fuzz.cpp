@@ -14,10 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QBStream* stream =
       os_open_memory_stream(reinterpret_cast<const char*>(data) + 1, static_cast<uint32_t>(size - 1));
   QBVariable variable;
-  const int status = variable.readArray(stream);
+  const QBIOStatus status = variable.readArray(stream);
   os_close_file(stream);
   QBfilekey = nullptr;
-  if (status != QB_IO_NORMAL) return 0;
+  if (status != QBIOStatus::kNormal) return 0;
 
   QBExecPoint ep;
   variable.keysAsLines(ep);

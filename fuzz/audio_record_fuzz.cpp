@@ -21,15 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       os_open_memory_stream(reinterpret_cast<const char*>(data) + 1, static_cast<uint32_t>(size - 1));
   QBClip* read = nullptr;
   uint8_t tag = 0;
-  int status = io_read_u8(tag, stream);
-  if (status == QB_IO_NORMAL && tag == QB_TAG_AUDIO_CLIP) {
+  QBIOStatus status = io_read_u8(tag, stream);
+  if (status == QBIOStatus::kNormal && tag == QB_TAG_AUDIO_CLIP) {
     status = QBClip::readByTag(tag, stream, versions[data[0] & 3], &stack, read);
   }
   const uint64_t position = os_tell(stream);
   const uint64_t length = os_file_size(stream);
   os_close_file(stream);
   std::unique_ptr<QBClip> clip(read);
-  fuzz_check(status == QB_IO_NORMAL || clip == nullptr, "a failed read left a clip");
+  fuzz_check(status == QBIOStatus::kNormal || clip == nullptr, "a failed read left a clip");
   fuzz_check(position <= length, "the reader went past the data");
   if (clip == nullptr) return 0;
   auto* audio = static_cast<QBAudioClip*>(clip.get());

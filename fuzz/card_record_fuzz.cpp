@@ -20,22 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       os_open_memory_stream(reinterpret_cast<const char*>(data) + 1, static_cast<uint32_t>(size - 1));
   uint8_t tag = 0;
   QBCard* card = nullptr;
-  int status = io_read_u8(tag, stream);
-  if (status == QB_IO_NORMAL && tag == QB_TAG_CARD) {
+  QBIOStatus status = io_read_u8(tag, stream);
+  if (status == QBIOStatus::kNormal && tag == QB_TAG_CARD) {
     card = new QBCard;
-    status = card != nullptr ? card->load(stream, version) : QB_IO_ERROR;
+    status = card != nullptr ? card->load(stream, version) : QBIOStatus::kError;
   } else {
-    status = QB_IO_ERROR;
+    status = QBIOStatus::kError;
   }
   uint8_t next = 0;
-  if (status == QB_IO_NORMAL) {
+  if (status == QBIOStatus::kNormal) {
     // The reader stops on the first byte of the next record, which is no reference.
-    fuzz_check(io_read_u8(next, stream) == QB_IO_NORMAL && next != QB_TAG_OBJECT_REFERENCE,
+    fuzz_check(io_read_u8(next, stream) == QBIOStatus::kNormal && next != QB_TAG_OBJECT_REFERENCE,
                "the card record did not stop at the next record");
   }
   os_close_file(stream);
   QBfilekey = nullptr;
-  if (status != QB_IO_NORMAL) {
+  if (status != QBIOStatus::kNormal) {
     delete card;
     return 0;
   }

@@ -16,15 +16,15 @@ std::unique_ptr<QBControl> fuzz_read_control(const uint8_t* data, size_t size, c
 std::unique_ptr<QBControl> fuzz_read_control_from(QBStream* stream, const char* version, QBObject* owner,
                                                   int only_tag) {
   uint8_t tag = 0;
-  int status = io_read_u8(tag, stream);
+  QBIOStatus status = io_read_u8(tag, stream);
   QBControl* read = nullptr;
-  if (status == QB_IO_NORMAL && only_tag >= 0 && tag != only_tag) status = QB_IO_ERROR;
-  if (status == QB_IO_NORMAL) status = QBControl::readByTag(tag, stream, version, owner, read);
+  if (status == QBIOStatus::kNormal && only_tag >= 0 && tag != only_tag) status = QBIOStatus::kError;
+  if (status == QBIOStatus::kNormal) status = QBControl::readByTag(tag, stream, version, owner, read);
   const uint64_t position = os_tell(stream);
   const uint64_t length = os_file_size(stream);
   os_close_file(stream);
   std::unique_ptr<QBControl> control(read);
-  fuzz_check(status == QB_IO_NORMAL || control == nullptr, "a failed read left a control");
+  fuzz_check(status == QBIOStatus::kNormal || control == nullptr, "a failed read left a control");
   fuzz_check(position <= length, "the reader went past the data");
   return control;
 }

@@ -38,13 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QBStream* stream =
       os_open_memory_stream(reinterpret_cast<const char*>(data) + 1, static_cast<uint32_t>(size - 1));
   uint8_t tag = 0;
-  int status = io_read_u8(tag, stream);
+  QBIOStatus status = io_read_u8(tag, stream);
   QBObject* read = nullptr;
-  if (status == QB_IO_NORMAL && QBClip::isClipTag(tag)) {
+  if (status == QBIOStatus::kNormal && QBClip::isClipTag(tag)) {
     QBClip* clip = nullptr;
     status = QBClip::readByTag(tag, stream, version, &stack, clip);
     read = clip;
-  } else if (status == QB_IO_NORMAL && tag == QB_TAG_PLAYER) {
+  } else if (status == QBIOStatus::kNormal && tag == QB_TAG_PLAYER) {
     QBControl* control = nullptr;
     status = QBControl::readByTag(tag, stream, version, &stack, control);
     read = control;
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint64_t length = os_file_size(stream);
   os_close_file(stream);
   std::unique_ptr<QBObject> object(read);
-  fuzz_check(status == QB_IO_NORMAL || object == nullptr, "a failed read left an object");
+  fuzz_check(status == QBIOStatus::kNormal || object == nullptr, "a failed read left an object");
   fuzz_check(position <= length, "the reader went past the data");
   if (object == nullptr) return 0;
   read_properties(*object);

@@ -27,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QBStream* stream =
       os_open_memory_stream(reinterpret_cast<const char*>(data) + 1, static_cast<uint32_t>(size - 1));
   QBObject object;
-  int status = object.readRecord(stream, version);
-  if (status == QB_IO_NORMAL) status = object.readPropertySets(stream);
+  QBIOStatus status = object.readRecord(stream, version);
+  if (status == QBIOStatus::kNormal) status = object.readPropertySets(stream);
   os_close_file(stream);
   QBfilekey = nullptr;
-  if (status != QB_IO_NORMAL) return 0;
+  if (status != QBIOStatus::kNormal) return 0;
 
   bool ok = false;
   Duplicate copy(object, ok);

@@ -11,11 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = 0;
   for (;;) {
     uint8_t tag = 0;
-    if (io_read_u8(tag, stream) != QB_IO_NORMAL || tag != QB_TAG_OBJECT_REFERENCE) break;
+    if (io_read_u8(tag, stream) != QBIOStatus::kNormal || tag != QB_TAG_OBJECT_REFERENCE) break;
     QBObjref ref;
     ref.setId(1);
-    const int status = ref.load(stream);
-    if (status != QB_IO_NORMAL) {
+    const QBIOStatus status = ref.load(stream);
+    if (status != QBIOStatus::kNormal) {
       fuzz_check(ref.getId() == 1, "a refused record changed the reference");
       break;
     }

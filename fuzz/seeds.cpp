@@ -70,7 +70,7 @@ QBStream* open_seed(const fs::path& file) {
 }
 
 void close_seed(QBStream* stream, const fs::path& file) {
-  if (os_close_file(stream) != QB_IO_NORMAL) {
+  if (os_close_file(stream) != QBIOStatus::kNormal) {
     fprintf(stderr, "%s: cannot be written\n", file.string().c_str());
     failed = true;
   }
@@ -80,7 +80,7 @@ void write_bytes(const fs::path& file, const std::string& bytes) {
   QBStream* stream = open_seed(file);
   if (stream == nullptr) return;
   if (!bytes.empty() &&
-      os_write_file(bytes.data(), 1, static_cast<uint32_t>(bytes.size()), stream) != QB_IO_NORMAL) {
+      os_write_file(bytes.data(), 1, static_cast<uint32_t>(bytes.size()), stream) != QBIOStatus::kNormal) {
     failed = true;
   }
   close_seed(stream, file);
@@ -244,7 +244,8 @@ void array_record_seeds(const fs::path& root) {
     if (stream == nullptr) continue;
     const char flags = c.keyed ? 1 : 0;
     QBfilekey = c.keyed ? kFuzzFileKey : nullptr;
-    if (os_write_file(&flags, 1, 1, stream) != QB_IO_NORMAL || variable.writeArray(stream) != QB_IO_NORMAL) {
+    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal ||
+        variable.writeArray(stream) != QBIOStatus::kNormal) {
       failed = true;
     }
     QBfilekey = nullptr;
@@ -263,7 +264,7 @@ void objref_seeds(const fs::path& root) {
     for (uint32_t id : ids) {
       QBObjref ref;
       ref.setId(id);
-      if (ref.save(stream) != QB_IO_NORMAL) failed = true;
+      if (ref.save(stream) != QBIOStatus::kNormal) failed = true;
     }
     close_seed(stream, file);
   }
@@ -298,8 +299,8 @@ void object_record_seeds(const fs::path& root) {
     if (stream == nullptr) continue;
     const char flags = static_cast<char>(2 | (keyed ? 4 : 0));
     QBfilekey = keyed ? kFuzzFileKey : nullptr;
-    if (os_write_file(&flags, 1, 1, stream) != QB_IO_NORMAL || object.writeRecord(stream) != QB_IO_NORMAL ||
-        object.writePropertySets(stream) != QB_IO_NORMAL) {
+    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal ||
+        object.writeRecord(stream) != QBIOStatus::kNormal || object.writePropertySets(stream) != QBIOStatus::kNormal) {
       failed = true;
     }
     QBfilekey = nullptr;
@@ -326,8 +327,8 @@ void card_record_seeds(const fs::path& root) {
     const char flags = static_cast<char>(2 | (keyed ? 4 : 0));
     const char next_record = 8;
     QBfilekey = keyed ? kFuzzFileKey : nullptr;
-    if (os_write_file(&flags, 1, 1, stream) != QB_IO_NORMAL || card.save(stream) != QB_IO_NORMAL ||
-        os_write_file(&next_record, 1, 1, stream) != QB_IO_NORMAL) {
+    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal || card.save(stream) != QBIOStatus::kNormal ||
+        os_write_file(&next_record, 1, 1, stream) != QBIOStatus::kNormal) {
       failed = true;
     }
     QBfilekey = nullptr;
@@ -386,8 +387,8 @@ void stack_record_seeds(const fs::path& root) {
     if (stream == nullptr) continue;
     const char flags = 2;
     const char end = 0;
-    if (os_write_file(&flags, 1, 1, stream) != QB_IO_NORMAL || stack.writeRecord(stream) != QB_IO_NORMAL ||
-        os_write_file(&end, 1, 1, stream) != QB_IO_NORMAL) {
+    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal ||
+        stack.writeRecord(stream) != QBIOStatus::kNormal || os_write_file(&end, 1, 1, stream) != QBIOStatus::kNormal) {
       failed = true;
     }
     close_seed(stream, file);
@@ -674,8 +675,8 @@ void field_record_seeds(const fs::path& root) {
     if (stream == nullptr) continue;
     const char flags = 3;
     const char end = 0;
-    if (os_write_file(&flags, 1, 1, stream) != QB_IO_NORMAL || control->save(stream) != QB_IO_NORMAL ||
-        os_write_file(&end, 1, 1, stream) != QB_IO_NORMAL) {
+    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal || control->save(stream) != QBIOStatus::kNormal ||
+        os_write_file(&end, 1, 1, stream) != QBIOStatus::kNormal) {
       failed = true;
     }
     close_seed(stream, file);
@@ -713,8 +714,8 @@ void button_record_seeds(const fs::path& root) {
     if (stream == nullptr) continue;
     const char flags = 2;
     const char end = 0;
-    if (os_write_file(&flags, 1, 1, stream) != QB_IO_NORMAL || button.save(stream) != QB_IO_NORMAL ||
-        os_write_file(&end, 1, 1, stream) != QB_IO_NORMAL) {
+    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal || button.save(stream) != QBIOStatus::kNormal ||
+        os_write_file(&end, 1, 1, stream) != QBIOStatus::kNormal) {
       failed = true;
     }
     close_seed(stream, file);
@@ -768,7 +769,8 @@ void group_record_seeds(const fs::path& root) {
     if (stream == nullptr) continue;
     const char flags = static_cast<char>(3 | (keyed ? 4 : 0));
     QBfilekey = keyed ? kFuzzFileKey : nullptr;
-    if (os_write_file(&flags, 1, 1, stream) != QB_IO_NORMAL || group.save(stream) != QB_IO_NORMAL) failed = true;
+    if (os_write_file(&flags, 1, 1, stream) != QBIOStatus::kNormal || group.save(stream) != QBIOStatus::kNormal)
+      failed = true;
     QBfilekey = nullptr;
     close_seed(stream, file);
   }
@@ -908,7 +910,8 @@ void image_record_seed(Corpus& corpus, QBImage& image) {
   QBStream* stream = open_seed(path);
   if (stream == nullptr) return;
   const char version = 3;
-  if (os_write_file(&version, 1, 1, stream) != QB_IO_NORMAL || image.save(stream) != QB_IO_NORMAL) failed = true;
+  if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || image.save(stream) != QBIOStatus::kNormal)
+    failed = true;
   close_seed(stream, path);
 }
 
@@ -972,7 +975,7 @@ void graphic_record_seeds(const fs::path& root) {
     QBStream* stream = open_seed(file);
     if (stream == nullptr) continue;
     const char version = 2;
-    if (os_write_file(&version, 1, 1, stream) != QB_IO_NORMAL || control->save(stream) != QB_IO_NORMAL) {
+    if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || control->save(stream) != QBIOStatus::kNormal) {
       failed = true;
     }
     close_seed(stream, file);
@@ -1014,7 +1017,8 @@ void eps_seeds(const fs::path& root) {
     QBStream* stream = open_seed(file);
     if (stream == nullptr) continue;
     const char version = 1 | (2 << 1);
-    if (os_write_file(&version, 1, 1, stream) != QB_IO_NORMAL || eps.save(stream) != QB_IO_NORMAL) failed = true;
+    if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || eps.save(stream) != QBIOStatus::kNormal)
+      failed = true;
     close_seed(stream, file);
   }
 }
@@ -1038,7 +1042,8 @@ void movie_record_seeds(const fs::path& root) {
     QBStream* stream = open_seed(file);
     if (stream == nullptr) continue;
     const char version = 2;
-    if (os_write_file(&version, 1, 1, stream) != QB_IO_NORMAL || clip.save(stream) != QB_IO_NORMAL) failed = true;
+    if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || clip.save(stream) != QBIOStatus::kNormal)
+      failed = true;
     close_seed(stream, file);
   }
 }
@@ -1062,7 +1067,8 @@ void player_record_seeds(const fs::path& root) {
     QBStream* stream = open_seed(file);
     if (stream == nullptr) continue;
     const char version = 2;
-    if (os_write_file(&version, 1, 1, stream) != QB_IO_NORMAL || player.save(stream) != QB_IO_NORMAL) failed = true;
+    if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || player.save(stream) != QBIOStatus::kNormal)
+      failed = true;
     close_seed(stream, file);
   }
 }
@@ -1093,7 +1099,8 @@ void audio_record_seeds(const fs::path& root) {
     if (stream == nullptr) continue;
     // The version byte, then the record with its tag.
     const char version = 2;
-    if (os_write_file(&version, 1, 1, stream) != QB_IO_NORMAL || clip.save(stream) != QB_IO_NORMAL) failed = true;
+    if (os_write_file(&version, 1, 1, stream) != QBIOStatus::kNormal || clip.save(stream) != QBIOStatus::kNormal)
+      failed = true;
     close_seed(stream, file);
   }
 }

@@ -19,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QBStream* stream =
       os_open_memory_stream(reinterpret_cast<const char*>(data) + 2, static_cast<uint32_t>(size - 2));
   QBStack stack;
-  int status = stack.readRecord(stream, version, tag);
-  if (status == QB_IO_NORMAL) status = stack.readSubstacks(stream, version);
+  QBIOStatus status = stack.readRecord(stream, version, tag);
+  if (status == QBIOStatus::kNormal) status = stack.readSubstacks(stream, version);
   os_close_file(stream);
   QBmacfile = false;
   fuzz_check(QBfilekey == nullptr, "the file key outlived the record");
-  if (status != QB_IO_NORMAL) return 0;
+  if (status != QBIOStatus::kNormal) return 0;
   QBExecPoint files;
   stack.getStackFiles(files);
   for (uint16_t i = 0; i < stack.getFontCount(); ++i) {

@@ -53,7 +53,7 @@ QBStream* pipe_open_stream(intptr_t handle) {
   return stream;
 }
 
-int pipe_read(QBPipeBuffer* pipe, void* buffer, size_t size, uint32_t& count) {
+QBIOStatus pipe_read(QBPipeBuffer* pipe, void* buffer, size_t size, uint32_t& count) {
   std::lock_guard<std::mutex> hold(pipe->lock);
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
   if (size == 0 || wanted / size != count) return stream_read_refused(count);
@@ -61,16 +61,16 @@ int pipe_read(QBPipeBuffer* pipe, void* buffer, size_t size, uint32_t& count) {
   if (wanted <= remaining) {
     if (wanted != 0) memcpy(buffer, pipe->data + pipe->offset, static_cast<size_t>(wanted));
     pipe->offset += static_cast<size_t>(wanted);
-    return QB_IO_NORMAL;
+    return QBIOStatus::kNormal;
   }
   const uint64_t items = remaining / size;
   if (items != 0) memcpy(buffer, pipe->data + pipe->offset, static_cast<size_t>(items * size));
   pipe->offset += static_cast<size_t>(items * size);
   count = static_cast<uint32_t>(items);
-  return QB_IO_EOF;
+  return QBIOStatus::kEof;
 }
 
-int pipe_seek(QBPipeBuffer* pipe, int whence, int64_t distance) {
+QBIOStatus pipe_seek(QBPipeBuffer* pipe, int whence, int64_t distance) {
   std::lock_guard<std::mutex> hold(pipe->lock);
   const uint64_t base = whence == 0 ? 0 : whence == 1 ? pipe->offset : pipe->length;
   uint64_t target;
@@ -82,7 +82,7 @@ int pipe_seek(QBPipeBuffer* pipe, int whence, int64_t distance) {
     target = ahead >= pipe->length - base ? pipe->length : base + ahead;
   }
   pipe->offset = static_cast<size_t>(target);
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
 uint64_t pipe_tell(QBPipeBuffer* pipe) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/base/memory.h"
+#include "platform/io_status.h"
 
 struct QBStream;
 
@@ -37,8 +38,8 @@ void pipe_mark_ended(QBPipeBuffer* pipe);
 QBStream* pipe_open_stream(intptr_t handle);
 
 // Engine thread, each under the lock: the stream operations of a pipe stream.
-int pipe_read(QBPipeBuffer* pipe, void* buffer, size_t size, uint32_t& count);
-int pipe_seek(QBPipeBuffer* pipe, int whence, int64_t distance);  // 0 set, 1 current, 2 end
+QBIOStatus pipe_read(QBPipeBuffer* pipe, void* buffer, size_t size, uint32_t& count);
+QBIOStatus pipe_seek(QBPipeBuffer* pipe, int whence, int64_t distance);  // 0 set, 1 current, 2 end
 uint64_t pipe_tell(QBPipeBuffer* pipe);
 uint64_t pipe_size(QBPipeBuffer* pipe);
 bool pipe_at_end(QBPipeBuffer* pipe);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/io_status.h"
+
 struct QBStream;
 
 // Starts the program words[0] with the words after it as its arguments (the list
@@ -21,9 +23,9 @@ inline bool os_start_process(const char* program, const char* argument, bool eng
 }
 // Writes to a child's input (the `write` stream of os_start_process) what its pipe
 // has room for now, without waiting for the child to read: `written` tells how much
-// went, 0 while the pipe is full. QB_IO_NORMAL, or QB_IO_ERROR when the child's input
-// is closed or the system refuses.
-int os_write_process(QBStream* stream, const char* data, uint32_t length, uint32_t& written);
+// went, 0 while the pipe is full. kError when the child's input is closed or the
+// system refuses.
+QBIOStatus os_write_process(QBStream* stream, const char* data, uint32_t length, uint32_t& written);
 // True when the process has ended, with its exit code; its handle is released then
 // and cleared.
 bool os_process_ended(uint32_t pid, intptr_t& handle, int32_t& exitcode);

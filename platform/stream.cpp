@@ -27,7 +27,7 @@ const char* os_peek_file(QBStream* stream, uint32_t& length) {
   return stream->pointer;
 }
 
-int stream_memory_read(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
+QBIOStatus stream_memory_read(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
   const uint64_t remaining = stream->length - stream_memory_tell(stream);
   if (size != 0 && wanted / size != count) return stream_read_refused(count);
@@ -35,7 +35,7 @@ int stream_memory_read(void* buffer, size_t size, uint32_t& count, QBStream* str
     if (wanted != 0) memcpy(buffer, stream->pointer, static_cast<size_t>(wanted));
     stream->pointer += wanted;
     stream->flags &= static_cast<uint16_t>(~QB_STREAM_EOF);
-    return QB_IO_NORMAL;
+    return QBIOStatus::kNormal;
   }
   // Whole items only: a part of an item stays unread.
   const uint64_t items = remaining / size;
@@ -44,10 +44,10 @@ int stream_memory_read(void* buffer, size_t size, uint32_t& count, QBStream* str
   stream->pointer += bytes;
   count = static_cast<uint32_t>(items);
   stream->flags |= QB_STREAM_EOF;
-  return QB_IO_EOF;
+  return QBIOStatus::kEof;
 }
 
-int stream_memory_seek(QBStream* stream, uint64_t base, int64_t distance) {
+QBIOStatus stream_memory_seek(QBStream* stream, uint64_t base, int64_t distance) {
   const uint64_t end = stream->length;
   if (base > end) base = end;
   uint64_t target;
@@ -61,7 +61,7 @@ int stream_memory_seek(QBStream* stream, uint64_t base, int64_t distance) {
   }
   stream->pointer = stream->data + target;
   stream->flags &= static_cast<uint16_t>(~QB_STREAM_EOF);
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
 bool stream_parse_mode(const char* text, QBOpenMode& mode) {
@@ -83,15 +83,14 @@ bool stream_parse_mode(const char* text, QBOpenMode& mode) {
 }
 
 bool stream_position_opened(QBStream*& stream, bool at_end, uint64_t start) {
-  int positioned = QB_IO_NORMAL;
+  QBIOStatus positioned = QBIOStatus::kNormal;
   if (at_end) {
     positioned = os_seek_end(stream, 0);
   } else if (start != 0) {
-    positioned = start <= static_cast<uint64_t>(INT64_MAX)
-                     ? os_seek_set(stream, static_cast<int64_t>(start))
-                     : QB_IO_ERROR;
+    positioned = start <= static_cast<uint64_t>(INT64_MAX) ? os_seek_set(stream, static_cast<int64_t>(start))
+                                                           : QBIOStatus::kError;
   }
-  if (positioned == QB_IO_NORMAL) return true;
+  if (positioned == QBIOStatus::kNormal) return true;
   os_close_file(stream);
   return false;
 }
@@ -105,18 +104,18 @@ char* spare_buffer = nullptr;
 
 }  // namespace
 
-int stream_drain(QBStream* stream) {
-  if (stream->pending == 0) return QB_IO_NORMAL;
+QBIOStatus stream_drain(QBStream* stream) {
+  if (stream->pending == 0) return QBIOStatus::kNormal;
   const uint32_t length = stream->pending;
   stream->pending = 0;
-  if (stream_hand_over(stream, stream->gathered, length) == QB_IO_NORMAL) return QB_IO_NORMAL;
+  if (stream_hand_over(stream, stream->gathered, length) == QBIOStatus::kNormal) return QBIOStatus::kNormal;
   stream->flags |= QB_STREAM_LOST;
-  return QB_IO_ERROR;
+  return QBIOStatus::kError;
 }
 
-int stream_write_buffered(QBStream* stream, const char* bytes, uint64_t length) {
-  if (stream->flags & QB_STREAM_LOST) return QB_IO_ERROR;
-  if (length == 0) return QB_IO_NORMAL;
+QBIOStatus stream_write_buffered(QBStream* stream, const char* bytes, uint64_t length) {
+  if (stream->flags & QB_STREAM_LOST) return QBIOStatus::kError;
+  if (length == 0) return QBIOStatus::kNormal;
   if (!(stream->flags & QB_STREAM_BUFFERED)) return stream_hand_over(stream, bytes, length);
   // A file that a buffer would take past the file-size limit takes its bytes at once
   // from now on, so that the write that passes the limit is the one that fails, not
@@ -135,13 +134,13 @@ int stream_write_buffered(QBStream* stream, const char* bytes, uint64_t length) 
   if (length <= kStreamBufferSize - stream->pending) {
     memcpy(stream->gathered + stream->pending, bytes, static_cast<size_t>(length));
     stream->pending += static_cast<uint32_t>(length);
-    return QB_IO_NORMAL;
+    return QBIOStatus::kNormal;
   }
-  if (stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
+  if (stream_drain(stream) != QBIOStatus::kNormal) return QBIOStatus::kError;
   if (length >= kStreamBufferSize) return stream_hand_over(stream, bytes, length);
   memcpy(stream->gathered, bytes, static_cast<size_t>(length));
   stream->pending = static_cast<uint32_t>(length);
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
 namespace {
@@ -152,20 +151,20 @@ size_t transfer_step(uint64_t rest) {
 
 }  // namespace
 
-int stream_hand_over(QBStream* stream, const char* bytes, uint64_t length) {
-  if (length > SIZE_MAX) return QB_IO_ERROR;
+QBIOStatus stream_hand_over(QBStream* stream, const char* bytes, uint64_t length) {
+  if (length > SIZE_MAX) return QBIOStatus::kError;
   const uint64_t allowed = stream_handoff_allowance(length);
   uint64_t done = 0;
   while (done < allowed) {
     const int64_t n = stream_sys_write(stream, bytes + done, transfer_step(allowed - done));
-    if (n <= 0) return QB_IO_ERROR;
+    if (n <= 0) return QBIOStatus::kError;
     done += static_cast<uint64_t>(n);
   }
   if (allowed < length) {
     stream_sys_disk_full();
-    return QB_IO_ERROR;
+    return QBIOStatus::kError;
   }
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
 bool stream_has_handle(const QBStream* stream) {
@@ -175,8 +174,8 @@ bool stream_has_handle(const QBStream* stream) {
 namespace {
 
 // Reads whole items through the handle.
-int read_handle(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
-  if (!stream_has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL) return stream_read_refused(count);
+QBIOStatus read_handle(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
+  if (!stream_has_handle(stream) || stream_drain(stream) != QBIOStatus::kNormal) return stream_read_refused(count);
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
   if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return stream_read_refused(count);
   char* out = static_cast<char*>(buffer);
@@ -185,14 +184,14 @@ int read_handle(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
     const int64_t n = stream_sys_read(stream, out + got, transfer_step(wanted - got));
     if (n < 0) {
       count = static_cast<uint32_t>(got / size);
-      return QB_IO_ERROR;
+      return QBIOStatus::kError;
     }
     if (n == 0) break;
     got += static_cast<uint64_t>(n);
   }
   if (got == wanted) {
     stream->flags &= static_cast<uint16_t>(~QB_STREAM_EOF);
-    return QB_IO_NORMAL;
+    return QBIOStatus::kNormal;
   }
   // Like a stream in memory, the position stays after the last whole item; a pipe
   // cannot step back and keeps the part read.
@@ -200,12 +199,12 @@ int read_handle(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   if (part != 0) stream_sys_unread(stream, part);
   count = static_cast<uint32_t>(got / size);
   stream->flags |= QB_STREAM_EOF;
-  return QB_IO_EOF;
+  return QBIOStatus::kEof;
 }
 
 }  // namespace
 
-int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
+QBIOStatus os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   if (QBlowmemory || buffer == nullptr || stream == nullptr) return stream_read_refused(count);
   if (stream->flags & QB_STREAM_PIPE) return pipe_read(stream->pipe, buffer, size, count);
   if (stream->flags & QB_STREAM_MAPPED) return stream_sys_read_view(buffer, size, count, stream);
@@ -213,21 +212,21 @@ int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   return read_handle(buffer, size, count, stream);
 }
 
-int os_close_file(QBStream*& stream) {
-  if (stream == nullptr) return QB_IO_NORMAL;
-  int status = QB_IO_NORMAL;
+QBIOStatus os_close_file(QBStream*& stream) {
+  if (stream == nullptr) return QBIOStatus::kNormal;
+  QBIOStatus status = QBIOStatus::kNormal;
   if (stream->flags & QB_STREAM_PIPE) {
     pipe_close(stream->pipe);
   } else {
     if (stream->flags & QB_STREAM_MAPPED) stream_sys_unmap(stream);
     // A mapped file keeps its handle beside the view; a memory stream has none.
     if (!(stream->flags & QB_STREAM_MEMORY) && stream_sys_handle_open(stream)) {
-      if (stream_drain(stream) != QB_IO_NORMAL || (stream->flags & QB_STREAM_LOST)) status = QB_IO_ERROR;
+      if (stream_drain(stream) != QBIOStatus::kNormal || (stream->flags & QB_STREAM_LOST)) status = QBIOStatus::kError;
       stream_free_buffer(stream);
-      if (!stream_sys_close(stream)) status = QB_IO_ERROR;
+      if (!stream_sys_close(stream)) status = QBIOStatus::kError;
       if (stream_close_fails()) {
         stream_sys_write_fault();
-        status = QB_IO_ERROR;
+        status = QBIOStatus::kError;
       }
     }
   }
@@ -236,43 +235,43 @@ int os_close_file(QBStream*& stream) {
   return status;
 }
 
-int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream) {
-  if (!stream_has_handle(stream) || buffer == nullptr) return QB_IO_ERROR;
+QBIOStatus os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream) {
+  if (!stream_has_handle(stream) || buffer == nullptr) return QBIOStatus::kError;
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
-  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QB_IO_ERROR;
+  if ((size != 0 && wanted / size != count) || wanted > SIZE_MAX) return QBIOStatus::kError;
   const uint64_t allowed = stream_write_allowance(wanted);
-  if (stream_write_buffered(stream, static_cast<const char*>(buffer), allowed) != QB_IO_NORMAL) {
-    return QB_IO_ERROR;
+  if (stream_write_buffered(stream, static_cast<const char*>(buffer), allowed) != QBIOStatus::kNormal) {
+    return QBIOStatus::kError;
   }
   if (allowed < wanted) {
     stream_sys_disk_full();
-    return QB_IO_ERROR;
+    return QBIOStatus::kError;
   }
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
 namespace {
 
 // The seeks of every kind of stream: a pipe's buffer, data in memory clamped into
 // it (from `base`), or the handle; a handle refuses a place before the file's start.
-int stream_seek(QBStream* stream, int64_t distance, QBSeekFrom from, uint64_t base) {
-  if (stream == nullptr) return QB_IO_ERROR;
+QBIOStatus stream_seek(QBStream* stream, int64_t distance, QBSeekFrom from, uint64_t base) {
+  if (stream == nullptr) return QBIOStatus::kError;
   if (stream->flags & QB_STREAM_PIPE) return pipe_seek(stream->pipe, static_cast<int>(from), distance);
   if (stream_in_memory(stream)) return stream_memory_seek(stream, base, distance);
-  if (!stream_has_handle(stream) || (from == QBSeekFrom::start && distance < 0)) return QB_IO_ERROR;
+  if (!stream_has_handle(stream) || (from == QBSeekFrom::start && distance < 0)) return QBIOStatus::kError;
   return stream_sys_seek(stream, distance, from);
 }
 
 }  // namespace
 
-int os_seek_set(QBStream* stream, int64_t offset) { return stream_seek(stream, offset, QBSeekFrom::start, 0); }
+QBIOStatus os_seek_set(QBStream* stream, int64_t offset) { return stream_seek(stream, offset, QBSeekFrom::start, 0); }
 
-int os_seek_cur(QBStream* stream, int64_t distance) {
+QBIOStatus os_seek_cur(QBStream* stream, int64_t distance) {
   const uint64_t base = stream != nullptr && stream_in_memory(stream) ? stream_memory_tell(stream) : 0;
   return stream_seek(stream, distance, QBSeekFrom::current, base);
 }
 
-int os_seek_end(QBStream* stream, int64_t distance) {
+QBIOStatus os_seek_end(QBStream* stream, int64_t distance) {
   return stream_seek(stream, distance, QBSeekFrom::end, stream != nullptr ? stream->length : 0);
 }
 
@@ -291,7 +290,7 @@ uint64_t os_file_size(QBStream* stream) {
   if (stream->flags & QB_STREAM_PIPE) return pipe_size(stream->pipe);
   if (stream_in_memory(stream)) return stream->length;
   uint64_t size = 0;
-  if (!stream_has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL || !stream_sys_size(stream, size)) {
+  if (!stream_has_handle(stream) || stream_drain(stream) != QBIOStatus::kNormal || !stream_sys_size(stream, size)) {
     return 0;
   }
   return size;

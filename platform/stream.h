@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/base/memory.h"
+#include "platform/io_status.h"
 
 struct QBPipeBuffer;
 
@@ -29,13 +30,6 @@ enum : uint16_t {
   QB_STREAM_LOST = 0x40,
   // The output of a child process, gathered by a reader thread (`pipe`).
   QB_STREAM_PIPE = 0x80,
-};
-
-// Statuses of stream reads and writes.
-enum : int {
-  QB_IO_NORMAL = 0,
-  QB_IO_ERROR = 2,
-  QB_IO_EOF = 3,
 };
 
 struct QBStream : QBAllocated {
@@ -71,19 +65,19 @@ QBStream* os_open_file(const char* path, const char* mode, bool map_allowed, boo
 // A stream over `length` bytes the caller keeps alive until the stream is closed.
 QBStream* os_open_memory_stream(const char* bytes, uint32_t length);
 // Writes what is buffered, closes the handle or unmaps the view (a memory stream's
-// bytes are left alone), frees the record and clears `stream`. 2 when the system
-// reports a failure (a write that did not reach the file), else 0; a null stream is 0.
-int os_close_file(QBStream*& stream);
+// bytes are left alone), frees the record and clears `stream`. kError when the system
+// reports a failure (a write that did not reach the file); a null stream is kNormal.
+QBIOStatus os_close_file(QBStream*& stream);
 
-// Reads `count` items of `size` bytes. 0: all read. 3: the data ended first; `count`
-// becomes the whole items read and the position stays just after them. 2: error,
-// no stream or buffer, memory is low (QBlowmemory), or the interrupt key was pressed
-// while the system waited for data; `count` becomes the whole items read before it,
+// Reads `count` items of `size` bytes. kNormal: all read. kEof: the data ended first;
+// `count` becomes the whole items read and the position stays just after them.
+// kError: an error, no stream or buffer, memory is low (QBlowmemory), or the
+// interrupt key was pressed while the system waited for data; `count` becomes the whole items read before it,
 // 0 when the read was refused.
-int os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream);
-// Writes `count` items of `size` bytes: 0, or 2 when not all were written (memory
-// and mapped streams cannot be written) or buffered bytes were lost before.
-int os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream);
+QBIOStatus os_read_file(void* buffer, size_t size, uint32_t& count, QBStream* stream);
+// Writes `count` items of `size` bytes: kError when not all were written (memory and
+// mapped streams cannot be written) or buffered bytes were lost before.
+QBIOStatus os_write_file(const void* buffer, size_t size, uint32_t count, QBStream* stream);
 
 // Memory and mapped streams: the bytes from the position to the end, where a reader
 // may look without copying (`length` of them); null for other streams and, as a
@@ -97,10 +91,10 @@ const char* os_peek_file(QBStream* stream, uint32_t& length);
 bool os_peek_cut(QBStream* stream, uint64_t taken);
 
 // Positioning. Memory and mapped streams clamp the position into their data; files
-// fail (2) for a position before the start.
-int os_seek_set(QBStream* stream, int64_t offset);
-int os_seek_cur(QBStream* stream, int64_t distance);
-int os_seek_end(QBStream* stream, int64_t distance);
+// fail (kError) for a position before the start.
+QBIOStatus os_seek_set(QBStream* stream, int64_t offset);
+QBIOStatus os_seek_cur(QBStream* stream, int64_t distance);
+QBIOStatus os_seek_end(QBStream* stream, int64_t distance);
 // The current position as a file offset (0 on failure).
 uint64_t os_tell(QBStream* stream);
 // The size of the data of a memory or mapped stream, else of the file (0 on failure).
@@ -108,14 +102,14 @@ uint64_t os_file_size(QBStream* stream);
 // Memory and mapped streams: the position is at the end; otherwise a read reached
 // the end of the file.
 bool os_is_eof(QBStream* stream);
-// Cuts the file at the current position: 0, or 2 on failure or for a stream in memory.
-int os_truncate_file(QBStream* stream);
+// Cuts the file at the current position: kError on failure or for a stream in memory.
+QBIOStatus os_truncate_file(QBStream* stream);
 // Re-sets the file position to itself, so that reading after writing starts where
-// the writing stopped: 0 or 2.
-int os_sync_file(QBStream* stream);
-// Hands what was written to the storage device: 0, or 2 when the system reports a
+// the writing stopped: kNormal or kError.
+QBIOStatus os_sync_file(QBStream* stream);
+// Hands what was written to the storage device: kError when the system reports a
 // failure, buffered bytes were lost (or for a stream in memory).
-int os_flush_file(QBStream* stream);
+QBIOStatus os_flush_file(QBStream* stream);
 
 // Test seams: the failures of a full disk or a failing device. After `bytes` more
 // bytes os_write_file writes only the part that fits and fails, and so does every

@@ -13,15 +13,15 @@ inline bool stream_in_memory(const QBStream* stream) {
   return (stream->flags & (QB_STREAM_MEMORY | QB_STREAM_MAPPED)) != 0;
 }
 
-// A read refused before any byte came: no items, status 2.
-inline int stream_read_refused(uint32_t& count) {
+// A read refused before any byte came: no items, kError.
+inline QBIOStatus stream_read_refused(uint32_t& count) {
   count = 0;
-  return QB_IO_ERROR;
+  return QBIOStatus::kError;
 }
 
-int stream_memory_read(void* buffer, size_t size, uint32_t& count, QBStream* stream);
-// Moves the read pointer to `base` + `distance`, clamped into the data; always 0.
-int stream_memory_seek(QBStream* stream, uint64_t base, int64_t distance);
+QBIOStatus stream_memory_read(void* buffer, size_t size, uint32_t& count, QBStream* stream);
+// Moves the read pointer to `base` + `distance`, clamped into the data; always kNormal.
+QBIOStatus stream_memory_seek(QBStream* stream, uint64_t base, int64_t distance);
 inline uint64_t stream_memory_tell(const QBStream* stream) {
   return static_cast<uint64_t>(stream->pointer - stream->data);
 }
@@ -52,22 +52,22 @@ enum class QBSeekFrom : uint8_t { start = 0, current = 1, end = 2 };
 bool stream_position_opened(QBStream*& stream, bool at_end, uint64_t start);
 
 // Writes `length` bytes through the stream's buffer: gathered while they fit, else
-// the buffer and then the bytes are handed over. 0, or 2 when a hand-over failed or
+// the buffer and then the bytes are handed over. kError when a hand-over failed or
 // bytes were lost before.
-int stream_write_buffered(QBStream* stream, const char* bytes, uint64_t length);
-// Hands the buffered bytes to the system: 0, or 2 when that failed (the bytes are
+QBIOStatus stream_write_buffered(QBStream* stream, const char* bytes, uint64_t length);
+// Hands the buffered bytes to the system: kError when that failed (the bytes are
 // lost and the stream is marked QB_STREAM_LOST). Every platform operation on a
 // handle other than a write calls it first.
-int stream_drain(QBStream* stream);
+QBIOStatus stream_drain(QBStream* stream);
 // Gives up the write buffer (the bytes in it must have been drained).
 void stream_free_buffer(QBStream* stream);
 // Implemented by each platform: how many bytes the file may still take at the handle's
 // position before the system refuses them (the process's file-size limit);
 // UINT64_MAX when it sets none.
 uint64_t stream_room(QBStream* stream);
-// Hands `length` bytes to the handle at its position, within the hand-over seam. 0,
-// or 2 with the system's error recorded.
-int stream_hand_over(QBStream* stream, const char* bytes, uint64_t length);
+// Hands `length` bytes to the handle at its position, within the hand-over seam.
+// kError with the system's error recorded.
+QBIOStatus stream_hand_over(QBStream* stream, const char* bytes, uint64_t length);
 
 // Whether the stream reads and writes through an open handle (false for no stream and
 // for one in memory).
@@ -93,8 +93,8 @@ int64_t stream_sys_write(QBStream* stream, const char* bytes, size_t step);
 void stream_sys_unread(QBStream* stream, uint64_t part);
 // Records the system's error of a full disk.
 void stream_sys_disk_full();
-// Moves the handle (buffered bytes handed over first): 0, or 2.
-int stream_sys_seek(QBStream* stream, int64_t distance, QBSeekFrom from);
+// Moves the handle (buffered bytes handed over first): kNormal or kError.
+QBIOStatus stream_sys_seek(QBStream* stream, int64_t distance, QBSeekFrom from);
 // The handle's position, and the size of its file (os_file_size hands buffered bytes
 // over first); false when the system cannot tell.
 bool stream_sys_position(QBStream* stream, uint64_t& position);
@@ -102,7 +102,7 @@ bool stream_sys_size(QBStream* stream, uint64_t& size);
 
 // Implemented by each platform: reads whole items from the view of a mapped stream,
 // as os_read_file does.
-int stream_sys_read_view(void* buffer, size_t size, uint32_t& count, QBStream* stream);
+QBIOStatus stream_sys_read_view(void* buffer, size_t size, uint32_t& count, QBStream* stream);
 
 // The test seams of stream.h, for the implementations: how many of `wanted` bytes a
 // write may take (or the system may take from a hand-over), and whether this flush

@@ -29,9 +29,9 @@ int os_read_url_file(const char* path, char*& bytes, uint32_t& length) {
     return QB_URL_FILE_READ_ERROR;
   }
   uint32_t count = static_cast<uint32_t>(size);
-  const int status = os_read_file(data, 1, count, stream);
+  const QBIOStatus status = os_read_file(data, 1, count, stream);
   os_close_file(stream);
-  if (status != QB_IO_NORMAL) {
+  if (status != QBIOStatus::kNormal) {
     engine_delete(data);
     return QB_URL_FILE_READ_ERROR;
   }
@@ -45,8 +45,8 @@ int os_write_url_file(const char* path, const char* bytes, uint32_t length) {
   if (QBnofiles || path == nullptr) return QB_URL_FILE_CANT_OPEN;
   QBStream* stream = os_open_file(path, "r+b", false, false, 0);
   if (stream == nullptr) return QB_URL_FILE_CANT_OPEN;
-  bool written = length == 0 || os_write_file(bytes, 1, length, stream) == QB_IO_NORMAL;
-  written = written && os_truncate_file(stream) == QB_IO_NORMAL;
-  written = os_close_file(stream) == QB_IO_NORMAL && written;
+  bool written = length == 0 || os_write_file(bytes, 1, length, stream) == QBIOStatus::kNormal;
+  written = written && os_truncate_file(stream) == QBIOStatus::kNormal;
+  written = os_close_file(stream) == QBIOStatus::kNormal && written;
   return written ? QB_URL_FILE_OK : QB_URL_FILE_WRITE_ERROR;
 }

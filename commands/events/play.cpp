@@ -93,9 +93,9 @@ char* write_movie(const QBString& data, const char*& why) {
   if (path == nullptr) return nullptr;
   QBStream* stream = os_open_file(path.get(), "wxpb", false, false, 0);
   if (stream == nullptr) return nullptr;
-  int status = io_write(data.sptr, 1, data.length, stream);
-  if (os_close_file(stream) != QB_IO_NORMAL) status = QB_IO_ERROR;
-  if (status != QB_IO_NORMAL) {
+  QBIOStatus status = io_write(data.sptr, 1, data.length, stream);
+  if (os_close_file(stream) != QBIOStatus::kNormal) status = QBIOStatus::kError;
+  if (status != QBIOStatus::kNormal) {
     os_delete_file(path.get());
     why = kCantWriteTemp.sptr;
     return nullptr;

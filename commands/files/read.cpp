@@ -126,9 +126,9 @@ class ReadBuffer {
 // After a read that gave fewer bytes than asked: true to read on after a wait, false
 // with the outcome set. A file is at its end; a source that is still being filled is
 // waited for while the time allows.
-bool wait_for_more(const Source& source, int status, double& timeout, Outcome& outcome,
-                   uint32_t line, uint32_t column) {
-  if (status == QB_IO_ERROR) {
+bool wait_for_more(const Source& source, QBIOStatus status, double& timeout, Outcome& outcome, uint32_t line,
+                   uint32_t column) {
+  if (status == QBIOStatus::kError) {
     // A read the interrupt key ended stops the handler as an interrupted wait does.
     if (script_interrupted()) {
       QBexecerrors.addExec(QB_EE_READ_INTERRUPTED, line, column);
@@ -138,7 +138,7 @@ bool wait_for_more(const Source& source, int status, double& timeout, Outcome& o
     }
     return false;
   }
-  if (status == QB_IO_EOF && source_ended(source)) {
+  if (status == QBIOStatus::kEof && source_ended(source)) {
     outcome = Outcome::kEof;
     return false;
   }
@@ -156,7 +156,7 @@ bool wait_for_more(const Source& source, int status, double& timeout, Outcome& o
 }
 
 // Reads one byte; 1 when it came, 0 at a short read (status set).
-uint32_t read_byte(const Source& source, char* place, int& status) {
+uint32_t read_byte(const Source& source, char* place, QBIOStatus& status) {
   uint32_t count = 1;
   status = os_read_file(place, 1, count, source.stream);
   return count;
@@ -347,11 +347,11 @@ Outcome delimited_read(const Source& source, ReadBuffer& buffer, int64_t count,
     }
     if (!buffer.reserve(ask)) return Outcome::kNoMemory;
     uint32_t got = ask;
-    const int status = os_read_file(buffer.end(), 1, got, source.stream);
+    const QBIOStatus status = os_read_file(buffer.end(), 1, got, source.stream);
     buffer.grow(got);
     if (got < ask) {
       // An empty delimiter takes what is there.
-      if (delimiter.length == 0) return status == QB_IO_ERROR ? Outcome::kError : Outcome::kEof;
+      if (delimiter.length == 0) return status == QBIOStatus::kError ? Outcome::kError : Outcome::kEof;
       if (!wait_for_more(source, status, timeout, outcome, line, column)) return outcome;
       continue;
     }
@@ -360,7 +360,7 @@ Outcome delimited_read(const Source& source, ReadBuffer& buffer, int64_t count,
     if (line_end && buffer.data()[buffer.length() - 1] == '\r') {
       // CR LF ends one line: the LF is taken and dropped; any other byte is put back.
       char next = 0;
-      int status2 = QB_IO_NORMAL;
+      QBIOStatus status2 = QBIOStatus::kNormal;
       if (read_byte(source, &next, status2) == 1 && next != '\n') os_seek_cur(source.stream, -1);
     }
   }
@@ -409,7 +409,7 @@ Outcome word_read(const Source& source, ReadBuffer& buffer, int64_t count, doubl
   Outcome outcome = Outcome::kDone;
   while (words < count) {
     if (!buffer.reserve(1)) return Outcome::kNoMemory;
-    int status = QB_IO_NORMAL;
+    QBIOStatus status = QBIOStatus::kNormal;
     if (read_byte(source, buffer.end(), status) == 0) {
       if (!wait_for_more(source, status, timeout, outcome, line, column)) return outcome;
       continue;
@@ -437,7 +437,7 @@ Outcome byte_read(const Source& source, ReadBuffer& buffer, uint64_t bytes, doub
     const uint64_t want = bytes - buffer.length();
     uint32_t got = want > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(want);
     const uint32_t asked = got;
-    const int status = os_read_file(buffer.end(), 1, got, source.stream);
+    const QBIOStatus status = os_read_file(buffer.end(), 1, got, source.stream);
     buffer.grow(got);
     if (got < asked && !wait_for_more(source, status, timeout, outcome, line, column)) return outcome;
   }
@@ -642,7 +642,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
         QBexecerrors.addExec(QB_EE_READ_POSITION, line_, column_);
         return QBExecStatus::kError;
       }
-      int status;
+      QBIOStatus status;
       int64_t at = 0;
       if (ep.kind != QB_VALUE_NUMBER && position_is_end(ep.getString())) {
         status = os_seek_end(source.stream, 0);
@@ -653,7 +653,7 @@ QBExecStatus QBRead::exec(QBExecPoint& ep) {
         // Read positions count from 1; a negative one counts back from the end.
         status = at >= 0 ? os_seek_set(source.stream, at - 1) : os_seek_end(source.stream, at);
       }
-      if (status != QB_IO_NORMAL) {
+      if (status != QBIOStatus::kNormal) {
         set_io_result(kSeekError);
         return QBExecStatus::kNormal;
       }

@@ -81,7 +81,7 @@ QBExecStatus QBSeek::exec(QBExecPoint& ep) {
     return QBExecStatus::kError;
   }
   const QBString text = ep.kind == QB_VALUE_ARRAY ? QBString() : ep.getString();
-  int status = QB_IO_ERROR;
+  QBIOStatus status = QBIOStatus::kError;
   int64_t at = 0;
   if (position_is_end(text)) {
     status = os_seek_end(stream, 0);
@@ -92,7 +92,7 @@ QBExecStatus QBSeek::exec(QBExecPoint& ep) {
       status = at >= 0 ? os_seek_set(stream, at) : os_seek_end(stream, at);
     }
   }
-  if (status != QB_IO_NORMAL) {
+  if (status != QBIOStatus::kNormal) {
     QBexecerrors.add(QB_EE_SEEK_POSITION, line_, column_, text);
     return QBExecStatus::kError;
   }

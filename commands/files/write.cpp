@@ -79,24 +79,24 @@ uint32_t encode(double value, uint32_t unit, char* out) {
 // How long a write to a child whose input pipe is full waits before it tries again.
 constexpr double kPipeWait = 0.05;
 
-// Writes the bytes to the stream: a status of the stream layer, or -1 when a wait for
-// a child's pipe was interrupted. A child's input takes what its pipe has room for;
+// Writes the bytes to the stream: the stream's status, or kInterrupted when a wait
+// for a child's pipe was interrupted. A child's input takes what its pipe has room for;
 // the rest goes as the child reads, the engine waiting in short steps (sockets and
 // the like go on, messages wait) so that a child that reads slowly or not at all
 // holds it in no system call.
-int put_bytes(const char* bytes, uint32_t length, QBStream* stream, bool process) {
+QBIOStatus put_bytes(const char* bytes, uint32_t length, QBStream* stream, bool process) {
   if (!process) return os_write_file(bytes, 1, length, stream);
   uint32_t done = 0;
   while (done < length) {
     uint32_t written = 0;
-    const int status = os_write_process(stream, bytes + done, length - done, written);
-    if (status != QB_IO_NORMAL) return status;
+    const QBIOStatus status = os_write_process(stream, bytes + done, length - done, written);
+    if (status != QBIOStatus::kNormal) return status;
     done += written;
     if (done < length && written == 0 && (QBpending.wait(kPipeWait, false, true) || script_interrupted())) {
-      return -1;
+      return QBIOStatus::kInterrupted;
     }
   }
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
 }  // namespace
@@ -201,7 +201,7 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
         QBexecerrors.addExec(QB_EE_WRITE_VALUE, line_, column_);
         return QBExecStatus::kError;
       }
-      int status = QB_IO_ERROR;
+      QBIOStatus status = QBIOStatus::kError;
       int64_t at = 0;
       if (ep.kind != QB_VALUE_NUMBER && ep.kind != QB_VALUE_ARRAY && position_is_end(ep.getString())) {
         status = os_seek_end(stream, 0);
@@ -209,7 +209,7 @@ QBExecStatus QBWrite::exec(QBExecPoint& ep) {
         // Write positions count from 0; a negative one counts back from the end.
         status = at >= 0 ? os_seek_set(stream, at) : os_seek_end(stream, at);
       }
-      if (status != QB_IO_NORMAL) {
+      if (status != QBIOStatus::kNormal) {
         set_io_result(kSeekError);
         return QBExecStatus::kNormal;
       }
@@ -251,7 +251,7 @@ QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bo
     const void* end = memchr(data.sptr, kEofChar, data.length);
     if (end != nullptr) data.length = static_cast<uint32_t>(static_cast<const char*>(end) - data.sptr);
   }
-  int status = QB_IO_NORMAL;
+  QBIOStatus status = QBIOStatus::kNormal;
   bool bad_piece = false;
   if (!unit_is_number(unit_)) {
     if (unit_ != QB_UNIT_TOKEN && unit_ != QB_UNIT_ELEMENT && data.length != 0) {
@@ -286,13 +286,13 @@ QBExecStatus QBWrite::writeData(QBExecPoint& ep, QBStream* stream, bool text, bo
     engine_delete(bytes);
   }
   // Output that never reached its reader fails the program's exit status too.
-  if (status == QB_IO_ERROR && stream == QBstdout) QBstdoutlost = true;
-  if (status != QB_IO_NORMAL || bad_piece) {
+  if (status == QBIOStatus::kError && stream == QBstdout) QBstdoutlost = true;
+  if (status != QBIOStatus::kNormal || bad_piece) {
     set_io_result(kWriteError);
     written_ = false;
-    if (status == -1) QBexecerrors.addExec(QB_EE_WAIT_INTERRUPTED, line_, column_);
+    if (status == QBIOStatus::kInterrupted) QBexecerrors.addExec(QB_EE_WAIT_INTERRUPTED, line_, column_);
     // A piece that is no number fails the write, not the handler.
-    return status == -1 ? QBExecStatus::kError : QBExecStatus::kNormal;
+    return status == QBIOStatus::kInterrupted ? QBExecStatus::kError : QBExecStatus::kNormal;
   }
   written_ = true;
   return QBExecStatus::kNormal;

@@ -17,6 +17,7 @@
 #include "objects/control/control.h"
 #include "objects/control/menuselection.h"
 #include "objects/stack/stacklist.h"
+#include "platform/io_status.h"
 
 class QBCard;
 class QBField;
@@ -88,8 +89,8 @@ class QBButtonHilite : public QBCardData {
   QBButtonHilite(uint32_t card_id, const QBObject* owner) : QBCardData(card_id, owner) {}
   QBCardData* duplicate() const override;
   // The record after its tag byte: the card id and the hilite byte.
-  int load(QBStream* stream);
-  int save(QBStream* stream) const;
+  QBIOStatus load(QBStream* stream);
+  QBIOStatus save(QBStream* stream) const;
 
   uint8_t hilite = 0;
 };
@@ -117,8 +118,8 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
 
   // The tag-8 record after its tag, with its hilite records (a reader of the control
   // tags); load reads into this button.
-  static int read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
-  int load(QBStream* stream, const char* version);
+  static QBIOStatus read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+  QBIOStatus load(QBStream* stream, const char* version);
   // Installs the reader of tag-8 records and the maker of new buttons.
   static void connectReader();
   // The radio marks of the "Macintosh" look (QBradioimages): made when the look
@@ -159,7 +160,7 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                   const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
-  int save(QBStream* stream) override;
+  QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
   // A pulldown menu button also counts as a menu (48).
   QBControl* findNum(uint16_t type, uint16_t& index) override;

@@ -327,7 +327,7 @@ bool QBEPS::import(const char* path, QBStream* stream) {
   const uint32_t length = static_cast<uint32_t>(bytes);
   QBOwnedText program(engine_alloc_array<char>(uint64_t{length} + 1));
   uint32_t count = length;
-  if (program == nullptr || (length != 0 && io_read(program.get(), 1, count, stream) != QB_IO_NORMAL)) {
+  if (program == nullptr || (length != 0 && io_read(program.get(), 1, count, stream) != QBIOStatus::kNormal)) {
     if (QBresult != nullptr) QBresult->setString("can't read file"_qb);
     return false;
   }
@@ -341,73 +341,74 @@ bool QBEPS::import(const char* path, QBStream* stream) {
 
 // The record.
 
-int QBEPS::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
+QBIOStatus QBEPS::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
   std::unique_ptr<QBEPS> eps(new QBEPS);
-  if (eps == nullptr || eps->postscript_ == nullptr) return QB_IO_ERROR;
+  if (eps == nullptr || eps->postscript_ == nullptr) return QBIOStatus::kError;
   eps->setOwner(owner);
-  const int status = eps->load(stream, version);
-  if (status != QB_IO_NORMAL) return status;
+  const QBIOStatus status = eps->load(stream, version);
+  if (status != QBIOStatus::kNormal) return status;
   control = eps.release();
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
-int QBEPS::load(QBStream* stream, const char* version) {
-  int status = readRecord(stream, version);
+QBIOStatus QBEPS::load(QBStream* stream, const char* version) {
+  QBIOStatus status = readRecord(stream, version);
   uint32_t size = 0;
-  if (status == QB_IO_NORMAL) status = io_read_u32(size, stream);
-  if (status != QB_IO_NORMAL) return status;
+  if (status == QBIOStatus::kNormal) status = io_read_u32(size, stream);
+  if (status != QBIOStatus::kNormal) return status;
   // The stored size must be in the stream before a buffer of it is made.
-  if (size == UINT32_MAX || !io_stream_holds(stream, size)) return QB_IO_ERROR;
+  if (size == UINT32_MAX || !io_stream_holds(stream, size)) return QBIOStatus::kError;
   char* program = engine_alloc_array<char>(uint64_t{size} + 1);
-  if (program == nullptr) return QB_IO_ERROR;
+  if (program == nullptr) return QBIOStatus::kError;
   uint32_t count = size;
-  status = size != 0 ? io_read(program, 1, count, stream) : QB_IO_NORMAL;
+  status = size != 0 ? io_read(program, 1, count, stream) : QBIOStatus::kNormal;
   // A program stored with its NUL holds one byte less of text.
   const uint32_t length = size != 0 && program[size - 1] == '\0' ? size - 1 : size;
   takeProgram(program, length, size);
-  if (status != QB_IO_NORMAL) return QB_IO_ERROR;
+  if (status != QBIOStatus::kNormal) return QBIOStatus::kError;
   status = io_read_string(prolog_, stream, 2);
   int32_t scale = 0;
-  if (status == QB_IO_NORMAL) status = io_read_i32(scale, stream);
-  if (status != QB_IO_NORMAL) return status;
+  if (status == QBIOStatus::kNormal) status = io_read_i32(scale, stream);
+  if (status != QBIOStatus::kNormal) return status;
   xscale_ = yscale_ = scale / kScaleUnit;
   if ((flags_ & QB_EPS_SCALE_INDEPENDENTLY) != 0) {
     status = io_read_i32(scale, stream);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
     yscale_ = scale / kScaleUnit;
   }
   status = io_read_i16(angle_, stream);
-  if (status == QB_IO_NORMAL) status = io_read_i16(xoffset_, stream);
-  if (status == QB_IO_NORMAL) status = io_read_i16(yoffset_, stream);
-  if (status == QB_IO_NORMAL) status = io_read_u16(xextent_, stream);
-  if (status == QB_IO_NORMAL) status = io_read_u16(yextent_, stream);
-  if (status != QB_IO_NORMAL) return status;
+  if (status == QBIOStatus::kNormal) status = io_read_i16(xoffset_, stream);
+  if (status == QBIOStatus::kNormal) status = io_read_i16(yoffset_, stream);
+  if (status == QBIOStatus::kNormal) status = io_read_u16(xextent_, stream);
+  if (status == QBIOStatus::kNormal) status = io_read_u16(yextent_, stream);
+  if (status != QBIOStatus::kNormal) return status;
   // The scale divides by the extents.
   xextent_ = std::max<uint16_t>(xextent_, 1);
   yextent_ = std::max<uint16_t>(yextent_, 1);
   if ((flags_ & QB_EPS_RETAIN_IMAGE) != 0) {
     uint8_t tag = 0;
     status = io_read_u8(tag, stream);
-    if (status != QB_IO_NORMAL) return status;
-    if (tag != QB_TAG_IMAGE) return QB_IO_ERROR;
+    if (status != QBIOStatus::kNormal) return status;
+    if (tag != QB_TAG_IMAGE) return QBIOStatus::kError;
     status = QBControl::readByTag(tag, stream, version, this, preview_);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
   }
   if (version == nullptr || strncmp(version, "1.3", 3) > 0) {
     status = io_read_u16(current_page_, stream);
-    if (status == QB_IO_NORMAL) status = io_read_u16(page_count_, stream);
-    if (status != QB_IO_NORMAL) return status;
+    if (status == QBIOStatus::kNormal) status = io_read_u16(page_count_, stream);
+    if (status != QBIOStatus::kNormal) return status;
     if (page_count_ != 0) {
       const uint16_t pages = page_count_;
       page_count_ = 0;
-      if (!io_stream_holds(stream, uint64_t{pages} * 4)) return QB_IO_ERROR;
+      if (!io_stream_holds(stream, uint64_t{pages} * 4)) return QBIOStatus::kError;
       page_offsets_ = engine_alloc_array<uint32_t>(pages);
-      if (page_offsets_ == nullptr) return QB_IO_ERROR;
+      if (page_offsets_ == nullptr) return QBIOStatus::kError;
       for (uint16_t i = 0; i < pages; ++i) {
         status = io_read_u32(page_offsets_[i], stream);
-        if (status != QB_IO_NORMAL) return status;
+        if (status != QBIOStatus::kNormal) return status;
         // A page starts inside the program, after the one before it.
-        if (page_offsets_[i] >= length_ || (i != 0 && page_offsets_[i] <= page_offsets_[i - 1])) return QB_IO_ERROR;
+        if (page_offsets_[i] >= length_ || (i != 0 && page_offsets_[i] <= page_offsets_[i - 1]))
+          return QBIOStatus::kError;
         page_count_ = static_cast<uint16_t>(i + 1);
       }
     }
@@ -415,34 +416,35 @@ int QBEPS::load(QBStream* stream, const char* version) {
   return readPropertySets(stream);
 }
 
-int QBEPS::save(QBStream* stream) {
+QBIOStatus QBEPS::save(QBStream* stream) {
   // Without a preview there is no image record to follow the flag.
   const uint32_t kept = flags_;
   if (preview_ == nullptr) flags_ &= ~uint32_t{QB_EPS_RETAIN_IMAGE};
-  int status = io_write_u8(QB_TAG_EPS, stream);
-  if (status == QB_IO_NORMAL) status = writeRecord(stream);
+  QBIOStatus status = io_write_u8(QB_TAG_EPS, stream);
+  if (status == QBIOStatus::kNormal) status = writeRecord(stream);
   const uint32_t stored_flags = flags_;
   flags_ = kept;
-  if (status == QB_IO_NORMAL) status = io_write_u32(size_, stream);
-  if (status == QB_IO_NORMAL && size_ != 0) {
+  if (status == QBIOStatus::kNormal) status = io_write_u32(size_, stream);
+  if (status == QBIOStatus::kNormal && size_ != 0) {
     // A size counting the NUL writes it too: the buffer holds it after the text.
     status = io_write(postscript_, 1, std::min<uint32_t>(size_, length_ + 1), stream);
   }
-  if (status == QB_IO_NORMAL) status = io_write_string(prolog_, stream, 2);
-  if (status == QB_IO_NORMAL) status = io_write_i32(storedScale(xscale_), stream);
-  if (status == QB_IO_NORMAL && (stored_flags & QB_EPS_SCALE_INDEPENDENTLY) != 0) {
+  if (status == QBIOStatus::kNormal) status = io_write_string(prolog_, stream, 2);
+  if (status == QBIOStatus::kNormal) status = io_write_i32(storedScale(xscale_), stream);
+  if (status == QBIOStatus::kNormal && (stored_flags & QB_EPS_SCALE_INDEPENDENTLY) != 0) {
     status = io_write_i32(storedScale(yscale_), stream);
   }
-  if (status == QB_IO_NORMAL) status = io_write_i16(angle_, stream);
-  if (status == QB_IO_NORMAL) status = io_write_i16(xoffset_, stream);
-  if (status == QB_IO_NORMAL) status = io_write_i16(yoffset_, stream);
-  if (status == QB_IO_NORMAL) status = io_write_u16(xextent_, stream);
-  if (status == QB_IO_NORMAL) status = io_write_u16(yextent_, stream);
-  if (status == QB_IO_NORMAL && (stored_flags & QB_EPS_RETAIN_IMAGE) != 0) status = preview_->save(stream);
-  if (status == QB_IO_NORMAL) status = io_write_u16(current_page_, stream);
-  if (status == QB_IO_NORMAL) status = io_write_u16(page_count_, stream);
-  for (uint16_t i = 0; status == QB_IO_NORMAL && i < page_count_; ++i) status = io_write_u32(page_offsets_[i], stream);
-  if (status == QB_IO_NORMAL) status = writePropertySets(stream);
+  if (status == QBIOStatus::kNormal) status = io_write_i16(angle_, stream);
+  if (status == QBIOStatus::kNormal) status = io_write_i16(xoffset_, stream);
+  if (status == QBIOStatus::kNormal) status = io_write_i16(yoffset_, stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u16(xextent_, stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u16(yextent_, stream);
+  if (status == QBIOStatus::kNormal && (stored_flags & QB_EPS_RETAIN_IMAGE) != 0) status = preview_->save(stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u16(current_page_, stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u16(page_count_, stream);
+  for (uint16_t i = 0; status == QBIOStatus::kNormal && i < page_count_; ++i)
+    status = io_write_u32(page_offsets_[i], stream);
+  if (status == QBIOStatus::kNormal) status = writePropertySets(stream);
   return status;
 }
 

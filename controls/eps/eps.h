@@ -10,6 +10,7 @@
 
 #include "objects/control/control.h"
 #include "objects/control/fileimport.h"
+#include "platform/io_status.h"
 
 enum QBEPSFlag : uint32_t {
   QB_EPS_RETAIN_IMAGE = 0x4000,        // the record holds the preview image
@@ -28,8 +29,8 @@ class QBEPS : public QBControl, public QBFileImport {
   QBEPS& operator=(const QBEPS&) = delete;
   ~QBEPS() override;
 
-  static int read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
-  int load(QBStream* stream, const char* version);
+  static QBIOStatus read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+  QBIOStatus load(QBStream* stream, const char* version);
 
   uint16_t getType() const override { return QB_TYPE_EPS; }
   const char* getTypeName() const override { return "EPS"; }
@@ -41,7 +42,7 @@ class QBEPS : public QBControl, public QBFileImport {
   int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                   const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
-  int save(QBStream* stream) override;
+  QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
 
   // Reads the whole file into the program (the import command), names the control

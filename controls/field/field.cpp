@@ -313,41 +313,41 @@ void QBField::setRect(const QBRectangle& rect) {
   layoutScrollbars();
 }
 
-int QBField::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
+QBIOStatus QBField::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
   std::unique_ptr<QBField> field(new QBField);
-  if (field == nullptr) return QB_IO_ERROR;
+  if (field == nullptr) return QBIOStatus::kError;
   field->setOwner(owner);
-  const int status = field->load(stream, version);
-  if (status != QB_IO_NORMAL) return status;
+  const QBIOStatus status = field->load(stream, version);
+  if (status != QBIOStatus::kNormal) return status;
   control = field.release();
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
-int QBField::load(QBStream* stream, const char* version) {
-  int status = readRecord(stream, version);
-  if (status != QB_IO_NORMAL) return status;
+QBIOStatus QBField::load(QBStream* stream, const char* version) {
+  QBIOStatus status = readRecord(stream, version);
+  if (status != QBIOStatus::kNormal) return status;
   int16_t margins[4] = {0, 0, 0, 0};
   for (int16_t& margin : margins) {
     status = io_read_i16(margin, stream);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
   }
   setMargins(margins[0], margins[1], margins[2], margins[3]);
   status = io_read_i16(first_indent_, stream);
-  if (status != QB_IO_NORMAL) return status;
+  if (status != QBIOStatus::kNormal) return status;
   if ((flags_ & QB_FIELD_TAB_STOPS) != 0) {
     uint16_t count = 0;
     status = io_read_u16(count, stream);
-    if (status != QB_IO_NORMAL) return status;
-    if (!io_stream_holds(stream, uint64_t{count} * 2)) return QB_IO_ERROR;
+    if (status != QBIOStatus::kNormal) return status;
+    if (!io_stream_holds(stream, uint64_t{count} * 2)) return QBIOStatus::kError;
     if (count > 0) {
       tab_stops_ = engine_alloc_array<uint16_t>(count);
-      if (tab_stops_ == nullptr) return QB_IO_ERROR;
+      if (tab_stops_ == nullptr) return QBIOStatus::kError;
     }
     // Stops that do not increase are dropped.
     for (uint16_t i = 0; i < count; ++i) {
       uint16_t stop = 0;
       status = io_read_u16(stop, stream);
-      if (status != QB_IO_NORMAL) return status;
+      if (status != QBIOStatus::kNormal) return status;
       if (stop >= 1 && (tab_count_ == 0 || stop > tab_stops_[tab_count_ - 1])) tab_stops_[tab_count_++] = stop;
     }
   }
@@ -360,16 +360,16 @@ int QBField::load(QBStream* stream, const char* version) {
   }
   if ((flags_ & QB_FIELD_VGRID) != 0) flags_ |= QB_FIELD_DONT_WRAP;
   status = readPropertySets(stream);
-  if (status != QB_IO_NORMAL) return status;
+  if (status != QBIOStatus::kNormal) return status;
   for (;;) {
     uint8_t tag = 0;
     status = io_read_u8(tag, stream);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
     if (tag == QB_TAG_FIELD_TEXT) {
       std::unique_ptr<QBFieldCardData> data(new QBFieldCardData(0, this));
-      if (data == nullptr) return QB_IO_ERROR;
+      if (data == nullptr) return QBIOStatus::kError;
       status = data->load(stream, version, this);
-      if (status != QB_IO_NORMAL) return status;
+      if (status != QBIOStatus::kNormal) return status;
       QBListNode* head = texts_;
       data.release()->appendTo(head);
       texts_ = static_cast<QBFieldCardData*>(head);
@@ -384,12 +384,12 @@ int QBField::load(QBStream* stream, const char* version) {
       }
     }
     if (slot == nullptr) {
-      if (!drop_repeated_records(texts_)) return QB_IO_ERROR;
-      return os_seek_cur(stream, -1) == QB_IO_NORMAL ? QB_IO_NORMAL : QB_IO_ERROR;
+      if (!drop_repeated_records(texts_)) return QBIOStatus::kError;
+      return os_seek_cur(stream, -1) == QBIOStatus::kNormal ? QBIOStatus::kNormal : QBIOStatus::kError;
     }
     QBControl* bar = nullptr;
     status = QBScrollbar::read(stream, version, this, bar);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
     *slot = static_cast<QBScrollbar*>(bar);
     (*slot)->allowMessages(false);
     if (slot == &vscrollbar_) {
@@ -400,27 +400,28 @@ int QBField::load(QBStream* stream, const char* version) {
   }
 }
 
-int QBField::save(QBStream* stream) {
+QBIOStatus QBField::save(QBStream* stream) {
   setFlag(tab_count_ > 0, QB_FIELD_TAB_STOPS);
-  int status = io_write_u8(QB_TAG_FIELD, stream);
-  if (status == QB_IO_NORMAL) status = writeRecord(stream);
+  QBIOStatus status = io_write_u8(QB_TAG_FIELD, stream);
+  if (status == QBIOStatus::kNormal) status = writeRecord(stream);
   for (int16_t value : {left_margin_, right_margin_, top_margin_, bottom_margin_, first_indent_}) {
-    if (status == QB_IO_NORMAL) status = io_write_i16(value, stream);
+    if (status == QBIOStatus::kNormal) status = io_write_i16(value, stream);
   }
-  if (status == QB_IO_NORMAL && tab_count_ > 0) {
+  if (status == QBIOStatus::kNormal && tab_count_ > 0) {
     status = io_write_u16(tab_count_, stream);
-    for (uint16_t i = 0; status == QB_IO_NORMAL && i < tab_count_; ++i) status = io_write_u16(tab_stops_[i], stream);
+    for (uint16_t i = 0; status == QBIOStatus::kNormal && i < tab_count_; ++i)
+      status = io_write_u16(tab_stops_[i], stream);
   }
-  if (status == QB_IO_NORMAL) status = writePropertySets(stream);
-  if (status == QB_IO_NORMAL && texts_ != nullptr) {
+  if (status == QBIOStatus::kNormal) status = writePropertySets(stream);
+  if (status == QBIOStatus::kNormal && texts_ != nullptr) {
     QBFieldCardData* data = texts_;
     do {
       status = data->save(stream);
       data = qb_next(data);
-    } while (status == QB_IO_NORMAL && data != texts_);
+    } while (status == QBIOStatus::kNormal && data != texts_);
   }
-  if (status == QB_IO_NORMAL && vscrollbar_ != nullptr) status = vscrollbar_->save(stream);
-  if (status == QB_IO_NORMAL && hscrollbar_ != nullptr) status = hscrollbar_->save(stream);
+  if (status == QBIOStatus::kNormal && vscrollbar_ != nullptr) status = vscrollbar_->save(stream);
+  if (status == QBIOStatus::kNormal && hscrollbar_ != nullptr) status = hscrollbar_->save(stream);
   return status;
 }
 

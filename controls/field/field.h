@@ -18,6 +18,7 @@
 #include "objects/control/fieldtext.h"
 #include "objects/control/group.h"
 #include "objects/stack/stack_find.h"
+#include "platform/io_status.h"
 
 class QBCard;
 class QBDisplay;
@@ -67,8 +68,8 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   ~QBField() override;
 
   // The reader of tag-10 records that the control layer calls.
-  static int read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
-  int load(QBStream* stream, const char* version);
+  static QBIOStatus read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+  QBIOStatus load(QBStream* stream, const char* version);
 
   uint16_t getType() const override { return QB_TYPE_FIELD; }
   const char* getTypeName() const override { return "field"; }
@@ -80,7 +81,7 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                   const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
-  int save(QBStream* stream) override;
+  QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
   QBCardData* getCardData(uint32_t card_id, bool copy) override;
   void replaceCardData(QBCardData*& ring, uint32_t card_id) override;

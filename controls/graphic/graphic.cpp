@@ -53,27 +53,27 @@ T* copyArray(const T* source, uint32_t count, bool& ok) {
   return copy;
 }
 
-int readPoints(QBStream* stream, QBPoint*& points, uint16_t count) {
+QBIOStatus readPoints(QBStream* stream, QBPoint*& points, uint16_t count) {
   engine_delete(points);
   points = nullptr;
-  if (count == 0) return QB_IO_NORMAL;
+  if (count == 0) return QBIOStatus::kNormal;
   // Each point is four bytes of the stream: a count the stream cannot hold is damage.
-  if (!io_stream_holds(stream, uint64_t{count} * 4)) return QB_IO_ERROR;
+  if (!io_stream_holds(stream, uint64_t{count} * 4)) return QBIOStatus::kError;
   points = engine_alloc_array<QBPoint>(count);
-  if (points == nullptr) return QB_IO_ERROR;
+  if (points == nullptr) return QBIOStatus::kError;
   for (uint16_t i = 0; i < count; ++i) {
-    int status = io_read_i16(points[i].x, stream);
-    if (status == QB_IO_NORMAL) status = io_read_i16(points[i].y, stream);
-    if (status != QB_IO_NORMAL) return status;
+    QBIOStatus status = io_read_i16(points[i].x, stream);
+    if (status == QBIOStatus::kNormal) status = io_read_i16(points[i].y, stream);
+    if (status != QBIOStatus::kNormal) return status;
   }
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
-int writePoints(QBStream* stream, const QBPoint* points, uint16_t count) {
-  int status = io_write_u16(count, stream);
-  for (uint16_t i = 0; status == QB_IO_NORMAL && i < count; ++i) {
+QBIOStatus writePoints(QBStream* stream, const QBPoint* points, uint16_t count) {
+  QBIOStatus status = io_write_u16(count, stream);
+  for (uint16_t i = 0; status == QBIOStatus::kNormal && i < count; ++i) {
     status = io_write_i16(points[i].x, stream);
-    if (status == QB_IO_NORMAL) status = io_write_i16(points[i].y, stream);
+    if (status == QBIOStatus::kNormal) status = io_write_i16(points[i].y, stream);
   }
   return status;
 }
@@ -132,24 +132,24 @@ QBControl* QBGraphic::clone(bool attach, uint16_t how) {
 
 // The record.
 
-int QBGraphic::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
+QBIOStatus QBGraphic::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
   std::unique_ptr<QBGraphic> graphic(new QBGraphic);
-  if (graphic == nullptr) return QB_IO_ERROR;
+  if (graphic == nullptr) return QBIOStatus::kError;
   graphic->setOwner(owner);
-  const int status = graphic->load(stream, version);
-  if (status != QB_IO_NORMAL) return status;
+  const QBIOStatus status = graphic->load(stream, version);
+  if (status != QBIOStatus::kNormal) return status;
   control = graphic.release();
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
-int QBGraphic::load(QBStream* stream, const char* version) {
-  int status = readRecord(stream, version);
+QBIOStatus QBGraphic::load(QBStream* stream, const char* version) {
+  QBIOStatus status = readRecord(stream, version);
   uint16_t value = 0;
-  if (status == QB_IO_NORMAL) status = io_read_u16(value, stream);
-  if (status != QB_IO_NORMAL) return status;
+  if (status == QBIOStatus::kNormal) status = io_read_u16(value, stream);
+  if (status != QBIOStatus::kNormal) return status;
   angle_ = static_cast<int16_t>(value);
   status = io_read_u16(line_size_, stream);
-  if (status != QB_IO_NORMAL) return status;
+  if (status != QBIOStatus::kNormal) return status;
   switch (getStyle()) {
     case QB_GRAPHIC_ROUNDRECT:
       status = io_read_u16(round_radius_, stream);
@@ -159,20 +159,20 @@ int QBGraphic::load(QBStream* stream, const char* version) {
     case QB_GRAPHIC_LINE:
       if (getStyle() == QB_GRAPHIC_POLYGON) {
         status = io_read_u16(marker_line_size_, stream);
-        if (status == QB_IO_NORMAL) status = io_read_u16(marker_count_, stream);
-        if (status == QB_IO_NORMAL) status = readPoints(stream, marker_points_, marker_count_);
-        if (status != QB_IO_NORMAL) return status;
+        if (status == QBIOStatus::kNormal) status = io_read_u16(marker_count_, stream);
+        if (status == QBIOStatus::kNormal) status = readPoints(stream, marker_points_, marker_count_);
+        if (status != QBIOStatus::kNormal) return status;
       }
       status = io_read_u16(arrow_size_, stream);
-      if (status == QB_IO_NORMAL) status = io_read_u16(point_count_, stream);
-      if (status == QB_IO_NORMAL) status = readPoints(stream, points_, point_count_);
-      if (status != QB_IO_NORMAL) return status;
+      if (status == QBIOStatus::kNormal) status = io_read_u16(point_count_, stream);
+      if (status == QBIOStatus::kNormal) status = readPoints(stream, points_, point_count_);
+      if (status != QBIOStatus::kNormal) return status;
       point_capacity_ = point_count_;
       if (versionAtMost14(version)) arrow_size_ = 3;
       break;
     case QB_GRAPHIC_OVAL:
       status = io_read_u16(value, stream);
-      if (status == QB_IO_NORMAL) {
+      if (status == QBIOStatus::kNormal) {
         start_angle_ = static_cast<int16_t>(value);
         status = io_read_u16(value, stream);
         arc_angle_ = static_cast<int16_t>(value);
@@ -187,16 +187,17 @@ int QBGraphic::load(QBStream* stream, const char* version) {
     default:
       break;
   }
-  if (status != QB_IO_NORMAL) return status;
+  if (status != QBIOStatus::kNormal) return status;
   if ((flags_ & QB_GRAPHIC_DASHES) != 0 || versionBefore14(version)) {
     status = io_read_u16(dash_count_, stream);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
     if (dash_count_ != 0) {
-      if (!io_stream_holds(stream, dash_count_)) return QB_IO_ERROR;
+      if (!io_stream_holds(stream, dash_count_)) return QBIOStatus::kError;
       dashes_ = engine_alloc_array<uint8_t>(dash_count_);
-      if (dashes_ == nullptr) return QB_IO_ERROR;
-      for (uint16_t i = 0; i < dash_count_ && status == QB_IO_NORMAL; ++i) status = io_read_u8(dashes_[i], stream);
-      if (status != QB_IO_NORMAL) return status;
+      if (dashes_ == nullptr) return QBIOStatus::kError;
+      for (uint16_t i = 0; i < dash_count_ && status == QBIOStatus::kNormal; ++i)
+        status = io_read_u8(dashes_[i], stream);
+      if (status != QBIOStatus::kNormal) return status;
       flags_ |= QB_GRAPHIC_DASHES;
     } else {
       flags_ &= ~uint32_t{QB_GRAPHIC_DASHES};
@@ -204,20 +205,20 @@ int QBGraphic::load(QBStream* stream, const char* version) {
   }
   if ((flags_ & QB_GRAPHIC_LABEL) != 0) {
     status = io_read_string(label_, stream, 2);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
     if (label_ == nullptr) flags_ &= ~uint32_t{QB_GRAPHIC_LABEL};
   }
   return readPropertySets(stream);
 }
 
-int QBGraphic::save(QBStream* stream) {
+QBIOStatus QBGraphic::save(QBStream* stream) {
   setFlag(dash_count_ != 0, QB_GRAPHIC_DASHES);
   setFlag(label_ != nullptr, QB_GRAPHIC_LABEL);
-  int status = io_write_u8(QB_TAG_GRAPHIC, stream);
-  if (status == QB_IO_NORMAL) status = writeRecord(stream);
-  if (status == QB_IO_NORMAL) status = io_write_u16(static_cast<uint16_t>(angle_), stream);
-  if (status == QB_IO_NORMAL) status = io_write_u16(line_size_, stream);
-  if (status != QB_IO_NORMAL) return status;
+  QBIOStatus status = io_write_u8(QB_TAG_GRAPHIC, stream);
+  if (status == QBIOStatus::kNormal) status = writeRecord(stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u16(static_cast<uint16_t>(angle_), stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u16(line_size_, stream);
+  if (status != QBIOStatus::kNormal) return status;
   switch (getStyle()) {
     case QB_GRAPHIC_ROUNDRECT:
       status = io_write_u16(round_radius_, stream);
@@ -227,14 +228,14 @@ int QBGraphic::save(QBStream* stream) {
     case QB_GRAPHIC_LINE:
       if (getStyle() == QB_GRAPHIC_POLYGON) {
         status = io_write_u16(marker_line_size_, stream);
-        if (status == QB_IO_NORMAL) status = writePoints(stream, marker_points_, marker_count_);
+        if (status == QBIOStatus::kNormal) status = writePoints(stream, marker_points_, marker_count_);
       }
-      if (status == QB_IO_NORMAL) status = io_write_u16(arrow_size_, stream);
-      if (status == QB_IO_NORMAL) status = writePoints(stream, points_, point_count_);
+      if (status == QBIOStatus::kNormal) status = io_write_u16(arrow_size_, stream);
+      if (status == QBIOStatus::kNormal) status = writePoints(stream, points_, point_count_);
       break;
     case QB_GRAPHIC_OVAL:
       status = io_write_u16(static_cast<uint16_t>(start_angle_), stream);
-      if (status == QB_IO_NORMAL) status = io_write_u16(static_cast<uint16_t>(arc_angle_), stream);
+      if (status == QBIOStatus::kNormal) status = io_write_u16(static_cast<uint16_t>(arc_angle_), stream);
       break;
     case QB_GRAPHIC_REGULAR:
       status = io_write_u16(poly_sides_, stream);
@@ -242,14 +243,14 @@ int QBGraphic::save(QBStream* stream) {
     default:
       break;
   }
-  if (status == QB_IO_NORMAL && dash_count_ != 0) {
+  if (status == QBIOStatus::kNormal && dash_count_ != 0) {
     status = io_write_u16(dash_count_, stream);
-    for (uint16_t i = 0; status == QB_IO_NORMAL && i < dash_count_; ++i) {
+    for (uint16_t i = 0; status == QBIOStatus::kNormal && i < dash_count_; ++i) {
       status = io_write_i8(static_cast<int8_t>(dashes_[i]), stream);
     }
   }
-  if (status == QB_IO_NORMAL && label_ != nullptr) status = io_write_string(label_, stream, 2);
-  if (status == QB_IO_NORMAL) status = writePropertySets(stream);
+  if (status == QBIOStatus::kNormal && label_ != nullptr) status = io_write_string(label_, stream, 2);
+  if (status == QBIOStatus::kNormal) status = writePropertySets(stream);
   return status;
 }
 

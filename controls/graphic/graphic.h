@@ -12,6 +12,7 @@
 
 #include "core/graphics/geometry.h"
 #include "objects/control/control.h"
+#include "platform/io_status.h"
 
 // The style: the low three bits of the flags word.
 inline constexpr uint32_t QB_GRAPHIC_RECTANGLE = 0;
@@ -53,8 +54,8 @@ class QBGraphic : public QBControl {
   ~QBGraphic() override;
 
   // The tag-18 reader (QBControl::setReader).
-  static int read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
-  int load(QBStream* stream, const char* version);
+  static QBIOStatus read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+  QBIOStatus load(QBStream* stream, const char* version);
 
   uint16_t getType() const override { return QB_TYPE_GRAPHIC; }
   const char* getTypeName() const override { return "graphic"; }
@@ -68,7 +69,7 @@ class QBGraphic : public QBControl {
   int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                   const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
-  int save(QBStream* stream) override;
+  QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
   bool hitTest(const QBRectangle& rect) override;
   void flipHorizontal() override;

@@ -54,25 +54,25 @@ QBControl* QBColorPalette::clone(bool attach, uint16_t how) {
   return copy.release();
 }
 
-int QBColorPalette::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
+QBIOStatus QBColorPalette::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
   std::unique_ptr<QBColorPalette> palette(new QBColorPalette);
-  if (palette == nullptr) return QB_IO_ERROR;
+  if (palette == nullptr) return QBIOStatus::kError;
   palette->setOwner(owner);
-  const int status = palette->load(stream, version);
-  if (status != QB_IO_NORMAL) return status;
+  const QBIOStatus status = palette->load(stream, version);
+  if (status != QBIOStatus::kNormal) return status;
   control = palette.release();
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
-int QBColorPalette::load(QBStream* stream, const char* version) {
-  const int status = readRecord(stream, version);
-  return status != QB_IO_NORMAL ? status : readPropertySets(stream);
+QBIOStatus QBColorPalette::load(QBStream* stream, const char* version) {
+  const QBIOStatus status = readRecord(stream, version);
+  return status != QBIOStatus::kNormal ? status : readPropertySets(stream);
 }
 
-int QBColorPalette::save(QBStream* stream) {
-  int status = io_write_u8(QB_TAG_COLOR_PALETTE, stream);
-  if (status == QB_IO_NORMAL) status = writeRecord(stream);
-  if (status == QB_IO_NORMAL) status = writePropertySets(stream);
+QBIOStatus QBColorPalette::save(QBStream* stream) {
+  QBIOStatus status = io_write_u8(QB_TAG_COLOR_PALETTE, stream);
+  if (status == QBIOStatus::kNormal) status = writeRecord(stream);
+  if (status == QBIOStatus::kNormal) status = writePropertySets(stream);
   return status;
 }
 

@@ -7,14 +7,15 @@
 #include <cstdint>
 
 #include "objects/control/control.h"
+#include "platform/io_status.h"
 
 class QBColorPalette : public QBControl {
  public:
   QBColorPalette() = default;
   QBColorPalette& operator=(const QBColorPalette&) = delete;
 
-  static int read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
-  int load(QBStream* stream, const char* version);
+  static QBIOStatus read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+  QBIOStatus load(QBStream* stream, const char* version);
 
   uint16_t getType() const override { return QB_TYPE_COLORPALETTE; }
   const char* getTypeName() const override { return "colorPalette"; }
@@ -26,7 +27,7 @@ class QBColorPalette : public QBControl {
   int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                   const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
-  int save(QBStream* stream) override;
+  QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
 
   // Columns and rows of the grid for a screen depth.

@@ -79,26 +79,26 @@ double QBPlayer::readRate(int32_t stored) {
 
 // The record.
 
-int QBPlayer::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
+QBIOStatus QBPlayer::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
   std::unique_ptr<QBPlayer> player(new QBPlayer);
-  if (player == nullptr) return QB_IO_ERROR;
+  if (player == nullptr) return QBIOStatus::kError;
   player->setOwner(owner);
-  const int status = player->load(stream, version);
-  if (status != QB_IO_NORMAL) return status;
+  const QBIOStatus status = player->load(stream, version);
+  if (status != QBIOStatus::kNormal) return status;
   control = player.release();
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
-int QBPlayer::load(QBStream* stream, const char* version) {
-  int status = readRecord(stream, version);
-  if (status == QB_IO_NORMAL) status = io_read_string(filename_, stream, 2);
+QBIOStatus QBPlayer::load(QBStream* stream, const char* version) {
+  QBIOStatus status = readRecord(stream, version);
+  if (status == QBIOStatus::kNormal) status = io_read_string(filename_, stream, 2);
   uint32_t start = 0, end = 0;
   int32_t rate = 0;
-  if (status == QB_IO_NORMAL) status = io_read_u32(start, stream);
-  if (status == QB_IO_NORMAL) status = io_read_u32(end, stream);
-  if (status == QB_IO_NORMAL) status = io_read_i32(rate, stream);
-  if (status == QB_IO_NORMAL) status = io_read_string(callbacks_, stream, 2);
-  if (status != QB_IO_NORMAL) return status;
+  if (status == QBIOStatus::kNormal) status = io_read_u32(start, stream);
+  if (status == QBIOStatus::kNormal) status = io_read_u32(end, stream);
+  if (status == QBIOStatus::kNormal) status = io_read_i32(rate, stream);
+  if (status == QBIOStatus::kNormal) status = io_read_string(callbacks_, stream, 2);
+  if (status != QBIOStatus::kNormal) return status;
   start_time_ = static_cast<int32_t>(start);
   end_time_ = static_cast<int32_t>(end);
   play_rate_ = readRate(rate);
@@ -111,15 +111,15 @@ int QBPlayer::load(QBStream* stream, const char* version) {
   return readPropertySets(stream);
 }
 
-int QBPlayer::save(QBStream* stream) {
-  int status = io_write_u8(QB_TAG_PLAYER, stream);
-  if (status == QB_IO_NORMAL) status = writeRecord(stream);
-  if (status == QB_IO_NORMAL) status = io_write_string(filename_, stream, 2);
-  if (status == QB_IO_NORMAL) status = io_write_u32(static_cast<uint32_t>(start_time_), stream);
-  if (status == QB_IO_NORMAL) status = io_write_u32(static_cast<uint32_t>(end_time_), stream);
-  if (status == QB_IO_NORMAL) status = io_write_i32(storedRate(play_rate_), stream);
-  if (status == QB_IO_NORMAL) status = io_write_string(callbacks_, stream, 2);
-  if (status == QB_IO_NORMAL) status = writePropertySets(stream);
+QBIOStatus QBPlayer::save(QBStream* stream) {
+  QBIOStatus status = io_write_u8(QB_TAG_PLAYER, stream);
+  if (status == QBIOStatus::kNormal) status = writeRecord(stream);
+  if (status == QBIOStatus::kNormal) status = io_write_string(filename_, stream, 2);
+  if (status == QBIOStatus::kNormal) status = io_write_u32(static_cast<uint32_t>(start_time_), stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u32(static_cast<uint32_t>(end_time_), stream);
+  if (status == QBIOStatus::kNormal) status = io_write_i32(storedRate(play_rate_), stream);
+  if (status == QBIOStatus::kNormal) status = io_write_string(callbacks_, stream, 2);
+  if (status == QBIOStatus::kNormal) status = writePropertySets(stream);
   return status;
 }
 

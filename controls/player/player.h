@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "objects/control/control.h"
+#include "platform/io_status.h"
 
 struct QBMovie;
 struct QBSoundDevice;
@@ -47,8 +48,8 @@ class QBPlayer : public QBControl {
   // Closes the movie.
   ~QBPlayer() override;
 
-  static int read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
-  int load(QBStream* stream, const char* version);
+  static QBIOStatus read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+  QBIOStatus load(QBStream* stream, const char* version);
 
   uint16_t getType() const override { return QB_TYPE_PLAYER; }
   const char* getTypeName() const override { return "player"; }
@@ -68,7 +69,7 @@ class QBPlayer : public QBControl {
   int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                   const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
-  int save(QBStream* stream) override;
+  QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
 
   // Opens the movie when it is not open: true when one is open afterwards, and also

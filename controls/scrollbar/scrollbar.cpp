@@ -99,24 +99,24 @@ QBControl* QBScrollbar::clone(bool attach, uint16_t how) {
   return copy.release();
 }
 
-int QBScrollbar::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
+QBIOStatus QBScrollbar::read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
   std::unique_ptr<QBScrollbar> scrollbar(new QBScrollbar);
-  if (scrollbar == nullptr) return QB_IO_ERROR;
+  if (scrollbar == nullptr) return QBIOStatus::kError;
   scrollbar->setOwner(owner);
-  const int status = scrollbar->load(stream, version);
-  if (status != QB_IO_NORMAL) return status;
+  const QBIOStatus status = scrollbar->load(stream, version);
+  if (status != QBIOStatus::kNormal) return status;
   control = scrollbar.release();
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
-int QBScrollbar::load(QBStream* stream, const char* version) {
-  int status = readRecord(stream, version);
-  if (status != QB_IO_NORMAL) return status;
+QBIOStatus QBScrollbar::load(QBStream* stream, const char* version) {
+  QBIOStatus status = readRecord(stream, version);
+  if (status != QBIOStatus::kNormal) return status;
   if ((flags_ & QB_SCROLLBAR_VALUES) != 0) {
     uint16_t values[4] = {0, 0, 0, 0};
     for (uint16_t& value : values) {
       status = io_read_u16(value, stream);
-      if (status != QB_IO_NORMAL) return status;
+      if (status != QBIOStatus::kNormal) return status;
     }
     thumb_position_ = values[0];
     thumb_size_ = values[1];
@@ -124,11 +124,11 @@ int QBScrollbar::load(QBStream* stream, const char* version) {
     page_increment_ = values[3];
     if ((flags_ & QB_SCROLLBAR_RANGE) != 0) {
       status = io_read_string(start_text_, stream, 2);
-      if (status == QB_IO_NORMAL) status = io_read_string(end_text_, stream, 2);
-      if (status == QB_IO_NORMAL) status = io_read_u16(format_width_, stream);
-      if (status == QB_IO_NORMAL) status = io_read_u16(format_decimals_, stream);
-      if (status == QB_IO_NORMAL) status = io_read_u16(format_forced_, stream);
-      if (status != QB_IO_NORMAL) return status;
+      if (status == QBIOStatus::kNormal) status = io_read_string(end_text_, stream, 2);
+      if (status == QBIOStatus::kNormal) status = io_read_u16(format_width_, stream);
+      if (status == QBIOStatus::kNormal) status = io_read_u16(format_decimals_, stream);
+      if (status == QBIOStatus::kNormal) status = io_read_u16(format_forced_, stream);
+      if (status != QBIOStatus::kNormal) return status;
       // A stored end that is no number keeps its default.
       if (!read_number(start_text_, start_value_)) start_value_ = 0;
       if (!read_number(end_text_, end_value_)) end_value_ = QB_SCROLLBAR_DEFAULT_END;
@@ -150,13 +150,13 @@ int QBScrollbar::load(QBStream* stream, const char* version) {
   return readPropertySets(stream);
 }
 
-int QBScrollbar::save(QBStream* stream) {
+QBIOStatus QBScrollbar::save(QBStream* stream) {
   // The way it lies, as a draw sets it, so that a scrollbar saved before it was ever
   // drawn stores what it will show.
   setFlag(rect_.width > rect_.height, QB_SCROLLBAR_HORIZONTAL);
-  int status = io_write_u8(QB_TAG_SCROLLBAR, stream);
-  if (status == QB_IO_NORMAL) status = writeRecord(stream);
-  if (status != QB_IO_NORMAL) return status;
+  QBIOStatus status = io_write_u8(QB_TAG_SCROLLBAR, stream);
+  if (status == QBIOStatus::kNormal) status = writeRecord(stream);
+  if (status != QBIOStatus::kNormal) return status;
   if ((flags_ & QB_SCROLLBAR_VALUES) != 0) {
     const double range = end_value_ - start_value_;
     const double k = range != 0 ? 65535.0 / range : 0;
@@ -164,15 +164,15 @@ int QBScrollbar::save(QBStream* stream) {
                                 stored_value(k * line_increment_), stored_value(k * page_increment_)};
     for (uint16_t value : values) {
       status = io_write_u16(value, stream);
-      if (status != QB_IO_NORMAL) return status;
+      if (status != QBIOStatus::kNormal) return status;
     }
     if ((flags_ & QB_SCROLLBAR_RANGE) != 0) {
       status = io_write_string(start_text_, stream, 2);
-      if (status == QB_IO_NORMAL) status = io_write_string(end_text_, stream, 2);
-      if (status == QB_IO_NORMAL) status = io_write_u16(format_width_, stream);
-      if (status == QB_IO_NORMAL) status = io_write_u16(format_decimals_, stream);
-      if (status == QB_IO_NORMAL) status = io_write_u16(format_forced_, stream);
-      if (status != QB_IO_NORMAL) return status;
+      if (status == QBIOStatus::kNormal) status = io_write_string(end_text_, stream, 2);
+      if (status == QBIOStatus::kNormal) status = io_write_u16(format_width_, stream);
+      if (status == QBIOStatus::kNormal) status = io_write_u16(format_decimals_, stream);
+      if (status == QBIOStatus::kNormal) status = io_write_u16(format_forced_, stream);
+      if (status != QBIOStatus::kNormal) return status;
     }
   }
   return writePropertySets(stream);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "objects/control/control.h"
+#include "platform/io_status.h"
 
 inline constexpr uint32_t QB_SCROLLBAR_HORIZONTAL = 0x1;
 inline constexpr uint32_t QB_SCROLLBAR_VALUES = 0x4000;  // the record stores the four values
@@ -37,8 +38,8 @@ class QBScrollbar : public QBControl {
   QBScrollbar& operator=(const QBScrollbar&) = delete;
   ~QBScrollbar() override;
 
-  static int read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
-  int load(QBStream* stream, const char* version);
+  static QBIOStatus read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+  QBIOStatus load(QBStream* stream, const char* version);
 
   uint16_t getType() const override { return QB_TYPE_SCROLLBAR; }
   const char* getTypeName() const override { return "scrollbar"; }
@@ -58,7 +59,7 @@ class QBScrollbar : public QBControl {
   int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                   const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
-  int save(QBStream* stream) override;
+  QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
 
   // The border an owning field gives its scrollbar.

@@ -40,18 +40,18 @@ bool same_rgb(const QBColor& a, const QBColor& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-int read_color(QBColor& color, QBStream* stream) {
-  int status = io_read_u16(color.red, stream);
-  if (status == QB_IO_NORMAL) status = io_read_u16(color.green, stream);
-  if (status == QB_IO_NORMAL) status = io_read_u16(color.blue, stream);
+QBIOStatus read_color(QBColor& color, QBStream* stream) {
+  QBIOStatus status = io_read_u16(color.red, stream);
+  if (status == QBIOStatus::kNormal) status = io_read_u16(color.green, stream);
+  if (status == QBIOStatus::kNormal) status = io_read_u16(color.blue, stream);
   color.flags = QB_COLOR_ALL;
   return status;
 }
 
-int write_color(const QBColor& color, QBStream* stream) {
-  int status = io_write_u16(color.red, stream);
-  if (status == QB_IO_NORMAL) status = io_write_u16(color.green, stream);
-  if (status == QB_IO_NORMAL) status = io_write_u16(color.blue, stream);
+QBIOStatus write_color(const QBColor& color, QBStream* stream) {
+  QBIOStatus status = io_write_u16(color.red, stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u16(color.green, stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u16(color.blue, stream);
   return status;
 }
 
@@ -108,25 +108,25 @@ void QBBlock::freeAttributes() {
   flags_ &= ~uint32_t{QB_BLOCK_ATTRIBUTES};
 }
 
-int QBBlock::load(QBStream* stream, const char* version, QBObject* holder) {
-  int status = io_read_u32(flags_, stream);
-  if (status != QB_IO_NORMAL) return status;
+QBIOStatus QBBlock::load(QBStream* stream, const char* version, QBObject* holder) {
+  QBIOStatus status = io_read_u32(flags_, stream);
+  if (status != QBIOStatus::kNormal) return status;
   flags_ &= ~uint32_t{QB_BLOCK_VISITED | QB_BLOCK_LINK_PRESSED};
-  if ((flags_ & QB_BLOCK_ATTRIBUTES) != 0 && !ensureAttributes()) return QB_IO_ERROR;
+  if ((flags_ & QB_BLOCK_ATTRIBUTES) != 0 && !ensureAttributes()) return QBIOStatus::kError;
   if ((flags_ & QB_BLOCK_FONT) != 0) {
     if (old_font_form(version)) {
       char* name = nullptr;
       uint16_t size = 0;
       uint16_t style = 0;
       status = io_read_string(name, stream, 2);
-      if (status == QB_IO_NORMAL) status = io_read_u16(size, stream);
-      if (status == QB_IO_NORMAL) status = io_read_u16(style, stream);
+      if (status == QBIOStatus::kNormal) status = io_read_u16(size, stream);
+      if (status == QBIOStatus::kNormal) status = io_read_u16(style, stream);
       uint16_t index = 0;
       QBObject* stack = holder != nullptr ? holder->getStack() : nullptr;
-      const bool added = status == QB_IO_NORMAL && QBcontrolservices != nullptr &&
+      const bool added = status == QBIOStatus::kNormal && QBcontrolservices != nullptr &&
                          QBcontrolservices->addFont(stack, name != nullptr ? name : "", size, style, index);
       engine_delete(name);
-      if (status != QB_IO_NORMAL) return status;
+      if (status != QBIOStatus::kNormal) return status;
       if (added) {
         attributes_->fontIndex = index;
       } else {
@@ -134,7 +134,7 @@ int QBBlock::load(QBStream* stream, const char* version, QBObject* holder) {
       }
     } else {
       status = io_read_u16(attributes_->fontIndex, stream);
-      if (status != QB_IO_NORMAL) return status;
+      if (status != QBIOStatus::kNormal) return status;
       // An index the stack's table does not hold names no font.
       const char* name = nullptr;
       uint16_t size = 0;
@@ -149,62 +149,66 @@ int QBBlock::load(QBStream* stream, const char* version, QBObject* holder) {
   }
   if ((flags_ & QB_BLOCK_FORE_COLOR) != 0) {
     status = read_color(attributes_->foreColor, stream);
-    if (status == QB_IO_NORMAL && (flags_ & QB_BLOCK_FORE_NAME) != 0) {
+    if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_FORE_NAME) != 0) {
       status = io_read_string(attributes_->foreColorName, stream, 2);
     }
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
   }
   if ((flags_ & QB_BLOCK_BACK_COLOR) != 0) {
     status = read_color(attributes_->backColor, stream);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
     if (before_two(version) || (flags_ & QB_BLOCK_BACK_NAME) != 0) {
       status = io_read_string(attributes_->backColorName, stream, 2);
-      if (status != QB_IO_NORMAL) return status;
+      if (status != QBIOStatus::kNormal) return status;
       if (before_two(version) && attributes_->backColorName != nullptr) flags_ |= QB_BLOCK_BACK_NAME;
     }
   }
   if ((flags_ & QB_BLOCK_SHIFT) != 0) {
     status = io_read_i16(attributes_->shift, stream);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
   }
   if ((flags_ & QB_BLOCK_LINK) != 0) {
     status = io_read_string(attributes_->linkText, stream, 2);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
   }
   if ((flags_ & QB_BLOCK_IMAGE) != 0) {
     status = io_read_string(attributes_->imageSource, stream, 2);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
   }
   // A stored name or text that is absent stays marked, so that the record is written
   // back as it was read.
   status = io_read_u16(offset_, stream);
-  if (status == QB_IO_NORMAL) status = io_read_u16(length_, stream);
-  if (status != QB_IO_NORMAL) return status;
+  if (status == QBIOStatus::kNormal) status = io_read_u16(length_, stream);
+  if (status != QBIOStatus::kNormal) return status;
   tidyAttributes();
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
-int QBBlock::save(QBStream* stream) const {
-  int status = io_write_u8(QB_TAG_TEXT_BLOCK, stream);
-  if (status == QB_IO_NORMAL) status = io_write_u32(flags_ & ~uint32_t{QB_BLOCK_VISITED | QB_BLOCK_LINK_PRESSED}, stream);
-  if (status != QB_IO_NORMAL) return status;
+QBIOStatus QBBlock::save(QBStream* stream) const {
+  QBIOStatus status = io_write_u8(QB_TAG_TEXT_BLOCK, stream);
+  if (status == QBIOStatus::kNormal)
+    status = io_write_u32(flags_ & ~uint32_t{QB_BLOCK_VISITED | QB_BLOCK_LINK_PRESSED}, stream);
+  if (status != QBIOStatus::kNormal) return status;
   if (attributes_ != nullptr) {
     const QBBlockAttributes& a = *attributes_;
     if ((flags_ & QB_BLOCK_FONT) != 0) status = io_write_u16(a.fontIndex, stream);
-    if (status == QB_IO_NORMAL && (flags_ & QB_BLOCK_FORE_COLOR) != 0) {
+    if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_FORE_COLOR) != 0) {
       status = write_color(a.foreColor, stream);
-      if (status == QB_IO_NORMAL && (flags_ & QB_BLOCK_FORE_NAME) != 0) status = io_write_string(a.foreColorName, stream, 2);
+      if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_FORE_NAME) != 0)
+        status = io_write_string(a.foreColorName, stream, 2);
     }
-    if (status == QB_IO_NORMAL && (flags_ & QB_BLOCK_BACK_COLOR) != 0) {
+    if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_BACK_COLOR) != 0) {
       status = write_color(a.backColor, stream);
-      if (status == QB_IO_NORMAL && (flags_ & QB_BLOCK_BACK_NAME) != 0) status = io_write_string(a.backColorName, stream, 2);
+      if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_BACK_NAME) != 0)
+        status = io_write_string(a.backColorName, stream, 2);
     }
-    if (status == QB_IO_NORMAL && (flags_ & QB_BLOCK_SHIFT) != 0) status = io_write_i16(a.shift, stream);
-    if (status == QB_IO_NORMAL && (flags_ & QB_BLOCK_LINK) != 0) status = io_write_string(a.linkText, stream, 2);
-    if (status == QB_IO_NORMAL && (flags_ & QB_BLOCK_IMAGE) != 0) status = io_write_string(a.imageSource, stream, 2);
+    if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_SHIFT) != 0) status = io_write_i16(a.shift, stream);
+    if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_LINK) != 0) status = io_write_string(a.linkText, stream, 2);
+    if (status == QBIOStatus::kNormal && (flags_ & QB_BLOCK_IMAGE) != 0)
+      status = io_write_string(a.imageSource, stream, 2);
   }
-  if (status == QB_IO_NORMAL) status = io_write_u16(offset_, stream);
-  if (status == QB_IO_NORMAL) status = io_write_u16(length_, stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u16(offset_, stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u16(length_, stream);
   return status;
 }
 

@@ -10,6 +10,7 @@
 #include "core/base/listnode.h"
 #include "core/graphics/color.h"
 #include "objects/base/textstyle.h"
+#include "platform/io_status.h"
 
 class QBObject;
 struct QBStream;
@@ -58,9 +59,9 @@ class QBBlock : public QBListNode {
 
   // The record after its tag byte. `holder` is the field whose stack's font table
   // the font index refers to. A font index past the table counts as no own font.
-  int load(QBStream* stream, const char* version, QBObject* holder);
+  QBIOStatus load(QBStream* stream, const char* version, QBObject* holder);
   // The record with its tag (the visited bit is never stored).
-  int save(QBStream* stream) const;
+  QBIOStatus save(QBStream* stream) const;
 
   uint32_t getFlags() const { return flags_; }
   bool hasAttributes() const { return (flags_ & QB_BLOCK_ATTRIBUTES) != 0; }

@@ -34,37 +34,37 @@ QBCardData* QBFieldCardData::duplicate() const {
   return copy;
 }
 
-int QBFieldCardData::load(QBStream* stream, const char* version, QBObject* holder) {
+QBIOStatus QBFieldCardData::load(QBStream* stream, const char* version, QBObject* holder) {
   uint32_t id = 0;
-  int status = io_read_u32(id, stream);
-  if (status != QB_IO_NORMAL) return status;
+  QBIOStatus status = io_read_u32(id, stream);
+  if (status != QBIOStatus::kNormal) return status;
   cardId = id & ~kPlainText;
   if ((id & kPlainText) != 0) {
     status = io_read_string(plain_, stream, 1);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
     // A plain text always exists, even empty, so that it is written back the same way.
     if (plain_ == nullptr) {
       plain_ = util_clone_cstring("");
-      if (plain_ == nullptr) return QB_IO_ERROR;
+      if (plain_ == nullptr) return QBIOStatus::kError;
     }
-    return QB_IO_NORMAL;
+    return QBIOStatus::kNormal;
   }
   QBListNode* head = paragraphs_;
   for (;;) {
     uint8_t tag = 0;
     status = io_read_u8(tag, stream);
-    if (status != QB_IO_NORMAL) break;
+    if (status != QBIOStatus::kNormal) break;
     if (tag != QB_TAG_PARAGRAPH) {
-      if (os_seek_cur(stream, -1) != QB_IO_NORMAL) status = QB_IO_ERROR;
+      if (os_seek_cur(stream, -1) != QBIOStatus::kNormal) status = QBIOStatus::kError;
       break;
     }
     QBParagraph* paragraph = new QBParagraph;
     if (paragraph == nullptr) {
-      status = QB_IO_ERROR;
+      status = QBIOStatus::kError;
       break;
     }
     status = paragraph->load(stream, version, holder);
-    if (status != QB_IO_NORMAL) {
+    if (status != QBIOStatus::kNormal) {
       delete paragraph;
       break;
     }
@@ -74,21 +74,21 @@ int QBFieldCardData::load(QBStream* stream, const char* version, QBObject* holde
   return status;
 }
 
-int QBFieldCardData::save(QBStream* stream) {
-  int status = io_write_u8(QB_TAG_FIELD_TEXT, stream);
-  if (status != QB_IO_NORMAL) return status;
+QBIOStatus QBFieldCardData::save(QBStream* stream) {
+  QBIOStatus status = io_write_u8(QB_TAG_FIELD_TEXT, stream);
+  if (status != QBIOStatus::kNormal) return status;
   if (plain_ != nullptr && paragraphs_ == nullptr) {
     status = io_write_u32(cardId | kPlainText, stream);
-    if (status == QB_IO_NORMAL) status = io_write_string(plain_, stream, 1);
+    if (status == QBIOStatus::kNormal) status = io_write_string(plain_, stream, 1);
     return status;
   }
   status = io_write_u32(cardId & ~kPlainText, stream);
-  if (status != QB_IO_NORMAL || paragraphs_ == nullptr) return status;
+  if (status != QBIOStatus::kNormal || paragraphs_ == nullptr) return status;
   QBParagraph* paragraph = paragraphs_;
   do {
     status = paragraph->save(stream);
     paragraph = qb_next(paragraph);
-  } while (status == QB_IO_NORMAL && paragraph != paragraphs_);
+  } while (status == QBIOStatus::kNormal && paragraph != paragraphs_);
   return status;
 }
 

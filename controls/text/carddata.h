@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "objects/control/control.h"
+#include "platform/io_status.h"
 
 class QBParagraph;
 
@@ -21,8 +22,8 @@ class QBFieldCardData : public QBCardData {
   QBCardData* duplicate() const override;
 
   // The record after its tag byte; `holder` is the field whose paragraphs they are.
-  int load(QBStream* stream, const char* version, QBObject* holder);
-  int save(QBStream* stream);
+  QBIOStatus load(QBStream* stream, const char* version, QBObject* holder);
+  QBIOStatus save(QBStream* stream);
 
   // The paragraphs, made first from a stored plain text (one per line, blank lines
   // kept) or, without any text, one empty paragraph. Null only when memory ran out.

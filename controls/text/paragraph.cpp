@@ -387,15 +387,15 @@ bool QBParagraph::repairBlocks() {
   return true;
 }
 
-int QBParagraph::load(QBStream* stream, const char* version, QBObject* holder) {
+QBIOStatus QBParagraph::load(QBStream* stream, const char* version, QBObject* holder) {
   // The stored length tells how many characters there are, NULs among them.
   uint16_t stored = 0;
-  int status = io_read_u16(stored, stream);
-  if (status != QB_IO_NORMAL) return status;
-  if (os_seek_cur(stream, -2) != QB_IO_NORMAL) return QB_IO_ERROR;
+  QBIOStatus status = io_read_u16(stored, stream);
+  if (status != QBIOStatus::kNormal) return status;
+  if (os_seek_cur(stream, -2) != QBIOStatus::kNormal) return QBIOStatus::kError;
   char* text = nullptr;
   status = io_read_string(text, stream, 2);
-  if (status != QB_IO_NORMAL) return status;
+  if (status != QBIOStatus::kNormal) return status;
   if (text != nullptr) {
     uint32_t count = stored > 0 ? stored - 1u : 0;
     if (count > QB_PARAGRAPH_LIMIT) count = QB_PARAGRAPH_LIMIT;
@@ -412,12 +412,14 @@ int QBParagraph::load(QBStream* stream, const char* version, QBObject* holder) {
   for (;;) {
     uint8_t tag = 0;
     status = io_read_u8(tag, stream);
-    if (status != QB_IO_NORMAL) return status;
-    if (tag != QB_TAG_TEXT_BLOCK) return os_seek_cur(stream, -1) == QB_IO_NORMAL && repairBlocks() ? QB_IO_NORMAL : QB_IO_ERROR;
+    if (status != QBIOStatus::kNormal) return status;
+    if (tag != QB_TAG_TEXT_BLOCK)
+      return os_seek_cur(stream, -1) == QBIOStatus::kNormal && repairBlocks() ? QBIOStatus::kNormal
+                                                                              : QBIOStatus::kError;
     QBBlock* block = new QBBlock;
-    if (block == nullptr) return QB_IO_ERROR;
+    if (block == nullptr) return QBIOStatus::kError;
     status = block->load(stream, version, holder);
-    if (status != QB_IO_NORMAL) {
+    if (status != QBIOStatus::kNormal) {
       delete block;
       return status;
     }
@@ -427,15 +429,15 @@ int QBParagraph::load(QBStream* stream, const char* version, QBObject* holder) {
   }
 }
 
-int QBParagraph::save(QBStream* stream) {
+QBIOStatus QBParagraph::save(QBStream* stream) {
   mergeBlocks();
-  int status = io_write_u8(QB_TAG_PARAGRAPH, stream);
-  if (status == QB_IO_NORMAL) status = io_write_string(text_, stream, 2);
-  if (status != QB_IO_NORMAL || !hasStyles()) return status;
+  QBIOStatus status = io_write_u8(QB_TAG_PARAGRAPH, stream);
+  if (status == QBIOStatus::kNormal) status = io_write_string(text_, stream, 2);
+  if (status != QBIOStatus::kNormal || !hasStyles()) return status;
   const QBBlock* block = blocks_;
   do {
     status = block->save(stream);
     block = qb_next(block);
-  } while (status == QB_IO_NORMAL && block != blocks_);
+  } while (status == QBIOStatus::kNormal && block != blocks_);
   return status;
 }

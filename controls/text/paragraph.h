@@ -8,6 +8,7 @@
 
 #include "core/base/listnode.h"
 #include "core/base/qbstring.h"
+#include "platform/io_status.h"
 
 class QBBlock;
 class QBObject;
@@ -40,8 +41,8 @@ class QBParagraph : public QBListNode {
 
   // The record after its tag byte, then its blocks. Stored blocks are checked: they
   // are clipped to the text, gaps become plain blocks, and a paragraph ends covered.
-  int load(QBStream* stream, const char* version, QBObject* holder);
-  int save(QBStream* stream);
+  QBIOStatus load(QBStream* stream, const char* version, QBObject* holder);
+  QBIOStatus save(QBStream* stream);
 
   // The characters (never null; NUL-terminated) and their count.
   const char* getText() const { return text_ != nullptr ? text_ : ""; }

@@ -25,14 +25,14 @@ bool close_record(QBOpenFile& record) {
   if (record.read == nullptr) {
     QBStream* out = record.write;
     if (out != nullptr && (out->flags & QB_STREAM_WRITTEN) != 0 && (out->flags & QB_STREAM_REPOSITIONED) == 0 &&
-        os_truncate_file(out) != QB_IO_NORMAL) {
+        os_truncate_file(out) != QBIOStatus::kNormal) {
       ok = false;
     }
-    ok = os_close_file(record.write) == QB_IO_NORMAL && ok;
+    ok = os_close_file(record.write) == QBIOStatus::kNormal && ok;
   } else {
     if (record.write == record.read) record.write = nullptr;
-    ok = os_close_file(record.read) == QB_IO_NORMAL;
-    ok = os_close_file(record.write) == QB_IO_NORMAL && ok;
+    ok = os_close_file(record.read) == QBIOStatus::kNormal;
+    ok = os_close_file(record.write) == QBIOStatus::kNormal && ok;
   }
   engine_delete(record.name);
   record.name = nullptr;
@@ -102,7 +102,7 @@ namespace {
 
 bool close_process_streams(QBProcess& record) {
   os_close_file(record.read);
-  const bool closed = os_close_file(record.write) == QB_IO_NORMAL;
+  const bool closed = os_close_file(record.write) == QBIOStatus::kNormal;
   record.mode = QB_OPEN_NEITHER;
   return closed;
 }

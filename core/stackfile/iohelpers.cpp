@@ -61,42 +61,40 @@ void translate(char* bytes, uint32_t count, const uint8_t (&table)[256]) {
 
 // Reads exactly n bytes: a field cut short is a damaged record, so the end of the
 // data counts as an error here.
-int read_exact(void* buffer, uint32_t n, QBStream* stream) {
+QBIOStatus read_exact(void* buffer, uint32_t n, QBStream* stream) {
   uint32_t count = n;
-  return os_read_file(buffer, 1, count, stream) == QB_IO_NORMAL ? QB_IO_NORMAL : QB_IO_ERROR;
+  return os_read_file(buffer, 1, count, stream) == QBIOStatus::kNormal ? QBIOStatus::kNormal : QBIOStatus::kError;
 }
 
-int write_bytes(const void* buffer, uint32_t n, QBStream* stream) {
-  return os_write_file(buffer, 1, n, stream);
-}
+QBIOStatus write_bytes(const void* buffer, uint32_t n, QBStream* stream) { return os_write_file(buffer, 1, n, stream); }
 
 // A signed field is stored as the bits of its unsigned twin; `value` is left as it
 // was when the read fails.
 template <typename Signed, typename Unsigned>
-int read_signed(Signed& value, QBStream* stream, int (*read_unsigned)(Unsigned&, QBStream*)) {
+QBIOStatus read_signed(Signed& value, QBStream* stream, QBIOStatus (*read_unsigned)(Unsigned&, QBStream*)) {
   Unsigned v;
-  const int status = read_unsigned(v, stream);
-  if (status == QB_IO_NORMAL) value = static_cast<Signed>(v);
+  const QBIOStatus status = read_unsigned(v, stream);
+  if (status == QBIOStatus::kNormal) value = static_cast<Signed>(v);
   return status;
 }
 
 // A real is stored as its bytes in memory; `value` is left as it was when the read
 // fails.
 template <typename Real>
-int read_real(Real& value, QBStream* stream) {
+QBIOStatus read_real(Real& value, QBStream* stream) {
   Real v;
-  const int status = read_exact(&v, sizeof v, stream);
-  if (status == QB_IO_NORMAL) value = v;
+  const QBIOStatus status = read_exact(&v, sizeof v, stream);
+  if (status == QBIOStatus::kNormal) value = v;
   return status;
 }
 
 }  // namespace
 
-int io_read(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
+QBIOStatus io_read(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   return os_read_file(buffer, size, count, stream);
 }
 
-int io_write(const void* buffer, size_t size, uint32_t count, QBStream* stream) {
+QBIOStatus io_write(const void* buffer, size_t size, uint32_t count, QBStream* stream) {
   return os_write_file(buffer, size, count, stream);
 }
 
@@ -107,75 +105,65 @@ bool io_stream_holds(QBStream* stream, uint64_t length) {
   return position <= size && length <= size - position;
 }
 
-int io_read_u8(uint8_t& value, QBStream* stream) {
+QBIOStatus io_read_u8(uint8_t& value, QBStream* stream) {
   uint8_t b;
-  const int status = read_exact(&b, 1, stream);
-  if (status == QB_IO_NORMAL) value = b;
+  const QBIOStatus status = read_exact(&b, 1, stream);
+  if (status == QBIOStatus::kNormal) value = b;
   return status;
 }
 
-int io_read_i8(int8_t& value, QBStream* stream) { return read_signed(value, stream, io_read_u8); }
+QBIOStatus io_read_i8(int8_t& value, QBStream* stream) { return read_signed(value, stream, io_read_u8); }
 
-int io_read_u16(uint16_t& value, QBStream* stream) {
+QBIOStatus io_read_u16(uint16_t& value, QBStream* stream) {
   uint8_t b[2];
-  const int status = read_exact(b, 2, stream);
-  if (status == QB_IO_NORMAL) value = read_be16(b);
+  const QBIOStatus status = read_exact(b, 2, stream);
+  if (status == QBIOStatus::kNormal) value = read_be16(b);
   return status;
 }
 
-int io_read_i16(int16_t& value, QBStream* stream) { return read_signed(value, stream, io_read_u16); }
+QBIOStatus io_read_i16(int16_t& value, QBStream* stream) { return read_signed(value, stream, io_read_u16); }
 
-int io_read_u32(uint32_t& value, QBStream* stream) {
+QBIOStatus io_read_u32(uint32_t& value, QBStream* stream) {
   uint8_t b[4];
-  const int status = read_exact(b, 4, stream);
-  if (status == QB_IO_NORMAL) value = read_be32(b);
+  const QBIOStatus status = read_exact(b, 4, stream);
+  if (status == QBIOStatus::kNormal) value = read_be32(b);
   return status;
 }
 
-int io_read_i32(int32_t& value, QBStream* stream) { return read_signed(value, stream, io_read_u32); }
+QBIOStatus io_read_i32(int32_t& value, QBStream* stream) { return read_signed(value, stream, io_read_u32); }
 
-int io_read_real4(float& value, QBStream* stream) { return read_real(value, stream); }
+QBIOStatus io_read_real4(float& value, QBStream* stream) { return read_real(value, stream); }
 
-int io_read_real8(double& value, QBStream* stream) { return read_real(value, stream); }
+QBIOStatus io_read_real8(double& value, QBStream* stream) { return read_real(value, stream); }
 
-int io_write_u8(uint8_t value, QBStream* stream) { return write_bytes(&value, 1, stream); }
+QBIOStatus io_write_u8(uint8_t value, QBStream* stream) { return write_bytes(&value, 1, stream); }
 
-int io_write_i8(int8_t value, QBStream* stream) {
-  return io_write_u8(static_cast<uint8_t>(value), stream);
-}
+QBIOStatus io_write_i8(int8_t value, QBStream* stream) { return io_write_u8(static_cast<uint8_t>(value), stream); }
 
-int io_write_u16(uint16_t value, QBStream* stream) {
+QBIOStatus io_write_u16(uint16_t value, QBStream* stream) {
   uint8_t b[2];
   write_be16(b, value);
   return write_bytes(b, 2, stream);
 }
 
-int io_write_i16(int16_t value, QBStream* stream) {
-  return io_write_u16(static_cast<uint16_t>(value), stream);
-}
+QBIOStatus io_write_i16(int16_t value, QBStream* stream) { return io_write_u16(static_cast<uint16_t>(value), stream); }
 
-int io_write_u32(uint32_t value, QBStream* stream) {
+QBIOStatus io_write_u32(uint32_t value, QBStream* stream) {
   uint8_t b[4];
   write_be32(b, value);
   return write_bytes(b, 4, stream);
 }
 
-int io_write_i32(int32_t value, QBStream* stream) {
-  return io_write_u32(static_cast<uint32_t>(value), stream);
-}
+QBIOStatus io_write_i32(int32_t value, QBStream* stream) { return io_write_u32(static_cast<uint32_t>(value), stream); }
 
-int io_write_real4(float value, QBStream* stream) {
-  return write_bytes(&value, sizeof value, stream);
-}
+QBIOStatus io_write_real4(float value, QBStream* stream) { return write_bytes(&value, sizeof value, stream); }
 
-int io_write_real8(double value, QBStream* stream) {
-  return write_bytes(&value, sizeof value, stream);
-}
+QBIOStatus io_write_real8(double value, QBStream* stream) { return write_bytes(&value, sizeof value, stream); }
 
-int io_read_string(char*& text, QBStream* stream, int width) {
+QBIOStatus io_read_string(char*& text, QBStream* stream, int width) {
   text = nullptr;
   uint32_t length = 0;
-  int status;
+  QBIOStatus status;
   if (width == 1) {
     uint8_t n = 0;
     status = io_read_u8(n, stream);
@@ -187,16 +175,16 @@ int io_read_string(char*& text, QBStream* stream, int width) {
   } else if (width == 4) {
     status = io_read_u32(length, stream);
   } else {
-    return QB_IO_NORMAL;
+    return QBIOStatus::kNormal;
   }
-  if (status != QB_IO_NORMAL || length == 0) return status;
+  if (status != QBIOStatus::kNormal || length == 0) return status;
   // A length claiming more than the stream holds is a damaged record, refused
   // before anything is allocated.
-  if (!io_stream_holds(stream, length)) return QB_IO_ERROR;
+  if (!io_stream_holds(stream, length)) return QBIOStatus::kError;
   char* buffer = static_cast<char*>(engine_malloc(length));
-  if (buffer == nullptr) return QB_IO_ERROR;
+  if (buffer == nullptr) return QBIOStatus::kError;
   status = read_exact(buffer, length, stream);
-  if (status != QB_IO_NORMAL) {
+  if (status != QBIOStatus::kNormal) {
     engine_delete(buffer);
     return status;
   }
@@ -204,20 +192,20 @@ int io_read_string(char*& text, QBStream* stream, int width) {
   if (QBfilekey != nullptr) scramble_decode_keyed(buffer, QBfilekey, length);
   if (QBmacfile) io_mac_to_iso(buffer, length - 1);
   text = buffer;
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
-int io_read_string(QBOwnedText& text, QBStream* stream, int width) {
+QBIOStatus io_read_string(QBOwnedText& text, QBStream* stream, int width) {
   char* read = nullptr;
-  const int status = io_read_string(read, stream, width);
+  const QBIOStatus status = io_read_string(read, stream, width);
   text.reset(read);
   return status;
 }
 
-int io_write_string(const char* text, QBStream* stream, int width) {
+QBIOStatus io_write_string(const char* text, QBStream* stream, int width) {
   const uint64_t characters = text != nullptr ? strlen(text) : 0;
   uint64_t length = text != nullptr ? characters + 1 : 0;
-  int status;
+  QBIOStatus status;
   if (width == 1) {
     if (length > UINT8_MAX) length = UINT8_MAX;
     status = io_write_u8(static_cast<uint8_t>(length), stream);
@@ -225,63 +213,63 @@ int io_write_string(const char* text, QBStream* stream, int width) {
     if (length > UINT16_MAX) length = UINT16_MAX;
     status = io_write_u16(static_cast<uint16_t>(length), stream);
   } else if (width == 4) {
-    if (length > UINT32_MAX) return QB_IO_ERROR;
+    if (length > UINT32_MAX) return QBIOStatus::kError;
     status = io_write_u32(static_cast<uint32_t>(length), stream);
   } else {
-    return QB_IO_ERROR;
+    return QBIOStatus::kError;
   }
-  if (status != QB_IO_NORMAL || length == 0) return status;
+  if (status != QBIOStatus::kNormal || length == 0) return status;
   const uint32_t kept = static_cast<uint32_t>(length - 1);
   if (QBfilekey != nullptr) {
     // Only the characters kept are scrambled, so that a cut text reads back whole.
     char* scrambled = scramble_encode_keyed(text, kept, QBfilekey);
-    if (scrambled == nullptr) return QB_IO_ERROR;
+    if (scrambled == nullptr) return QBIOStatus::kError;
     status = write_bytes(scrambled, kept + 1, stream);
     engine_delete(scrambled);
     return status;
   }
   if (kept == characters) return write_bytes(text, kept + 1, stream);
   status = write_bytes(text, kept, stream);
-  if (status != QB_IO_NORMAL) return status;
+  if (status != QBIOStatus::kNormal) return status;
   return io_write_u8(0, stream);
 }
 
-int io_read_line(char* buffer, uint32_t n, QBStream* stream) {
-  if (buffer == nullptr || n == 0) return QB_IO_ERROR;
+QBIOStatus io_read_line(char* buffer, uint32_t n, QBStream* stream) {
+  if (buffer == nullptr || n == 0) return QBIOStatus::kError;
   uint32_t count = n - 1;
-  const int status = os_read_file(buffer, 1, count, stream);
-  if (status == QB_IO_ERROR) return QB_IO_ERROR;
+  const QBIOStatus status = os_read_file(buffer, 1, count, stream);
+  if (status == QBIOStatus::kError) return QBIOStatus::kError;
   if (count == 0 && n > 1) {
     buffer[0] = '\0';
-    return QB_IO_EOF;
+    return QBIOStatus::kEof;
   }
   const char* feed = static_cast<const char*>(memchr(buffer, '\n', count));
   const uint32_t line = feed != nullptr ? static_cast<uint32_t>(feed - buffer) : count;
   const uint32_t used = feed != nullptr ? line + 1 : count;
   buffer[line] = '\0';
-  if (used < count && os_seek_cur(stream, -static_cast<int64_t>(count - used)) != QB_IO_NORMAL) {
-    return QB_IO_ERROR;
+  if (used < count && os_seek_cur(stream, -static_cast<int64_t>(count - used)) != QBIOStatus::kNormal) {
+    return QBIOStatus::kError;
   }
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
-int io_read_rest(QBStream* stream, QBExecPoint& ep) {
-  if (stream == nullptr) return QB_IO_ERROR;
+QBIOStatus io_read_rest(QBStream* stream, QBExecPoint& ep) {
+  if (stream == nullptr) return QBIOStatus::kError;
   const uint64_t size = os_file_size(stream);
   const uint64_t position = os_tell(stream);
   const uint64_t rest = position < size ? size - position : 0;
   ep.clear();
-  if (rest == 0) return QB_IO_NORMAL;
-  if (rest > UINT32_MAX) return QB_IO_ERROR;
+  if (rest == 0) return QBIOStatus::kNormal;
+  if (rest > UINT32_MAX) return QBIOStatus::kError;
   char* buffer = ep.getBuffer(rest);
-  if (buffer == nullptr) return QB_IO_ERROR;
+  if (buffer == nullptr) return QBIOStatus::kError;
   uint32_t count = static_cast<uint32_t>(rest);
   // A file that shrank since its size was taken gives what it still holds.
-  if (os_read_file(buffer, 1, count, stream) == QB_IO_ERROR) return QB_IO_ERROR;
+  if (os_read_file(buffer, 1, count, stream) == QBIOStatus::kError) return QBIOStatus::kError;
   ep.text = buffer;
   ep.length = count;
   ep.kind = QB_VALUE_STRING;
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
 void io_mac_to_iso(char* bytes, uint32_t count) { translate(bytes, count, kMacToIso); }

@@ -123,8 +123,8 @@ QBReplaceStatus QBFileReplacement::begin(const char* path) {
 
 QBReplaceStatus QBFileReplacement::commit() {
   if (target_ == nullptr || stream_ == nullptr) return QB_REPLACE_WRITE_FAILED;
-  const bool flushed = os_flush_file(stream_) == QB_IO_NORMAL;
-  const bool closed = os_close_file(stream_) == QB_IO_NORMAL;
+  const bool flushed = os_flush_file(stream_) == QBIOStatus::kNormal;
+  const bool closed = os_close_file(stream_) == QBIOStatus::kNormal;
   if (!flushed || !closed) {
     undo();
     return QB_REPLACE_WRITE_FAILED;

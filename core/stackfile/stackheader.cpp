@@ -29,15 +29,15 @@ bool is_version(const char* v) { return v[0] >= '0' && v[0] <= '9' && v[1] == '.
 // A reserved string is read and dropped.
 bool skip_string(QBStream* stream) {
   char* text = nullptr;
-  const int status = io_read_string(text, stream, 2);
+  const QBIOStatus status = io_read_string(text, stream, 2);
   engine_delete(text);
-  return status == QB_IO_NORMAL;
+  return status == QBIOStatus::kNormal;
 }
 
 // The fields after the 255 bytes up to the main stack's tag.
 QBHeaderStatus read_fields(QBStream* stream, QBStackFileHeader& header) {
-  if (io_read_u8(header.charset, stream) != QB_IO_NORMAL || io_read_u8(header.kind, stream) != QB_IO_NORMAL ||
-      !skip_string(stream)) {
+  if (io_read_u8(header.charset, stream) != QBIOStatus::kNormal ||
+      io_read_u8(header.kind, stream) != QBIOStatus::kNormal || !skip_string(stream)) {
     return QB_HEADER_CORRUPTED;
   }
   if (header.kind == QB_STACK_FILE_HOME && (!skip_string(stream) || !skip_string(stream))) {
@@ -49,8 +49,8 @@ QBHeaderStatus read_fields(QBStream* stream, QBStackFileHeader& header) {
 // Reads the first 255 bytes (fewer when the file is shorter); the count read.
 uint32_t read_top(QBStream* stream, char* bytes) {
   uint32_t count = QB_STACK_HEADER_SIZE;
-  const int status = io_read(bytes, 1, count, stream);
-  if (status != QB_IO_NORMAL && status != QB_IO_EOF) return 0;
+  const QBIOStatus status = io_read(bytes, 1, count, stream);
+  if (status != QBIOStatus::kNormal && status != QBIOStatus::kEof) return 0;
   return count;
 }
 
@@ -72,17 +72,17 @@ QBHeaderStatus stackfile_read_header(QBStream* stream, QBStackFileHeader& header
   return read_fields(stream, header);
 }
 
-int stackfile_write_header(QBStream* stream, uint8_t kind) {
+QBIOStatus stackfile_write_header(QBStream* stream, uint8_t kind) {
   char bytes[QB_STACK_HEADER_SIZE] = {};
   memcpy(bytes, kHeaderText, sizeof kHeaderText - 1);
-  if (io_write(bytes, 1, QB_STACK_HEADER_SIZE, stream) != QB_IO_NORMAL) return QB_IO_ERROR;
-  if (io_write_u8(0, stream) != QB_IO_NORMAL || io_write_u8(kind, stream) != QB_IO_NORMAL ||
-      io_write_string(nullptr, stream, 2) != QB_IO_NORMAL) {
-    return QB_IO_ERROR;
+  if (io_write(bytes, 1, QB_STACK_HEADER_SIZE, stream) != QBIOStatus::kNormal) return QBIOStatus::kError;
+  if (io_write_u8(0, stream) != QBIOStatus::kNormal || io_write_u8(kind, stream) != QBIOStatus::kNormal ||
+      io_write_string(nullptr, stream, 2) != QBIOStatus::kNormal) {
+    return QBIOStatus::kError;
   }
-  if (kind == QB_STACK_FILE_HOME &&
-      (io_write_string(nullptr, stream, 2) != QB_IO_NORMAL || io_write_string(nullptr, stream, 2) != QB_IO_NORMAL)) {
-    return QB_IO_ERROR;
+  if (kind == QB_STACK_FILE_HOME && (io_write_string(nullptr, stream, 2) != QBIOStatus::kNormal ||
+                                     io_write_string(nullptr, stream, 2) != QBIOStatus::kNormal)) {
+    return QBIOStatus::kError;
   }
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }

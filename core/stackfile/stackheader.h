@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/io_status.h"
+
 struct QBStream;
 
 // The record tags of stack files. A list of records ends at the first tag that does
@@ -62,5 +64,5 @@ enum QBHeaderStatus : int {
 // stack's tag.
 QBHeaderStatus stackfile_read_header(QBStream* stream, QBStackFileHeader& header);
 // The header as this engine writes it, the charset 0, the kind and the reserved
-// strings (none). 0, or 2 when a write failed.
-int stackfile_write_header(QBStream* stream, uint8_t kind);
+// strings (none). kError when a write failed.
+QBIOStatus stackfile_write_header(QBStream* stream, uint8_t kind);

@@ -12,6 +12,7 @@
 #include "core/values/execpoint.h"
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
+#include "platform/io_status.h"
 
 class QBObject;
 struct QBStatistic;
@@ -174,8 +175,8 @@ class QBVariable : public QBAllocated {
   static bool elementToNumber(QBElement& element);
 
   // The array record of stack files (core/stackfile/variable_record.cpp); io statuses.
-  int readArray(QBStream* stream);
-  int writeArray(QBStream* stream);
+  QBIOStatus readArray(QBStream* stream);
+  QBIOStatus writeArray(QBStream* stream);
 
   // Whole-array operations (arrayops.cpp).
   // The elements, sorted by key, become one text: [key secondary] value, joined by

@@ -108,7 +108,7 @@ bool QBAudioClip::importFile(const char* path, QBStream* stream) {
   QBOwnedBlock<uint8_t> bytes(engine_alloc_array<uint8_t>(length));
   if (bytes == nullptr) return false;
   auto count = static_cast<uint32_t>(length);
-  if (io_read(bytes.get(), 1, count, stream) != QB_IO_NORMAL || count != length) return false;
+  if (io_read(bytes.get(), 1, count, stream) != QBIOStatus::kNormal || count != length) return false;
   return importBytes(path, bytes.get(), length);
 }
 
@@ -250,45 +250,45 @@ int QBAudioClip::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
   }
 }
 
-int QBAudioClip::save(QBStream* stream) {
+QBIOStatus QBAudioClip::save(QBStream* stream) {
   const QBSoundData& sound = stored();
-  int status = io_write_u8(QB_TAG_AUDIO_CLIP, stream);
-  if (status == QB_IO_NORMAL) status = writeRecord(stream);
-  if (status == QB_IO_NORMAL) status = io_write_u32(sound.size, stream);
-  if (status == QB_IO_NORMAL && sound.size != 0) status = io_write(sound.data.get(), 1, sound.size, stream);
-  if (status == QB_IO_NORMAL) status = io_write_u16(static_cast<uint16_t>(sound.format), stream);
-  if (status == QB_IO_NORMAL) status = io_write_u16(sound.channels, stream);
-  if (status == QB_IO_NORMAL) status = io_write_u16(sound.width, stream);
-  if (status == QB_IO_NORMAL) status = io_write_u16(sound.rate, stream);
-  if (status == QB_IO_NORMAL && (flags_ & QB_ACLIP_LOUDNESS) != 0) status = io_write_u16(loudness_, stream);
-  if (status == QB_IO_NORMAL) status = writePropertySets(stream);
+  QBIOStatus status = io_write_u8(QB_TAG_AUDIO_CLIP, stream);
+  if (status == QBIOStatus::kNormal) status = writeRecord(stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u32(sound.size, stream);
+  if (status == QBIOStatus::kNormal && sound.size != 0) status = io_write(sound.data.get(), 1, sound.size, stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u16(static_cast<uint16_t>(sound.format), stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u16(sound.channels, stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u16(sound.width, stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u16(sound.rate, stream);
+  if (status == QBIOStatus::kNormal && (flags_ & QB_ACLIP_LOUDNESS) != 0) status = io_write_u16(loudness_, stream);
+  if (status == QBIOStatus::kNormal) status = writePropertySets(stream);
   return status;
 }
 
-int QBAudioClip::load(QBStream* stream, const char* version) {
-  int status = readRecord(stream, version);
-  if (status != QB_IO_NORMAL) return status;
+QBIOStatus QBAudioClip::load(QBStream* stream, const char* version) {
+  QBIOStatus status = readRecord(stream, version);
+  if (status != QBIOStatus::kNormal) return status;
   uint32_t size = 0;
   status = io_read_u32(size, stream);
-  if (status != QB_IO_NORMAL) return status;
-  if (!io_stream_holds(stream, size)) return QB_IO_ERROR;
+  if (status != QBIOStatus::kNormal) return status;
+  if (!io_stream_holds(stream, size)) return QBIOStatus::kError;
   QBSoundData sound;
   if (size != 0) {
     sound.data.reset(engine_alloc_array<uint8_t>(size));
-    if (sound.data == nullptr) return QB_IO_ERROR;
+    if (sound.data == nullptr) return QBIOStatus::kError;
     uint32_t count = size;
     status = io_read(sound.data.get(), 1, count, stream);
-    if (status != QB_IO_NORMAL) return status;
-    if (count != size) return QB_IO_ERROR;
+    if (status != QBIOStatus::kNormal) return status;
+    if (count != size) return QBIOStatus::kError;
   }
   sound.size = size;
   uint16_t format = 0;
   status = io_read_u16(format, stream);
-  if (status == QB_IO_NORMAL) status = io_read_u16(sound.channels, stream);
-  if (status == QB_IO_NORMAL) status = io_read_u16(sound.width, stream);
-  if (status == QB_IO_NORMAL) status = io_read_u16(sound.rate, stream);
-  if (status == QB_IO_NORMAL && (flags_ & QB_ACLIP_LOUDNESS) != 0) status = io_read_u16(loudness_, stream);
-  if (status != QB_IO_NORMAL) return status;
+  if (status == QBIOStatus::kNormal) status = io_read_u16(sound.channels, stream);
+  if (status == QBIOStatus::kNormal) status = io_read_u16(sound.width, stream);
+  if (status == QBIOStatus::kNormal) status = io_read_u16(sound.rate, stream);
+  if (status == QBIOStatus::kNormal && (flags_ & QB_ACLIP_LOUDNESS) != 0) status = io_read_u16(loudness_, stream);
+  if (status != QBIOStatus::kNormal) return status;
   // Kept as read, so that the record is written back the same; a format, width,
   // channel count or rate that cannot play is refused when it is played.
   sound.format = static_cast<QBSoundFormat>(format);
@@ -296,12 +296,12 @@ int QBAudioClip::load(QBStream* stream, const char* version) {
   return readPropertySets(stream);
 }
 
-int QBAudioClip::readClipRecord(QBStream* stream, const char* version, QBObject* owner, QBClip*& clip) {
+QBIOStatus QBAudioClip::readClipRecord(QBStream* stream, const char* version, QBObject* owner, QBClip*& clip) {
   std::unique_ptr<QBAudioClip> made(new QBAudioClip);
-  if (made == nullptr) return QB_IO_ERROR;
+  if (made == nullptr) return QBIOStatus::kError;
   made->setOwner(owner);
-  const int status = made->load(stream, version);
-  if (status != QB_IO_NORMAL) return status;
+  const QBIOStatus status = made->load(stream, version);
+  if (status != QBIOStatus::kNormal) return status;
   clip = made.release();
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }

@@ -9,6 +9,7 @@
 
 #include "media/audio/sound_data.h"
 #include "objects/stack/clip.h"
+#include "platform/io_status.h"
 
 class QBParameter;
 
@@ -40,11 +41,11 @@ class QBAudioClip : public QBClip {
   // The record (tag 20): the object record, the samples with their format, channels,
   // width and rate, the loudness when flag 0x4000 is set, the property sets. A clip
   // holding a converted copy for playing writes the clip as stored.
-  int save(QBStream* stream) override;
-  int load(QBStream* stream, const char* version);
+  QBIOStatus save(QBStream* stream) override;
+  QBIOStatus load(QBStream* stream, const char* version);
   QBClip* duplicate() const override;
   // The reader and maker that the stack's clip table takes.
-  static int readClipRecord(QBStream* stream, const char* version, QBObject* owner, QBClip*& clip);
+  static QBIOStatus readClipRecord(QBStream* stream, const char* version, QBObject* owner, QBClip*& clip);
   static void connect();
 
   // Takes a sound file's bytes and the name after the path's last "/". False, the

@@ -211,13 +211,13 @@ bool QBImage::readFile() {
   if (stream == nullptr) return false;
   uint8_t* bytes = nullptr;
   uint64_t length = 0;
-  bool ok = os_seek_end(stream, 0) == 0;
+  bool ok = os_seek_end(stream, 0) == QBIOStatus::kNormal;
   if (ok) length = os_tell(stream);
-  ok = ok && os_seek_set(stream, 0) == 0 && length != 0 && length <= UINT32_MAX;
+  ok = ok && os_seek_set(stream, 0) == QBIOStatus::kNormal && length != 0 && length <= UINT32_MAX;
   if (ok) {
     bytes = engine_alloc_array<uint8_t>(length);
     uint32_t count = static_cast<uint32_t>(length);
-    ok = bytes != nullptr && os_read_file(bytes, 1, count, stream) == 0;
+    ok = bytes != nullptr && os_read_file(bytes, 1, count, stream) == QBIOStatus::kNormal;
   }
   os_close_file(stream);
   const uint32_t kept = flags_ & QB_IMAGE_FROM_FILE;

@@ -13,6 +13,7 @@
 #include "media/formats/decoded_image.h"
 #include "media/image/image_store.h"
 #include "objects/control/control.h"
+#include "platform/io_status.h"
 
 struct QBDrawable;
 
@@ -72,13 +73,13 @@ class QBImage : public QBControl {
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
   // A point (a 1 x 1 rectangle) hits only where the shown mask is opaque.
   bool hitTest(const QBRectangle& rect) override;
-  int save(QBStream* stream) override;
+  QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
 
   // The record after its tag; statuses of the stack-file primitives.
-  int load(QBStream* stream, const char* version);
+  QBIOStatus load(QBStream* stream, const char* version);
   // The reader that the control layer calls for tag 14.
-  static int readImageRecord(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+  static QBIOStatus readImageRecord(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
   // Installs that reader and the maker of new images (start-up and the tests' engine reset).
   static void connectReader();
 

@@ -389,9 +389,9 @@ void QBMagnifier::draw(QBDrawContext& dc, const QBRectangle& dirty) {
   }
 }
 
-int QBMagnifier::save(QBStream* stream) {
-  const int status = io_write_u8(QB_TAG_MAGNIFIER, stream);
-  return status == QB_IO_NORMAL ? writeRecord(stream) : status;
+QBIOStatus QBMagnifier::save(QBStream* stream) {
+  const QBIOStatus status = io_write_u8(QB_TAG_MAGNIFIER, stream);
+  return status == QBIOStatus::kNormal ? writeRecord(stream) : status;
 }
 
 QBControl* QBMagnifier::clone(bool attach, uint16_t how) {
@@ -403,14 +403,15 @@ QBControl* QBMagnifier::clone(bool attach, uint16_t how) {
   return made;
 }
 
-int QBMagnifier::readMagnifierRecord(QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
+QBIOStatus QBMagnifier::readMagnifierRecord(QBStream* stream, const char* version, QBObject* owner,
+                                            QBControl*& control) {
   std::unique_ptr<QBMagnifier> magnifier(new QBMagnifier);
-  if (magnifier == nullptr) return QB_IO_ERROR;
+  if (magnifier == nullptr) return QBIOStatus::kError;
   magnifier->setOwner(owner);
-  const int status = magnifier->readRecord(stream, version);
-  if (status != QB_IO_NORMAL) return status;
+  const QBIOStatus status = magnifier->readRecord(stream, version);
+  if (status != QBIOStatus::kNormal) return status;
   control = magnifier.release();
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
 void QBMagnifier::connectReader() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "objects/control/control.h"
+#include "platform/io_status.h"
 
 class QBImage;
 class QBStack;
@@ -39,11 +40,11 @@ class QBMagnifier : public QBControl {
   void setRect(const QBRectangle& rect) override { QBObject::setRect(rect); }
   // The magnified area, read from the image's window, each pixel 8 x 8.
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
-  int save(QBStream* stream) override;
+  QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
 
   // The record after its tag (the common object record), and its reader.
-  static int readMagnifierRecord(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+  static QBIOStatus readMagnifierRecord(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
   static void connectReader();
 
  private:

@@ -73,55 +73,56 @@ QBClip* QBVideoClip::duplicate() const {
   return copy.release();
 }
 
-int QBVideoClip::read(QBStream* stream, const char* version, QBObject* owner, QBClip*& clip) {
+QBIOStatus QBVideoClip::read(QBStream* stream, const char* version, QBObject* owner, QBClip*& clip) {
   std::unique_ptr<QBVideoClip> made(new QBVideoClip);
-  if (made == nullptr) return QB_IO_ERROR;
+  if (made == nullptr) return QBIOStatus::kError;
   made->setOwner(owner);
-  const int status = made->load(stream, version);
-  if (status != QB_IO_NORMAL) return status;
+  const QBIOStatus status = made->load(stream, version);
+  if (status != QBIOStatus::kNormal) return status;
   clip = made.release();
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
-int QBVideoClip::load(QBStream* stream, const char* version) {
-  int status = readRecord(stream, version);
+QBIOStatus QBVideoClip::load(QBStream* stream, const char* version) {
+  QBIOStatus status = readRecord(stream, version);
   uint32_t size = 0;
-  if (status == QB_IO_NORMAL) status = io_read_u32(size, stream);
-  if (status != QB_IO_NORMAL) return status;
+  if (status == QBIOStatus::kNormal) status = io_read_u32(size, stream);
+  if (status != QBIOStatus::kNormal) return status;
   // The stored size must be in the stream before a buffer of it is made.
-  if (!io_stream_holds(stream, size)) return QB_IO_ERROR;
+  if (!io_stream_holds(stream, size)) return QBIOStatus::kError;
   char* bytes = engine_alloc_array<char>(size == 0 ? 1 : uint64_t{size});
-  if (bytes == nullptr) return QB_IO_ERROR;
+  if (bytes == nullptr) return QBIOStatus::kError;
   uint32_t count = size;
-  status = size != 0 ? io_read(bytes, 1, count, stream) : QB_IO_NORMAL;
+  status = size != 0 ? io_read(bytes, 1, count, stream) : QBIOStatus::kNormal;
   takeData(bytes, size);
-  if (status != QB_IO_NORMAL) return QB_IO_ERROR;
+  if (status != QBIOStatus::kNormal) return QBIOStatus::kError;
   if ((flags_ & QB_VCLIP_FRAME_RATE) != 0) {
     status = io_read_u16(frame_rate_, stream);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
   }
   if ((flags_ & QB_VCLIP_SCALE) != 0) {
     int32_t scale = 0;
     status = io_read_i32(scale, stream);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
     scale_ = scale / kScaleUnit;
   }
   return readPropertySets(stream);
 }
 
-int QBVideoClip::save(QBStream* stream) {
-  int status = io_write_u8(QB_TAG_VIDEO_CLIP, stream);
-  if (status == QB_IO_NORMAL) status = writeRecord(stream);
-  if (status == QB_IO_NORMAL) status = io_write_u32(size_, stream);
-  if (status == QB_IO_NORMAL && size_ != 0) status = io_write(data_, 1, size_, stream);
-  if (status == QB_IO_NORMAL && (flags_ & QB_VCLIP_FRAME_RATE) != 0) status = io_write_u16(frame_rate_, stream);
-  if (status == QB_IO_NORMAL && (flags_ & QB_VCLIP_SCALE) != 0) status = io_write_i32(stored_scale(scale_), stream);
-  if (status == QB_IO_NORMAL) status = writePropertySets(stream);
+QBIOStatus QBVideoClip::save(QBStream* stream) {
+  QBIOStatus status = io_write_u8(QB_TAG_VIDEO_CLIP, stream);
+  if (status == QBIOStatus::kNormal) status = writeRecord(stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u32(size_, stream);
+  if (status == QBIOStatus::kNormal && size_ != 0) status = io_write(data_, 1, size_, stream);
+  if (status == QBIOStatus::kNormal && (flags_ & QB_VCLIP_FRAME_RATE) != 0) status = io_write_u16(frame_rate_, stream);
+  if (status == QBIOStatus::kNormal && (flags_ & QB_VCLIP_SCALE) != 0)
+    status = io_write_i32(stored_scale(scale_), stream);
+  if (status == QBIOStatus::kNormal) status = writePropertySets(stream);
   return status;
 }
 
 bool QBVideoClip::importFile(const char* path, QBStream* stream) {
-  if (stream == nullptr || os_seek_set(stream, 0) != QB_IO_NORMAL) return false;
+  if (stream == nullptr || os_seek_set(stream, 0) != QBIOStatus::kNormal) return false;
   const uint64_t length = os_file_size(stream);
   // The record's size field is 32 bits.
   if (length >= UINT32_MAX) return false;
@@ -129,7 +130,7 @@ bool QBVideoClip::importFile(const char* path, QBStream* stream) {
   char* bytes = engine_alloc_array<char>(size == 0 ? 1 : uint64_t{size});
   if (bytes == nullptr) return false;
   uint32_t count = size;
-  if (size != 0 && io_read(bytes, 1, count, stream) != QB_IO_NORMAL) {
+  if (size != 0 && io_read(bytes, 1, count, stream) != QBIOStatus::kNormal) {
     engine_delete(bytes);
     return false;
   }
@@ -153,9 +154,9 @@ char* QBVideoClip::getFile() const {
       engine_delete(path);
       continue;
     }
-    int status = io_write(data_, 1, size_, stream);
-    if (os_close_file(stream) != QB_IO_NORMAL) status = QB_IO_ERROR;
-    if (status == QB_IO_NORMAL) return path;
+    QBIOStatus status = io_write(data_, 1, size_, stream);
+    if (os_close_file(stream) != QBIOStatus::kNormal) status = QBIOStatus::kError;
+    if (status == QBIOStatus::kNormal) return path;
     os_delete_file(path);
     engine_delete(path);
     return nullptr;

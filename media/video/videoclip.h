@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "objects/stack/clip.h"
+#include "platform/io_status.h"
 
 struct QBStream;
 
@@ -32,11 +33,11 @@ class QBVideoClip : public QBClip {
   int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
                   const QBString& index, bool effective) override;
 
-  int save(QBStream* stream) override;
+  QBIOStatus save(QBStream* stream) override;
   QBClip* duplicate() const override;
   // The record after its tag; a status of the stack-file primitives.
-  int load(QBStream* stream, const char* version);
-  static int read(QBStream* stream, const char* version, QBObject* owner, QBClip*& clip);
+  QBIOStatus load(QBStream* stream, const char* version);
+  static QBIOStatus read(QBStream* stream, const char* version, QBObject* owner, QBClip*& clip);
 
   // The whole stream becomes the data and the name the part of `path` after its last
   // "/"; false when the stream cannot be read (or is too large for a clip).

@@ -20,6 +20,7 @@
 #include "core/graphics/geometry.h"
 #include "core/script/messagetarget.h"
 #include "objects/base/globals.h"
+#include "platform/io_status.h"
 
 class QBControl;
 class QBDrawContext;
@@ -324,13 +325,13 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // a class's own record (object_record.cpp). Statuses of the stack-file primitives;
   // a string too long for its length field is an error, never cut. A read that fails
   // leaves an object that can only be destroyed.
-  int writeRecord(QBStream* stream);
+  QBIOStatus writeRecord(QBStream* stream);
   // An image keeps its colour table as its colours: more colours than slots, the
   // slots naming the first ones (`table`).
   enum class ColorForm : uint8_t { slots, table };
-  int readRecord(QBStream* stream, const char* version, ColorForm form = ColorForm::slots);
-  int writePropertySets(QBStream* stream);
-  int readPropertySets(QBStream* stream);
+  QBIOStatus readRecord(QBStream* stream, const char* version, ColorForm form = ColorForm::slots);
+  QBIOStatus writePropertySets(QBStream* stream);
+  QBIOStatus readPropertySets(QBStream* stream);
 
   // Sets the property from a text (card 0, no name or index, not effective).
   int setPropertyText(uint16_t property, const QBString& text);
@@ -545,8 +546,8 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // Logs "Object: ERROR tried to <what> <name>" for an operation the base refuses.
   void logRefusal(const char* what) const;
   // The parts of the record after the rectangle (object_record.cpp).
-  int writeOptionalParts(QBStream* stream, uint16_t part);
-  int readOptionalParts(QBStream* stream, uint16_t part, const char* version);
+  QBIOStatus writeOptionalParts(QBStream* stream, uint16_t part);
+  QBIOStatus readOptionalParts(QBStream* stream, uint16_t part, const char* version);
   // Remove a slot, freeing its display colour or giving its pixmap back when open.
   void removeColorSlot(uint16_t slot);
   void removePatternSlot(uint16_t slot);

@@ -5,18 +5,18 @@
 #include "objects/base/object.h"
 #include "objects/base/object_services.h"
 
-int QBObjref::save(QBStream* stream) const {
-  const int status = io_write_u8(QB_TAG_OBJECT_REFERENCE, stream);
-  if (status != 0) return status;
+QBIOStatus QBObjref::save(QBStream* stream) const {
+  const QBIOStatus status = io_write_u8(QB_TAG_OBJECT_REFERENCE, stream);
+  if (status != QBIOStatus::kNormal) return status;
   return io_write_u32(id_, stream);
 }
 
-int QBObjref::load(QBStream* stream) {
+QBIOStatus QBObjref::load(QBStream* stream) {
   uint32_t id = 0;
-  const int status = io_read_u32(id, stream);
-  if (status != 0) return status;
+  const QBIOStatus status = io_read_u32(id, stream);
+  if (status != QBIOStatus::kNormal) return status;
   setId(id);
-  return 0;
+  return QBIOStatus::kNormal;
 }
 
 QBObject* QBObjref::resolve() {

@@ -8,6 +8,7 @@
 
 #include "core/base/listnode.h"
 #include "core/stackfile/stackheader.h"
+#include "platform/io_status.h"
 
 class QBObject;
 struct QBStream;
@@ -20,11 +21,11 @@ class QBObjref : public QBListNode {
   QBObjref(const QBObjref&) = delete;
   QBObjref& operator=(const QBObjref&) = delete;
 
-  // Writes the tag and the id. Stream status: 0 success, 2 error.
-  int save(QBStream* stream) const;
-  // Reads the id (the caller has read the tag); a record cut short is 2 and leaves
+  // Writes the tag and the id.
+  QBIOStatus save(QBStream* stream) const;
+  // Reads the id (the caller has read the tag); a record cut short is kError and leaves
   // the reference as it was.
-  int load(QBStream* stream);
+  QBIOStatus load(QBStream* stream);
 
   void setParent(QBObject* card) { card_ = card; }
   QBObject* getParent() const { return card_; }

@@ -243,7 +243,7 @@ void QBControl::draw(QBDrawContext& dc, const QBRectangle& dirty) {
   logRefusal("draw");
 }
 
-int QBControl::save(QBStream* stream) { return writeRecord(stream); }
+QBIOStatus QBControl::save(QBStream* stream) { return writeRecord(stream); }
 
 bool QBControl::claimFocus(QBObject* object) { return object == this; }
 

@@ -18,6 +18,7 @@
 #include "core/stackfile/stackheader.h"
 #include "objects/base/object.h"
 #include "objects/base/tool_ids.h"
+#include "platform/io_status.h"
 
 class QBControl;
 class QBDrawContext;
@@ -77,7 +78,7 @@ void qb_delete_card_data(QBCardData*& ring);
 // Reads the rest of the record of one control class (its tag already read) into a
 // new control owned by the caller, with readByTag's statuses. The layer that builds
 // the class installs its reader (QBControl::setReader).
-using QBControlReader = int (*)(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+using QBControlReader = QBIOStatus (*)(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
 
 class QBControl : public QBObject {
  public:
@@ -89,12 +90,11 @@ class QBControl : public QBObject {
 
   // Reads the record of the control class of `tag` (its tag byte already read) into
   // a new control whose owner is `owner`. On success `control` is the new control,
-  // which the caller owns. Otherwise status 2 and nothing left behind; a refusal of
+  // which the caller owns. Otherwise kError and nothing left behind; a refusal of
   // the reader's own puts the reason into the result (QBresult, when there is one):
   // a class this engine does not build yet is refused, never skipped, and so is a
   // tag that starts no control record (isControlTag tells them apart).
-  static int readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner,
-                       QBControl*& control);
+  static QBIOStatus readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
   // Whether the tag starts the record of a control or group.
   static bool isControlTag(uint8_t tag);
   // Installs the reader of a control class's records (null: refused again).
@@ -103,8 +103,8 @@ class QBControl : public QBObject {
   // caller; null when the class is not built or memory ran out).
   static void setMaker(uint16_t type, QBControl* (*maker)());
   static QBControl* make(uint16_t type);
-  // Status 2 with the reason as the result.
-  static int refuseRecord(const char* reason);
+  // kError with the reason as the result.
+  static QBIOStatus refuseRecord(const char* reason);
 
   // Object operations.
   QBControl* asControl() override { return this; }
@@ -139,7 +139,7 @@ class QBControl : public QBObject {
   // The base cannot draw: it logs the refusal.
   virtual void draw(QBDrawContext& dc, const QBRectangle& dirty);
   // The common object record (a class writes its tag first and its fields after).
-  virtual int save(QBStream* stream);
+  virtual QBIOStatus save(QBStream* stream);
   // True when the object is this control (a group: one of its children).
   virtual bool claimFocus(QBObject* object);
   // Shows or hides the default-button frame; only a button has one.

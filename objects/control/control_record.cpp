@@ -29,9 +29,9 @@ const char* tag_class(uint8_t tag) {
 
 }  // namespace
 
-int QBControl::refuseRecord(const char* reason) {
+QBIOStatus QBControl::refuseRecord(const char* reason) {
   if (QBresult != nullptr) QBresult->setString(QBString::fromCString(reason));
-  return QB_IO_ERROR;
+  return QBIOStatus::kError;
 }
 
 bool QBControl::isControlTag(uint8_t tag) { return tag == QB_TAG_GROUP || tag_class(tag) != nullptr; }
@@ -47,16 +47,17 @@ QBControl* QBControl::make(uint16_t type) {
   return QBcontrolmakers[type]();
 }
 
-int QBControl::readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner, QBControl*& control) {
+QBIOStatus QBControl::readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner,
+                                QBControl*& control) {
   control = nullptr;
   if (tag == QB_TAG_GROUP) {
     std::unique_ptr<QBGroup> group(new QBGroup);
-    if (group == nullptr) return QB_IO_ERROR;
+    if (group == nullptr) return QBIOStatus::kError;
     group->setOwner(owner);
-    const int status = group->load(stream, version);
-    if (status != QB_IO_NORMAL) return status;
+    const QBIOStatus status = group->load(stream, version);
+    if (status != QBIOStatus::kNormal) return status;
     control = group.release();
-    return QB_IO_NORMAL;
+    return QBIOStatus::kNormal;
   }
   const char* name = tag_class(tag);
   if (name == nullptr) return refuseRecord("unknown control record");

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/graphics/color.h"
+#include "platform/io_status.h"
 
 class QBControl;
 class QBControlServices;
@@ -12,7 +13,7 @@ class QBGroup;
 class QBImageServices;
 struct QBStream;
 class QBObject;
-using QBControlReader = int (*)(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
+using QBControlReader = QBIOStatus (*)(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
 using QBControlMaker = QBControl* (*)();
 
 // The control under the pointer, told of mouseEnter and mouseLeave.

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "objects/control/control.h"
+#include "platform/io_status.h"
 
 // Group flags (object flags word).
 enum QBGroupFlag : uint32_t {
@@ -62,11 +63,11 @@ class QBGroup : public QBControl {
 
   // The group record: tag 5, the object record, label, margins, property sets, the
   // children's records and tag 6. The contents are stored unscrolled.
-  int save(QBStream* stream) override;
+  QBIOStatus save(QBStream* stream) override;
   // The group record after its tag. Each child is read with the group as owner and
   // appended; a child that fails is deleted and its status ends the record. Reading
   // stops at tag 6, or, stepping back one byte, at a tag that starts no control.
-  int load(QBStream* stream, const char* version);
+  QBIOStatus load(QBStream* stream, const char* version);
 
   bool claimFocus(QBObject* object) override;
   // A copy; with attach it is placed (attach with how) and announced.
@@ -173,7 +174,7 @@ class QBGroup : public QBControl {
 
  private:
   // The record reader at a nesting depth.
-  int loadRecord(QBStream* stream, const char* version, uint16_t depth);
+  QBIOStatus loadRecord(QBStream* stream, const char* version, uint16_t depth);
   // Moves every child and the contents rectangle, without drawing or messages.
   void shiftContents(int32_t dx, int32_t dy);
   bool isRunning() const;

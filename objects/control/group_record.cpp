@@ -13,76 +13,77 @@ constexpr size_t kShortStringLimit = 65534;
 
 }  // namespace
 
-int QBGroup::save(QBStream* stream) {
+QBIOStatus QBGroup::save(QBStream* stream) {
   // What the flags say is stored must agree with what is there.
   setFlag(label_ != nullptr, QB_GROUP_LABEL);
   setFlag(!hasDefaultMargins(), QB_GROUP_MARGINS);
   // A label too long for its field is an error, never cut.
-  if (label_ != nullptr && strlen(label_) > kShortStringLimit) return QB_IO_ERROR;
+  if (label_ != nullptr && strlen(label_) > kShortStringLimit) return QBIOStatus::kError;
   // The children are stored at their unscrolled places.
   const int32_t dx = hscroll_;
   const int32_t dy = vscroll_;
   shiftContents(dx, dy);
-  int status = io_write_u8(QB_TAG_GROUP, stream);
-  if (status == QB_IO_NORMAL) status = writeRecord(stream);
-  if (status == QB_IO_NORMAL && label_ != nullptr) status = io_write_string(label_, stream, 2);
-  if (status == QB_IO_NORMAL && (flags_ & QB_GROUP_MARGINS) != 0) {
+  QBIOStatus status = io_write_u8(QB_TAG_GROUP, stream);
+  if (status == QBIOStatus::kNormal) status = writeRecord(stream);
+  if (status == QBIOStatus::kNormal && label_ != nullptr) status = io_write_string(label_, stream, 2);
+  if (status == QBIOStatus::kNormal && (flags_ & QB_GROUP_MARGINS) != 0) {
     status = io_write_u16(static_cast<uint16_t>(left_margin_), stream);
-    if (status == QB_IO_NORMAL) status = io_write_u16(static_cast<uint16_t>(right_margin_), stream);
-    if (status == QB_IO_NORMAL) status = io_write_u16(static_cast<uint16_t>(top_margin_), stream);
-    if (status == QB_IO_NORMAL) status = io_write_u16(static_cast<uint16_t>(bottom_margin_), stream);
+    if (status == QBIOStatus::kNormal) status = io_write_u16(static_cast<uint16_t>(right_margin_), stream);
+    if (status == QBIOStatus::kNormal) status = io_write_u16(static_cast<uint16_t>(top_margin_), stream);
+    if (status == QBIOStatus::kNormal) status = io_write_u16(static_cast<uint16_t>(bottom_margin_), stream);
   }
-  if (status == QB_IO_NORMAL) status = writePropertySets(stream);
-  if (status == QB_IO_NORMAL && children_ != nullptr) {
+  if (status == QBIOStatus::kNormal) status = writePropertySets(stream);
+  if (status == QBIOStatus::kNormal && children_ != nullptr) {
     QBControl* child = children_;
     do {
       status = child->save(stream);
       child = qb_next(child);
-    } while (status == QB_IO_NORMAL && child != children_);
+    } while (status == QBIOStatus::kNormal && child != children_);
   }
-  if (status == QB_IO_NORMAL) status = io_write_u8(QB_TAG_GROUP_END, stream);
+  if (status == QBIOStatus::kNormal) status = io_write_u8(QB_TAG_GROUP_END, stream);
   shiftContents(-dx, -dy);
   return status;
 }
 
-int QBGroup::load(QBStream* stream, const char* version) { return loadRecord(stream, version, 0); }
+QBIOStatus QBGroup::load(QBStream* stream, const char* version) { return loadRecord(stream, version, 0); }
 
-int QBGroup::loadRecord(QBStream* stream, const char* version, uint16_t depth) {
-  int status = readRecord(stream, version);
-  if (status == QB_IO_NORMAL && (flags_ & QB_GROUP_LABEL) != 0) status = io_read_string(label_, stream, 2);
-  if (status != QB_IO_NORMAL) return status;
+QBIOStatus QBGroup::loadRecord(QBStream* stream, const char* version, uint16_t depth) {
+  QBIOStatus status = readRecord(stream, version);
+  if (status == QBIOStatus::kNormal && (flags_ & QB_GROUP_LABEL) != 0) status = io_read_string(label_, stream, 2);
+  if (status != QBIOStatus::kNormal) return status;
   if (label_ == nullptr) flags_ &= ~QB_GROUP_LABEL;
   if ((flags_ & QB_GROUP_MARGINS) != 0) {
     uint16_t margins[4] = {0, 0, 0, 0};
     for (uint16_t& margin : margins) {
       status = io_read_u16(margin, stream);
-      if (status != QB_IO_NORMAL) return status;
+      if (status != QBIOStatus::kNormal) return status;
     }
     setMargins(static_cast<int16_t>(margins[0]), static_cast<int16_t>(margins[1]), static_cast<int16_t>(margins[2]),
                static_cast<int16_t>(margins[3]));
     if (hasDefaultMargins()) flags_ &= ~QB_GROUP_MARGINS;
   }
   status = readPropertySets(stream);
-  if (status != QB_IO_NORMAL) return status;
+  if (status != QBIOStatus::kNormal) return status;
   for (;;) {
     // A group always ends with a tag: a record cut before it is damaged.
     uint8_t tag = 0;
     status = io_read_u8(tag, stream);
-    if (status != QB_IO_NORMAL) return status;
+    if (status != QBIOStatus::kNormal) return status;
     if (tag == QB_TAG_GROUP_END) break;
-    if (!isControlTag(tag)) return os_seek_cur(stream, -1) == QB_IO_NORMAL ? QB_IO_NORMAL : QB_IO_ERROR;
+    if (!isControlTag(tag))
+      return os_seek_cur(stream, -1) == QBIOStatus::kNormal ? QBIOStatus::kNormal : QBIOStatus::kError;
     QBControl* child = nullptr;
     if (tag == QB_TAG_GROUP) {
       if (depth + 1 >= QB_MAX_GROUP_DEPTH) return refuseRecord("groups nested too deeply");
       std::unique_ptr<QBGroup> group(new QBGroup);
-      if (group == nullptr) return QB_IO_ERROR;
+      if (group == nullptr) return QBIOStatus::kError;
       group->setOwner(this);
       status = group->loadRecord(stream, version, static_cast<uint16_t>(depth + 1));
-      if (status != QB_IO_NORMAL) return status;
+      if (status != QBIOStatus::kNormal) return status;
       child = group.release();
     } else {
       status = readByTag(tag, stream, version, this, child);
-      if (status != QB_IO_NORMAL) return status;
+      if (status != QBIOStatus::kNormal) return status;
     }
     QBListNode* head = children_;
     child->appendTo(head);
@@ -102,5 +103,5 @@ int QBGroup::loadRecord(QBStream* stream, const char* version, uint16_t depth) {
       flags_ &= ~(QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE);
     }
   }
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }

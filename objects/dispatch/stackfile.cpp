@@ -108,16 +108,16 @@ class ReadScope {
 };
 
 // The stack and its substacks, tags included, then the end byte.
-int read_stack_records(QBStack& stack, QBStream* stream, const char* version) {
+QBIOStatus read_stack_records(QBStack& stack, QBStream* stream, const char* version) {
   uint8_t tag = 0;
-  if (io_read_u8(tag, stream) != QB_IO_NORMAL || (tag != QB_TAG_STACK && tag != QB_TAG_PROTECTED_STACK)) {
-    return kStatusFailed;
+  if (io_read_u8(tag, stream) != QBIOStatus::kNormal || (tag != QB_TAG_STACK && tag != QB_TAG_PROTECTED_STACK)) {
+    return QBIOStatus::kError;
   }
-  if (stack.readRecord(stream, version, tag) != QB_IO_NORMAL) return kStatusFailed;
-  if (stack.readSubstacks(stream, version) != QB_IO_NORMAL) return kStatusFailed;
+  if (stack.readRecord(stream, version, tag) != QBIOStatus::kNormal) return QBIOStatus::kError;
+  if (stack.readSubstacks(stream, version) != QBIOStatus::kNormal) return QBIOStatus::kError;
   uint8_t end = 1;
-  if (io_read_u8(end, stream) != QB_IO_NORMAL || end != QB_TAG_END) return kStatusFailed;
-  return kStatusOk;
+  if (io_read_u8(end, stream) != QBIOStatus::kNormal || end != QB_TAG_END) return QBIOStatus::kError;
+  return QBIOStatus::kNormal;
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ int QBDispatch::readStackFile(const char* path, const char* name, QBStream* stre
   if (fresh == nullptr) return fail(kCorrupted);
   QBStack* first = QBStack::getHomeStack();
   fresh->setOwner(owner_of_loaded(this, home));
-  if (!fresh->setFileName(path) || read_stack_records(*fresh, stream, header.version) != kStatusOk) {
+  if (!fresh->setFileName(path) || read_stack_records(*fresh, stream, header.version) != QBIOStatus::kNormal) {
     QBSavedGlobal<bool> locked(QBlockmessages, true);
     fresh.reset();
     return fail(kCorrupted);
@@ -231,7 +231,7 @@ int QBDispatch::revertStack(QBStack* stack) {
       break;
     case QB_HEADER_NOT_STACK: {
       // Another program's stack: its reader lists what it reads beside the old one.
-      if (foreign_reader == nullptr || os_seek_set(stream, 0) != QB_IO_NORMAL ||
+      if (foreign_reader == nullptr || os_seek_set(stream, 0) != QBIOStatus::kNormal ||
           foreign_reader(path.get(), stream, read) != QBForeignRead::kRead || read == nullptr) {
         return fail(kNotAStack);
       }
@@ -251,7 +251,7 @@ int QBDispatch::revertStack(QBStack* stack) {
     fresh.reset(new QBStack);
     if (fresh == nullptr) return fail(kCorrupted);
     fresh->setOwner(owner_of_loaded(this, false));
-    if (!fresh->setFileName(path.get()) || read_stack_records(*fresh, stream, header.version) != kStatusOk) {
+    if (!fresh->setFileName(path.get()) || read_stack_records(*fresh, stream, header.version) != QBIOStatus::kNormal) {
       QBSavedGlobal<bool> locked(QBlockmessages, true);
       fresh.reset();
       return fail(kCorrupted);
@@ -285,7 +285,7 @@ int QBDispatch::revertStack(QBStack* stack) {
 
 int QBDispatch::readOtherFile(const char* name, const char* path, QBStream* stream, QBStack*& stack) {
   if (foreign_reader != nullptr) {
-    if (os_seek_set(stream, 0) != QB_IO_NORMAL) return fail(kNotAStack);
+    if (os_seek_set(stream, 0) != QBIOStatus::kNormal) return fail(kNotAStack);
     switch (foreign_reader(name, stream, stack)) {
       case QBForeignRead::kRead: return kStatusOk;
       case QBForeignRead::kFailed: return fail(kNotAStack);
@@ -298,9 +298,9 @@ int QBDispatch::readOtherFile(const char* name, const char* path, QBStream* stre
       return kStatusOk;
     }
   }
-  if (os_seek_set(stream, 0) != QB_IO_NORMAL) return fail(kNotAStack);
+  if (os_seek_set(stream, 0) != QBIOStatus::kNormal) return fail(kNotAStack);
   QBExecPoint ep;
-  if (io_read_rest(stream, ep) != QB_IO_NORMAL) return fail(kNotAStack);
+  if (io_read_rest(stream, ep) != QBIOStatus::kNormal) return fail(kNotAStack);
   const uint32_t n = ep.length;
   std::unique_ptr<char, void (*)(void*)> text(static_cast<char*>(engine_malloc(static_cast<size_t>(n) + 2)),
                                               engine_delete);
@@ -390,8 +390,9 @@ int QBDispatch::saveStack(QBStack* stack, const char* path) {
   }
   const bool home = main == QBStack::getHomeStack() && (getFlags() & QB_DISPATCH_HOME_LOADED) != 0;
   QBStream* out = replacement.stream();
-  const bool written = stackfile_write_header(out, home ? QB_STACK_FILE_HOME : QB_STACK_FILE_OTHER) == QB_IO_NORMAL &&
-                       main->writeRecord(out) == QB_IO_NORMAL && io_write_u8(QB_TAG_END, out) == QB_IO_NORMAL;
+  const bool written =
+      stackfile_write_header(out, home ? QB_STACK_FILE_HOME : QB_STACK_FILE_OTHER) == QBIOStatus::kNormal &&
+      main->writeRecord(out) == QBIOStatus::kNormal && io_write_u8(QB_TAG_END, out) == QBIOStatus::kNormal;
   QBfilekey = nullptr;
   if (!written) {
     replacement.undo();

@@ -11,6 +11,7 @@
 
 #include "objects/base/object.h"
 #include "objects/base/objref.h"
+#include "platform/io_status.h"
 
 class QBCardData;
 class QBControl;
@@ -106,8 +107,8 @@ class QBCard : public QBObject {
   // what follows the tag; it stops at the first tag that is no reference's and leaves
   // the stream on that byte. Statuses of the stack-file primitives (0 ok, 2 error); a
   // read that fails leaves a card that can only be destroyed.
-  int save(QBStream* stream);
-  int load(QBStream* stream, const char* version);
+  QBIOStatus save(QBStream* stream);
+  QBIOStatus load(QBStream* stream, const char* version);
 
   // The references, in layer order (owned ring; null when none).
   QBObjref* getChildren() const { return children_; }

@@ -54,7 +54,7 @@ QBClip* QBClip::make(uint16_t type) {
   return slot >= 0 && g_makers[slot] != nullptr ? g_makers[slot]() : nullptr;
 }
 
-int QBClip::readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner, QBClip*& clip) {
+QBIOStatus QBClip::readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner, QBClip*& clip) {
   clip = nullptr;
   const int slot = slot_of_tag(tag);
   if (slot >= 0 && g_readers[slot] != nullptr) return g_readers[slot](stream, version, owner, clip);
@@ -62,7 +62,7 @@ int QBClip::readByTag(uint8_t tag, QBStream* stream, const char* version, QBObje
     QBresult->setString(QBString::fromCString(tag == QB_TAG_AUDIO_CLIP ? "can't read audio clip records yet"
                                                                    : "can't read video clip records yet"));
   }
-  return QB_IO_ERROR;
+  return QBIOStatus::kError;
 }
 
 bool QBClip::del() {

@@ -7,18 +7,19 @@
 #include <cstdint>
 
 #include "objects/base/object.h"
+#include "platform/io_status.h"
 
 struct QBStream;
 class QBClip;
 
-using QBClipReader = int (*)(QBStream* stream, const char* version, QBObject* owner, QBClip*& clip);
+using QBClipReader = QBIOStatus (*)(QBStream* stream, const char* version, QBObject* owner, QBClip*& clip);
 using QBClipMaker = QBClip* (*)();
 
 class QBClip : public QBObject {
  public:
   QBClip() = default;
   // The record with its tag; a status of the stack-file primitives.
-  virtual int save(QBStream* stream) = 0;
+  virtual QBIOStatus save(QBStream* stream) = 0;
   // A copy with its data for another stack (id 0, no owner); null when memory ran out.
   virtual QBClip* duplicate() const = 0;
   // The file read from `stream` becomes the clip, named after the part of `path`
@@ -43,7 +44,7 @@ class QBClip : public QBObject {
   // Reads the record of the tag (already read) into a new clip owned by `owner`. A
   // class that is not built refuses the record with a result text: a stack saved
   // again would lose the clip.
-  static int readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner, QBClip*& clip);
+  static QBIOStatus readByTag(uint8_t tag, QBStream* stream, const char* version, QBObject* owner, QBClip*& clip);
 
  protected:
   QBClip(const QBClip& source, bool& ok) : QBObject(source, ok) {}

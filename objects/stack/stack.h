@@ -14,6 +14,7 @@
 #include "core/graphics/color.h"
 #include "objects/base/object.h"
 #include "objects/base/object_index.h"
+#include "platform/io_status.h"
 
 // The platform cursor handle (core/display/display.h).
 enum class QBCursor : uintptr_t;
@@ -240,11 +241,11 @@ class QBStack : public QBObject {
   // The stored record (stack_record.cpp). The tag (3 or 22) has been read before
   // readRecord; a read that fails leaves a stack that can only be destroyed.
   // Statuses of the stack-file primitives (0 ok, 2 error).
-  int writeRecord(QBStream* stream);
-  int readRecord(QBStream* stream, const char* version, uint8_t tag);
+  QBIOStatus writeRecord(QBStream* stream);
+  QBIOStatus readRecord(QBStream* stream, const char* version, uint8_t tag);
   // The substack records after the main stack's; each one read is appended to the
   // substacks with this stack as owner. Stops, with 0, at a tag that is no stack's.
-  int readSubstacks(QBStream* stream, const char* version);
+  QBIOStatus readSubstacks(QBStream* stream, const char* version);
 
   // Command-line script mode: the text becomes the stack's script and is compiled.
   // True when it holds at least one handler; else a line naming the failure goes to
@@ -770,10 +771,10 @@ class QBStack : public QBObject {
   // Lets go of the default stacks and the library list that name this stack.
   void forgetGlobals();
   // Record parts (stack_record.cpp).
-  int writeOwnFields(QBStream* stream);
-  int readOwnFields(QBStream* stream, const char* version);
-  int writeChildren(QBStream* stream);
-  int readChildren(QBStream* stream, const char* version);
+  QBIOStatus writeOwnFields(QBStream* stream);
+  QBIOStatus readOwnFields(QBStream* stream, const char* version);
+  QBIOStatus writeChildren(QBStream* stream);
+  QBIOStatus readChildren(QBStream* stream, const char* version);
 
   QBStack* substacks_ = nullptr;        // owned ring
   QBCard* cards_ = nullptr;             // owned ring

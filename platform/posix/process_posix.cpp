@@ -172,9 +172,9 @@ bool os_start_process_words(const char* const* words, bool engine_reads, bool en
   return ok;
 }
 
-int os_write_process(QBStream* stream, const char* data, uint32_t length, uint32_t& written) {
+QBIOStatus os_write_process(QBStream* stream, const char* data, uint32_t length, uint32_t& written) {
   written = 0;
-  if (stream == nullptr || stream->handle < 0 || (data == nullptr && length != 0)) return QB_IO_ERROR;
+  if (stream == nullptr || stream->handle < 0 || (data == nullptr && length != 0)) return QBIOStatus::kError;
   const int fd = static_cast<int>(stream->handle);
   while (written < length) {
     const ssize_t n = ::write(fd, data + written, length - written);
@@ -183,13 +183,13 @@ int os_write_process(QBStream* stream, const char* data, uint32_t length, uint32
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      return QB_IO_NORMAL;
+      return QBIOStatus::kNormal;
     } else {
       os_set_error(n < 0 ? errno : EIO);
-      return QB_IO_ERROR;
+      return QBIOStatus::kError;
     }
   }
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
 bool os_process_ended(uint32_t pid, intptr_t& handle, int32_t& exitcode) {

@@ -19,9 +19,9 @@ namespace {
 
 int fd_of(const QBStream* stream) { return static_cast<int>(stream->handle); }
 
-int record_errno() {
+QBIOStatus record_errno() {
   os_set_error(errno);
-  return QB_IO_ERROR;
+  return QBIOStatus::kError;
 }
 
 int open_flags(QBOpenMode mode, bool device) {
@@ -97,10 +97,10 @@ inline bool view_maybe_cut(const QBStream* stream, uint64_t from, uint64_t to) {
 
 // A read of a mapped view; the bytes copied from past a cut were not the file's, so
 // the read runs again over what is left, and ends at the cut.
-int read_view(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
+QBIOStatus read_view(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   const uint64_t at = stream_memory_tell(stream);
   const uint32_t asked = count;
-  int status = stream_memory_read(buffer, size, count, stream);
+  QBIOStatus status = stream_memory_read(buffer, size, count, stream);
   while (view_maybe_cut(stream, at, stream_memory_tell(stream)) &&
          clamp_cut_view(stream, at, stream_memory_tell(stream))) {
     stream->pointer = stream->data + (at < stream->length ? at : stream->length);
@@ -117,12 +117,12 @@ constexpr uint64_t kLongViewRead = uint64_t{256} << 10;
 
 // The view's read of whole items (`wanted` bytes, a multiple of `size`), through the
 // handle at the view's position, which then moves past what came.
-int read_view_through_handle(char* out, size_t size, uint64_t wanted, uint32_t& count, QBStream* stream) {
+QBIOStatus read_view_through_handle(char* out, size_t size, uint64_t wanted, uint32_t& count, QBStream* stream) {
   const uint64_t at = stream_memory_tell(stream);
   const uint64_t remaining = stream->length - at;
   const uint64_t bytes = wanted <= remaining ? wanted : remaining / size * size;
   uint64_t got = 0;
-  int status = QB_IO_NORMAL;
+  QBIOStatus status = QBIOStatus::kNormal;
   while (got < bytes) {
     const uint64_t rest = bytes - got;
     const size_t step = static_cast<size_t>(rest > kStreamMaxTransfer ? kStreamMaxTransfer : rest);
@@ -138,14 +138,14 @@ int read_view_through_handle(char* out, size_t size, uint64_t wanted, uint32_t& 
   // Like the view itself, the position stays after the last whole item.
   const uint64_t whole = got / size;
   stream->pointer += whole * size;
-  if (status == QB_IO_NORMAL && got == wanted) {
+  if (status == QBIOStatus::kNormal && got == wanted) {
     stream->flags &= static_cast<uint16_t>(~QB_STREAM_EOF);
-    return QB_IO_NORMAL;
+    return QBIOStatus::kNormal;
   }
   count = static_cast<uint32_t>(whole);
-  if (status != QB_IO_NORMAL) return status;
+  if (status != QBIOStatus::kNormal) return status;
   stream->flags |= QB_STREAM_EOF;
-  return QB_IO_EOF;
+  return QBIOStatus::kEof;
 }
 
 int open_retrying(const char* path, int flags, mode_t permissions) {
@@ -214,7 +214,7 @@ bool stream_sys_close(QBStream* stream) {
 
 void stream_sys_write_fault() { os_set_error(EIO); }
 
-int stream_sys_read_view(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
+QBIOStatus stream_sys_read_view(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   const uint64_t wanted = static_cast<uint64_t>(size) * count;
   if (size != 0 && wanted / size == count && wanted >= kLongViewRead && wanted <= SIZE_MAX && stream->handle >= 0) {
     return read_view_through_handle(static_cast<char*>(buffer), size, wanted, count, stream);
@@ -279,17 +279,17 @@ void stream_sys_disk_full() { os_set_error(ENOSPC); }
 
 namespace {
 
-int seek_handle(QBStream* stream, int64_t offset, int whence) {
-  if (static_cast<int64_t>(static_cast<off_t>(offset)) != offset) return QB_IO_ERROR;
-  if (stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
+QBIOStatus seek_handle(QBStream* stream, int64_t offset, int whence) {
+  if (static_cast<int64_t>(static_cast<off_t>(offset)) != offset) return QBIOStatus::kError;
+  if (stream_drain(stream) != QBIOStatus::kNormal) return QBIOStatus::kError;
   if (lseek(fd_of(stream), static_cast<off_t>(offset), whence) < 0) return record_errno();
   stream->flags &= static_cast<uint16_t>(~QB_STREAM_EOF);
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
 }  // namespace
 
-int stream_sys_seek(QBStream* stream, int64_t distance, QBSeekFrom from) {
+QBIOStatus stream_sys_seek(QBStream* stream, int64_t distance, QBSeekFrom from) {
   static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   return seek_handle(stream, distance, kWhence[static_cast<int>(from)]);
 }
@@ -308,29 +308,29 @@ bool stream_sys_size(QBStream* stream, uint64_t& size) {
   return true;
 }
 
-int os_truncate_file(QBStream* stream) {
-  if (!stream_has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
+QBIOStatus os_truncate_file(QBStream* stream) {
+  if (!stream_has_handle(stream) || stream_drain(stream) != QBIOStatus::kNormal) return QBIOStatus::kError;
   const off_t position = lseek(fd_of(stream), 0, SEEK_CUR);
   if (position < 0) return record_errno();
   int result;
   do {
     result = ftruncate(fd_of(stream), position);
   } while (result != 0 && errno == EINTR);
-  return result == 0 ? QB_IO_NORMAL : record_errno();
+  return result == 0 ? QBIOStatus::kNormal : record_errno();
 }
 
-int os_sync_file(QBStream* stream) {
-  if (stream == nullptr) return QB_IO_ERROR;
-  if (stream_in_memory(stream)) return QB_IO_NORMAL;
-  if (stream->handle < 0 || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
+QBIOStatus os_sync_file(QBStream* stream) {
+  if (stream == nullptr) return QBIOStatus::kError;
+  if (stream_in_memory(stream)) return QBIOStatus::kNormal;
+  if (stream->handle < 0 || stream_drain(stream) != QBIOStatus::kNormal) return QBIOStatus::kError;
   const off_t position = lseek(fd_of(stream), 0, SEEK_CUR);
   if (position < 0) return record_errno();
   return seek_handle(stream, position, SEEK_SET);
 }
 
-int os_flush_file(QBStream* stream) {
-  if (!stream_has_handle(stream)) return QB_IO_ERROR;
-  if (stream_drain(stream) != QB_IO_NORMAL || (stream->flags & QB_STREAM_LOST)) return QB_IO_ERROR;
+QBIOStatus os_flush_file(QBStream* stream) {
+  if (!stream_has_handle(stream)) return QBIOStatus::kError;
+  if (stream_drain(stream) != QBIOStatus::kNormal || (stream->flags & QB_STREAM_LOST)) return QBIOStatus::kError;
   int result;
   do {
     result = fsync(fd_of(stream));
@@ -339,9 +339,9 @@ int os_flush_file(QBStream* stream) {
   if (result != 0 && errno != EINVAL && errno != EROFS) return record_errno();
   if (stream_flush_fails()) {
     stream_sys_write_fault();
-    return QB_IO_ERROR;
+    return QBIOStatus::kError;
   }
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
 QBStream* os_open_standard_stream(int which) {

@@ -182,10 +182,10 @@ bool os_start_process_words(const char* const* words, bool engine_reads, bool en
   return ok;
 }
 
-int os_write_process(QBStream* stream, const char* data, uint32_t length, uint32_t& written) {
+QBIOStatus os_write_process(QBStream* stream, const char* data, uint32_t length, uint32_t& written) {
   written = 0;
   if (stream == nullptr || stream->handle == -1 || stream->handle == 0 || (data == nullptr && length != 0)) {
-    return QB_IO_ERROR;
+    return QBIOStatus::kError;
   }
   const HANDLE pipe = as_handle(stream->handle);
   while (written < length) {
@@ -196,12 +196,12 @@ int os_write_process(QBStream* stream, const char* data, uint32_t length, uint32
       // The child closed its input (ERROR_NO_DATA, ERROR_BROKEN_PIPE) or the system
       // refuses: what went before still counts in `written`.
       os_set_error(static_cast<int>(GetLastError()));
-      return QB_IO_ERROR;
+      return QBIOStatus::kError;
     }
     written += went;
     if (went < step) break;  // the pipe is full
   }
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
 bool os_process_ended(uint32_t pid, intptr_t& handle, int32_t& exitcode) {

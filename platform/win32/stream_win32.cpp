@@ -18,9 +18,9 @@ namespace {
 
 HANDLE handle_of(const QBStream* stream) { return reinterpret_cast<HANDLE>(stream->handle); }
 
-int record_last_error() {
+QBIOStatus record_last_error() {
   os_set_error(static_cast<int>(GetLastError()));
-  return QB_IO_ERROR;
+  return QBIOStatus::kError;
 }
 
 struct OpenAccess {
@@ -59,13 +59,13 @@ bool map_whole_file(QBStream* stream, uint64_t size, uint64_t start) {
   return true;
 }
 
-int seek_handle(QBStream* stream, int64_t distance, DWORD method) {
-  if (stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
+QBIOStatus seek_handle(QBStream* stream, int64_t distance, DWORD method) {
+  if (stream_drain(stream) != QBIOStatus::kNormal) return QBIOStatus::kError;
   LARGE_INTEGER move;
   move.QuadPart = distance;
   if (!SetFilePointerEx(handle_of(stream), move, nullptr, method)) return record_last_error();
   stream->flags &= ~QB_STREAM_EOF;
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
 bool handle_position(const QBStream* stream, int64_t& position) {
@@ -175,7 +175,7 @@ void stream_sys_write_fault() { os_set_error(ERROR_WRITE_FAULT); }
 
 // The system refuses to cut a file while a view of it is mapped: the view reads as
 // memory does.
-int stream_sys_read_view(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
+QBIOStatus stream_sys_read_view(void* buffer, size_t size, uint32_t& count, QBStream* stream) {
   return stream_memory_read(buffer, size, count, stream);
 }
 
@@ -213,7 +213,7 @@ void stream_sys_unread(QBStream* stream, uint64_t part) {
 
 void stream_sys_disk_full() { os_set_error(ERROR_DISK_FULL); }
 
-int stream_sys_seek(QBStream* stream, int64_t distance, QBSeekFrom from) {
+QBIOStatus stream_sys_seek(QBStream* stream, int64_t distance, QBSeekFrom from) {
   static constexpr DWORD kMethod[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
   return seek_handle(stream, distance, kMethod[static_cast<int>(from)]);
 }
@@ -232,34 +232,33 @@ bool stream_sys_size(QBStream* stream, uint64_t& size) {
   return true;
 }
 
-int os_truncate_file(QBStream* stream) {
-  if (!stream_has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL) return QB_IO_ERROR;
-  return SetEndOfFile(handle_of(stream)) ? QB_IO_NORMAL : record_last_error();
+QBIOStatus os_truncate_file(QBStream* stream) {
+  if (!stream_has_handle(stream) || stream_drain(stream) != QBIOStatus::kNormal) return QBIOStatus::kError;
+  return SetEndOfFile(handle_of(stream)) ? QBIOStatus::kNormal : record_last_error();
 }
 
-int os_sync_file(QBStream* stream) {
-  if (stream == nullptr) return QB_IO_ERROR;
-  if (stream_in_memory(stream)) return QB_IO_NORMAL;
+QBIOStatus os_sync_file(QBStream* stream) {
+  if (stream == nullptr) return QBIOStatus::kError;
+  if (stream_in_memory(stream)) return QBIOStatus::kNormal;
   int64_t position = 0;
-  if (!stream_has_handle(stream) || stream_drain(stream) != QB_IO_NORMAL ||
-      !handle_position(stream, position)) {
-    return QB_IO_ERROR;
+  if (!stream_has_handle(stream) || stream_drain(stream) != QBIOStatus::kNormal || !handle_position(stream, position)) {
+    return QBIOStatus::kError;
   }
   return seek_handle(stream, position, FILE_BEGIN);
 }
 
-int os_flush_file(QBStream* stream) {
-  if (!stream_has_handle(stream) || stream_in_memory(stream)) return QB_IO_ERROR;
-  if (stream_drain(stream) != QB_IO_NORMAL || (stream->flags & QB_STREAM_LOST)) return QB_IO_ERROR;
+QBIOStatus os_flush_file(QBStream* stream) {
+  if (!stream_has_handle(stream) || stream_in_memory(stream)) return QBIOStatus::kError;
+  if (stream_drain(stream) != QBIOStatus::kNormal || (stream->flags & QB_STREAM_LOST)) return QBIOStatus::kError;
   // A pipe or console has nothing to hand on.
   if (GetFileType(handle_of(stream)) == FILE_TYPE_DISK && !FlushFileBuffers(handle_of(stream))) {
     return record_last_error();
   }
   if (stream_flush_fails()) {
     stream_sys_write_fault();
-    return QB_IO_ERROR;
+    return QBIOStatus::kError;
   }
-  return QB_IO_NORMAL;
+  return QBIOStatus::kNormal;
 }
 
 QBStream* os_open_standard_stream(int which) {

@@ -184,28 +184,28 @@ TEST_F(FilesTest, WriteSeamFailsAtTheLimitAfterWritingWhatFits) {
   QBStream* stream = os_open_file(p.c_str(), "wb", false, false, 0);
   ASSERT_NE(stream, nullptr);
   stream_fail_writes_after(5);
-  EXPECT_EQ(os_write_file("abc", 1, 3, stream), QB_IO_NORMAL);
-  EXPECT_EQ(os_write_file("defg", 1, 4, stream), QB_IO_ERROR);
-  EXPECT_EQ(os_write_file("h", 1, 1, stream), QB_IO_ERROR);
+  EXPECT_EQ(os_write_file("abc", 1, 3, stream), QBIOStatus::kNormal);
+  EXPECT_EQ(os_write_file("defg", 1, 4, stream), QBIOStatus::kError);
+  EXPECT_EQ(os_write_file("h", 1, 1, stream), QBIOStatus::kError);
   stream_end_failures();
-  EXPECT_EQ(os_write_file("i", 1, 1, stream), QB_IO_NORMAL);
-  EXPECT_EQ(os_close_file(stream), QB_IO_NORMAL);
+  EXPECT_EQ(os_write_file("i", 1, 1, stream), QBIOStatus::kNormal);
+  EXPECT_EQ(os_close_file(stream), QBIOStatus::kNormal);
   EXPECT_EQ(read_file(p), "abcdei");
 }
 
 TEST_F(FilesTest, FlushAndCloseSeamsFailOnce) {
   QBStream* stream = os_open_file(path("f").c_str(), "wb", false, false, 0);
   ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(os_flush_file(stream), QB_IO_NORMAL);
+  EXPECT_EQ(os_flush_file(stream), QBIOStatus::kNormal);
   stream_fail_next_flush();
-  EXPECT_EQ(os_flush_file(stream), QB_IO_ERROR);
-  EXPECT_EQ(os_flush_file(stream), QB_IO_NORMAL);
+  EXPECT_EQ(os_flush_file(stream), QBIOStatus::kError);
+  EXPECT_EQ(os_flush_file(stream), QBIOStatus::kNormal);
   stream_fail_next_close();
-  EXPECT_EQ(os_close_file(stream), QB_IO_ERROR);
+  EXPECT_EQ(os_close_file(stream), QBIOStatus::kError);
   EXPECT_EQ(stream, nullptr);
   static const char bytes[] = "m";
   QBStream* memory = os_open_memory_stream(bytes, 1);
-  EXPECT_EQ(os_flush_file(memory), QB_IO_ERROR);
+  EXPECT_EQ(os_flush_file(memory), QBIOStatus::kError);
   os_close_file(memory);
 }
 

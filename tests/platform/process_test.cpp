@@ -64,7 +64,7 @@ TEST(Process, CatEchoesWhatItIsGivenInOrderAcrossBufferGrowth) {
   for (int step = 0; step < 20000 && done < sent.size(); ++step) {
     uint32_t written = 0;
     ASSERT_EQ(os_write_process(child.write, sent.data() + done, static_cast<uint32_t>(sent.size()) - done, written),
-              QB_IO_NORMAL);
+              QBIOStatus::kNormal);
     done += written;
     if (written == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -83,12 +83,14 @@ TEST(Process, WritesToAChildThatDoesNotReadReturn) {
   ASSERT_TRUE(os_start_process(self(), "--child-idle", false, true, child.read, child.write, child.pid, child.handle));
   const std::string block(1 << 22, 'x');
   uint32_t written = 0;
-  EXPECT_EQ(os_write_process(child.write, block.data(), static_cast<uint32_t>(block.size()), written), QB_IO_NORMAL);
+  EXPECT_EQ(os_write_process(child.write, block.data(), static_cast<uint32_t>(block.size()), written),
+            QBIOStatus::kNormal);
   EXPECT_GT(written, 0u);
   EXPECT_LT(written, block.size());
-  EXPECT_EQ(os_write_process(child.write, block.data(), static_cast<uint32_t>(block.size()), written), QB_IO_NORMAL);
+  EXPECT_EQ(os_write_process(child.write, block.data(), static_cast<uint32_t>(block.size()), written),
+            QBIOStatus::kNormal);
   EXPECT_EQ(written, 0u);
-  EXPECT_EQ(os_close_file(child.write), QB_IO_NORMAL);
+  EXPECT_EQ(os_close_file(child.write), QBIOStatus::kNormal);
   EXPECT_EQ(child.write, nullptr);
   EXPECT_FALSE(os_process_ended(child.pid, child.handle, child.code));
 }
@@ -104,13 +106,13 @@ TEST(Process, WritesAfterTheChildEndedFail) {
     os_reap_process(child.pid, child.handle);
     child.pid = 0;
     os_set_error(0);
-    int status = QB_IO_NORMAL;
+    QBIOStatus status = QBIOStatus::kNormal;
     uint32_t written = 1;
-    for (int step = 0; step < 400 && status == QB_IO_NORMAL; ++step) {
+    for (int step = 0; step < 400 && status == QBIOStatus::kNormal; ++step) {
       status = os_write_process(child.write, "y", 1, written);
-      if (status == QB_IO_NORMAL) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (status == QBIOStatus::kNormal) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(status, QB_IO_ERROR) << argument;
+    EXPECT_EQ(status, QBIOStatus::kError) << argument;
     EXPECT_EQ(written, 0u) << argument;
     EXPECT_NE(os_get_error(), 0) << argument;
   }
@@ -168,19 +170,19 @@ TEST(Process, ClosingTheOutputOfARunningChildStopsItsReader) {
 TEST(Process, PipeStreamsReadSeekAndStepBack) {
   Child child;
   ASSERT_TRUE(os_start_process(self(), "--child-cat", true, true, child.read, child.write, child.pid, child.handle));
-  ASSERT_EQ(os_write_file("abc\n", 1, 4, child.write), QB_IO_NORMAL);
+  ASSERT_EQ(os_write_file("abc\n", 1, 4, child.write), QBIOStatus::kNormal);
   os_close_file(child.write);
   EXPECT_EQ(collect(child.read, 5, child.pid, child.handle, child.code), "abc\n");
   EXPECT_EQ(os_tell(child.read), 4u);
-  EXPECT_EQ(os_seek_cur(child.read, -1), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_cur(child.read, -1), QBIOStatus::kNormal);
   char byte = 0;
   uint32_t count = 1;
-  EXPECT_EQ(os_read_file(&byte, 1, count, child.read), QB_IO_NORMAL);
+  EXPECT_EQ(os_read_file(&byte, 1, count, child.read), QBIOStatus::kNormal);
   EXPECT_EQ(byte, '\n');
   count = 1;
-  EXPECT_EQ(os_read_file(&byte, 1, count, child.read), QB_IO_EOF);
+  EXPECT_EQ(os_read_file(&byte, 1, count, child.read), QBIOStatus::kEof);
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(os_write_file("x", 1, 1, child.read), QB_IO_ERROR);
+  EXPECT_EQ(os_write_file("x", 1, 1, child.read), QBIOStatus::kError);
 }
 
 }  // namespace

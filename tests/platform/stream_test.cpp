@@ -62,7 +62,7 @@ class StreamFiles : public ::testing::Test {
   fs::path dir_;
 };
 
-std::string read_bytes(QBStream* stream, uint32_t n, int& status) {
+std::string read_bytes(QBStream* stream, uint32_t n, QBIOStatus& status) {
   std::string out(n, '\0');
   uint32_t count = n;
   status = os_read_file(out.data(), 1, count, stream);
@@ -84,17 +84,17 @@ TEST_P(StreamReading, ReadsToTheEndWithAShortCount) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ((s->flags & QB_STREAM_MAPPED) != 0, GetParam());
   EXPECT_EQ(os_file_size(s), 10u);
-  int status = -1;
+  QBIOStatus status = QBIOStatus::kError;
   EXPECT_EQ(read_bytes(s, 4, status), "0123");
-  EXPECT_EQ(status, QB_IO_NORMAL);
+  EXPECT_EQ(status, QBIOStatus::kNormal);
   EXPECT_EQ(os_tell(s), 4u);
   EXPECT_FALSE(os_is_eof(s));
   EXPECT_EQ(read_bytes(s, 10, status), "456789");
-  EXPECT_EQ(status, QB_IO_EOF);
+  EXPECT_EQ(status, QBIOStatus::kEof);
   EXPECT_TRUE(os_is_eof(s));
   EXPECT_EQ(read_bytes(s, 1, status), "");
-  EXPECT_EQ(status, QB_IO_EOF);
-  EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(status, QBIOStatus::kEof);
+  EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
   EXPECT_EQ(s, nullptr);
 }
 
@@ -103,13 +103,13 @@ TEST_P(StreamReading, ShortReadTakesWholeItemsOnly) {
   ASSERT_NE(s, nullptr);
   char items[40] = {};
   uint32_t count = 10;
-  EXPECT_EQ(os_read_file(items, 4, count, s), QB_IO_EOF);
+  EXPECT_EQ(os_read_file(items, 4, count, s), QBIOStatus::kEof);
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(std::string(items, 8), "01234567");
   EXPECT_EQ(os_tell(s), 8u);
-  int status = -1;
+  QBIOStatus status = QBIOStatus::kError;
   EXPECT_EQ(read_bytes(s, 1, status), "8");
-  EXPECT_EQ(status, QB_IO_NORMAL);
+  EXPECT_EQ(status, QBIOStatus::kNormal);
   os_close_file(s);
 }
 
@@ -118,16 +118,16 @@ TEST_P(StreamReading, StartOffsetBeginsThereAndPositionsStayFileOffsets) {
   QBStream* s = open_read(p, 4);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(os_tell(s), 4u);
-  int status = -1;
+  QBIOStatus status = QBIOStatus::kError;
   EXPECT_EQ(read_bytes(s, 2, status), "45");
-  EXPECT_EQ(os_seek_set(s, 0), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_set(s, 0), QBIOStatus::kNormal);
   EXPECT_EQ(read_bytes(s, 1, status), "0");
   os_close_file(s);
 
   s = open_read(p, 10);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(read_bytes(s, 1, status), "");
-  EXPECT_EQ(status, QB_IO_EOF);
+  EXPECT_EQ(status, QBIOStatus::kEof);
   os_close_file(s);
 
   EXPECT_EQ(open_read(p, 11), nullptr);
@@ -136,18 +136,18 @@ TEST_P(StreamReading, StartOffsetBeginsThereAndPositionsStayFileOffsets) {
 TEST_P(StreamReading, SeeksFromEachBase) {
   QBStream* s = open_read(make_file("a", "0123456789"));
   ASSERT_NE(s, nullptr);
-  int status = -1;
-  EXPECT_EQ(os_seek_set(s, 6), QB_IO_NORMAL);
-  EXPECT_EQ(os_seek_cur(s, -2), QB_IO_NORMAL);
+  QBIOStatus status = QBIOStatus::kError;
+  EXPECT_EQ(os_seek_set(s, 6), QBIOStatus::kNormal);
+  EXPECT_EQ(os_seek_cur(s, -2), QBIOStatus::kNormal);
   EXPECT_EQ(read_bytes(s, 1, status), "4");
-  EXPECT_EQ(os_seek_end(s, -3), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_end(s, -3), QBIOStatus::kNormal);
   EXPECT_EQ(os_tell(s), 7u);
   EXPECT_EQ(read_bytes(s, 5, status), "789");
   EXPECT_TRUE(os_is_eof(s));
   // A seek ends the end-of-data state.
-  EXPECT_EQ(os_seek_set(s, 0), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_set(s, 0), QBIOStatus::kNormal);
   EXPECT_FALSE(os_is_eof(s));
-  EXPECT_EQ(os_sync_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(os_sync_file(s), QBIOStatus::kNormal);
   EXPECT_EQ(os_tell(s), 0u);
   os_close_file(s);
 }
@@ -156,9 +156,9 @@ TEST_P(StreamReading, EmptyFileIsNeverMappedAndEndsAtOnce) {
   QBStream* s = open_read(make_file("empty", ""));
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->flags & QB_STREAM_MAPPED, 0);
-  int status = -1;
+  QBIOStatus status = QBIOStatus::kError;
   EXPECT_EQ(read_bytes(s, 4, status), "");
-  EXPECT_EQ(status, QB_IO_EOF);
+  EXPECT_EQ(status, QBIOStatus::kEof);
   EXPECT_EQ(os_file_size(s), 0u);
   os_close_file(s);
 }
@@ -166,12 +166,12 @@ TEST_P(StreamReading, EmptyFileIsNeverMappedAndEndsAtOnce) {
 TEST_P(StreamReading, ReadsFailWhileMemoryIsLow) {
   QBStream* s = open_read(make_file("a", "0123"));
   ASSERT_NE(s, nullptr);
-  int status = -1;
+  QBIOStatus status = QBIOStatus::kNormal;
   {
     LowMemory low;
     // A refused read hands back no bytes.
     EXPECT_EQ(read_bytes(s, 3, status), "");
-    EXPECT_EQ(status, QB_IO_ERROR);
+    EXPECT_EQ(status, QBIOStatus::kError);
   }
   EXPECT_EQ(read_bytes(s, 1, status), "0");
   os_close_file(s);
@@ -180,8 +180,8 @@ TEST_P(StreamReading, ReadsFailWhileMemoryIsLow) {
 TEST_P(StreamReading, ReadOnlyStreamsRefuseWritesAndCuts) {
   QBStream* s = open_read(make_file("a", "0123"));
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(os_write_file("x", 1, 1, s), QB_IO_ERROR);
-  EXPECT_EQ(os_truncate_file(s), QB_IO_ERROR);
+  EXPECT_EQ(os_write_file("x", 1, 1, s), QBIOStatus::kError);
+  EXPECT_EQ(os_truncate_file(s), QBIOStatus::kError);
   os_close_file(s);
   EXPECT_EQ(contents(path("a")), "0123");
 }
@@ -201,14 +201,14 @@ TEST_P(StreamReading, LongReadsGiveTheBytesFromThePosition) {
     uint64_t start;
     size_t item;
     uint32_t items;
-    int status;
+    QBIOStatus status;
     uint32_t got;  // whole items read
   } cases[] = {
-      {0, 1, static_cast<uint32_t>(n), QB_IO_NORMAL, static_cast<uint32_t>(n)},
-      {5, 1, 1u << 19, QB_IO_NORMAL, 1u << 19},
-      {0, 1, static_cast<uint32_t>(n) + 100, QB_IO_EOF, static_cast<uint32_t>(n)},
+      {0, 1, static_cast<uint32_t>(n), QBIOStatus::kNormal, static_cast<uint32_t>(n)},
+      {5, 1, 1u << 19, QBIOStatus::kNormal, 1u << 19},
+      {0, 1, static_cast<uint32_t>(n) + 100, QBIOStatus::kEof, static_cast<uint32_t>(n)},
       // Part of the last item stays unread.
-      {1, 8, static_cast<uint32_t>(n / 8) + 1, QB_IO_EOF, static_cast<uint32_t>((n - 1) / 8)},
+      {1, 8, static_cast<uint32_t>(n / 8) + 1, QBIOStatus::kEof, static_cast<uint32_t>((n - 1) / 8)},
   };
   const std::string p = make_file("long", bytes);
   for (const auto& c : cases) {
@@ -222,7 +222,7 @@ TEST_P(StreamReading, LongReadsGiveTheBytesFromThePosition) {
     EXPECT_TRUE(out.compare(0, took, bytes, static_cast<size_t>(c.start), took) == 0) << c.start;
     EXPECT_EQ(os_tell(s), c.start + took);
     // What follows comes from where the long read stopped.
-    int status = -1;
+    QBIOStatus status = QBIOStatus::kError;
     EXPECT_EQ(read_bytes(s, 1, status), bytes.substr(static_cast<size_t>(c.start) + took, 1));
     os_close_file(s);
   }
@@ -245,9 +245,9 @@ TEST_F(StreamFiles, LongReadOfAMappedFileCutMeanwhileEndsShort) {
   ASSERT_NE(s, nullptr);
   ASSERT_NE(s->flags & QB_STREAM_MAPPED, 0);
   fs::resize_file(p, 100);
-  int status = -1;
+  QBIOStatus status = QBIOStatus::kError;
   EXPECT_EQ(read_bytes(s, static_cast<uint32_t>(bytes.size()), status), bytes.substr(0, 100));
-  EXPECT_EQ(status, QB_IO_EOF);
+  EXPECT_EQ(status, QBIOStatus::kEof);
   EXPECT_EQ(os_tell(s), 100u);
   os_close_file(s);
 #endif
@@ -274,18 +274,18 @@ TEST_F(StreamFiles, ShortReadsOfAMappedFileCutMeanwhileEndAtTheCut) {
     uint64_t start;
     size_t item;
     uint32_t items;
-    int status;
+    QBIOStatus status;
     uint32_t got;  // whole items read
   } cases[] = {
-      {70000, 0, 1, 1000, QB_IO_NORMAL, 1000},
-      {70000, 69000, 1, 100000, QB_IO_EOF, 1000},
-      {70000, 69000, 4, 30000, QB_IO_EOF, 250},
-      {70000, 69000, 3, 40000, QB_IO_EOF, 333},
-      {100, 140000, 1, 100, QB_IO_EOF, 0},
-      {0, 0, 1, 150000, QB_IO_EOF, 0},
+      {70000, 0, 1, 1000, QBIOStatus::kNormal, 1000},
+      {70000, 69000, 1, 100000, QBIOStatus::kEof, 1000},
+      {70000, 69000, 4, 30000, QBIOStatus::kEof, 250},
+      {70000, 69000, 3, 40000, QBIOStatus::kEof, 333},
+      {100, 140000, 1, 100, QBIOStatus::kEof, 0},
+      {0, 0, 1, 150000, QBIOStatus::kEof, 0},
       // Within the page the cut falls in, whose rest the system shows as zeros.
-      {70000, 69990, 1, 20, QB_IO_EOF, 10},
-      {70000, 70010, 1, 10, QB_IO_EOF, 0},
+      {70000, 69990, 1, 20, QBIOStatus::kEof, 10},
+      {70000, 70010, 1, 10, QBIOStatus::kEof, 0},
   };
   for (const auto& c : cases) {
     const std::string p = make_file("cut", bytes);
@@ -300,12 +300,12 @@ TEST_F(StreamFiles, ShortReadsOfAMappedFileCutMeanwhileEndAtTheCut) {
     const uint64_t from = c.start < c.cut ? c.start : c.cut;
     EXPECT_EQ(out.substr(0, size_t{count} * c.item), bytes.substr(from, size_t{count} * c.item));
     EXPECT_EQ(os_tell(s), from + uint64_t{count} * c.item);
-    if (c.status == QB_IO_EOF) {
+    if (c.status == QBIOStatus::kEof) {
       // The stream now ends at the cut, and what is before it still reads.
       EXPECT_EQ(os_file_size(s), c.cut);
       EXPECT_TRUE(os_is_eof(s) || c.item != 1);
-      int status = -1;
-      ASSERT_EQ(os_seek_set(s, 0), QB_IO_NORMAL);
+      QBIOStatus status = QBIOStatus::kError;
+      ASSERT_EQ(os_seek_set(s, 0), QBIOStatus::kNormal);
       EXPECT_EQ(read_bytes(s, 64, status), bytes.substr(0, c.cut < 64 ? c.cut : 64));
     }
     os_close_file(s);
@@ -320,10 +320,10 @@ TEST_F(StreamFiles, ByteReadsOfAMappedFileCutMeanwhileEndAtTheCut) {
   ASSERT_NE(s, nullptr);
   fs::resize_file(p, 70000);
   std::string got;
-  int status = QB_IO_NORMAL;
-  for (int i = 0; i < 100 && status == QB_IO_NORMAL; ++i) got += read_bytes(s, 1, status);
+  QBIOStatus status = QBIOStatus::kNormal;
+  for (int i = 0; i < 100 && status == QBIOStatus::kNormal; ++i) got += read_bytes(s, 1, status);
   EXPECT_EQ(got, bytes.substr(69990, 10));
-  EXPECT_EQ(status, QB_IO_EOF);
+  EXPECT_EQ(status, QBIOStatus::kEof);
   os_close_file(s);
 }
 
@@ -334,10 +334,10 @@ TEST_F(StreamFiles, MappedFileEndingInZerosReadsWhole) {
   ASSERT_NE(s, nullptr);
   ASSERT_NE(s->flags & QB_STREAM_MAPPED, 0);
   std::string got;
-  int status = QB_IO_NORMAL;
-  while (status == QB_IO_NORMAL) got += read_bytes(s, 300, status);
+  QBIOStatus status = QBIOStatus::kNormal;
+  while (status == QBIOStatus::kNormal) got += read_bytes(s, 300, status);
   EXPECT_EQ(got, bytes);
-  EXPECT_EQ(status, QB_IO_EOF);
+  EXPECT_EQ(status, QBIOStatus::kEof);
   EXPECT_EQ(os_file_size(s), bytes.size());
   os_close_file(s);
 }
@@ -352,11 +352,11 @@ TEST_F(StreamFiles, ACutFileLeavesOtherMappedFilesWhole) {
   ASSERT_NE(cut, nullptr);
   ASSERT_NE(whole, nullptr);
   fs::resize_file(p, 0);
-  int status = -1;
+  QBIOStatus status = QBIOStatus::kError;
   EXPECT_EQ(read_bytes(cut, 150000, status), "");
-  EXPECT_EQ(status, QB_IO_EOF);
+  EXPECT_EQ(status, QBIOStatus::kEof);
   EXPECT_EQ(read_bytes(whole, 150000, status), bytes.substr(0, 150000));
-  EXPECT_EQ(status, QB_IO_NORMAL);
+  EXPECT_EQ(status, QBIOStatus::kNormal);
   uint32_t length = 0;
   ASSERT_NE(os_peek_file(whole, length), nullptr);
   EXPECT_EQ(length, 50000u);
@@ -378,9 +378,9 @@ TEST_F(StreamFiles, FilesPastTheWatchedViewsReadThroughTheirHandle) {
   }
   EXPECT_EQ(s->flags & QB_STREAM_MAPPED, 0);
   EXPECT_GE(open.size(), 64u);
-  int status = -1;
+  QBIOStatus status = QBIOStatus::kError;
   EXPECT_EQ(read_bytes(s, 20, status), "0123456789");
-  EXPECT_EQ(status, QB_IO_EOF);
+  EXPECT_EQ(status, QBIOStatus::kEof);
   os_close_file(s);
   for (QBStream*& mapped : open) os_close_file(mapped);
   s = os_open_file(p.c_str(), "rb", true, false, 0);
@@ -430,10 +430,10 @@ TEST_F(StreamFiles, WritingReplacesTheFile) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->flags & QB_STREAM_MAPPED, 0);
   const uint32_t items[2] = {0x01020304, 0x05060708};
-  EXPECT_EQ(os_write_file("new", 1, 3, s), QB_IO_NORMAL);
-  EXPECT_EQ(os_write_file(items, 4, 2, s), QB_IO_NORMAL);
+  EXPECT_EQ(os_write_file("new", 1, 3, s), QBIOStatus::kNormal);
+  EXPECT_EQ(os_write_file(items, 4, 2, s), QBIOStatus::kNormal);
   EXPECT_EQ(os_tell(s), 11u);
-  EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
   std::string expected = "new";
   expected.append(reinterpret_cast<const char*>(items), 8);
   EXPECT_EQ(contents(p), expected);
@@ -443,12 +443,12 @@ TEST_F(StreamFiles, AppendAndUpdateCreateMissingFiles) {
   const std::string p = path("new");
   QBStream* s = os_open_file(p.c_str(), "ab", false, false, 0);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(os_write_file("abc", 1, 3, s), QB_IO_NORMAL);
+  EXPECT_EQ(os_write_file("abc", 1, 3, s), QBIOStatus::kNormal);
   os_close_file(s);
   s = os_open_file(p.c_str(), "ab", false, false, 0);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(os_tell(s), 3u);
-  EXPECT_EQ(os_write_file("def", 1, 3, s), QB_IO_NORMAL);
+  EXPECT_EQ(os_write_file("def", 1, 3, s), QBIOStatus::kNormal);
   os_close_file(s);
   EXPECT_EQ(contents(p), "abcdef");
 
@@ -456,9 +456,9 @@ TEST_F(StreamFiles, AppendAndUpdateCreateMissingFiles) {
   s = os_open_file(q.c_str(), "r+b", true, false, 0);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->flags & QB_STREAM_MAPPED, 0);
-  EXPECT_EQ(os_write_file("12345", 1, 5, s), QB_IO_NORMAL);
-  EXPECT_EQ(os_seek_set(s, 1), QB_IO_NORMAL);
-  int status = -1;
+  EXPECT_EQ(os_write_file("12345", 1, 5, s), QBIOStatus::kNormal);
+  EXPECT_EQ(os_seek_set(s, 1), QBIOStatus::kNormal);
+  QBIOStatus status = QBIOStatus::kError;
   EXPECT_EQ(read_bytes(s, 2, status), "23");
   os_close_file(s);
   EXPECT_EQ(contents(q), "12345");
@@ -468,11 +468,11 @@ TEST_F(StreamFiles, TruncateCutsAtThePosition) {
   const std::string p = make_file("a", "0123456789");
   QBStream* s = os_open_file(p.c_str(), "r+b", false, false, 0);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(os_seek_set(s, 4), QB_IO_NORMAL);
-  EXPECT_EQ(os_write_file("x", 1, 1, s), QB_IO_NORMAL);
-  EXPECT_EQ(os_truncate_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_set(s, 4), QBIOStatus::kNormal);
+  EXPECT_EQ(os_write_file("x", 1, 1, s), QBIOStatus::kNormal);
+  EXPECT_EQ(os_truncate_file(s), QBIOStatus::kNormal);
   EXPECT_EQ(os_file_size(s), 5u);
-  EXPECT_EQ(os_sync_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(os_sync_file(s), QBIOStatus::kNormal);
   EXPECT_EQ(os_tell(s), 5u);
   os_close_file(s);
   EXPECT_EQ(contents(p), "0123x");
@@ -483,9 +483,9 @@ TEST_F(StreamFiles, HandleSeekBeforeTheStartFails) {
   QBusemmap = false;
   QBStream* s = os_open_file(p.c_str(), "rb", true, false, 0);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(os_seek_set(s, -1), QB_IO_ERROR);
-  EXPECT_EQ(os_seek_cur(s, -1), QB_IO_ERROR);
-  EXPECT_EQ(os_seek_end(s, -5), QB_IO_ERROR);
+  EXPECT_EQ(os_seek_set(s, -1), QBIOStatus::kError);
+  EXPECT_EQ(os_seek_cur(s, -1), QBIOStatus::kError);
+  EXPECT_EQ(os_seek_end(s, -5), QBIOStatus::kError);
   EXPECT_EQ(os_tell(s), 0u);
   os_close_file(s);
 }
@@ -508,15 +508,15 @@ TEST_F(StreamFiles, BufferedWritesKeepPositionsExactAndAllReachTheFile) {
   const std::string bytes = pattern(total);
   size_t at = 0;
   for (size_t size : sizes) {
-    ASSERT_EQ(os_write_file(bytes.data() + at, 1, static_cast<uint32_t>(size), s), QB_IO_NORMAL) << size;
+    ASSERT_EQ(os_write_file(bytes.data() + at, 1, static_cast<uint32_t>(size), s), QBIOStatus::kNormal) << size;
     at += size;
     EXPECT_EQ(os_tell(s), at) << size;
   }
   EXPECT_EQ(os_file_size(s), total);
   EXPECT_EQ(os_tell(s), total);
   // No flush: closing writes what is buffered.
-  EXPECT_EQ(os_write_file("end", 1, 3, s), QB_IO_NORMAL);
-  EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(os_write_file("end", 1, 3, s), QBIOStatus::kNormal);
+  EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
   const std::string written = contents(p);
   EXPECT_EQ(written.size(), total + 3);
   EXPECT_TRUE(written == bytes + "end");
@@ -526,21 +526,21 @@ TEST_F(StreamFiles, BufferedBytesAreInPlaceForSeeksReadsAndCuts) {
   const std::string p = make_file("u", "0123456789");
   QBStream* s = os_open_file(p.c_str(), "r+b", false, false, 0);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(os_write_file("ab", 1, 2, s), QB_IO_NORMAL);
-  int status = -1;
+  EXPECT_EQ(os_write_file("ab", 1, 2, s), QBIOStatus::kNormal);
+  QBIOStatus status = QBIOStatus::kError;
   EXPECT_EQ(read_bytes(s, 2, status), "23");  // reading goes on after the written bytes
-  EXPECT_EQ(os_write_file("cd", 1, 2, s), QB_IO_NORMAL);
-  EXPECT_EQ(os_seek_cur(s, -3), QB_IO_NORMAL);
+  EXPECT_EQ(os_write_file("cd", 1, 2, s), QBIOStatus::kNormal);
+  EXPECT_EQ(os_seek_cur(s, -3), QBIOStatus::kNormal);
   EXPECT_EQ(os_tell(s), 3u);
-  EXPECT_EQ(os_write_file("X", 1, 1, s), QB_IO_NORMAL);
-  EXPECT_EQ(os_seek_end(s, 0), QB_IO_NORMAL);
+  EXPECT_EQ(os_write_file("X", 1, 1, s), QBIOStatus::kNormal);
+  EXPECT_EQ(os_seek_end(s, 0), QBIOStatus::kNormal);
   EXPECT_EQ(os_tell(s), 10u);
-  EXPECT_EQ(os_write_file("tail", 1, 4, s), QB_IO_NORMAL);
+  EXPECT_EQ(os_write_file("tail", 1, 4, s), QBIOStatus::kNormal);
   EXPECT_EQ(os_file_size(s), 14u);
-  EXPECT_EQ(os_seek_set(s, 12), QB_IO_NORMAL);
-  EXPECT_EQ(os_write_file("!", 1, 1, s), QB_IO_NORMAL);
-  EXPECT_EQ(os_truncate_file(s), QB_IO_NORMAL);
-  EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_set(s, 12), QBIOStatus::kNormal);
+  EXPECT_EQ(os_write_file("!", 1, 1, s), QBIOStatus::kNormal);
+  EXPECT_EQ(os_truncate_file(s), QBIOStatus::kNormal);
+  EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
   EXPECT_EQ(contents(p), "ab2Xcd6789ta!");
 }
 
@@ -558,16 +558,16 @@ TEST_F(StreamFiles, AHandOverFailureAtAnyOffsetIsReportedAndNothingAfterItIsWrit
     bool failed = false;
     for (size_t at = 0; at < total; at += 1000) {
       const uint32_t n = static_cast<uint32_t>(std::min<size_t>(1000, total - at));
-      const int written = os_write_file(bytes.data() + at, 1, n, s);
+      const QBIOStatus written = os_write_file(bytes.data() + at, 1, n, s);
       // Once bytes are lost, every later write fails too.
       if (failed) {
-        EXPECT_EQ(written, QB_IO_ERROR) << at;
+        EXPECT_EQ(written, QBIOStatus::kError) << at;
       }
-      failed = failed || written != QB_IO_NORMAL;
+      failed = failed || written != QBIOStatus::kNormal;
     }
-    EXPECT_EQ(os_write_file("x", 1, 1, s), failed ? QB_IO_ERROR : QB_IO_NORMAL);
-    EXPECT_EQ(os_flush_file(s), QB_IO_ERROR);
-    EXPECT_EQ(os_close_file(s), QB_IO_ERROR);
+    EXPECT_EQ(os_write_file("x", 1, 1, s), failed ? QBIOStatus::kError : QBIOStatus::kNormal);
+    EXPECT_EQ(os_flush_file(s), QBIOStatus::kError);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kError);
     stream_end_failures();
     const std::string written = contents(p);
     EXPECT_EQ(written.size(), limit);
@@ -581,12 +581,12 @@ TEST_F(StreamFiles, BufferedBytesThatCannotBeHandedOverFailTheFlushOrTheClose) {
     const std::string p = path("f");
     QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(os_write_file("abc", 1, 3, s), QB_IO_NORMAL);
+    EXPECT_EQ(os_write_file("abc", 1, 3, s), QBIOStatus::kNormal);
     stream_fail_handoff_after(1);
     if (flush) {
-      EXPECT_EQ(os_flush_file(s), QB_IO_ERROR);
+      EXPECT_EQ(os_flush_file(s), QBIOStatus::kError);
     }
-    EXPECT_EQ(os_close_file(s), QB_IO_ERROR);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kError);
     stream_end_failures();
     EXPECT_EQ(contents(p), "a");
   }
@@ -627,33 +627,33 @@ TEST(MemoryStream, ReadsWholeItemsAndClampsSeeks) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->flags & QB_STREAM_MEMORY, QB_STREAM_MEMORY);
   EXPECT_EQ(os_file_size(s), 13u);
-  ASSERT_EQ(os_seek_set(s, 4), QB_IO_NORMAL);
+  ASSERT_EQ(os_seek_set(s, 4), QBIOStatus::kNormal);
   // Ten items of 4 bytes with 9 left: 2 items, and 1 byte stays.
   char items[40] = {};
   uint32_t count = 10;
-  EXPECT_EQ(os_read_file(items, 4, count, s), QB_IO_EOF);
+  EXPECT_EQ(os_read_file(items, 4, count, s), QBIOStatus::kEof);
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(std::string(items, 8), "456789AB");
   EXPECT_EQ(s->pointer, bytes + 12);
   EXPECT_FALSE(os_is_eof(s));
 
-  EXPECT_EQ(os_seek_cur(s, 100), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_cur(s, 100), QBIOStatus::kNormal);
   EXPECT_EQ(os_tell(s), 13u);
   EXPECT_TRUE(os_is_eof(s));
-  EXPECT_EQ(os_seek_cur(s, -100), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_cur(s, -100), QBIOStatus::kNormal);
   EXPECT_EQ(os_tell(s), 0u);
-  EXPECT_EQ(os_seek_set(s, -5), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_set(s, -5), QBIOStatus::kNormal);
   EXPECT_EQ(os_tell(s), 0u);
-  EXPECT_EQ(os_seek_end(s, -3), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_end(s, -3), QBIOStatus::kNormal);
   EXPECT_EQ(os_tell(s), 10u);
-  EXPECT_EQ(os_seek_end(s, INT64_MAX), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_end(s, INT64_MAX), QBIOStatus::kNormal);
   EXPECT_EQ(os_tell(s), 13u);
-  EXPECT_EQ(os_seek_cur(s, INT64_MIN), QB_IO_NORMAL);
+  EXPECT_EQ(os_seek_cur(s, INT64_MIN), QBIOStatus::kNormal);
   EXPECT_EQ(os_tell(s), 0u);
 
-  EXPECT_EQ(os_write_file("x", 1, 1, s), QB_IO_ERROR);
-  EXPECT_EQ(os_truncate_file(s), QB_IO_ERROR);
-  EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+  EXPECT_EQ(os_write_file("x", 1, 1, s), QBIOStatus::kError);
+  EXPECT_EQ(os_truncate_file(s), QBIOStatus::kError);
+  EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
   EXPECT_EQ(s, nullptr);
   EXPECT_STREQ(bytes, "0123456789ABC");
 }
@@ -664,7 +664,7 @@ TEST(MemoryStream, EmptyStreamEndsAtOnce) {
   EXPECT_TRUE(os_is_eof(s));
   char c = 0;
   uint32_t count = 1;
-  EXPECT_EQ(os_read_file(&c, 1, count, s), QB_IO_EOF);
+  EXPECT_EQ(os_read_file(&c, 1, count, s), QBIOStatus::kEof);
   EXPECT_EQ(count, 0u);
   os_close_file(s);
   EXPECT_EQ(os_open_memory_stream(nullptr, 5), nullptr);
@@ -675,20 +675,20 @@ TEST(MemoryStream, RefusesNullArgumentsAndLowMemory) {
   QBStream* s = os_open_memory_stream(bytes, 2);
   ASSERT_NE(s, nullptr);
   uint32_t count = 1;
-  EXPECT_EQ(os_read_file(nullptr, 1, count, s), QB_IO_ERROR);
+  EXPECT_EQ(os_read_file(nullptr, 1, count, s), QBIOStatus::kError);
   char c = 0;
-  EXPECT_EQ(os_read_file(&c, 1, count, nullptr), QB_IO_ERROR);
+  EXPECT_EQ(os_read_file(&c, 1, count, nullptr), QBIOStatus::kError);
   {
     LowMemory low;
-    EXPECT_EQ(os_read_file(&c, 1, count, s), QB_IO_ERROR);
+    EXPECT_EQ(os_read_file(&c, 1, count, s), QBIOStatus::kError);
     EXPECT_EQ(count, 0u);
   }
   count = 1;
-  EXPECT_EQ(os_read_file(&c, 1, count, s), QB_IO_NORMAL);
+  EXPECT_EQ(os_read_file(&c, 1, count, s), QBIOStatus::kNormal);
   EXPECT_EQ(c, 'a');
   os_close_file(s);
   QBStream* none = nullptr;
-  EXPECT_EQ(os_close_file(none), QB_IO_NORMAL);
+  EXPECT_EQ(os_close_file(none), QBIOStatus::kNormal);
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ std::string rect_text(const QBRectangle& r) {
 
 }  // namespace
 
-int QBTestControl::save(QBStream* stream) {
-  const int status = io_write_u8(tag_, stream);
-  return status == QB_IO_NORMAL ? QBControl::save(stream) : status;
+QBIOStatus QBTestControl::save(QBStream* stream) {
+  const QBIOStatus status = io_write_u8(tag_, stream);
+  return status == QBIOStatus::kNormal ? QBControl::save(stream) : status;
 }
 
 QBControl* QBTestControl::clone(bool attach, uint16_t how) {

@@ -9,6 +9,7 @@
 
 #include "objects/control/control.h"
 #include "objects/control/control_services.h"
+#include "platform/io_status.h"
 
 // A per-card value of a test control, as a button's hilite would be.
 class QBTestCardValue : public QBCardData {
@@ -35,7 +36,7 @@ class QBTestControl : public QBControl {
   uint16_t getType() const override { return type_; }
   const char* getTypeName() const override { return type_name_; }
   // Its tag and the common object record, as a class of its own would write them.
-  int save(QBStream* stream) override;
+  QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
   // Notes each message offered to it in `heard` (when set) before handling it.
   QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,

@@ -27,9 +27,9 @@ int copy_input_to_output() {
   char buffer[4096];
   for (;;) {
     uint32_t count = sizeof buffer;
-    const int status = os_read_file(buffer, 1, count, in);
-    if (count != 0 && os_write_file(buffer, 1, count, out) != QB_IO_NORMAL) break;
-    if (status != QB_IO_NORMAL) break;
+    const QBIOStatus status = os_read_file(buffer, 1, count, in);
+    if (count != 0 && os_write_file(buffer, 1, count, out) != QBIOStatus::kNormal) break;
+    if (status != QBIOStatus::kNormal) break;
   }
   os_close_file(out);
   os_close_file(in);

@@ -107,7 +107,7 @@ bool QBHcstack::keepText(const QBString& text, char*& into) {
 
 QBHcReadStatus QBHcstack::read(QBStream* stream) {
   const uint64_t size = os_file_size(stream);
-  if (stream == nullptr || os_seek_set(stream, 0) != 0) return QBHcReadStatus::kFailed;
+  if (stream == nullptr || os_seek_set(stream, 0) != QBIOStatus::kNormal) return QBHcReadStatus::kFailed;
   if (size == 0 || size > UINT32_MAX) {
     log.add("Error: a file of %llu bytes holds no HyperCard stack", static_cast<unsigned long long>(size));
     return QBHcReadStatus::kFailed;
@@ -115,8 +115,8 @@ QBHcReadStatus QBHcstack::read(QBStream* stream) {
   owned_ = static_cast<uint8_t*>(engine_malloc(static_cast<size_t>(size)));
   if (owned_ == nullptr) return QBHcReadStatus::kFailed;
   uint32_t count = static_cast<uint32_t>(size);
-  const int status = os_read_file(owned_, 1, count, stream);
-  if (status != 0 && !(status == 3 && count != 0)) {
+  const QBIOStatus status = os_read_file(owned_, 1, count, stream);
+  if (status != QBIOStatus::kNormal && !(status == QBIOStatus::kEof && count != 0)) {
     log.add("Error: the stack file could not be read");
     return QBHcReadStatus::kFailed;
   }

@@ -416,8 +416,8 @@ class ButtonRecordTest : public ButtonTest {
     const std::string path = (std::filesystem::temp_directory_path() / ("qb_button_" + std::to_string(os_process_id()) + "_" + name)).string();
     QBStream* s = os_open_file(path.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
-    EXPECT_EQ(control.save(s), QB_IO_NORMAL);
-    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    EXPECT_EQ(control.save(s), QBIOStatus::kNormal);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
     std::string data;
     {
       // Closed before the remove: Windows refuses to remove an open file.
@@ -427,12 +427,12 @@ class ButtonRecordTest : public ButtonTest {
     std::filesystem::remove(path);
     return data;
   }
-  int read(const std::string& data, std::unique_ptr<QBButton>& out, const char* version = "2.4") {
+  QBIOStatus read(const std::string& data, std::unique_ptr<QBButton>& out, const char* version = "2.4") {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
     uint8_t tag = 0;
-    int status = io_read_u8(tag, s);
+    QBIOStatus status = io_read_u8(tag, s);
     QBControl* control = nullptr;
-    if (status == QB_IO_NORMAL) status = QBControl::readByTag(tag, s, version, stack_, control);
+    if (status == QBIOStatus::kNormal) status = QBControl::readByTag(tag, s, version, stack_, control);
     out.reset(dynamic_cast<QBButton*>(control));
     if (control != nullptr && out == nullptr) delete control;
     os_close_file(s);
@@ -478,7 +478,7 @@ TEST_F(ButtonRecordTest, AButtonIsWrittenAndReadBackByteForByte) {
   // family 2 and menuMouseButton 3 share one byte.
   EXPECT_NE(data.find(std::string("\x23\x08\x00\x03", 4)), std::string::npos);
   std::unique_ptr<QBButton> copy;
-  ASSERT_EQ(read(data + '\0', copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(data + '\0', copy), QBIOStatus::kNormal);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(written(*copy), data);
   EXPECT_EQ(get(*copy, kMenuHistory), "3");
@@ -489,7 +489,7 @@ TEST_F(ButtonRecordTest, AButtonIsWrittenAndReadBackByteForByte) {
   QBButton plain;
   plain.setOwner(stack_);
   const std::string small = written(plain);
-  ASSERT_EQ(read(small + '\0', copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(small + '\0', copy), QBIOStatus::kNormal);
   EXPECT_EQ(written(*copy), small);
 }
 
@@ -498,12 +498,12 @@ TEST_F(ButtonRecordTest, TheRecordKeepsFourBitsOfFamilyAndClampsTheHistory) {
   button.setOwner(stack_);
   ASSERT_EQ(set(button, kFamily, "17"), 1);
   std::unique_ptr<QBButton> copy;
-  ASSERT_EQ(read(written(button) + '\0', copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(written(button) + '\0', copy), QBIOStatus::kNormal);
   EXPECT_EQ(get(*copy, kFamily), "1");
   // An option menu of two lines whose stored choice is 9 reads as line 2.
   QBRecordBytes bytes = head(0x20000265 | QB_BUTTON_HAS_TEXT | QB_BUTTON_DEFAULT_MARGINS);
   bytes.str2(nullptr).str2("one\ntwo").u8(0x01).u8(QB_MENU_OPTION).u16(9).str2(nullptr).u16(0).u8(0).u8(0).u8(0);
-  ASSERT_EQ(read(bytes.data, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(bytes.data, copy), QBIOStatus::kNormal);
   EXPECT_EQ(get(*copy, kMenuHistory), "2");
 }
 
@@ -514,18 +514,18 @@ TEST_F(ButtonRecordTest, AnAcceleratorKeyIsTranslatedOnlyFromMacintoshFiles) {
   bytes.str2(nullptr).u8(0x01).u8(0).str2(nullptr).u16(0x8A).u8(0).u8(0);
   bytes.u8(0);
   std::unique_ptr<QBButton> button;
-  ASSERT_EQ(read(bytes.data, button), QB_IO_NORMAL);
+  ASSERT_EQ(read(bytes.data, button), QBIOStatus::kNormal);
   EXPECT_EQ(button->getAcceleratorKey(), 0x8A);
   button->setOwner(stack_);
   std::unique_ptr<QBButton> again;
-  ASSERT_EQ(read(written(*button) + '\0', again), QB_IO_NORMAL);
+  ASSERT_EQ(read(written(*button) + '\0', again), QBIOStatus::kNormal);
   EXPECT_EQ(again->getAcceleratorKey(), 0x8A);
   char widened = static_cast<char>(0x8A);
   io_mac_to_iso(&widened, 1);
   QBmacfile = true;
-  const int status = read(bytes.data, button);
+  const QBIOStatus status = read(bytes.data, button);
   QBmacfile = false;
-  ASSERT_EQ(status, QB_IO_NORMAL);
+  ASSERT_EQ(status, QBIOStatus::kNormal);
   EXPECT_EQ(button->getAcceleratorKey(), static_cast<unsigned char>(widened));
   EXPECT_NE(button->getAcceleratorKey(), 0x8A);
 }
@@ -537,7 +537,7 @@ TEST_F(ButtonRecordTest, OldFormsReadTheirIconsAndShrinkTheirRectangles) {
   tail(old);
   old.u8(0);
   std::unique_ptr<QBButton> button;
-  ASSERT_EQ(read(old.data, button, "2.3"), QB_IO_NORMAL);
+  ASSERT_EQ(read(old.data, button, "2.3"), QBIOStatus::kNormal);
   EXPECT_EQ(button->getIconId(QB_ICON_HILITED), 5u);
   EXPECT_EQ(button->getIconId(QB_ICON_PLAIN), 0u);
   // "2.4": the same flag introduces five ids.
@@ -545,7 +545,7 @@ TEST_F(ButtonRecordTest, OldFormsReadTheirIconsAndShrinkTheirRectangles) {
   now.u32(1).u32(2).u32(3).u32(4).u32(5);
   tail(now);
   now.u8(0);
-  ASSERT_EQ(read(now.data, button, "2.4"), QB_IO_NORMAL);
+  ASSERT_EQ(read(now.data, button, "2.4"), QBIOStatus::kNormal);
   EXPECT_EQ(button->getIconId(QB_ICON_VISITED), 5u);
   // "2.0": a default button loses 4 pixels all round, a traversalOn one 2, both
   // never below no size.
@@ -560,7 +560,7 @@ TEST_F(ButtonRecordTest, OldFormsReadTheirIconsAndShrinkTheirRectangles) {
     bytes.u32(0);
     tail(bytes);
     bytes.u8(0);
-    ASSERT_EQ(read(bytes.data, button, "2.0"), QB_IO_NORMAL);
+    ASSERT_EQ(read(bytes.data, button, "2.0"), QBIOStatus::kNormal);
     EXPECT_EQ(button->getRect().x, s.x);
     EXPECT_EQ(button->getRect().width, s.expect_width);
   }
@@ -574,7 +574,7 @@ TEST_F(ButtonRecordTest, ADamagedRecordIsRefusedAtEveryCut) {
   const std::string data = written(button);
   for (size_t n = 1; n < data.size(); ++n) {
     std::unique_ptr<QBButton> copy;
-    EXPECT_NE(read(data.substr(0, n), copy), QB_IO_NORMAL) << n;
+    EXPECT_NE(read(data.substr(0, n), copy), QBIOStatus::kNormal) << n;
     EXPECT_EQ(copy, nullptr) << n;
   }
 }
@@ -587,11 +587,11 @@ TEST_F(ButtonRecordTest, TheReaderSurvivesEveryAllocationFailure) {
   ASSERT_EQ(set(button, kIcon, "3"), 1);
   const std::string data = written(button) + '\0';
   std::unique_ptr<QBButton> copy;
-  ASSERT_EQ(read(data, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(data, copy), QBIOStatus::kNormal);
   copy.reset();
   result_.clear(true);
   QBSweepSteps steps;
-  steps.work = [&]() { return read(data, copy) == QB_IO_NORMAL; };
+  steps.work = [&]() { return read(data, copy) == QBIOStatus::kNormal; };
   steps.undo = [&]() {
     copy.reset();
     result_.clear(true);

@@ -103,18 +103,18 @@ class EPSTest : public TempFolderTest {
     const std::string p = path("out");
     QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
-    EXPECT_EQ(control.save(s), QB_IO_NORMAL);
-    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    EXPECT_EQ(control.save(s), QBIOStatus::kNormal);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  static int read(const std::string& data, std::unique_ptr<QBControl>& out, const char* version = "2.4") {
+  static QBIOStatus read(const std::string& data, std::unique_ptr<QBControl>& out, const char* version = "2.4") {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
     uint8_t tag = 0;
-    int status = io_read_u8(tag, s);
+    QBIOStatus status = io_read_u8(tag, s);
     QBControl* control = nullptr;
-    if (status == QB_IO_NORMAL) status = QBControl::readByTag(tag, s, version, nullptr, control);
+    if (status == QBIOStatus::kNormal) status = QBControl::readByTag(tag, s, version, nullptr, control);
     out.reset(control);
     os_close_file(s);
     return status;
@@ -256,7 +256,7 @@ TEST_F(EPSTest, TheRecordReadsBackByteForByte) {
     ASSERT_EQ(set(*eps, kScaleIndependently, independent ? "true" : "false"), 1);
     const std::string data = written(*eps);
     std::unique_ptr<QBControl> copy;
-    ASSERT_EQ(read(data, copy), QB_IO_NORMAL);
+    ASSERT_EQ(read(data, copy), QBIOStatus::kNormal);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getType(), QB_TYPE_EPS);
     EXPECT_EQ(written(*copy), data);
@@ -272,7 +272,7 @@ TEST_F(EPSTest, TheRecordReadsBackByteForByte) {
   ASSERT_EQ(set(set_by_script, kPostScript, "%!PS"), 1);
   EXPECT_EQ(get(set_by_script, kSize), "5");
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(written(set_by_script), copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(written(set_by_script), copy), QBIOStatus::kNormal);
   EXPECT_EQ(get(*copy, kPostScript), "%!PS");
   EXPECT_EQ(get(*copy, kSize), "5");
 }
@@ -287,18 +287,19 @@ TEST_F(EPSTest, DamagedRecordsAreRefused) {
     return bytes.data;
   };
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(record(4, "%!PS", 1, 0), copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(record(4, "%!PS", 1, 0), copy), QBIOStatus::kNormal);
   EXPECT_EQ(get(*copy, kPostScript), "%!PS");
   // A size past the stream, page offsets outside the program, and more pages than stored.
-  EXPECT_EQ(read(record(0xFFFFFFF0u, "%!PS", 0, 0), copy), QB_IO_ERROR);
+  EXPECT_EQ(read(record(0xFFFFFFF0u, "%!PS", 0, 0), copy), QBIOStatus::kError);
   EXPECT_EQ(copy, nullptr);
-  EXPECT_EQ(read(record(4, "%!PS", 1, 4), copy), QB_IO_ERROR);
-  EXPECT_EQ(read(record(4, "%!PS", 60000, 0), copy), QB_IO_ERROR);
+  EXPECT_EQ(read(record(4, "%!PS", 1, 4), copy), QBIOStatus::kError);
+  EXPECT_EQ(read(record(4, "%!PS", 60000, 0), copy), QBIOStatus::kError);
   const std::string whole = record(4, "%!PS", 1, 1);
-  for (size_t cut = 1; cut < whole.size(); ++cut) EXPECT_EQ(read(whole.substr(0, cut), copy), QB_IO_ERROR) << cut;
+  for (size_t cut = 1; cut < whole.size(); ++cut)
+    EXPECT_EQ(read(whole.substr(0, cut), copy), QBIOStatus::kError) << cut;
   // Before "1.4" the record holds no pages.
   const std::string old = whole.substr(0, whole.size() - 8);
-  ASSERT_EQ(read(old, copy, "1.3"), QB_IO_NORMAL);
+  ASSERT_EQ(read(old, copy, "1.3"), QBIOStatus::kNormal);
   EXPECT_EQ(get(*copy, kPageCount), "1");
 }
 
@@ -308,7 +309,7 @@ TEST_F(EPSTest, ReadsUnderEveryAllocationFailure) {
   const std::string data = written(*eps);
   std::unique_ptr<QBControl> copy;
   QBSweepSteps steps;
-  steps.work = [&] { return read(data, copy) == QB_IO_NORMAL; };
+  steps.work = [&] { return read(data, copy) == QBIOStatus::kNormal; };
   steps.checkSuccess = [&](const QBSweepRun& run) {
     ASSERT_NE(copy, nullptr) << "failing from allocation " << run.failFrom;
     EXPECT_EQ(written(*copy), data) << "failing from allocation " << run.failFrom;

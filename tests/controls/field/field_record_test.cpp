@@ -46,20 +46,20 @@ class ControlRecord : public TempFolderTest {
     const std::string p = (dir_ / "out").string();
     QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
-    EXPECT_EQ(control.save(s), QB_IO_NORMAL);
-    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    EXPECT_EQ(control.save(s), QBIOStatus::kNormal);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   // Reads the tag and the record; `rest` gets the bytes left in the stream.
-  int read(const std::string& data, std::unique_ptr<QBControl>& out, const char* version = "2.4",
-           uint64_t* rest = nullptr) {
+  QBIOStatus read(const std::string& data, std::unique_ptr<QBControl>& out, const char* version = "2.4",
+                  uint64_t* rest = nullptr) {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
     uint8_t tag = 0;
-    int status = io_read_u8(tag, s);
+    QBIOStatus status = io_read_u8(tag, s);
     QBControl* control = nullptr;
-    if (status == QB_IO_NORMAL) status = QBControl::readByTag(tag, s, version, &stack_, control);
+    if (status == QBIOStatus::kNormal) status = QBControl::readByTag(tag, s, version, &stack_, control);
     out.reset(control);
     if (rest != nullptr) *rest = os_file_size(s) - os_tell(s);
     os_close_file(s);
@@ -103,7 +103,7 @@ TEST_F(ControlRecord, AFieldIsWrittenAndReadBackByteForByte) {
   const std::string data = written(*field);
   std::unique_ptr<QBControl> copy;
   // A record is always followed by the next one's tag, here the end of the file.
-  ASSERT_EQ(read(data + '\0', copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(data + '\0', copy), QBIOStatus::kNormal);
   auto* loaded = dynamic_cast<QBField*>(copy.get());
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(written(*loaded), data);
@@ -132,7 +132,7 @@ TEST_F(ControlRecord, OfTwoTextsOfOneCardTheFirstIsKept) {
   ASSERT_TRUE(field->addCardText(7));
   ASSERT_TRUE(field->setText(7, QBString::fromCString("first"), 0));
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(written(*field) + '\0', copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(written(*field) + '\0', copy), QBIOStatus::kNormal);
   auto* loaded = dynamic_cast<QBField*>(copy.get());
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(text(*loaded, 7), "first");
@@ -150,8 +150,8 @@ TEST_F(ControlRecord, EveryCutOfAFieldRecordIsRefused) {
   for (size_t length = 1; length + 1 < data.size(); ++length) {
     std::unique_ptr<QBControl> copy;
     // A record cut between its nested records reads as complete up to there.
-    const int status = read(data.substr(0, length) + '\0', copy);
-    if (status == QB_IO_NORMAL) {
+    const QBIOStatus status = read(data.substr(0, length) + '\0', copy);
+    if (status == QBIOStatus::kNormal) {
       EXPECT_NE(copy, nullptr);
     } else {
       EXPECT_EQ(copy, nullptr) << "cut at " << length;
@@ -181,7 +181,7 @@ TEST_F(ControlRecord, AFieldOfTheOlderFormsIsShrunkAndRepaired) {
   bytes.u8(4);
   std::unique_ptr<QBControl> copy;
   uint64_t rest = 0;
-  ASSERT_EQ(read(bytes.data, copy, "2.0", &rest), QB_IO_NORMAL);
+  ASSERT_EQ(read(bytes.data, copy, "2.0", &rest), QBIOStatus::kNormal);
   EXPECT_EQ(rest, 1u);
   auto* field = dynamic_cast<QBField*>(copy.get());
   ASSERT_NE(field, nullptr);
@@ -214,7 +214,7 @@ TEST_F(ControlRecord, AStoredPlainTextBecomesOneParagraphPerLine) {
   bytes.data.append("a\n\nb\n", 6);
   bytes.u8(0);  // the end of the file
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(bytes.data, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(bytes.data, copy), QBIOStatus::kNormal);
   auto* field = dynamic_cast<QBField*>(copy.get());
   ASSERT_NE(field, nullptr);
   // Written back unread, the plain form stays.
@@ -248,7 +248,7 @@ TEST_F(ControlRecord, AScrollbarIsWrittenAndReadBackInEachForm) {
     EXPECT_EQ(bar.setPropertyText(434, QBString::fromCString(c.position)), 1);
     const std::string data = written(bar);
     std::unique_ptr<QBControl> copy;
-    ASSERT_EQ(read(data + '\0', copy), QB_IO_NORMAL);
+    ASSERT_EQ(read(data + '\0', copy), QBIOStatus::kNormal);
     EXPECT_EQ(written(*copy), data) << c.position;
     QBExecPoint ep;
     ASSERT_EQ(copy->getProperty(0, 434, ep, QBString(), false), 1);
@@ -266,7 +266,7 @@ TEST_F(ControlRecord, AScrollbarStoresTheWayItLiesBeforeItIsDrawn) {
     bar.setId(1010);
     bar.setRect(rect);
     std::unique_ptr<QBControl> copy;
-    ASSERT_EQ(read(written(bar) + '\0', copy), QB_IO_NORMAL);
+    ASSERT_EQ(read(written(bar) + '\0', copy), QBIOStatus::kNormal);
     EXPECT_EQ((copy->getFlags() & QB_SCROLLBAR_HORIZONTAL) != 0, rect.width > rect.height) << rect.width;
   }
 }
@@ -278,7 +278,7 @@ TEST_F(ControlRecord, AStoredRangeThatIsNoNumberKeepsItsDefaults) {
   bytes.u16(32767).u16(8192).u16(512).u16(8192);
   bytes.str2("x").str2("y").u16(0).u16(0).u16(0);
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(bytes.data, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(bytes.data, copy), QBIOStatus::kNormal);
   auto* bar = dynamic_cast<QBScrollbar*>(copy.get());
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->getStartValue(), 0);
@@ -292,7 +292,7 @@ TEST_F(ControlRecord, ScrollbarValuesSaturateInTheirStoredForm) {
   bar.setFlag(true, QB_SCROLLBAR_VALUES);
   const std::string data = written(bar);
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(data, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(data, copy), QBIOStatus::kNormal);
   auto* loaded = dynamic_cast<QBScrollbar*>(copy.get());
   EXPECT_EQ(loaded->getThumbPos(), 65535);
   EXPECT_EQ(loaded->getThumbSize(), 65535);
@@ -305,10 +305,10 @@ TEST_F(ControlRecord, ReadersLeaveNothingBehindWhenMemoryRunsOut) {
   std::unique_ptr<QBControl> copy;
   // The display keeps the fonts it has made for as long as it runs: make the record's
   // font once, so that the sweep counts only what the reader itself holds.
-  ASSERT_EQ(read(data + '\0', copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(data + '\0', copy), QBIOStatus::kNormal);
   copy.reset();
   QBSweepSteps steps;
-  steps.work = [&]() { return read(data + '\0', copy) == QB_IO_NORMAL; };
+  steps.work = [&]() { return read(data + '\0', copy) == QBIOStatus::kNormal; };
   steps.undo = [&]() {
     copy.reset();
     result_.clear(true);

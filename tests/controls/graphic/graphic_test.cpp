@@ -83,18 +83,18 @@ class GraphicTest : public TempFolderTest {
     const std::string p = path("out");
     QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
-    EXPECT_EQ(control.save(s), QB_IO_NORMAL);
-    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    EXPECT_EQ(control.save(s), QBIOStatus::kNormal);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  static int read(const std::string& data, std::unique_ptr<QBControl>& out, const char* version = "2.4") {
+  static QBIOStatus read(const std::string& data, std::unique_ptr<QBControl>& out, const char* version = "2.4") {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
     uint8_t tag = 0;
-    int status = io_read_u8(tag, s);
+    QBIOStatus status = io_read_u8(tag, s);
     QBControl* control = nullptr;
-    if (status == QB_IO_NORMAL) status = QBControl::readByTag(tag, s, version, nullptr, control);
+    if (status == QBIOStatus::kNormal) status = QBControl::readByTag(tag, s, version, nullptr, control);
     out.reset(control);
     os_close_file(s);
     return status;
@@ -420,7 +420,7 @@ TEST_F(GraphicTest, TheRecordReadsBackByteForByte) {
   }
   const std::string data = written(g);
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(data, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(data, copy), QBIOStatus::kNormal);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->getType(), QB_TYPE_GRAPHIC);
   EXPECT_EQ(get(*copy, kPoints), "0,0\n30,0\n\n40,10\n40,40");
@@ -439,7 +439,7 @@ TEST_F(GraphicTest, TheRecordReadsBackByteForByte) {
     ASSERT_EQ(set(other, kRoundRadius, "9"), 1);
     ASSERT_EQ(set(other, kArcAngle, "120"), 1);
     const std::string bytes = written(other);
-    ASSERT_EQ(read(bytes, copy), QB_IO_NORMAL) << style;
+    ASSERT_EQ(read(bytes, copy), QBIOStatus::kNormal) << style;
     EXPECT_EQ(written(*copy), bytes) << style;
     EXPECT_EQ(get(*copy, kStyle), style);
   }
@@ -449,22 +449,22 @@ TEST_F(GraphicTest, OlderRecordForms) {
   // "1.4": a line's arrowSize is 3 whatever was stored.
   std::string line = head(QB_GRAPHIC_LINE | QB_FLAG_VISIBLE, 1).u16(9).u16(2).u16(0).u16(0).u16(10).u16(10).data;
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(line, copy, "1.4"), QB_IO_NORMAL);
+  ASSERT_EQ(read(line, copy, "1.4"), QBIOStatus::kNormal);
   EXPECT_EQ(get(*copy, kArrowSize), "3");
-  ASSERT_EQ(read(line, copy, "2.0"), QB_IO_NORMAL);
+  ASSERT_EQ(read(line, copy, "2.0"), QBIOStatus::kNormal);
   EXPECT_EQ(get(*copy, kArrowSize), "9");
   // "1.3": a dash list follows the points without the flag.
   const std::string dashed = line + QBRecordBytes().u16(2).u8(4).u8(1).data;
-  ASSERT_EQ(read(dashed, copy, "1.3"), QB_IO_NORMAL);
+  ASSERT_EQ(read(dashed, copy, "1.3"), QBIOStatus::kNormal);
   EXPECT_EQ(get(*copy, kDashes), "4,1");
   EXPECT_NE(copy->getFlags() & QB_GRAPHIC_DASHES, 0u);
   const std::string undashed = line + QBRecordBytes().u16(0).data;
-  ASSERT_EQ(read(undashed, copy, "1.3"), QB_IO_NORMAL);
+  ASSERT_EQ(read(undashed, copy, "1.3"), QBIOStatus::kNormal);
   EXPECT_EQ(get(*copy, kDashes), "");
   // A stored polySides outside 3..3499 is clamped.
   for (uint16_t sides : {uint16_t{0}, uint16_t{65535}}) {
     const std::string regular = head(QB_GRAPHIC_REGULAR, 1).u16(sides).data;
-    ASSERT_EQ(read(regular, copy), QB_IO_NORMAL);
+    ASSERT_EQ(read(regular, copy), QBIOStatus::kNormal);
     EXPECT_EQ(get(*copy, kPolySides), sides == 0 ? "3" : "3499");
   }
 }
@@ -473,14 +473,14 @@ TEST_F(GraphicTest, DamagedRecordsAreRefused) {
   std::unique_ptr<QBControl> copy;
   const std::string whole = head(QB_GRAPHIC_CURVE, 1).u16(3).u16(2).u16(1).u16(2).u16(3).u16(4).data;
   for (size_t cut = 1; cut < whole.size(); ++cut) {
-    EXPECT_EQ(read(whole.substr(0, cut), copy), QB_IO_ERROR) << cut;
+    EXPECT_EQ(read(whole.substr(0, cut), copy), QBIOStatus::kError) << cut;
     EXPECT_EQ(copy, nullptr);
   }
   // A point count the stream cannot hold is refused before anything is allocated.
   const std::string huge = head(QB_GRAPHIC_LINE, 1).u16(3).u16(65535).u16(1).data;
-  EXPECT_EQ(read(huge, copy), QB_IO_ERROR);
+  EXPECT_EQ(read(huge, copy), QBIOStatus::kError);
   const std::string dashes = head(QB_GRAPHIC_RECTANGLE | QB_GRAPHIC_DASHES, 1).u16(60000).u8(1).data;
-  EXPECT_EQ(read(dashes, copy), QB_IO_ERROR);
+  EXPECT_EQ(read(dashes, copy), QBIOStatus::kError);
 }
 
 TEST_F(GraphicTest, ReadsUnderEveryAllocationFailure) {
@@ -493,7 +493,7 @@ TEST_F(GraphicTest, ReadsUnderEveryAllocationFailure) {
   const std::string data = written(g);
   std::unique_ptr<QBControl> copy;
   QBSweepSteps steps;
-  steps.work = [&] { return read(data, copy) == QB_IO_NORMAL; };
+  steps.work = [&] { return read(data, copy) == QBIOStatus::kNormal; };
   steps.checkSuccess = [&](const QBSweepRun& run) {
     ASSERT_NE(copy, nullptr) << "failing from allocation " << run.failFrom;
     EXPECT_EQ(written(*copy), data) << "failing from allocation " << run.failFrom;

@@ -99,14 +99,14 @@ TEST_F(ColorPaletteTest, TheSelectionIsNotStored) {
   ASSERT_EQ(set(palette, kSelectedColor, "blue"), 1);
   const std::string p = path("out");
   QBStream* out = os_open_file(p.c_str(), "wb", false, false, 0);
-  ASSERT_EQ(palette.save(out), QB_IO_NORMAL);
-  ASSERT_EQ(os_close_file(out), QB_IO_NORMAL);
+  ASSERT_EQ(palette.save(out), QBIOStatus::kNormal);
+  ASSERT_EQ(os_close_file(out), QBIOStatus::kNormal);
   std::ifstream in(p, std::ios::binary);
   const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(static_cast<uint8_t>(data[0]), QB_TAG_COLOR_PALETTE);
   QBStream* s = os_open_memory_stream(data.data() + 1, static_cast<uint32_t>(data.size() - 1));
   QBControl* read = nullptr;
-  ASSERT_EQ(QBControl::readByTag(QB_TAG_COLOR_PALETTE, s, "2.4", nullptr, read), QB_IO_NORMAL);
+  ASSERT_EQ(QBControl::readByTag(QB_TAG_COLOR_PALETTE, s, "2.4", nullptr, read), QBIOStatus::kNormal);
   os_close_file(s);
   std::unique_ptr<QBControl> copy(read);
   ASSERT_NE(copy, nullptr);

@@ -74,18 +74,18 @@ class PlayerTest : public TempFolderTest {
     const std::string p = path("out");
     QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
-    EXPECT_EQ(control.save(s), QB_IO_NORMAL);
-    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    EXPECT_EQ(control.save(s), QBIOStatus::kNormal);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  static int read(const std::string& data, std::unique_ptr<QBControl>& out) {
+  static QBIOStatus read(const std::string& data, std::unique_ptr<QBControl>& out) {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
     uint8_t tag = 0;
-    int status = io_read_u8(tag, s);
+    QBIOStatus status = io_read_u8(tag, s);
     QBControl* control = nullptr;
-    if (status == QB_IO_NORMAL) status = QBControl::readByTag(tag, s, "2.4", nullptr, control);
+    if (status == QBIOStatus::kNormal) status = QBControl::readByTag(tag, s, "2.4", nullptr, control);
     out.reset(control);
     os_close_file(s);
     return status;
@@ -178,7 +178,7 @@ TEST_F(PlayerTest, TheRecordReadsBackByteForByte) {
   ASSERT_EQ(set(player, kCallbacks, "200,halfway\n800,nearly done"), 1);
   const std::string data = written(player);
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(data, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(data, copy), QBIOStatus::kNormal);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(written(*copy), data);
   EXPECT_EQ(get(*copy, kFileName), "clips/intro.mp4");
@@ -197,11 +197,11 @@ TEST_F(PlayerTest, DamagedRecordsAreRefused) {
   bytes.u8(QB_TAG_PLAYER).object(4, "p", QB_FLAG_VISIBLE).str2("a.mov").u32(0xFFFFFFFF).u32(0xFFFFFFFF);
   bytes.u32(214748364).str2(nullptr).u32(0);
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(bytes.data, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(bytes.data, copy), QBIOStatus::kNormal);
   EXPECT_EQ(get(*copy, kStartTime), "");
   EXPECT_EQ(get(*copy, kPlayRate), "1");
   for (size_t cut = 1; cut + 4 < bytes.data.size(); ++cut) {
-    EXPECT_EQ(read(bytes.data.substr(0, cut), copy), QB_IO_ERROR) << cut;
+    EXPECT_EQ(read(bytes.data.substr(0, cut), copy), QBIOStatus::kError) << cut;
     EXPECT_EQ(copy, nullptr);
   }
 }
@@ -213,7 +213,7 @@ TEST_F(PlayerTest, ReadsUnderEveryAllocationFailure) {
   const std::string data = written(player);
   std::unique_ptr<QBControl> copy;
   QBSweepSteps steps;
-  steps.work = [&] { return read(data, copy) == QB_IO_NORMAL; };
+  steps.work = [&] { return read(data, copy) == QBIOStatus::kNormal; };
   steps.checkSuccess = [&](const QBSweepRun& run) {
     ASSERT_NE(copy, nullptr) << "failing from allocation " << run.failFrom;
     EXPECT_EQ(written(*copy), data) << "failing from allocation " << run.failFrom;

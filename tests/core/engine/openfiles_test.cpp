@@ -74,8 +74,8 @@ TEST_F(OpenFilesTest, ClosingAWriteOnlyFileCutsItAfterWhatWasWrittenUnlessReposi
     const std::string p = write_file("cut", "12345678");
     QBStream* stream = os_open_file(p.c_str(), "r+b", false, false, 0);
     ASSERT_NE(stream, nullptr);
-    ASSERT_EQ(os_write_file("abcdefgh", 1, 8, stream), 0);
-    ASSERT_EQ(os_seek_set(stream, 3), 0);
+    ASSERT_EQ(os_write_file("abcdefgh", 1, 8, stream), QBIOStatus::kNormal);
+    ASSERT_EQ(os_seek_set(stream, 3), QBIOStatus::kNormal);
     stream->flags = static_cast<uint16_t>(QB_STREAM_WRITTEN | (c.reposition ? QB_STREAM_REPOSITIONED : 0));
     QBOpenFile record;
     record.name = static_cast<char*>(engine_malloc(4));

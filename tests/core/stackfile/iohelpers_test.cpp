@@ -56,13 +56,13 @@ class StackFileIO : public ::testing::Test {
   }
 
   // What `write` puts into a new file; `status` gets the status of the last step.
-  std::string written(const std::function<int(QBStream*)>& write, int* status = nullptr) {
+  std::string written(const std::function<QBIOStatus(QBStream*)>& write, QBIOStatus* status = nullptr) {
     const std::string p = (dir_ / "out").string();
     QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
-    const int result = write(s);
+    const QBIOStatus result = write(s);
     if (status != nullptr) *status = result;
-    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
@@ -107,7 +107,9 @@ TEST_F(StackFileIO, IntegersAreWrittenBigEndian) {
   EXPECT_EQ(written([](QBStream* s) { return io_write_i16(-2, s); }), bytes({0xFF, 0xFE}));
   EXPECT_EQ(written([](QBStream* s) { return io_write_i32(-0x12345678, s); }),
             bytes({0xED, 0xCB, 0xA9, 0x88}));
-  EXPECT_EQ(written([](QBStream* s) { return io_write_u8(0xAB, s) | io_write_i8(-1, s); }),
+  EXPECT_EQ(written([](QBStream* s) {
+              return io_write_u8(0xAB, s) == QBIOStatus::kNormal ? io_write_i8(-1, s) : QBIOStatus::kError;
+            }),
             bytes({0xAB, 0xFF}));
 }
 
@@ -120,12 +122,12 @@ TEST(StackFileRead, IntegersAreReadBigEndian) {
   int16_t i16 = 0;
   uint32_t u32 = 0;
   int32_t i32 = 0;
-  EXPECT_EQ(io_read_u8(u8, r.get()), QB_IO_NORMAL);
-  EXPECT_EQ(io_read_i8(i8, r.get()), QB_IO_NORMAL);
-  EXPECT_EQ(io_read_u16(u16, r.get()), QB_IO_NORMAL);
-  EXPECT_EQ(io_read_i16(i16, r.get()), QB_IO_NORMAL);
-  EXPECT_EQ(io_read_u32(u32, r.get()), QB_IO_NORMAL);
-  EXPECT_EQ(io_read_i32(i32, r.get()), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_u8(u8, r.get()), QBIOStatus::kNormal);
+  EXPECT_EQ(io_read_i8(i8, r.get()), QBIOStatus::kNormal);
+  EXPECT_EQ(io_read_u16(u16, r.get()), QBIOStatus::kNormal);
+  EXPECT_EQ(io_read_i16(i16, r.get()), QBIOStatus::kNormal);
+  EXPECT_EQ(io_read_u32(u32, r.get()), QBIOStatus::kNormal);
+  EXPECT_EQ(io_read_i32(i32, r.get()), QBIOStatus::kNormal);
   EXPECT_EQ(u8, 0xAB);
   EXPECT_EQ(i8, -1);
   EXPECT_EQ(u16, 0x1234);
@@ -133,7 +135,7 @@ TEST(StackFileRead, IntegersAreReadBigEndian) {
   EXPECT_EQ(u32, 0x12345678u);
   EXPECT_EQ(i32, -0x12345678);
   // At the end a read fails and leaves the value alone.
-  EXPECT_EQ(io_read_u8(u8, r.get()), QB_IO_ERROR);
+  EXPECT_EQ(io_read_u8(u8, r.get()), QBIOStatus::kError);
   EXPECT_EQ(u8, 0xAB);
 }
 
@@ -142,14 +144,15 @@ TEST_F(StackFileIO, RealsKeepHostOrder) {
   const double d = -1234.0625;
   std::string expected(reinterpret_cast<const char*>(&f), sizeof f);
   expected.append(reinterpret_cast<const char*>(&d), sizeof d);
-  const std::string out =
-      written([&](QBStream* s) { return io_write_real4(f, s) | io_write_real8(d, s); });
+  const std::string out = written([&](QBStream* s) {
+    return io_write_real4(f, s) == QBIOStatus::kNormal ? io_write_real8(d, s) : QBIOStatus::kError;
+  });
   ASSERT_EQ(out, expected);
   Reader r(out);
   float f2 = 0;
   double d2 = 0;
-  EXPECT_EQ(io_read_real4(f2, r.get()), QB_IO_NORMAL);
-  EXPECT_EQ(io_read_real8(d2, r.get()), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_real4(f2, r.get()), QBIOStatus::kNormal);
+  EXPECT_EQ(io_read_real8(d2, r.get()), QBIOStatus::kNormal);
   EXPECT_EQ(f2, f);
   EXPECT_EQ(d2, d);
 }
@@ -173,13 +176,13 @@ TEST_F(StackFileIO, StringFieldsCountTheirNul) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text != nullptr ? c.text : "<none>") + " width " +
                  std::to_string(c.width));
-    int status = -1;
+    QBIOStatus status = QBIOStatus::kError;
     EXPECT_EQ(written([&](QBStream* s) { return io_write_string(c.text, s, c.width); }, &status),
               c.field);
-    EXPECT_EQ(status, QB_IO_NORMAL);
+    EXPECT_EQ(status, QBIOStatus::kNormal);
     Reader r(c.field);
     char* text = nullptr;
-    EXPECT_EQ(io_read_string(text, r.get(), c.width), QB_IO_NORMAL);
+    EXPECT_EQ(io_read_string(text, r.get(), c.width), QBIOStatus::kNormal);
     EXPECT_EQ(take(text), c.text != nullptr ? c.text : "<none>");
     EXPECT_EQ(r.position(), c.field.size());
   }
@@ -199,17 +202,17 @@ TEST_F(StackFileIO, LongTextsAreCutToTheirWidth) {
   EXPECT_EQ(out, bytes({0x00, 0x01, 0x11, 0x71}) + t70k + bytes({0}));
   Reader r(out);
   char* text = nullptr;
-  EXPECT_EQ(io_read_string(text, r.get(), 4), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_string(text, r.get(), 4), QBIOStatus::kNormal);
   EXPECT_EQ(take(text), t70k);
 }
 
 TEST_F(StackFileIO, OtherWidthsAreRefused) {
-  int status = -1;
+  QBIOStatus status = QBIOStatus::kNormal;
   EXPECT_EQ(written([](QBStream* s) { return io_write_string("abc", s, 3); }, &status), "");
-  EXPECT_EQ(status, QB_IO_ERROR);
+  EXPECT_EQ(status, QBIOStatus::kError);
   Reader r(bytes({4, 'a', 'b', 'c', 0}));
   char* text = nullptr;
-  EXPECT_EQ(io_read_string(text, r.get(), 3), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_string(text, r.get(), 3), QBIOStatus::kNormal);
   EXPECT_EQ(text, nullptr);
   EXPECT_EQ(r.position(), 0u);
 }
@@ -217,11 +220,11 @@ TEST_F(StackFileIO, OtherWidthsAreRefused) {
 TEST(StackFileRead, TheLastByteOfAStringIsAlwaysItsNul) {
   Reader r(bytes({3, 'a', 'b', 'c'}));
   char* text = nullptr;
-  EXPECT_EQ(io_read_string(text, r.get(), 1), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_string(text, r.get(), 1), QBIOStatus::kNormal);
   EXPECT_EQ(take(text), "ab");
 }
 
-// A record of every field kind, cut at every byte: every cut fails with status 2,
+// A record of every field kind, cut at every byte: every cut fails with kError,
 // and no cut reads a byte past the data (the sanitizer build checks the copies).
 TEST(StackFileRead, EveryCutOfARecordFails) {
   const std::string record = bytes({7, 0x12, 0x34, 0, 0, 1, 0, 3, 'h', 'i', 0, 0, 4, 'a', 'b',
@@ -230,14 +233,14 @@ TEST(StackFileRead, EveryCutOfARecordFails) {
     uint8_t a;
     uint16_t b;
     uint32_t c;
-    int status = io_read_u8(a, s);
-    if (status == QB_IO_NORMAL) status = io_read_u16(b, s);
-    if (status == QB_IO_NORMAL) status = io_read_u32(c, s);
+    QBIOStatus status = io_read_u8(a, s);
+    if (status == QBIOStatus::kNormal) status = io_read_u16(b, s);
+    if (status == QBIOStatus::kNormal) status = io_read_u32(c, s);
     for (int width : {1, 2, 4}) {
-      if (status != QB_IO_NORMAL) break;
+      if (status != QBIOStatus::kNormal) break;
       char* text = nullptr;
       status = io_read_string(text, s, width);
-      if (status != QB_IO_NORMAL) {
+      if (status != QBIOStatus::kNormal) {
         EXPECT_EQ(text, nullptr);
         break;
       }
@@ -248,7 +251,7 @@ TEST(StackFileRead, EveryCutOfARecordFails) {
   {
     Reader whole(record);
     std::vector<std::string> texts;
-    ASSERT_EQ(read_record(whole.get(), texts), QB_IO_NORMAL);
+    ASSERT_EQ(read_record(whole.get(), texts), QBIOStatus::kNormal);
     EXPECT_EQ(texts, (std::vector<std::string>{"hi", "abc", "defg"}));
   }
   for (size_t cut = 0; cut < record.size(); ++cut) {
@@ -259,7 +262,7 @@ TEST(StackFileRead, EveryCutOfARecordFails) {
     memcpy(data, record.data(), cut);
     QBStream* s = os_open_memory_stream(data, static_cast<uint32_t>(cut));
     std::vector<std::string> texts;
-    EXPECT_EQ(read_record(s, texts), QB_IO_ERROR);
+    EXPECT_EQ(read_record(s, texts), QBIOStatus::kError);
     os_close_file(s);
     engine_delete(data);
   }
@@ -285,7 +288,7 @@ TEST(StackFileRead, LengthsClaimingMoreThanTheStreamHoldsFail) {
     char* text = reinterpret_cast<char*>(1);
     // Refused before any allocation: the failure armed here is still pending after.
     engine_fail_next_allocations(1);
-    EXPECT_EQ(io_read_string(text, r.get(), c.width), QB_IO_ERROR);
+    EXPECT_EQ(io_read_string(text, r.get(), c.width), QBIOStatus::kError);
     void* probe = engine_malloc(1);
     EXPECT_EQ(probe, nullptr);
     engine_delete(probe);
@@ -301,7 +304,7 @@ TEST_F(StackFileIO, LyingLengthsFailOnAFileReadThroughItsHandle) {
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->flags & QB_STREAM_MAPPED, 0);
   char* text = nullptr;
-  EXPECT_EQ(io_read_string(text, s, 4), QB_IO_ERROR);
+  EXPECT_EQ(io_read_string(text, s, 4), QBIOStatus::kError);
   EXPECT_EQ(text, nullptr);
   os_close_file(s);
 }
@@ -310,8 +313,8 @@ TEST_F(StackFileIO, ProtectedStringsAreScrambledAndReadBack) {
   Setting<const char*> key(QBfilekey, "Kx7#pQ2a");
   const std::string long_text(300, 'z');
   const std::string out = written([&](QBStream* s) {
-    int status = io_write_string("secret text", s, 2);
-    if (status == QB_IO_NORMAL) status = io_write_string(long_text.c_str(), s, 1);
+    QBIOStatus status = io_write_string("secret text", s, 2);
+    if (status == QBIOStatus::kNormal) status = io_write_string(long_text.c_str(), s, 1);
     return status;
   });
   ASSERT_EQ(out.size(), 2 + 12 + 1 + 255u);
@@ -322,10 +325,10 @@ TEST_F(StackFileIO, ProtectedStringsAreScrambledAndReadBack) {
 
   Reader r(out);
   char* text = nullptr;
-  EXPECT_EQ(io_read_string(text, r.get(), 2), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_string(text, r.get(), 2), QBIOStatus::kNormal);
   EXPECT_EQ(take(text), "secret text");
   // A cut text comes back as its first 254 characters.
-  EXPECT_EQ(io_read_string(text, r.get(), 1), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_string(text, r.get(), 1), QBIOStatus::kNormal);
   EXPECT_EQ(take(text), std::string(254, 'z'));
 }
 
@@ -333,7 +336,7 @@ TEST(StackFileRead, MacintoshStringsAreTranslated) {
   Setting<bool> mac(QBmacfile, true);
   Reader r(bytes({4, 'a', 0xD5, 0x80, 0}));
   char* text = nullptr;
-  EXPECT_EQ(io_read_string(text, r.get(), 1), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_string(text, r.get(), 1), QBIOStatus::kNormal);
   EXPECT_EQ(take(text), bytes({'a', 0x92, 0xC4}));
 }
 
@@ -342,9 +345,9 @@ TEST(StackFileRead, ReadsFailWhileMemoryIsLow) {
   uint8_t v = 0;
   {
     Setting<bool> low(QBlowmemory, true);
-    EXPECT_EQ(io_read_u8(v, r.get()), QB_IO_ERROR);
+    EXPECT_EQ(io_read_u8(v, r.get()), QBIOStatus::kError);
   }
-  EXPECT_EQ(io_read_u8(v, r.get()), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_u8(v, r.get()), QBIOStatus::kNormal);
   EXPECT_EQ(v, 1);
 }
 
@@ -352,21 +355,21 @@ TEST(StackFileRead, RawReadsReportTheItemsRead) {
   Reader r("abcde");
   char buffer[8] = {};
   uint32_t count = 3;
-  EXPECT_EQ(io_read(buffer, 2, count, r.get()), QB_IO_EOF);
+  EXPECT_EQ(io_read(buffer, 2, count, r.get()), QBIOStatus::kEof);
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(std::string(buffer, 4), "abcd");
 }
 
 TEST(StackFileRead, RestOfAStreamBecomesAString) {
   Reader r("abcdef");
-  ASSERT_EQ(os_seek_set(r.get(), 2), QB_IO_NORMAL);
+  ASSERT_EQ(os_seek_set(r.get(), 2), QBIOStatus::kNormal);
   QBExecPoint ep;
   ep.setInt(5);
-  EXPECT_EQ(io_read_rest(r.get(), ep), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_rest(r.get(), ep), QBIOStatus::kNormal);
   EXPECT_EQ(ep.kind, QB_VALUE_STRING);
   EXPECT_EQ(std::string(ep.text, ep.length), "cdef");
   EXPECT_TRUE(os_is_eof(r.get()));
-  EXPECT_EQ(io_read_rest(r.get(), ep), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_rest(r.get(), ep), QBIOStatus::kNormal);
   EXPECT_EQ(ep.kind, QB_VALUE_STRING);
   EXPECT_EQ(ep.length, 0u);
 }
@@ -377,7 +380,7 @@ TEST_F(StackFileIO, RestOfAFileReadThroughItsHandle) {
   QBStream* s = os_open_file(p.c_str(), "rb", true, false, 3);
   ASSERT_NE(s, nullptr);
   QBExecPoint ep;
-  EXPECT_EQ(io_read_rest(s, ep), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_rest(s, ep), QBIOStatus::kNormal);
   EXPECT_EQ(std::string(ep.text, ep.length), "3456789");
   os_close_file(s);
 }
@@ -437,14 +440,14 @@ TEST(CharacterTranslation, EveryByteMappedBothWaysRoundTrips) {
 TEST(LineReading, SplitsAtLineFeeds) {
   Reader r("a\n\nb");
   char line[16];
-  EXPECT_EQ(io_read_line(line, sizeof line, r.get()), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_line(line, sizeof line, r.get()), QBIOStatus::kNormal);
   EXPECT_STREQ(line, "a");
   EXPECT_EQ(r.position(), 2u);
-  EXPECT_EQ(io_read_line(line, sizeof line, r.get()), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_line(line, sizeof line, r.get()), QBIOStatus::kNormal);
   EXPECT_STREQ(line, "");
-  EXPECT_EQ(io_read_line(line, sizeof line, r.get()), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_line(line, sizeof line, r.get()), QBIOStatus::kNormal);
   EXPECT_STREQ(line, "b");
-  EXPECT_EQ(io_read_line(line, sizeof line, r.get()), QB_IO_EOF);
+  EXPECT_EQ(io_read_line(line, sizeof line, r.get()), QBIOStatus::kEof);
   EXPECT_STREQ(line, "");
 }
 
@@ -454,13 +457,13 @@ TEST_F(StackFileIO, LongLinesComeInPiecesFromAFile) {
   QBStream* s = os_open_file(p.c_str(), "rb", true, false, 0);
   ASSERT_NE(s, nullptr);
   char line[6];
-  EXPECT_EQ(io_read_line(line, sizeof line, s), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_line(line, sizeof line, s), QBIOStatus::kNormal);
   EXPECT_STREQ(line, "abcde");
-  EXPECT_EQ(io_read_line(line, sizeof line, s), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_line(line, sizeof line, s), QBIOStatus::kNormal);
   EXPECT_STREQ(line, "fgh");
-  EXPECT_EQ(io_read_line(line, sizeof line, s), QB_IO_NORMAL);
+  EXPECT_EQ(io_read_line(line, sizeof line, s), QBIOStatus::kNormal);
   EXPECT_STREQ(line, "xy");
-  EXPECT_EQ(io_read_line(line, sizeof line, s), QB_IO_EOF);
+  EXPECT_EQ(io_read_line(line, sizeof line, s), QBIOStatus::kEof);
   os_close_file(s);
 }
 

@@ -25,7 +25,7 @@ class ReplacementTest : public TempFolderTest {
     if (replacement.begin(target.c_str()) != QB_REPLACE_OK) return false;
     for (size_t at = 0; at < contents.size(); at += 3) {
       const std::string piece = contents.substr(at, 3);
-      if (io_write(piece.data(), 1, static_cast<uint32_t>(piece.size()), replacement.stream()) != QB_IO_NORMAL) {
+      if (io_write(piece.data(), 1, static_cast<uint32_t>(piece.size()), replacement.stream()) != QBIOStatus::kNormal) {
         return false;  // the replacement is undone as it goes out of scope
       }
     }

@@ -40,8 +40,8 @@ TEST_F(StackHeaderFileTest, WritesTheShellScriptHeader) {
     const std::string p = path("h");
     QBStream* stream = os_open_file(p.c_str(), "wb", false, false, 0);
     ASSERT_NE(stream, nullptr);
-    ASSERT_EQ(stackfile_write_header(stream, kind), QB_IO_NORMAL);
-    ASSERT_EQ(os_close_file(stream), QB_IO_NORMAL);
+    ASSERT_EQ(stackfile_write_header(stream, kind), QBIOStatus::kNormal);
+    ASSERT_EQ(os_close_file(stream), QBIOStatus::kNormal);
     const std::string bytes = read_file(p);
     EXPECT_EQ(bytes, header_bytes(kText, kind));
     EXPECT_EQ(bytes.substr(0, 10), "#!/bin/sh\n");

@@ -466,15 +466,15 @@ class ArrayRecord : public ::testing::Test {
     const std::string p = (dir_ / "out").string();
     QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
-    EXPECT_EQ(v.writeArray(s), QB_IO_NORMAL);
-    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    EXPECT_EQ(v.writeArray(s), QBIOStatus::kNormal);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  static int read(QBVariable& v, const std::string& data) {
+  static QBIOStatus read(QBVariable& v, const std::string& data) {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
-    const int status = v.readArray(s);
+    const QBIOStatus status = v.readArray(s);
     os_close_file(s);
     return status;
   }
@@ -488,7 +488,7 @@ TEST_F(ArrayRecord, ReadsUnderEveryAllocationFailure) {
   QBSweepSteps steps;
   steps.work = [&] {
     read_into.reset(new QBVariable);
-    return read_into != nullptr && read(*read_into, data) == QB_IO_NORMAL;
+    return read_into != nullptr && read(*read_into, data) == QBIOStatus::kNormal;
   };
   steps.checkSuccess = [&](const QBSweepRun& run) {
     EXPECT_EQ(read_into->getElementCount(), 3u) << "failing from allocation " << run.failFrom;
@@ -506,7 +506,7 @@ TEST_F(ArrayRecord, OneElement) {
   EXPECT_EQ(written(v), bytes({0, 0, 0, 1, 2, 'a', 0, 0, 1, '1'}));
 
   QBVariable r;
-  ASSERT_EQ(read(r, bytes({0, 0, 0, 1, 2, 'a', 0, 0, 1, '1'})), QB_IO_NORMAL);
+  ASSERT_EQ(read(r, bytes({0, 0, 0, 1, 2, 'a', 0, 0, 1, '1'})), QBIOStatus::kNormal);
   EXPECT_EQ(r.getKind(), QB_VALUE_ARRAY);
   EXPECT_EQ(r.getElementCount(), 1u);
   EXPECT_EQ(r.getTableSize(), 8u);
@@ -520,7 +520,7 @@ TEST_F(ArrayRecord, NoTableIsAZeroHeader) {
   QBVariable v;
   EXPECT_EQ(written(v), bytes({0, 0, 0, 0}));
   store_text(v, "a", "1");
-  ASSERT_EQ(read(v, bytes({0, 0, 0, 0})), QB_IO_NORMAL);
+  ASSERT_EQ(read(v, bytes({0, 0, 0, 0})), QBIOStatus::kNormal);
   EXPECT_FALSE(v.hasTable());
 }
 
@@ -536,7 +536,7 @@ TEST_F(ArrayRecord, RoundTripsByteForByte) {
     store_text(v, "key" + std::to_string(count), std::string(count, 'a' + count % 26));
     const std::string first = written(v);
     QBVariable r;
-    ASSERT_EQ(read(r, first), QB_IO_NORMAL);
+    ASSERT_EQ(read(r, first), QBIOStatus::kNormal);
     EXPECT_EQ(r.getElementCount(), v.getElementCount());
     EXPECT_EQ(r.getTableSize(), v.getTableSize()) << count;
     EXPECT_EQ(written(r), first) << count;
@@ -545,7 +545,7 @@ TEST_F(ArrayRecord, RoundTripsByteForByte) {
   EXPECT_EQ(element(v, "number")->kind, QB_VALUE_BOTH);
   EXPECT_EQ(text_of(*element(v, "number")), "1.5");
   QBVariable r;
-  ASSERT_EQ(read(r, written(v)), QB_IO_NORMAL);
+  ASSERT_EQ(read(r, written(v)), QBIOStatus::kNormal);
   EXPECT_EQ(text_of(*element(r, "nul")), std::string("a\0b", 3));
   EXPECT_EQ(text_of(*element(r, "")), "empty key");
   EXPECT_EQ(text_of(*element(r, "number")), "1.5");
@@ -559,7 +559,7 @@ TEST_F(ArrayRecord, LongValuesTakeFourByteLengths) {
   EXPECT_EQ(data.substr(0, 4), bytes({0x40, 0, 0, 1}));
   EXPECT_EQ(data.substr(9, 4), bytes({0, 1, 0x11, 0x70}));
   QBVariable r;
-  ASSERT_EQ(read(r, data), QB_IO_NORMAL);
+  ASSERT_EQ(read(r, data), QBIOStatus::kNormal);
   EXPECT_EQ(element(r, "big")->textLength, 70000u);
 }
 
@@ -570,7 +570,7 @@ TEST_F(ArrayRecord, LongKeysAreSavedCut) {
   const std::string data = written(v);
   EXPECT_EQ(static_cast<uint8_t>(data[4]), 255);
   QBVariable r;
-  ASSERT_EQ(read(r, data), QB_IO_NORMAL);
+  ASSERT_EQ(read(r, data), QBIOStatus::kNormal);
   EXPECT_NE(element(r, key.substr(0, 254)), nullptr);
   EXPECT_EQ(element(r, key), nullptr);
 }
@@ -586,14 +586,14 @@ TEST_F(ArrayRecord, ScrambledWhileAKeyIsSet) {
   EXPECT_EQ(data.find("secret"), std::string::npos);
 
   QBVariable plain;
-  ASSERT_EQ(read(plain, data), QB_IO_NORMAL);  // no key: left as stored
+  ASSERT_EQ(read(plain, data), QBIOStatus::kNormal);  // no key: left as stored
   EXPECT_EQ(element(plain, "secret key"), nullptr);
 
   QBfilekey = "password";
   QBVariable r;
-  const int status = read(r, data);
+  const QBIOStatus status = read(r, data);
   QBfilekey = saved;
-  ASSERT_EQ(status, QB_IO_NORMAL);
+  ASSERT_EQ(status, QBIOStatus::kNormal);
   ASSERT_NE(element(r, "secret key"), nullptr);
   EXPECT_EQ(text_of(*element(r, "secret key")), "secret value");
 }
@@ -602,7 +602,7 @@ TEST_F(ArrayRecord, ReadExtentsAreRebuiltOnDemand) {
   QBVariable v;
   for (const char* key : {"1,1", "1,2", "2,1", "2,2"}) store_text(v, key, "x");
   QBVariable r;
-  ASSERT_EQ(read(r, written(v)), QB_IO_NORMAL);
+  ASSERT_EQ(read(r, written(v)), QBIOStatus::kNormal);
   EXPECT_TRUE(r.isMatrix());
   ASSERT_NE(r.getExtents(), nullptr);
   EXPECT_EQ(r.getExtents()[1].high, 2);
@@ -616,7 +616,7 @@ TEST_F(ArrayRecord, CutRecordsFailAtEveryByte) {
   const std::string data = written(v);
   for (size_t cut = 0; cut < data.size(); ++cut) {
     QBVariable r;
-    EXPECT_EQ(read(r, data.substr(0, cut)), QB_IO_ERROR) << cut;
+    EXPECT_EQ(read(r, data.substr(0, cut)), QBIOStatus::kError) << cut;
     EXPECT_LE(r.getElementCount(), 3u);
   }
 }
@@ -637,7 +637,7 @@ TEST_F(ArrayRecord, LyingCountsAndLengthsFailBeforeAllocating) {
   };
   for (const std::string& data : cases) {
     QBVariable r;
-    EXPECT_EQ(read(r, data), QB_IO_ERROR);
+    EXPECT_EQ(read(r, data), QBIOStatus::kError);
     EXPECT_LE(r.getElementCount(), 1u);
     EXPECT_LE(r.getTableSize(), 8u);
   }

@@ -75,17 +75,17 @@ class AudioClipTest : public TempFolderTest {
     const std::string p = path("out");
     QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
-    EXPECT_EQ(clip.save(s), QB_IO_NORMAL);
-    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    EXPECT_EQ(clip.save(s), QBIOStatus::kNormal);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
     return read_file(p);
   }
 
-  int read(const std::string& data, std::unique_ptr<QBClip>& out) {
+  QBIOStatus read(const std::string& data, std::unique_ptr<QBClip>& out) {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
     uint8_t tag = 0;
-    int status = io_read_u8(tag, s);
+    QBIOStatus status = io_read_u8(tag, s);
     QBClip* clip = nullptr;
-    if (status == QB_IO_NORMAL) status = QBClip::readByTag(tag, s, "2.4", &stack_, clip);
+    if (status == QBIOStatus::kNormal) status = QBClip::readByTag(tag, s, "2.4", &stack_, clip);
     out.reset(clip);
     os_close_file(s);
     return status;
@@ -128,7 +128,7 @@ TEST_F(AudioClipTest, RecordsReadBackByteForByte) {
   EXPECT_EQ(clip->setPropertyText(kPlayDestination, "External"_qb), 1);
   const std::string first = written(*clip);
   std::unique_ptr<QBClip> back;
-  ASSERT_EQ(read(first + std::string(1, '\0'), back), QB_IO_NORMAL);
+  ASSERT_EQ(read(first + std::string(1, '\0'), back), QBIOStatus::kNormal);
   auto* audio = static_cast<QBAudioClip*>(back.get());
   EXPECT_EQ(audio->getLoudness(), 50);
   EXPECT_EQ(property(*audio, kPlayDestination), "external");
@@ -138,7 +138,7 @@ TEST_F(AudioClipTest, RecordsReadBackByteForByte) {
   // A record cut anywhere fails.
   for (size_t cut = 1; cut < first.size(); ++cut) {
     std::unique_ptr<QBClip> partial;
-    EXPECT_NE(read(first.substr(0, cut), partial), QB_IO_NORMAL) << cut;
+    EXPECT_NE(read(first.substr(0, cut), partial), QBIOStatus::kNormal) << cut;
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(AudioClipTest, ASignedClipIsSavedInDeviceOrderOncePlayed) {
   auto clip = clip_of(snd(3, 8000, 1, "\x12\x34"));
   EXPECT_FALSE(clip->play());
   std::unique_ptr<QBClip> back;
-  ASSERT_EQ(read(written(*clip), back), QB_IO_NORMAL);
+  ASSERT_EQ(read(written(*clip), back), QBIOStatus::kNormal);
   const QBSoundData& sound = static_cast<QBAudioClip*>(back.get())->stored();
   EXPECT_EQ(sound.format, QBSoundFormat::Device);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(sound.data.get()), 2), "\x34\x12");
@@ -221,7 +221,7 @@ TEST_F(AudioClipTest, ReadingARecordOutOfMemoryLeavesNothing) {
   const std::string record = written(*clip);
   std::unique_ptr<QBClip> back;
   QBSweepSteps steps;
-  steps.work = [&] { return read(record, back) == QB_IO_NORMAL; };
+  steps.work = [&] { return read(record, back) == QBIOStatus::kNormal; };
   steps.checkSuccess = [&](const QBSweepRun&) {
     EXPECT_EQ(static_cast<QBAudioClip*>(back.get())->getLoudness(), 30);
   };

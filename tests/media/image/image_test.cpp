@@ -96,17 +96,17 @@ class ImageTest : public TempFolderTest {
     const std::string p = (dir_ / "out").string();
     QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
-    EXPECT_EQ(control.save(s), QB_IO_NORMAL);
-    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    EXPECT_EQ(control.save(s), QBIOStatus::kNormal);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  static int read(const std::string& data, std::unique_ptr<QBControl>& out, const char* version = "2.4") {
+  static QBIOStatus read(const std::string& data, std::unique_ptr<QBControl>& out, const char* version = "2.4") {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
     uint8_t tag = 0;
-    int status = io_read_u8(tag, s);
+    QBIOStatus status = io_read_u8(tag, s);
     QBControl* control = nullptr;
-    if (status == QB_IO_NORMAL) status = QBControl::readByTag(tag, s, version, nullptr, control);
+    if (status == QBIOStatus::kNormal) status = QBControl::readByTag(tag, s, version, nullptr, control);
     out.reset(control);
     os_close_file(s);
     return status;
@@ -260,14 +260,14 @@ TEST_F(ImageTest, RecordsReadBackByteForByte) {
     const std::string data = get(*image, kImageData);
     const std::string first = written(*image);
     std::unique_ptr<QBControl> copy;
-    ASSERT_EQ(read(first, copy), QB_IO_NORMAL);
+    ASSERT_EQ(read(first, copy), QBIOStatus::kNormal);
     EXPECT_EQ(written(*copy), first);
     EXPECT_EQ(get(*asImage(copy), kImageData), data);
     EXPECT_EQ(get(*asImage(copy), kMaskData), mask);
     // Every cut of the record is refused.
     for (size_t cut = 1; cut < first.size(); ++cut) {
       std::unique_ptr<QBControl> part;
-      EXPECT_NE(read(first.substr(0, cut), part), QB_IO_NORMAL) << cut;
+      EXPECT_NE(read(first.substr(0, cut), part), QBIOStatus::kNormal) << cut;
     }
   }
 }
@@ -277,19 +277,19 @@ TEST_F(ImageTest, TheBlendLevelRidesInTheInkByte) {
   ASSERT_EQ(set(*image, kBlendLevel, "50"), 1);
   std::string bytes = written(*image);
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(bytes, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(bytes, copy), QBIOStatus::kNormal);
   EXPECT_EQ(copy->getInk(), QB_INK_BLEND);
   ASSERT_EQ(set(*image, kBlendLevel, "30"), 1);
   const std::string thirty = written(*image);
   EXPECT_NE(thirty.find('\x9E'), std::string::npos);
-  ASSERT_EQ(read(thirty, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(thirty, copy), QBIOStatus::kNormal);
   EXPECT_EQ(copy->getInk(), QB_INK_BLEND);
   EXPECT_EQ(get(*asImage(copy), kBlendLevel), "30");
   EXPECT_EQ(written(*copy), thirty);
   // A stored level above 100 reads as 100.
   std::string high = thirty;
   high[high.find('\x9E')] = '\xFF';
-  ASSERT_EQ(read(high, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(high, copy), QBIOStatus::kNormal);
   EXPECT_EQ(get(*asImage(copy), kBlendLevel), "100");
 }
 
@@ -300,7 +300,7 @@ TEST_F(ImageTest, GifRecordsStoreNoColours) {
   ASSERT_EQ(get(*image, kPaintCompression), "gif");
   const std::string first = written(*image);
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(first, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(first, copy), QBIOStatus::kNormal);
   EXPECT_EQ(copy->getColorCount(), 0u);
   EXPECT_EQ(written(*copy), first);
   ASSERT_TRUE(asImage(copy)->makePixels());
@@ -315,7 +315,7 @@ TEST_F(ImageTest, OldFilesWithSixteenColoursAndNoBlackReadByteIndexes) {
   (void)black;
   std::string bytes = written(*image);
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(bytes, copy, "1.4"), QB_IO_NORMAL);
+  ASSERT_EQ(read(bytes, copy, "1.4"), QBIOStatus::kNormal);
   EXPECT_EQ(copy->getFlags() & QB_IMAGE_WIDE_INDEX, 0u);
   // Without black among them the same table is read as one byte per index.
   std::unique_ptr<QBImage> light(new QBImage);
@@ -323,9 +323,9 @@ TEST_F(ImageTest, OldFilesWithSixteenColoursAndNoBlackReadByteIndexes) {
   for (int i = 0; i < 16; ++i) file += std::string{static_cast<char>(i + 1), 2, 3};
   ASSERT_TRUE(light->importBytes(reinterpret_cast<const uint8_t*>(file.data()), file.size(), nullptr, 0));
   ASSERT_EQ(light->getColorCount(), 16u);
-  ASSERT_EQ(read(written(*light), copy, "1.4"), QB_IO_NORMAL);
+  ASSERT_EQ(read(written(*light), copy, "1.4"), QBIOStatus::kNormal);
   EXPECT_NE(copy->getFlags() & QB_IMAGE_WIDE_INDEX, 0u);
-  ASSERT_EQ(read(written(*light), copy, "2.4"), QB_IO_NORMAL);
+  ASSERT_EQ(read(written(*light), copy, "2.4"), QBIOStatus::kNormal);
   EXPECT_EQ(copy->getFlags() & QB_IMAGE_WIDE_INDEX, 0u);
 }
 
@@ -337,7 +337,7 @@ TEST_F(ImageTest, AGroupHoldingImagesReadsBackByteForByte) {
   group->addControl(image.release());
   const std::string first = written(*group);
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(first, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(first, copy), QBIOStatus::kNormal);
   EXPECT_EQ(written(*copy), first);
 }
 
@@ -345,7 +345,7 @@ TEST_F(ImageTest, ARecordReadsUnderEveryAllocationFailure) {
   const std::string data = written(*imported(ppm(6, 4, 3)));
   std::unique_ptr<QBControl> copy;
   QBSweepSteps steps;
-  steps.work = [&] { return read(data, copy) == QB_IO_NORMAL; };
+  steps.work = [&] { return read(data, copy) == QBIOStatus::kNormal; };
   steps.checkSuccess = [&](const QBSweepRun& run) {
     ASSERT_NE(copy, nullptr) << "failing from allocation " << run.failFrom;
     EXPECT_EQ(written(*copy), data) << "failing from allocation " << run.failFrom;

@@ -264,8 +264,8 @@ TEST_F(MagnifierTest, TheRecordIsTheObjectRecordAfterItsTag) {
   magnifier_->setName("view");
   QBStream* out = os_open_file(file.string().c_str(), "wb", false, false, 0);
   ASSERT_NE(out, nullptr);
-  EXPECT_EQ(magnifier_->save(out), QB_IO_NORMAL);
-  EXPECT_EQ(os_close_file(out), QB_IO_NORMAL);
+  EXPECT_EQ(magnifier_->save(out), QBIOStatus::kNormal);
+  EXPECT_EQ(os_close_file(out), QBIOStatus::kNormal);
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove(file);
@@ -273,9 +273,9 @@ TEST_F(MagnifierTest, TheRecordIsTheObjectRecordAfterItsTag) {
   EXPECT_EQ(static_cast<uint8_t>(bytes[0]), QB_TAG_MAGNIFIER);
   QBStream* s = os_open_memory_stream(bytes.data(), static_cast<uint32_t>(bytes.size()));
   uint8_t tag = 0;
-  ASSERT_EQ(io_read_u8(tag, s), QB_IO_NORMAL);
+  ASSERT_EQ(io_read_u8(tag, s), QBIOStatus::kNormal);
   QBControl* read = nullptr;
-  EXPECT_EQ(QBControl::readByTag(tag, s, "2.4", nullptr, read), QB_IO_NORMAL);
+  EXPECT_EQ(QBControl::readByTag(tag, s, "2.4", nullptr, read), QBIOStatus::kNormal);
   os_close_file(s);
   std::unique_ptr<QBControl> held(read);
   ASSERT_NE(read, nullptr);

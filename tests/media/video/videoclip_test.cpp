@@ -66,17 +66,17 @@ class VideoClipTest : public TempFolderTest {
     const std::string p = path("out");
     QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
-    EXPECT_EQ(clip.save(s), QB_IO_NORMAL);
-    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    EXPECT_EQ(clip.save(s), QBIOStatus::kNormal);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
     return read_file(p);
   }
 
-  static int read(const std::string& data, std::unique_ptr<QBClip>& out) {
+  static QBIOStatus read(const std::string& data, std::unique_ptr<QBClip>& out) {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
     uint8_t tag = 0;
-    int status = io_read_u8(tag, s);
+    QBIOStatus status = io_read_u8(tag, s);
     QBClip* clip = nullptr;
-    if (status == QB_IO_NORMAL) status = QBClip::readByTag(tag, s, "2.4", nullptr, clip);
+    if (status == QBIOStatus::kNormal) status = QBClip::readByTag(tag, s, "2.4", nullptr, clip);
     out.reset(clip);
     os_close_file(s);
     return status;
@@ -141,7 +141,7 @@ TEST_F(VideoClipTest, TheRecordKeepsEveryByteAndStoresOnlyWhatIsSet) {
   EXPECT_NE(full.find(movie_bytes() + tail), std::string::npos);
 
   std::unique_ptr<QBClip> copy;
-  ASSERT_EQ(read(full, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(full, copy), QBIOStatus::kNormal);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(written(*copy), full);
   EXPECT_EQ(get(*copy, kText), movie_bytes());
@@ -162,9 +162,9 @@ TEST_F(VideoClipTest, TheRecordKeepsEveryByteAndStoresOnlyWhatIsSet) {
   std::string huge = plain;
   const size_t size_at = plain.find(movie_bytes()) - 4;
   huge.replace(size_at, 4, QBRecordBytes().u32(0xFFFFFFF0u).data);
-  EXPECT_EQ(read(huge, copy), QB_IO_ERROR);
+  EXPECT_EQ(read(huge, copy), QBIOStatus::kError);
   EXPECT_EQ(copy, nullptr);
-  for (size_t cut = 1; cut < full.size(); ++cut) EXPECT_EQ(read(full.substr(0, cut), copy), QB_IO_ERROR) << cut;
+  for (size_t cut = 1; cut < full.size(); ++cut) EXPECT_EQ(read(full.substr(0, cut), copy), QBIOStatus::kError) << cut;
 }
 
 TEST_F(VideoClipTest, ReadsUnderEveryAllocationFailure) {
@@ -175,7 +175,7 @@ TEST_F(VideoClipTest, ReadsUnderEveryAllocationFailure) {
   const std::string data = written(clip);
   std::unique_ptr<QBClip> copy;
   QBSweepSteps steps;
-  steps.work = [&] { return read(data, copy) == QB_IO_NORMAL; };
+  steps.work = [&] { return read(data, copy) == QBIOStatus::kNormal; };
   steps.checkSuccess = [&](const QBSweepRun& run) {
     ASSERT_NE(copy, nullptr) << "failing from allocation " << run.failFrom;
     EXPECT_EQ(written(*copy), data) << "failing from allocation " << run.failFrom;
@@ -247,16 +247,16 @@ TEST_F(VideoClipTest, TheStackHoldsFindsCopiesAndSavesItsClips) {
   // The stack's record carries the clips and reads back byte for byte.
   const std::string file = path("movies.qb");
   QBStream* out = os_open_file(file.c_str(), "wb", false, false, 0);
-  ASSERT_EQ(stack.writeRecord(out), QB_IO_NORMAL);
-  ASSERT_EQ(os_close_file(out), QB_IO_NORMAL);
+  ASSERT_EQ(stack.writeRecord(out), QBIOStatus::kNormal);
+  ASSERT_EQ(os_close_file(out), QBIOStatus::kNormal);
   const std::string bytes = read_file(file);
   // The end tag of a stack file follows the record.
   const std::string ended = bytes + std::string(1, '\0');
   QBStream* in = os_open_memory_stream(ended.data(), static_cast<uint32_t>(ended.size()));
   uint8_t tag = 0;
-  ASSERT_EQ(io_read_u8(tag, in), QB_IO_NORMAL);
+  ASSERT_EQ(io_read_u8(tag, in), QBIOStatus::kNormal);
   QBStack again;
-  ASSERT_EQ(again.readRecord(in, "2.4", tag), QB_IO_NORMAL);
+  ASSERT_EQ(again.readRecord(in, "2.4", tag), QBIOStatus::kNormal);
   os_close_file(in);
   again.count(QB_TYPE_VIDEOCLIP, 0, nullptr, count);
   EXPECT_EQ(count, 3);
@@ -266,8 +266,8 @@ TEST_F(VideoClipTest, TheStackHoldsFindsCopiesAndSavesItsClips) {
   EXPECT_EQ(get(*read_two, kText), "two" + movie_bytes());
   const std::string file2 = path("again.qb");
   out = os_open_file(file2.c_str(), "wb", false, false, 0);
-  ASSERT_EQ(again.writeRecord(out), QB_IO_NORMAL);
-  ASSERT_EQ(os_close_file(out), QB_IO_NORMAL);
+  ASSERT_EQ(again.writeRecord(out), QBIOStatus::kNormal);
+  ASSERT_EQ(os_close_file(out), QBIOStatus::kNormal);
   EXPECT_EQ(read_file(file2), bytes);
 
   // A copy of the stack copies the clips with their ids.

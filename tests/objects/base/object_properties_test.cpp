@@ -245,7 +245,7 @@ void read_owner(QBObject& owner) {
       0, 1, 0, 0, 0, 141,                    // part word: one pattern, id 141
       0, 0, 0, 0, 0, 100, 0, 100};           // rect
   QBStream* s = os_open_memory_stream(reinterpret_cast<const char*>(bytes), sizeof bytes);
-  ASSERT_EQ(owner.readRecord(s, "2.4"), QB_IO_NORMAL);
+  ASSERT_EQ(owner.readRecord(s, "2.4"), QBIOStatus::kNormal);
   os_close_file(s);
 }
 
@@ -326,7 +326,7 @@ void read_font_owner(QBObject& owner) {
       0, 0, 0, 0, 0, 0,                      // no colours, part word 0
       0, 0, 0, 0, 0, 100, 0, 100};           // rect
   QBStream* s = os_open_memory_stream(reinterpret_cast<const char*>(bytes), sizeof bytes);
-  ASSERT_EQ(owner.readRecord(s, "2.4"), QB_IO_NORMAL);
+  ASSERT_EQ(owner.readRecord(s, "2.4"), QBIOStatus::kNormal);
   os_close_file(s);
 }
 

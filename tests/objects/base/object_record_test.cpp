@@ -53,25 +53,25 @@ class ObjectRecord : public ::testing::Test {
   }
 
   // What the object writes (record and, with sets, its property-set records).
-  std::string written(QBObject& object, bool sets, int* status = nullptr) {
+  std::string written(QBObject& object, bool sets, QBIOStatus* status = nullptr) {
     const std::string p = (dir_ / "out").string();
     QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
-    int result = object.writeRecord(s);
-    if (result == QB_IO_NORMAL && sets) result = object.writePropertySets(s);
+    QBIOStatus result = object.writeRecord(s);
+    if (result == QBIOStatus::kNormal && sets) result = object.writePropertySets(s);
     if (status != nullptr) *status = result;
-    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   // Reads a record (and with sets the set records after it); `rest` gets the bytes
   // the reader left in the stream.
-  static int read(QBObject& object, const std::string& data, bool sets, const char* version = "2.4",
-                  uint64_t* rest = nullptr) {
+  static QBIOStatus read(QBObject& object, const std::string& data, bool sets, const char* version = "2.4",
+                         uint64_t* rest = nullptr) {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
-    int status = object.readRecord(s, version);
-    if (status == QB_IO_NORMAL && sets) status = object.readPropertySets(s);
+    QBIOStatus status = object.readRecord(s, version);
+    if (status == QBIOStatus::kNormal && sets) status = object.readPropertySets(s);
     if (rest != nullptr) *rest = os_file_size(s) - os_tell(s);
     os_close_file(s);
     return status;
@@ -109,7 +109,7 @@ TEST_F(ObjectRecord, DefaultsHaveAPartWordOfTheirPatternCountAndNoOptionalFields
   Bytes b;
   b.u32(1002).str2(nullptr).u32(0x960).u16(0).u16(0).u16(0).rect(0, 0, 100, 20);
   QBObject object;
-  ASSERT_EQ(read(object, b.data, false), QB_IO_NORMAL);
+  ASSERT_EQ(read(object, b.data, false), QBIOStatus::kNormal);
   EXPECT_EQ(object.getId(), 1002u);
   EXPECT_EQ(object.getName(), nullptr);
   EXPECT_EQ(object.getFlags(), 0x960u);
@@ -133,7 +133,7 @@ TEST_F(ObjectRecord, EveryOptionalPartRoundTripsByteForByte) {
   const std::string data = full_record().data + sets.data;
   QBObject object;
   uint64_t rest = 1;
-  ASSERT_EQ(read(object, data, true, "2.4", &rest), QB_IO_NORMAL);
+  ASSERT_EQ(read(object, data, true, "2.4", &rest), QBIOStatus::kNormal);
   EXPECT_EQ(rest, 0u);
   EXPECT_STREQ(object.getName(), "Go \"there\"");
   EXPECT_EQ(object.getFontIndex(), 3);
@@ -172,7 +172,7 @@ TEST_F(ObjectRecord, ReadsUnderEveryAllocationFailure) {
   QBSweepSteps steps;
   steps.work = [&] {
     object.reset(new QBObject);
-    return object != nullptr && read(*object, data, true) == QB_IO_NORMAL;
+    return object != nullptr && read(*object, data, true) == QBIOStatus::kNormal;
   };
   steps.checkSuccess = [&](const QBSweepRun& run) {
     EXPECT_STREQ(object->getName(), "Go \"there\"") << "failing from allocation " << run.failFrom;
@@ -208,7 +208,7 @@ TEST_F(ObjectRecord, ALongScriptUsesTheFourByteFormWithTheScriptFlagClearInTheFi
       b.u16(0).u16(0).u16(0).rect(0, 0, 10, 10);
     }
     QBObject object;
-    ASSERT_EQ(read(object, b.data, false), QB_IO_NORMAL);
+    ASSERT_EQ(read(object, b.data, false), QBIOStatus::kNormal);
     EXPECT_EQ(object.getFlags() & QB_FLAG_SCRIPT, QB_FLAG_SCRIPT);
     EXPECT_EQ(strlen(object.getScript()), c.length);
     EXPECT_EQ(written(object, false), b.data);
@@ -232,14 +232,14 @@ TEST_F(ObjectRecord, OldFilesKeepTheirFontsAndSetKeysInTheOldForms) {
   old.u32(5).str2(nullptr).u32(0x960 | 0x8).str2("courier").u16(16).u16(12).u16(0x57);
   old.u16(0).u16(0).u16(0).rect(1, 2, 3, 4);
   QBObject font_object;
-  ASSERT_EQ(read(font_object, old.data, false, "1.3"), QB_IO_NORMAL);
+  ASSERT_EQ(read(font_object, old.data, false, "1.3"), QBIOStatus::kNormal);
   EXPECT_EQ(font_object.getTextHeight(), 16);
   EXPECT_EQ(font_object.getRect().height, 4);
   // Version 1.4 reads the index form.
   Bytes index;
   index.u32(5).str2(nullptr).u32(0x960 | 0x8).u16(2).u16(16).u16(0).u16(0).u16(0).rect(1, 2, 3, 4);
   QBObject index_object;
-  ASSERT_EQ(read(index_object, index.data, false, "1.4"), QB_IO_NORMAL);
+  ASSERT_EQ(read(index_object, index.data, false, "1.4"), QBIOStatus::kNormal);
   EXPECT_EQ(index_object.getFontIndex(), 2);
   EXPECT_EQ(index_object.getTextHeight(), 16);
   EXPECT_EQ(index_object.getRect().height, 4);
@@ -249,7 +249,7 @@ TEST_F(ObjectRecord, OldFilesKeepTheirFontsAndSetKeysInTheOldForms) {
   keys.u32(9).str2(nullptr).u32(0x960).u16(0).u16(0).u16(0x8000).rect(0, 0, 5, 5);
   keys.u32(2).element("colors[red]", "FF00").element("plain", "ok");
   QBObject split;
-  ASSERT_EQ(read(split, keys.data, false, "2.2"), QB_IO_NORMAL);
+  ASSERT_EQ(read(split, keys.data, false, "2.2"), QBIOStatus::kNormal);
   QBVariable* sets = split.getPropertySets();
   ASSERT_NE(sets, nullptr);
   EXPECT_EQ(set_value(sets, "plain"), "ok");
@@ -259,7 +259,7 @@ TEST_F(ObjectRecord, OldFilesKeepTheirFontsAndSetKeysInTheOldForms) {
   EXPECT_EQ(set_value(sets->getNext(), "red"), "FF00");
   // From 2.3 on the key stays as it is.
   QBObject kept;
-  ASSERT_EQ(read(kept, keys.data, false, "2.3"), QB_IO_NORMAL);
+  ASSERT_EQ(read(kept, keys.data, false, "2.3"), QBIOStatus::kNormal);
   EXPECT_EQ(set_value(kept.getPropertySets(), "colors[red]"), "FF00");
 }
 
@@ -267,7 +267,7 @@ TEST_F(ObjectRecord, PartWordBitsWithoutMeaningAreIgnored) {
   Bytes b;
   b.u32(3).str2(nullptr).u32(0x960).u16(0).u16(0).u16(0x80 | 0x20 | 0x10).rect(0, 0, 5, 5);
   QBObject object;
-  ASSERT_EQ(read(object, b.data, false), QB_IO_NORMAL);
+  ASSERT_EQ(read(object, b.data, false), QBIOStatus::kNormal);
   EXPECT_EQ(object.getExtraFlags(), 0);
   Bytes clean;
   clean.u32(3).str2(nullptr).u32(0x960).u16(0).u16(0).u16(0).rect(0, 0, 5, 5);
@@ -278,13 +278,13 @@ TEST_F(ObjectRecord, EveryCutIsRefusedWithStatusTwo) {
   const std::string record = full_record().data;
   for (size_t n = 0; n < record.size(); ++n) {
     QBObject object;
-    ASSERT_EQ(read(object, record.substr(0, n), false), QB_IO_ERROR) << "cut at " << n;
+    ASSERT_EQ(read(object, record.substr(0, n), false), QBIOStatus::kError) << "cut at " << n;
   }
   Bytes sets;
   sets.u8(24).str2("colors").array1("red", "1");
   for (size_t n = 1; n < sets.data.size(); ++n) {
     QBObject object;
-    ASSERT_EQ(read(object, record + sets.data.substr(0, n), true), QB_IO_ERROR) << "cut at " << n;
+    ASSERT_EQ(read(object, record + sets.data.substr(0, n), true), QBIOStatus::kError) << "cut at " << n;
   }
 }
 
@@ -293,21 +293,21 @@ TEST_F(ObjectRecord, CountsAndLengthsBeyondTheDataAreRefusedBeforeAllocating) {
   Bytes colors;
   colors.u32(1).str2(nullptr).u32(0x960).u16(0x00FF).u16(0xFFFF).u16(1).u16(2);
   QBObject a;
-  EXPECT_EQ(read(a, colors.data, false), QB_IO_ERROR);
+  EXPECT_EQ(read(a, colors.data, false), QBIOStatus::kError);
   EXPECT_EQ(a.getColorCount(), 0);
   EXPECT_EQ(a.getColors(), nullptr);
   // Fifteen patterns announced, one there.
   Bytes patterns;
   patterns.u32(1).str2(nullptr).u32(0x960).u16(0).u16(0).u16(15).u32(141);
   QBObject b;
-  EXPECT_EQ(read(b, patterns.data, false), QB_IO_ERROR);
+  EXPECT_EQ(read(b, patterns.data, false), QBIOStatus::kError);
   EXPECT_EQ(b.getPatternCount(), 0);
   EXPECT_EQ(b.getPatternIds(), nullptr);
   // A name longer than the record.
   Bytes name;
   name.u32(1).u16(60000).data.append("abc");
   QBObject c;
-  EXPECT_EQ(read(c, name.data, false), QB_IO_ERROR);
+  EXPECT_EQ(read(c, name.data, false), QBIOStatus::kError);
   EXPECT_EQ(c.getName(), nullptr);
 }
 
@@ -324,7 +324,7 @@ TEST_F(ObjectRecord, AMaskThatDisagreesWithItsCountsIsRefused) {
   id_without_pattern.u32(1).str2(nullptr).u32(0x960).u16(0).u16(0).u16(1).u32(141);
   for (const Bytes* b : {&slot_without_entry, &entry_without_slot, &pattern_without_id, &id_without_pattern}) {
     QBObject object;
-    EXPECT_EQ(read(object, b->data, false), QB_IO_ERROR);
+    EXPECT_EQ(read(object, b->data, false), QBIOStatus::kError);
   }
 }
 
@@ -335,7 +335,7 @@ TEST_F(ObjectRecord, SetRecordsEndAtTheFirstOtherTagAndNeedAName) {
   sets.u8(24).str2("one").array1("a", "1").u8(7).u8(0);
   QBObject object;
   uint64_t rest = 0;
-  ASSERT_EQ(read(object, b.data + sets.data, true, "2.4", &rest), QB_IO_NORMAL);
+  ASSERT_EQ(read(object, b.data + sets.data, true, "2.4", &rest), QBIOStatus::kNormal);
   // The next tag is given back to the stream.
   EXPECT_EQ(rest, 2u);
   // A named set without the default set before it gets the default set made.
@@ -346,7 +346,7 @@ TEST_F(ObjectRecord, SetRecordsEndAtTheFirstOtherTagAndNeedAName) {
   Bytes unnamed;
   unnamed.u8(24).str2("").array1("a", "1");
   QBObject refused;
-  EXPECT_EQ(read(refused, b.data + unnamed.data, true), QB_IO_ERROR);
+  EXPECT_EQ(read(refused, b.data + unnamed.data, true), QBIOStatus::kError);
 }
 
 TEST_F(ObjectRecord, StringsTooLongForTheirFieldFailTheSaveInsteadOfBeingCut) {
@@ -354,20 +354,20 @@ TEST_F(ObjectRecord, StringsTooLongForTheirFieldFailTheSaveInsteadOfBeingCut) {
   {
     QBObject object;
     ASSERT_TRUE(object.setName(longer.c_str()));
-    int status = 0;
+    QBIOStatus status = QBIOStatus::kNormal;
     written(object, false, &status);
-    EXPECT_EQ(status, QB_IO_ERROR);
+    EXPECT_EQ(status, QBIOStatus::kError);
     ASSERT_TRUE(object.setName(longer.substr(1).c_str()));
     written(object, false, &status);
-    EXPECT_EQ(status, QB_IO_NORMAL);
+    EXPECT_EQ(status, QBIOStatus::kNormal);
   }
   {
     // A set name likewise.
     QBObject object;
     ASSERT_EQ(object.setPropertyText(293, QBString(longer.data(), 65535)), 1);
-    int status = 0;
+    QBIOStatus status = QBIOStatus::kNormal;
     written(object, true, &status);
-    EXPECT_EQ(status, QB_IO_ERROR);
+    EXPECT_EQ(status, QBIOStatus::kError);
   }
 }
 

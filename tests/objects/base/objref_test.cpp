@@ -104,8 +104,8 @@ TEST_F(ObjectReferences, RecordIsTheTagAndTheBigEndianId) {
   ref.setId(0x01020304);
   QBStream* out = os_open_file(path.string().c_str(), "wb", false, false, 0);
   ASSERT_NE(out, nullptr);
-  EXPECT_EQ(ref.save(out), 0);
-  ASSERT_EQ(os_close_file(out), 0);
+  EXPECT_EQ(ref.save(out), QBIOStatus::kNormal);
+  ASSERT_EQ(os_close_file(out), QBIOStatus::kNormal);
   std::ifstream file(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   file.close();
@@ -116,7 +116,7 @@ TEST_F(ObjectReferences, RecordIsTheTagAndTheBigEndianId) {
   QBStream* in = os_open_memory_stream(bytes.data() + 1, 4);
   QBObjref back;
   back.setControl(&button_);
-  EXPECT_EQ(back.load(in), 0);
+  EXPECT_EQ(back.load(in), QBIOStatus::kNormal);
   EXPECT_EQ(back.getId(), 0x01020304u);
   EXPECT_EQ(back.getControl(), nullptr);
   os_close_file(in);
@@ -128,7 +128,7 @@ TEST_F(ObjectReferences, ARecordCutShortIsRefused) {
     QBStream* in = os_open_memory_stream(record.data(), cut);
     QBObjref ref;
     ref.setId(1005);
-    EXPECT_EQ(ref.load(in), 2) << cut;
+    EXPECT_EQ(ref.load(in), QBIOStatus::kError) << cut;
     EXPECT_EQ(ref.getId(), 1005u) << cut;
     os_close_file(in);
   }

@@ -54,25 +54,25 @@ class GroupRecord : public ::testing::Test {
     QBexecerrors.clear();
   }
 
-  std::string written(QBControl& control, int* status = nullptr) {
+  std::string written(QBControl& control, QBIOStatus* status = nullptr) {
     const std::string p = (dir_ / "out").string();
     QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
-    const int result = control.save(s);
+    const QBIOStatus result = control.save(s);
     if (status != nullptr) *status = result;
-    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   // Reads the tag and the record; `rest` gets the bytes left in the stream.
-  static int read(const std::string& data, std::unique_ptr<QBControl>& out, const char* version = "2.4",
-                  uint64_t* rest = nullptr) {
+  static QBIOStatus read(const std::string& data, std::unique_ptr<QBControl>& out, const char* version = "2.4",
+                         uint64_t* rest = nullptr) {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
     uint8_t tag = 0;
-    int status = io_read_u8(tag, s);
+    QBIOStatus status = io_read_u8(tag, s);
     QBControl* control = nullptr;
-    if (status == QB_IO_NORMAL) status = QBControl::readByTag(tag, s, version, nullptr, control);
+    if (status == QBIOStatus::kNormal) status = QBControl::readByTag(tag, s, version, nullptr, control);
     out.reset(control);
     if (rest != nullptr) *rest = os_file_size(s) - os_tell(s);
     os_close_file(s);
@@ -110,7 +110,7 @@ TEST_F(GroupRecord, NestedGroupsReadBackAndWriteTheSameBytes) {
 
   std::unique_ptr<QBControl> copy;
   uint64_t rest = 99;
-  ASSERT_EQ(read(first, copy, "2.4", &rest), QB_IO_NORMAL);
+  ASSERT_EQ(read(first, copy, "2.4", &rest), QBIOStatus::kNormal);
   EXPECT_EQ(rest, 0u);
   ASSERT_EQ(copy->getType(), QB_TYPE_GROUP);
   QBGroup& read_back = static_cast<QBGroup&>(*copy);
@@ -156,7 +156,7 @@ TEST_F(GroupRecord, StoredMarginsAllOfTheDefaultClearTheFlag) {
     data[i + 1] = 4;
   }
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(data, copy), QB_IO_NORMAL);
+  ASSERT_EQ(read(data, copy), QBIOStatus::kNormal);
   EXPECT_EQ(copy->getFlags() & QB_GROUP_MARGINS, 0u);
   EXPECT_TRUE(copy->hasDefaultMargins());
 }
@@ -165,7 +165,7 @@ TEST_F(GroupRecord, EveryCutRecordIsRefusedWithoutLeaks) {
   const std::string data = written(*sample());
   for (size_t length = 1; length < data.size(); ++length) {
     std::unique_ptr<QBControl> copy;
-    EXPECT_EQ(read(data.substr(0, length), copy), QB_IO_ERROR) << "cut at " << length;
+    EXPECT_EQ(read(data.substr(0, length), copy), QBIOStatus::kError) << "cut at " << length;
     EXPECT_EQ(copy, nullptr);
   }
 }
@@ -181,7 +181,7 @@ TEST_F(GroupRecord, AChildOfAClassNotBuiltYetIsRefusedWithAReason) {
   inner->addControl(child);
   std::unique_ptr<QBControl> copy;
   result_.clear(false);
-  EXPECT_EQ(read(written(*group), copy), QB_IO_ERROR);
+  EXPECT_EQ(read(written(*group), copy), QBIOStatus::kError);
   EXPECT_EQ(copy, nullptr);
   EXPECT_EQ(value_of(&result_), "can't read magnifier records yet");
   QBControl::setReader(QB_TAG_MAGNIFIER, reader);
@@ -195,7 +195,7 @@ TEST_F(GroupRecord, ATagThatStartsNoControlEndsTheGroupThere) {
   data.push_back('x');
   std::unique_ptr<QBControl> copy;
   uint64_t rest = 0;
-  ASSERT_EQ(read(data, copy, "2.4", &rest), QB_IO_NORMAL);
+  ASSERT_EQ(read(data, copy, "2.4", &rest), QBIOStatus::kNormal);
   EXPECT_EQ(rest, 2u);
 }
 
@@ -209,10 +209,10 @@ TEST_F(GroupRecord, GroupsNestedTooDeeplyAreRefused) {
   }
   const std::string deepest_allowed = written(*top);
   std::unique_ptr<QBControl> copy;
-  EXPECT_EQ(read(deepest_allowed, copy), QB_IO_NORMAL);
+  EXPECT_EQ(read(deepest_allowed, copy), QBIOStatus::kNormal);
   at->addControl(new QBGroup);
   result_.clear(false);
-  EXPECT_EQ(read(written(*top), copy), QB_IO_ERROR);
+  EXPECT_EQ(read(written(*top), copy), QBIOStatus::kError);
   EXPECT_EQ(value_of(&result_), "groups nested too deeply");
 }
 
@@ -239,9 +239,9 @@ TEST_F(GroupRecord, FirstVersionGroupsThatFitTheirContentsLoseTheirFrame) {
   group->computeMinRect(false);
   const std::string fits = written(*group);
   std::unique_ptr<QBControl> copy;
-  ASSERT_EQ(read(fits, copy, "1.0"), QB_IO_NORMAL);
+  ASSERT_EQ(read(fits, copy, "1.0"), QBIOStatus::kNormal);
   EXPECT_EQ(copy->getFlags() & (QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE), 0u);
-  ASSERT_EQ(read(fits, copy, "2.4"), QB_IO_NORMAL);
+  ASSERT_EQ(read(fits, copy, "2.4"), QBIOStatus::kNormal);
   EXPECT_EQ(copy->getFlags() & (QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE), uint32_t{QB_FLAG_SHOW_BORDER | QB_FLAG_OPAQUE});
 }
 
@@ -249,7 +249,7 @@ TEST_F(GroupRecord, ReadsUnderEveryAllocationFailure) {
   const std::string data = written(*sample());
   std::unique_ptr<QBControl> copy;
   QBSweepSteps steps;
-  steps.work = [&] { return read(data, copy) == QB_IO_NORMAL; };
+  steps.work = [&] { return read(data, copy) == QBIOStatus::kNormal; };
   steps.checkSuccess = [&](const QBSweepRun& run) {
     ASSERT_NE(copy, nullptr) << "failing from allocation " << run.failFrom;
     EXPECT_EQ(written(*copy), data) << "failing from allocation " << run.failFrom;

@@ -708,15 +708,15 @@ class CardRecord : public CardTest {
     const std::string p = (dir_ / "out").string();
     QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
-    EXPECT_EQ(card.save(s), QB_IO_NORMAL);
-    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    EXPECT_EQ(card.save(s), QBIOStatus::kNormal);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   // Reads the record after its tag; `rest` gets what the reader left in the stream.
-  static int loaded(QBCard& card, const std::string& data, uint64_t* rest = nullptr) {
+  static QBIOStatus loaded(QBCard& card, const std::string& data, uint64_t* rest = nullptr) {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
-    const int status = card.load(s, "2.4");
+    const QBIOStatus status = card.load(s, "2.4");
     if (rest != nullptr) *rest = os_file_size(s) - os_tell(s);
     os_close_file(s);
     return status;
@@ -752,7 +752,7 @@ TEST_F(CardRecord, RoundTripsByteForByteAndStopsAtTheNextRecord) {
   const std::string next_record = "\x08rest";
   QBCard back;
   uint64_t rest = 0;
-  ASSERT_EQ(loaded(back, bytes.substr(1) + next_record, &rest), QB_IO_NORMAL);
+  ASSERT_EQ(loaded(back, bytes.substr(1) + next_record, &rest), QBIOStatus::kNormal);
   EXPECT_EQ(rest, next_record.size());
   EXPECT_STREQ(back.getName(), "Intro");
   EXPECT_EQ(child_ids(back), (std::vector<uint32_t>{1010, 0x01020304, 7}));
@@ -765,7 +765,7 @@ TEST_F(CardRecord, ACardAlwaysReadsBackAtTheTopOfItsWindow) {
   card.setRect(QBRectangle{0, 40, 200, 100});
   const std::string bytes = saved(card);
   QBCard back;
-  ASSERT_EQ(loaded(back, bytes.substr(1) + "\x05"), QB_IO_NORMAL);
+  ASSERT_EQ(loaded(back, bytes.substr(1) + "\x05"), QBIOStatus::kNormal);
   EXPECT_EQ(back.getRect().y, 0);
   EXPECT_EQ(back.getRect().height, 100);
 }
@@ -779,13 +779,13 @@ TEST_F(CardRecord, EveryCutIsRefusedAndLeavesNothingBehind) {
     SCOPED_TRACE(length);
     {
       QBCard back;
-      EXPECT_EQ(loaded(back, record.substr(0, length)), QB_IO_ERROR);
+      EXPECT_EQ(loaded(back, record.substr(0, length)), QBIOStatus::kError);
     }
     EXPECT_EQ(engine_live_blocks(), blocks);
   }
   // A reference cut inside its id is refused as well.
   QBCard back;
-  EXPECT_EQ(loaded(back, record + "\x07\x00\x01"), QB_IO_ERROR);
+  EXPECT_EQ(loaded(back, record + "\x07\x00\x01"), QBIOStatus::kError);
 }
 
 TEST_F(CardRecord, ReadsUnderEveryAllocationFailure) {
@@ -796,7 +796,7 @@ TEST_F(CardRecord, ReadsUnderEveryAllocationFailure) {
   QBSweepSteps steps;
   steps.work = [&] {
     back.reset(new QBCard);
-    return back != nullptr && loaded(*back, record) == QB_IO_NORMAL;
+    return back != nullptr && loaded(*back, record) == QBIOStatus::kNormal;
   };
   steps.checkSuccess = [&](const QBSweepRun& run) {
     EXPECT_STREQ(back->getName(), "Intro") << "failing from allocation " << run.failFrom;

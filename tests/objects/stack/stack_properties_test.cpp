@@ -267,16 +267,16 @@ TEST_F(StackProperties, APasswordSetHereOpensTheStackItWasSavedWith) {
   const std::string file = path("protected");
   QBStream* out = os_open_file(file.c_str(), "wb", false, false, 0);
   ASSERT_NE(out, nullptr);
-  ASSERT_EQ(stack_.writeRecord(out), QB_IO_NORMAL);
-  ASSERT_EQ(io_write_u8(0, out), QB_IO_NORMAL);  // the end of the file's records
-  ASSERT_EQ(os_close_file(out), QB_IO_NORMAL);
+  ASSERT_EQ(stack_.writeRecord(out), QBIOStatus::kNormal);
+  ASSERT_EQ(io_write_u8(0, out), QBIOStatus::kNormal);  // the end of the file's records
+  ASSERT_EQ(os_close_file(out), QBIOStatus::kNormal);
 
   QBStack read;
   QBStream* in = os_open_file(file.c_str(), "rb", false, false, 0);
   ASSERT_NE(in, nullptr);
   uint8_t tag = 0;
-  ASSERT_EQ(io_read_u8(tag, in), QB_IO_NORMAL);
-  ASSERT_EQ(read.readRecord(in, "2.4", tag), QB_IO_NORMAL);
+  ASSERT_EQ(io_read_u8(tag, in), QBIOStatus::kNormal);
+  ASSERT_EQ(read.readRecord(in, "2.4", tag), QBIOStatus::kNormal);
   os_close_file(in);
   EXPECT_FALSE(read.isUnlocked());
   EXPECT_EQ(set(read, QB_P_PASSKEY, "open"), "<error 557,0,0,open>");

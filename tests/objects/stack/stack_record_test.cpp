@@ -58,28 +58,29 @@ class StackRecord : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  std::string written(QBStack& stack, int* status = nullptr) {
+  std::string written(QBStack& stack, QBIOStatus* status = nullptr) {
     const std::string p = (dir_ / "out").string();
     QBStream* s = os_open_file(p.c_str(), "wb", false, false, 0);
     EXPECT_NE(s, nullptr);
-    const int result = stack.writeRecord(s);
+    const QBIOStatus result = stack.writeRecord(s);
     if (status != nullptr) {
       *status = result;
     } else {
-      EXPECT_EQ(result, QB_IO_NORMAL);
+      EXPECT_EQ(result, QBIOStatus::kNormal);
     }
-    EXPECT_EQ(os_close_file(s), QB_IO_NORMAL);
+    EXPECT_EQ(os_close_file(s), QBIOStatus::kNormal);
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   // Reads a main stack record and its substacks; `rest` gets the bytes left over.
-  static int read(QBStack& stack, const std::string& data, const char* version = "2.4", uint64_t* rest = nullptr) {
+  static QBIOStatus read(QBStack& stack, const std::string& data, const char* version = "2.4",
+                         uint64_t* rest = nullptr) {
     QBStream* s = os_open_memory_stream(data.data(), static_cast<uint32_t>(data.size()));
     uint8_t tag = data.empty() ? 0 : static_cast<uint8_t>(data[0]);
     os_seek_set(s, 1);
-    int status = stack.readRecord(s, version, tag);
-    if (status == QB_IO_NORMAL) status = stack.readSubstacks(s, version);
+    QBIOStatus status = stack.readRecord(s, version, tag);
+    if (status == QBIOStatus::kNormal) status = stack.readSubstacks(s, version);
     if (rest != nullptr) *rest = os_file_size(s) - os_tell(s);
     os_close_file(s);
     return status;
@@ -97,7 +98,7 @@ TEST_F(StackRecord, PlainStackIsTagThreeWithTwoEmptyStrings) {
 
   QBStack back;
   uint64_t rest = 99;
-  ASSERT_EQ(read(back, bytes + std::string(1, '\0'), "2.4", &rest), QB_IO_NORMAL);
+  ASSERT_EQ(read(back, bytes + std::string(1, '\0'), "2.4", &rest), QBIOStatus::kNormal);
   EXPECT_EQ(rest, 1u);  // the final 0 is the caller's
   EXPECT_TRUE(back.isUnlocked());
   EXPECT_STREQ(back.getName(), "Main");
@@ -117,7 +118,7 @@ TEST_F(StackRecord, EveryOwnFieldReadsAndWritesBackByteForByte) {
   b.u8(0);
   b.u8(0);  // no property sets: the next tag is the caller's
   QBStack stack;
-  ASSERT_EQ(read(stack, b.data), QB_IO_NORMAL);
+  ASSERT_EQ(read(stack, b.data), QBIOStatus::kNormal);
   EXPECT_EQ(stack.getIconId(), 1005u);
   EXPECT_STREQ(stack.getTitle(), "My title");
   EXPECT_EQ(stack.getDecorations(), 0x21);
@@ -147,7 +148,7 @@ TEST_F(StackRecord, VersionRules) {
     b.u8(3).object(1001, nullptr, kResizable).str2(nullptr).str2(nullptr).u32(0);
     b.u16(32).u16(32).u16(1280).u16(1024).str2(nullptr).u16(0).u8(0);
     QBStack stack;
-    ASSERT_EQ(read(stack, b.data), QB_IO_NORMAL);
+    ASSERT_EQ(read(stack, b.data), QBIOStatus::kNormal);
     EXPECT_EQ(stack.getMaxWidth(), 65535);
     EXPECT_EQ(stack.getMaxHeight(), 65535);
   }
@@ -159,7 +160,7 @@ TEST_F(StackRecord, VersionRules) {
     Bytes b;
     b.u8(3).object(1001, nullptr, flags).str2(nullptr).str2(nullptr).u32(0).str2(nullptr).u8(0);
     QBStack stack;
-    ASSERT_EQ(read(stack, b.data, "1.0"), QB_IO_NORMAL);
+    ASSERT_EQ(read(stack, b.data, "1.0"), QBIOStatus::kNormal);
     EXPECT_EQ(stack.getFlags() & (flags & ~uint32_t{QB_FLAG_VISIBLE}), 0u);
     EXPECT_EQ(stack.getLinkColors(), nullptr);
   }
@@ -168,14 +169,14 @@ TEST_F(StackRecord, VersionRules) {
     Bytes b;
     b.u8(3).object(1001, nullptr, flags).str2(nullptr).str2(nullptr).u32(0).str2("T").u16(0).u16(0).u8(0);
     QBStack stack;
-    ASSERT_EQ(read(stack, b.data, "2.2"), QB_IO_NORMAL);
+    ASSERT_EQ(read(stack, b.data, "2.2"), QBIOStatus::kNormal);
     EXPECT_STREQ(stack.getTitle(), "T");
     EXPECT_EQ(stack.getFlags() & (QB_STACK_LINK_COLORS | QB_STACK_FORMAT_FOR_PRINTING), 0u);
   }
   // A stack that is not resizable stores no limits and keeps the defaults.
   {
     QBStack stack;
-    ASSERT_EQ(read(stack, plain_stack(uint32_t{QB_FLAG_VISIBLE}).u8(0).data), QB_IO_NORMAL);
+    ASSERT_EQ(read(stack, plain_stack(uint32_t{QB_FLAG_VISIBLE}).u8(0).data), QBIOStatus::kNormal);
     EXPECT_EQ(stack.getMinWidth(), 32);
     EXPECT_EQ(stack.getMaxHeight(), 65535);
   }
@@ -203,7 +204,7 @@ TEST_F(StackRecord, ProtectedStackKeepsKeyAndDigestInTheClearAndEnciphersTheRest
   EXPECT_EQ(bytes.find("Plain sub"), std::string::npos);
 
   QBStack back;
-  ASSERT_EQ(read(back, bytes + std::string(1, '\0')), QB_IO_NORMAL);
+  ASSERT_EQ(read(back, bytes + std::string(1, '\0')), QBIOStatus::kNormal);
   EXPECT_FALSE(back.isUnlocked());
   EXPECT_STREQ(back.getKeyText(), "ninechars");
   EXPECT_STREQ(back.getPasswordDigest(), digest);
@@ -223,7 +224,7 @@ TEST_F(StackRecord, KeyTextsOfOtherLengthsAreStoredUnchanged) {
   const std::string bytes = written(stack);
   EXPECT_EQ(bytes.substr(1, 11), std::string("\0\x09" "eight ch\0", 11));
   QBStack back;
-  ASSERT_EQ(read(back, bytes + std::string(1, '\0')), QB_IO_NORMAL);
+  ASSERT_EQ(read(back, bytes + std::string(1, '\0')), QBIOStatus::kNormal);
   EXPECT_STREQ(back.getKeyText(), "eight ch");
   engine_delete(digest);
 }
@@ -245,7 +246,7 @@ TEST_F(StackRecord, ScrambledKeyTextWithANulByteSurvives) {
   ASSERT_TRUE(stack.setPassword(digest, key.c_str()));
   const std::string bytes = written(stack);
   QBStack back;
-  ASSERT_EQ(read(back, bytes + std::string(1, '\0')), QB_IO_NORMAL);
+  ASSERT_EQ(read(back, bytes + std::string(1, '\0')), QBIOStatus::kNormal);
   EXPECT_EQ(std::string(back.getKeyText()), key);
   EXPECT_EQ(written(back), bytes);
   engine_delete(digest);
@@ -262,7 +263,7 @@ TEST_F(StackRecord, SubstacksFollowInOrderAndEndAtTheFirstOtherTag) {
   const std::string bytes = written(stack);
   QBStack back;
   uint64_t rest = 0;
-  ASSERT_EQ(read(back, bytes + std::string("\0\0", 2), "2.4", &rest), QB_IO_NORMAL);
+  ASSERT_EQ(read(back, bytes + std::string("\0\0", 2), "2.4", &rest), QBIOStatus::kNormal);
   EXPECT_EQ(rest, 2u);
   std::string names;
   QBStack* sub = back.getSubstacks();
@@ -294,7 +295,7 @@ TEST_F(StackRecord, EveryCutIsRefusedAndLeavesNothingBehind) {
     const uint64_t before = engine_live_blocks();
     {
       QBStack back;
-      EXPECT_EQ(read(back, bytes.substr(0, n)), QB_IO_ERROR) << n;
+      EXPECT_EQ(read(back, bytes.substr(0, n)), QBIOStatus::kError) << n;
     }
     EXPECT_EQ(engine_live_blocks(), before) << n;
     EXPECT_EQ(QBfilekey, nullptr);
@@ -307,7 +308,7 @@ TEST_F(StackRecord, CountsBeyondTheDataAreRefusedBeforeAllocating) {
   b.u16(60000).u16(12).u16(0).str2("one");
   QBStack stack;
   const uint64_t before = engine_live_blocks();
-  EXPECT_EQ(read(stack, b.data), QB_IO_ERROR);
+  EXPECT_EQ(read(stack, b.data), QBIOStatus::kError);
   EXPECT_EQ(stack.getFontCount(), 0);
   EXPECT_EQ(engine_live_blocks(), before);
 }
@@ -333,7 +334,7 @@ TEST_F(StackRecord, ReadingJoinsTheOutOfMemorySweep) {
   QBSweepSteps steps;
   steps.work = [&] {
     back = new QBStack;
-    return back != nullptr && read(*back, bytes) == QB_IO_NORMAL;
+    return back != nullptr && read(*back, bytes) == QBIOStatus::kNormal;
   };
   steps.checkSuccess = [&](const QBSweepRun& run) {
     QBExecPoint files;
@@ -353,7 +354,7 @@ TEST_F(StackRecord, ADocumentRoundTripsByteForByte) {
   Document::build(stack);
   const std::string bytes = written(stack);
   QBStack back;
-  ASSERT_EQ(read(back, bytes + std::string(1, '\0')), QB_IO_NORMAL);
+  ASSERT_EQ(read(back, bytes + std::string(1, '\0')), QBIOStatus::kNormal);
   EXPECT_EQ(written(back), bytes);
   // Cards in file order, the first current; controls in ring order; the shared
   // background is one object that both cards refer to.
@@ -385,7 +386,7 @@ TEST_F(StackRecord, AProtectedDocumentRoundTripsByteForByte) {
   EXPECT_EQ(bytes.find("shared background"), std::string::npos);
   EXPECT_EQ(bytes.find("sub card"), std::string::npos);
   QBStack back;
-  ASSERT_EQ(read(back, bytes + std::string(1, '\0')), QB_IO_NORMAL);
+  ASSERT_EQ(read(back, bytes + std::string(1, '\0')), QBIOStatus::kNormal);
   EXPECT_FALSE(back.isUnlocked());
   EXPECT_EQ(written(back), bytes);
   EXPECT_STREQ(back.getControls()->getName(), "shared background");
@@ -402,7 +403,7 @@ TEST_F(StackRecord, AChildThatFailsEndsTheRecordWithNothingLeftBehind) {
   clip.u8(20).u8(0);
   {
     QBStack back;
-    EXPECT_NE(read(back, clip.data), QB_IO_NORMAL);
+    EXPECT_NE(read(back, clip.data), QBIOStatus::kNormal);
     EXPECT_EQ(back.getClips(QB_TYPE_AUDIOCLIP), nullptr);
   }
   QBresult = nullptr;
@@ -411,7 +412,7 @@ TEST_F(StackRecord, AChildThatFailsEndsTheRecordWithNothingLeftBehind) {
     const uint64_t before = engine_live_blocks();
     {
       QBStack back;
-      EXPECT_EQ(read(back, bytes.substr(0, n)), QB_IO_ERROR) << n;
+      EXPECT_EQ(read(back, bytes.substr(0, n)), QBIOStatus::kError) << n;
     }
     EXPECT_EQ(engine_live_blocks(), before) << n;
   }
@@ -425,7 +426,7 @@ TEST_F(StackRecord, ADocumentJoinsTheOutOfMemorySweep) {
   QBSweepSteps steps;
   steps.work = [&] {
     back = new QBStack;
-    return back != nullptr && read(*back, bytes) == QB_IO_NORMAL;
+    return back != nullptr && read(*back, bytes) == QBIOStatus::kNormal;
   };
   steps.checkSuccess = [&](const QBSweepRun& run) {
     EXPECT_EQ(written(*back), bytes.substr(0, bytes.size() - 1)) << run.failFrom;

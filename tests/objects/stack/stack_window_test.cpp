@@ -80,8 +80,8 @@ TEST(StackWindowHeadless, OpeningAndSavingKeepsTheRectangle) {
                             ("qb_window_rect_" + std::to_string(os_process_id()))).generic_string();
   QBStream* out = os_open_file(path.c_str(), "wb", false, false, 0);
   ASSERT_NE(out, nullptr);
-  ASSERT_EQ(stack.writeRecord(out), QB_IO_NORMAL);
-  ASSERT_EQ(os_close_file(out), QB_IO_NORMAL);
+  ASSERT_EQ(stack.writeRecord(out), QBIOStatus::kNormal);
+  ASSERT_EQ(os_close_file(out), QBIOStatus::kNormal);
   stack.close();
   std::string bytes;
   {
@@ -95,7 +95,7 @@ TEST(StackWindowHeadless, OpeningAndSavingKeepsTheRectangle) {
   QBStack copy;
   QBStream* in = os_open_memory_stream(bytes.data(), static_cast<uint32_t>(bytes.size()));
   os_seek_set(in, 1);
-  ASSERT_EQ(copy.readRecord(in, "2.4", static_cast<uint8_t>(bytes[0])), QB_IO_NORMAL);
+  ASSERT_EQ(copy.readRecord(in, "2.4", static_cast<uint8_t>(bytes[0])), QBIOStatus::kNormal);
   os_close_file(in);
   EXPECT_EQ(rect_text(copy.getRect()), "120,80,640,480");
   QBscreen = nullptr;
