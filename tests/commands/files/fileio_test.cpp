@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -87,6 +87,27 @@ class FileCommandsTest : public TempFolderTest {
     QBabortall = false;
   }
 
+  // The allocation sweep of `body`: a run succeeds when the script ends without an
+  // error, and `check` sees what it left in out and the result. Each run's files and
+  // processes go after it.
+  uint64_t sweepScript(const char* what, const std::string& body,
+                       const std::function<void(const std::string& got, const QBSweepRun&)>& check) {
+    std::string got;
+    QBSweepSteps steps;
+    steps.work = [&] {
+      got = run(body);
+      return got.rfind("<error", 0) != 0;
+    };
+    steps.checkSuccess = [&](const QBSweepRun& sweep) { check(got, sweep); };
+    steps.undo = [&] {
+      io_close_all_processes();
+      undoRun();
+      got.clear();
+      got.shrink_to_fit();
+    };
+    return qb_allocation_sweep(what, steps);
+  }
+
   QBVariable result_{str("result")};
   std::string script_;
   QBTestObject root_{QB_TYPE_CONTROL, "control", nullptr, 100, "root"};
@@ -167,23 +188,13 @@ TEST_F(FileCommandsTest, ReadsSurviveTheAllocationSweep) {
   const std::string expected = "one\rtwo\rthree,four five\n1,2772zzone28|";
   for (const bool mapped : {true, false}) {
     QBusemmap = mapped;
-    std::string got;
-    QBSweepSteps steps;
-    steps.work = [&] {
-      got = run(body);
-      return got.rfind("<error", 0) != 0;
-    };
-    steps.checkSuccess = [&](const QBSweepRun& sweep) {
-      EXPECT_EQ(got, expected) << qb_fault_words(sweep.kind) << sweep.failFrom;
-    };
-    steps.undo = [&] {
-      undoRun();
-      got.clear();
-      got.shrink_to_fit();
-    };
     ASSERT_EQ(run(body), expected) << (mapped ? "mapped" : "through the handle");
-    steps.undo();
-    EXPECT_GT(qb_allocation_sweep(mapped ? "reading a mapped file" : "reading a file", steps), 1u);
+    undoRun();
+    EXPECT_GT(sweepScript(mapped ? "reading a mapped file" : "reading a file", body,
+                          [&](const std::string& got, const QBSweepRun& sweep) {
+                            EXPECT_EQ(got, expected) << qb_fault_words(sweep.kind) << sweep.failFrom;
+                          }),
+              1u);
   }
   QBusemmap = true;
 }
@@ -196,25 +207,15 @@ TEST_F(FileCommandsTest, WritesSurviveTheAllocationSweep) {
       "open file F for binary update\nseek to 1 in file F\nwrite \"66,67\" to file F as uint1\n"
       "close file F\nopen file F for append\nwrite \"z\" to file F\nclose file F\n"
       "put \"done\" && there is a file F into out";
-  std::string got;
-  QBSweepSteps steps;
-  steps.work = [&] {
-    got = run(body);
-    return got.rfind("<error", 0) != 0;
-  };
-  steps.checkSuccess = [&](const QBSweepRun& sweep) {
-    EXPECT_EQ(got, "done true|") << qb_fault_words(sweep.kind) << sweep.failFrom;
-    EXPECT_EQ(read_file(path("f")), "aBC,12345z") << qb_fault_words(sweep.kind) << sweep.failFrom;
-  };
-  steps.undo = [&] {
-    undoRun();
-    got.clear();
-    got.shrink_to_fit();
-  };
   ASSERT_EQ(run(body), "done true|");
   ASSERT_EQ(read_file(path("f")), "aBC,12345z");
-  steps.undo();
-  EXPECT_GT(qb_allocation_sweep("writing a file", steps), 1u);
+  undoRun();
+  EXPECT_GT(sweepScript("writing a file", body,
+                        [&](const std::string& got, const QBSweepRun& sweep) {
+                          EXPECT_EQ(got, "done true|") << qb_fault_words(sweep.kind) << sweep.failFrom;
+                          EXPECT_EQ(read_file(path("f")), "aBC,12345z") << qb_fault_words(sweep.kind) << sweep.failFrom;
+                        }),
+            1u);
 }
 
 // A delimiter of several bytes is found at its first place, a carriage return also
@@ -494,22 +495,11 @@ TEST_F(FileCommandsTest, ProcessesReadAndWrite) {
 // started it, and one whose memory ran out stops rather than reading "not opened".
 TEST_F(FileCommandsTest, OpeningAProcessSurvivesTheAllocationSweep) {
   const std::string body = "open process \"/bin/cat\" for update\nput there is a process \"/bin/cat\" into out";
-  std::string got;
-  QBSweepSteps steps;
-  steps.work = [&] {
-    got = run(body);
-    return got.rfind("<error", 0) != 0;
-  };
-  steps.checkSuccess = [&](const QBSweepRun& sweep) {
-    EXPECT_EQ(got, "true|") << qb_fault_words(sweep.kind) << sweep.failFrom;
-  };
-  steps.undo = [&] {
-    io_close_all_processes();
-    undoRun();
-    got.clear();
-    got.shrink_to_fit();
-  };
-  EXPECT_GT(qb_allocation_sweep("opening a process", steps), 1u);
+  EXPECT_GT(sweepScript("opening a process", body,
+                        [](const std::string& got, const QBSweepRun& sweep) {
+                          EXPECT_EQ(got, "true|") << qb_fault_words(sweep.kind) << sweep.failFrom;
+                        }),
+            1u);
 }
 
 TEST_F(FileCommandsTest, EndedProcessesLeaveTheTableOnceRead) {
