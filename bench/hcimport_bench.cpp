@@ -188,7 +188,7 @@ bool run(QBDispatch& dispatch, const char* label, const std::string& bytes, cons
       return false;
     }
     timing.cards = card_count(*imported);
-    if (dispatch.saveStack(imported, enginePath.c_str()) != 0) {
+    if (dispatch.saveStack(imported, enginePath.c_str()) != QBStackFileStatus::kOk) {
       fprintf(stderr, "save failed: %s\n", label);
       return false;
     }
@@ -196,9 +196,9 @@ bool run(QBDispatch& dispatch, const char* label, const std::string& bytes, cons
     engineBytes = static_cast<long>(std::filesystem::file_size(enginePath));
     QBStack* back = nullptr;
     start = std::chrono::steady_clock::now();
-    const int status = dispatch.loadStack(enginePath.c_str(), back);
+    const QBStackFileStatus status = dispatch.loadStack(enginePath.c_str(), back);
     timing.read = std::min(timing.read, seconds_since(start));
-    if (status != 0 || back == nullptr) {
+    if (status != QBStackFileStatus::kOk || back == nullptr) {
       fprintf(stderr, "read failed: %s\n", label);
       return false;
     }

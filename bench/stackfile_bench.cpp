@@ -66,7 +66,7 @@ int run(QBDispatch& dispatch, int cards, const std::string& path) {
   long bytes = 0;
   for (int r = 0; r < kRuns; ++r) {
     auto start = std::chrono::steady_clock::now();
-    if (dispatch.saveStack(stack, path.c_str()) != 0) {
+    if (dispatch.saveStack(stack, path.c_str()) != QBStackFileStatus::kOk) {
       fprintf(stderr, "save failed: %s\n", path.c_str());
       return 1;
     }
@@ -75,9 +75,9 @@ int run(QBDispatch& dispatch, int cards, const std::string& path) {
     bytes = static_cast<long>(std::filesystem::file_size(path));
     QBStack* back = nullptr;
     start = std::chrono::steady_clock::now();
-    const int status = dispatch.loadStack(path.c_str(), back);
+    const QBStackFileStatus status = dispatch.loadStack(path.c_str(), back);
     best_read = std::min(best_read, seconds_since(start));
-    if (status != 0 || back == nullptr) {
+    if (status != QBStackFileStatus::kOk || back == nullptr) {
       fprintf(stderr, "read failed: %s\n", path.c_str());
       return 1;
     }

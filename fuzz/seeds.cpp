@@ -520,7 +520,7 @@ void stackfile_seeds(const fs::path& root) {
       if (digest == nullptr || !stack.setPassword(digest, "ninechars")) failed = true;
       engine_delete(digest);
     }
-    if (dispatch.saveStack(&stack, scratch.string().c_str()) != 0) {
+    if (dispatch.saveStack(&stack, scratch.string().c_str()) != QBStackFileStatus::kOk) {
       failed = true;
       continue;
     }

@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QBStream* stream =
       os_open_memory_stream(reinterpret_cast<const char*>(data + 1), static_cast<uint32_t>(size - 1));
   QBStack* stack = nullptr;
-  const int status = dispatch.readStackFile("/fuzz.qb", "fuzz.qb", stream, stack);
+  const QBStackFileStatus status = dispatch.readStackFile("/fuzz.qb", "fuzz.qb", stream, stack);
   os_close_file(stream);
-  if (status == 0) {
+  if (status == QBStackFileStatus::kOk) {
     fuzz_check(stack == nullptr || QBStack::isMainStackListed(stack), "a stack read is not listed");
   } else {
     fuzz_check(stack == nullptr, "a failed read answers a stack");

@@ -131,10 +131,11 @@ QBStack* card_stack(QBCard* card) { return card != nullptr ? stack_of(card) : nu
 QBStack* stack_from_file_text(const QBString& text) {
   QBStream* stream = os_open_memory_stream(text.sptr, text.length);
   QBStack* stack = nullptr;
-  const int status =
-      stream != nullptr && QBdispatcher != nullptr ? QBdispatcher->readStackFile("", "", stream, stack) : 2;
+  const QBStackFileStatus status = stream != nullptr && QBdispatcher != nullptr
+                                       ? QBdispatcher->readStackFile("", "", stream, stack)
+                                       : QBStackFileStatus::kFailed;
   os_close_file(stream);
-  if (status != 0 || stack == nullptr) {
+  if (status != QBStackFileStatus::kOk || stack == nullptr) {
     set_result_unless_set(kCantBuild);
     return nullptr;
   }

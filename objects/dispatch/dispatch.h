@@ -32,6 +32,9 @@ struct QBExternalEntry {
 // a stack read from it (already listed among the main stacks), or one of its files
 // that could not be read.
 enum class QBForeignRead : uint8_t { kNotForeign, kRead, kFailed };
+
+// How a stack file's read or save went; a failure leaves its reason in the result.
+enum class QBStackFileStatus : uint8_t { kOk, kFailed };
 // Such a reader: `name` is what the caller asked for; the stream is at its start.
 using QBForeignStackReader = QBForeignRead (*)(const char* name, QBStream* stream, QBStack*& stack);
 
@@ -76,24 +79,24 @@ class QBDispatch : public QBObject, public QBStackLoader {
   // reader; one it does not take is run as a script when no stack is loaded yet (the
   // engine then runs without a user interface). A file that cannot be read whole
   // leaves nothing behind.
-  int readStackFile(const char* path, const char* name, QBStream* stream, QBStack*& stack);
+  QBStackFileStatus readStackFile(const char* path, const char* name, QBStream* stream, QBStack*& stack);
   // Installs the reader of other programs' stacks (null: none), and the one installed.
   static void setForeignReader(QBForeignStackReader reader);
   static QBForeignStackReader foreignReader();
   // Finds the file (openStackFile), reads it and closes it.
-  int loadStack(const char* name, QBStack*& stack);
+  QBStackFileStatus loadStack(const char* name, QBStack*& stack);
   // loadStack for a stack lookup: the stack, or null.
   QBStack* loadStackFile(const char* name) override;
   // Writes the stack's main stack with its substacks to `path` (null or empty: the
   // stack's own file name) through a "~" backup, so that a failure at any point
   // leaves the previous file; on success the path becomes the stack's file name.
-  int saveStack(QBStack* stack, const char* path);
+  QBStackFileStatus saveStack(QBStack* stack, const char* path);
   // Reads the main stack's own file again in its place: the file is read whole
   // first, and only then is the stack deleted (destroyed by the main loop) and the
   // one read listed and opened at its rectangle in its mode. A stack without a file,
   // whose file is gone or damaged, or whose script is running stays as it is, with the
   // reason in the result.
-  int revertStack(QBStack* stack);
+  QBStackFileStatus revertStack(QBStack* stack);
   // Deletes a stack with messages locked, after taking it out of the list of main
   // stacks when `takeOut` is set; the default stacks that name it move on.
   void deleteStack(QBStack* stack, bool takeOut);
@@ -104,7 +107,7 @@ class QBDispatch : public QBObject, public QBStackLoader {
   // (to the script stack without a user interface). Failures are reported on
   // standard error with the program path. Opening windows comes with the window half
   // of the stacks.
-  int startup(const char* stackName);
+  QBStackFileStatus startup(const char* stackName);
 
   // Opens a stack file for reading (stackfile_search.cpp). A name with a folder is
   // opened as given (relative to the current folder) and nothing else is tried. A
@@ -127,7 +130,7 @@ class QBDispatch : public QBObject, public QBStackLoader {
   // readStackFile for a file without the stack header: a stack of another program,
   // else a script: the program's own stack while nothing is loaded, later a main
   // stack of its own (the one already made of that path, when there is one).
-  int readOtherFile(const char* name, const char* path, QBStream* stream, QBStack*& stack);
+  QBStackFileStatus readOtherFile(const char* name, const char* path, QBStream* stream, QBStack*& stack);
 
   QBOwnedText start_folder_;
   QBOwnedText program_folder_;

@@ -52,7 +52,7 @@ class QBDispatchEngineServices final : public QBEngineServices {
     if (QBprinter == nullptr && QBmakeprinter != nullptr) QBprinter = QBmakeprinter();
     if (QBdispatcher == nullptr) QBdispatcher = new QBDispatch;
     if (QBscreen == nullptr || QBdispatcher == nullptr) return false;
-    return QBdispatcher->startup(name) == 0;
+    return QBdispatcher->startup(name) == QBStackFileStatus::kOk;
   }
 
   // Opening a stack's window comes with the window half of the stacks; loading it

@@ -48,12 +48,10 @@ constexpr QBString kReloadStack{"reloadStack", 11};
 constexpr QBString kStartUp{"startUp", 7};
 
 constexpr uint8_t kControlModifier = 2;
-constexpr int kStatusOk = 0;
-constexpr int kStatusFailed = 2;
 
-int fail(const char* reason) {
+QBStackFileStatus fail(const char* reason) {
   if (QBresult != nullptr) QBresult->setString(QBString::fromCString(reason));
-  return kStatusFailed;
+  return QBStackFileStatus::kFailed;
 }
 
 const char* program_name() { return QBcmdname != nullptr ? QBcmdname : "quillbox"; }
@@ -122,7 +120,7 @@ QBIOStatus read_stack_records(QBStack& stack, QBStream* stream, const char* vers
 
 }  // namespace
 
-int QBDispatch::readStackFile(const char* path, const char* name, QBStream* stream, QBStack*& stack) {
+QBStackFileStatus QBDispatch::readStackFile(const char* path, const char* name, QBStream* stream, QBStack*& stack) {
   stack = nullptr;
   ReadScope scope;
   QBStackFileHeader header;
@@ -166,13 +164,13 @@ int QBDispatch::readStackFile(const char* path, const char* name, QBStream* stre
     QBmainstacks = loaded;
     setFlag(true, QB_DISPATCH_HOME_LOADED);
     stack = loaded;
-    return kStatusOk;
+    return QBStackFileStatus::kOk;
   }
   QBStack* open = listed_stack_named(fresh->getName());
   if (open == nullptr) {
     stack = fresh.release();
     QBStack::addMainStack(stack);
-    return kStatusOk;
+    return QBStackFileStatus::kOk;
   }
   {
     QBSavedGlobal<bool> locked(QBlockmessages, true);
@@ -180,7 +178,7 @@ int QBDispatch::readStackFile(const char* path, const char* name, QBStream* stre
   }
   if (open->getFileName() != nullptr && path != nullptr && strcmp(open->getFileName(), path) == 0) {
     stack = open;
-    return kStatusOk;
+    return QBStackFileStatus::kOk;
   }
   // Another file holds a stack of an open one's name: the scripts decide.
   const size_t n = strlen(open->getName());
@@ -192,14 +190,14 @@ int QBDispatch::readStackFile(const char* path, const char* name, QBStream* stre
                                               QBString::fromCString(path != nullptr ? path : ""));
   }
   stack = listed_stack_named(open_name.get());
-  return kStatusOk;
+  return QBStackFileStatus::kOk;
 }
 
 void QBDispatch::setForeignReader(QBForeignStackReader reader) { foreign_reader = reader; }
 
 QBForeignStackReader QBDispatch::foreignReader() { return foreign_reader; }
 
-int QBDispatch::revertStack(QBStack* stack) {
+QBStackFileStatus QBDispatch::revertStack(QBStack* stack) {
   const char* own = stack != nullptr ? stack->getFileName() : nullptr;
   if (own == nullptr || own[0] == '\0') return fail(kNoFileName);
   // The file name goes with the stack: the path is kept apart from it.
@@ -280,14 +278,14 @@ int QBDispatch::revertStack(QBStack* stack) {
   if (was_static_default) QBstaticdefaultstack = read;
   if (was_default) QBdefaultstack = read;
   read->openWindow(rect, mode);
-  return kStatusOk;
+  return QBStackFileStatus::kOk;
 }
 
-int QBDispatch::readOtherFile(const char* name, const char* path, QBStream* stream, QBStack*& stack) {
+QBStackFileStatus QBDispatch::readOtherFile(const char* name, const char* path, QBStream* stream, QBStack*& stack) {
   if (foreign_reader != nullptr) {
     if (os_seek_set(stream, 0) != QBIOStatus::kNormal) return fail(kNotAStack);
     switch (foreign_reader(name, stream, stack)) {
-      case QBForeignRead::kRead: return kStatusOk;
+      case QBForeignRead::kRead: return QBStackFileStatus::kOk;
       case QBForeignRead::kFailed: return fail(kNotAStack);
       case QBForeignRead::kNotForeign: break;
     }
@@ -295,7 +293,7 @@ int QBDispatch::readOtherFile(const char* name, const char* path, QBStream* stre
   if (QBmainstacks != nullptr) {
     if (QBStack* made = listed_script_stack(path)) {
       stack = made;
-      return kStatusOk;
+      return QBStackFileStatus::kOk;
     }
   }
   if (os_seek_set(stream, 0) != QBIOStatus::kNormal) return fail(kNotAStack);
@@ -329,7 +327,7 @@ int QBDispatch::readOtherFile(const char* name, const char* path, QBStream* stre
     }
     stack = script.release();
     QBStack::addMainStack(stack);
-    return kStatusOk;
+    return QBStackFileStatus::kOk;
   }
   if (!script->setName("script")) return fail(kNotAStack);
   QBnoui = true;
@@ -340,19 +338,19 @@ int QBDispatch::readOtherFile(const char* name, const char* path, QBStream* stre
   QBdefaultstack = loaded;
   if (!loaded->runScriptFile(text.get())) {
     deleteStack(loaded, true);
-    return kStatusFailed;
+    return QBStackFileStatus::kFailed;
   }
   stack = loaded;
-  return kStatusOk;
+  return QBStackFileStatus::kOk;
 }
 
-int QBDispatch::loadStack(const char* name, QBStack*& stack) {
+QBStackFileStatus QBDispatch::loadStack(const char* name, QBStack*& stack) {
   stack = nullptr;
   char* path = nullptr;
   QBStream* stream = openStackFile(name, path);
   // No file of that name: the caller tells what it looked for.
-  if (stream == nullptr) return kStatusFailed;
-  const int status = readStackFile(path, name, stream, stack);
+  if (stream == nullptr) return QBStackFileStatus::kFailed;
+  const QBStackFileStatus status = readStackFile(path, name, stream, stack);
   os_close_file(stream);
   engine_delete(path);
   return status;
@@ -367,7 +365,7 @@ void QBDispatch::deleteStack(QBStack* stack, bool takeOut) {
   delete stack;
 }
 
-int QBDispatch::saveStack(QBStack* stack, const char* path) {
+QBStackFileStatus QBDispatch::saveStack(QBStack* stack, const char* path) {
   if (stack == nullptr) return fail(kNoFileName);
   QBStack* main = stack->getMainStack();
   const char* target = path != nullptr && path[0] != '\0' ? path : main->getFileName();
@@ -401,10 +399,10 @@ int QBDispatch::saveStack(QBStack* stack, const char* path) {
   if (replacement.commit() != QB_REPLACE_OK) return fail(kWriteError);
   const char* own = main->getFileName();
   if ((own == nullptr || strcmp(own, file.get()) != 0) && !main->setFileName(file.get())) return fail(kWriteError);
-  return kStatusOk;
+  return QBStackFileStatus::kOk;
 }
 
-int QBDispatch::startup(const char* stackName) {
+QBStackFileStatus QBDispatch::startup(const char* stackName) {
   char* current = os_get_current_folder();
   const char* program = QBcmdname != nullptr ? QBcmdname : "";
   const char* slash = strrchr(program, '/');
@@ -425,8 +423,8 @@ int QBDispatch::startup(const char* stackName) {
   // for it as it loads.
   const bool headless = QBnoui;
   QBStack* loaded = nullptr;
-  int status = loadStack(first_name, loaded);
-  if (status != kStatusOk) {
+  QBStackFileStatus status = loadStack(first_name, loaded);
+  if (status != QBStackFileStatus::kOk) {
     fprintf(stderr, "%s: Can't load stack or script %s\n", program_name(), first_name);
     return status;
   }
@@ -446,10 +444,10 @@ int QBDispatch::startup(const char* stackName) {
     }
     if (QBdefaultstack == nullptr) {
       fprintf(stderr, "%s: No script supplied\n", program_name());
-      return kStatusFailed;
+      return QBStackFileStatus::kFailed;
     }
     QBdefaultstack->sendMessage(kStartUp, nullptr, true, false);
-    return kStatusOk;
+    return QBStackFileStatus::kOk;
   }
   if (stackName != nullptr && QBscreen != nullptr && (QBscreen->queryModifiers() & kControlModifier) != 0) {
     QBStack* home = nullptr;
@@ -460,8 +458,8 @@ int QBDispatch::startup(const char* stackName) {
   if (strcmp(base != nullptr ? base + 1 : loaded_file, kToolsStackFile) != 0) {
     QBStack* tools = nullptr;
     status = loadStack(kToolsStackFile, tools);
-    if (status != kStatusOk) status = loadStack(kMiniToolsStackFile, tools);
-    if (status != kStatusOk && (getFlags() & QB_DISPATCH_HOME_LOADED) != 0) {
+    if (status != QBStackFileStatus::kOk) status = loadStack(kMiniToolsStackFile, tools);
+    if (status != QBStackFileStatus::kOk && (getFlags() & QB_DISPATCH_HOME_LOADED) != 0) {
       fprintf(stderr, "%s: Can't load stack %s\n", program_name(), kToolsStackFile);
       return status;
     }
@@ -476,7 +474,7 @@ int QBDispatch::startup(const char* stackName) {
   // quit or deleted it.
   if (QBscreen != nullptr) QBscreen->resetCursors();
   if (!QBquit && first.get() != nullptr) static_cast<QBStack*>(first.get())->open();
-  return kStatusOk;
+  return QBStackFileStatus::kOk;
 }
 
 QBStack* QBDispatch::loadStackFile(const char* name) {
@@ -484,5 +482,5 @@ QBStack* QBDispatch::loadStackFile(const char* name) {
   // a stack file a script names may be data it was handed, whose scripts must not run.
   if (QBnofiles) return nullptr;
   QBStack* stack = nullptr;
-  return loadStack(name, stack) == kStatusOk ? stack : nullptr;
+  return loadStack(name, stack) == QBStackFileStatus::kOk ? stack : nullptr;
 }

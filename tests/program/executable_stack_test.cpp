@@ -32,7 +32,7 @@ class ExecutableStackTest : public TempFolderTest {
     card->setId(stack.newObjectId());
     stack.appendCard(card);
     file_ = path("runner.qb");
-    ASSERT_EQ(dispatch_.saveStack(&stack, file_.c_str()), 0);
+    ASSERT_EQ(dispatch_.saveStack(&stack, file_.c_str()), QBStackFileStatus::kOk);
     ASSERT_EQ(os_set_permissions(file_.c_str(), 0755), 0);
   }
   void TearDown() override {

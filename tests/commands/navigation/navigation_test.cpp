@@ -310,7 +310,7 @@ TEST_F(NavigationTest, GoesToAStackCarriedInAText) {
     carried.setOwner(&dispatcher_);
     newCard(&carried, "k1");
     newCard(&carried, "k2");
-    ASSERT_EQ(dispatcher_.saveStack(&carried, file.c_str()), 0);
+    ASSERT_EQ(dispatcher_.saveStack(&carried, file.c_str()), QBStackFileStatus::kOk);
   }
   std::string bytes;
   {

@@ -31,7 +31,7 @@ bool save_round(QBDispatch& dispatch, const char* path, uint32_t round) {
   std::string script = "on startUp\n  put " + std::to_string(round) + "\nend startUp\n";
   script.append(64 * 1024 + (round % 7) * 50 * 1024, '-');
   stack.setScript(script.c_str());
-  return dispatch.saveStack(&stack, path) == 0;
+  return dispatch.saveStack(&stack, path) == QBStackFileStatus::kOk;
 }
 
 // Engine state of a child, as the test fixtures set it up.
@@ -90,9 +90,9 @@ class SaveInterruptedTest : public TempFolderTest {
     QBStream* stream = os_open_file(file_.c_str(), "rb", true, false, 0);
     if (stream == nullptr) return false;
     QBStack* stack = nullptr;
-    const int status = dispatch_.readStackFile(file_.c_str(), "Saved", stream, stack);
+    const QBStackFileStatus status = dispatch_.readStackFile(file_.c_str(), "Saved", stream, stack);
     os_close_file(stream);
-    const bool whole = status == 0 && stack != nullptr && stack->getName() != nullptr &&
+    const bool whole = status == QBStackFileStatus::kOk && stack != nullptr && stack->getName() != nullptr &&
                        std::string(stack->getName()) == "Saved";
     if (stack != nullptr) dispatch_.deleteStack(stack, true);
     return whole;

@@ -72,21 +72,21 @@ class StackFileTest : public TempFolderTest {
 
   // Saves a stack that is not in the list and deletes it.
   std::string save_loose(QBStack* stack, const std::string& p) {
-    const int status = dispatch_.saveStack(stack, p.c_str());
-    EXPECT_EQ(status, 0) << result();
+    const QBStackFileStatus status = dispatch_.saveStack(stack, p.c_str());
+    EXPECT_EQ(status, QBStackFileStatus::kOk) << result();
     delete stack;
     return read_file(p);
   }
 
-  QBStack* load(const std::string& p, int expected = 0) {
+  QBStack* load(const std::string& p, QBStackFileStatus expected = QBStackFileStatus::kOk) {
     QBStack* stack = nullptr;
     EXPECT_EQ(dispatch_.loadStack(p.c_str(), stack), expected) << result();
     return stack;
   }
 
-  int read_bytes(const std::string& bytes, QBStack*& stack, const char* p = "/nowhere/x.qb") {
+  QBStackFileStatus read_bytes(const std::string& bytes, QBStack*& stack, const char* p = "/nowhere/x.qb") {
     QBStream* stream = os_open_memory_stream(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    const int status = dispatch_.readStackFile(p, p, stream, stack);
+    const QBStackFileStatus status = dispatch_.readStackFile(p, p, stream, stack);
     os_close_file(stream);
     return status;
   }
@@ -107,7 +107,7 @@ class StackFileTest : public TempFolderTest {
   // A save into `p` that a fault (struck at `limit`) breaks: it fails as a full disk,
   // and the file saved before stays whole, with no backup left beside it.
   void expectFailedSave(QBStack* stack, const std::string& p, uint64_t limit) {
-    EXPECT_EQ(dispatch_.saveStack(stack, p.c_str()), 2) << limit;
+    EXPECT_EQ(dispatch_.saveStack(stack, p.c_str()), QBStackFileStatus::kFailed) << limit;
   }
   void expectPreviousKept(const std::string& p, const std::string& previous, uint64_t limit) {
     EXPECT_EQ(result(), "Error writing stack (disk full?)") << limit;
@@ -140,7 +140,7 @@ TEST_F(StackFileTest, TheFileBeginsWithTheShellScriptHeaderAndReadsBackByteForBy
   ASSERT_NE(back->getSubstacks(), nullptr);
   EXPECT_STREQ(back->getSubstacks()->getName(), "Sub one");
   const std::string second = path("copy.qb");
-  ASSERT_EQ(dispatch_.saveStack(back, second.c_str()), 0) << result();
+  ASSERT_EQ(dispatch_.saveStack(back, second.c_str()), QBStackFileStatus::kOk) << result();
   EXPECT_EQ(read_file(second), bytes);
   EXPECT_STREQ(back->getFileName(), second.c_str());  // the stack now lives there
 }
@@ -182,7 +182,7 @@ TEST_F(StackFileTest, ADocumentFileRoundTripsByteForBytePlainAndProtected) {
     two->clearReferences();
 
     const std::string second = path(locked ? "locked-again.qb" : "again.qb");
-    ASSERT_EQ(dispatch_.saveStack(back, second.c_str()), 0) << result();
+    ASSERT_EQ(dispatch_.saveStack(back, second.c_str()), QBStackFileStatus::kOk) << result();
     EXPECT_EQ(read_file(second), bytes);
     dispatch_.deleteStack(back, true);
   }
@@ -203,7 +203,7 @@ TEST_F(StackFileTest, AProtectedStackRoundTrips) {
   EXPECT_STREQ(back->getName(), "Locked");
   EXPECT_EQ(QBfilekey, nullptr);
   const std::string again = path("again.qb");
-  ASSERT_EQ(dispatch_.saveStack(back, again.c_str()), 0) << result();
+  ASSERT_EQ(dispatch_.saveStack(back, again.c_str()), QBStackFileStatus::kOk) << result();
   EXPECT_EQ(read_file(again), bytes);
 }
 
@@ -223,13 +223,13 @@ TEST_F(StackFileTest, TheHomeStackLeadsTheListOwnsTheOthersAndLoadsOnce) {
   EXPECT_EQ(first->getOwner(), home);
   EXPECT_NE(dispatch_.getFlags() & QB_DISPATCH_HOME_LOADED, 0u);
 
-  EXPECT_EQ(load(home_path, 2), nullptr);
+  EXPECT_EQ(load(home_path, QBStackFileStatus::kFailed), nullptr);
   EXPECT_EQ(result(), "home stack already loaded");
   EXPECT_EQ(listed(), 2u);
 
   // Saved again it is a home file.
   const std::string saved = path("home-again.qb");
-  ASSERT_EQ(dispatch_.saveStack(home, saved.c_str()), 0) << result();
+  ASSERT_EQ(dispatch_.saveStack(home, saved.c_str()), QBStackFileStatus::kOk) << result();
   EXPECT_EQ(read_file(saved), home_bytes);
 }
 
@@ -260,7 +260,7 @@ TEST_F(StackFileTest, DamagedFilesFailWholeAndLeaveNothingBehind) {
   const uint64_t before = engine_live_blocks();
   for (const Case& c : cases) {
     QBStack* stack = nullptr;
-    EXPECT_EQ(read_bytes(c.bytes, stack), 2) << c.what;
+    EXPECT_EQ(read_bytes(c.bytes, stack), QBStackFileStatus::kFailed) << c.what;
     EXPECT_EQ(stack, nullptr) << c.what;
     EXPECT_EQ(result(), c.result) << c.what;
     EXPECT_EQ(listed(), 1u) << c.what;
@@ -280,8 +280,8 @@ TEST_F(StackFileTest, AFileCutAtAnyByteIsRefused) {
   const uint64_t before = engine_live_blocks();
   for (size_t cut = 0; cut < good.size(); ++cut) {
     QBStack* back = nullptr;
-    const int status = read_bytes(good.substr(0, cut), back);
-    EXPECT_EQ(status, 2) << cut;
+    const QBStackFileStatus status = read_bytes(good.substr(0, cut), back);
+    EXPECT_EQ(status, QBStackFileStatus::kFailed) << cut;
     EXPECT_EQ(back, nullptr) << cut;
     EXPECT_FALSE(result().empty()) << cut;
     EXPECT_EQ(listed(), 1u) << cut;
@@ -299,7 +299,7 @@ TEST_F(StackFileTest, AStackFileCutOnDiskSaysItIsCorrupted) {
   for (size_t cut : {size_t{256}, size_t{300}, good.size() / 2, good.size() - 1}) {
     const std::string p = write_file("cut.qb", good.substr(0, cut));
     QBStack* stack = nullptr;
-    EXPECT_EQ(dispatch_.loadStack(p.c_str(), stack), 2) << cut;
+    EXPECT_EQ(dispatch_.loadStack(p.c_str(), stack), QBStackFileStatus::kFailed) << cut;
     EXPECT_EQ(stack, nullptr) << cut;
     EXPECT_EQ(result(), kCorrupted) << cut;
     result_.clear(true);
@@ -314,9 +314,9 @@ TEST_F(StackFileTest, AFailedHomeLoadLeavesTheHomeBitClear) {
   std::string home_bytes = save_loose(rich_stack("Home"), path("h.qb"));
   home_bytes.replace(256, 3, std::string("\x01\0\0\0\0\0\0", 7));
   QBStack* stack = nullptr;
-  EXPECT_EQ(read_bytes(home_bytes.substr(0, home_bytes.size() - 3), stack), 2);
+  EXPECT_EQ(read_bytes(home_bytes.substr(0, home_bytes.size() - 3), stack), QBStackFileStatus::kFailed);
   EXPECT_EQ(dispatch_.getFlags() & QB_DISPATCH_HOME_LOADED, 0u);
-  EXPECT_EQ(read_bytes(home_bytes, stack), 0) << result();
+  EXPECT_EQ(read_bytes(home_bytes, stack), QBStackFileStatus::kOk) << result();
   EXPECT_EQ(QBStack::getHomeStack(), stack);
 }
 
@@ -370,14 +370,14 @@ TEST_F(StackFileTest, AScriptFileFirstRunsWithoutAUserInterface) {
   EXPECT_EQ(stack->getOwner(), &dispatch_);
   // Once a stack is open another plain file is no stack.
   const std::string other = write_file("text.txt", "just text\n");
-  EXPECT_EQ(load(other, 2), nullptr);
+  EXPECT_EQ(load(other, QBStackFileStatus::kFailed), nullptr);
   EXPECT_EQ(result(), "file is not a stack");
 }
 
 TEST_F(StackFileTest, AScriptWithoutHandlersFailsAndLeavesNoStack) {
   testing::internal::CaptureStderr();
   const std::string p = write_file("empty.qs", "\n\n");
-  EXPECT_EQ(load(p, 2), nullptr);
+  EXPECT_EQ(load(p, QBStackFileStatus::kFailed), nullptr);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(listed(), 0u);
   EXPECT_EQ(QBdefaultstack, nullptr);
@@ -399,21 +399,21 @@ TEST_F(StackFileTest, DeleteStackMovesTheDefaultStacksOn) {
 TEST_F(StackFileTest, SavingRefusesWhatItCannotWriteAndLeavesWhatItDoesNotOwn) {
   QBStack stack;
   stack.setName("Nameless");
-  EXPECT_EQ(dispatch_.saveStack(&stack, nullptr), 2);
+  EXPECT_EQ(dispatch_.saveStack(&stack, nullptr), QBStackFileStatus::kFailed);
   EXPECT_EQ(result(), "stack does not have a filename");
   const std::string locked = write_file("locked.qb", "previous");
   ASSERT_EQ(os_set_permissions(locked.c_str(), 0444), 0);
-  EXPECT_EQ(dispatch_.saveStack(&stack, locked.c_str()), 2);
+  EXPECT_EQ(dispatch_.saveStack(&stack, locked.c_str()), QBStackFileStatus::kFailed);
   EXPECT_EQ(result(), "can't open stack file, no permission");
   EXPECT_EQ(read_file(locked), "previous");
-  EXPECT_EQ(dispatch_.saveStack(&stack, path("").c_str()), 2);
+  EXPECT_EQ(dispatch_.saveStack(&stack, path("").c_str()), QBStackFileStatus::kFailed);
   EXPECT_EQ(result(), "can't open stack file, no permission");
-  EXPECT_EQ(dispatch_.saveStack(&stack, path("no/such/folder.qb").c_str()), 2);
+  EXPECT_EQ(dispatch_.saveStack(&stack, path("no/such/folder.qb").c_str()), QBStackFileStatus::kFailed);
   EXPECT_EQ(result(), "can't open stack file");
   fs::create_directories(path("busy.qb~/inside"));
   write_file("busy.qb", "previous");
   // What holds the backup's name is no backup of this file: it stays.
-  EXPECT_EQ(dispatch_.saveStack(&stack, path("busy.qb").c_str()), 0) << result();
+  EXPECT_EQ(dispatch_.saveStack(&stack, path("busy.qb").c_str()), QBStackFileStatus::kOk) << result();
   EXPECT_TRUE(fs::is_directory(path("busy.qb~/inside")));
 }
 
@@ -423,19 +423,19 @@ TEST_F(StackFileTest, ASaveInterruptedAtEveryWriteKeepsThePreviousFile) {
   QBStack* stack = rich_stack("Replacement");
   const uint64_t size = read_file([&] {
     const std::string probe = path("probe.qb");
-    EXPECT_EQ(dispatch_.saveStack(stack, probe.c_str()), 0);
+    EXPECT_EQ(dispatch_.saveStack(stack, probe.c_str()), QBStackFileStatus::kOk);
     return probe;
   }()).size();
   qb_fault_sweep(QBFaultKind::kDiskFull, size, [&](uint64_t limit) { expectFailedSave(stack, p, limit); },
                  [&](uint64_t limit) { expectPreviousKept(p, previous, limit); });
   for (void (*fail)() : {stream_fail_next_flush, stream_fail_next_close}) {
     fail();
-    EXPECT_EQ(dispatch_.saveStack(stack, p.c_str()), 2);
+    EXPECT_EQ(dispatch_.saveStack(stack, p.c_str()), QBStackFileStatus::kFailed);
     stream_end_failures();
     EXPECT_EQ(read_file(p), previous);
   }
   EXPECT_STREQ(stack->getFileName(), path("probe.qb").c_str());  // failed saves move nothing
-  ASSERT_EQ(dispatch_.saveStack(stack, p.c_str()), 0) << result();
+  ASSERT_EQ(dispatch_.saveStack(stack, p.c_str()), QBStackFileStatus::kOk) << result();
   EXPECT_NE(read_file(p), previous);
   EXPECT_FALSE(exists(p + "~"));
   delete stack;
@@ -446,7 +446,7 @@ TEST_F(StackFileTest, ASaveWhoseBytesNeverReachTheFileKeepsThePreviousFile) {
   const std::string previous = save_loose(rich_stack("Previous"), p);
   QBStack* stack = rich_stack("Replacement");
   const std::string probe = path("probe.qb");
-  ASSERT_EQ(dispatch_.saveStack(stack, probe.c_str()), 0);
+  ASSERT_EQ(dispatch_.saveStack(stack, probe.c_str()), QBStackFileStatus::kOk);
   const uint64_t size = read_file(probe).size();
   // The file system takes only the first `limit` bytes the stream hands it.
   qb_fault_sweep(QBFaultKind::kWriteError, size, [&](uint64_t limit) { expectFailedSave(stack, p, limit); },
@@ -462,7 +462,7 @@ TEST_F(StackFileTest, ReadingJoinsTheOutOfMemorySweep) {
   const std::string bytes = save_loose(stack, path("sweep.qb"));
   QBStack* back = nullptr;
   QBSweepSteps steps;
-  steps.work = [&] { return read_bytes(bytes, back, "/sweep.qb") == 0; };
+  steps.work = [&] { return read_bytes(bytes, back, "/sweep.qb") == QBStackFileStatus::kOk; };
   steps.checkSuccess = [&](const QBSweepRun& run) {
     ASSERT_NE(back, nullptr) << run.failFrom;
     EXPECT_STREQ(back->getName(), "Main") << run.failFrom;
@@ -479,7 +479,7 @@ TEST_F(StackFileTest, ReadingJoinsTheOutOfMemorySweep) {
 TEST_F(StackFileTest, StartupRunsAScriptFileAndSendsItStartUp) {
   QBcmdname = "/opt/qb/bin/qb";
   const std::string p = write_file("run.qs", "on startUp\n  return \"\" with \"started\"\nend startUp\n");
-  EXPECT_EQ(dispatch_.startup(p.c_str()), 0) << result();
+  EXPECT_EQ(dispatch_.startup(p.c_str()), QBStackFileStatus::kOk) << result();
   EXPECT_TRUE(QBnoui);
   EXPECT_EQ(value_of(&urlresult_), "started");
   EXPECT_STREQ(dispatch_.getProgramFolder(), "/opt/qb/bin");
@@ -490,7 +490,7 @@ TEST_F(StackFileTest, StartupRunsAScriptFileAndSendsItStartUp) {
 TEST_F(StackFileTest, StartupLoadsTheNamedStackAndGoesOnWithoutTools) {
   const std::string p = path("main.qb");
   save_loose(rich_stack(), p);
-  EXPECT_EQ(dispatch_.startup(p.c_str()), 0) << result();
+  EXPECT_EQ(dispatch_.startup(p.c_str()), QBStackFileStatus::kOk) << result();
   ASSERT_NE(QBmainstacks, nullptr);
   EXPECT_STREQ(QBmainstacks->getName(), "Main");
   EXPECT_EQ(QBstaticdefaultstack, QBmainstacks);
@@ -501,7 +501,7 @@ TEST_F(StackFileTest, StartupLoadsTheNamedStackAndGoesOnWithoutTools) {
 TEST_F(StackFileTest, StartupReportsAStackThatCannotLoad) {
   QBcmdname = "qb";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(dispatch_.startup(path("missing.qb").c_str()), 2);
+  EXPECT_EQ(dispatch_.startup(path("missing.qb").c_str()), QBStackFileStatus::kFailed);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "qb: Can't load stack or script " + path("missing.qb") + "\n");
   EXPECT_EQ(QBmainstacks, nullptr);
   QBcmdname = nullptr;

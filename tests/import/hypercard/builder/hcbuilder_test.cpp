@@ -131,7 +131,7 @@ class HcImportTest : public StackCommandFixture {
     QBStack* stack = nullptr;
     status_ = dispatcher_.readStackFile(file.c_str(), file.c_str(), stream, stack);
     os_close_file(stream);
-    return status_ == 0 ? stack : nullptr;
+    return status_ == QBStackFileStatus::kOk ? stack : nullptr;
   }
   QBStack* openFixture(const std::string& name) {
     const std::string bytes = hc_fixture(name + ".stack");
@@ -154,7 +154,7 @@ class HcImportTest : public StackCommandFixture {
   }
 
   std::filesystem::path dir_;
-  int status_ = -1;
+  QBStackFileStatus status_ = QBStackFileStatus::kOk;
 };
 
 #define OPEN_FIXTURE(stack, name)                                                        \
@@ -490,14 +490,14 @@ TEST_F(HcImportTest, WhatIsNoHyperCardStackIsLeftToTheOtherReaders) {
   // Stacks are loaded: a file that is none is refused, and hcImportStat is left alone.
   QBhcstat = util_clone_cstring("before");
   EXPECT_EQ(open("no stack at all, only some words"), nullptr);
-  EXPECT_EQ(status_, 2);
+  EXPECT_EQ(status_, QBStackFileStatus::kFailed);
   EXPECT_EQ(value_of(QBresult), "file is not a stack");
   EXPECT_EQ(log(), "before");
   // A HyperCard stack that cannot be read fails with the import's log.
   std::string future = hc_stack({hc_card(7, 0, {})});
   future[108] = 9;
   EXPECT_EQ(open(future), nullptr);
-  EXPECT_EQ(status_, 2);
+  EXPECT_EQ(status_, QBStackFileStatus::kFailed);
   EXPECT_NE(log().find("Error: HyperCard format 9 is not known"), std::string::npos) << log();
 }
 
@@ -544,9 +544,9 @@ TEST_F(HcImportTest, ImportingRunsOutOfMemoryCleanly) {
     steps.work = [&] {
       QBStream* stream = os_open_file(file.c_str(), "rb", false, false, 0);
       if (stream == nullptr) return false;
-      const int status = dispatcher_.readStackFile(file.c_str(), file.c_str(), stream, made);
+      const QBStackFileStatus status = dispatcher_.readStackFile(file.c_str(), file.c_str(), stream, made);
       os_close_file(stream);
-      return status == 0;
+      return status == QBStackFileStatus::kOk;
     };
     steps.checkSuccess = [&](const QBSweepRun& run) {
       ASSERT_NE(made, nullptr) << run.failFrom;
