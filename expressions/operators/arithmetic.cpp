@@ -81,8 +81,14 @@ QBEvalStatus QBArithmetic::eval(QBExecPoint& ep) {
     return QBEvalStatus::kError;
   }
   if (right == QBFastPath::kDone) return evalNumbers(ep, x, y);
-  // The left number is held here, so the right operand can use ep itself.
-  return evalRight(ep, ep, x, false);
+  // The left number is held here, so the right operand can use ep itself; a number
+  // there (a function's result) is combined at once.
+  if (right_ == nullptr || right_->eval(ep) == QBEvalStatus::kError) {
+    QBexecerrors.addExec(rule_.rightError, line_, column_);
+    return QBEvalStatus::kError;
+  }
+  if (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH) return evalNumbers(ep, x, ep.number);
+  return rightValue(ep, ep, x, false);
 }
 
 QBEvalStatus QBArithmetic::evalRight(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray) {
@@ -90,6 +96,10 @@ QBEvalStatus QBArithmetic::evalRight(QBExecPoint& ep, QBExecPoint& value, double
     QBexecerrors.addExec(rule_.rightError, line_, column_);
     return QBEvalStatus::kError;
   }
+  return rightValue(ep, value, x, leftArray);
+}
+
+QBEvalStatus QBArithmetic::rightValue(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray) {
   if (value.kind == QB_VALUE_ARRAY && rule_.arrayError != 0) {
     if (rule_.arrayRightError != 0) {
       QBexecerrors.addExec(rule_.arrayRightError, line_, column_);
