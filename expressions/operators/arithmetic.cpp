@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/script/literal.h"
+#include "core/script/varref.h"
 #include "core/values/arrayops.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"

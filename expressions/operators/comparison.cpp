@@ -6,7 +6,7 @@
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
 #include "core/script/keywords.h"
-#include "core/script/literal.h"
+#include "core/script/varref.h"
 #include "expressions/base/functionids.h"
 #include "core/base/memory.h"
 #include "core/values/numbers.h"
