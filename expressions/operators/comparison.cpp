@@ -75,28 +75,28 @@ QBEvalStatus QBComparison::eval(QBExecPoint& ep) {
 QBFastPath QBComparison::evalCondition(bool& value) {
   double left_number, right_number;
   const QBFastPath left = evalLeftNumber(left_number);
-  if (left == QBFastPath::kNotDone) {
-    int16_t comparison;
-    if (compare_with_empty(left_, right_, right_empty_, comparison) < 0) return QBFastPath::kNotDone;
-    value = holds(comparison);
-    return QBFastPath::kDone;
-  }
-  if (left == QBFastPath::kError) {
-    QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
-    QBexecerrors.addExec(error_, line_, column_);
-    return QBFastPath::kError;
-  }
+  if (left == QBFastPath::kNotDone) return emptyCondition(value);
+  if (left == QBFastPath::kError) return conditionError(QB_EE_COMPARE_LEFT);
   // The left operand had no effects: when the right one is no plain number the
   // caller's usual evaluation starts again from the left.
   const QBFastPath right = evalRightNumber(right_number);
   if (right == QBFastPath::kNotDone) return QBFastPath::kNotDone;
-  if (right == QBFastPath::kError) {
-    QBexecerrors.addExec(QB_EE_COMPARE_RIGHT, line_, column_);
-    QBexecerrors.addExec(error_, line_, column_);
-    return QBFastPath::kError;
-  }
+  if (right == QBFastPath::kError) return conditionError(QB_EE_COMPARE_RIGHT);
   value = holds(compareNumbers(left_number, right_number));
   return QBFastPath::kDone;
+}
+
+QBFastPath QBComparison::emptyCondition(bool& value) {
+  int16_t comparison;
+  if (compare_with_empty(left_, right_, right_empty_, comparison) < 0) return QBFastPath::kNotDone;
+  value = holds(comparison);
+  return QBFastPath::kDone;
+}
+
+QBFastPath QBComparison::conditionError(QBExecError operand) {
+  QBexecerrors.addExec(operand, line_, column_);
+  QBexecerrors.addExec(error_, line_, column_);
+  return QBFastPath::kError;
 }
 
 QBEvalStatus QBContains::eval(QBExecPoint& ep) {

@@ -37,6 +37,12 @@ class QBComparison : public QBOperator {
     }
     return 2;
   }
+  // evalCondition when the left operand is no plain number: a variable holding a
+  // text compared with the empty text, or -1. Out of line, as is the error, so that
+  // the comparison of two numbers keeps no registers of its own.
+  [[gnu::noinline]] QBFastPath emptyCondition(bool& holds);
+  // Adds the operand's error and the comparison's; 0.
+  [[gnu::noinline]] QBFastPath conditionError(QBExecError operand);
   // Whether the relation holds for a comparison result (negative: left smaller).
   bool holds(int16_t comparison) const {
     const int outcome = (comparison > 0) - (comparison < 0) + 1;
