@@ -126,7 +126,7 @@ bool small_integer(double value, int32_t& integer) {
 
 }  // namespace
 
-QBEvalStatus QBArithmetic::evalNumbers(QBExecPoint& ep, double x, double y) {
+inline QBEvalStatus QBArithmetic::evalNumbers(QBExecPoint& ep, double x, double y) {
   double result;
   if (!combine(x, y, result)) return QBEvalStatus::kError;
   set_number_result(ep, result);

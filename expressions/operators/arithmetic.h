@@ -40,7 +40,7 @@ class QBArithmetic : public QBOperator {
   // evalRight once the right operand's value is in value.
   QBEvalStatus rightValue(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
   // Both operands are numbers: the result, or the range or division error.
-  QBEvalStatus evalNumbers(QBExecPoint& ep, double x, double y);
+  [[gnu::always_inline]] inline QBEvalStatus evalNumbers(QBExecPoint& ep, double x, double y);
   bool combine(double x, double y, double& result);
   // combine for the operators that can divide or need the library.
   bool combineOther(double x, double y, double& result);
