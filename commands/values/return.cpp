@@ -26,6 +26,7 @@ QBParseResult QBReturn::parse(QBScriptPoint& sp) {
     QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
     return QBParseResult::kFailed;
   }
+  if (value_->namesVariable()) variable_ = static_cast<const QBVarRef*>(value_.get());
   const QBScanResult with = sp.skip(QB_TABLE_REPEAT, QB_KT_PLAIN, QB_REPEAT_WITH);
   if (with == QBScanResult::kError) {
     QBparseerrors.addParse(QB_PE_RETURN_VALUE, sp);
@@ -68,7 +69,11 @@ QBParseResult QBReturn::parseWith(QBScriptPoint& sp) {
 }
 
 QBExecStatus QBReturn::exec(QBExecPoint& ep) {
-  if (value_ == nullptr || value_->eval(ep) == QBEvalStatus::kError) {
+  // A variable of a running call is fetched as its eval would, without the call.
+  QBVariable* variable = variable_ != nullptr ? variable_->currentVariable() : nullptr;
+  if (variable != nullptr) {
+    variable->fetch(ep, false);
+  } else if (value_ == nullptr || value_->eval(ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_RETURN_VALUE, line_, column_);
     return QBExecStatus::kError;
   }

@@ -32,6 +32,7 @@ class QBReturn : public QBStatement {
   [[gnu::noinline]] QBExecStatus execWith(QBExecPoint& ep);
 
   std::unique_ptr<QBExpression> value_;  // the returned value
+  const QBVarRef* variable_ = nullptr;  // borrowed: value_ when it names a variable, or null
   std::unique_ptr<QBExpression> second_;  // the "with" value, or null
   std::unique_ptr<QBVarRef> url_variable_;  // the "with url" variable, or null
 };

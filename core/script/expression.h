@@ -119,6 +119,8 @@ class QBExpression : public QBNodeAllocated {
   bool mayAppend() const { return may_append_; }
   // The node overrides evalNumber, so that the operators ask it first.
   bool evaluatesNumbers() const { return evaluates_numbers_; }
+  // The node is a QBVarRef without an index, whose number the operators read in place.
+  bool isPlainVarRef() const { return is_plain_var_ref_; }
 
   // Records the scanner's position (line, and the column of the token before the
   // current one) as the node's.
@@ -180,6 +182,7 @@ class QBExpression : public QBNodeAllocated {
   bool may_append_ : 1 = false;       // see mayAppend
   bool evaluates_numbers_ : 1 = false;  // set by the nodes that override evalNumber
   bool is_operator_ : 1 = false;      // the node is a QBOperator
+  bool is_plain_var_ref_ : 1 = false;  // see isPlainVarRef
 };
 
 // The base of the operators: a node of the operator tree, which owns its operands.
@@ -200,11 +203,9 @@ class QBOperator : public QBExpression {
   QBExpression* takeLeft();
   QBExpression* takeRight();
   // evalNumber of an operand; -1 at once for a node without an evalNumber of its
-  // own, and a number written in the script is read in place.
-  QBFastPath evalLeftNumber(double& value) {
-    return left_ != nullptr && left_->evaluatesNumbers() ? left_->evalNumber(value) : QBFastPath::kNotDone;
-  }
-  // The written number is read from the literal itself (defined in literal.h).
+  // own, and a number written in the script or a variable's number is read in place
+  // (defined in varref.h).
+  inline QBFastPath evalLeftNumber(double& value);
   inline QBFastPath evalRightNumber(double& value);
 
   // Evaluates the left operand into ep and the right into the node's scratch point

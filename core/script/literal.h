@@ -52,11 +52,3 @@ class QBConstantRef : public QBExpression {
  private:
   QBString text_;  // borrowed from the script text or a declaration
 };
-
-inline QBFastPath QBOperator::evalRightNumber(double& value) {
-  if (right_written_) {
-    value = static_cast<const QBLiteral*>(right_)->getNumber();
-    return QBFastPath::kDone;
-  }
-  return right_ != nullptr && right_->evaluatesNumbers() ? right_->evalNumber(value) : QBFastPath::kNotDone;
-}

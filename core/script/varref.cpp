@@ -40,24 +40,6 @@ QBEvalStatus QBVarRef::eval(QBExecPoint& ep) {
 
 QBVariable* QBVarRef::getVariable() { return index_ != nullptr ? nullptr : target(); }
 
-QBFastPath QBVarRef::evalNumber(double& value) {
-  if (index_ != nullptr) return QBFastPath::kNotDone;
-  const QBVariable* variable = quietTarget();
-  if (variable == nullptr) return QBFastPath::kNotDone;
-  const QBElement& held = variable->getValue();
-  switch (held.kind) {
-    case QB_VALUE_NUMBER:
-    case QB_VALUE_BOTH:
-      value = held.number;
-      return QBFastPath::kDone;
-    case QB_VALUE_UNDEFINED:
-      value = 0;  // fetch reads nothing as the number 0
-      return QBFastPath::kDone;
-    default:
-      return QBFastPath::kNotDone;
-  }
-}
-
 QBFastPath QBVarRef::evalTextLength(uint32_t& length) {
   if (index_ != nullptr) return QBFastPath::kNotDone;
   const QBVariable* variable = quietTarget();
@@ -122,6 +104,7 @@ QBParseResult QBVarRef::parseIndex(QBScriptPoint& sp) {
     return QBParseResult::kOk;
   }
   index_.reset();
+  is_plain_var_ref_ = true;
   // The block is made before the index expression and kept only with one.
   std::unique_ptr<Index> index(new Index);
   if (index == nullptr) return QBParseResult::kFailed;
@@ -137,6 +120,7 @@ QBParseResult QBVarRef::parseIndex(QBScriptPoint& sp) {
     return QBParseResult::kFailed;
   }
   index_ = std::move(index);
+  is_plain_var_ref_ = false;
   return QBParseResult::kOk;
 }
 

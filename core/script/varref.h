@@ -10,7 +10,9 @@
 
 #include "core/script/expression.h"
 #include "core/script/handler.h"
+#include "core/script/literal.h"
 #include "core/values/scratchpoint.h"
+#include "core/values/variable.h"
 
 class QBExecPoint;
 class QBScriptPoint;
@@ -28,6 +30,7 @@ class QBVarRef : public QBExpression {
       variable_ = where.variable;
     }
     evaluates_numbers_ = true;
+    is_plain_var_ref_ = true;
   }
 
   // The value, or with an index the element keyed by the index's value; a failed
@@ -36,7 +39,27 @@ class QBVarRef : public QBExpression {
   // The variable itself; null when indexed (an element is no variable).
   QBVariable* getVariable() override;
   // Unindexed, a variable that holds a number or nothing (which reads as 0).
-  QBFastPath evalNumber(double& value) override;
+  QBFastPath evalNumber(double& value) override {
+    return index_ == nullptr ? numberInPlace(value) : QBFastPath::kNotDone;
+  }
+  // evalNumber of the unindexed reference without the virtual call, for the
+  // operators' operands.
+  QBFastPath numberInPlace(double& value) const {
+    const QBVariable* variable = quietTarget();
+    if (variable == nullptr) return QBFastPath::kNotDone;
+    const QBElement& held = variable->getValue();
+    switch (held.kind) {
+      case QB_VALUE_NUMBER:
+      case QB_VALUE_BOTH:
+        value = held.number;
+        return QBFastPath::kDone;
+      case QB_VALUE_UNDEFINED:
+        value = 0;  // fetch reads nothing as the number 0
+        return QBFastPath::kDone;
+      default:
+        return QBFastPath::kNotDone;
+    }
+  }
   // Unindexed, a variable that holds a text.
   QBFastPath evalTextLength(uint32_t& length) override;
   bool hasNoEffects() const override { return index_ == nullptr; }
@@ -98,3 +121,19 @@ class QBVarRef : public QBExpression {
   };
   std::unique_ptr<Index> index_;   // the bracketed index, or null
 };
+
+inline QBFastPath QBOperator::evalLeftNumber(double& value) {
+  if (left_ == nullptr || !left_->evaluatesNumbers()) return QBFastPath::kNotDone;
+  if (left_->isPlainVarRef()) return static_cast<const QBVarRef*>(left_)->numberInPlace(value);
+  return left_->evalNumber(value);
+}
+
+inline QBFastPath QBOperator::evalRightNumber(double& value) {
+  if (right_written_) {
+    value = static_cast<const QBLiteral*>(right_)->getNumber();
+    return QBFastPath::kDone;
+  }
+  if (right_ == nullptr || !right_->evaluatesNumbers()) return QBFastPath::kNotDone;
+  if (right_->isPlainVarRef()) return static_cast<const QBVarRef*>(right_)->numberInPlace(value);
+  return right_->evalNumber(value);
+}

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/script/literal.h"
+#include "core/script/varref.h"
 #include "core/values/arrayops.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -81,8 +81,14 @@ QBEvalStatus QBArithmetic::eval(QBExecPoint& ep) {
     return QBEvalStatus::kError;
   }
   if (right == QBFastPath::kDone) return evalNumbers(ep, x, y);
-  // The left number is held here, so the right operand can use ep itself.
-  return evalRight(ep, ep, x, false);
+  // The left number is held here, so the right operand can use ep itself; a number
+  // there (a function's result) is combined at once.
+  if (right_ == nullptr || right_->eval(ep) == QBEvalStatus::kError) {
+    QBexecerrors.addExec(rule_.rightError, line_, column_);
+    return QBEvalStatus::kError;
+  }
+  if (ep.kind == QB_VALUE_NUMBER || ep.kind == QB_VALUE_BOTH) return evalNumbers(ep, x, ep.number);
+  return rightValue(ep, ep, x, false);
 }
 
 QBEvalStatus QBArithmetic::evalRight(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray) {
@@ -90,6 +96,10 @@ QBEvalStatus QBArithmetic::evalRight(QBExecPoint& ep, QBExecPoint& value, double
     QBexecerrors.addExec(rule_.rightError, line_, column_);
     return QBEvalStatus::kError;
   }
+  return rightValue(ep, value, x, leftArray);
+}
+
+QBEvalStatus QBArithmetic::rightValue(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray) {
   if (value.kind == QB_VALUE_ARRAY && rule_.arrayError != 0) {
     if (rule_.arrayRightError != 0) {
       QBexecerrors.addExec(rule_.arrayRightError, line_, column_);
@@ -116,7 +126,7 @@ bool small_integer(double value, int32_t& integer) {
 
 }  // namespace
 
-QBEvalStatus QBArithmetic::evalNumbers(QBExecPoint& ep, double x, double y) {
+inline QBEvalStatus QBArithmetic::evalNumbers(QBExecPoint& ep, double x, double y) {
   double result;
   if (!combine(x, y, result)) return QBEvalStatus::kError;
   set_number_result(ep, result);

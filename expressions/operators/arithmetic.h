@@ -37,8 +37,10 @@ class QBArithmetic : public QBOperator {
   // Evaluates the right operand into value (ep itself for a unary operator) and
   // combines it with the left number x or, with leftArray, ep's own left array.
   QBEvalStatus evalRight(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
+  // evalRight once the right operand's value is in value.
+  QBEvalStatus rightValue(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
   // Both operands are numbers: the result, or the range or division error.
-  QBEvalStatus evalNumbers(QBExecPoint& ep, double x, double y);
+  [[gnu::always_inline]] inline QBEvalStatus evalNumbers(QBExecPoint& ep, double x, double y);
   bool combine(double x, double y, double& result);
   // combine for the operators that can divide or need the library.
   bool combineOther(double x, double y, double& result);

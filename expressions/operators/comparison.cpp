@@ -6,7 +6,7 @@
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
 #include "core/script/keywords.h"
-#include "core/script/literal.h"
+#include "core/script/varref.h"
 #include "expressions/base/functionids.h"
 #include "core/base/memory.h"
 #include "core/values/numbers.h"
@@ -76,28 +76,28 @@ QBEvalStatus QBComparison::eval(QBExecPoint& ep) {
 QBFastPath QBComparison::evalCondition(bool& value) {
   double left_number, right_number;
   const QBFastPath left = evalLeftNumber(left_number);
-  if (left == QBFastPath::kNotDone) {
-    int16_t comparison;
-    if (compare_with_empty(left_, right_, right_empty_, comparison) == QBFastPath::kNotDone) return QBFastPath::kNotDone;
-    value = holds(comparison);
-    return QBFastPath::kDone;
-  }
-  if (left == QBFastPath::kError) {
-    QBexecerrors.addExec(QB_EE_COMPARE_LEFT, line_, column_);
-    QBexecerrors.addExec(error_, line_, column_);
-    return QBFastPath::kError;
-  }
+  if (left == QBFastPath::kNotDone) return emptyCondition(value);
+  if (left == QBFastPath::kError) return conditionError(QB_EE_COMPARE_LEFT);
   // The left operand had no effects: when the right one is no plain number the
   // caller's usual evaluation starts again from the left.
   const QBFastPath right = evalRightNumber(right_number);
   if (right == QBFastPath::kNotDone) return QBFastPath::kNotDone;
-  if (right == QBFastPath::kError) {
-    QBexecerrors.addExec(QB_EE_COMPARE_RIGHT, line_, column_);
-    QBexecerrors.addExec(error_, line_, column_);
-    return QBFastPath::kError;
-  }
+  if (right == QBFastPath::kError) return conditionError(QB_EE_COMPARE_RIGHT);
   value = holds(compareNumbers(left_number, right_number));
   return QBFastPath::kDone;
+}
+
+QBFastPath QBComparison::emptyCondition(bool& value) {
+  int16_t comparison;
+  if (compare_with_empty(left_, right_, right_empty_, comparison) == QBFastPath::kNotDone) return QBFastPath::kNotDone;
+  value = holds(comparison);
+  return QBFastPath::kDone;
+}
+
+QBFastPath QBComparison::conditionError(QBExecError operand) {
+  QBexecerrors.addExec(operand, line_, column_);
+  QBexecerrors.addExec(error_, line_, column_);
+  return QBFastPath::kError;
 }
 
 QBEvalStatus QBContains::eval(QBExecPoint& ep) {

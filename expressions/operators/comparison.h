@@ -15,7 +15,8 @@ enum class QBRelation : uint8_t { kLess, kLessEqual, kGreaterEqual, kGreater, kN
 
 class QBComparison : public QBOperator {
  public:
-  QBComparison(QBRelation relation, QBExecError error, int32_t rank) : error_(error), relation_(relation) {
+  QBComparison(QBRelation relation, QBExecError error, int32_t rank)
+      : error_(error), outcomes_(outcomes_of(relation)) {
     setRank(rank);
   }
   QBEvalStatus eval(QBExecPoint& ep) override;
@@ -23,21 +24,33 @@ class QBComparison : public QBOperator {
   QBFastPath evalCondition(bool& holds) override;
 
  private:
-  // Whether the relation holds for a comparison result (negative: left smaller).
-  bool holds(int16_t comparison) const {
-    switch (relation_) {
-      case QBRelation::kLess: return comparison < 0;
-      case QBRelation::kLessEqual: return comparison <= 0;
-      case QBRelation::kGreaterEqual: return comparison >= 0;
-      case QBRelation::kGreater: return comparison > 0;
-      case QBRelation::kNotEqual: return comparison != 0;
+  // The outcomes for which a relation holds, a bit each: left smaller (1), equal (2),
+  // greater (4); a test of one bit instead of a switch on the relation.
+  static constexpr uint8_t outcomes_of(QBRelation relation) {
+    switch (relation) {
+      case QBRelation::kLess: return 1;
+      case QBRelation::kLessEqual: return 3;
+      case QBRelation::kGreaterEqual: return 6;
+      case QBRelation::kGreater: return 4;
+      case QBRelation::kNotEqual: return 5;
       case QBRelation::kEqual: break;
     }
-    return comparison == 0;
+    return 2;
+  }
+  // evalCondition when the left operand is no plain number: a variable holding a
+  // text compared with the empty text, or -1. Out of line, as is the error, so that
+  // the comparison of two numbers keeps no registers of its own.
+  [[gnu::noinline]] QBFastPath emptyCondition(bool& holds);
+  // Adds the operand's error and the comparison's; 0.
+  [[gnu::noinline]] QBFastPath conditionError(QBExecError operand);
+  // Whether the relation holds for a comparison result (negative: left smaller).
+  bool holds(int16_t comparison) const {
+    const int outcome = (comparison > 0) - (comparison < 0) + 1;
+    return ((outcomes_ >> outcome) & 1) != 0;
   }
 
   QBExecError error_;
-  QBRelation relation_;
+  uint8_t outcomes_;  // see outcomes_of
   int8_t right_empty_ = -1;  // the right operand is the empty text: unknown until asked
   QBScratchPoint scratch_;  // the right operand's value beside the left one
 };
