@@ -168,6 +168,7 @@ QBExecStatus QBArithmeticCommand::exec(QBExecPoint& ep) {
     debug_trace_store(ep, *whole);
     return QBExecStatus::kNormal;
   }
-  const int stored = variable_ != nullptr ? variable_->store(ep, false) : container_->setText(ep, QBPut::kInto);
-  return stored != 0 ? QBExecStatus::kNormal : fail(rule.store);
+  const bool stored = variable_ != nullptr ? variable_->store(ep, false)
+                                           : container_->setText(ep, QBPut::kInto) == QBEvalStatus::kOk;
+  return stored ? QBExecStatus::kNormal : fail(rule.store);
 }

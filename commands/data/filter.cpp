@@ -397,7 +397,7 @@ QBExecStatus QBFilter::exec(QBExecPoint& ep) {
   result.text = out;
   result.length = written;
   result.kind = QB_VALUE_STRING;
-  if (container_->setText(result, QBPut::kInto) == 0) {
+  if (container_->setText(result, QBPut::kInto) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_FILTER_STORE, line_, column_);
     return QBExecStatus::kError;
   }

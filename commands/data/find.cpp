@@ -62,7 +62,7 @@ QBObject* QBFieldChunkReference::resolveField(QBExecPoint& ep) {
   QBObject* object = nullptr;
   uint32_t part = 0;
   QBTextTermsGuard guard(*chunk_);
-  return chunk_->resolveObject(ep, object, part, true) != 0 ? object : nullptr;
+  return chunk_->resolveObject(ep, object, part, true) ? object : nullptr;
 }
 
 QBParseResult parse_find_clause(QBScriptPoint& sp, uint16_t& mode, std::unique_ptr<QBExpression>& text,
@@ -179,7 +179,7 @@ QBExecStatus QBMarkBase::exec(QBExecPoint& ep) {
     bool found = false;
     {
       QBTextTermsGuard guard(*card_);
-      found = card_->resolveObject(ep, object, part, true) != 0 && object != nullptr &&
+      found = card_->resolveObject(ep, object, part, true) && object != nullptr &&
               object->getType() == QB_TYPE_CARD;
     }
     if (!found) {

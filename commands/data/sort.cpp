@@ -96,7 +96,8 @@ QBExecStatus QBSort::sortContainerText(QBExecPoint& ep) {
   if (!util_sort_text(ep, text, chunk_ == QB_SORT_ITEMS, direction_, kind_, key_.get(), sorted)) {
     return fail(QB_EE_OUT_OF_MEMORY);
   }
-  return container_->setText(sorted, QB_PREP_INTO) != 0 ? QBExecStatus::kNormal : fail(QB_EE_SORT_CONTAINER);
+  return container_->setText(sorted, QB_PREP_INTO) == QBEvalStatus::kOk ? QBExecStatus::kNormal
+                                                                          : fail(QB_EE_SORT_CONTAINER);
 }
 
 QBExecStatus QBSort::exec(QBExecPoint& ep) {
@@ -110,7 +111,7 @@ QBExecStatus QBSort::exec(QBExecPoint& ep) {
     QBObject* object = nullptr;
     {
       QBErrorSuppressor quiet;
-      if (container_->resolveObject(ep, object, part, false) == 0) object = nullptr;
+      if (!container_->resolveObject(ep, object, part, false)) object = nullptr;
     }
     if (object == nullptr || object->getType() == QB_TYPE_BUTTON) return sortContainerText(ep);
     target = object;

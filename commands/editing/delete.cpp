@@ -93,7 +93,7 @@ QBExecStatus QBDelete::exec(QBExecPoint& ep) {
     return QBExecStatus::kNormal;
   }
   for (QBEditTarget* target = targets_.first(); target != nullptr; target = target->next.get()) {
-    if (!target->chunk->deleteChunk(ep)) {
+    if (target->chunk->deleteChunk(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_DELETE_TARGET, line_, column_);
       return QBExecStatus::kError;
     }

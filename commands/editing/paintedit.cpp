@@ -36,7 +36,7 @@ QBControl* resolve_image(QBChunk& chunk, QBExecPoint& ep, QBExecError not_found,
                          uint32_t line, uint32_t column) {
   QBObject* object = nullptr;
   uint32_t part = 0;
-  if (chunk.resolveObject(ep, object, part, true) == 0 || object == nullptr) {
+  if (!chunk.resolveObject(ep, object, part, true) || object == nullptr) {
     QBexecerrors.addExec(not_found, line, column);
     return nullptr;
   }

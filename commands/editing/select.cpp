@@ -61,7 +61,7 @@ QBExecStatus QBSelect::exec(QBExecPoint& ep) {
       QBObject* object = nullptr;
       uint32_t part = 0;
       QBFieldText* field = nullptr;
-      if (target->chunk->resolveObject(ep, object, part, false) != 0 && object != nullptr &&
+      if (target->chunk->resolveObject(ep, object, part, false) && object != nullptr &&
           object->getType() == QB_TYPE_FIELD) {
         field = dynamic_cast<QBFieldText*>(object);
       }
@@ -72,7 +72,7 @@ QBExecStatus QBSelect::exec(QBExecPoint& ep) {
       field->getText(0, ep);
       uint32_t start = 0;
       uint32_t end = 0;
-      if (target->chunk->textExtents(ep, start, end, false, false) == 0) {
+      if (target->chunk->textExtents(ep, start, end, false, false) == QBEvalStatus::kError) {
         QBexecerrors.addExec(QB_EE_SELECT_TARGET, line_, column_);
         return QBExecStatus::kError;
       }

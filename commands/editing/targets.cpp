@@ -51,7 +51,7 @@ QBObject* editing_resolve(QBChunk& chunk, QBExecPoint& ep) {
   uint32_t part = 0;
   QBErrorSuppressor quiet;
   QBTextTermsGuard guard(chunk);
-  if (chunk.resolveObject(ep, object, part, true) == 0) return nullptr;
+  if (!chunk.resolveObject(ep, object, part, true)) return nullptr;
   return object;
 }
 

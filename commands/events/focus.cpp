@@ -33,7 +33,7 @@ QBExecStatus QBFocus::exec(QBExecPoint& ep) {
   {
     uint32_t part = 0;
     QBTextTermsGuard guard(*object_);
-    if (object_->resolveObject(ep, object, part, true) == 0) object = nullptr;
+    if (!object_->resolveObject(ep, object, part, true)) object = nullptr;
   }
   QBStack* stack = nullptr;
   if (object != nullptr && object->getType() >= QB_TYPE_BUTTON && (object->getFlags() & QB_FLAG_TRAVERSAL_ON) != 0) {

@@ -48,7 +48,7 @@ QBExecStatus QBInsert::exec(QBExecPoint& ep) {
   {
     uint32_t part = 0;
     QBTextTermsGuard guard(*object_);
-    if (object_->resolveObject(ep, object, part, true) == 0) object = nullptr;
+    if (!object_->resolveObject(ep, object, part, true)) object = nullptr;
   }
   if (object == nullptr || !object->compileScript(true)) {
     QBexecerrors.addExec(QB_EE_INSERT_OBJECT, line_, column_);

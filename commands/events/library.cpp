@@ -39,7 +39,7 @@ QBObject* resolve(QBChunk& chunk, QBExecPoint& ep) {
   QBObject* object = nullptr;
   uint32_t part = 0;
   QBTextTermsGuard guard(chunk);
-  if (chunk.resolveObject(ep, object, part, true) == 0) return nullptr;
+  if (!chunk.resolveObject(ep, object, part, true)) return nullptr;
   return object;
 }
 

@@ -390,7 +390,7 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
   if (target_ != nullptr) {
     uint32_t part = 0;
     QBTextTermsGuard guard(*target_);
-    if (target_->resolveObject(ep, target, part, true) == 0) target = nullptr;
+    if (!target_->resolveObject(ep, target, part, true)) target = nullptr;
   } else {
     target = dynamic_cast<QBObject*>(ep.object);
   }

@@ -77,7 +77,7 @@ QBExecStatus QBMove::exec(QBExecPoint& ep) {
   {
     uint32_t part = 0;
     QBTextTermsGuard guard(*object_);
-    if (object_->resolveObject(ep, object, part, true) == 0) object = nullptr;
+    if (!object_->resolveObject(ep, object, part, true)) object = nullptr;
   }
   if (object == nullptr) {
     QBexecerrors.addExec(QB_EE_MOVE_OBJECT, line_, column_);

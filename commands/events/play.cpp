@@ -223,7 +223,7 @@ QBExecStatus QBPlay::exec(QBExecPoint& ep) {
     QBObject* object = nullptr;
     uint32_t part = 0;
     QBTextTermsGuard guard(*stack_);
-    if (stack_->resolveObject(ep, object, part, true) == 0 || object == nullptr || object->getStack() == nullptr) {
+    if (!stack_->resolveObject(ep, object, part, true) || object == nullptr || object->getStack() == nullptr) {
       QBexecerrors.addExec(QB_EE_PLAY_CLIP, line_, column_);
       return QBExecStatus::kError;
     }

@@ -62,7 +62,7 @@ QBExecStatus QBClose::execStack(QBExecPoint& ep) {
   if (stack_ != nullptr) {
     uint32_t part = 0;
     QBTextTermsGuard guard(*stack_);
-    if (stack_->resolveObject(ep, object, part, true) == 0) object = nullptr;
+    if (!stack_->resolveObject(ep, object, part, true)) object = nullptr;
   }
   auto* stack = object != nullptr && object->getType() == QB_TYPE_STACK ? dynamic_cast<QBStack*>(object) : nullptr;
   if (stack == nullptr) {

@@ -96,7 +96,7 @@ QBExecStatus QBExport::exec(QBExecPoint& ep) {
   QBObject* object = nullptr;
   if (image_ != nullptr) {
     uint32_t part;
-    if (image_->resolveObject(ep, object, part, true) == 0) object = nullptr;
+    if (!image_->resolveObject(ep, object, part, true)) object = nullptr;
   } else {
     // The topmost image of the current card.
     auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
@@ -132,7 +132,8 @@ QBExecStatus QBExport::exec(QBExecPoint& ep) {
   }
   if (file == nullptr) {
     ep.clear();
-    if (!ep.copyString(picture.text(), picture.length()) || container_->setText(ep, QBPut::kInto) == 0) {
+    if (!ep.copyString(picture.text(), picture.length()) ||
+        container_->setText(ep, QBPut::kInto) == QBEvalStatus::kError) {
       QBexecerrors.addExec(kFailed, line_, column_);
       return QBExecStatus::kError;
     }

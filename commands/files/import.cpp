@@ -235,7 +235,7 @@ QBExecStatus QBImport::importFile(QBExecPoint& ep) {
   QBObject* owner = current_card();
   if (destination_ != nullptr) {
     uint32_t part;
-    if (destination_->resolveObject(ep, owner, part, true) == 0 ||
+    if (!destination_->resolveObject(ep, owner, part, true) ||
         (owner->getType() != QB_TYPE_CARD && owner->getType() != QB_TYPE_GROUP)) {
       QBexecerrors.addExec(QB_EE_CREATE_NOT_A_GROUP, line_, column_);
       return QBExecStatus::kError;

@@ -438,7 +438,7 @@ QBStack* QBGo::stackFromString(QBExecPoint& value, int32_t type, QBCard*& card) 
     work.handlerList = value.handlerList;
     work.handler = value.handler;
     if (!sp.valid() || !reference.parseReference(sp) ||
-        reference.resolveObject(work, object, part, false) == 0) {
+        !reference.resolveObject(work, object, part, false)) {
       object = nullptr;
     }
   }
@@ -790,7 +790,7 @@ QBExecStatus QBPush::exec(QBExecPoint& ep) {
   if (reference_ != nullptr) {
     QBObject* object = nullptr;
     uint32_t part = 0;
-    if (reference_->resolveObject(ep, object, part, true) == 0 || object == nullptr) {
+    if (!reference_->resolveObject(ep, object, part, true) || object == nullptr) {
       QBexecerrors.addExec(QB_EE_PUSH_CARD, line_, column_);
       return QBExecStatus::kError;
     }
@@ -833,7 +833,8 @@ QBExecStatus QBPop::exec(QBExecPoint& ep) {
   if (container_ != nullptr) {
     QBExecPoint id;
     id.settingsFrom(ep);
-    if (card->getProperty(0, QB_LONG_ID, id, QBString(), false) == 0 || container_->setText(id, preposition_) == 0) {
+    if (card->getProperty(0, QB_LONG_ID, id, QBString(), false) == 0 ||
+        container_->setText(id, preposition_) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_PUT_DESTINATION, line_, column_);
       return QBExecStatus::kError;
     }

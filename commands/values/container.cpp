@@ -20,5 +20,6 @@ bool QBContainer::read(QBExecPoint& ep) {
 }
 
 bool QBContainer::write(QBExecPoint& value) {
-  return (variable_ != nullptr ? variable_->store(value, false) : chunk_->setText(value, QBPut::kInto)) != 0;
+  return variable_ != nullptr ? variable_->store(value, false)
+                              : chunk_->setText(value, QBPut::kInto) == QBEvalStatus::kOk;
 }

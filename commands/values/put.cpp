@@ -87,31 +87,31 @@ QBExecStatus QBPut::exec(QBExecPoint& ep) {
     return QBExecStatus::kError;
   }
   if (container_ == nullptr && destination_ == nullptr) return putMessageBox(ep);
-  int stored;
+  bool stored;
   if (destination_ == nullptr) {
-    stored = container_->setText(ep, preposition_);
+    stored = container_->setText(ep, preposition_) == QBEvalStatus::kOk;
   } else {
     stored = preposition_ == kBefore  ? storeBefore(ep)
              : preposition_ == kAfter ? destination_->store(ep, true)
                                       : store_into(*destination_, ep);
   }
-  if (stored == 0) {
+  if (!stored) {
     QBexecerrors.addExec(QB_EE_PUT_INTO_CHUNK, line_, column_);
     return QBExecStatus::kError;
   }
   return QBExecStatus::kNormal;
 }
 
-int QBPut::storeBefore(QBExecPoint& ep) {
+bool QBPut::storeBefore(QBExecPoint& ep) {
   // Like after, an array put before a text counts as the empty text.
   if (ep.kind == QB_VALUE_ARRAY) ep.clear();
   if (ep.kind == QB_VALUE_UNDEFINED) ep.clear();
   QBExecPoint old;
   old.settingsFrom(ep);
-  if (destination_->eval(old) == QBEvalStatus::kError) return 0;
-  if (old.kind == QB_VALUE_NUMBER && !old.numberToString()) return 0;
+  if (destination_->eval(old) == QBEvalStatus::kError) return false;
+  if (old.kind == QB_VALUE_NUMBER && !old.numberToString()) return false;
   const QBString tail = old.kind == QB_VALUE_STRING || old.kind == QB_VALUE_BOTH ? old.getString() : QBString();
-  if (!ep.appendWithSeparator(tail, QB_SEPARATOR_NONE, true)) return 0;
+  if (!ep.appendWithSeparator(tail, QB_SEPARATOR_NONE, true)) return false;
   return destination_->store(ep, false);
 }
 

@@ -40,7 +40,7 @@ class QBPut : public QBStatement {
 
  private:
   // Puts ep's value before the destination's text.
-  int storeBefore(QBExecPoint& ep);
+  bool storeBefore(QBExecPoint& ep);
   // Joins ep's value and the message box's text in front of it into ep.
   bool prependMessageBox(QBExecPoint& ep);
   QBExecStatus putMessageBox(QBExecPoint& ep);

@@ -16,11 +16,11 @@ class QBCommandCall : public QBStatement {
   // The name is referenced, not copied: it lies in the script text.
   explicit QBCommandCall(const QBString& name) : name_(name), cache_(name_, QB_HANDLER_MESSAGE) {}
   ~QBCommandCall() override;
-  // The parameters up to the line end; 1, or 0 after parse error 394.
+  // The parameters up to the line end; kOk, or kFailed after parse error 394.
   QBParseResult parse(QBScriptPoint& sp) override;
-  // Sends the command along the message path from ep's object: 1 when a handler
-  // took it (a pass counts), the status of a handler that ended its caller's
-  // statement list otherwise; 0 after execution error 239, 571 (a parameter
+  // Sends the command along the message path from ep's object: kNormal when a
+  // handler took it (a pass counts), the status of a handler that ended its caller's
+  // statement list otherwise; kError after execution error 239, 571 (a parameter
   // failed) or 572 (no handler took it, or it failed).
   QBExecStatus exec(QBExecPoint& ep) override;
 

@@ -75,8 +75,8 @@ class QBExpression : public QBNodeAllocated {
   // Parses the rest of the node's construct from the scanner; `the` tells that the
   // word came after "the". The plain node records its position and succeeds.
   virtual QBParseResult parse(QBScriptPoint& sp, bool the);
-  // Leaves the node's value in the exec point: 1, or 0 on failure (the plain node
-  // always fails).
+  // Leaves the node's value in the exec point: kOk, or kError on failure (the plain
+  // node always fails).
   virtual QBEvalStatus eval(QBExecPoint& ep);
   // The variable the node stands for, or null.
   virtual QBVariable* getVariable();
@@ -85,21 +85,23 @@ class QBExpression : public QBNodeAllocated {
   virtual bool namesVariable() const;
   // Evaluates the node as a number without an exec point, when it is a number
   // written in the script, a variable holding a number, or number operators over
-  // such operands: 1 with what eval would leave as the exec point's number, 0 after
-  // an execution error (the same errors eval adds), -1 when the node is of another
-  // kind and nothing was done (the caller then evaluates it as usual). A node that
+  // such operands: kDone with what eval would leave as the exec point's number, kError
+  // after an execution error (the same errors eval adds), kNotDone when the node is of
+  // another kind and nothing was done (the caller then evaluates it as usual). A node that
   // overrides it sets evaluates_numbers_, which the operators ask first.
   virtual QBFastPath evalNumber(double& value);
-  // As evalNumber for a condition: 1 with whether it holds (what eval would leave as
-  // "true" or "false"), 0 after an execution error, -1 when nothing was done.
+  // As evalNumber for a condition: kDone with whether it holds (what eval would leave
+  // as "true" or "false"), kError after an execution error, kNotDone when nothing was
+  // done.
   virtual QBFastPath evalCondition(bool& holds);
   // The length of the text eval would leave, without an exec point, when the node is
-  // a variable holding a text: 1 with it, or -1 for any other node (nothing done).
+  // a variable holding a text: kDone with it, or kNotDone for any other node (nothing
+  // done).
   virtual QBFastPath evalTextLength(uint32_t& length);
   // Evaluates the node straight into `variable` when its value is the variable's own
   // text with more appended ('it & x'), so that the text is not copied out and back:
-  // 1 done, 0 after an execution error, -1 when the node is of another shape (the
-  // caller evaluates and stores as usual; nothing has changed).
+  // kDone, kError after an execution error, kNotDone when the node is of another
+  // shape (the caller evaluates and stores as usual; nothing has changed).
   virtual QBFastPath appendTo(QBExecPoint& ep, QBVariable& variable);
   // Evaluating the node changes no variable and calls no handler (a literal, a
   // constant, a variable read without an index).
@@ -128,8 +130,8 @@ class QBExpression : public QBNodeAllocated {
 
   // A parsed parameter, owned by the node that asked for it.
   using Param = std::unique_ptr<QBExpression>;
-  // "(" then at most six expressions separated by "," then ")": 1 with the count of
-  // expressions stored, or 0 after a parse error (nothing is left stored).
+  // "(" then at most six expressions separated by "," then ")": kOk with the count of
+  // expressions stored, or kFailed after a parse error (nothing is left stored).
   QBParseResult getParams(QBScriptPoint& sp, Param (&params)[QB_MAX_PARAMS], uint16_t& count);
   // Fixed-count forms over getParams: a wrong count fails without an error of its
   // own. After "the", the one-parameter forms read "of" (or "on") and an expression
@@ -145,8 +147,8 @@ class QBExpression : public QBNodeAllocated {
                     Param& exp5);
   QBParseResult get6Params(QBScriptPoint& sp, Param& exp1, Param& exp2, Param& exp3, Param& exp4,
                  Param& exp5, Param& exp6);
-  // "(" then any number of parameters separated by "," then ")": 1 with the list
-  // (owned by the caller, null when empty), or 0 after a parse error.
+  // "(" then any number of parameters separated by "," then ")": kOk with the list
+  // (owned by the caller, null when empty), or kFailed after a parse error.
   QBParseResult getParamList(QBScriptPoint& sp, QBParameter*& list);
 
   // The comparison of two numbers that compareValues makes: equal within a relative
@@ -202,9 +204,9 @@ class QBOperator : public QBExpression {
   // Detach and return a child, which the caller then owns.
   QBExpression* takeLeft();
   QBExpression* takeRight();
-  // evalNumber of an operand; -1 at once for a node without an evalNumber of its
-  // own, and a number written in the script or a variable's number is read in place
-  // (defined in varref.h).
+  // evalNumber of an operand; kNotDone at once for a node without an evalNumber of
+  // its own, and a number written in the script or a variable's number is read in
+  // place (defined in varref.h).
   inline QBFastPath evalLeftNumber(double& value);
   inline QBFastPath evalRightNumber(double& value);
 

@@ -24,12 +24,12 @@ class QBHandlerCall : public QBExpression {
   explicit QBHandlerCall(const QBString& name) : name_(name), cache_(name_, QB_HANDLER_FUNCTION) {}
   ~QBHandlerCall() override;
 
-  // The parameter list in parentheses; the flag is not used. 1, or 0 after parse
-  // error 142.
+  // The parameter list in parentheses; the flag is not used. kOk, or kFailed after
+  // parse error 142.
   QBParseResult parse(QBScriptPoint& sp, bool the) override;
 
-  // Runs the function along the message path and leaves its result in ep; 1, or 0
-  // after an execution error (239 interrupt, 219 a parameter failed, 218 no handler
+  // Runs the function along the message path and leaves its result in ep; kOk, or
+  // kError after an execution error (239 interrupt, 219 a parameter failed, 218 no handler
   // returned a value).
   QBEvalStatus eval(QBExecPoint& ep) override;
 

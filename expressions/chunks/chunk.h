@@ -71,8 +71,8 @@ class QBChunk : public QBExpression {
   // A destination chunk starts unbound; a plain one plain.
   explicit QBChunk(bool destination);
 
-  // Reads the terms and the container from the chunk word on: 1, or 0 after a parse
-  // error (a destination that ends at a function word that is no chunk source fails
+  // Reads the terms and the container from the chunk word on: kOk, or kFailed after a
+  // parse error (a destination that ends at a function word that is no chunk source fails
   // without one: the command reports its own).
   QBParseResult parse(QBScriptPoint& sp, bool the) override;
   // Parses a chunk held as text (a variable's value naming an object): the selectors
@@ -80,48 +80,50 @@ class QBChunk : public QBExpression {
   // in the text runs; the text must end with the chunk. False when it is none (errors
   // are the caller's to suppress).
   bool parseReference(QBScriptPoint& sp);
-  // The text of the container narrowed by the text terms: 1, or 0 after an execution
-  // error.
+  // The text of the container narrowed by the text terms: kOk, or kError after an
+  // execution error.
   QBEvalStatus eval(QBExecPoint& ep) override;
 
-  // Writing through the chunk (chunk_change.cpp). Each is 1, or 0 after an
+  // Writing through the chunk (chunk_change.cpp). Each is kOk, or kError after an
   // execution error; nothing changes when it fails.
   // Puts the value of `value` after, before or into what the chunk names; lines and
   // items missing from the text are made first.
-  int setText(QBExecPoint& value, uint16_t preposition);
+  QBEvalStatus setText(QBExecPoint& value, uint16_t preposition);
   // Deletes the piece of text the chunk names, with one delimiter next to it (or the
   // white space around a word), or the object it names: the object leaves its owner
   // and is destroyed (a stack by the main loop, after the current event).
-  int deleteChunk(QBExecPoint& ep);
+  QBEvalStatus deleteChunk(QBExecPoint& ep);
   // The number of chunks of `kind` (a text kind, counted in the chunk's text) into
   // ep as a number. Object kinds are counted once object terms resolve.
-  int countChunks(int32_t kind, uint32_t writtenKind, QBExecPoint& ep);
+  QBEvalStatus countChunks(int32_t kind, uint32_t writtenKind, QBExecPoint& ep);
 
   // Text extents (chunk_extents.cpp): the range [start, end) of the text terms in
   // the text of ep. With fill, missing lines and items are made by inserting
   // delimiters into ep's text (offsets are then those of the new text); with
   // forDeletion the finest term takes a delimiter or the white space next to it.
-  int textExtents(QBExecPoint& ep, uint32_t& start, uint32_t& end, bool fill, bool forDeletion);
-  // Narrows ep's text to the text terms' range, without copying; error 83 on failure.
-  int extractText(QBExecPoint& ep);
+  // kOk, or kError after the failing term's error.
+  QBEvalStatus textExtents(QBExecPoint& ep, uint32_t& start, uint32_t& end, bool fill, bool forDeletion);
+  // Narrows ep's text to the text terms' range, without copying; kError after error
+  // 83.
+  QBEvalStatus extractText(QBExecPoint& ep);
 
   // Moves the text terms of `other` into this chunk, replacing this chunk's.
   void takeTextTerms(QBChunk& other);
 
-  // The object the chunk names (chunk_object.cpp): 1 with the object (borrowed) and
-  // the id of the card it was reached through (0 when none), or 0. A chunk that names
+  // The object the chunk names (chunk_object.cpp): true with the object (borrowed)
+  // and the id of the card it was reached through (0 when none), or false. A chunk that names
   // no object (a text or a url) fails without an error; otherwise an execution error
   // tells what was not found. With evalSource a variable whose value is a chunk
   // ("field 2 of card 3") names the object; that value's text terms then stand for
   // the chunk's own until the operation ends (QBTextTermsGuard). Without it such a
   // chunk is error 69.
-  int resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, bool evalSource);
+  bool resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, bool evalSource);
   // A property of the object, or of the text range of a field, that the chunk names:
-  // 1, or 0 after error 77 (no object), 90 (the object refused) or 65 (a text range
+  // kOk, or kError after error 77 (no object), 90 (the object refused) or 65 (a text range
   // of an object that has none).
-  int getProperty(uint16_t property, QBExecPoint& ep, const QBString& index, bool effective);
-  int setProperty(uint16_t property, QBExecPoint& value, const QBString& name, const QBString& index,
-                  bool effective);
+  QBEvalStatus getProperty(uint16_t property, QBExecPoint& ep, const QBString& index, bool effective);
+  QBEvalStatus setProperty(uint16_t property, QBExecPoint& value, const QBString& name, const QBString& index,
+                           bool effective);
   // The chunk acts on a whole object: no text terms, and no function that names a
   // range of a field.
   bool actsOnWholeObject() const;
@@ -152,7 +154,7 @@ class QBChunk : public QBExpression {
   }
 
  private:
-  // Parse steps (chunk_parse.cpp), each 1 or 0 after a parse error.
+  // Parse steps (chunk_parse.cpp), each kOk or kFailed after a parse error.
   QBParseResult parseChunk(QBScriptPoint& sp, bool the);
   // Text terms whose selector is a number written in the script keep the number in
   // place of its node (QB_CHUNK_BY_NUMBER).
@@ -167,11 +169,11 @@ class QBChunk : public QBExpression {
 
   // Extents of one term (chunk_extents.cpp).
   // The start index and the count of chunks that one term selects in [rangeStart,
-  // rangeEnd); 1, or 0 after the selector's error (none for an ordinal that chooses
-  // no piece of a text: the caller adds the term's).
-  int termExtents(QBChunkTerm& term, uint32_t& start, uint32_t& count, QBExecPoint& ep,
-                  uint32_t rangeStart, uint32_t rangeEnd, const QBVariable* variable);
-  int selectorValue(QBExpression* expression, QBExecPoint& ep, int32_t& value, QBExecError code);
+  // rangeEnd); true, or false after the selector's error (none for an ordinal that
+  // chooses no piece of a text: the caller adds the term's).
+  bool termExtents(QBChunkTerm& term, uint32_t& start, uint32_t& count, QBExecPoint& ep,
+                   uint32_t rangeStart, uint32_t rangeEnd, const QBVariable* variable);
+  QBEvalStatus selectorValue(QBExpression* expression, QBExecPoint& ep, int32_t& value, QBExecError code);
   static char delimiterOf(int32_t kind, const QBExecPoint& ep);
   // The term's kept position belongs to this text and range.
   static bool positionKept(const QBChunkTerm& term, const QBVariable* variable,
@@ -181,22 +183,22 @@ class QBChunk : public QBExpression {
   bool selectorsHaveEffects() const;
 
   // The text of the container into ep: the source, the destination variable, the
-  // url's contents or the object's text. 1, or 0 after an execution error.
-  int containerText(QBExecPoint& ep);
+  // url's contents or the object's text. kOk, or kError after an execution error.
+  QBEvalStatus containerText(QBExecPoint& ep);
   // ep holds text that the terms can cut (a number is formatted, an array is empty);
   // false when memory ran out.
-  int prepareText(QBExecPoint& ep);
+  bool prepareText(QBExecPoint& ep);
 
   // The object side (chunk_object.cpp).
-  int objectText(QBExecPoint& ep);
-  int setObjectText(QBExecPoint& value, uint16_t preposition);
-  int deleteObject(QBExecPoint& ep);
-  int countObjects(int32_t kind, uint32_t writtenKind, QBExecPoint& ep);
+  QBEvalStatus objectText(QBExecPoint& ep);
+  QBEvalStatus setObjectText(QBExecPoint& value, uint16_t preposition);
+  QBEvalStatus deleteObject(QBExecPoint& ep);
+  QBEvalStatus countObjects(int32_t kind, uint32_t writtenKind, QBExecPoint& ep);
 
-  int resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, uint32_t& part);
+  bool resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, uint32_t& part);
   // resolveFrom for a chunk of a card term alone ("card 2"): the card of the default
   // stack.
-  int resolveCard(QBExecPoint& ep, QBObject*& object, uint32_t& part);
+  bool resolveCard(QBExecPoint& ep, QBObject*& object, uint32_t& part);
   bool resolveIndirect(QBExecPoint& ep, QBObject*& object, uint32_t& part, std::unique_ptr<QBChunk>& reference);
   bool selectorText(const QBChunkTerm& term, QBExecPoint& ep);
   bool termText(const QBChunkTerm& term, QBExecPoint& work, QBString& text);

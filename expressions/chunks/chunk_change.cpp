@@ -45,7 +45,7 @@ bool QBChunk::placeInto(QBExecPoint& work, QBExecPoint& value, uint16_t preposit
     return false;
   }
   uint32_t start, end;
-  if (!prepareText(work) || !textExtents(work, start, end, true, false)) {
+  if (!prepareText(work) || textExtents(work, start, end, true, false) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
     return false;
   }
@@ -56,7 +56,7 @@ bool QBChunk::placeInto(QBExecPoint& work, QBExecPoint& value, uint16_t preposit
   return true;
 }
 
-int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
+QBEvalStatus QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
   QBTextTermsGuard guard(*this);
   if (destination() == nullptr && objects().url == nullptr) return setObjectText(value, preposition);
   const bool whole = !hasTextTerms() && preposition == QB_PREP_INTO;
@@ -65,38 +65,38 @@ int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
     if (whole) {
       if (!destination()->store(value, false)) {
         QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
-        return 0;
+        return QBEvalStatus::kError;
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     if (!value_text(value)) {
       QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     if (!hasTextTerms() && preposition == QB_PREP_AFTER) {
       if (!destination()->store(value, true)) {
         QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
-        return 0;
+        return QBEvalStatus::kError;
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     QBScratchLease lease(work_, value);
     QBExecPoint& work = lease.point();
     if (destination()->eval(work) == QBEvalStatus::kError || !prepareText(work)) {
       QBexecerrors.addExec(QB_EE_CHUNK_DESTINATION_VARIABLE, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     uint32_t start, end;
-    if (!textExtents(work, start, end, true, false)) {
+    if (textExtents(work, start, end, true, false) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     if (!place(work, value.getString(), start, end, preposition) ||
         !destination()->store(work, false)) {
       QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
-    return 1;
+    return QBEvalStatus::kOk;
   }
 
   // A url: its contents are read, changed and written back.
@@ -106,64 +106,64 @@ int QBChunk::setText(QBExecPoint& value, uint16_t preposition) {
   if (term.start == nullptr || term.start->eval(url) == QBEvalStatus::kError || !value_text(url) ||
       !url.grabString()) {
     QBexecerrors.addExec(QB_EE_CHUNK_SELECTOR_NOT_A_NUMBER, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   if (whole) {
     util_put_url(url, value);
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (!value_text(value)) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBExecPoint work;
   work.copyFrom(value);
   if (!work.copyString(url.text, url.length)) {
     QBexecerrors.addExec(QB_EE_CHUNK_SELECTOR_NOT_A_NUMBER, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   util_get_url(work);
   uint32_t start, end;
-  if (!prepareText(work) || !textExtents(work, start, end, true, false)) {
+  if (!prepareText(work) || textExtents(work, start, end, true, false) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   if (!place(work, value.getString(), start, end, preposition)) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   util_put_url(url, work);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBChunk::deleteChunk(QBExecPoint& ep) {
+QBEvalStatus QBChunk::deleteChunk(QBExecPoint& ep) {
   QBTextTermsGuard guard(*this);
   if (destination() == nullptr || !hasTextTerms()) return deleteObject(ep);
   QBScratchLease lease(work_, ep);
   QBExecPoint& work = lease.point();
   if (destination()->eval(work) == QBEvalStatus::kError || !prepareText(work)) {
     QBexecerrors.addExec(QB_EE_CHUNK_DESTINATION_VARIABLE, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   // No filling: deleting a line that is not there changes nothing.
   uint32_t start, end;
-  if (!textExtents(work, start, end, false, true)) {
+  if (textExtents(work, start, end, false, true) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  if (start == end) return 1;
+  if (start == end) return QBEvalStatus::kOk;
   if (!work.replaceRange(""_qb, start, end) || !destination()->store(work, false)) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBChunk::countChunks(int32_t kind, uint32_t writtenKind, QBExecPoint& ep) {
+QBEvalStatus QBChunk::countChunks(int32_t kind, uint32_t writtenKind, QBExecPoint& ep) {
   QBTextTermsGuard guard(*this);
   if (!qb_chunk_is_text_kind(kind)) return countObjects(kind, writtenKind, ep);
-  if (eval(ep) == QBEvalStatus::kError) return 0;
-  if (!prepareText(ep)) return 0;
+  if (eval(ep) == QBEvalStatus::kError) return QBEvalStatus::kError;
+  if (!prepareText(ep)) return QBEvalStatus::kError;
   uint32_t count = 0;
   if (ep.length != 0) {
     switch (kind) {
@@ -171,7 +171,7 @@ int QBChunk::countChunks(int32_t kind, uint32_t writtenKind, QBExecPoint& ep) {
       case QB_CHUNK_ITEM: count = chunk_count_items(ep, 0, ep.length); break;
       case QB_CHUNK_WORD: count = chunk_count_words(ep, 0, ep.length); break;
       case QB_CHUNK_TOKEN:
-        if (!chunk_count_tokens(ep, 0, ep.length, count)) return 0;
+        if (!chunk_count_tokens(ep, 0, ep.length, count)) return QBEvalStatus::kError;
         break;
       default: count = ep.length; break;
     }
@@ -179,5 +179,5 @@ int QBChunk::countChunks(int32_t kind, uint32_t writtenKind, QBExecPoint& ep) {
   ep.clear();
   ep.number = count;
   ep.kind = QB_VALUE_NUMBER;
-  return 1;
+  return QBEvalStatus::kOk;
 }

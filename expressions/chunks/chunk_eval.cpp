@@ -14,41 +14,41 @@ bool QBChunk::selectorsHaveEffects() const {
   return false;
 }
 
-int QBChunk::containerText(QBExecPoint& ep) {
+QBEvalStatus QBChunk::containerText(QBExecPoint& ep) {
   if (source() != nullptr) {
     if (source()->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CHUNK_SOURCE, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (destination() != nullptr) {
     if (destination()->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CHUNK_VARIABLE, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (objects().url != nullptr) {
     if (objects().url->start == nullptr || objects().url->start->eval(ep) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CHUNK_VARIABLE, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     util_get_url(ep);
-    return 1;
+    return QBEvalStatus::kOk;
   }
   return objectText(ep);
 }
 
-int QBChunk::prepareText(QBExecPoint& ep) {
-  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return 0;
+bool QBChunk::prepareText(QBExecPoint& ep) {
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
   if (ep.kind == QB_VALUE_ARRAY || ep.kind == QB_VALUE_UNDEFINED || ep.text == nullptr) {
     // An array has no text to cut.
     ep.clear();
   }
   // A selector that runs a handler could change the variable whose text ep borrows.
-  if (!ep.textInBuffer() && ep.length != 0 && selectorsHaveEffects() && !ep.grabString()) return 0;
-  return 1;
+  if (!ep.textInBuffer() && ep.length != 0 && selectorsHaveEffects() && !ep.grabString()) return false;
+  return true;
 }
 
 QBEvalStatus QBChunk::eval(QBExecPoint& ep) {
@@ -58,9 +58,9 @@ QBEvalStatus QBChunk::eval(QBExecPoint& ep) {
     const QBVariable*& text;
     ~Lent() { text = nullptr; }
   } lent{object_text_};
-  if (!containerText(ep)) return QBEvalStatus::kError;
+  if (containerText(ep) == QBEvalStatus::kError) return QBEvalStatus::kError;
   if (!hasTextTerms()) return QBEvalStatus::kOk;
-  const bool ok = prepareText(ep) && extractText(ep);
+  const bool ok = prepareText(ep) && extractText(ep) == QBEvalStatus::kOk;
   if (ok && object_text_ != nullptr && !ep.textInBuffer() && !ep.grabString()) return QBEvalStatus::kError;
   if (!ok) {
     QBexecerrors.add(QB_EE_CHUNK_TEXT_TERMS, line_, column_, ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH

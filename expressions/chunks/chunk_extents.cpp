@@ -117,8 +117,8 @@ uint32_t chunk_count_chars(const QBExecPoint& ep, uint32_t start, uint32_t end) 
 }
 
 // A selector's value as a whole number of the 32-bit range.
-int QBChunk::selectorValue(QBExpression* expression, QBExecPoint& ep, int32_t& value,
-                           QBExecError code) {
+QBEvalStatus QBChunk::selectorValue(QBExpression* expression, QBExecPoint& ep, int32_t& value,
+                                    QBExecError code) {
   QBScratchLease lease(scratch_, ep);
   QBExecPoint& point = lease.point();
   double number = 0;
@@ -139,13 +139,13 @@ int QBChunk::selectorValue(QBExpression* expression, QBExecPoint& ep, int32_t& v
     QBString token;
     if (point.kind == QB_VALUE_STRING || point.kind == QB_VALUE_BOTH) token = point.getString();
     QBexecerrors.add(code, line_, column_, token);
-    return 0;
+    return QBEvalStatus::kError;
   }
   value = static_cast<int32_t>(number);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBChunk::termExtents(QBChunkTerm& term, uint32_t& startOut, uint32_t& countOut,
+bool QBChunk::termExtents(QBChunkTerm& term, uint32_t& startOut, uint32_t& countOut,
                          QBExecPoint& ep, uint32_t rangeStart, uint32_t rangeEnd,
                          const QBVariable* variable) {
   // The chunks of the range, counted only when the selector needs them.
@@ -176,25 +176,26 @@ int QBChunk::termExtents(QBChunkTerm& term, uint32_t& startOut, uint32_t& countO
   if (mode >= QB_CHUNK_FIRST && mode <= QB_CHUNK_TENTH) {
     start = mode - QB_CHUNK_FIRST;
   } else if (mode == QB_CHUNK_LAST || mode == QB_CHUNK_MIDDLE || mode == QB_CHUNK_ANY) {
-    if (!chunks(n)) return 0;
+    if (!chunks(n)) return false;
     if (mode == QB_CHUNK_LAST) start = static_cast<int64_t>(n) - 1;
     else if (mode == QB_CHUNK_MIDDLE) start = n / 2;
     else start = n > INT32_MAX ? 0 : util_random(static_cast<int32_t>(n));
   } else if (mode == QB_CHUNK_BY_EXPRESSION || mode == QB_CHUNK_RANGE) {
     int32_t first;
-    if (!selectorValue(term.start.get(), ep, first, mode == QB_CHUNK_RANGE ? QB_EE_CHUNK_BAD_RANGE_START : QB_EE_CHUNK_SELECTOR_NOT_A_NUMBER)) return 0;
+    const QBExecError code = mode == QB_CHUNK_RANGE ? QB_EE_CHUNK_BAD_RANGE_START : QB_EE_CHUNK_SELECTOR_NOT_A_NUMBER;
+    if (selectorValue(term.start.get(), ep, first, code) == QBEvalStatus::kError) return false;
     if (first < 0) {
-      if (!chunks(n)) return 0;
+      if (!chunks(n)) return false;
       start = static_cast<int64_t>(n) + first;
     } else {
       start = static_cast<int64_t>(first) - 1;
     }
     if (mode == QB_CHUNK_RANGE) {
       int32_t last;
-      if (!selectorValue(term.end.get(), ep, last, QB_EE_CHUNK_BAD_RANGE_END)) return 0;
+      if (selectorValue(term.end.get(), ep, last, QB_EE_CHUNK_BAD_RANGE_END) == QBEvalStatus::kError) return false;
       int64_t end = last;
       if (last < 0) {
-        if (!chunks(n)) return 0;
+        if (!chunks(n)) return false;
         end = static_cast<int64_t>(last) + n + 1;
       }
       count = end - start;
@@ -202,14 +203,14 @@ int QBChunk::termExtents(QBChunkTerm& term, uint32_t& startOut, uint32_t& countO
   } else if (mode == QB_CHUNK_BY_NUMBER) {
     const auto first = static_cast<int32_t>(term.literalNumber);
     if (first < 0) {
-      if (!chunks(n)) return 0;
+      if (!chunks(n)) return false;
       start = static_cast<int64_t>(n) + first;
     } else {
       start = static_cast<int64_t>(first) - 1;
     }
   } else {
     // "recent", "this", "next", "prev" or an id choose no piece of a text.
-    return 0;
+    return false;
   }
   if (start < 0) {
     count += start;
@@ -218,7 +219,7 @@ int QBChunk::termExtents(QBChunkTerm& term, uint32_t& startOut, uint32_t& countO
   if (count < 0) count = 0;
   startOut = static_cast<uint32_t>(start);
   countOut = static_cast<uint32_t>(count > UINT32_MAX ? UINT32_MAX : count);
-  return 1;
+  return true;
 }
 
 char QBChunk::delimiterOf(int32_t kind, const QBExecPoint& ep) {
@@ -237,8 +238,8 @@ bool QBChunk::positionKept(const QBChunkTerm& term, const QBVariable* variable,
          kept->delimiter == delimiterOf(term.kind, ep);
 }
 
-int QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, bool fill,
-                         bool forDeletion) {
+QBEvalStatus QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, bool fill,
+                                  bool forDeletion) {
   if (ep.text == nullptr) {
     ep.text = "";
     ep.length = 0;
@@ -260,7 +261,7 @@ int QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, 
     uint32_t s, c;
     if (!termExtents(*term, s, c, ep, a, b, variable)) {
       QBexecerrors.addExec(kErrors[i], line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     const bool widen = forDeletion && i == finest;
     const char* text = ep.text;
@@ -341,13 +342,13 @@ int QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, 
         }
         startOut = p;
         endOut = q;
-        return 1;
+        return QBEvalStatus::kOk;
       }
       if (fill && missing != 0) {
         if (missing > QB_CHUNK_TEXT_LIMIT - static_cast<uint64_t>(ep.length) ||
             !ep.insertFill(p, d, static_cast<uint32_t>(missing))) {
           QBexecerrors.addExec(kErrors[i], line_, column_);
-          return 0;
+          return QBEvalStatus::kError;
         }
         p += static_cast<uint32_t>(missing);
         q += static_cast<uint32_t>(missing);
@@ -385,7 +386,7 @@ int QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, 
         }
         startOut = p;
         endOut = q;
-        return 1;
+        return QBEvalStatus::kOk;
       }
       while (q > p && qb_isspace(static_cast<unsigned char>(text[q - 1]))) --q;
       a = p;
@@ -394,7 +395,7 @@ int QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, 
       TokenScan scan(ep, a, b);
       if (!scan.valid()) {
         QBexecerrors.addExec(kErrors[i], line_, column_);
-        return 0;
+        return QBEvalStatus::kError;
       }
       uint32_t index = 0, from = 0, to = 0, last_end = 0;
       uint32_t p, q;
@@ -417,7 +418,7 @@ int QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, 
       }
       if (scan.ranOut()) {
         QBexecerrors.addExec(kErrors[i], line_, column_);
-        return 0;
+        return QBEvalStatus::kError;
       }
       // Offsets of the copy, which starts at a.
       b = a + q;
@@ -431,17 +432,17 @@ int QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t& endOut, 
   }
   startOut = a;
   endOut = b;
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBChunk::extractText(QBExecPoint& ep) {
+QBEvalStatus QBChunk::extractText(QBExecPoint& ep) {
   uint32_t start, end;
-  if (!textExtents(ep, start, end, false, false)) {
+  if (textExtents(ep, start, end, false, false) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.substring(start, end);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 const QBVariable* QBChunk::sourceVariable(const QBExecPoint& ep) {

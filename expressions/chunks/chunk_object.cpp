@@ -114,7 +114,7 @@ bool QBChunk::resolveIndirect(QBExecPoint& ep, QBObject*& object, uint32_t& part
   return true;
 }
 
-int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, bool evalSource) {
+bool QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, bool evalSource) {
   object = nullptr;
   part = 0;
   QBObject* start = nullptr;
@@ -123,7 +123,7 @@ int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, b
     case QB_CHUNK_SOURCE_UNBOUND: {
       // A url or a text names no object: no error.
       const ObjectTerms& terms = objects();
-      if (terms.url != nullptr || !hasObjectTerms()) return 0;
+      if (terms.url != nullptr || !hasObjectTerms()) return false;
       if (terms.card != nullptr && terms.stacks == nullptr && terms.background == nullptr &&
           terms.groups == nullptr && terms.object == nullptr) {
         return resolveCard(ep, object, part);
@@ -134,16 +134,16 @@ int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, b
     case QB_CHUNK_SOURCE_INDIRECT: {
       if (!evalSource) {
         QBexecerrors.add(QB_EE_CHUNK_BAD_OBJECT, line_, column_, token_of(ep));
-        return 0;
+        return false;
       }
       // The block holds the reference while the operation runs.
       ObjectTerms* block = objectTerms();
       if (block == nullptr) {
         QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
-        return 0;
+        return false;
       }
       std::unique_ptr<QBChunk> reference;
-      if (!resolveIndirect(ep, start, part, reference)) return 0;
+      if (!resolveIndirect(ep, start, part, reference)) return false;
       swapTextTerms(*reference);
       block->indirect = std::move(reference);
       break;
@@ -185,7 +185,7 @@ int QBChunk::resolveObject(QBExecPoint& ep, QBObject*& object, uint32_t& part, b
   }
   if (source_kind_ != QB_CHUNK_SOURCE_PLAIN && source_kind_ != QB_CHUNK_SOURCE_UNBOUND && start == nullptr) {
     QBexecerrors.addExec(QB_EE_CHUNK_NO_START, line_, column_);
-    return 0;
+    return false;
   }
   return resolveFrom(ep, start, object, part);
 }
@@ -351,24 +351,24 @@ bool QBChunk::findCard(QBExecPoint& ep, QBStack& stack, QBGroup* background, QBC
   return true;
 }
 
-int QBChunk::resolveCard(QBExecPoint& ep, QBObject*& object, uint32_t& part) {
+bool QBChunk::resolveCard(QBExecPoint& ep, QBObject*& object, uint32_t& part) {
   QBStack* stack = as_stack(QBdefaultstack);
   if (stack == nullptr) {
     QBexecerrors.addExec(QB_EE_CHUNK_NO_STACK, line_, column_);
-    return 0;
+    return false;
   }
   QBCard* card = nullptr;
-  if (!findCard(ep, *stack, nullptr, card)) return 0;
+  if (!findCard(ep, *stack, nullptr, card)) return false;
   if (card == nullptr) {
     QBexecerrors.addExec(QB_EE_CHUNK_NO_CARD, line_, column_);
-    return 0;
+    return false;
   }
   part = card->getId();
   object = card;
-  return 1;
+  return true;
 }
 
-int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, uint32_t& part) {
+bool QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, uint32_t& part) {
   const ObjectTerms& terms = objects();
   QBStack* stack = nullptr;
   QBCard* card = nullptr;
@@ -388,25 +388,25 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     object = start;
     QBCard* on = card_of(start, part);
     part = on != nullptr ? on->getId() : 0;
-    return 1;
+    return true;
   }
   if (terms.stacks != nullptr) {
     stack = resolveStacks(ep, stack != nullptr ? stack : as_stack(QBdefaultstack));
-    if (stack == nullptr) return 0;
+    if (stack == nullptr) return false;
   }
   if (terms.background == nullptr && terms.card == nullptr && terms.groups == nullptr &&
       terms.object == nullptr) {
     object = start != nullptr ? start : stack;
     if (object == nullptr) {
       QBexecerrors.addExec(QB_EE_CHUNK_NO_STACK, line_, column_);
-      return 0;
+      return false;
     }
     if (card != nullptr) part = card->getId();
-    return 1;
+    return true;
   }
   if (stack == nullptr && start == nullptr) {
     QBexecerrors.addExec(QB_EE_CHUNK_NO_STACK, line_, column_);
-    return 0;
+    return false;
   }
   if (terms.object != nullptr &&
       (terms.object->kind == QB_CHUNK_AUDIOCLIP || terms.object->kind == QB_CHUNK_VIDEOCLIP)) {
@@ -415,7 +415,7 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     QBString text;
     if (!termText(*terms.object, lease.point(), text)) {
       QBexecerrors.addExec(QB_EE_CHUNK_BAD_OBJECT, line_, column_);
-      return 0;
+      return false;
     }
     const auto type = static_cast<uint16_t>(terms.object->kind);
     const auto how = static_cast<uint16_t>(terms.object->mode);
@@ -428,10 +428,10 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     }
     if (clip == nullptr) {
       QBexecerrors.add(QB_EE_CHUNK_NO_CONTROL, line_, column_, text);
-      return 0;
+      return false;
     }
     object = clip;
-    return 1;
+    return true;
   }
 
   QBGroup* background = nullptr;
@@ -440,17 +440,17 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     QBString text;
     if (stack == nullptr || !termText(*terms.background, lease.point(), text)) {
       QBexecerrors.addExec(QB_EE_CHUNK_BAD_GROUP, line_, column_);
-      return 0;
+      return false;
     }
     background =
         stack->backgroundByOrdinal(static_cast<uint16_t>(terms.background->mode), text, QB_TYPE_GROUP);
     if (background == nullptr) {
       QBexecerrors.addExec(QB_EE_CHUNK_NO_GROUP, line_, column_);
-      return 0;
+      return false;
     }
     if (terms.card == nullptr && terms.groups == nullptr && terms.object == nullptr) {
       object = background;
-      return 1;
+      return true;
     }
   }
 
@@ -458,9 +458,9 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
   if (terms.card != nullptr) {
     if (stack == nullptr) {
       QBexecerrors.addExec(QB_EE_CHUNK_BAD_CARD, line_, column_);
-      return 0;
+      return false;
     }
-    if (!findCard(ep, *stack, background, card)) return 0;
+    if (!findCard(ep, *stack, background, card)) return false;
   } else if (card == nullptr && background == nullptr && group == nullptr && stack != nullptr) {
     card = stack->getCurrentCard();
     default_card = true;
@@ -470,12 +470,12 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
   } else if (group == nullptr &&
              (background == nullptr || (terms.groups == nullptr && terms.object == nullptr))) {
     QBexecerrors.addExec(QB_EE_CHUNK_NO_CARD, line_, column_);
-    return 0;
+    return false;
   }
   if (terms.groups == nullptr && terms.object == nullptr) {
     // The card is what the chunk names.
     object = card != nullptr ? static_cast<QBObject*>(card) : group;
-    return 1;
+    return true;
   }
 
   // Groups, outermost first: once one is known, lookups happen inside it.
@@ -484,7 +484,7 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     QBString text;
     if (!termText(*term, lease.point(), text)) {
       QBexecerrors.addExec(QB_EE_CHUNK_BAD_GROUP, line_, column_);
-      return 0;
+      return false;
     }
     const uint16_t how = static_cast<uint16_t>(term->mode);
     QBControl* found = nullptr;
@@ -498,20 +498,20 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     group = as_group(found);
     if (group == nullptr) {
       QBexecerrors.addExec(QB_EE_CHUNK_NO_GROUP, line_, column_);
-      return 0;
+      return false;
     }
     card = nullptr;
   }
   if (terms.object == nullptr) {
     object = group;
-    return 1;
+    return true;
   }
 
   QBScratchLease lease(scratch_, ep);
   QBString text;
   if (!termText(*terms.object, lease.point(), text)) {
     QBexecerrors.addExec(QB_EE_CHUNK_BAD_OBJECT, line_, column_);
-    return 0;
+    return false;
   }
   const uint16_t how = static_cast<uint16_t>(terms.object->mode);
   uint16_t type = static_cast<uint16_t>(terms.object->kind);
@@ -521,7 +521,7 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
     QBGroup* bar = QBmenubar != nullptr ? QBmenubar : QBdefaultmenubar;
     if (bar == nullptr) {
       QBexecerrors.add(QB_EE_CHUNK_NO_CONTROL, line_, column_, text);
-      return 0;
+      return false;
     }
     type = QB_TYPE_BUTTON;
     found = bar->findChild(how, text, type);
@@ -539,16 +539,16 @@ int QBChunk::resolveFrom(QBExecPoint& ep, QBObject* start, QBObject*& object, ui
       QBObject* any = stack->findControlById(type, static_cast<uint32_t>(number));
       if (any != nullptr) {
         object = any;
-        return 1;
+        return true;
       }
     }
   }
   if (found == nullptr) {
     QBexecerrors.add(QB_EE_CHUNK_NO_CONTROL, line_, column_, text);
-    return 0;
+    return false;
   }
   object = found;
-  return 1;
+  return true;
 }
 
 void QBChunk::swapTextTerms(QBChunk& other) {
@@ -575,12 +575,12 @@ void QBChunk::restoreTextTerms() {
   objects_->indirect.reset();
 }
 
-int QBChunk::objectText(QBExecPoint& ep) {
+QBEvalStatus QBChunk::objectText(QBExecPoint& ep) {
   QBObject* object;
   uint32_t part;
   if (!resolveObject(ep, object, part, true)) {
     QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   switch (object->getType()) {
     case QB_TYPE_AUDIOCLIP:
@@ -590,9 +590,9 @@ int QBChunk::objectText(QBExecPoint& ep) {
       ep.clear();
       if (!object->getProperty(part, QB_P_TEXT, ep, QBString(), false)) {
         QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
-        return 0;
+        return QBEvalStatus::kError;
       }
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_TYPE_FIELD: {
       QBFieldText* field = object->fieldText();
       if (field == nullptr) break;
@@ -611,13 +611,13 @@ int QBChunk::objectText(QBExecPoint& ep) {
       } else {
         field->getText(part, ep);
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     default:
       break;
   }
   QBexecerrors.addExec(QB_EE_CHUNK_OBJECT_WITHOUT_TEXT, line_, column_);
-  return 0;
+  return QBEvalStatus::kError;
 }
 
 bool QBChunk::namesRange() const {
@@ -661,7 +661,7 @@ bool QBChunk::fieldRange(QBExecPoint& work, QBFieldText& field, uint32_t part, u
     if (!hasTextTerms()) return true;
     work.clear();
     field.getRangeText(work, from, to);
-    if (!prepareText(work) || !textExtents(work, start, end, false, forDeletion)) {
+    if (!prepareText(work) || textExtents(work, start, end, false, forDeletion) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CHUNK_FIELD_TEXT_TERMS, line_, column_);
       return false;
     }
@@ -676,7 +676,7 @@ bool QBChunk::fieldRange(QBExecPoint& work, QBFieldText& field, uint32_t part, u
     return false;
   }
   const uint32_t before = work.length;
-  if (!textExtents(work, start, end, true, forDeletion)) {
+  if (textExtents(work, start, end, true, forDeletion) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CHUNK_FIELD_TEXT_TERMS, line_, column_);
     return false;
   }
@@ -698,99 +698,100 @@ bool QBChunk::fieldRange(QBExecPoint& work, QBFieldText& field, uint32_t part, u
   return true;
 }
 
-int QBChunk::setObjectText(QBExecPoint& value, uint16_t preposition) {
+QBEvalStatus QBChunk::setObjectText(QBExecPoint& value, uint16_t preposition) {
   QBTextTermsGuard guard(*this);
   QBObject* object;
   uint32_t part;
   if (!resolveObject(value, object, part, true)) {
     QBexecerrors.addExec(QB_EE_CHUNK_PUT_NO_OBJECT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   const uint16_t type = object->getType();
   QBFieldText* field = type == QB_TYPE_FIELD ? object->fieldText() : nullptr;
   if (type != QB_TYPE_AUDIOCLIP && type != QB_TYPE_VIDEOCLIP && type != QB_TYPE_BUTTON &&
       type != QB_TYPE_IMAGE && field == nullptr) {
     QBexecerrors.addExec(QB_EE_CHUNK_PUT_WITHOUT_TEXT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   if (!hasTextTerms() && preposition == QB_PREP_INTO && !namesRange()) {
     if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) {
       QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     if (!object->setProperty(part, QB_P_TEXT, value, QBString(), QBString(), false)) {
       QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
-    return 1;
+    return QBEvalStatus::kOk;
   }
   QBScratchLease lease(work_, value);
   QBExecPoint& work = lease.point();
   if (field != nullptr) {
     if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) {
       QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     uint32_t start, end;
-    if (!fieldRange(work, *field, part, start, end, false)) return 0;
+    if (!fieldRange(work, *field, part, start, end, false)) return QBEvalStatus::kError;
     if (preposition == QB_PREP_BEFORE) end = start;
     if (preposition == QB_PREP_AFTER) start = end;
     const QBString text = value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH ? value.getString()
                                                                                       : ""_qb;
     field->setTextRange(part, start, end, text);
-    return 1;
+    return QBEvalStatus::kOk;
   }
   work.clear();
   if (!object->getProperty(part, QB_P_TEXT, work, QBString(), false)) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return placeInto(work, value, preposition) && storeObjectText(*object, part, work) ? 1 : 0;
+  return placeInto(work, value, preposition) && storeObjectText(*object, part, work) ? QBEvalStatus::kOk
+                                                                                     : QBEvalStatus::kError;
 }
 
-int QBChunk::deleteObject(QBExecPoint& ep) {
+QBEvalStatus QBChunk::deleteObject(QBExecPoint& ep) {
   QBTextTermsGuard guard(*this);
   QBObject* object;
   uint32_t part;
   if (!resolveObject(ep, object, part, true)) {
     QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   if (!hasTextTerms()) {
     if (!object->del()) {
       QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_DELETE, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
     stack_destroy_deleted(object);
-    return 1;
+    return QBEvalStatus::kOk;
   }
   QBScratchLease lease(work_, ep);
   QBExecPoint& work = lease.point();
   if (QBFieldText* field = object->getType() == QB_TYPE_FIELD ? object->fieldText() : nullptr) {
     uint32_t start, end;
-    if (!fieldRange(work, *field, part, start, end, true)) return 0;
+    if (!fieldRange(work, *field, part, start, end, true)) return QBEvalStatus::kError;
     field->setTextRange(part, start, end, ""_qb);
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (object->getType() != QB_TYPE_BUTTON) {
     QBexecerrors.addExec(QB_EE_CHUNK_NO_TEXT_RANGE, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   work.clear();
   if (!object->getProperty(part, QB_P_TEXT, work, QBString(), false) || !prepareText(work)) {
     QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   uint32_t start, end;
-  if (!textExtents(work, start, end, true, true)) {
+  if (textExtents(work, start, end, true, true) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   if (!work.replaceRange(""_qb, start, end)) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return storeObjectText(*object, part, work) ? 1 : 0;
+  return storeObjectText(*object, part, work) ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
 bool QBChunk::storeObjectText(QBObject& object, uint32_t part, QBExecPoint& text) {
@@ -801,10 +802,10 @@ bool QBChunk::storeObjectText(QBObject& object, uint32_t part, QBExecPoint& text
   return true;
 }
 
-int QBChunk::countObjects(int32_t kind, uint32_t writtenKind, QBExecPoint& ep) {
+QBEvalStatus QBChunk::countObjects(int32_t kind, uint32_t writtenKind, QBExecPoint& ep) {
   QBObject* object = nullptr;
   uint32_t part;
-  int resolved;
+  bool resolved;
   if (objects().stacks != nullptr) {
     resolved = resolveObject(ep, object, part, true);
   } else {
@@ -813,18 +814,18 @@ int QBChunk::countObjects(int32_t kind, uint32_t writtenKind, QBExecPoint& ep) {
     resolved = resolveObject(ep, object, part, true);
   }
   if (!resolved) {
-    if (objects().stacks != nullptr) return 0;
+    if (objects().stacks != nullptr) return QBEvalStatus::kError;
     object = QBdefaultstack;
   }
   uint16_t count = 0;
   if (!chunk_count_objects(object, kind, writtenKind, count)) {
     QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
   ep.clear();
   ep.number = count;
   ep.kind = QB_VALUE_NUMBER;
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 bool chunk_count_objects(QBObject* object, int32_t kind, uint32_t writtenKind, uint16_t& count) {
@@ -856,7 +857,7 @@ bool chunk_count_objects(QBObject* object, int32_t kind, uint32_t writtenKind, u
   return false;
 }
 
-int QBChunk::getProperty(uint16_t property, QBExecPoint& ep, const QBString& index, bool effective) {
+QBEvalStatus QBChunk::getProperty(uint16_t property, QBExecPoint& ep, const QBString& index, bool effective) {
   QBTextTermsGuard guard(*this);
   QBObject* object;
   uint32_t part;
@@ -865,27 +866,27 @@ int QBChunk::getProperty(uint16_t property, QBExecPoint& ep, const QBString& ind
     probe.copyFrom(ep);
     if (!resolveObject(probe, object, part, true)) {
       QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
   }
   if (actsOnWholeObject()) {
     if (!object->getProperty(part, property, ep, index, effective)) {
       QBexecerrors.addExec(QB_EE_CHUNK_PROPERTY_REFUSED, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
-    return 1;
+    return QBEvalStatus::kOk;
   }
   QBFieldText* field = textField(object);
-  if (field == nullptr) return 0;
+  if (field == nullptr) return QBEvalStatus::kError;
   QBScratchLease lease(work_, ep);
   uint32_t start, end;
-  if (!fieldRange(lease.point(), *field, part, start, end, false)) return 0;
+  if (!fieldRange(lease.point(), *field, part, start, end, false)) return QBEvalStatus::kError;
   ep.clear();
   if (!field->getTextAttribute(part, property, ep, effective, start, end)) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_GET_ATTRIBUTE, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 QBFieldText* QBChunk::textField(QBObject* object) {
@@ -894,8 +895,8 @@ QBFieldText* QBChunk::textField(QBObject* object) {
   return field;
 }
 
-int QBChunk::setProperty(uint16_t property, QBExecPoint& value, const QBString& name, const QBString& index,
-                         bool effective) {
+QBEvalStatus QBChunk::setProperty(uint16_t property, QBExecPoint& value, const QBString& name, const QBString& index,
+                                  bool effective) {
   QBTextTermsGuard guard(*this);
   QBObject* object;
   uint32_t part;
@@ -904,29 +905,29 @@ int QBChunk::setProperty(uint16_t property, QBExecPoint& value, const QBString& 
     probe.copyFrom(value);
     if (!resolveObject(probe, object, part, true)) {
       QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
   }
   if (actsOnWholeObject()) {
     if (!object->setProperty(part, property, value, name, index, effective)) {
       QBexecerrors.addExec(QB_EE_CHUNK_PROPERTY_REFUSED, line_, column_);
-      return 0;
+      return QBEvalStatus::kError;
     }
-    return 1;
+    return QBEvalStatus::kOk;
   }
   QBFieldText* field = textField(object);
-  if (field == nullptr) return 0;
+  if (field == nullptr) return QBEvalStatus::kError;
   QBScratchLease lease(work_, value);
   uint32_t start, end;
-  if (!fieldRange(lease.point(), *field, part, start, end, false)) return 0;
-  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+  if (!fieldRange(lease.point(), *field, part, start, end, false)) return QBEvalStatus::kError;
+  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBEvalStatus::kError;
   const QBString text = value.kind == QB_VALUE_STRING || value.kind == QB_VALUE_BOTH ? value.getString()
                                                                                     : ""_qb;
   if (!field->setTextAttribute(part, property, text, start, end)) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_SET_ATTRIBUTE, line_, column_);
-    return 0;
+    return QBEvalStatus::kError;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 bool QBChunk::actsOnWholeObject() const { return !hasTextTerms() && !namesRange(); }

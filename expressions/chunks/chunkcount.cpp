@@ -102,7 +102,7 @@ QBEvalStatus QBChunkCount::eval(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_COUNT_FAILED, line_, column_);
     return QBEvalStatus::kError;
   }
-  if (!target_->countChunks(kind_, written_kind_, ep)) {
+  if (target_->countChunks(kind_, written_kind_, ep) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_COUNT_FAILED, line_, column_);
     return QBEvalStatus::kError;
   }

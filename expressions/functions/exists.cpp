@@ -31,7 +31,7 @@ QBEvalStatus QBExists::eval(QBExecPoint& ep) {
   {
     QBErrorSuppressor quiet;
     QBTextTermsGuard guard(*object_);
-    found = object_->resolveObject(ep, object, part, true) != 0;
+    found = object_->resolveObject(ep, object, part, true);
   }
   const QBString& text = found ? QBtruestring : QBfalsestring;
   ep.clear();
@@ -48,7 +48,7 @@ QBEvalStatus QBTextheightsum::eval(QBExecPoint& ep) {
   bool found;
   {
     QBTextTermsGuard guard(*object_);
-    found = object_->resolveObject(ep, object, part, true) != 0;
+    found = object_->resolveObject(ep, object, part, true);
   }
   if (!found) {
     QBexecerrors.addExec(QB_EE_TEXTHEIGHTSUM_OBJECT, line_, column_);

@@ -28,7 +28,7 @@ bool next_is(QBScriptPoint& sp, QBTokenClass wanted) {
 
 bool resolve(QBChunk& chunk, QBExecPoint& ep, QBObject*& object, uint32_t& part) {
   QBTextTermsGuard guard(chunk);
-  return chunk.resolveObject(ep, object, part, true) != 0;
+  return chunk.resolveObject(ep, object, part, true);
 }
 
 // The point a parameter gives, or error code with the parameter's text.

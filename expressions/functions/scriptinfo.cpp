@@ -286,12 +286,12 @@ QBEvalStatus QBValue::eval(QBExecPoint& ep) {
     uint32_t part = 0;
     QBExecPoint where;
     where.settingsFrom(ep);
-    int resolved;
+    bool resolved;
     {
       QBTextTermsGuard guard(*object_);
       resolved = object_->resolveObject(where, object, part, true);
     }
-    if (resolved == 0 || object == nullptr) {
+    if (!resolved || object == nullptr) {
       QBexecerrors.addExec(QB_EE_VALUE_OBJECT, line_, column_);
       return QBEvalStatus::kError;
     }

@@ -296,7 +296,7 @@ QBEvalStatus QBSelectedRange::eval(QBExecPoint& ep) {
   if (object_ != nullptr) {
     uint32_t part;
     QBTextTermsGuard guard(*object_);
-    if (object_->resolveObject(ep, object, part, true) == 0) object = nullptr;
+    if (!object_->resolveObject(ep, object, part, true)) object = nullptr;
     if (object == nullptr || (object->getType() != QB_TYPE_FIELD && object->getType() != QB_TYPE_BUTTON)) {
       QBexecerrors.addExec(QB_EE_SELECTION_OBJECT, line_, column_);
       return QBEvalStatus::kError;
@@ -373,7 +373,7 @@ QBEvalStatus QBSelectedbutton::eval(QBExecPoint& ep) {
     QBObject* object = nullptr;
     uint32_t part;
     QBTextTermsGuard guard(*object_);
-    if (object_->resolveObject(ep, object, part, true) == 0) object = nullptr;
+    if (!object_->resolveObject(ep, object, part, true)) object = nullptr;
     if (object != nullptr && object->getType() == QB_TYPE_CARD) {
       card = dynamic_cast<QBCard*>(object);
     } else if (object != nullptr && object->getType() == QB_TYPE_STACK) {

@@ -84,7 +84,7 @@ QBEvalStatus QBThere::eval(QBExecPoint& ep) {
       // Not finding the object is the answer, not an error.
       QBErrorSuppressor quiet;
       QBTextTermsGuard guard(*object_);
-      found = object_->resolveObject(ep, object, part, true) != 0;
+      found = object_->resolveObject(ep, object, part, true);
     }
     set_boolean_result(ep, form_ == QB_THERE_IS_NOT ? !found : found);
     return QBEvalStatus::kOk;

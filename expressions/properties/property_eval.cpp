@@ -118,7 +118,7 @@ QBEvalStatus QBProperty::eval(QBExecPoint& ep) {
   } else {
     ep.clear();
   }
-  if (!target_->getProperty(static_cast<uint16_t>(id_), ep, index, effective_)) {
+  if (target_->getProperty(static_cast<uint16_t>(id_), ep, index, effective_) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_PROPERTY_GET_REFUSED, line_, column_);
     return QBEvalStatus::kError;
   }
@@ -144,13 +144,14 @@ QBEvalStatus QBProperty::set(QBExecPoint& ep) {
     QBExecPoint named;
     named.copyFrom(ep);
     if (!customName(named, work, index)) return QBEvalStatus::kError;
-    if (!target_->setProperty(static_cast<uint16_t>(id_), ep, named.getString(), index, effective_)) {
+    if (target_->setProperty(static_cast<uint16_t>(id_), ep, named.getString(), index, effective_) ==
+        QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_PROPERTY_SET_REFUSED, line_, column_);
       return QBEvalStatus::kError;
     }
     return QBEvalStatus::kOk;
   }
-  if (!target_->setProperty(static_cast<uint16_t>(id_), ep, name, index, effective_)) {
+  if (target_->setProperty(static_cast<uint16_t>(id_), ep, name, index, effective_) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_PROPERTY_SET_REFUSED, line_, column_);
     return QBEvalStatus::kError;
   }

@@ -72,20 +72,20 @@ class ChunkTest : public ScriptFixture {
     return chunk;
   }
 
-  int put(const char* value, uint16_t preposition, const char* where) {
+  QBEvalStatus put(const char* value, uint16_t preposition, const char* where) {
     std::unique_ptr<QBChunk> chunk = destination(where);
     EXPECT_NE(chunk, nullptr) << where << " " << error_text(QBparseerrors);
-    if (chunk == nullptr) return 0;
+    if (chunk == nullptr) return QBEvalStatus::kError;
     QBExecPoint in;
     in.copyFrom(ep_);
     EXPECT_TRUE(in.copyString(value, static_cast<uint32_t>(strlen(value))));
     return chunk->setText(in, preposition);
   }
 
-  int remove(const char* where) {
+  QBEvalStatus remove(const char* where) {
     std::unique_ptr<QBChunk> chunk = destination(where);
     EXPECT_NE(chunk, nullptr) << where << " " << error_text(QBparseerrors);
-    if (chunk == nullptr) return 0;
+    if (chunk == nullptr) return QBEvalStatus::kError;
     return chunk->deleteChunk(ep_);
   }
 
@@ -163,7 +163,7 @@ TEST_F(ChunkTest, DelimitersComeFromTheExecPoint) {
   EXPECT_EQ(eval("item 2 of v"), "b|c");
   EXPECT_EQ(eval("line 2 of v"), "c;d");
   EXPECT_EQ(eval("item 2 of line 2 of v"), "d");
-  ASSERT_TRUE(put("x", QB_PREP_INTO, "item 4 of line 1 of v"));
+  ASSERT_EQ(put("x", QB_PREP_INTO, "item 4 of line 1 of v"), QBEvalStatus::kOk);
   EXPECT_EQ(value_of(var("v")), "a;b;;x|c;d");
 }
 
@@ -244,7 +244,7 @@ TEST_F(ChunkTest, PutPlacesTheValueAndPadsMissingLinesAndItems) {
   };
   for (const Case& c : cases) {
     ASSERT_NO_FATAL_FAILURE(setVar("v", c.before));
-    EXPECT_EQ(put("x", c.preposition, c.where), 1) << c.where << " " << error_text(QBexecerrors);
+    EXPECT_EQ(put("x", c.preposition, c.where), QBEvalStatus::kOk) << c.where << " " << error_text(QBexecerrors);
     EXPECT_EQ(value_of(var("v")), c.after) << c.where << " over \"" << c.before << "\"";
   }
 }
@@ -271,22 +271,22 @@ TEST_F(ChunkTest, DeleteTakesADelimiterOrTheWhiteSpaceNextToIt) {
   };
   for (const Case& c : cases) {
     ASSERT_NO_FATAL_FAILURE(setVar("v", c.before));
-    EXPECT_EQ(remove(c.where), 1) << c.where << " " << error_text(QBexecerrors);
+    EXPECT_EQ(remove(c.where), QBEvalStatus::kOk) << c.where << " " << error_text(QBexecerrors);
     EXPECT_EQ(value_of(var("v")), c.after) << c.where << " over \"" << c.before << "\"";
   }
 }
 
 TEST_F(ChunkTest, ChangesThatWouldNotFitAreErrorsAndChangeNothing) {
   ASSERT_NO_FATAL_FAILURE(setVar("v", "a\nb"));
-  EXPECT_EQ(put("x", QB_PREP_INTO, "line 2000000000 of v"), 0);
+  EXPECT_EQ(put("x", QB_PREP_INTO, "line 2000000000 of v"), QBEvalStatus::kError);
   EXPECT_EQ(codes(QBexecerrors), (Codes{"68", "83"}));
   EXPECT_EQ(value_of(var("v")), "a\nb");
   reset();
-  EXPECT_EQ(put("x", QB_PREP_INTO, "item 2147483647 of v"), 0);
+  EXPECT_EQ(put("x", QB_PREP_INTO, "item 2147483647 of v"), QBEvalStatus::kError);
   EXPECT_EQ(value_of(var("v")), "a\nb");
   reset();
   // A selector past the 32-bit range is refused, not wrapped to a small one.
-  EXPECT_EQ(put("x", QB_PREP_INTO, "line 4294967298 of v"), 0);
+  EXPECT_EQ(put("x", QB_PREP_INTO, "line 4294967298 of v"), QBEvalStatus::kError);
   EXPECT_EQ(codes(QBexecerrors), (Codes{"66", "68", "83"}));
   EXPECT_EQ(value_of(var("v")), "a\nb");
 }
@@ -301,7 +301,7 @@ TEST_F(ChunkTest, DestinationDeclaresANewVariableUnlessVariablesAreExplicit) {
     ASSERT_TRUE(call.installed());
     QBExecPoint in;
     ASSERT_TRUE(in.copyString("x", 1));
-    ASSERT_EQ(chunk->setText(in, QB_PREP_INTO), 1) << error_text(QBexecerrors);
+    ASSERT_EQ(chunk->setText(in, QB_PREP_INTO), QBEvalStatus::kOk) << error_text(QBexecerrors);
     EXPECT_EQ(value_of(QBStatement::resolveVariable(found)), "\nx");
   }
   QBexplicitvariables = true;
@@ -340,9 +340,9 @@ TEST_F(ChunkTest, KeptPositionsFollowChangesOfTheText) {
   }
   // Same place, same length, other bytes.
   EXPECT_EQ(line_n(20), "l20");
-  ASSERT_TRUE(put("m", QB_PREP_INTO, "char 1 of line 19 of v"));
+  ASSERT_EQ(put("m", QB_PREP_INTO, "char 1 of line 19 of v"), QBEvalStatus::kOk);
   EXPECT_EQ(line_n(19), "m19");
-  ASSERT_TRUE(put("\n", QB_PREP_INTO, "char 2 of line 3 of v"));
+  ASSERT_EQ(put("\n", QB_PREP_INTO, "char 2 of line 3 of v"), QBEvalStatus::kOk);
   EXPECT_EQ(line_n(20), "m19");
   EXPECT_EQ(line_n(4), "");
   // Another text in the variable.
