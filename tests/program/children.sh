@@ -33,8 +33,9 @@ on startUp
   put "second child says" && it
   open file "$work/left.txt" for write
   write "written" to file "$work/left.txt"
-  accept connections on port 47614 with message "gotConnection"
-  open socket to "127.0.0.1:47614" with message "connected"
+  -- A port below the ephemeral ones, which client sockets of other tests may hold.
+  accept connections on port 27614 with message "gotConnection"
+  open socket to "127.0.0.1:27614" with message "connected"
 end startUp
 
 on gotConnection pSocket

@@ -24,7 +24,7 @@ on tryKill
 end tryKill
 
 on trySocket
-  open socket to "127.0.0.1:47615"
+  open socket to "127.0.0.1:27615"
   put "socket opened"
 end trySocket
 

@@ -1,8 +1,10 @@
 -- An echo over the loopback interface: a listener answers each line with the line,
 -- and the client reads its line back; every step arrives as a message.
+-- The port lies below the system's ephemeral ports (32768 and up), so that no client
+-- socket of a test running beside this one can hold it.
 on startUp
-  accept connections on port 47613 with message "gotConnection"
-  open socket to "127.0.0.1:47613" with message "connected"
+  accept connections on port 27613 with message "gotConnection"
+  open socket to "127.0.0.1:27613" with message "connected"
 end startUp
 
 on gotConnection pSocket, pPort
