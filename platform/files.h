@@ -51,24 +51,19 @@ void os_each_file(const char* folder, void (*each)(const char* name, void* conte
 
 // Sets the file-creation mask and returns the one before.
 uint32_t os_set_umask(uint32_t mask);
-// Applies permission bits (0777 form): 0, or 2 on failure.
-int os_set_permissions(const char* path, uint32_t bits);
+// Applies permission bits (0777 form); false on failure.
+bool os_set_permissions(const char* path, uint32_t bits);
 
 // Statuses of reading and writing a file whole for a URL.
-enum : int {
-  QB_URL_FILE_OK = 0,
-  QB_URL_FILE_CANT_OPEN = 1,
-  QB_URL_FILE_READ_ERROR = 2,
-  QB_URL_FILE_WRITE_ERROR = 3,
-};
+enum class QBUrlFileStatus : uint8_t { kOk, kCantOpen, kReadError, kWriteError };
 
 // Reads the whole file as bytes. On success `bytes` is a new NUL-terminated buffer
 // owned by the caller (engine allocator; null for an empty file) of `length` bytes.
 // Refused (can't open) while file access is disabled.
-int os_read_url_file(const char* path, char*& bytes, uint32_t& length);
+QBUrlFileStatus os_read_url_file(const char* path, char*& bytes, uint32_t& length);
 // Opens or creates the file, writes the bytes and cuts the file after them. Refused
 // (can't open) while file access is disabled.
-int os_write_url_file(const char* path, const char* bytes, uint32_t length);
+QBUrlFileStatus os_write_url_file(const char* path, const char* bytes, uint32_t length);
 
 // Opens a file or named pipe for reading commands from (the -input option); the
 // descriptor, or -1 when it cannot be opened. Never blocks waiting for a writer.

@@ -257,7 +257,7 @@ QBExecStatus QBPlay::playAudio(QBExecPoint& ep, QBStack* stack, const QBString& 
     // A sound file, else the data of the text taken as a URL, as a clip of its own.
     char* bytes = nullptr;
     uint32_t length = 0;
-    if (os_exists(path.get(), true) && os_read_url_file(path.get(), bytes, length) == QB_URL_FILE_OK) {
+    if (os_exists(path.get(), true) && os_read_url_file(path.get(), bytes, length) == QBUrlFileStatus::kOk) {
       QBOwnedText held(bytes);
       clip = QBsoundservices->importClip(path.get(), reinterpret_cast<const uint8_t*>(held.get()), length, true);
     } else {

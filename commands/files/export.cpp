@@ -145,11 +145,11 @@ QBExecStatus QBExport::exec(QBExecPoint& ep) {
   const bool mask_existed = mask != nullptr && os_exists(mask.get(), true);
   for (auto [path, bytes] : {std::pair{file.get(), &picture}, std::pair{mask.get(), &pbm}}) {
     if (path == nullptr) continue;
-    const int status = os_write_url_file(path, bytes->text(), bytes->length());
-    if (status == QB_URL_FILE_OK) continue;
+    const QBUrlFileStatus status = os_write_url_file(path, bytes->text(), bytes->length());
+    if (status == QBUrlFileStatus::kOk) continue;
     if (!file_existed) os_delete_file(file.get());
     if (path != file.get() && !mask_existed) os_delete_file(path);
-    if (status == QB_URL_FILE_CANT_OPEN) {
+    if (status == QBUrlFileStatus::kCantOpen) {
       QBexecerrors.add(QB_EE_EXPORT_FILE, line_, column_, QBString::fromCString(path));
     } else {
       QBexecerrors.add(kFailed, line_, column_, shown_name);

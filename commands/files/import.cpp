@@ -69,7 +69,7 @@ struct FileBytes {
 FileBytes read_file(const char* path) {
   FileBytes file;
   char* bytes = nullptr;
-  file.read = os_read_url_file(path, bytes, file.length) == QB_URL_FILE_OK;
+  file.read = os_read_url_file(path, bytes, file.length) == QBUrlFileStatus::kOk;
   file.bytes.reset(bytes);
   return file;
 }

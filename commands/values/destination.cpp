@@ -40,7 +40,7 @@ bool parse_destination(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& destination
   return true;
 }
 
-int store_into(QBVarRef& destination, QBExecPoint& ep) {
+bool store_into(QBVarRef& destination, QBExecPoint& ep) {
   // Shorter texts are copied: the exec point keeps its buffer for the next statement.
   constexpr uint32_t kMovedFrom = 64 << 10;
   if (ep.kind == QB_VALUE_STRING && ep.length >= kMovedFrom) return destination.storeTaking(ep);

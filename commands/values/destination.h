@@ -16,5 +16,6 @@ bool parse_destination(QBScriptPoint& sp, std::unique_ptr<QBVarRef>& destination
 
 // Stores the value into the container as QBVarRef::store does without append; a long
 // text that the command's value built in its own buffer (a file read whole) moves into
-// a plain variable instead of being copied, so that it is held once.
-int store_into(QBVarRef& destination, QBExecPoint& ep);
+// a plain variable instead of being copied, so that it is held once. False when the
+// store failed.
+bool store_into(QBVarRef& destination, QBExecPoint& ep);

@@ -46,7 +46,7 @@ QBExecStatus QBGet::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_GET_VALUE, line_, column_);
     return QBExecStatus::kError;
   }
-  if (store_into(*it_, ep) == 0) {
+  if (!store_into(*it_, ep)) {
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     const bool has_text = ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH;
     QBexecerrors.add(QB_EE_GET_STORE, line_, column_, has_text ? ep.getString() : ""_qb);

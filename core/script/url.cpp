@@ -79,11 +79,11 @@ void read_local(QBExecPoint& ep, const QBString& url, uint32_t skip, bool binary
   char* path = path_after(url, skip);
   char* bytes = nullptr;
   uint32_t length = 0;
-  const int status = path != nullptr ? os_read_url_file(path, bytes, length) : QB_URL_FILE_READ_ERROR;
+  const QBUrlFileStatus status = path != nullptr ? os_read_url_file(path, bytes, length) : QBUrlFileStatus::kReadError;
   engine_delete(path);
   ep.clear();
-  if (status != QB_URL_FILE_OK) {
-    set_result(status == QB_URL_FILE_CANT_OPEN ? kCantOpen : kReadError);
+  if (status != QBUrlFileStatus::kOk) {
+    set_result(status == QBUrlFileStatus::kCantOpen ? kCantOpen : kReadError);
     return;
   }
   if (bytes != nullptr) {
@@ -154,9 +154,9 @@ void util_put_url(QBExecPoint& url_ep, QBExecPoint& value) {
       return;
     }
     char* path = path_after(url, skip);
-    const int status = path != nullptr ? os_write_url_file(path, value.text, value.length) : QB_URL_FILE_WRITE_ERROR;
+    const QBUrlFileStatus status = path != nullptr ? os_write_url_file(path, value.text, value.length) : QBUrlFileStatus::kWriteError;
     engine_delete(path);
-    set_result(status == QB_URL_FILE_OK ? nullptr : status == QB_URL_FILE_CANT_OPEN ? kCantOpen : kWriteError);
+    set_result(status == QBUrlFileStatus::kOk ? nullptr : status == QBUrlFileStatus::kCantOpen ? kCantOpen : kWriteError);
     return;
   }
   if (kind == UrlKind::resource) {

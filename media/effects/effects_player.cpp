@@ -82,7 +82,7 @@ void start_sound(QBStack& stack, const char* name) {
   if (clip == nullptr) {
     char* bytes = nullptr;
     uint32_t length = 0;
-    if (!os_exists(name, true) || os_read_url_file(name, bytes, length) != QB_URL_FILE_OK) return;
+    if (!os_exists(name, true) || os_read_url_file(name, bytes, length) != QBUrlFileStatus::kOk) return;
     QBOwnedText held(bytes);
     clip = QBsoundservices->importClip(name, reinterpret_cast<const uint8_t*>(held.get()), length, true);
     if (clip == nullptr) return;

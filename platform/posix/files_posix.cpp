@@ -157,7 +157,7 @@ bool os_copy_file_info(const char* from, const char* to) {
   if (chown(to, info.st_uid, info.st_gid) != 0 && chown(to, static_cast<uid_t>(-1), info.st_gid) != 0) {
     os_set_error(errno);
   }
-  return os_set_permissions(to, static_cast<uint32_t>(info.st_mode & 07777)) == 0;
+  return os_set_permissions(to, static_cast<uint32_t>(info.st_mode & 07777));
 }
 
 char* os_get_current_folder() {
@@ -229,12 +229,12 @@ void os_each_file(const char* folder, void (*each)(const char* name, void* conte
 
 uint32_t os_set_umask(uint32_t mask) { return static_cast<uint32_t>(umask(static_cast<mode_t>(mask & 0777))); }
 
-int os_set_permissions(const char* path, uint32_t bits) {
+bool os_set_permissions(const char* path, uint32_t bits) {
   if (path == nullptr || chmod(path, static_cast<mode_t>(bits & 07777)) != 0) {
     os_set_error(errno);
-    return 2;
+    return false;
   }
-  return 0;
+  return true;
 }
 
 int32_t os_open_descriptor(const char* name) {

@@ -219,15 +219,15 @@ void os_each_file(const char* folder, void (*each)(const char* name, void* conte
 
 uint32_t os_set_umask(uint32_t mask) { return static_cast<uint32_t>(_umask(static_cast<int>(mask & 0777))); }
 
-int os_set_permissions(const char* path, uint32_t bits) {
-  if (path == nullptr) return 2;
+bool os_set_permissions(const char* path, uint32_t bits) {
+  if (path == nullptr) return false;
   char* native = native_path(path);
-  if (native == nullptr) return 2;
+  if (native == nullptr) return false;
   // Only the owner's write bit means anything here: the read-only attribute.
   const int mode = (bits & 0200) != 0 ? (_S_IREAD | _S_IWRITE) : _S_IREAD;
   const int result = _chmod(native, mode);
   engine_delete(native);
-  return result == 0 ? 0 : 2;
+  return result == 0;
 }
 
 int32_t os_open_descriptor(const char* name) {

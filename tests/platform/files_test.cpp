@@ -35,11 +35,11 @@ TEST_F(FilesTest, ExistsTellsFilesFromFolders) {
 TEST_F(FilesTest, ReadOnlyMeansAFolderOrNoOwnerWriteBit) {
   const std::string file = write_file("a", "x");
   EXPECT_FALSE(os_is_read_only(file.c_str()));
-  ASSERT_EQ(os_set_permissions(file.c_str(), 0444), 0);
+  ASSERT_TRUE(os_set_permissions(file.c_str(), 0444));
   EXPECT_TRUE(os_is_read_only(file.c_str()));
   EXPECT_TRUE(os_is_read_only(path("").c_str()));
   EXPECT_FALSE(os_is_read_only(path("missing").c_str()));
-  EXPECT_EQ(os_set_permissions(path("missing").c_str(), 0644), 2);
+  EXPECT_FALSE(os_set_permissions(path("missing").c_str(), 0644));
 }
 
 TEST_F(FilesTest, RenameNeverReplacesAndDeleteRemoves) {
@@ -152,20 +152,20 @@ TEST_F(FilesTest, UmaskReturnsThePreviousMask) {
 
 TEST_F(FilesTest, UrlFilesReadAndWriteWhole) {
   const std::string p = path("u");
-  ASSERT_EQ(os_write_url_file(p.c_str(), "long contents", 13), QB_URL_FILE_OK);
-  ASSERT_EQ(os_write_url_file(p.c_str(), "short", 5), QB_URL_FILE_OK);  // cut after the new bytes
+  ASSERT_EQ(os_write_url_file(p.c_str(), "long contents", 13), QBUrlFileStatus::kOk);
+  ASSERT_EQ(os_write_url_file(p.c_str(), "short", 5), QBUrlFileStatus::kOk);  // cut after the new bytes
   char* bytes = nullptr;
   uint32_t length = 0;
-  ASSERT_EQ(os_read_url_file(p.c_str(), bytes, length), QB_URL_FILE_OK);
+  ASSERT_EQ(os_read_url_file(p.c_str(), bytes, length), QBUrlFileStatus::kOk);
   EXPECT_EQ(std::string(bytes, length), "short");
   EXPECT_EQ(bytes[length], '\0');
   engine_delete(bytes);
-  ASSERT_EQ(os_write_url_file(p.c_str(), "", 0), QB_URL_FILE_OK);
-  ASSERT_EQ(os_read_url_file(p.c_str(), bytes, length), QB_URL_FILE_OK);
+  ASSERT_EQ(os_write_url_file(p.c_str(), "", 0), QBUrlFileStatus::kOk);
+  ASSERT_EQ(os_read_url_file(p.c_str(), bytes, length), QBUrlFileStatus::kOk);
   EXPECT_EQ(bytes, nullptr);
   EXPECT_EQ(length, 0u);
-  EXPECT_EQ(os_read_url_file(path("missing").c_str(), bytes, length), QB_URL_FILE_CANT_OPEN);
-  EXPECT_EQ(os_write_url_file(path("no/such/folder").c_str(), "x", 1), QB_URL_FILE_CANT_OPEN);
+  EXPECT_EQ(os_read_url_file(path("missing").c_str(), bytes, length), QBUrlFileStatus::kCantOpen);
+  EXPECT_EQ(os_write_url_file(path("no/such/folder").c_str(), "x", 1), QBUrlFileStatus::kCantOpen);
 }
 
 TEST_F(FilesTest, UrlFilesAreRefusedWithoutFileAccess) {
@@ -173,8 +173,8 @@ TEST_F(FilesTest, UrlFilesAreRefusedWithoutFileAccess) {
   QBnofiles = true;
   char* bytes = nullptr;
   uint32_t length = 0;
-  EXPECT_EQ(os_read_url_file(p.c_str(), bytes, length), QB_URL_FILE_CANT_OPEN);
-  EXPECT_EQ(os_write_url_file(p.c_str(), "x", 1), QB_URL_FILE_CANT_OPEN);
+  EXPECT_EQ(os_read_url_file(p.c_str(), bytes, length), QBUrlFileStatus::kCantOpen);
+  EXPECT_EQ(os_write_url_file(p.c_str(), "x", 1), QBUrlFileStatus::kCantOpen);
   QBnofiles = false;
   EXPECT_EQ(read_file(p), "secret");
 }

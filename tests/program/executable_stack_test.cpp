@@ -33,7 +33,7 @@ class ExecutableStackTest : public TempFolderTest {
     stack.appendCard(card);
     file_ = path("runner.qb");
     ASSERT_EQ(dispatch_.saveStack(&stack, file_.c_str()), QBStackFileStatus::kOk);
-    ASSERT_EQ(os_set_permissions(file_.c_str(), 0755), 0);
+    ASSERT_TRUE(os_set_permissions(file_.c_str(), 0755));
   }
   void TearDown() override {
     QBdispatcher = nullptr;

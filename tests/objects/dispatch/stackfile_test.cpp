@@ -402,7 +402,7 @@ TEST_F(StackFileTest, SavingRefusesWhatItCannotWriteAndLeavesWhatItDoesNotOwn) {
   EXPECT_EQ(dispatch_.saveStack(&stack, nullptr), QBStackFileStatus::kFailed);
   EXPECT_EQ(result(), "stack does not have a filename");
   const std::string locked = write_file("locked.qb", "previous");
-  ASSERT_EQ(os_set_permissions(locked.c_str(), 0444), 0);
+  ASSERT_TRUE(os_set_permissions(locked.c_str(), 0444));
   EXPECT_EQ(dispatch_.saveStack(&stack, locked.c_str()), QBStackFileStatus::kFailed);
   EXPECT_EQ(result(), "can't open stack file, no permission");
   EXPECT_EQ(read_file(locked), "previous");
