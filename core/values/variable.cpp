@@ -529,8 +529,22 @@ bool QBVariable::storeGeneral(QBExecPoint& value, const QBString& key, bool inde
     char* buffer = target->buffer;
     // A kept text that does not start the buffer (borrowed, or moved along) is
     // gathered into a new buffer, which also keeps the value's text out of the way.
-    if (buffer == nullptr || target->bufferSize < newLength ||
-        (oldLength != 0 && target->text != buffer)) {
+    if (oldLength != 0 && target->text == buffer && target->bufferSize < newLength) {
+      // An append to the text that starts the buffer: the buffer grows where it is (a
+      // large one without a copy), and a value from its own text ('put v after v') is
+      // found again at its offset.
+      const uint64_t size = buffer_size_for(newLength, true);
+      const auto start = reinterpret_cast<uintptr_t>(buffer);
+      const auto from = reinterpret_cast<uintptr_t>(value.text);
+      const bool own = addLength != 0 && from >= start && from - start < target->bufferSize;
+      const uint64_t offset = own ? from - start : 0;
+      char* grown = static_cast<char*>(engine_realloc(buffer, static_cast<size_t>(size)));
+      if (grown == nullptr) return false;
+      util_copy_bytes(grown + oldLength, own ? grown + offset : value.text, addLength);
+      target->buffer = grown;
+      target->bufferSize = static_cast<uint32_t>(size);
+    } else if (buffer == nullptr || target->bufferSize < newLength ||
+               (oldLength != 0 && target->text != buffer)) {
       const uint64_t size = buffer_size_for(newLength, append && buffer != nullptr);
       char* fresh = static_cast<char*>(engine_malloc(static_cast<size_t>(size)));
       if (fresh == nullptr) return false;

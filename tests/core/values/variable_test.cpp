@@ -295,6 +295,20 @@ TEST(Variable, StoreCopesWithTextsOfItsOwn) {
   std::string doubled = "abc";
   for (int i = 0; i < 5; ++i) doubled += doubled;
   EXPECT_EQ(text_of(v.getValue()), doubled);
+  // On to megabytes, where the buffer grows where it is or moves, with a slice of the
+  // own text from its middle appended each time too.
+  for (int i = 0; i < 18; ++i) {
+    v.fetch(ep, false);
+    ASSERT_TRUE(v.store(ep, QBString(), false, true));
+    doubled += doubled;
+    ep.text = v.getValue().text + 1;
+    ep.length = 2;
+    ep.kind = QB_VALUE_STRING;
+    ASSERT_TRUE(v.store(ep, QBString(), false, true));
+    doubled += doubled.substr(1, 2);
+  }
+  ASSERT_EQ(v.getValue().textLength, doubled.size());
+  EXPECT_TRUE(text_of(v.getValue()) == doubled);
 
   // put v[1] into v: the element's text outlives the table it came from.
   QBVariable a(str("a"));
