@@ -202,7 +202,7 @@ int main() {
     }
     QBdefaultstack = stack;
     if (!stack->setScript(kScript) || !stack->compileScript(true) ||
-        stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE) != 1 || !send(*stack, "setUp")) {
+        !stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE) || !send(*stack, "setUp")) {
       fprintf(stderr, "the bench stack does not start\n");
       status = 1;
     } else {

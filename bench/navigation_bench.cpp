@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
       card->setId(stack.newObjectId());
       stack.appendCard(card);
     }
-    if (stack.openWindow(stack.getRect(), QB_MODE_AS_STYLE) != 1) return 1;
+    if (!stack.openWindow(stack.getRect(), QB_MODE_AS_STYLE)) return 1;
     printf("%-10s %10s %10s %12s %12s   (%llu cards)\n", "workload", "passes", "seconds", "allocations", "per pass",
            static_cast<unsigned long long>(cards));
     run("go next", stack, passes, false);

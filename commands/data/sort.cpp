@@ -123,7 +123,7 @@ QBExecStatus QBSort::exec(QBExecPoint& ep) {
                              ? static_cast<uint16_t>(QB_SORT_CARDS)
                              : chunk_;
   if (chunk == QB_SORT_CARDS || chunk == QB_SORT_MARKED_CARDS) {
-    if (stack == nullptr || stack->sortCards(ep, direction_, kind_, key_.get(), chunk == QB_SORT_MARKED_CARDS) == 0) {
+    if (stack == nullptr || !stack->sortCards(ep, direction_, kind_, key_.get(), chunk == QB_SORT_MARKED_CARDS)) {
       return fail(QB_EE_SORT_TARGET);
     }
     return QBExecStatus::kNormal;

@@ -197,22 +197,22 @@ QBParameter* QBMessage::makeParameters(QBExecPoint& ep, const QBString& text, bo
   return list.release();
 }
 
-int QBMessage::wordParameter(QBExecPoint& value, QBParameter*& params) {
+QBMessage::WordParameter QBMessage::wordParameter(QBExecPoint& value, QBParameter*& params) {
   if (value.kind == QB_VALUE_NUMBER) return numberParameter(value, value.number, params);
-  if (value.kind != QB_VALUE_STRING && value.kind != QB_VALUE_BOTH) return -1;
+  if (value.kind != QB_VALUE_STRING && value.kind != QB_VALUE_BOTH) return WordParameter::kNotPlain;
   const QBString piece = value.getString();
   double number = 0;
-  return short_digits(piece, number) ? digitsParameter(piece, number, params) : -1;
+  return short_digits(piece, number) ? digitsParameter(piece, number, params) : WordParameter::kNotPlain;
 }
 
-int QBMessage::numberParameter(const QBExecPoint& format, double number, QBParameter*& params) {
+QBMessage::WordParameter QBMessage::numberParameter(const QBExecPoint& format, double number, QBParameter*& params) {
   // The join writes plain digits, at most kExactDigits of them, for a whole number
   // below 10^15 that is not negative, in a format without forced decimals and not
   // wider than that (a wide format pads zeros).
   if (!(number >= 0 && number < 1e15) || number != static_cast<double>(static_cast<int64_t>(number)) ||
       format.numberFormatWidth > kExactDigits ||
       (format.numberFormatDecimals != 0 && format.numberFormatForced != 0)) {
-    return -1;
+    return WordParameter::kNotPlain;
   }
   std::unique_ptr<QBParameter> param;
   if (spare_ != nullptr && spare_->next == nullptr && spare_->expression == nullptr &&
@@ -225,24 +225,24 @@ int QBMessage::numberParameter(const QBExecPoint& format, double number, QBParam
     ParameterHolder spare(spare_.release(), QBParameter::deleteList);
     param = next_parameter(spare);
     // Room for any whole number, so that the next sends write into the same buffer.
-    if (param == nullptr || !buffer_for(*param, QB_WHOLE_TEXT_MAX)) return 0;
+    if (param == nullptr || !buffer_for(*param, QB_WHOLE_TEXT_MAX)) return WordParameter::kFailed;
   }
   const uint32_t count = util_format_whole(param->buffer, number, format.numberFormatWidth,
                                            format.numberFormatDecimals, format.numberFormatForced);
-  if (count == 0) return 0;
+  if (count == 0) return WordParameter::kFailed;
   param->text = QBString(param->buffer, count);
   param->number = number + 0.0;  // the digits of -0 read as 0
   param->kind = QB_PARAM_BOTH;
   params = param.release();
-  return 1;
+  return WordParameter::kMade;
 }
 
-int QBMessage::digitsParameter(const QBString& digits, double number, QBParameter*& params) {
+QBMessage::WordParameter QBMessage::digitsParameter(const QBString& digits, double number, QBParameter*& params) {
   ParameterHolder spare(spare_.release(), QBParameter::deleteList);
   std::unique_ptr<QBParameter> param = next_parameter(spare);
-  if (param == nullptr || !keep_digits(*param, digits, number)) return 0;
+  if (param == nullptr || !keep_digits(*param, digits, number)) return WordParameter::kFailed;
   params = param.release();
-  return 1;
+  return WordParameter::kMade;
 }
 
 char* QBMessage::wordText(const QBParameter& param) const {
@@ -419,10 +419,10 @@ QBExecStatus QBMessage::exec(QBExecPoint& ep) {
   }
   if (known == QBFastPath::kNotDone || ep.handler == nullptr) return sendText(ep, *target, delay, known == QBFastPath::kDone ? &number : nullptr);
   QBParameter* params = nullptr;
-  const int word = numberParameter(ep, number, params);
-  if (word < 0) return sendText(ep, *target, delay, &number);
+  const WordParameter word = numberParameter(ep, number, params);
+  if (word == WordParameter::kNotPlain) return sendText(ep, *target, delay, &number);
   ParameterHolder held(params, QBParameter::deleteList);
-  if (word == 0) {
+  if (word == WordParameter::kFailed) {
     QBexecerrors.add(QB_EE_SEND_MESSAGE, line_, column_, cache_.name);
     return QBExecStatus::kError;
   }
@@ -441,7 +441,7 @@ QBExecStatus QBMessage::sendText(QBExecPoint& ep, QBObject& target, double delay
     value.array = nullptr;
     value.kind = QB_VALUE_UNDEFINED;
     QBParameter* params = nullptr;
-    int word = -1;
+    WordParameter word = WordParameter::kNotPlain;
     if (known != nullptr) {
       value.number = *known;
       value.kind = QB_VALUE_NUMBER;
@@ -453,11 +453,11 @@ QBExecStatus QBMessage::sendText(QBExecPoint& ep, QBObject& target, double delay
       word = wordParameter(value, params);
     }
     ParameterHolder held(params, QBParameter::deleteList);
-    if (word == 0) {
+    if (word == WordParameter::kFailed) {
       QBexecerrors.add(QB_EE_SEND_MESSAGE, line_, column_, cache_.name);
       return QBExecStatus::kError;
     }
-    if (word > 0) return deliver(target, cache_.name, held, nullptr);
+    if (word == WordParameter::kMade) return deliver(target, cache_.name, held, nullptr);
     if (word_join_->joinWritten(text, written_, value) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_SEND_MESSAGE, line_, column_);
       return QBExecStatus::kError;

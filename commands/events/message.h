@@ -62,13 +62,18 @@ class QBMessage : public QBStatement {
   // ("name" && x, "name " & x) has that word for its name: the join is kept in
   // word_join_ and the name in the cache.
   void findWordJoin();
+  // What making a word join's one parameter gave.
+  enum class WordParameter : uint8_t {
+    kMade,      // the parameter is in `params`
+    kNotPlain,  // the value is not written as plain digits: nothing done
+    kFailed,    // memory ran out
+  };
   // The word join's one parameter, when the operand's value reads as plain digits as
-  // the message text would hold them: 1 with it in `params`, -1 for any other value
-  // (nothing done), 0 when memory ran out. numberParameter takes a number alone,
-  // written in the number format of `format`.
-  int wordParameter(QBExecPoint& value, QBParameter*& params);
-  int numberParameter(const QBExecPoint& format, double number, QBParameter*& params);
-  int digitsParameter(const QBString& digits, double number, QBParameter*& params);
+  // the message text would hold them. numberParameter takes a number alone, written
+  // in the number format of `format`.
+  WordParameter wordParameter(QBExecPoint& value, QBParameter*& params);
+  WordParameter numberParameter(const QBExecPoint& format, double number, QBParameter*& params);
+  WordParameter digitsParameter(const QBString& digits, double number, QBParameter*& params);
   // The message text a word join makes with its one parameter, as a block of its own.
   char* wordText(const QBParameter& param) const;
 

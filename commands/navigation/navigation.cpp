@@ -720,8 +720,8 @@ QBExecStatus QBGo::exec(QBExecPoint& ep) {
   {
     TracingSuspended untraced;
     QBObjectHandle opened_by(opener);
-    shown = stack->goCard(card, !history, true) != 0 && (opener == nullptr || (opened_by.get() != nullptr && opener->openMenu(stack))) &&
-            stack->openWindow(place, mode) != 0;
+    shown = stack->goCard(card, !history, true) &&
+            (opener == nullptr || (opened_by.get() != nullptr && opener->openMenu(stack))) && stack->openWindow(place, mode);
     if (!shown && opened_by.get() != nullptr) opener->closeMenu(false, true);
   }
   if (giver.has_value()) {
@@ -844,7 +844,7 @@ QBExecStatus QBPop::exec(QBExecPoint& ep) {
   if (stack == nullptr) return QBGo::noSuchCard();
   QBdefaultstack = stack;
   TracingSuspended untraced;
-  if (stack->goCard(card, true, false) == 0 || stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE) == 0) {
+  if (!stack->goCard(card, true, false) || !stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE)) {
     return QBExecStatus::kError;
   }
   return QBExecStatus::kNormal;

@@ -61,8 +61,7 @@ QBExecStatus QBDo::exec(QBExecPoint& ep) {
   if (debug_ && QBdebugcontext != nullptr && QBdebugcontext != &ep) return execHeld(ep);
   // The text runs in the scope of the handler that holds the command.
   QBSavedGlobal<QBHandler*> scope(ep.handler, handler_ != nullptr ? handler_ : ep.handler);
-  const int status = QBHandler::doScript(ep, line_, column_);
-  return status == 0 ? QBExecStatus::kError : QBExecStatus::kNormal;
+  return QBHandler::doScript(ep, line_, column_) ? QBExecStatus::kNormal : QBExecStatus::kError;
 }
 
 QBExecStatus QBDo::execHeld(QBExecPoint& ep) {
@@ -75,7 +74,7 @@ QBExecStatus QBDo::execHeld(QBExecPoint& ep) {
   }
   // Parsing the text clears the debug point.
   QBdebugpoint = &ep;
-  const int status = QBHandler::doScript(run, line_, column_);
+  const bool ran = QBHandler::doScript(run, line_, column_);
   QBdebugpoint = nullptr;
-  return status == 0 ? QBExecStatus::kError : QBExecStatus::kNormal;
+  return ran ? QBExecStatus::kNormal : QBExecStatus::kError;
 }

@@ -113,8 +113,8 @@ QBExecStatus QBSubwindow::exec(QBExecPoint& ep) {
   // A window other than a top-level one shows at once.
   if (mode_ != QB_MODE_TOPLEVEL) QBlockscreen = 0;
   QBObjectHandle opening(stack);
-  const int opened = stack->openWindow(reference, mode_);
-  if (opened == 0 && opener.get() != nullptr) opener.get()->closeMenu(false, true);
+  const bool opened = stack->openWindow(reference, mode_);
+  if (!opened && opener.get() != nullptr) opener.get()->closeMenu(false, true);
   if (QBcursorset) {
     QBcursorset = false;
     if (auto* shown = static_cast<QBStack*>(opening.get())) shown->resetCursor(true);

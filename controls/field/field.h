@@ -92,8 +92,8 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   void changeStack(QBObject* old_stack) override;
   void setRect(const QBRectangle& rect) override;
   // Scrolling is clamped to the text; the own scrollbars follow.
-  int hScroll(int32_t delta) override;
-  int vScroll(int32_t delta, bool redraw) override;
+  void hScroll(int32_t delta) override;
+  void vScroll(int32_t delta, bool redraw) override;
   void readScrollbars() override;
   void layoutScrollbars() override;
   void setScrollbars(bool position_only) override;

@@ -176,28 +176,26 @@ int32_t QBField::textOriginY() const {
   return static_cast<int32_t>(int64_t{rect_.y} + borderWidth() + top_margin_ - 6 - vscroll_);
 }
 
-int QBField::hScroll(int32_t delta) {
-  if (layoutText() == nullptr) return 1;
+void QBField::hScroll(int32_t delta) {
+  if (layoutText() == nullptr) return;
   int64_t value = int64_t{hscroll_} + delta;
   if (value > maxHScroll()) value = maxHScroll();
   if (value < 0) value = 0;
-  if (value == hscroll_) return 1;
+  if (value == hscroll_) return;
   hscroll_ = static_cast<int32_t>(value);
   if (hscrollbar_ != nullptr) hscrollbar_->setThumbPos(hscroll_);
   redrawText();
-  return 1;
 }
 
-int QBField::vScroll(int32_t delta, bool redraw) {
-  if (layoutText() == nullptr) return 1;
+void QBField::vScroll(int32_t delta, bool redraw) {
+  if (layoutText() == nullptr) return;
   int64_t value = int64_t{vscroll_} + delta;
   if (value > maxVScroll()) value = maxVScroll();
   if (value < 0) value = 0;
-  if (value == vscroll_) return 1;
+  if (value == vscroll_) return;
   vscroll_ = static_cast<int32_t>(value);
   if (vscrollbar_ != nullptr) vscrollbar_->setThumbPos(vscroll_);
   if (redraw) redrawText();
-  return 1;
 }
 
 void QBField::readScrollbars() {

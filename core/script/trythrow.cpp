@@ -149,8 +149,13 @@ QBExecStatus QBTry::exec(QBExecPoint& ep) {
       if (variable != nullptr) {
         QBExecPoint caught;
         variable->fetch(caught, false);
-        if (caught.kind == QB_VALUE_NUMBER) caught.numberToString();
-        QBexecerrors.setText(caught.kind == QB_VALUE_ARRAY ? ""_qb : caught.getString(), false);
+        if (caught.kind == QB_VALUE_NUMBER && !caught.numberToString()) {
+          // No room for the number's text: what is raised says so.
+          QBexecerrors.clear();
+          QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
+        } else {
+          QBexecerrors.setText(caught.kind == QB_VALUE_ARRAY ? ""_qb : caught.getString(), false);
+        }
       }
       QBexecerrors.addExec(QB_EE_TRY_STATEMENT, line_, column_);
       if (runPart(finally_, ep, status) == PART_FAILED) QBexecerrors.addExec(QB_EE_TRY_STATEMENT, line_, column_);

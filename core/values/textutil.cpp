@@ -254,9 +254,9 @@ bool QBSubstringFinder::find(const QBString& text, uint32_t from, uint32_t& offs
   return false;
 }
 
-void util_chunk_offset(QBExecPoint& ep, const QBString& haystack, bool wholeMatches,
+bool util_chunk_offset(QBExecPoint& ep, const QBString& haystack, bool wholeMatches,
                        uint16_t chunkType) {
-  if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return false;
   QBString needle = ep.getString();
   uint32_t result;
   if (chunkType == QB_CHUNK_WORD)
@@ -266,6 +266,7 @@ void util_chunk_offset(QBExecPoint& ep, const QBString& haystack, bool wholeMatc
                               chunkType == QB_CHUNK_LINE ? ep.lineDelimiter : ep.itemDelimiter);
   ep.number = result;
   ep.kind = QB_VALUE_NUMBER;
+  return true;
 }
 
 bool util_add_line(char*& list, uint32_t& length, const QBString& text, bool first) {

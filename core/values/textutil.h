@@ -51,8 +51,9 @@ inline constexpr uint16_t QB_CHUNK_WORD = 59;
 
 // The exec point's value (the needle) becomes the number of the word, line or item
 // of haystack that holds it, 0 when none; any other chunk kind counts items. The
-// exec point's caseSensitive flag and delimiters apply.
-void util_chunk_offset(QBExecPoint& ep, const QBString& haystack, bool wholeMatches,
+// exec point's caseSensitive flag and delimiters apply. False, with the value left
+// as it was, when a number needle's text cannot be made (memory ran out).
+bool util_chunk_offset(QBExecPoint& ep, const QBString& haystack, bool wholeMatches,
                        uint16_t chunkType);
 
 // Appends text to the NUL-terminated list buffer (null stands for the empty list),

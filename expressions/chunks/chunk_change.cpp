@@ -163,7 +163,11 @@ QBEvalStatus QBChunk::countChunks(int32_t kind, uint32_t writtenKind, QBExecPoin
   QBTextTermsGuard guard(*this);
   if (!qb_chunk_is_text_kind(kind)) return countObjects(kind, writtenKind, ep);
   if (eval(ep) == QBEvalStatus::kError) return QBEvalStatus::kError;
-  if (!prepareText(ep)) return QBEvalStatus::kError;
+  // Preparing the text and scanning tokens fail only when memory runs out.
+  if (!prepareText(ep)) {
+    QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
+    return QBEvalStatus::kError;
+  }
   uint32_t count = 0;
   if (ep.length != 0) {
     switch (kind) {
@@ -171,7 +175,10 @@ QBEvalStatus QBChunk::countChunks(int32_t kind, uint32_t writtenKind, QBExecPoin
       case QB_CHUNK_ITEM: count = chunk_count_items(ep, 0, ep.length); break;
       case QB_CHUNK_WORD: count = chunk_count_words(ep, 0, ep.length); break;
       case QB_CHUNK_TOKEN:
-        if (!chunk_count_tokens(ep, 0, ep.length, count)) return QBEvalStatus::kError;
+        if (!chunk_count_tokens(ep, 0, ep.length, count)) {
+          QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
+          return QBEvalStatus::kError;
+        }
         break;
       default: count = ep.length; break;
     }

@@ -60,8 +60,14 @@ QBEvalStatus QBChunk::eval(QBExecPoint& ep) {
   } lent{object_text_};
   if (containerText(ep) == QBEvalStatus::kError) return QBEvalStatus::kError;
   if (!hasTextTerms()) return QBEvalStatus::kOk;
-  const bool ok = prepareText(ep) && extractText(ep) == QBEvalStatus::kOk;
-  if (ok && object_text_ != nullptr && !ep.textInBuffer() && !ep.grabString()) return QBEvalStatus::kError;
+  bool ok = prepareText(ep);
+  if (!ok) QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
+  ok = ok && extractText(ep) == QBEvalStatus::kOk;
+  // The piece of a field's text is copied before the field takes its text back.
+  if (ok && object_text_ != nullptr && !ep.textInBuffer() && !ep.grabString()) {
+    QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
+    ok = false;
+  }
   if (!ok) {
     QBexecerrors.add(QB_EE_CHUNK_TEXT_TERMS, line_, column_, ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH
                                              ? ep.getString()

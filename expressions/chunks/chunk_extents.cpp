@@ -161,7 +161,10 @@ bool QBChunk::termExtents(QBChunkTerm& term, uint32_t& startOut, uint32_t& count
       case QB_CHUNK_ITEM: n = chunk_count_items(ep, rangeStart, rangeEnd); break;
       case QB_CHUNK_WORD: n = chunk_count_words(ep, rangeStart, rangeEnd); break;
       case QB_CHUNK_TOKEN:
-        if (!chunk_count_tokens(ep, rangeStart, rangeEnd, n)) return false;
+        if (!chunk_count_tokens(ep, rangeStart, rangeEnd, n)) {
+          QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
+          return false;
+        }
         break;
       default: n = chunk_count_chars(ep, rangeStart, rangeEnd); break;
     }
@@ -392,31 +395,35 @@ QBEvalStatus QBChunk::textExtents(QBExecPoint& ep, uint32_t& startOut, uint32_t&
       a = p;
       b = q;
     } else if (term->kind == QB_CHUNK_TOKEN) {
-      TokenScan scan(ep, a, b);
-      if (!scan.valid()) {
-        QBexecerrors.addExec(kErrors[i], line_, column_);
-        return QBEvalStatus::kError;
-      }
-      uint32_t index = 0, from = 0, to = 0, last_end = 0;
-      uint32_t p, q;
-      while (index < s && scan.next(from, to)) {
-        ++index;
-        last_end = to;
-      }
-      if (index == s && scan.next(from, to)) {
-        p = from;
-        q = to;
-        ++index;
-        if (c == 0) {
-          q = p;
-        } else {
-          for (uint32_t j = 1; j < c && scan.next(from, to); ++j) q = to;
+      uint32_t p = 0, q = 0;
+      bool whole = false;
+      {
+        // The scan keeps errors quiet while it lasts: its failure is told after it.
+        TokenScan scan(ep, a, b);
+        if (scan.valid()) {
+          uint32_t index = 0, from = 0, to = 0, last_end = 0;
+          while (index < s && scan.next(from, to)) {
+            ++index;
+            last_end = to;
+          }
+          if (index == s && scan.next(from, to)) {
+            p = from;
+            q = to;
+            ++index;
+            if (c == 0) {
+              q = p;
+            } else {
+              for (uint32_t j = 1; j < c && scan.next(from, to); ++j) q = to;
+            }
+          } else {
+            // Fewer tokens: empty after the last one.
+            p = q = last_end;
+          }
+          whole = !scan.ranOut();
         }
-      } else {
-        // Fewer tokens: empty after the last one.
-        p = q = last_end;
       }
-      if (scan.ranOut()) {
+      if (!whole) {
+        QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, line_, column_);
         QBexecerrors.addExec(kErrors[i], line_, column_);
         return QBEvalStatus::kError;
       }

@@ -95,6 +95,9 @@ QBEvalStatus QBOffset::eval(QBExecPoint& ep) {
   const QBString rest = chunk_type_ == QB_CHUNK_WORD   ? after_words(text, skip)
                         : chunk_type_ == QB_CHUNK_LINE ? after_delimiters(text, skip, ep.lineDelimiter)
                                                        : after_delimiters(text, skip, ep.itemDelimiter);
-  util_chunk_offset(ep, rest, ep.wholeMatches, chunk_type_);
+  if (!util_chunk_offset(ep, rest, ep.wholeMatches, chunk_type_)) {
+    QBexecerrors.addExec(QB_EE_OFFSET_SOURCE, line_, column_);
+    return QBEvalStatus::kError;
+  }
   return QBEvalStatus::kOk;
 }

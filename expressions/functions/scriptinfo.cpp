@@ -358,7 +358,7 @@ QBEvalStatus QBMerge::eval(QBExecPoint& ep) {
         return QBEvalStatus::kError;
       }
     } else {
-      if (QBHandler::doScript(piece, line_, column_) == 0) return QBEvalStatus::kError;
+      if (!QBHandler::doScript(piece, line_, column_)) return QBEvalStatus::kError;
       piece.clear();
       if (QBresult != nullptr) {
         QBresult->fetch(piece, false);

@@ -304,8 +304,8 @@ bool QBIs::isAmong(QBExecPoint& ep, const QBExecPoint& value) const {
     uint32_t offset;
     return util_find_substring(QBString(pair, 2), haystack, offset, true);
   }
-  util_chunk_offset(ep, haystack, true, static_cast<uint16_t>(kind_));
-  return ep.number != 0;
+  // The needle is text already: the offset cannot fail for want of its text.
+  return util_chunk_offset(ep, haystack, true, static_cast<uint16_t>(kind_)) && ep.number != 0;
 }
 
 bool QBIs::isWithin(QBExecPoint& ep, const QBExecPoint& value, bool& holds) const {

@@ -319,15 +319,11 @@ void QBControl::changeStack(QBObject* old_stack) {
   if (QBcontrolservices->addFont(stack, name, size, style, index)) font_index_ = index;
 }
 
-int QBControl::hScroll(int32_t delta) {
-  (void)delta;
-  return 1;
-}
+void QBControl::hScroll(int32_t delta) { (void)delta; }
 
-int QBControl::vScroll(int32_t delta, bool redraw) {
+void QBControl::vScroll(int32_t delta, bool redraw) {
   (void)delta;
   (void)redraw;
-  return 1;
 }
 
 void QBControl::attach(uint16_t how) {

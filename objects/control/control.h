@@ -169,9 +169,9 @@ class QBControl : public QBObject {
   // A control with its own font entry that now lies in another stack enters the font
   // into the new stack's table.
   virtual void changeStack(QBObject* old_stack);
-  // Scrolling of the contents: 1 in the base.
-  virtual int hScroll(int32_t delta);
-  virtual int vScroll(int32_t delta, bool redraw);
+  // Scrolling of the contents by a distance in pixels: nothing in the base.
+  virtual void hScroll(int32_t delta);
+  virtual void vScroll(int32_t delta, bool redraw);
   virtual void readScrollbars() {}
   virtual void layoutScrollbars() {}
   virtual void setScrollbars(bool position_only) { (void)position_only; }

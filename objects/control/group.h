@@ -100,8 +100,8 @@ class QBGroup : public QBControl {
   // The offset grows by delta, clamped to the contents beyond the contents
   // rectangle; the children move the other way. An open group redraws and sends
   // "scrollbarDrag" with the new offset.
-  int hScroll(int32_t delta) override;
-  int vScroll(int32_t delta, bool redraw) override;
+  void hScroll(int32_t delta) override;
+  void vScroll(int32_t delta, bool redraw) override;
 
   // Keyboard focus inside the group (group_input.cpp): the group keeps a focused
   // child and the child to focus again. A focused tab group declines one Tab step.
@@ -180,7 +180,7 @@ class QBGroup : public QBControl {
   bool isRunning() const;
   // The clipboard lets go of what it holds of the fields inside the group.
   void forgetFieldsInClipboard();
-  int scrollBy(int32_t delta, bool horizontal, bool redraw);
+  void scrollBy(int32_t delta, bool horizontal, bool redraw);
   // Focus and mouse steps (group_input.cpp).
   bool mayTakeFocus() const;
   bool moveFocus(QBControl* start, bool forward, bool from);

@@ -250,11 +250,11 @@ void QBGroup::setChildrenProperty(uint16_t property, const QBString& text) {
   } while (child != children_);
 }
 
-int QBGroup::hScroll(int32_t delta) { return scrollBy(delta, true, true); }
+void QBGroup::hScroll(int32_t delta) { scrollBy(delta, true, true); }
 
-int QBGroup::vScroll(int32_t delta, bool redraw) { return scrollBy(delta, false, redraw); }
+void QBGroup::vScroll(int32_t delta, bool redraw) { scrollBy(delta, false, redraw); }
 
-int QBGroup::scrollBy(int32_t delta, bool horizontal, bool redraw) {
+void QBGroup::scrollBy(int32_t delta, bool horizontal, bool redraw) {
   const QBRectangle contents = contentsRect();
   const int64_t extent = horizontal ? int64_t{min_rect_.width} - contents.width : int64_t{min_rect_.height} - contents.height;
   int32_t& offset = horizontal ? hscroll_ : vscroll_;
@@ -262,12 +262,11 @@ int QBGroup::scrollBy(int32_t delta, bool horizontal, bool redraw) {
   if (wanted > extent) wanted = extent;
   if (wanted < 0) wanted = 0;
   const int32_t change = static_cast<int32_t>(wanted - offset);
-  if (change == 0) return 1;
+  if (change == 0) return;
   offset = static_cast<int32_t>(wanted);
   shiftContents(horizontal ? -change : 0, horizontal ? 0 : -change);
   if (isOpen()) {
     if (redraw) QBControl::redraw(rect_, true);
     sendMessageWithNumber("scrollbarDrag"_qb, offset);
   }
-  return 1;
 }

@@ -273,10 +273,10 @@ class QBStack : public QBObject {
   // Opens the window in the mode (QB_MODE_AS_STYLE: as open, else by the style)
   // placed against the reference rectangle, with "preOpenStack", "preOpenBackground",
   // "preOpenCard", "openStack", "openBackground" and "openCard" to the current card.
-  // An open stack in that mode is only raised. 0 when a handler failed (the window is
-  // then shown as far as it got and the stack stays open), else 1. A modal window
-  // returns once it is closed, or at once where no window event can come.
-  int openWindow(const QBRectangle& reference, uint16_t mode);
+  // An open stack in that mode is only raised. False when a handler failed (the window
+  // is then shown as far as it got and the stack stays open). A modal window returns
+  // once it is closed, or at once where no window event can come.
+  bool openWindow(const QBRectangle& reference, uint16_t mode);
   // This closed stack takes over the window of the open stack `other`, with its
   // place, size and mode: "closeCard", "closeBackground" and "closeStack" go to the
   // other stack's current card first. The other stack stays open without a window,
@@ -285,11 +285,11 @@ class QBStack : public QBObject {
   bool takeWindow(QBStack* other);
   // Makes the card current: "closeCard" and "closeBackground" (for the backgrounds
   // the new card does not share) to the old one, "preOpenBackground", "preOpenCard",
-  // the redraw, "openBackground" and "openCard" to the new one. 0 when a handler
-  // failed, 1 when done, nothing to do, or a handler went elsewhere meanwhile.
+  // the redraw, "openBackground" and "openCard" to the new one. False when a handler
+  // failed; true when done, nothing to do, or a handler went elsewhere meanwhile.
   // addToRecent enters the card in the history; dynamic makes it the dynamic-path
   // card of a stack with dynamicPaths.
-  int goCard(QBCard* card, bool addToRecent, bool dynamic);
+  bool goCard(QBCard* card, bool addToRecent, bool dynamic);
   // The window was activated: the stack goes to the front, a suspended one gets
   // "resumeStack", and the card takes the focus and its idle ticks. focusOut: the
   // window lost it ("suspendStack").
@@ -404,13 +404,14 @@ class QBStack : public QBObject {
   // Background editing (stack_background.cpp). startBackgroundEdit, only while
   // open: the cards and controls are put aside and one scratch card, with the id of
   // the current card and a note for its script, holds the group's children directly,
-  // so that the ordinary editing works on them; 0 when not open, else 1.
-  // leaveEditBackground puts the scratch card's controls back into the group in the
-  // card's layer order and the saved cards back; 0 when no background is edited.
+  // so that the ordinary editing works on them; false when not open or memory ran
+  // out. leaveEditBackground puts the scratch card's controls back into the group in
+  // the card's layer order and the saved cards back; false when no background is
+  // edited.
   // Every card change to another card, close, save, compact and cantModify change
   // leaves it first.
-  int startBackgroundEdit(QBGroup* group);
-  int leaveEditBackground();
+  bool startBackgroundEdit(QBGroup* group);
+  bool leaveEditBackground();
   bool isEditingBackground() const { return edited_background_ != nullptr; }
   QBGroup* getEditedBackground() const { return edited_background_; }
   // The control ring and the current card outside background editing (the saved
@@ -622,8 +623,8 @@ class QBStack : public QBObject {
   // this stack meanwhile), stable from the current card on: direction ascending or
   // descending, kind text, numeric, international or dateTime (a number of seconds).
   // A key that fails, and with markedOnly an unmarked card, sorts lowest. The stack
-  // then goes to the new first card. 1, or 0 without a key.
-  int sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBExpression* key, bool markedOnly);
+  // then goes to the new first card. False without a key.
+  bool sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBExpression* key, bool markedOnly);
 
   // The file of the stackFiles pair with that name (any case), a relative path taken
   // in the folder of this stack's file; an owned copy, or null when none is listed.
@@ -766,8 +767,9 @@ class QBStack : public QBObject {
   QBCard* const* cardIndex() const;
   // The number of cards, from the index when no filter is set; false otherwise.
   bool countFromIndex(uint16_t& count) const;
-  // The rest of openWindow once the window exists and the locks are saved.
-  int openMessages(QBCard* opened, bool visible);
+  // The rest of openWindow once the window exists and the locks are saved; false when
+  // a handler failed.
+  bool openMessages(QBCard* opened, bool visible);
   // Lets go of the default stacks and the library list that name this stack.
   void forgetGlobals();
   // Record parts (stack_record.cpp).

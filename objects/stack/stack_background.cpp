@@ -64,8 +64,8 @@ void QBStack::clearSelection() {
   if (edited_background_ != nullptr) deselect_all(saved_controls_);
 }
 
-int QBStack::startBackgroundEdit(QBGroup* group) {
-  if (!isOpen() || group == nullptr) return 0;
+bool QBStack::startBackgroundEdit(QBGroup* group) {
+  if (!isOpen() || group == nullptr) return false;
   if (edited_background_ != nullptr) {
     leaveEditBackground();
   } else {
@@ -74,7 +74,7 @@ int QBStack::startBackgroundEdit(QBGroup* group) {
   }
   // The scratch card is made first, so that running out of memory changes nothing.
   QBCard* scratch = new QBCard;
-  if (scratch == nullptr) return 0;
+  if (scratch == nullptr) return false;
   QBCard* card = current_card_;
   if (card != nullptr) {
     card->close();
@@ -99,11 +99,11 @@ int QBStack::startBackgroundEdit(QBGroup* group) {
   scratch->setRect(rect_.width, rect_.height);
   updateRect(cardRect());
   updateTitle();
-  return 1;
+  return true;
 }
 
-int QBStack::leaveEditBackground() {
-  if (edited_background_ == nullptr) return 0;
+bool QBStack::leaveEditBackground() {
+  if (edited_background_ == nullptr) return false;
   QBGroup* group = edited_background_;
   QBCard* scratch = current_card_;
   clearSelection();
@@ -150,7 +150,7 @@ int QBStack::leaveEditBackground() {
   focusIn();
   updateTitle();
   if (getTool() == QB_TOOL_POINTER) group->select();
-  return 1;
+  return true;
 }
 
 QBGroup* QBStack::groupToFill() {

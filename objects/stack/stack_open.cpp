@@ -63,8 +63,8 @@ bool QBStack::ensureCard() {
   return true;
 }
 
-int QBStack::openWindow(const QBRectangle& reference, uint16_t wanted) {
-  if ((state_ & (QB_STACK_BEING_DESTROYED | QB_STACK_CLOSING | QB_STACK_OPENING)) != 0) return 1;
+bool QBStack::openWindow(const QBRectangle& reference, uint16_t wanted) {
+  if ((state_ & (QB_STACK_BEING_DESTROYED | QB_STACK_CLOSING | QB_STACK_OPENING)) != 0) return true;
   uint16_t mode = wanted;
   if (mode == QB_MODE_AS_STYLE) {
     if (isOpen()) {
@@ -87,7 +87,7 @@ int QBStack::openWindow(const QBRectangle& reference, uint16_t wanted) {
     }
     QBstacks.top(this);
     if ((flags_ & QB_STACK_DYNAMIC_PATHS) != 0) QBdynamiccard = current_card_;
-    return 1;
+    return true;
   }
 
   // A change of mode closes the stack first, without telling its scripts.
@@ -142,7 +142,7 @@ int QBStack::openWindow(const QBRectangle& reference, uint16_t wanted) {
       break;
   }
 
-  if (!ensureCard()) return 1;
+  if (!ensureCard()) return true;
   if (!QBstacks.contains(this)) QBstacks.add(this);
   setState(true, QB_STACK_NO_REDRAW);
   QBCard* opened = current_card_;
@@ -167,11 +167,11 @@ int QBStack::openWindow(const QBRectangle& reference, uint16_t wanted) {
       rect_.y = top;
     }
   }
-  const int answer = openMessages(opened, isVisible());
+  const bool answer = openMessages(opened, isVisible());
 
   // A modal window holds its opener here until it closes; where no window event can
   // ever come (no user interface) nothing could close it, so the opener goes on.
-  if (answer == 1 && isVisible()) {
+  if (answer && isVisible()) {
     while (isOpen() && getMode() == QB_MODE_MODAL && !QBquit && hasDisplay() && QBscreen->hasUserInterface()) {
       util_reset_locks(true);
       QBpending.wait(kModalWaitSeconds, true, true);
@@ -181,7 +181,7 @@ int QBStack::openWindow(const QBRectangle& reference, uint16_t wanted) {
   return answer;
 }
 
-int QBStack::openMessages(QBCard* opened, bool visible) {
+bool QBStack::openMessages(QBCard* opened, bool visible) {
   setState(true, QB_STACK_OPENING);
   if ((flags_ & QB_STACK_DYNAMIC_PATHS) != 0) QBdynamiccard = current_card_;
   const uint16_t natural_height = rect_.height;
@@ -194,7 +194,7 @@ int QBStack::openMessages(QBCard* opened, bool visible) {
     setState(false, QB_STACK_OPENING | QB_STACK_NO_REDRAW | QB_STACK_FOCUSED);
     if (hasPixmap()) drawRect(cardRect());
     if (hasDisplay()) QBscreen->showWindow(window_, false);
-    return 0;
+    return false;
   }
 
   const bool menu = mode_ == QB_MODE_PULLDOWN || mode_ == QB_MODE_POPUP || mode_ == QB_MODE_CASCADE ||
@@ -234,8 +234,8 @@ int QBStack::openMessages(QBCard* opened, bool visible) {
   if (ok && card != nullptr && current_card_ == card) ok = !failed(send(card, "openCard"));
   setState(false, QB_STACK_OPENING);
   if (isVisible()) resetCursor(true);
-  if (!ok && current_card_ == card) return 0;
-  return 1;
+  if (!ok && current_card_ == card) return false;
+  return true;
 }
 
 bool QBStack::takeWindow(QBStack* other) {
@@ -313,18 +313,18 @@ void QBStack::close() {
   setState(false, QB_STACK_CLOSING | QB_STACK_FOCUSED);
 }
 
-int QBStack::goCard(QBCard* card, bool addToRecent, bool dynamic) {
-  if ((state_ & QB_STACK_CLOSING) != 0 || card == nullptr) return 1;
+bool QBStack::goCard(QBCard* card, bool addToRecent, bool dynamic) {
+  if ((state_ & QB_STACK_CLOSING) != 0 || card == nullptr) return true;
   if (!isOpen()) {
     current_card_ = card;
-    return 1;
+    return true;
   }
   if (edited_background_ != nullptr && card != current_card_) leaveEditBackground();
   if (window_ == nullptr) {
     if (current_card_ != nullptr) current_card_->close();
     current_card_ = card;
     card->open();
-    return 1;
+    return true;
   }
 
   QBCard* old = current_card_;
@@ -337,9 +337,9 @@ int QBStack::goCard(QBCard* card, bool addToRecent, bool dynamic) {
       lost_focus = true;
     }
     if (failed(send(old, "closeCard")) || !old->sendToBackgrounds("closeBackground"_qb, card)) {
-      return current_card_ == old && isOpen() ? 0 : 1;
+      return current_card_ != old || !isOpen();
     }
-    if (current_card_ != old || !isOpen()) return 1;
+    if (current_card_ != old || !isOpen()) return true;
   }
   if (card != old) {
     if (dynamic && (flags_ & QB_STACK_DYNAMIC_PATHS) != 0) QBdynamiccard = card;
@@ -354,10 +354,10 @@ int QBStack::goCard(QBCard* card, bool addToRecent, bool dynamic) {
     setState(false, QB_STACK_NO_REDRAW);
     if (!ok) {
       if (old != nullptr) old->close();
-      if (current_card_ != card) return 1;
+      if (current_card_ != card) return true;
       updateTitle();
       updateRect(cardRect());
-      return 0;
+      return false;
     }
     QBlockmessages = true;
     if (is_document_mode(static_cast<uint16_t>(mode_))) {
@@ -375,19 +375,19 @@ int QBStack::goCard(QBCard* card, bool addToRecent, bool dynamic) {
   }
   QBlockmessages = lock_messages;
   if ((state_ & QB_STACK_TITLE_PENDING) != 0) updateTitle();
-  if (old == nullptr || old == card) return 1;
+  if (old == nullptr || old == card) return true;
 
   old->close();
-  if (current_card_ != card || !isOpen()) return 1;
+  if (current_card_ != card || !isOpen()) return true;
   bool ok = card->sendToBackgrounds("openBackground"_qb, old);
   if (ok && current_card_ == card && isOpen()) ok = !failed(send(card, "openCard"));
-  if (!ok) return current_card_ == card && isOpen() ? 0 : 1;
+  if (!ok) return current_card_ != card || !isOpen();
 
   if (lost_focus && current_card_ == card) card->focusIn();
   if (QBmousestack == this && current_card_ == card && !card->mouseMove(QBmousex, QBmousey)) {
     send(card, "mouseEnter");
   }
-  return 1;
+  return true;
 }
 
 void QBStack::deleteCard(QBCard* card) {

@@ -76,12 +76,12 @@ double key_moment(const QBExecPoint& ep) {
 
 }  // namespace
 
-int QBStack::sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBExpression* key, bool markedOnly) {
-  if (key == nullptr) return 0;
-  if (cards_ == nullptr || current_card_ == nullptr) return 1;
+bool QBStack::sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBExpression* key, bool markedOnly) {
+  if (key == nullptr) return false;
+  if (cards_ == nullptr || current_card_ == nullptr) return true;
   const auto count = static_cast<uint32_t>(qb_ring_length(cards_));
   SortKeys keys(count);
-  if (!keys.ok()) return 1;
+  if (!keys.ok()) return true;
   bool complete = true;
   {
     QBSavedGlobal<QBObject*> default_stack(QBdefaultstack, this);
@@ -118,7 +118,7 @@ int QBStack::sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBExp
       card = qb_next(card);
     }
   }
-  if (!complete || (count >= 2 && !util_merge_sort(keys.records(), count, direction, kind))) return 1;
+  if (!complete || (count >= 2 && !util_merge_sort(keys.records(), count, direction, kind))) return true;
   ++card_changes_;
   QBListNode* ring = nullptr;
   for (uint32_t i = 0; i < count; ++i) {
@@ -132,5 +132,5 @@ int QBStack::sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBExp
   QBSavedGlobal<QBObject*> default_stack(QBdefaultstack, this);
   goCard(cards_, true, false);
   updateTitle();
-  return 1;
+  return true;
 }

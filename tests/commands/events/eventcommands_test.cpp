@@ -94,7 +94,7 @@ class EventCommandsTest : public StackCommandFixture {
     runner_card_ = newCard(runner_, "r1");
     closed_ = newStack("closed");
     newCard(closed_, "x1");
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   }
   void TearDown() override {
     QBmoves.clear();
@@ -283,7 +283,7 @@ TEST_F(EventCommandsTest, ClickFailures) {
   EXPECT_EQ(run("click at 7,8\n", closed_), "102");
   EXPECT_EQ(errorToken(), "7,8");
   // Nor has a stack that was open and closed.
-  ASSERT_EQ(closed_->openWindow(closed_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(closed_->openWindow(closed_->getRect(), QB_MODE_AS_STYLE));
   closed_->close();
   EXPECT_EQ(run("click at 7,8\n", closed_), "102");
   QBquit = true;
@@ -293,7 +293,7 @@ TEST_F(EventCommandsTest, ClickFailures) {
 }
 
 TEST_F(EventCommandsTest, ClickLeavesTheMouseStackWhenThatStackClosed) {
-  ASSERT_EQ(runner_->openWindow(runner_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(runner_->openWindow(runner_->getRect(), QB_MODE_AS_STYLE));
   QBmousestack = runner_;
   QBmousex = 5;
   TestTimer timer;

@@ -72,7 +72,7 @@ class MessageCommandsTest : public StackCommandFixture {
     lib_ = newStack("lib");
     newCard(lib_, "l1");
     ASSERT_TRUE(lib_->setScript(kLibraryScript));
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     QBdefaultstack = stack_;
   }
   void TearDown() override {

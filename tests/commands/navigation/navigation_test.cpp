@@ -37,7 +37,7 @@ class NavigationTest : public ThreeCardStackFixture {
  protected:
   void SetUp() override {
     ThreeCardStackFixture::SetUp();
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     QBdefaultstack = stack_;
   }
 
@@ -225,7 +225,7 @@ TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
       "on closeCard\n  put \"closeCard;\" after gOut\nend closeCard\n"
       "on closeStack\n  put \"closeStack;\" after gOut\nend closeStack\n"));
   giver->setRect(QBRectangle{40, 50, 300, 200});
-  ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE));
   QBDrawable* window = giver->getWindow();
   ASSERT_NE(window, nullptr);
   QBStack* taker = newStack("taker");
@@ -253,7 +253,7 @@ TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
   // A stack that is not open has no window to give.
   EXPECT_NE(from(c1_, "  go stack \"taker\" in window \"giver\"\n").find("228,3,1"), std::string::npos);
   // The same size again: no resizeStack.
-  ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE));
   taker->close();
   clearGlobal("gOut");
   EXPECT_EQ(run("  go stack \"taker\" in window \"giver\"\n"), QBMessageStatus::kHandled);
@@ -263,7 +263,7 @@ TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
 
   // A stack that closes itself on hearing it has no window left to give.
   ASSERT_TRUE(giver->getCurrentCard()->setScript("on closeCard\n  close this stack\nend closeCard\n"));
-  ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE));
   taker->close();
   EXPECT_NE(from(c1_, "  go stack \"taker\" in window \"giver\"\n").find("228,3,1"), std::string::npos);
   EXPECT_FALSE(taker->isOpen());
@@ -271,7 +271,7 @@ TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
 
   // A window named by the number the platform gave it.
   ASSERT_TRUE(giver->getCurrentCard()->setScript(""));
-  ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE));
   const std::string id = std::to_string(display_.drawableToId(giver->getWindow()));
   EXPECT_NE(from(c1_, "  go stack \"taker\" in window 999\n").find("228,3,1"), std::string::npos);
   EXPECT_NE(from(c1_, "  go stack \"taker\" in window -1\n").find("228,3,1"), std::string::npos);
@@ -282,7 +282,7 @@ TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
 
   // The default stack's window.
   taker->close();
-  ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE));
   ASSERT_TRUE(giver->setScript("on t\n  go stack \"taker\" in window of this stack\nend t\n"));
   QBdefaultstack = giver;
   EXPECT_EQ(send(*giver->getCurrentCard(), "t"), QBMessageStatus::kHandled);
@@ -291,7 +291,7 @@ TEST_F(NavigationTest, GoesIntoTheWindowOfAnotherStack) {
   ASSERT_TRUE(giver->setScript(""));
 
   // A stack that fails to open in the window still leaves the other closed.
-  ASSERT_EQ(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(giver->openWindow(giver->getRect(), QB_MODE_AS_STYLE));
   taker->close();
   ASSERT_TRUE(taker->setScript("on preOpenStack\n  put 1 + \"x\" into y\nend preOpenStack\n"));
   EXPECT_EQ(run("  go stack \"taker\" in window \"giver\"\n"), QBMessageStatus::kError);
@@ -533,7 +533,7 @@ TEST_F(NavigationTest, CloseClosesAStack) {
   const Case cases[] = {{"close this stack"}, {"close stack \"stk\""}, {"close card window"}, {"close card"}};
   for (const Case& c : cases) {
     if (!stack_->isOpen()) {
-      ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+      ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     }
     ASSERT_TRUE(stack_->isOpen());
     QBexecerrors.clear();

@@ -77,7 +77,7 @@ class PrintTest : public ThreeCardStackFixture {
     ASSERT_TRUE(c1_->setColor(QB_SLOT_BACK, "255,0,0"_qb));
     ASSERT_TRUE(c2_->setColor(QB_SLOT_BACK, "0,255,0"_qb));
     ASSERT_TRUE(c3_->setColor(QB_SLOT_BACK, "0,0,255"_qb));
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   }
   void TearDown() override {
     QBprinter = nullptr;

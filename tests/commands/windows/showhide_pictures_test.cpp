@@ -85,7 +85,7 @@ TEST_F(ShowHideEffectTest, AWipeHalfwayCoversHalfTheControlAndNothingElse) {
                 "  hide button \"b\"\n"),
             QBMessageStatus::kHandled)
       << text_of(QBexecerrors.getText());
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   raster_.window = stack_->getWindow();
   ASSERT_NE(raster_.window, nullptr);
   // "slowly" lasts effectRate / 2 milliseconds.

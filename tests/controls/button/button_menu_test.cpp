@@ -131,7 +131,7 @@ class ButtonMenuTest : public ThreeCardStackFixture {
     saved_look_ = QBlookandfeel;
     QBlookandfeel = QB_LOOK_WINDOWS_95;
     stack_->setRect(QBRectangle{100, 100, 300, 200});
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   }
   void TearDown() override {
     QBlookandfeel = saved_look_;

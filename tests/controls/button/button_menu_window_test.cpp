@@ -66,11 +66,11 @@ class ButtonMenuWindowTest : public ThreeCardStackFixture {
     virtual_now = 1000;
     QBpending.setClock(virtual_clock);
     stack_->setRect(QBRectangle{100, 100, 200, 150});
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     other_ = newStack("other");
     newCard(other_, "o1");
     other_->setRect(QBRectangle{400, 100, 100, 100});
-    ASSERT_EQ(other_->openWindow(other_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(other_->openWindow(other_->getRect(), QB_MODE_AS_STYLE));
     ASSERT_TRUE(other_->setScript("on mouseDown\nglobal gLog\nput \"other down,\" after gLog\nend mouseDown"));
   }
   void TearDown() override {
@@ -434,7 +434,7 @@ TEST_F(ButtonMenuWindowTest, ASubmenuWithNoRoomBesideItsItemOpensOnTheOtherSide)
       {QBRectangle{static_cast<int16_t>(right - 120), 200, 80, 20}, right - 120 + 4 - 100},  // no room: left
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(sub->openWindow(c.item, QB_MODE_CASCADE), 1);
+    ASSERT_TRUE(sub->openWindow(c.item, QB_MODE_CASCADE));
     EXPECT_EQ(sub->getRect().x, c.x) << c.item.x;
     EXPECT_EQ(sub->getRect().y, 196) << c.item.x;  // 4 above the item either way
     sub->close();

@@ -108,7 +108,7 @@ TEST_P(ButtonPictureTest, EveryStyleDrawsPlainAndHilited) {
   ASSERT_EQ(set(*wide, kMenuMode, "tabbed"), 1);
   ASSERT_EQ(set(*wide, kText, "a\n(b\nc"), 1);
   ASSERT_EQ(set(*wide, kMenuHistory, "3"), 1);
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   ASSERT_NE(stack_->getWindow(), nullptr);
   const char* name = GetParam() == 2 ? "button_motif" : GetParam() == 4 ? "button_macintosh" : "button_windows95";
   EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), name));

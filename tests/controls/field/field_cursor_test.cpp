@@ -30,7 +30,7 @@ class FieldCursorTest : public ThreeCardStackFixture {
     stack_->addControl(field_);
     c1_->addControl(field_);
     stack_->setRect(QBRectangle{100, 100, 200, 100});
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     ASSERT_TRUE(field_->setText(0, "some text here"_qb, 0));
     QBmousestack = stack_;
   }

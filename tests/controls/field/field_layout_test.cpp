@@ -38,7 +38,7 @@ class FieldLayoutTest : public ThreeCardStackFixture {
     field_->setId(stack_->newObjectId());
     stack_->addControl(field_);
     c1_->addControl(field_);
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     ASSERT_TRUE(field_->isOpen());
   }
 

@@ -106,7 +106,7 @@ TEST_F(FieldPictureTest, FieldsDrawTheirTextInLines) {
   QBField* scrolling = place<QBField>(QBRectangle{162, 88, 66, 58});
   text(*scrolling, "1\n2\n3\n4\n5\n6");
   set(*scrolling, kStyle, "scrolling");
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   set(*scrolling, kVScroll, "20");
   stack_->updateRect(stack_->getRect());
   ASSERT_NE(stack_->getWindow(), nullptr);
@@ -137,7 +137,7 @@ TEST_F(FieldPictureTest, FieldsDrawTheirBordersAndUnwrappedLines) {
   QBField* clear = place<QBField>(QBRectangle{118, 62, 110, 46});
   set(*clear, kStyle, "transparent");
   text(*clear, "see-through");
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   ASSERT_NE(stack_->getWindow(), nullptr);
   EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "field_borders"));
 }
@@ -155,7 +155,7 @@ TEST_F(FieldPictureTest, ScrollbarsDrawInTheirThreeStyles) {
   QBScrollbar* progress = place<QBScrollbar>(QBRectangle{4, 62, 120, 18});
   set(*progress, kStyle, "progress");
   set(*progress, kThumbPosition, "40000");
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   ASSERT_NE(stack_->getWindow(), nullptr);
   EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "scrollbar_styles"));
 }
@@ -166,7 +166,7 @@ TEST_F(FieldPictureTest, AScaleMarksItsStepsOrOnlyItsEnds) {
   stack_->setRect(QBRectangle{100, 100, 120, 40});
   QBScrollbar* scale = place<QBScrollbar>(QBRectangle{0, 0, 120, 30});
   set(*scale, kStyle, "scale");
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   // The marks hang from 2 pixels below the 20-pixel thumb; their third row holds
   // the marks alone.
   auto marks = [&]() {

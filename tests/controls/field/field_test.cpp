@@ -28,7 +28,7 @@ class FieldTest : public ThreeCardStackFixture {
     c1_->addControl(card_field_);
     bg_field_ = newField("shared");
     b1_->addControl(bg_field_);
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     QBdefaultstack = stack_;
     QBeach = &each_;
   }

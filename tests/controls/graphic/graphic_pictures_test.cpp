@@ -111,7 +111,7 @@ TEST_P(GraphicPictureTest, OutlinedFilledAndDashed) {
     ASSERT_EQ(set(*dashed, kPolySides, "6"), 1);
   }
 
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   ASSERT_NE(stack_->getWindow(), nullptr);
   EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "graphic_" + style));
 }
@@ -142,7 +142,7 @@ TEST_F(ControlPictureTest, AnEPSObjectWithoutPreviewShowsAPlaceholderAndAPalette
   ASSERT_TRUE(c1_->setColor(QB_SLOT_BACK, "200,220,240"_qb));
   place(new QBEPS, QBRectangle{6, 6, 60, 78});
   place(new QBColorPalette, QBRectangle{76, 6, 98, 78});
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   ASSERT_NE(stack_->getWindow(), nullptr);
   EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "eps_palette"));
 }

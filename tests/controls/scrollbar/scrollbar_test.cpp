@@ -59,7 +59,7 @@ class ScrollbarTest : public ThreeCardStackFixture {
         "on scrollbarDrag v\nnoteIt \"drag\" && v\nend scrollbarDrag\n"
         "on mouseUp\nnoteIt \"mouseUp\"\nend mouseUp\n"
         "on noteIt what\nglobal gLog\nput what & \";\" after gLog\nend noteIt"));
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     ASSERT_TRUE(bar_->isOpen());
   }
   void TearDown() override {

@@ -496,7 +496,7 @@ TEST_F(HandlerTest, DoTextDeclaresForTheRunningCallOnly) {
     text.handler = h;
     text.handlerList = &list_;
     ASSERT_TRUE(text.copyString("local y = 2\n\nlocal z", 20));
-    ASSERT_EQ(QBHandler::doScript(text, 7, 3), 1) << execErrors();
+    ASSERT_TRUE(QBHandler::doScript(text, 7, 3)) << execErrors();
     QBVarLocation found;
     ASSERT_EQ(h->lookupVar(str("y"), found), QBLookupResult::kFound);
     EXPECT_EQ(slot_text(*h, found.index, false), "2");
@@ -504,20 +504,20 @@ TEST_F(HandlerTest, DoTextDeclaresForTheRunningCallOnly) {
 
     // Errors carry the calling statement's position and the text.
     ASSERT_TRUE(text.copyString("then", 4));
-    EXPECT_EQ(QBHandler::doScript(text, 7, 3), 0);
+    EXPECT_FALSE(QBHandler::doScript(text, 7, 3));
     EXPECT_EQ(execErrors(), "167,7,3,then");
     QBexecerrors.clear();
     ASSERT_TRUE(text.copyString("5", 1));
-    EXPECT_EQ(QBHandler::doScript(text, 7, 3), 0);
+    EXPECT_FALSE(QBHandler::doScript(text, 7, 3));
     EXPECT_EQ(execErrors(), "166,7,3,5");
     QBexecerrors.clear();
     ASSERT_TRUE(text.copyString("local y", 7));
-    EXPECT_EQ(QBHandler::doScript(text, 7, 3), 0);
+    EXPECT_FALSE(QBHandler::doScript(text, 7, 3));
     EXPECT_EQ(execErrors(), "161,7,3,local y");
     QBexecerrors.clear();
     QBparseerrors.clear();
     ASSERT_TRUE(text.copyString("throw \"x\"", 9));
-    EXPECT_EQ(QBHandler::doScript(text, 7, 3), 0);
+    EXPECT_FALSE(QBHandler::doScript(text, 7, 3));
     QBexecerrors.clear();
   }
   QBVarLocation gone;

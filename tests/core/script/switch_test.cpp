@@ -6,6 +6,7 @@
 
 #include "core/script/controlstructures.h"
 #include "core/base/error.h"
+#include "core/base/memory.h"
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
@@ -275,6 +276,30 @@ TEST_F(SwitchTest, PassInCatchReRaisesAfterFinally) {
   EXPECT_EQ(finally_ran->runs, 1);
   EXPECT_FALSE(QBexecerrors.isThrown());
   EXPECT_EQ(error_text(QBexecerrors), "oops\n602,1,1");
+}
+
+// A catch that puts a number into its variable and passes re-raises the number's
+// text; without room for that text the list tells of the memory, not of nothing.
+TEST_F(SwitchTest, PassReRaisesANumberInTheCatchVariable) {
+  for (const bool starved : {false, true}) {
+    reset();
+    auto s = parse("try\n throw \"oops\"\ncatch e\n global g\nend try\n");
+    ASSERT_NE(s, nullptr) << error_text(QBparseerrors);
+    QBVariable* caught = var("e");
+    ASSERT_NE(caught, nullptr);
+    append_statement(dynamic_cast<QBTry*>(s.get())->getCatch(), new QBScriptedStatement([&](QBExecPoint&) {
+                       caught->setNumber(219);
+                       if (starved) engine_fail_allocation_at(1);
+                       return QBExecStatus::kPass;
+                     }));
+    QBExecPoint ep;
+    const QBExecStatus status = s->exec(ep);
+    engine_fail_allocations_from(0);
+    engine_restore_reserves();
+    EXPECT_EQ(status, QBExecStatus::kError);
+    EXPECT_FALSE(QBexecerrors.isThrown());
+    EXPECT_EQ(error_text(QBexecerrors), starved ? "1,1,1\n602,1,1" : "219\n602,1,1") << starved;
+  }
 }
 
 TEST_F(SwitchTest, FailureInCatchSkipsFinally) {

@@ -181,7 +181,19 @@ TEST(ChunkOffset, ExecPointSettingsApply) {
   QBExecPoint number;
   number.number = 2;
   number.kind = QB_VALUE_NUMBER;
-  util_chunk_offset(number, str("1,2,3"), true, QB_CHUNK_ITEM);
+  ASSERT_TRUE(util_chunk_offset(number, str("1,2,3"), true, QB_CHUNK_ITEM));
+  EXPECT_EQ(number.number, 2);
+}
+
+TEST(ChunkOffset, ANumberNeedleWithoutRoomForItsTextFails) {
+  QBExecPoint number;
+  number.number = 2;
+  number.kind = QB_VALUE_NUMBER;
+  engine_fail_allocations_from(1);
+  const bool found = util_chunk_offset(number, str("1,2,3"), true, QB_CHUNK_ITEM);
+  engine_fail_allocations_from(0);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(number.kind, QB_VALUE_NUMBER);
   EXPECT_EQ(number.number, 2);
 }
 

@@ -53,4 +53,23 @@ TEST(ChunkMemoryTest, EveryAllocationFailingInTurn) {
   for (const Case& c : kCases) qb_expect_script_survives_sweep(c.script, c.expected);
 }
 
+// Inside a try, a count or read that memory cut short gives the catch out of memory
+// as its first error, also where a token scan keeps the scanner's errors quiet.
+TEST(ChunkMemoryTest, ACaughtFailureNamesTheMemory) {
+  const char* script =
+      "on trial\n"
+      "  put \"one two\" & return & \"a,b,c\" & return & quote & \"x y\" & quote && \"z (w)\" into t\n"
+      "  try\n"
+      "    get the number of tokens of line 3 of t & token 2 of line 3 of t & the number of words of t\n"
+      "    get it & the number of items of line 2 of t & the number of chars of word 2 of t\n"
+      "    get it & the last token of t & the number of lines of t & item 2 of line 2 of t\n"
+      "  catch e\n"
+      "    return \"caught\" & e\n"
+      "  end try\n"
+      "  return it\n"
+      "end trial\n";
+  qb_expect_script_result(script, "5z633)3b");
+  qb_expect_script_survives_sweep(script, "5z633)3b", true, "caught");
+}
+
 }  // namespace

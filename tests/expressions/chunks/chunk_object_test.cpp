@@ -13,6 +13,7 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/base/memory.h"
 #include "core/script/globals.h"
 #include "core/script/handler.h"
 #include "core/script/scriptpoint.h"
@@ -52,7 +53,7 @@ class QBTextOperationsDouble : public QBTestControl, public QBFieldText {
     value.replace(start, end - start, text_of(piece));
   }
   uint32_t countChars() override { return static_cast<uint32_t>(value.size()); }
-  const QBVariable* textVariable(uint32_t) override { return nullptr; }
+  const QBVariable* textVariable(uint32_t) override { return lent; }
   bool getTextAttribute(uint32_t, uint16_t property, QBExecPoint& ep, bool, uint32_t start, uint32_t end) override {
     calls.push_back("getTextAttribute " + std::to_string(property) + " " + std::to_string(start) + " " +
                     std::to_string(end));
@@ -75,6 +76,7 @@ class QBTextOperationsDouble : public QBTestControl, public QBFieldText {
   bool findRangeAtLoc(bool, bool, bool, uint32_t&, uint32_t&) override { return false; }
 
   std::string value;
+  const QBVariable* lent = nullptr;  // borrowed from the test: the text lent to text terms
   std::vector<std::string> calls;
   uint32_t selection_start = 0;
   uint32_t selection_end = 0;
@@ -418,6 +420,38 @@ TEST_F(ChunkObjectTest, PutsAndDeletesFieldTextThroughItsTextOperations) {
   EXPECT_EQ(field_->calls, (std::vector<std::string>{"getTextAttribute 233 3 4", "setTextAttribute 236 bold 0 2"}));
   // A field without text operations has no text to give.
   EXPECT_EQ(eval("line 1 of field \"notes\""), "<error 94>");
+}
+
+// Terms cut their piece out of the text a field lends and copy it: each allocation
+// failing in turn, with no reserve left to give up (whose loss would add error 1 by
+// itself), the read gives the piece or fails with out of memory and the terms' error.
+TEST_F(ChunkObjectTest, APieceOfALentFieldTextThatCannotBeCopiedIsAnError) {
+  QBVariable lent(text("lent"));
+  ASSERT_TRUE(lent.setString(text("one two")));
+  field_->lent = &lent;
+  EXPECT_EQ(eval("word 2 of field \"t\""), "two");
+  for (uint64_t k = 1;; ++k) {
+    reset();
+    QBScriptPoint sp(nullptr, &handlers_, "word 2 of field \"t\"");
+    sp.setHandler(handler_);
+    std::unique_ptr<QBExpression> root;
+    ASSERT_NE(sp.parseExpression(false, true, root), QBScanResult::kError);
+    ASSERT_NE(root, nullptr);
+    QBExecPoint ep;
+    engine_release_reserves();
+    engine_fail_allocation_at(k);
+    const bool failed = root->eval(ep) == QBEvalStatus::kError;
+    const bool refused = engine_refused_allocations() != 0;
+    engine_fail_allocations_from(0);
+    engine_restore_reserves();
+    if (failed) {
+      EXPECT_EQ(codes(), "1 82:two") << "failing at allocation " << k;
+    } else {
+      EXPECT_EQ(text_of(ep), "two") << "failing at allocation " << k;
+    }
+    if (!refused) break;
+  }
+  field_->lent = nullptr;
 }
 
 TEST_F(ChunkObjectTest, PutsIntoAButtonsText) {

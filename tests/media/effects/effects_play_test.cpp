@@ -46,7 +46,7 @@ class EffectsPlayTest : public ThreeCardStackFixture {
     stack_->setRect(QBRectangle{0, 0, 64, 40});
     ASSERT_TRUE(c1_->setColor(QB_SLOT_BACK, "230,230,200"_qb));
     ASSERT_TRUE(c2_->setColor(QB_SLOT_BACK, "40,80,200"_qb));
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     QBpending.setClock(stepping_clock);
   }
   void TearDown() override {

@@ -454,7 +454,7 @@ TEST_F(ImageCardPictureTest, ImagesDrawThemselvesOnTheirCard) {
     stack_->addControl(image);
     c1_->addControl(image);
   }
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   ASSERT_NE(stack_->getWindow(), nullptr);
   EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "image_card"));
 }
@@ -477,7 +477,7 @@ TEST_F(ImageCardPictureTest, TheIdOfAnOpenImageChangesWithItsCardsReference) {
   EXPECT_EQ(set(*image, QB_ID, "5000"), 0);  // not open
   EXPECT_EQ(last_error_code(QBexecerrors), std::to_string(QB_EE_ID_BAD));
   QBexecerrors.clear();
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   ASSERT_TRUE(image->isOpen());
   const struct {
     std::string text;

@@ -82,7 +82,7 @@ class MagnifierTest : public ThreeCardStackFixture {
     made->setRect(QBRectangle{10, 6, width, height});
     stack_->addControl(made);
     c1_->addControl(made);
-    EXPECT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    EXPECT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     EXPECT_TRUE(made->makeEditable());
     QBImageBuffer* pixels = made->editablePixels();
     memset(made->editableMask()->data, 0xFF, imagebuffer_data_size(*made->editableMask()));

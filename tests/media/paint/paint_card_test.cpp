@@ -47,7 +47,7 @@ class PaintCardTest : public ThreeCardStackFixture {
     image_->setRect(QBRectangle{4, 4, 32, 20});
     stack_->addControl(image_);
     c1_->addControl(image_);
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     ASSERT_TRUE(image_->makeEditable());
     // Opaque light blue.
     QBImageBuffer* pixels = image_->editablePixels();

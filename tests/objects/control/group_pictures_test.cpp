@@ -82,7 +82,7 @@ TEST_F(GroupPictureTest, FramesNamesAndFillsDrawAroundTheChildren) {
   QBGroup* filled = group("filled", QBRectangle{150, 80, 60, 22});
   set(*filled, kOpaque, "true");
   set(*filled, kBackColor, "white");
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   ASSERT_NE(stack_->getWindow(), nullptr);
   EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "group_frames"));
 }

@@ -312,9 +312,9 @@ TEST_F(DebuggerTest, StoresAreReportedAndDebugDoRunsInTheHeldHandler) {
 TEST_F(DebuggerTest, TheHeldStacksWindowTakesNoFocus) {
   // Outlives the stacks, which close their windows at the end of the test.
   QBscreen = &window_display_;
-  ASSERT_EQ(traced_->openWindow(QBRectangle{}, 1), 1);
+  ASSERT_TRUE(traced_->openWindow(QBRectangle{}, 1));
   QBStack* other = stack("other", "");
-  ASSERT_EQ(other->openWindow(QBRectangle{}, 1), 1);
+  ASSERT_TRUE(other->openWindow(QBRectangle{}, 1));
   other->focusIn();
   ASSERT_EQ(QBfocusedstack, other);
   QBdebugwindow = traced_->getWindow();

@@ -493,7 +493,7 @@ TEST_F(CardEditTest, AnOpenStackGoesToTheNextCardOnADeleteAndToAPastedCard) {
   QBRecordingDisplay display;
   QBscreen = &display;
   QBnoui = true;
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   ASSERT_TRUE(first_->isOpen());
   root_.calls.clear();
   ASSERT_TRUE(first_->cut(true));

@@ -21,7 +21,7 @@ class CardInputTest : public ThreeCardStackFixture {
  protected:
   void SetUp() override {
     ThreeCardStackFixture::SetUp();
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     QBdefaultstack = stack_;
   }
   void TearDown() override {

@@ -59,7 +59,7 @@ TEST_F(CardPictureTest, TheRubberBandIsDashedOverTheCardAndItsBorder) {
   set(*c1_, kShowBorder, "true");
   set(*c1_, kThreeD, "false");
   set(*c1_, kBorderWidth, "2");
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   QBtool = QB_TOOL_POINTER;
   // A press on the bare card starts the band; spanned over part of the button it
   // catches it, as selectionMode is "intersect" (the handles show).
@@ -97,7 +97,7 @@ TEST_F(CardPictureTest, ClearingTheSelectionQuietlyStillTakesTheHandlesAway) {
   button->setRect(QBRectangle{20, 20, 60, 24});
   stack_->addControl(button);
   c1_->addControl(button);
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   const QBPicture unselected = picture_of(raster_, stack_->getWindow());
   ASSERT_TRUE(QBselected.add(button));
   EXPECT_NE(picture_of(raster_, stack_->getWindow()).pixels, unselected.pixels);
@@ -114,7 +114,7 @@ TEST_F(CardPictureTest, AMacintoshMenuHasAFrameOfThreePixels) {
   // Opened at a pointer clear of the screen's edges, where it needs no scrolling.
   QBmousex = 200;
   QBmousey = 200;
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_POPUP), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_POPUP));
   ASSERT_NE(stack_->getWindow(), nullptr);
   EXPECT_TRUE(picture_matches(raster_, stack_->getWindow(), "card_menu_frame"));
 }

@@ -371,7 +371,7 @@ TEST_F(ExternalsTest, TheIdleCallbackRunsWhileItsStackIdlesAndGoesWithItsLibrary
   ASSERT_TRUE(keeper->setExternals(externals_.c_str()));
   keeper->loadExternals();
   ASSERT_EQ(load(kLibrary), 1);
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   stack_->setState(true, QB_STATE_FOCUSED);
   EXPECT_EQ(call("return xidle()"), "0");
   EXPECT_EQ(ticks(), 0);
@@ -381,7 +381,7 @@ TEST_F(ExternalsTest, TheIdleCallbackRunsWhileItsStackIdlesAndGoesWithItsLibrary
   stack_->close();
   idle(2);
   EXPECT_EQ(ticks(), 3);
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   stack_->setState(true, QB_STATE_FOCUSED);
   // One idle tick due, whatever the opening armed.
   QBpending.cancelMessage(stack_, QB_MESSAGE_IDLE);

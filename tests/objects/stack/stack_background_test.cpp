@@ -88,7 +88,7 @@ class StackBackgroundTest : public ThreeCardStackFixture {
     control->setFlag(false, QB_FLAG_VISIBLE);
     return control;
   }
-  void open() { ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1); }
+  void open() { ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE)); }
   QBControl* newControl(QBCard* card) {
     QBControl* control = hidden();
     stack_->addControl(control);
@@ -99,16 +99,16 @@ class StackBackgroundTest : public ThreeCardStackFixture {
 };
 
 TEST_F(StackBackgroundTest, OnlyAnOpenStackEditsABackground) {
-  EXPECT_EQ(stack_->startBackgroundEdit(b1_), 0);
+  EXPECT_FALSE(stack_->startBackgroundEdit(b1_));
   EXPECT_FALSE(stack_->isEditingBackground());
-  EXPECT_EQ(stack_->leaveEditBackground(), 0);
+  EXPECT_FALSE(stack_->leaveEditBackground());
 }
 
 TEST_F(StackBackgroundTest, TheScratchCardHoldsTheChildrenAndLeavingGivesEverythingBack) {
   open();
   const Ids cards = ring_ids(stack_->getCards());
   const Ids controls = ring_ids(stack_->getControls());
-  ASSERT_EQ(stack_->startBackgroundEdit(b1_), 1);
+  ASSERT_TRUE(stack_->startBackgroundEdit(b1_));
   ASSERT_TRUE(stack_->isEditingBackground());
   QBCard* scratch = stack_->getCurrentCard();
   ASSERT_NE(scratch, c1_);
@@ -132,7 +132,7 @@ TEST_F(StackBackgroundTest, TheScratchCardHoldsTheChildrenAndLeavingGivesEveryth
   // An edit of the scratch card's script is lost.
   ASSERT_EQ(set_text_property(*scratch, QB_P_SCRIPT, "on mouseUp\nend mouseUp"), 1);
 
-  ASSERT_EQ(stack_->leaveEditBackground(), 1);
+  ASSERT_TRUE(stack_->leaveEditBackground());
   EXPECT_FALSE(stack_->isEditingBackground());
   EXPECT_EQ(stack_->getCurrentCard(), c1_);
   EXPECT_EQ(ring_ids(stack_->getCards()), cards);
@@ -145,19 +145,19 @@ TEST_F(StackBackgroundTest, TheScratchCardHoldsTheChildrenAndLeavingGivesEveryth
   }
   EXPECT_EQ(c1_->getScript(), nullptr);
   EXPECT_EQ(QBretiredcards, scratch);
-  EXPECT_EQ(stack_->leaveEditBackground(), 0);
+  EXPECT_FALSE(stack_->leaveEditBackground());
 }
 
 TEST_F(StackBackgroundTest, LayersChangedWhileEditingBecomeTheGroupsOrderAndNewControlsJoinIt) {
   open();
-  ASSERT_EQ(stack_->startBackgroundEdit(b1_), 1);
+  ASSERT_TRUE(stack_->startBackgroundEdit(b1_));
   QBCard* scratch = stack_->getCurrentCard();
   QBObject* first = stack_->findControlById(QB_TYPE_BUTTON, kids_[0]);
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(scratch->relayer(static_cast<QBControl*>(first), 3));
   const uint32_t added = newControl(scratch)->getId();  // on top
   EXPECT_EQ(reference_ids(scratch), (Ids{kids_[1], kids_[0], added}));
-  ASSERT_EQ(stack_->leaveEditBackground(), 1);
+  ASSERT_TRUE(stack_->leaveEditBackground());
   EXPECT_EQ(child_ids(b1_), (Ids{kids_[1], kids_[0], added}));
   // c2 shares the background and shows the new control through it.
   EXPECT_EQ(reference_ids(c2_), Ids{b1_->getId()});
@@ -185,7 +185,7 @@ TEST_F(StackBackgroundTest, CardChangesCloseSavesAndEditBackgroundFalseLeaveFirs
   };
   for (const Case& c : cases) {
     if (!stack_->isOpen()) open();
-    ASSERT_EQ(stack_->startBackgroundEdit(b1_), 1) << c.what;
+    ASSERT_TRUE(stack_->startBackgroundEdit(b1_)) << c.what;
     c.leave();
     EXPECT_FALSE(stack_->isEditingBackground()) << c.what;
     EXPECT_EQ(child_ids(b1_), kids_) << c.what;
@@ -213,12 +213,12 @@ TEST_F(StackBackgroundTest, EditingAnotherBackgroundLeavesTheFirst) {
   open();
   QBControl* child = hidden();
   b2_->addControl(child);
-  ASSERT_EQ(stack_->startBackgroundEdit(b1_), 1);
-  ASSERT_EQ(stack_->startBackgroundEdit(b2_), 1);
+  ASSERT_TRUE(stack_->startBackgroundEdit(b1_));
+  ASSERT_TRUE(stack_->startBackgroundEdit(b2_));
   EXPECT_EQ(stack_->getEditedBackground(), b2_);
   EXPECT_EQ(child_ids(b1_), kids_);
   EXPECT_EQ(reference_ids(stack_->getCurrentCard()), Ids{child->getId()});
-  ASSERT_EQ(stack_->leaveEditBackground(), 1);
+  ASSERT_TRUE(stack_->leaveEditBackground());
   EXPECT_EQ(child_ids(b2_), Ids{child->getId()});
   EXPECT_EQ(stack_->getCurrentCard(), c1_);
 }

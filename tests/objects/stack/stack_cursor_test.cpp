@@ -32,7 +32,7 @@ class StackCursorTest : public ThreeCardStackFixture {
     QBscreen = &raster_;
     QBnoui = false;
     stack_->setRect(QBRectangle{100, 100, 40, 30});
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     ASSERT_NE(stack_->getWindow(), nullptr);
     QBmousestack = stack_;
   }

@@ -318,7 +318,7 @@ TEST_F(StackFind, FindInOneField) {
 // The key of each card, by name; a null key is an evaluation that fails.
 class StackSort : public StackFind {
  protected:
-  int sort(uint16_t direction, uint16_t kind, const std::vector<const char*>& keys, bool markedOnly = false) {
+  bool sort(uint16_t direction, uint16_t kind, const std::vector<const char*>& keys, bool markedOnly = false) {
     CardCondition key([&]() -> const char* {
       defaults.push_back(QBdefaultstack == &stack_);
       const std::string name = stack_.getCurrentCard()->getName();
@@ -374,7 +374,7 @@ TEST_F(StackSort, SortsStablyFromTheCurrentCard) {
     reset(c.current);
     ep_.caseSensitive = c.caseSensitive;
     defaults.clear();
-    EXPECT_EQ(sort(c.direction, c.kind, c.keys), 1) << c.what;
+    EXPECT_TRUE(sort(c.direction, c.kind, c.keys)) << c.what;
     EXPECT_EQ(order(), c.order) << c.what;
     // The stack goes to the new first card.
     EXPECT_EQ(stack_.getCurrentCard(), stack_.getCards()) << c.what;
@@ -382,17 +382,17 @@ TEST_F(StackSort, SortsStablyFromTheCurrentCard) {
   }
   EXPECT_EQ(QBdefaultstack, nullptr);
   EXPECT_EQ(QBerrorsuppress, 0);
-  EXPECT_EQ(stack_.sortCards(ep_, QB_SORT_ASCENDING, QB_SORT_TEXT, nullptr, false), 0);
+  EXPECT_FALSE(stack_.sortCards(ep_, QB_SORT_ASCENDING, QB_SORT_TEXT, nullptr, false));
 }
 
 TEST_F(StackSort, MarkedOnlyPutsUnmarkedCardsFirst) {
   cards_[1]->setMarked(true);
   cards_[3]->setMarked(true);
   reset(1);
-  EXPECT_EQ(sort(QB_SORT_ASCENDING, QB_SORT_NUMERIC, {"4", "3", "2", "1"}, true), 1);
+  EXPECT_TRUE(sort(QB_SORT_ASCENDING, QB_SORT_NUMERIC, {"4", "3", "2", "1"}, true));
   EXPECT_EQ(order(), "c1 c3 c4 c2");
   reset(1);
-  EXPECT_EQ(sort(QB_SORT_ASCENDING, QB_SORT_TEXT, {"d", "c", "b", "a"}, true), 1);
+  EXPECT_TRUE(sort(QB_SORT_ASCENDING, QB_SORT_TEXT, {"d", "c", "b", "a"}, true));
   EXPECT_EQ(order(), "c1 c3 c4 c2");
 }
 
@@ -402,7 +402,7 @@ TEST_F(StackSort, AScriptThatChangesTheCardsStopsTheSort) {
     if (stack_.holdsCard(taken)) stack_.removeCard(taken);
     return "a";
   });
-  EXPECT_EQ(stack_.sortCards(ep_, QB_SORT_ASCENDING, QB_SORT_TEXT, &key, false), 1);
+  EXPECT_TRUE(stack_.sortCards(ep_, QB_SORT_ASCENDING, QB_SORT_TEXT, &key, false));
   EXPECT_EQ(order(), "c1 c2 c3");
   EXPECT_EQ(stack_.getCurrentCard(), cards_[0]);
   delete taken;

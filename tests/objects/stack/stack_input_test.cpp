@@ -37,7 +37,7 @@ class StackInputTest : public ThreeCardStackFixture {
  protected:
   void SetUp() override {
     ThreeCardStackFixture::SetUp();
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     QBdefaultstack = stack_;
   }
   void TearDown() override {
@@ -94,7 +94,7 @@ TEST_F(StackInputTest, ArrowsGoFromCardToCard) {
 }
 
 TEST_F(StackInputTest, ArrowsDoNotNavigateAMenuStack) {
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_POPUP), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_POPUP));
   EXPECT_FALSE(stack_->keyDown("", kRight));
   EXPECT_STREQ(stack_->getCurrentCard()->getName(), "c1");
 }

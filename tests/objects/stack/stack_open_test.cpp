@@ -52,7 +52,7 @@ class StackOpenTest : public ThreeCardStackFixture {
 
   // Opens the stack and forgets what that logged and drew.
   void opened() {
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     log_.lines.clear();
     display_.calls.clear();
   }
@@ -71,7 +71,7 @@ class StackOpenTest : public ThreeCardStackFixture {
 };
 
 TEST_F(StackOpenTest, OpeningSendsTheOpenMessagesInOrder) {
-  EXPECT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  EXPECT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   EXPECT_EQ(taken(), (Lines{"preOpenStack c1", "preOpenBackground c1", "preOpenCard c1", "openStack c1",
                             "openBackground c1", "openCard c1"}));
   EXPECT_EQ(stack_->getMode(), QB_MODE_TOPLEVEL);
@@ -100,7 +100,7 @@ TEST_F(StackOpenTest, TheWindowIsToldWhetherTheDecorationsWereSet) {
     stack->setRect(QBRectangle{40, 50, 300, 200});
     ASSERT_EQ(stack->setPropertyText(c.property, QBString::fromCString(c.text)), 1) << c.text;
     display_.calls.clear();
-    ASSERT_EQ(stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE));
     ASSERT_FALSE(display_.calls.empty());
     const std::string window = " w" + std::to_string(&c - cases + 1);
     EXPECT_EQ(display_.calls.front(), "createWindow 40,50,300,200 mode 1 style 0 " + std::string(c.decorations) + window)
@@ -112,7 +112,7 @@ TEST_F(StackOpenTest, TheWindowIsToldWhetherTheDecorationsWereSet) {
 TEST_F(StackOpenTest, OpeningShowsTheWindowWithTitleAndCard) {
   stack_->setRect(QBRectangle{40, 50, 300, 200});
   display_.calls.clear();
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   const std::vector<std::string> calls = display_.calls;
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front(), "createWindow 40,50,300,200 mode 1 style 0 decorations 0 w1");
@@ -138,7 +138,7 @@ TEST_F(StackOpenTest, ModeFromStyleAndCantModify) {
     stack_->setFlag(false, QB_STACK_STYLE | QB_STACK_CANT_MODIFY);
     stack_->setFlag(true, c.style);
     stack_->setFlag(c.cant_modify, QB_STACK_CANT_MODIFY);
-    EXPECT_EQ(stack_->openWindow(stack_->getRect(), c.asked), 1);
+    EXPECT_TRUE(stack_->openWindow(stack_->getRect(), c.asked));
     EXPECT_EQ(stack_->getMode(), c.mode) << c.style << " " << c.asked;
     stack_->close();
     EXPECT_EQ(stack_->getMode(), 0);
@@ -147,14 +147,14 @@ TEST_F(StackOpenTest, ModeFromStyleAndCantModify) {
 
 TEST_F(StackOpenTest, ReopeningInTheSameModeOnlyRaises) {
   opened();
-  EXPECT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  EXPECT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   EXPECT_TRUE(taken().empty());
   EXPECT_EQ(display_.take(), "raiseWindow w1\nsetInputFocus w1");
 }
 
 TEST_F(StackOpenTest, AnotherModeClosesQuietlyAndReopens) {
   opened();
-  EXPECT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_MODELESS), 1);
+  EXPECT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_MODELESS));
   EXPECT_EQ(taken(), (Lines{"preOpenStack c1", "preOpenBackground c1", "preOpenCard c1", "openStack c1",
                             "openBackground c1", "openCard c1"}));
   EXPECT_EQ(stack_->getMode(), QB_MODE_MODELESS);
@@ -220,7 +220,7 @@ TEST_F(StackOpenTest, GoingBetweenCards) {
     log_.lines.clear();
     QBCard* card = stack_->cardByOrdinal(c.ordinal, QBString(), QB_TYPE_CARD);
     ASSERT_EQ(card, *c.to) << c.what;
-    EXPECT_EQ(stack_->goCard(card, true, false), 1) << c.what;
+    EXPECT_TRUE(stack_->goCard(card, true, false)) << c.what;
     EXPECT_EQ(taken(), c.messages) << c.what;
     EXPECT_EQ(stack_->getCurrentCard(), *c.to) << c.what;
     EXPECT_TRUE((*c.to)->isOpen()) << c.what;
@@ -232,8 +232,8 @@ TEST_F(StackOpenTest, GoingBetweenCards) {
 
 TEST_F(StackOpenTest, LockMessagesSendsNothing) {
   QBlockmessages = true;
-  EXPECT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
-  EXPECT_EQ(stack_->goCard(c3_, true, false), 1);
+  EXPECT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
+  EXPECT_TRUE(stack_->goCard(c3_, true, false));
   EXPECT_EQ(stack_->getCurrentCard(), c3_);
   stack_->close();
   EXPECT_TRUE(taken().empty());
@@ -261,7 +261,7 @@ TEST_F(StackOpenTest, LockScreenHoldsTheRedrawUntilUnlocked) {
 TEST_F(StackOpenTest, AFailingCloseCardKeepsTheOldCard) {
   opened();
   log_.fail = "closeCard";
-  EXPECT_EQ(stack_->goCard(c2_, true, false), 0);
+  EXPECT_FALSE(stack_->goCard(c2_, true, false));
   EXPECT_EQ(stack_->getCurrentCard(), c1_);
   const Lines lines = taken();
   ASSERT_FALSE(lines.empty());
@@ -272,14 +272,14 @@ TEST_F(StackOpenTest, AFailingCloseCardKeepsTheOldCard) {
 TEST_F(StackOpenTest, AFailingPreOpenCardLeavesTheNewCardCurrent) {
   opened();
   log_.fail = "preOpenCard";
-  EXPECT_EQ(stack_->goCard(c2_, true, false), 0);
+  EXPECT_FALSE(stack_->goCard(c2_, true, false));
   EXPECT_EQ(stack_->getCurrentCard(), c2_);
   EXPECT_FALSE(c1_->isOpen());
 }
 
 TEST_F(StackOpenTest, AFailingPreOpenStackStopsTheOpening) {
   log_.fail = "preOpenStack";
-  EXPECT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 0);
+  EXPECT_FALSE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   EXPECT_EQ(taken(), (Lines{"preOpenStack c1"}));
   EXPECT_TRUE(stack_->isOpen());
   EXPECT_TRUE(std::find(display_.calls.begin(), display_.calls.end(), "showWindow w1") != display_.calls.end());
@@ -293,7 +293,7 @@ TEST_F(StackOpenTest, AHandlerThatGoesElsewhereEndsTheChangeQuietly) {
     went = true;
     stack_->goCard(c3_, false, false);
   };
-  EXPECT_EQ(stack_->goCard(c2_, true, false), 1);
+  EXPECT_TRUE(stack_->goCard(c2_, true, false));
   EXPECT_EQ(stack_->getCurrentCard(), c3_);
   log_.on_message = nullptr;
 }
@@ -311,7 +311,7 @@ TEST_F(StackOpenTest, GoingToACardOfAnotherStack) {
   // What the go command does: the other stack opens at its card.
   other->goCard(card, true, false);
   EXPECT_TRUE(taken().empty());
-  EXPECT_EQ(other->openWindow(other->getRect(), QB_MODE_AS_STYLE), 1);
+  EXPECT_TRUE(other->openWindow(other->getRect(), QB_MODE_AS_STYLE));
   EXPECT_EQ(taken(), (Lines{"preOpenStack o1", "preOpenCard o1", "openStack o1", "openCard o1"}));
   EXPECT_EQ(QBtopstack, other);
   EXPECT_EQ(display_.liveWindows(), 2u);
@@ -324,7 +324,7 @@ TEST_F(StackOpenTest, ModalWindowWaitsUntilClosed) {
   };
   stack_->setFlag(true, 3);  // modal
   // Without a user interface nothing could close it: the opener goes on at once.
-  EXPECT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  EXPECT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   EXPECT_TRUE(stack_->isOpen());
   stack_->close();
   // With one, the opener waits for the event that closes it.
@@ -333,7 +333,7 @@ TEST_F(StackOpenTest, ModalWindowWaitsUntilClosed) {
   closer.stack = stack_;
   static constexpr char kClose[] = "close";
   QBpending.addMessage(&closer, kClose, 0);
-  EXPECT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  EXPECT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   EXPECT_FALSE(stack_->isOpen());
 }
 
@@ -350,7 +350,7 @@ TEST_F(StackOpenTest, FocusSuspendsAndResumes) {
   stack_->focusIn();
   EXPECT_EQ(taken(), (Lines{"suspendStack c1", "focusOut c1", "resumeStack c1", "focusIn c1"}));
   // A stack with the focus gives it to the new card when it goes there.
-  EXPECT_EQ(stack_->goCard(c2_, true, false), 1);
+  EXPECT_TRUE(stack_->goCard(c2_, true, false));
   EXPECT_TRUE((stack_->getState() & QB_STACK_FOCUSED) != 0);
   // Closing forgets the focus.
   stack_->close();
@@ -405,7 +405,7 @@ TEST_F(StackOpenTest, AStackWithoutCardsOpensWithAFreshOne) {
   bare->setName("bare");
   bare->setOwner(&dispatcher_);
   QBStack::addMainStack(bare);
-  EXPECT_EQ(bare->openWindow(bare->getRect(), QB_MODE_AS_STYLE), 1);
+  EXPECT_TRUE(bare->openWindow(bare->getRect(), QB_MODE_AS_STYLE));
   ASSERT_NE(bare->getCurrentCard(), nullptr);
   EXPECT_EQ(bare->getCurrentCard()->getId(), 1002u);
 }

@@ -72,7 +72,7 @@ TEST(StackWindowHeadless, OpeningAndSavingKeepsTheRectangle) {
   QBStack stack;
   stack.setName("kept");
   stack.setRect(QBRectangle{120, 80, 640, 480});
-  ASSERT_EQ(stack.openWindow(stack.getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack.openWindow(stack.getRect(), QB_MODE_AS_STYLE));
   stack.windowMoved();
   EXPECT_EQ(rect_text(stack.getRect()), "120,80,640,480");
   // The record written while open holds that rectangle, and reads back with it.
@@ -102,7 +102,7 @@ TEST(StackWindowHeadless, OpeningAndSavingKeepsTheRectangle) {
 }
 
 TEST_F(StackWindowTest, AWindowMovedByTheUserMovesTheStack) {
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   display_.moveWindow(stack_->getWindow(), QBRectangle{30, 40, 256, 256});
   stack_->windowMoved();
   EXPECT_EQ(rect_text(stack_->getRect()), "30,40,256,256");
@@ -139,7 +139,7 @@ TEST_F(StackWindowTest, TitleByModeCardsAndLabel) {
     QBCard* card = stack->getCards();
     for (int i = 1; i < c.current; ++i) card = qb_next(card);
     stack->setCurrentCard(card);
-    ASSERT_EQ(stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE));
     EXPECT_NE(std::find(display.calls.begin(), display.calls.end(), c.title), display.calls.end()) << c.what;
     reset_stack_globals();
     QBscreen = &display_;
@@ -148,8 +148,8 @@ TEST_F(StackWindowTest, TitleByModeCardsAndLabel) {
 
 TEST_F(StackWindowTest, IconifiedStacksAreCountedFromTheStacksThemselves) {
   QBStack* other = newStack("other", 1);
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
-  ASSERT_EQ(other->openWindow(other->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
+  ASSERT_TRUE(other->openWindow(other->getRect(), QB_MODE_AS_STYLE));
   stack_->iconify();
   stack_->iconify();  // already iconified: nothing more
   EXPECT_EQ(QBstacks.iconifiedCount(), 1u);
@@ -173,7 +173,7 @@ class TooltipTest : public StackWindowTest {
  protected:
   void SetUp() override {
     StackWindowTest::SetUp();
-    ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+    ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
     QBtooltip = new QBTooltip;
   }
 

@@ -42,7 +42,7 @@ class RasterStackTest : public ThreeCardStackFixture {
 TEST_F(RasterStackTest, TheCurrentCardIsDrawnIntoTheWindow) {
   stack_->setRect(QBRectangle{100, 100, 40, 30});
   ASSERT_TRUE(c1_->setColor(QB_SLOT_BACK, "255,0,0"_qb));
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   ASSERT_NE(stack_->getWindow(), nullptr);
   QBRectangle rect{};
   ASSERT_TRUE(raster_.getWindowGeometry(stack_->getWindow(), rect));
@@ -59,7 +59,7 @@ TEST_F(RasterStackTest, TheCurrentCardIsDrawnIntoTheWindow) {
 TEST_F(RasterStackTest, TheWindowOfAnOpenStackFollowsANewRect) {
   stack_->setRect(QBRectangle{100, 100, 40, 30});
   ASSERT_TRUE(c1_->setColor(QB_SLOT_BACK, "255,0,0"_qb));
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   stack_->setRect(QBRectangle{120, 110, 60, 50});
   QBRectangle rect{};
   ASSERT_TRUE(raster_.getWindowGeometry(stack_->getWindow(), rect));
@@ -78,7 +78,7 @@ TEST_F(RasterStackTest, WindowEventsReachTheStackOfTheWindow) {
   dispatch_connect_window_events();
   ASSERT_NE(QBwindowevents, nullptr);
   stack_->setRect(QBRectangle{100, 100, 40, 30});
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   ASSERT_TRUE(stack_->setScript(
       "on mouseEnter\nglobal gLog\nput \"enter,\" after gLog\nend mouseEnter\n"
       "on mouseDown b\nglobal gLog\nput \"down\" && b & \",\" after gLog\nend mouseDown\n"
@@ -152,8 +152,8 @@ TEST_F(RasterStackTest, AltPressesTheMnemonicButtonOfAnotherStack) {
   newCard(other, "o1");
   stack_->setRect(QBRectangle{100, 100, 40, 30});
   other->setRect(QBRectangle{200, 100, 40, 30});
-  ASSERT_EQ(other->openWindow(other->getRect(), QB_MODE_AS_STYLE), 1);
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(other->openWindow(other->getRect(), QB_MODE_AS_STYLE));
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   MnemonicButton button(other);
   ASSERT_TRUE(QBstacks.addMnemonic(&button, 'k'));
   struct Case {
@@ -190,7 +190,7 @@ TEST_F(RasterStackTest, AltPressesTheMnemonicButtonOfAnotherStack) {
 TEST_F(RasterStackTest, WindowSystemQueries) {
   dispatch_connect_window_events();
   stack_->setSizeLimits(50, 40, 600, 500);
-  ASSERT_EQ(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   QBSizeLimits limits;
   ASSERT_TRUE(QBwindowevents->sizeLimits(stack_->getWindow(), limits));
   EXPECT_EQ(limits.min_width, 50);

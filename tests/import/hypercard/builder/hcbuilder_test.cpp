@@ -355,7 +355,7 @@ TEST_F(HcImportTest, ACardPictureBecomesAnImageOfItsPixels) {
 
 TEST_F(HcImportTest, ShowAndHideTakeTheImportedCardAndBackgroundPictures) {
   OPEN_FIXTURE(stack, "TestBitmap");
-  ASSERT_EQ(stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE), 1);
+  ASSERT_TRUE(stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE));
   QBdefaultstack = stack;
   ASSERT_TRUE(stack->setScript("on t\n  hide card picture\n  show background picture\nend t\n"));
   EXPECT_EQ(send(*stack->getCurrentCard(), "t"), QBMessageStatus::kHandled);
