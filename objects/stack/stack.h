@@ -274,7 +274,8 @@ class QBStack : public QBObject {
   // placed against the reference rectangle, with "preOpenStack", "preOpenBackground",
   // "preOpenCard", "openStack", "openBackground" and "openCard" to the current card.
   // An open stack in that mode is only raised. False when a handler failed (the window
-  // is then shown as far as it got and the stack stays open). A modal window returns
+  // is then shown as far as it got and the stack stays open), or after the error when
+  // memory ran out for the card of a stack without one (nothing changed). A modal window returns
   // once it is closed, or at once where no window event can come.
   bool openWindow(const QBRectangle& reference, uint16_t mode);
   // This closed stack takes over the window of the open stack `other`, with its
@@ -623,7 +624,8 @@ class QBStack : public QBObject {
   // this stack meanwhile), stable from the current card on: direction ascending or
   // descending, kind text, numeric, international or dateTime (a number of seconds).
   // A key that fails, and with markedOnly an unmarked card, sorts lowest. The stack
-  // then goes to the new first card. False without a key.
+  // then goes to the new first card. False without a key, or after the error when
+  // memory ran out (the order unchanged).
   bool sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBExpression* key, bool markedOnly);
 
   // The file of the stackFiles pair with that name (any case), a relative path taken

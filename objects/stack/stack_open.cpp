@@ -90,6 +90,13 @@ bool QBStack::openWindow(const QBRectangle& reference, uint16_t wanted) {
     return true;
   }
 
+  // A stack opens on a card: one is made for a stack without any before anything
+  // changes, so that a stack that cannot have one stays as it was.
+  if (!ensureCard()) {
+    QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, 0, 0);
+    return false;
+  }
+
   // A change of mode closes the stack first, without telling its scripts.
   std::optional<QBSavedGlobal<bool>> quiet;
   if (isOpen()) {
@@ -142,7 +149,6 @@ bool QBStack::openWindow(const QBRectangle& reference, uint16_t wanted) {
       break;
   }
 
-  if (!ensureCard()) return true;
   if (!QBstacks.contains(this)) QBstacks.add(this);
   setState(true, QB_STACK_NO_REDRAW);
   QBCard* opened = current_card_;

@@ -4,6 +4,7 @@
 
 #include "core/base/chartable.h"
 #include "core/base/error.h"
+#include "core/base/globals.h"
 #include "core/base/memory.h"
 #include "core/base/sort.h"
 #include "core/script/expression.h"
@@ -74,6 +75,12 @@ double key_moment(const QBExecPoint& ep) {
   return QBDate::toMoment(ep, ep.getString(), moment) ? static_cast<double>(moment) : QB_SORT_NO_NUMBER;
 }
 
+// Memory ran out for the keys or the sort: the cards stay in their order.
+bool out_of_memory_failure() {
+  QBexecerrors.addExec(QB_EE_OUT_OF_MEMORY, 0, 0);
+  return false;
+}
+
 }  // namespace
 
 bool QBStack::sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBExpression* key, bool markedOnly) {
@@ -81,8 +88,9 @@ bool QBStack::sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBEx
   if (cards_ == nullptr || current_card_ == nullptr) return true;
   const auto count = static_cast<uint32_t>(qb_ring_length(cards_));
   SortKeys keys(count);
-  if (!keys.ok()) return true;
+  if (!keys.ok()) return out_of_memory_failure();
   bool complete = true;
+  bool out_of_memory = false;
   {
     QBSavedGlobal<QBObject*> default_stack(QBdefaultstack, this);
     QBErrorSuppressor quiet;
@@ -93,7 +101,13 @@ bool QBStack::sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBEx
       current_card_ = card;
       QBSortRecord& record = keys.records()[i];
       record.item = card;
+      const uint64_t failed = engine_failed_allocations();
       const bool evaluated = (!markedOnly || card->isMarked()) && key->eval(ep) != QBEvalStatus::kError;
+      // A key that failed because memory ran out is no key that sorts lowest.
+      if (!evaluated && engine_failed_allocations() != failed) {
+        out_of_memory = true;
+        break;
+      }
       if (is_number_kind(kind)) {
         // A key that is no number (no date) sorts lowest.
         if (!evaluated) {
@@ -106,7 +120,7 @@ bool QBStack::sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBEx
         QBString text;
         if (evaluated && (ep.kind != QB_VALUE_NUMBER || ep.numberToString())) text = ep.getString();
         if (!keys.setText(i, text, ep.caseSensitive)) {
-          complete = false;
+          out_of_memory = true;
           break;
         }
       }
@@ -118,7 +132,10 @@ bool QBStack::sortCards(QBExecPoint& ep, uint16_t direction, uint16_t kind, QBEx
       card = qb_next(card);
     }
   }
-  if (!complete || (count >= 2 && !util_merge_sort(keys.records(), count, direction, kind))) return true;
+  if (out_of_memory || (complete && count >= 2 && !util_merge_sort(keys.records(), count, direction, kind))) {
+    return out_of_memory_failure();
+  }
+  if (!complete) return true;
   ++card_changes_;
   QBListNode* ring = nullptr;
   for (uint32_t i = 0; i < count; ++i) {

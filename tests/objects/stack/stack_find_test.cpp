@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/base/chartable.h"
+#include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/base/memory.h"
 #include "core/base/sort.h"
 #include "core/script/expression.h"
 #include "core/script/globals.h"
@@ -97,8 +99,7 @@ class CardCondition : public QBExpression {
   QBEvalStatus eval(QBExecPoint& ep) override {
     const char* value = answer_();
     if (value == nullptr) return QBEvalStatus::kError;
-    ep.copyString(value, static_cast<uint32_t>(strlen(value)));
-    return QBEvalStatus::kOk;
+    return ep.copyString(value, static_cast<uint32_t>(strlen(value))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
   }
 
  private:
@@ -394,6 +395,37 @@ TEST_F(StackSort, MarkedOnlyPutsUnmarkedCardsFirst) {
   reset(1);
   EXPECT_TRUE(sort(QB_SORT_ASCENDING, QB_SORT_TEXT, {"d", "c", "b", "a"}, true));
   EXPECT_EQ(order(), "c1 c3 c4 c2");
+}
+
+// Each allocation of the sort refused in turn: the sort either did all of its work or
+// says that memory ran out, with the cards in their order.
+TEST_F(StackSort, MemoryRunningOutLeavesTheOrderAndSaysSo) {
+  for (uint16_t kind : {uint16_t{QB_SORT_TEXT}, uint16_t{QB_SORT_NUMERIC}}) {
+    bool refused = true;
+    for (uint64_t k = 1; refused && k < 100; ++k) {
+      reset(1);
+      QBexecerrors.clear();
+      engine_fail_allocation_at(k);
+      const bool sorted = sort(QB_SORT_ASCENDING, kind, {"4", "3", "2", "1"});
+      refused = engine_refused_allocations() != 0;
+      engine_fail_allocations_from(0);
+      engine_restore_reserves();
+      if (!refused) {
+        EXPECT_TRUE(sorted) << k;
+        EXPECT_EQ(order(), "c4 c3 c2 c1") << k;
+        break;
+      }
+      if (sorted) {
+        EXPECT_EQ(order(), "c4 c3 c2 c1") << "refusing allocation " << k << " of kind " << kind;
+      } else {
+        EXPECT_EQ(order(), "c1 c2 c3 c4") << k;
+        EXPECT_EQ(text_of(QBexecerrors.getText()).rfind("1,", 0), 0u)
+            << "refusing allocation " << k << ": " << text_of(QBexecerrors.getText());
+      }
+    }
+    EXPECT_FALSE(refused) << "the sweep did not end";
+  }
+  QBexecerrors.clear();
 }
 
 TEST_F(StackSort, AScriptThatChangesTheCardsStopsTheSort) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "controls/button/button.h"
+#include "core/base/globals.h"
+#include "core/base/memory.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
@@ -28,6 +30,7 @@
 #include "platform/stream.h"
 #include "support/stack_commands.h"
 #include "support/test_object.h"
+#include "support/values.h"
 
 namespace {
 
@@ -99,6 +102,26 @@ TEST(StackWindowHeadless, OpeningAndSavingKeepsTheRectangle) {
   os_close_file(in);
   EXPECT_EQ(rect_text(copy.getRect()), "120,80,640,480");
   QBscreen = nullptr;
+}
+
+// A stack without cards opens on a new one; when there is no memory for it, the
+// stack says so and stays closed, without a window.
+TEST_F(StackWindowTest, AStackWithoutCardsAndNoMemoryForOneStaysClosed) {
+  QBStack* bare = newStack("bare", 0);
+  QBexecerrors.clear();
+  engine_fail_allocation_at(1);  // the card's
+  const bool opened = bare->openWindow(bare->getRect(), QB_MODE_AS_STYLE);
+  engine_fail_allocations_from(0);
+  engine_restore_reserves();
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(bare->isOpen());
+  EXPECT_EQ(bare->getCards(), nullptr);
+  EXPECT_EQ(bare->getWindow(), nullptr);
+  EXPECT_EQ(text_of(QBexecerrors.getText()).rfind("1,", 0), 0u) << text_of(QBexecerrors.getText());
+  QBexecerrors.clear();
+  ASSERT_TRUE(bare->openWindow(bare->getRect(), QB_MODE_AS_STYLE));
+  EXPECT_TRUE(bare->isOpen());
+  EXPECT_NE(bare->getCurrentCard(), nullptr);
 }
 
 TEST_F(StackWindowTest, AWindowMovedByTheUserMovesTheStack) {
