@@ -1,6 +1,6 @@
-// The graphic's properties: numbers give error 232 and booleans error 351, leaving
-// the graphic as it was; a set that can move the points' rectangle refits it, and an
-// open graphic redraws what it covered before and after.
+// The graphic's properties: numbers give QB_EE_BAD_NUMBERS and booleans
+// QB_EE_NOT_A_BOOLEAN, leaving the graphic as it was; a set that can move the points'
+// rectangle refits it, and an open graphic redraws what it covered before and after.
 #include <algorithm>
 #include <cstring>
 

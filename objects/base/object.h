@@ -431,10 +431,10 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   void destroyColor(uint16_t slot, uint16_t index);
   void destroyPattern(uint16_t slot, uint16_t index);
   // The colour and pattern property setters: an empty text removes the slot. A text
-  // that does not parse adds execution error 342 (colour), 343 (colour list) or 358
-  // (pattern) with the text as token, answers false and changes nothing; a pattern
-  // number below 136 is stored as the number plus 136. While the object is open the
-  // display colours and the pattern pixmaps follow.
+  // that does not parse adds QB_EE_BAD_COLOR, QB_EE_BAD_COLORS (colour list) or
+  // QB_EE_BAD_PATTERN with the text as token, answers false and changes nothing; a
+  // pattern number below 136 is stored as the number plus 136. While the object is
+  // open the display colours and the pattern pixmaps follow.
   bool setColor(uint16_t slot, const QBString& text);
   bool setColors(const QBString& text);
   bool setPattern(uint16_t slot, const QBString& text);

@@ -699,7 +699,7 @@ class QBStack : public QBObject {
   // The window mode the stack is open in (getMode reads it while the stack is open).
   void setMode(uint16_t mode) { mode_ = mode; }
   // The stack's own properties (window, lists, protection, main stack, link
-  // colours); 360 for what a stack cannot have; the rest is the object's.
+  // colours); QB_EE_CANNOT_SET for what a stack cannot have; the rest is the object's.
   QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                            bool effective) override;
   QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
