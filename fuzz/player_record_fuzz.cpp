@@ -6,6 +6,7 @@
 
 #include "controls/player/player.h"
 #include "control_record.h"
+#include "core/script/expression.h"
 #include "core/values/execpoint.h"
 #include "fuzz_support.h"
 #include "objects/stack/stack.h"
@@ -28,7 +29,9 @@ void exercise(QBPlayer& player) {
   }
   // The selection rules, the rate and the time, from values the record held.
   QBExecPoint start;
-  if (player.getProperty(0, 325, start, QBString(), false) == 1) player.setProperty(0, 326, start, QBString(), QBString(), false);
+  if (player.getProperty(0, 325, start, QBString(), false) == QBEvalStatus::kOk) {
+    player.setProperty(0, 326, start, QBString(), QBString(), false);
+  }
   player.setPropertyText(320, "-10"_qb);
   player.setPropertyText(317, "4294967295"_qb);
   player.setPropertyText(334, "1,2"_qb);

@@ -291,7 +291,9 @@ void object_record_seeds(const fs::path& root) {
     QBObject object;
     object.setId(static_cast<uint32_t>(1002 + i));
     for (const Setting& setting : cases[i]) {
-      if (object.setPropertyText(setting.property, QBString::fromCString(setting.text)) != 1) failed = true;
+      if (object.setPropertyText(setting.property, QBString::fromCString(setting.text)) == QBEvalStatus::kError) {
+        failed = true;
+      }
     }
     const bool keyed = i == 3;
     const fs::path file = corpus.next();

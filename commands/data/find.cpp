@@ -192,8 +192,9 @@ QBExecStatus QBMarkBase::exec(QBExecPoint& ep) {
     value.text = flag.sptr;
     value.length = flag.length;
     value.kind = QB_VALUE_STRING;
-    return object->setProperty(part, QB_P_MARK, value, QBString(), QBString(), false) != 0 ? QBExecStatus::kNormal
-                                                                                               : QBExecStatus::kError;
+    return object->setProperty(part, QB_P_MARK, value, QBString(), QBString(), false) == QBEvalStatus::kOk
+               ? QBExecStatus::kNormal
+               : QBExecStatus::kError;
   }
   auto* stack = dynamic_cast<QBStack*>(QBdefaultstack);
   if (findText_ != nullptr) {

@@ -100,7 +100,8 @@ QBExecStatus QBClone::exec(QBExecPoint& ep) {
         break;
     }
     if (made != nullptr && name_ != nullptr) {
-      if (name_->eval(ep) == QBEvalStatus::kError || !made->setProperty(0, QB_P_NAME, ep, QBString(), QBString(), false)) {
+      if (name_->eval(ep) == QBEvalStatus::kError ||
+          made->setProperty(0, QB_P_NAME, ep, QBString(), QBString(), false) == QBEvalStatus::kError) {
         QBexecerrors.addExec(QB_EE_CLONE_NAME, line_, column_);
         return QBExecStatus::kError;
       }

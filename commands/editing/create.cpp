@@ -153,7 +153,8 @@ QBExecStatus QBCreate::exec(QBExecPoint& ep) {
   const QBExecStatus status = type_ == QB_TYPE_STACK ? createStack(ep, made) : createControl(ep, made);
   if (status != QBExecStatus::kNormal || made == nullptr) return status;
   if (name_ != nullptr) {
-    if (name_->eval(ep) == QBEvalStatus::kError || !made->setProperty(0, QB_P_NAME, ep, QBString(), QBString(), false)) {
+    if (name_->eval(ep) == QBEvalStatus::kError ||
+        made->setProperty(0, QB_P_NAME, ep, QBString(), QBString(), false) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CREATE_FOLDER, line_, column_);
       return QBExecStatus::kError;
     }
@@ -250,7 +251,7 @@ QBExecStatus QBCreate::createStack(QBExecPoint& ep, QBObject*& made) {
     }
   } else if (with != nullptr) {
     const QBString main_name = QBString::fromCString(with->getName() != nullptr ? with->getName() : "");
-    if (!fresh->setPropertyText(QB_P_MAIN_STACK, main_name)) {
+    if (fresh->setPropertyText(QB_P_MAIN_STACK, main_name) == QBEvalStatus::kError) {
       QBSavedGlobal<bool> locked(QBlockmessages, true);
       if (fresh->del()) stack_destroy_deleted(fresh);
       QBexecerrors.addExec(QB_EE_CREATE_NOT_A_GROUP, line_, column_);

@@ -2,6 +2,7 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/script/expression.h"
 #include "core/script/propertyids.h"
 #include "core/script/scriptpoint.h"
 #include "core/values/execpoint.h"
@@ -29,7 +30,7 @@ QBExecStatus QBEnable::exec(QBExecPoint& ep) {
       QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
       return QBExecStatus::kError;
     }
-    if (!object->setPropertyText(property, value)) return QBExecStatus::kError;
+    if (object->setPropertyText(property, value) == QBEvalStatus::kError) return QBExecStatus::kError;
   }
   return QBExecStatus::kNormal;
 }

@@ -94,7 +94,7 @@ QBExecStatus QBSelect::exec(QBExecPoint& ep) {
         return QBExecStatus::kError;
       }
       ep.clear();
-      if (!object->getProperty(0, QB_P_TEXT, ep, QBString(), false)) {
+      if (object->getProperty(0, QB_P_TEXT, ep, QBString(), false) == QBEvalStatus::kError) {
         QBexecerrors.addExec(QB_EE_SELECT_TARGET, line_, column_);
         return QBExecStatus::kError;
       }

@@ -4,6 +4,7 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/script/keywords.h"
 #include "core/script/scriptpoint.h"
@@ -58,7 +59,7 @@ QBObject* editing_resolve(QBChunk& chunk, QBExecPoint& ep) {
 bool editing_store_long_id(QBObject* object, QBVarRef* it, QBExecPoint& ep) {
   if (object == nullptr || it == nullptr) return false;
   ep.clear();
-  if (!object->getProperty(0, QB_LONG_ID, ep, QBString(), false)) return false;
+  if (object->getProperty(0, QB_LONG_ID, ep, QBString(), false) == QBEvalStatus::kError) return false;
   return it->store(ep, false) != 0;
 }
 

@@ -833,7 +833,7 @@ QBExecStatus QBPop::exec(QBExecPoint& ep) {
   if (container_ != nullptr) {
     QBExecPoint id;
     id.settingsFrom(ep);
-    if (card->getProperty(0, QB_LONG_ID, id, QBString(), false) == 0 ||
+    if (card->getProperty(0, QB_LONG_ID, id, QBString(), false) == QBEvalStatus::kError ||
         container_->setText(id, preposition_) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_PUT_DESTINATION, line_, column_);
       return QBExecStatus::kError;

@@ -303,7 +303,7 @@ QBExecStatus QBShowHide::exec(QBExecPoint& ep) {
     {
       // The refusal is reported as the statement's own, with the text.
       QBErrorSuppressor quiet;
-      moved = object->setPropertyText(QB_P_LOC, ep.getString()) != 0;
+      moved = object->setPropertyText(QB_P_LOC, ep.getString()) == QBEvalStatus::kOk;
     }
     if (!moved) {
       QBexecerrors.add(QB_EE_SHOW_LOCATION, line_, column_, ep.getString());

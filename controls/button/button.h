@@ -155,10 +155,10 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   bool doubleUp(uint16_t button) override;
   int16_t focusBorderWidth() const override;
   void setRect(const QBRectangle& rect) override;
-  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                  bool effective) override;
-  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                  const QBString& index, bool effective) override;
+  QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) override;
+  QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
   QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
@@ -299,7 +299,7 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   void closeIcon();
   void freeIcons();
   // Sets one icon id from a number or an image name; keeps the record and flags right.
-  int setIcon(QBIconSlot slot, const QBString& text);
+  QBEvalStatus setIcon(QBIconSlot slot, const QBString& text);
   // The mnemonic's letter goes to (or leaves) the button's stack and, for a menu
   // button, the stack list.
   void registerMnemonic();
@@ -307,13 +307,13 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   // A texts setter: empty clears; false when memory ran out.
   static bool replaceText(char*& slot, const QBString& text);
   // Property helpers.
-  int setStyle(const QBString& word);
-  int setMenuModeWord(const QBString& word);
-  int setAcceleratorKeyText(const QBString& text);
-  int setAcceleratorModifiersText(const QBString& text);
-  int setTextProperty(const QBString& text);
-  int setLabelProperty(const QBString& text);
-  int setDefaultFlag(bool on);
+  void setStyle(const QBString& word);
+  void setMenuModeWord(const QBString& word);
+  QBEvalStatus setAcceleratorKeyText(const QBString& text);
+  QBEvalStatus setAcceleratorModifiersText(const QBString& text);
+  QBEvalStatus setTextProperty(const QBString& text);
+  QBEvalStatus setLabelProperty(const QBString& text);
+  void setDefaultFlag(bool on);
   bool formattedWidth(QBExecPoint& ep);
   bool formattedHeight(QBExecPoint& ep);
   // The text shown as the label: the label, else the name (may be null).

@@ -15,6 +15,7 @@
 #include "core/display/display.h"
 #include "core/display/font.h"
 #include "core/display/globals.h"
+#include "core/script/expression.h"
 #include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "core/values/globals.h"
@@ -311,8 +312,11 @@ bool QBButton::formattedHeight(QBExecPoint& ep) {
 
 // Getting.
 
-int QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index, bool effective) {
-  if (const FlagProperty* row = flag_property(property)) return put_boolean(ep, (flags_ & row->flag) != 0) ? 1 : 0;
+QBEvalStatus QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                   bool effective) {
+  if (const FlagProperty* row = flag_property(property)) {
+    return put_boolean(ep, (flags_ & row->flag) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+  }
   switch (property) {
     case QB_P_STYLE: {
       const char* word = "standard";
@@ -334,19 +338,21 @@ int QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
                                                        : "opaque";
           break;
       }
-      return put_text(ep, word) ? 1 : 0;
+      return put_text(ep, word) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
-    case QB_P_ARMED: return put_boolean(ep, (state_ & QB_BSTATE_ARMED) != 0) ? 1 : 0;
-    case QB_P_VISITED: return put_boolean(ep, (state_ & QB_BSTATE_VISITED) != 0) ? 1 : 0;
-    case QB_P_DEFAULT: return put_boolean(ep, (flags_ & QB_BUTTON_DEFAULT) != 0) ? 1 : 0;
+    case QB_P_ARMED: return put_boolean(ep, (state_ & QB_BSTATE_ARMED) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_VISITED:
+      return put_boolean(ep, (state_ & QB_BSTATE_VISITED) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_DEFAULT:
+      return put_boolean(ep, (flags_ & QB_BUTTON_DEFAULT) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_HILITE: {
       const uint8_t value = getHilite(part);
-      if (value == 2) return put_text(ep, "mixed") ? 1 : 0;
-      return put_boolean(ep, value == 1) ? 1 : 0;
+      if (value == 2) return put_text(ep, "mixed") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return put_boolean(ep, value == 1) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
-    case QB_P_MENU_MOUSE_BUTTON: ep.setInt(menu_mouse_button_); return 1;
-    case QB_P_MENU_HISTORY: ep.setInt(static_cast<int32_t>(menu_history_)); return 1;
-    case QB_P_MENU_LINES: ep.setInt(menu_lines_); return 1;
+    case QB_P_MENU_MOUSE_BUTTON: ep.setInt(menu_mouse_button_); return QBEvalStatus::kOk;
+    case QB_P_MENU_HISTORY: ep.setInt(static_cast<int32_t>(menu_history_)); return QBEvalStatus::kOk;
+    case QB_P_MENU_LINES: ep.setInt(menu_lines_); return QBEvalStatus::kOk;
     case QB_P_MENU_MODE: {
       const char* word = "";
       switch (menu_mode_) {
@@ -358,17 +364,17 @@ int QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
         case QB_MENU_COMBOBOX: word = "combobox"; break;
         default: break;
       }
-      return put_text(ep, word) ? 1 : 0;
+      return put_text(ep, word) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
-    case QB_P_MENU_NAME: return put_text(ep, menu_name_) ? 1 : 0;
-    case QB_P_ACCELERATOR_TEXT: return put_text(ep, accelerator_text_) ? 1 : 0;
+    case QB_P_MENU_NAME: return put_text(ep, menu_name_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_ACCELERATOR_TEXT: return put_text(ep, accelerator_text_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_ACCELERATOR_KEY: {
-      if (accelerator_key_ == 0) return put_text(ep, "") ? 1 : 0;
+      if (accelerator_key_ == 0) return put_text(ep, "") ? QBEvalStatus::kOk : QBEvalStatus::kError;
       if (accelerator_key_ < 256) {
         const char c = static_cast<char>(accelerator_key_);
-        return ep.copyString(&c, 1) ? 1 : 0;
+        return ep.copyString(&c, 1) ? QBEvalStatus::kOk : QBEvalStatus::kError;
       }
-      return put_text(ep, nameOfKeysym(accelerator_key_)) ? 1 : 0;
+      return put_text(ep, nameOfKeysym(accelerator_key_)) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_ACCELERATOR_MODIFIERS: {
       static constexpr const char* kWords[3] = {"shift", "control", "alt"};
@@ -379,21 +385,23 @@ int QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
         const int n = snprintf(buffer + length, sizeof buffer - length, "%s%s", length != 0 ? "," : "", kWords[bit]);
         if (n > 0) length += static_cast<size_t>(n);
       }
-      return ep.copyString(buffer, static_cast<uint32_t>(length)) ? 1 : 0;
+      return ep.copyString(buffer, static_cast<uint32_t>(length)) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
-    case QB_P_MNEMONIC: ep.setInt(mnemonic_); return 1;
+    case QB_P_MNEMONIC: ep.setInt(mnemonic_); return QBEvalStatus::kOk;
     case QB_P_LABEL:
       labelFromField();
-      return put_text(ep, (effective || combo_field_ != nullptr) && label_ == nullptr ? name_.get() : label_) ? 1 : 0;
-    case QB_P_LABEL_WIDTH: ep.setInt(label_width_); return 1;
-    case QB_P_FAMILY: ep.setInt(family_); return 1;
-    case QB_P_FORMATTED_WIDTH: return formattedWidth(ep) ? 1 : 0;
-    case QB_P_FORMATTED_HEIGHT: return formattedHeight(ep) ? 1 : 0;
-    case QB_P_TEXT: return put_text(ep, text_) ? 1 : 0;
+      return put_text(ep, (effective || combo_field_ != nullptr) && label_ == nullptr ? name_.get() : label_)
+                 ? QBEvalStatus::kOk
+                 : QBEvalStatus::kError;
+    case QB_P_LABEL_WIDTH: ep.setInt(label_width_); return QBEvalStatus::kOk;
+    case QB_P_FAMILY: ep.setInt(family_); return QBEvalStatus::kOk;
+    case QB_P_FORMATTED_WIDTH: return formattedWidth(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_FORMATTED_HEIGHT: return formattedHeight(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_TEXT: return put_text(ep, text_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     default:
       if (property >= QB_P_ARMED_ICON && property <= QB_P_VISITED_ICON) {
         ep.setNumberFormatted(getIconId(static_cast<QBIconSlot>(property - QB_P_ARMED_ICON)), 0, 0, 0);
-        return 1;
+        return QBEvalStatus::kOk;
       }
       return QBControl::getProperty(part, property, ep, index, effective);
   }
@@ -401,7 +409,7 @@ int QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
 
 // Setting.
 
-int QBButton::setStyle(const QBString& word) {
+void QBButton::setStyle(const QBString& word) {
   deleteComboField();
   flags_ &= ~kStyleBits;
   auto is = [&word](const char* name) { return util_equal_nocase(word, QBString::fromCString(name)); };
@@ -428,10 +436,9 @@ int QBButton::setStyle(const QBString& word) {
   } else {
     flags_ |= 0xE0000260;
   }
-  return 1;
 }
 
-int QBButton::setMenuModeWord(const QBString& word) {
+void QBButton::setMenuModeWord(const QBString& word) {
   static constexpr struct {
     const char* word;
     uint8_t mode;
@@ -443,10 +450,9 @@ int QBButton::setMenuModeWord(const QBString& word) {
   }
   menu_mode_ = mode;
   if (isCombo()) createComboField();
-  return 1;
 }
 
-int QBButton::setAcceleratorKeyText(const QBString& text) {
+QBEvalStatus QBButton::setAcceleratorKeyText(const QBString& text) {
   uint32_t key = text.length != 0 ? static_cast<unsigned char>(text.sptr[0]) : 0;
   if (text.length > 1) {
     const uint32_t named = keysymOfName(text);
@@ -459,10 +465,10 @@ int QBButton::setAcceleratorKeyText(const QBString& text) {
   } else if (isOpen()) {
     QBstacks.changeAccelerator(this, accelerator_key_, accelerator_modifiers_);
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBButton::setAcceleratorModifiersText(const QBString& text) {
+QBEvalStatus QBButton::setAcceleratorModifiersText(const QBString& text) {
   uint8_t modifiers = 0;
   uint32_t start = 0;
   while (start <= text.length && text.length != 0) {
@@ -478,16 +484,16 @@ int QBButton::setAcceleratorModifiersText(const QBString& text) {
       modifiers |= 4;
     } else {
       QBexecerrors.add(QB_EE_ACCELERATORMODIFIERS_BAD, 0, 0, text);
-      return 0;
+      return QBEvalStatus::kError;
     }
     start = end + 1;
   }
   accelerator_modifiers_ = modifiers;
   if (accelerator_key_ != 0 && isOpen()) QBstacks.changeAccelerator(this, accelerator_key_, accelerator_modifiers_);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBButton::setIcon(QBIconSlot slot, const QBString& text) {
+QBEvalStatus QBButton::setIcon(QBIconSlot slot, const QBString& text) {
   uint32_t id = 0;
   double number = 0;
   if (util_strtonum(text, number, false)) {
@@ -497,33 +503,33 @@ int QBButton::setIcon(QBIconSlot slot, const QBString& text) {
     id = image != nullptr ? image->getId() : 0;
   }
   if (icons_ == nullptr) {
-    if (id == 0) return 1;
+    if (id == 0) return QBEvalStatus::kOk;
     icons_ = new Icons;
-    if (icons_ == nullptr) return 0;
+    if (icons_ == nullptr) return QBEvalStatus::kError;
   }
   icons_->ids[slot] = id;
   bool any = false;
   for (uint32_t each : icons_->ids) any = any || each != 0;
   if (!any) {
     freeIcons();
-    return 1;
+    return QBEvalStatus::kOk;
   }
   flags_ |= QB_BUTTON_HAS_ICONS | QB_BUTTON_SHOW_ICON;
   // A changed id of the slot shown takes a new image.
   closeIcon();
   reopenIcon();
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBButton::setTextProperty(const QBString& text) {
-  if (same_text(text_, text)) return 1;
+QBEvalStatus QBButton::setTextProperty(const QBString& text) {
+  if (same_text(text_, text)) return QBEvalStatus::kOk;
   freeMenu(false);
-  if (!replaceText(text_, text)) return 0;
+  if (!replaceText(text_, text)) return QBEvalStatus::kError;
   setFlag(text_ != nullptr, QB_BUTTON_HAS_TEXT);
   menu_history_ = 1;
   const bool changed = updateMenuLabel();
   if (isOpen() && (changed || isTabbed())) redraw(rect_, true);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 void QBButton::setLabelWidth(uint16_t width) {
@@ -538,20 +544,20 @@ bool QBButton::setMenuText(const QBString& text) {
   return true;
 }
 
-int QBButton::setLabelProperty(const QBString& text) {
-  if (same_text(label_, text)) return 1;
-  if (!replaceText(label_, text)) return 0;
+QBEvalStatus QBButton::setLabelProperty(const QBString& text) {
+  if (same_text(label_, text)) return QBEvalStatus::kOk;
+  if (!replaceText(label_, text)) return QBEvalStatus::kError;
   setFlag(label_ != nullptr, QB_BUTTON_HAS_LABEL);
   labelToField();
   unregisterMnemonic();
   registerMnemonic();
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBButton::setDefaultFlag(bool on) {
+void QBButton::setDefaultFlag(bool on) {
   const bool was = (flags_ & QB_BUTTON_DEFAULT) != 0;
   setFlag(on, QB_BUTTON_DEFAULT);
-  if (was == on || !isOpen()) return 1;
+  if (was == on || !isOpen()) return;
   QBCard* card = currentCard();
   const bool shown = (state_ & QB_BSTATE_DEFAULT_FRAME) != 0;
   if (on && !shown) {
@@ -569,11 +575,10 @@ int QBButton::setDefaultFlag(bool on) {
     growRect(static_cast<int16_t>(-defaultFrameWidth()));
     redraw(old, true);
   }
-  return 1;
 }
 
-int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                          const QBString& index, bool effective) {
+QBEvalStatus QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                   const QBString& index, bool effective) {
   auto text = [&value]() {
     if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBString();
     return value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
@@ -583,7 +588,7 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
   bool redraw_whole = false;
   if (const FlagProperty* row = flag_property(property)) {
     bool on = false;
-    if (!boolean(on)) return 0;
+    if (!boolean(on)) return QBEvalStatus::kError;
     setFlag(on, row->flag);
     if (row->flag == QB_BUTTON_SHOW_ICON) reopenIcon();
   } else {
@@ -595,7 +600,7 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       case QB_P_ARMED:
       case QB_P_VISITED: {
         bool on = false;
-        if (!boolean(on)) return 0;
+        if (!boolean(on)) return QBEvalStatus::kError;
         setState(on, property == QB_P_ARMED ? QB_BSTATE_ARMED : QB_BSTATE_VISITED);
         reopenIcon();
         break;
@@ -605,7 +610,7 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         uint8_t hilite = 2;
         if (!util_equal_nocase(word, QBString("mixed", 5))) {
           bool on = false;
-          if (!boolean(on)) return 0;
+          if (!boolean(on)) return QBEvalStatus::kError;
           hilite = on ? 1 : 0;
         }
         const bool changed = setCardHilite(part, hilite);
@@ -615,28 +620,28 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       }
       case QB_P_MENU_MOUSE_BUTTON: {
         uint16_t n = 0;
-        if (!number(n, QB_EE_MENUMOUSEBUTTON_BAD)) return 0;
+        if (!number(n, QB_EE_MENUMOUSEBUTTON_BAD)) return QBEvalStatus::kError;
         menu_mouse_button_ = static_cast<uint8_t>(n > UINT8_MAX ? UINT8_MAX : n);
-        return 1;
+        return QBEvalStatus::kOk;
       }
       case QB_P_MENU_HISTORY: {
         int32_t n = 0;
-        if (!value.getInt32(n, 0, 0, QB_EE_MENUHISTORY_NOT_A_NUMBER)) return 0;
+        if (!value.getInt32(n, 0, 0, QB_EE_MENUHISTORY_NOT_A_NUMBER)) return QBEvalStatus::kError;
         setMenuHistory(n < 1 ? 1 : static_cast<uint32_t>(n));
-        return 1;
+        return QBEvalStatus::kOk;
       }
       case QB_P_MENU_LINES: {
         if (text().length == 0) {
           menu_lines_ = 5;
           flags_ &= ~uint32_t{QB_BUTTON_HAS_MENU_LINES};
-          return 1;
+          return QBEvalStatus::kOk;
         }
         uint16_t n = 0;
-        if (!number(n, QB_EE_MENULINES_NOT_A_NUMBER)) return 0;
+        if (!number(n, QB_EE_MENULINES_NOT_A_NUMBER)) return QBEvalStatus::kError;
         menu_lines_ = n;
         flags_ |= QB_BUTTON_HAS_MENU_LINES;
         freeMenu(false);
-        return 1;
+        return QBEvalStatus::kOk;
       }
       case QB_P_MENU_MODE:
         if (combo_field_ != nullptr) {
@@ -648,12 +653,12 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         break;
       case QB_P_MENU_NAME:
         freeMenu(false);
-        if (!replaceText(menu_name_, text())) return 0;
+        if (!replaceText(menu_name_, text())) return QBEvalStatus::kError;
         // The named menu's accelerators work in this button's stack.
         if (menu_name_ != nullptr && isOpen() && findMenu()) menu_stack_->registerMenuAccelerators(getStack());
-        return 1;
+        return QBEvalStatus::kOk;
       case QB_P_ACCELERATOR_TEXT:
-        if (!replaceText(accelerator_text_, text())) return 0;
+        if (!replaceText(accelerator_text_, text())) return QBEvalStatus::kError;
         break;
       case QB_P_ACCELERATOR_KEY:
         return setAcceleratorKeyText(text());
@@ -661,7 +666,7 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         return setAcceleratorModifiersText(text());
       case QB_P_MNEMONIC: {
         uint16_t n = 0;
-        if (!number(n, QB_EE_MNEMONIC_NOT_A_NUMBER)) return 0;
+        if (!number(n, QB_EE_MNEMONIC_NOT_A_NUMBER)) return QBEvalStatus::kError;
         unregisterMnemonic();
         mnemonic_ = static_cast<uint8_t>(n > UINT8_MAX ? UINT8_MAX : n);
         registerMnemonic();
@@ -669,16 +674,16 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       }
       case QB_P_DEFAULT: {
         bool on = false;
-        if (!boolean(on)) return 0;
+        if (!boolean(on)) return QBEvalStatus::kError;
         setDefaultFlag(on);
         break;
       }
       case QB_P_LABEL:
-        if (setLabelProperty(text()) == 0) return 0;
+        if (setLabelProperty(text()) == QBEvalStatus::kError) return QBEvalStatus::kError;
         break;
       case QB_P_LABEL_WIDTH: {
         uint16_t n = 0;
-        if (!number(n, QB_EE_BAD_MARGIN)) return 0;
+        if (!number(n, QB_EE_BAD_MARGIN)) return QBEvalStatus::kError;
         label_width_ = n;
         setFlag(n != 0, QB_BUTTON_HAS_LABEL_WIDTH);
         redraw_whole = true;
@@ -686,14 +691,14 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       }
       case QB_P_FAMILY: {
         uint16_t n = 0;
-        if (!number(n, QB_EE_FAMILY_NOT_A_NUMBER)) return 0;
+        if (!number(n, QB_EE_FAMILY_NOT_A_NUMBER)) return QBEvalStatus::kError;
         family_ = n;
-        return 1;
+        return QBEvalStatus::kOk;
       }
       case QB_P_TEXT:
         return setTextProperty(text());
       case QB_P_NAME: {
-        const int result = QBControl::setProperty(part, property, value, name, index, effective);
+        const QBEvalStatus result = QBControl::setProperty(part, property, value, name, index, effective);
         unregisterMnemonic();
         registerMnemonic();
         return result;
@@ -704,21 +709,23 @@ int QBButton::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       case QB_P_TEXT_HEIGHT:
       case QB_P_TEXT_SIZE:
       case QB_P_TEXT_STYLE: {
-        const int result = QBControl::setProperty(part, property, value, name, index, effective);
-        if (result == 0) return 0;
+        const QBEvalStatus result = QBControl::setProperty(part, property, value, name, index, effective);
+        if (result == QBEvalStatus::kError) return QBEvalStatus::kError;
         reopenIcon();
         freeMenu(false);
-              if (isOpen()) redraw(rect_, false);
+        if (isOpen()) redraw(rect_, false);
         return result;
       }
       default:
         if (property >= QB_P_ARMED_ICON && property <= QB_P_VISITED_ICON) {
-          if (setIcon(static_cast<QBIconSlot>(property - QB_P_ARMED_ICON), text()) == 0) return 0;
+          if (setIcon(static_cast<QBIconSlot>(property - QB_P_ARMED_ICON), text()) == QBEvalStatus::kError) {
+            return QBEvalStatus::kError;
+          }
           break;
         }
         return QBControl::setProperty(part, property, value, name, index, effective);
     }
   }
   if (isOpen()) redraw(rect_, redraw_whole);
-  return 1;
+  return QBEvalStatus::kOk;
 }

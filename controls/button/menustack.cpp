@@ -7,6 +7,7 @@
 #include "controls/field/field.h"
 #include "core/display/globals.h"
 #include "core/display/look.h"
+#include "core/script/expression.h"
 #include "core/values/execpoint.h"
 #include "objects/base/object_properties.h"
 #include "objects/base/objref.h"
@@ -75,7 +76,9 @@ void choice_of(QBStack& stack, QBControl* control, char*& text, uint32_t& number
   const char* shown = item != nullptr ? (item->getLabel() != nullptr ? item->getLabel() : item->getName()) : nullptr;
   if (item == nullptr) {
     QBExecPoint ep;
-    if (control->getProperty(0, QB_P_LABEL, ep, QBString(), false) == 1) text = util_clone_text(ep.getString());
+    if (control->getProperty(0, QB_P_LABEL, ep, QBString(), false) == QBEvalStatus::kOk) {
+      text = util_clone_text(ep.getString());
+    }
   } else {
     text = util_clone_cstring(shown != nullptr ? shown : "");
   }

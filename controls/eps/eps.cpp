@@ -17,6 +17,7 @@
 #include "core/base/qbstring.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/script/propertyids.h"
 #include "core/stackfile/iohelpers.h"
@@ -117,7 +118,9 @@ int32_t storedScale(double scale) {
 
 bool setText(QBExecPoint& ep, const char* text, uint32_t length) { return ep.copyString(text, length); }
 
-int answerBoolean(QBExecPoint& ep, bool on) { return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? 1 : 0; }
+QBEvalStatus answerBoolean(QBExecPoint& ep, bool on) {
+  return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+}
 
 // The program buffer of a new object: the empty text.
 char* emptyProgram() {
@@ -450,33 +453,39 @@ QBIOStatus QBEPS::save(QBStream* stream) {
 
 // Properties.
 
-int QBEPS::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                       bool effective) {
+QBEvalStatus QBEPS::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                bool effective) {
   switch (property) {
-    case QB_P_SIZE: ep.setNumberFormatted(size_, 0, 0, 0); return 1;
-    case QB_P_POST_SCRIPT: return setText(ep, postscript_, length_) ? 1 : 0;
-    case QB_P_ANGLE: ep.setInt(angle_); return 1;
-    case QB_P_PROLOG: return setText(ep, prolog_ != nullptr ? prolog_ : "", prolog_ != nullptr ? static_cast<uint32_t>(strlen(prolog_)) : 0) ? 1 : 0;
+    case QB_P_SIZE: ep.setNumberFormatted(size_, 0, 0, 0); return QBEvalStatus::kOk;
+    case QB_P_POST_SCRIPT: return setText(ep, postscript_, length_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_ANGLE: ep.setInt(angle_); return QBEvalStatus::kOk;
+    case QB_P_PROLOG:
+      return setText(ep, prolog_ != nullptr ? prolog_ : "",
+                     prolog_ != nullptr ? static_cast<uint32_t>(strlen(prolog_)) : 0)
+                 ? QBEvalStatus::kOk
+                 : QBEvalStatus::kError;
     case QB_P_RETAIN_IMAGE: return answerBoolean(ep, (flags_ & QB_EPS_RETAIN_IMAGE) != 0);
     case QB_P_RETAIN_POST_SCRIPT: return answerBoolean(ep, (flags_ & QB_EPS_RETAIN_POSTSCRIPT) != 0);
     case QB_P_SCALE:
-    case QB_P_X_SCALE: ep.setNumberFormatted(xscale_, 8, 6, 0); return 1;
+    case QB_P_X_SCALE: ep.setNumberFormatted(xscale_, 8, 6, 0); return QBEvalStatus::kOk;
     case QB_P_SCALE_INDEPENDENTLY: return answerBoolean(ep, (flags_ & QB_EPS_SCALE_INDEPENDENTLY) != 0);
     case QB_P_BOUNDING_BOX:
-      return util_set_numbers_text(ep, xoffset_, yoffset_, xoffset_ + xextent_, yoffset_ + yextent_) ? 1 : 0;
-    case QB_P_Y_SCALE: ep.setNumberFormatted(yscale_, 8, 6, 0); return 1;
-    case QB_P_X_OFFSET: ep.setInt(xoffset_); return 1;
-    case QB_P_Y_OFFSET: ep.setInt(yoffset_); return 1;
-    case QB_P_X_EXTENT: ep.setInt(xextent_); return 1;
-    case QB_P_Y_EXTENT: ep.setInt(yextent_); return 1;
-    case QB_P_CURRENT_PAGE: ep.setInt(std::max<uint16_t>(current_page_, 1)); return 1;
-    case QB_P_PAGE_COUNT: ep.setInt(std::max<uint16_t>(page_count_, 1)); return 1;
+      return util_set_numbers_text(ep, xoffset_, yoffset_, xoffset_ + xextent_, yoffset_ + yextent_)
+                 ? QBEvalStatus::kOk
+                 : QBEvalStatus::kError;
+    case QB_P_Y_SCALE: ep.setNumberFormatted(yscale_, 8, 6, 0); return QBEvalStatus::kOk;
+    case QB_P_X_OFFSET: ep.setInt(xoffset_); return QBEvalStatus::kOk;
+    case QB_P_Y_OFFSET: ep.setInt(yoffset_); return QBEvalStatus::kOk;
+    case QB_P_X_EXTENT: ep.setInt(xextent_); return QBEvalStatus::kOk;
+    case QB_P_Y_EXTENT: ep.setInt(yextent_); return QBEvalStatus::kOk;
+    case QB_P_CURRENT_PAGE: ep.setInt(std::max<uint16_t>(current_page_, 1)); return QBEvalStatus::kOk;
+    case QB_P_PAGE_COUNT: ep.setInt(std::max<uint16_t>(page_count_, 1)); return QBEvalStatus::kOk;
     default: return QBControl::getProperty(part, property, ep, index, effective);
   }
 }
 
-int QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                       const QBString& index, bool effective) {
+QBEvalStatus QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                const QBString& index, bool effective) {
   auto text = [&]() {
     if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBString();
     return value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
@@ -511,14 +520,14 @@ int QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, con
   switch (property) {
     case QB_P_SHOW_BORDER:
     case QB_P_TRAVERSAL_ON: {
-      const int status = QBControl::setProperty(part, property, value, name, index, effective);
-      if (status == 1) fitScale();
+      const QBEvalStatus status = QBControl::setProperty(part, property, value, name, index, effective);
+      if (status == QBEvalStatus::kOk) fitScale();
       return status;
     }
     case QB_P_POST_SCRIPT: {
       const QBString program = text();
       char* copy = engine_alloc_array<char>(uint64_t{program.length} + 1);
-      if (copy == nullptr) return 0;
+      if (copy == nullptr) return QBEvalStatus::kError;
       if (program.length != 0) memcpy(copy, program.sptr, program.length);
       takeProgram(copy, program.length, program.length + 1);
       setPostScript();
@@ -526,33 +535,33 @@ int QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, con
       break;
     }
     case QB_P_ANGLE:
-      if (!number16(angle_)) return 0;
+      if (!number16(angle_)) return QBEvalStatus::kError;
       break;
     case QB_P_PROLOG: {
       const QBString given = text();
       char* copy = nullptr;
       if (given.length != 0) {
         copy = util_clone_text(given);
-        if (copy == nullptr) return 0;
+        if (copy == nullptr) return QBEvalStatus::kError;
       }
       engine_delete(prolog_);
       prolog_ = copy;
       break;
     }
     case QB_P_RETAIN_IMAGE:
-      if (!flag(QB_EPS_RETAIN_IMAGE, changed)) return 0;
+      if (!flag(QB_EPS_RETAIN_IMAGE, changed)) return QBEvalStatus::kError;
       break;
     case QB_P_RETAIN_POST_SCRIPT:
-      if (!flag(QB_EPS_RETAIN_POSTSCRIPT, changed)) return 0;
+      if (!flag(QB_EPS_RETAIN_POSTSCRIPT, changed)) return QBEvalStatus::kError;
       break;
     case QB_P_SCALE: {
       double scale = 0;
-      if (!positive(scale)) return 0;
+      if (!positive(scale)) return QBEvalStatus::kError;
       xscale_ = yscale_ = scale;
       break;
     }
     case QB_P_SCALE_INDEPENDENTLY:
-      if (!flag(QB_EPS_SCALE_INDEPENDENTLY, changed)) return 0;
+      if (!flag(QB_EPS_SCALE_INDEPENDENTLY, changed)) return QBEvalStatus::kError;
       if (changed) fitScale();
       break;
     case QB_P_BOUNDING_BOX: {
@@ -560,7 +569,7 @@ int QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, con
       const QBString given = text();
       if (!util_parse_rect(given, left, top, right, bottom)) {
         QBexecerrors.add(kBadRect, 0, 0, given);
-        return 0;
+        return QBEvalStatus::kError;
       }
       const uint16_t width = extent16(int32_t{right} - left);
       const uint16_t height = extent16(int32_t{bottom} - top);
@@ -576,7 +585,7 @@ int QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, con
     case QB_P_X_SCALE:
     case QB_P_Y_SCALE: {
       double scale = 0;
-      if (!positive(scale)) return 0;
+      if (!positive(scale)) return QBEvalStatus::kError;
       if (property == QB_P_X_SCALE) {
         xscale_ = scale;
         xextent_ = extent16(rect_.width * pointsPerPixelX() / scale + 0.5);
@@ -588,29 +597,29 @@ int QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, con
       break;
     }
     case QB_P_X_OFFSET:
-      if (!number16(xoffset_)) return 0;
+      if (!number16(xoffset_)) return QBEvalStatus::kError;
       break;
     case QB_P_Y_OFFSET:
-      if (!number16(yoffset_)) return 0;
+      if (!number16(yoffset_)) return QBEvalStatus::kError;
       break;
     case QB_P_X_EXTENT:
     case QB_P_Y_EXTENT: {
       int16_t extent = 0;
-      if (!number16(extent)) return 0;
+      if (!number16(extent)) return QBEvalStatus::kError;
       (property == QB_P_X_EXTENT ? xextent_ : yextent_) = extent16(extent);
       fitScale();
       break;
     }
     case QB_P_CURRENT_PAGE: {
       uint16_t page = 0;
-      if (!value.getUInt16(page, 0, 0, kBadNumber)) return 0;
+      if (!value.getUInt16(page, 0, 0, kBadNumber)) return QBEvalStatus::kError;
       current_page_ = std::clamp<uint16_t>(page, 1, std::max<uint16_t>(page_count_, 1));
       break;
     }
     default: return QBControl::setProperty(part, property, value, name, index, effective);
   }
   if (changed && isOpen()) redraw(rect_, true);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 // The mouse.

@@ -76,10 +76,10 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   QBFieldText* fieldText() override { return this; }
   void open() override;
   void close() override;
-  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                  bool effective) override;
-  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                  const QBString& index, bool effective) override;
+  QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) override;
+  QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
   QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
@@ -311,7 +311,7 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   // The top of a line from its paragraph's top, and its height.
   int64_t lineTop(const QBParagraph& paragraph, uint32_t line) const;
   int32_t lineHeight(const QBParagraph& paragraph, uint32_t line) const;
-  int setTabStops(const QBString& text);
+  QBEvalStatus setTabStops(const QBString& text);
   int setFlagProperty(uint16_t property, QBExecPoint& value, uint32_t mask, bool inverted);
   void setHilitedLines(const QBString& text, bool& ok);
 

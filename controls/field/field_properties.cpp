@@ -15,6 +15,7 @@
 #include "core/values/globals.h"
 #include "core/base/growarray.h"
 #include "core/base/idtable.h"
+#include "core/script/expression.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "objects/control/control_services.h"
@@ -80,9 +81,10 @@ const FlagProperty* flag_property(uint16_t property) { return kFlagTable.find(pr
 
 }  // namespace
 
-int QBField::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index, bool effective) {
+QBEvalStatus QBField::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                  bool effective) {
   if (const FlagProperty* flag = flag_property(property)) {
-    return put_boolean(ep, ((flags_ & flag->mask) != 0) != flag->inverted) ? 1 : 0;
+    return put_boolean(ep, ((flags_ & flag->mask) != 0) != flag->inverted) ? QBEvalStatus::kOk : QBEvalStatus::kError;
   }
   switch (property) {
     case QB_P_STYLE: {
@@ -91,44 +93,44 @@ int QBField::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
                           : (flags_ & QB_FLAG_SHADOW) != 0     ? "shadow"
                           : (flags_ & QB_FLAG_SHOW_BORDER) != 0 ? "rectangle"
                                                                : "opaque";
-      return put_text(ep, style) ? 1 : 0;
+      return put_text(ep, style) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_LABEL:
-      return put_text(ep, label_) ? 1 : 0;
+      return put_text(ep, label_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_WIDE_MARGINS:
-      return put_boolean(ep, left_margin_ >= QB_FIELD_WIDE_MARGIN) ? 1 : 0;
+      return put_boolean(ep, left_margin_ >= QB_FIELD_WIDE_MARGIN) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_FIRST_INDENT:
       ep.setInt(first_indent_);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_HSCROLL:
       ep.setInt(hscroll_);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_VSCROLL:
       ep.setInt(vscroll_);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_SCROLLBAR_WIDTH:
       ep.setInt(scrollbar_width_);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_TEXT:
       getText(part, ep);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_HTML_TEXT:
-      return exportHtml(part, ep) ? 1 : 0;
+      return exportHtml(part, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_FORMATTED_TEXT:
-      return getFormattedText(ep) ? 1 : 0;
+      return getFormattedText(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_FP_FORMATTED_WIDTH:
       ep.setInt(formattedWidth());
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_FP_FORMATTED_HEIGHT:
       ep.setInt(formattedHeight());
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_PAGE_HEIGHTS:
-      return getPageHeights(ep) ? 1 : 0;
+      return getPageHeights(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_HILITED_LINES: {
       ep.clear();
-      if ((flags_ & QB_FIELD_LIST) == 0) return 1;
+      if ((flags_ & QB_FIELD_LIST) == 0) return QBEvalStatus::kOk;
       QBParagraph* ring = paragraphsOf(0);
-      if (ring == nullptr) return 0;
+      if (ring == nullptr) return QBEvalStatus::kError;
       uint32_t number = 1;
       bool first = true;
       QBParagraph* paragraph = ring;
@@ -136,27 +138,29 @@ int QBField::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
         if (paragraph->isHilited()) {
           char digits[16];
           const int n = snprintf(digits, sizeof digits, "%u", number);
-          if (!ep.appendWithSeparator(QBString(digits, static_cast<uint32_t>(n)), QB_SEPARATOR_COMMA, first)) return 0;
+          if (!ep.appendWithSeparator(QBString(digits, static_cast<uint32_t>(n)), QB_SEPARATOR_COMMA, first)) {
+            return QBEvalStatus::kError;
+          }
           first = false;
         }
         ++number;
         paragraph = qb_next(paragraph);
       } while (paragraph != ring);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_TAB_STOPS: {
       ep.clear();
       for (uint16_t i = 0; i < tab_count_; ++i) {
-        if (!ep.appendUInt16(tab_stops_[i], QB_SEPARATOR_COMMA, i == 0)) return 0;
+        if (!ep.appendUInt16(tab_stops_[i], QB_SEPARATOR_COMMA, i == 0)) return QBEvalStatus::kError;
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     default:
       return QBControl::getProperty(part, property, ep, index, effective);
   }
 }
 
-int QBField::setTabStops(const QBString& text) {
+QBEvalStatus QBField::setTabStops(const QBString& text) {
   uint16_t* stops = nullptr;
   uint16_t count = 0;
   uint32_t at = 0;
@@ -170,13 +174,13 @@ int QBField::setTabStops(const QBString& text) {
     if (!read_integer(item, value) || value < 1) {
       engine_delete(stops);
       QBexecerrors.add(kBadTabStop, 0, 0, item);
-      return 0;
+      return QBEvalStatus::kError;
     }
     if (count > 0 && value <= stops[count - 1]) value += stops[count - 1];
     if (value > UINT16_MAX || count == UINT16_MAX || !util_grow_array(stops, count, uint64_t{count} + 1)) {
       engine_delete(stops);
       QBexecerrors.add(kBadTabStop, 0, 0, item);
-      return 0;
+      return QBEvalStatus::kError;
     }
     stops[count++] = static_cast<uint16_t>(value);
     at += n + 1;
@@ -186,7 +190,7 @@ int QBField::setTabStops(const QBString& text) {
   tab_count_ = count;
   invalidateLayout();
   setFlag(count > 0, QB_FIELD_TAB_STOPS);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 void QBField::setHilitedLines(const QBString& text, bool& ok) {
@@ -226,26 +230,26 @@ void QBField::setHilitedLines(const QBString& text, bool& ok) {
   engine_delete(marks);
 }
 
-int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                         const QBString& index, bool effective) {
+QBEvalStatus QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                  const QBString& index, bool effective) {
   if (property == QB_P_FORMATTED_TEXT) {
-    if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
-    if (!setText(part, value.getString(), 1)) return 0;
+    if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBEvalStatus::kError;
+    if (!setText(part, value.getString(), 1)) return QBEvalStatus::kError;
     hscroll_ = vscroll_ = 0;
     redrawText();
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (property == QB_P_TEXT || property == QB_P_HTML_TEXT) {
-    if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+    if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBEvalStatus::kError;
     const bool ok = property == QB_P_TEXT ? setText(part, value.getString(), 0) : importHtml(part, value.getString());
     redrawText();
-    return ok ? 1 : 0;
+    return ok ? QBEvalStatus::kOk : QBEvalStatus::kError;
   }
-  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBEvalStatus::kError;
   const QBString text = value.getString();
   if (const FlagProperty* flag = flag_property(property)) {
     bool on = false;
-    if (!value.getBoolean(on, 0, 0, kBadBoolean)) return 0;
+    if (!value.getBoolean(on, 0, 0, kBadBoolean)) return QBEvalStatus::kError;
     const bool was = ((flags_ & flag->mask) != 0) != flag->inverted;
     // The pointer over it is counted again at its next move.
     if (property == QB_P_LOCK_TEXT || property == QB_P_TRAVERSAL_ON) dropTextCursor();
@@ -263,13 +267,13 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         from->setParagraphs(other);
       }
       redrawText();
-      return 1;
+      return QBEvalStatus::kOk;
     }
     if (property == QB_P_HSCROLLBAR || property == QB_P_VSCROLLBAR) {
       QBScrollbar*& slot = property == QB_P_VSCROLLBAR ? vscrollbar_ : hscrollbar_;
       if (on && slot == nullptr) {
         slot = new QBScrollbar;
-        if (slot == nullptr) return 0;
+        if (slot == nullptr) return QBEvalStatus::kError;
         slot->setOwner(this);
         slot->allowMessages(false);
         if (isOpen()) slot->open();
@@ -280,7 +284,7 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       setFlag(on, flag->mask);
       layoutScrollbars();
       redrawText();
-      return 1;
+      return QBEvalStatus::kOk;
     }
     setFlag(on != flag->inverted, flag->mask);
     // A list field and a vGrid field never wrap.
@@ -291,7 +295,7 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       setHilitedLines(QBString(), cleared);
     }
     redrawText();
-    return 1;
+    return QBEvalStatus::kOk;
   }
   switch (property) {
     case QB_P_STYLE:
@@ -299,7 +303,7 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       if (util_equal_nocase(text, QBString("scrolling", 9))) {
         if (vscrollbar_ == nullptr) {
           vscrollbar_ = new QBScrollbar;
-          if (vscrollbar_ == nullptr) return 0;
+          if (vscrollbar_ == nullptr) return QBEvalStatus::kError;
           vscrollbar_->setOwner(this);
           vscrollbar_->allowMessages(false);
           if (isOpen()) vscrollbar_->open();
@@ -322,31 +326,31 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         }
       }
       redrawText();
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_LABEL: {
       char* copy = util_clone_text(text);
-      if (copy == nullptr) return 0;
+      if (copy == nullptr) return QBEvalStatus::kError;
       engine_delete(label_);
       label_ = copy;
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_WIDE_MARGINS: {
       bool on = false;
-      if (!value.getBoolean(on, 0, 0, kBadBoolean)) return 0;
+      if (!value.getBoolean(on, 0, 0, kBadBoolean)) return QBEvalStatus::kError;
       const int16_t margin = on ? QB_FIELD_WIDE_MARGIN : QB_FIELD_MARGIN;
       if (left_margin_ != margin) setMargins(margin, margin, margin, margin);
       redrawText();
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_FIRST_INDENT: {
       int64_t indent = 0;
       if (!read_integer(text, indent) || indent < INT16_MIN || indent > INT16_MAX) {
         QBexecerrors.add(kBadFirstIndent, 0, 0, text);
-        return 0;
+        return QBEvalStatus::kError;
       }
       first_indent_ = static_cast<int16_t>(indent);
       redrawText();
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_HSCROLL:
     case QB_P_VSCROLL:
@@ -354,13 +358,13 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       int64_t number = 0;
       if (!read_integer(text, number)) {
         QBexecerrors.add(property == QB_P_SCROLLBAR_WIDTH ? kBadScrollbarWidth : kBadNumber, 0, 0, text);
-        return 0;
+        return QBEvalStatus::kError;
       }
       if (number < 0) number = 0;
       if (property == QB_P_SCROLLBAR_WIDTH) {
         if (number > UINT16_MAX) {
           QBexecerrors.add(kBadScrollbarWidth, 0, 0, text);
-          return 0;
+          return QBEvalStatus::kError;
         }
         scrollbar_width_ = static_cast<uint16_t>(number);
       } else {
@@ -371,27 +375,27 @@ int QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         } else {
           vScroll(step, true);
         }
-        return 1;
+        return QBEvalStatus::kOk;
       }
       layoutScrollbars();
       redrawText();
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_HILITED_LINES: {
-      if ((flags_ & QB_FIELD_LIST) == 0) return 1;
+      if ((flags_ & QB_FIELD_LIST) == 0) return QBEvalStatus::kOk;
       bool ok = false;
       setHilitedLines(text, ok);
       redrawText();
-      return ok ? 1 : 0;
+      return ok ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_TAB_STOPS: {
-      const int ok = setTabStops(text);
-      if (ok != 0) redrawText();
-      return ok;
+      const QBEvalStatus status = setTabStops(text);
+      if (status == QBEvalStatus::kOk) redrawText();
+      return status;
     }
     default: {
-      const int result = QBControl::setProperty(part, property, value, name, index, effective);
-      if (result != 0 && property == QB_P_TRAVERSAL_ON) {
+      const QBEvalStatus result = QBControl::setProperty(part, property, value, name, index, effective);
+      if (result == QBEvalStatus::kOk && property == QB_P_TRAVERSAL_ON) {
         for (QBScrollbar* bar : {vscrollbar_, hscrollbar_}) {
           if (bar != nullptr) bar->setFlag(false, QB_FLAG_TRAVERSAL_ON);
         }

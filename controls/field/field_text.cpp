@@ -16,6 +16,7 @@
 #include "core/display/globals.h"
 #include "core/display/look.h"
 #include "core/graphics/color.h"
+#include "core/script/expression.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
@@ -423,8 +424,8 @@ bool QBField::setupListMenu(const QBString& text, bool scrollbar) {
            QB_FIELD_DONT_WRAP | QB_FLAG_TRAVERSAL_ON | QB_FLAG_VISIBLE | QB_FLAG_THREE_D | QB_FLAG_OPAQUE |
            QB_FLAG_SHOW_BORDER;
   // The text height comes down from the button: the menu stack is the button's.
-  if (setPropertyText(QB_P_BORDER_WIDTH, QBString("0", 1)) != 1) return false;
-  if (scrollbar && setPropertyText(QB_P_VSCROLLBAR, QBString("true", 4)) != 1) return false;
+  if (setPropertyText(QB_P_BORDER_WIDTH, QBString("0", 1)) == QBEvalStatus::kError) return false;
+  if (scrollbar && setPropertyText(QB_P_VSCROLLBAR, QBString("true", 4)) == QBEvalStatus::kError) return false;
   setMargins(left_margin_, right_margin_, 6, 6);
   return setText(0, text, 0);
 }
@@ -433,7 +434,7 @@ bool QBField::setupComboText(QBObject* owner, uint32_t id, const char* name, con
   setOwner(owner);
   setId(id);
   if (!setName(name)) return false;
-  if (setPropertyText(QB_P_BORDER_WIDTH, QBString("0", 1)) != 1) return false;
+  if (setPropertyText(QB_P_BORDER_WIDTH, QBString("0", 1)) == QBEvalStatus::kError) return false;
   if (QBlookandfeel == QB_LOOK_WINDOWS_95) {
     setMargins(3, right_margin_, 4, bottom_margin_);
   } else {
@@ -489,7 +490,7 @@ bool QBField::getFontAttribute(QBParagraph* ring, uint16_t property, QBExecPoint
     });
   });
   ep.clear();
-  if (!own) return effective ? getProperty(0, property, ep, QBString(), true) != 0 : true;
+  if (!own) return effective ? getProperty(0, property, ep, QBString(), true) == QBEvalStatus::kOk : true;
   if (mixed) return ep.copyString(kMixed.sptr, kMixed.length);
   return textattr_format(property, ep, 0, name, base_height, size, style);
 }

@@ -64,10 +64,10 @@ class QBGraphic : public QBControl {
   bool mouseUp(uint16_t button) override;
   bool doubleUp(uint16_t button) override;
   void setRect(const QBRectangle& rect) override;
-  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                  bool effective) override;
-  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                  const QBString& index, bool effective) override;
+  QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) override;
+  QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
   QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
@@ -119,13 +119,15 @@ class QBGraphic : public QBControl {
   QBRectangle drawingRect() const;
 
   // Properties (graphic_properties.cpp).
-  // Sets a flag from a boolean value; 0 after error 351, -1 when it was already so.
-  int setBooleanFlag(QBExecPoint& value, uint32_t mask);
-  int setPointsText(const QBString& text, bool relative);
-  int setMarkerPointsText(const QBString& text);
-  int setDashesText(const QBString& text);
-  int setStyleWord(const QBString& word);
-  int setLabelText(const QBString& text);
+  // Sets a flag from a boolean value; kError after a value that is not a boolean.
+  // changed is false when the flag was already so.
+  QBEvalStatus setBooleanFlag(QBExecPoint& value, uint32_t mask, bool& changed);
+  QBEvalStatus setPointsText(const QBString& text, bool relative);
+  QBEvalStatus setMarkerPointsText(const QBString& text);
+  QBEvalStatus setDashesText(const QBString& text);
+  QBEvalStatus setStyleWord(const QBString& word);
+  // changed is false when the label was already that text.
+  QBEvalStatus setLabelText(const QBString& text, bool& changed);
 
   // Drawing (graphic_draw.cpp).
   void drawFill(QBDrawContext& dc, const QBRectangle& area);

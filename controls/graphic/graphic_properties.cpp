@@ -1,6 +1,6 @@
-// The graphic's properties: numbers give error 232 and booleans error 351, leaving
-// the graphic as it was; a set that can move the points' rectangle refits it, and an
-// open graphic redraws what it covered before and after.
+// The graphic's properties: numbers give QB_EE_BAD_NUMBERS and booleans
+// QB_EE_NOT_A_BOOLEAN, leaving the graphic as it was; a set that can move the points'
+// rectangle refits it, and an open graphic redraws what it covered before and after.
 #include <algorithm>
 #include <cstring>
 
@@ -11,6 +11,7 @@
 #include "core/base/growarray.h"
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
+#include "core/script/expression.h"
 #include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
@@ -34,7 +35,9 @@ constexpr StyleName kStyleNames[] = {
 
 bool setText(QBExecPoint& ep, const char* text) { return ep.copyString(text, static_cast<uint32_t>(strlen(text))); }
 
-int answerBoolean(QBExecPoint& ep, bool on) { return setText(ep, on ? "true" : "false") ? 1 : 0; }
+QBEvalStatus answerBoolean(QBExecPoint& ep, bool on) {
+  return setText(ep, on ? "true" : "false") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+}
 
 // An angle taken mod 360 into 0..359.
 int16_t normalisedAngle(int32_t degrees) {
@@ -76,62 +79,63 @@ bool closeRing(QBPoint*& points, uint16_t& count) {
 
 }  // namespace
 
-int QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                           bool effective) {
+QBEvalStatus QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                    bool effective) {
   switch (property) {
     case QB_P_PEN_WIDTH:
     case QB_P_PEN_HEIGHT:
-    case QB_P_LINE_SIZE: ep.setInt(line_size_); return 1;
+    case QB_P_LINE_SIZE: ep.setInt(line_size_); return QBEvalStatus::kOk;
     case QB_P_OPAQUE:
     case QB_P_FILLED: return answerBoolean(ep, (flags_ & QB_FLAG_OPAQUE) != 0);
-    case QB_P_POLY_SIDES: ep.setInt(poly_sides_); return 1;
+    case QB_P_POLY_SIDES: ep.setInt(poly_sides_); return QBEvalStatus::kOk;
     case QB_P_ROUND_ENDS: return answerBoolean(ep, (flags_ & QB_GRAPHIC_ROUND_ENDS) != 0);
-    case QB_P_ANGLE: ep.setInt(getStyle() == QB_GRAPHIC_OVAL ? start_angle_ : angle_); return 1;
+    case QB_P_ANGLE: ep.setInt(getStyle() == QB_GRAPHIC_OVAL ? start_angle_ : angle_); return QBEvalStatus::kOk;
     case QB_P_STYLE: {
       const uint32_t style = getStyle();
       if (style == QB_GRAPHIC_RECTANGLE && line_size_ == 0 && (flags_ & QB_GRAPHIC_SHOW_NAME) != 0) {
-        return setText(ep, "text") ? 1 : 0;
+        return setText(ep, "text") ? QBEvalStatus::kOk : QBEvalStatus::kError;
       }
       for (const StyleName& name : kStyleNames) {
-        if (name.style == style) return setText(ep, name.word) ? 1 : 0;
+        if (name.style == style) return setText(ep, name.word) ? QBEvalStatus::kOk : QBEvalStatus::kError;
       }
       ep.clear();
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_SHOW_NAME: return answerBoolean(ep, (flags_ & QB_GRAPHIC_SHOW_NAME) != 0);
     case QB_P_LABEL:
     case QB_P_TEXT: {
       const char* text = label_ != nullptr ? label_ : (effective && name_ != nullptr ? name_.get() : "");
-      return setText(ep, text) ? 1 : 0;
+      return setText(ep, text) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_DONT_RESIZE: return answerBoolean(ep, (flags_ & QB_GRAPHIC_DONT_RESIZE) != 0);
-    case QB_P_POINTS: return util_format_points(points_, point_count_, ep) ? 1 : 0;
+    case QB_P_POINTS: return util_format_points(points_, point_count_, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_RELATIVE_POINTS: {
       if (point_count_ == 0) {
         ep.clear();
-        return 1;
+        return QBEvalStatus::kOk;
       }
       QBOwnedBlock<QBPoint> relative(engine_alloc_array<QBPoint>(point_count_));
-      if (relative == nullptr) return 0;
+      if (relative == nullptr) return QBEvalStatus::kError;
       memcpy(relative.get(), points_, sizeof(QBPoint) * point_count_);
       const QBRectangle origin = pointsRectFromRect(rect_);
       util_translate_points(relative.get(), point_count_, -int32_t{origin.x}, -int32_t{origin.y});
-      return util_format_points(relative.get(), point_count_, ep) ? 1 : 0;
+      return util_format_points(relative.get(), point_count_, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
-    case QB_P_START_ANGLE: ep.setInt(start_angle_); return 1;
-    case QB_P_ARC_ANGLE: ep.setInt(arc_angle_); return 1;
-    case QB_P_ROUND_HEIGHT: ep.setInt(round_radius_); return 1;
-    case QB_P_ARROW_SIZE: ep.setInt(arrow_size_); return 1;
+    case QB_P_START_ANGLE: ep.setInt(start_angle_); return QBEvalStatus::kOk;
+    case QB_P_ARC_ANGLE: ep.setInt(arc_angle_); return QBEvalStatus::kOk;
+    case QB_P_ROUND_HEIGHT: ep.setInt(round_radius_); return QBEvalStatus::kOk;
+    case QB_P_ARROW_SIZE: ep.setInt(arrow_size_); return QBEvalStatus::kOk;
     case QB_P_MARKER_DRAWN: return answerBoolean(ep, (flags_ & QB_GRAPHIC_MARKER_DRAWN) != 0);
     case QB_P_MARKER_FILLED: return answerBoolean(ep, (flags_ & QB_GRAPHIC_MARKER_FILLED) != 0);
-    case QB_P_MARKER_LINE_SIZE: ep.setInt(marker_line_size_); return 1;
-    case QB_P_MARKER_POINTS: return util_format_points(marker_points_, marker_count_, ep) ? 1 : 0;
+    case QB_P_MARKER_LINE_SIZE: ep.setInt(marker_line_size_); return QBEvalStatus::kOk;
+    case QB_P_MARKER_POINTS:
+      return util_format_points(marker_points_, marker_count_, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_DASHES: {
       ep.clear();
       for (uint16_t i = 0; i < dash_count_; ++i) {
-        if (!ep.appendUInt16(dashes_[i], QB_SEPARATOR_COMMA, i == 0)) return 0;
+        if (!ep.appendUInt16(dashes_[i], QB_SEPARATOR_COMMA, i == 0)) return QBEvalStatus::kError;
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_START_ARROW: return answerBoolean(ep, (flags_ & QB_GRAPHIC_START_ARROW) != 0);
     case QB_P_END_ARROW: return answerBoolean(ep, (flags_ & QB_GRAPHIC_END_ARROW) != 0);
@@ -139,18 +143,18 @@ int QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, co
   }
 }
 
-int QBGraphic::setBooleanFlag(QBExecPoint& value, uint32_t mask) {
+QBEvalStatus QBGraphic::setBooleanFlag(QBExecPoint& value, uint32_t mask, bool& changed) {
   bool on = false;
-  if (!value.getBoolean(on, 0, 0, kBadBoolean)) return 0;
-  if (((flags_ & mask) != 0) == on) return -1;
+  if (!value.getBoolean(on, 0, 0, kBadBoolean)) return QBEvalStatus::kError;
+  changed = ((flags_ & mask) != 0) != on;
   setFlag(on, mask);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBGraphic::setPointsText(const QBString& text, bool relative) {
+QBEvalStatus QBGraphic::setPointsText(const QBString& text, bool relative) {
   if (tooManyPoints(text)) {
     QBexecerrors.add(kBadNumber, 0, 0, QBString());
-    return 0;
+    return QBEvalStatus::kError;
   }
   const QBRectangle origin = pointsRectFromRect(rect_);
   dropNormalised();
@@ -158,26 +162,28 @@ int QBGraphic::setPointsText(const QBString& text, bool relative) {
   util_parse_points(points_, point_count_, text);
   point_capacity_ = point_count_;
   if (relative) util_translate_points(points_, point_count_, origin.x, origin.y);
-  if ((flags_ & QB_FLAG_OPAQUE) != 0 && !closePolygon()) return 0;
-  return 1;
+  if ((flags_ & QB_FLAG_OPAQUE) != 0 && !closePolygon()) return QBEvalStatus::kError;
+  return QBEvalStatus::kOk;
 }
 
-int QBGraphic::setMarkerPointsText(const QBString& text) {
+QBEvalStatus QBGraphic::setMarkerPointsText(const QBString& text) {
   if (text.length == 0) {
     flags_ &= ~uint32_t{QB_GRAPHIC_MARKER_DRAWN};
-    return 1;
+    return QBEvalStatus::kOk;
   }
   if (tooManyPoints(text)) {
     QBexecerrors.add(kBadNumber, 0, 0, QBString());
-    return 0;
+    return QBEvalStatus::kError;
   }
   util_parse_points(marker_points_, marker_count_, text);
   flags_ |= QB_GRAPHIC_MARKER_DRAWN;
-  if ((flags_ & QB_GRAPHIC_MARKER_FILLED) != 0 && !closeRing(marker_points_, marker_count_)) return 0;
-  return 1;
+  if ((flags_ & QB_GRAPHIC_MARKER_FILLED) != 0 && !closeRing(marker_points_, marker_count_)) {
+    return QBEvalStatus::kError;
+  }
+  return QBEvalStatus::kOk;
 }
 
-int QBGraphic::setDashesText(const QBString& text) {
+QBEvalStatus QBGraphic::setDashesText(const QBString& text) {
   uint8_t lengths[256];
   uint32_t count = 0;
   bool solid = false;
@@ -188,7 +194,7 @@ int QBGraphic::setDashesText(const QBString& text) {
     const int32_t length = util_strtol(cursor, remaining, ',', ok, false, false);
     if (!ok || length > kMaxDash || count == sizeof lengths) {
       QBexecerrors.add(kBadNumber, 0, 0, text);
-      return 0;
+      return QBEvalStatus::kError;
     }
     // A length below one pixel leaves no dashes to draw: the line is solid.
     if (length < 1) solid = true;
@@ -198,17 +204,17 @@ int QBGraphic::setDashesText(const QBString& text) {
   uint8_t* copy = nullptr;
   if (count != 0) {
     copy = engine_alloc_array<uint8_t>(count);
-    if (copy == nullptr) return 0;
+    if (copy == nullptr) return QBEvalStatus::kError;
     memcpy(copy, lengths, count);
   }
   engine_delete(dashes_);
   dashes_ = copy;
   dash_count_ = static_cast<uint16_t>(count);
   setFlag(count != 0, QB_GRAPHIC_DASHES);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBGraphic::setStyleWord(const QBString& word) {
+QBEvalStatus QBGraphic::setStyleWord(const QBString& word) {
   flags_ &= ~QB_GRAPHIC_STYLE_MASK;
   uint32_t style = QB_GRAPHIC_RECTANGLE;
   if (util_equal_nocase(word, "arc"_qb)) {
@@ -224,35 +230,42 @@ int QBGraphic::setStyleWord(const QBString& word) {
   }
   flags_ |= style;
   dropRegular();
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBGraphic::setLabelText(const QBString& text) {
-  if (label_ != nullptr && strlen(label_) == text.length && memcmp(label_, text.sptr, text.length) == 0) return -1;
-  if (label_ == nullptr && text.length == 0) return -1;
+QBEvalStatus QBGraphic::setLabelText(const QBString& text, bool& changed) {
+  changed = false;
+  if (label_ != nullptr && strlen(label_) == text.length && memcmp(label_, text.sptr, text.length) == 0) {
+    return QBEvalStatus::kOk;
+  }
+  if (label_ == nullptr && text.length == 0) return QBEvalStatus::kOk;
   char* copy = nullptr;
   if (text.length != 0) {
     copy = util_clone_text(text);
-    if (copy == nullptr) return 0;
+    if (copy == nullptr) return QBEvalStatus::kError;
   }
   engine_delete(label_);
   label_ = copy;
   setFlag(label_ != nullptr, QB_GRAPHIC_LABEL);
-  return 1;
+  changed = true;
+  return QBEvalStatus::kOk;
 }
 
-int QBGraphic::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                           const QBString& index, bool effective) {
+QBEvalStatus QBGraphic::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                    const QBString& index, bool effective) {
   const QBRectangle old = rect_;
   bool refit = false;
-  int status = 1;
+  QBEvalStatus status = QBEvalStatus::kOk;
+  bool changed = true;  // a boolean or label left as it was draws nothing
   auto number16 = [&](uint16_t& field) {
     uint16_t v = 0;
-    if (!value.getUInt16(v, 0, 0, kBadNumber)) return 0;
+    if (!value.getUInt16(v, 0, 0, kBadNumber)) return QBEvalStatus::kError;
     field = v;
-    return 1;
+    return QBEvalStatus::kOk;
   };
-  auto number32 = [&](int32_t& v) { return value.getInt32(v, 0, 0, kBadNumber) ? 1 : 0; };
+  auto number32 = [&](int32_t& v) {
+    return value.getInt32(v, 0, 0, kBadNumber) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+  };
   auto text = [&]() {
     if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBString();
     return value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
@@ -267,23 +280,27 @@ int QBGraphic::setProperty(uint32_t part, uint16_t property, QBExecPoint& value,
       break;
     case QB_P_OPAQUE:
     case QB_P_FILLED:
-      status = setBooleanFlag(value, QB_FLAG_OPAQUE);
-      if (status == 1 && (flags_ & QB_FLAG_OPAQUE) != 0 && !closePolygon()) return 0;
+      status = setBooleanFlag(value, QB_FLAG_OPAQUE, changed);
+      if (status == QBEvalStatus::kOk && changed && (flags_ & QB_FLAG_OPAQUE) != 0 && !closePolygon()) {
+        return QBEvalStatus::kError;
+      }
       refit = true;
       break;
     case QB_P_POLY_SIDES: {
       int32_t sides = 0;
       status = number32(sides);
-      if (status == 1) poly_sides_ = static_cast<uint16_t>(std::clamp<int32_t>(sides, 3, QB_GRAPHIC_MAX_SIDES));
+      if (status == QBEvalStatus::kOk) {
+        poly_sides_ = static_cast<uint16_t>(std::clamp<int32_t>(sides, 3, QB_GRAPHIC_MAX_SIDES));
+      }
       dropRegular();
       break;
     }
-    case QB_P_ROUND_ENDS: status = setBooleanFlag(value, QB_GRAPHIC_ROUND_ENDS); break;
+    case QB_P_ROUND_ENDS: status = setBooleanFlag(value, QB_GRAPHIC_ROUND_ENDS, changed); break;
     case QB_P_ANGLE:
     case QB_P_START_ANGLE: {
       int32_t degrees = 0;
       status = number32(degrees);
-      if (status != 1) break;
+      if (status == QBEvalStatus::kError) break;
       if (property == QB_P_START_ANGLE || getStyle() == QB_GRAPHIC_OVAL) {
         start_angle_ = normalisedAngle(degrees);
       } else {
@@ -295,17 +312,17 @@ int QBGraphic::setProperty(uint32_t part, uint16_t property, QBExecPoint& value,
     case QB_P_ARC_ANGLE: {
       int32_t degrees = 0;
       status = number32(degrees);
-      if (status == 1) arc_angle_ = static_cast<int16_t>(std::clamp<int32_t>(degrees, 0, 360));
+      if (status == QBEvalStatus::kOk) arc_angle_ = static_cast<int16_t>(std::clamp<int32_t>(degrees, 0, 360));
       break;
     }
     case QB_P_STYLE:
       status = setStyleWord(text());
       refit = hasPointStyle();
       break;
-    case QB_P_SHOW_NAME: status = setBooleanFlag(value, QB_GRAPHIC_SHOW_NAME); break;
+    case QB_P_SHOW_NAME: status = setBooleanFlag(value, QB_GRAPHIC_SHOW_NAME, changed); break;
     case QB_P_LABEL:
-    case QB_P_TEXT: status = setLabelText(text()); break;
-    case QB_P_DONT_RESIZE: status = setBooleanFlag(value, QB_GRAPHIC_DONT_RESIZE); break;
+    case QB_P_TEXT: status = setLabelText(text(), changed); break;
+    case QB_P_DONT_RESIZE: status = setBooleanFlag(value, QB_GRAPHIC_DONT_RESIZE, changed); break;
     case QB_P_POINTS:
     case QB_P_RELATIVE_POINTS:
       status = setPointsText(text(), property == QB_P_RELATIVE_POINTS);
@@ -317,13 +334,14 @@ int QBGraphic::setProperty(uint32_t part, uint16_t property, QBExecPoint& value,
       refit = true;
       break;
     case QB_P_MARKER_DRAWN:
-      status = setBooleanFlag(value, QB_GRAPHIC_MARKER_DRAWN);
+      status = setBooleanFlag(value, QB_GRAPHIC_MARKER_DRAWN, changed);
       refit = true;
       break;
     case QB_P_MARKER_FILLED:
-      status = setBooleanFlag(value, QB_GRAPHIC_MARKER_FILLED);
-      if (status == 1 && (flags_ & QB_GRAPHIC_MARKER_FILLED) != 0 && !closeRing(marker_points_, marker_count_)) {
-        return 0;
+      status = setBooleanFlag(value, QB_GRAPHIC_MARKER_FILLED, changed);
+      if (status == QBEvalStatus::kOk && changed && (flags_ & QB_GRAPHIC_MARKER_FILLED) != 0 &&
+          !closeRing(marker_points_, marker_count_)) {
+        return QBEvalStatus::kError;
       }
       break;
     case QB_P_MARKER_LINE_SIZE:
@@ -336,20 +354,19 @@ int QBGraphic::setProperty(uint32_t part, uint16_t property, QBExecPoint& value,
       break;
     case QB_P_DASHES: status = setDashesText(text()); break;
     case QB_P_START_ARROW:
-      status = setBooleanFlag(value, QB_GRAPHIC_START_ARROW);
+      status = setBooleanFlag(value, QB_GRAPHIC_START_ARROW, changed);
       refit = true;
       break;
     case QB_P_END_ARROW:
-      status = setBooleanFlag(value, QB_GRAPHIC_END_ARROW);
+      status = setBooleanFlag(value, QB_GRAPHIC_END_ARROW, changed);
       refit = true;
       break;
     default: return QBControl::setProperty(part, property, value, name, index, effective);
   }
-  if (status == 0) return 0;
-  // A boolean or label left as it was draws nothing.
-  if (status < 0) return 1;
+  if (status == QBEvalStatus::kError) return QBEvalStatus::kError;
+  if (!changed) return QBEvalStatus::kOk;
   if (refit) fitRectToPoints();
-  if (!sameRect(old, rect_) && updateGroupRect(isOpen())) return 1;
+  if (!sameRect(old, rect_) && updateGroupRect(isOpen())) return QBEvalStatus::kOk;
   if (isOpen()) redraw(util_union_rects(old, rect_), true);
-  return 1;
+  return QBEvalStatus::kOk;
 }

@@ -10,6 +10,7 @@
 #include "core/base/globals.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/script/expression.h"
 #include "core/script/propertyids.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/stackfile/stackheader.h"
@@ -76,27 +77,27 @@ QBIOStatus QBColorPalette::save(QBStream* stream) {
   return status;
 }
 
-int QBColorPalette::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                                bool effective) {
+QBEvalStatus QBColorPalette::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                         bool effective) {
   if (property != QB_P_SELECTED_COLOR) return QBControl::getProperty(part, property, ep, index, effective);
   QBColor color{};
   color.pixel = selected_pixel_;
   if (QBscreen != nullptr) QBscreen->queryColor(color, false);
   char text[32];
   const int n = snprintf(text, sizeof text, "%d,%d,%d", color.red >> 8, color.green >> 8, color.blue >> 8);
-  return ep.copyString(text, static_cast<uint32_t>(n > 0 ? n : 0)) ? 1 : 0;
+  return ep.copyString(text, static_cast<uint32_t>(n > 0 ? n : 0)) ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
-int QBColorPalette::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                                const QBString& index, bool effective) {
+QBEvalStatus QBColorPalette::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                         const QBString& index, bool effective) {
   if (property != QB_P_SELECTED_COLOR) return QBControl::setProperty(part, property, value, name, index, effective);
-  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBEvalStatus::kError;
   const QBString text = value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
   QBColor color{};
   char* color_name = nullptr;
   if (QBscreen == nullptr || !QBscreen->parseColor(text, color, color_name)) {
     QBexecerrors.add(QB_EE_SELECTED_COLOR, 0, 0, text);
-    return 0;
+    return QBEvalStatus::kError;
   }
   engine_delete(color_name);
   // The pixel is what the display allocates for the colour; the cell goes back.
@@ -104,7 +105,7 @@ int QBColorPalette::setProperty(uint32_t part, uint16_t property, QBExecPoint& v
   QBscreen->freeColor(color);
   selected_pixel_ = color.pixel;
   if (isOpen()) redraw(rect_, true);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 bool QBColorPalette::mouseMove(int16_t x, int16_t y) {

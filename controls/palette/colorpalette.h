@@ -22,10 +22,10 @@ class QBColorPalette : public QBControl {
   bool mouseMove(int16_t x, int16_t y) override;
   bool mouseDown(uint16_t button) override;
   bool mouseUp(uint16_t button) override;
-  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                  bool effective) override;
-  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                  const QBString& index, bool effective) override;
+  QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) override;
+  QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
   QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;

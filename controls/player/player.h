@@ -64,10 +64,10 @@ class QBPlayer : public QBControl {
   // The frame timer plays on; other messages go to the control base.
   void timer(const char* name, QBParameter* params) override;
   void setRect(const QBRectangle& rect) override;
-  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                  bool effective) override;
-  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                  const QBString& index, bool effective) override;
+  QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) override;
+  QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
   QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
@@ -168,8 +168,8 @@ class QBPlayer : public QBControl {
   // Closes the movie without sending or redrawing; whether it stopped before its end.
   bool shutMovie();
   bool setFileName(const QBString& name);
-  int setStartOrEnd(uint16_t property, QBExecPoint& value);
-  int setEnabledTracks(const QBString& list);
+  QBEvalStatus setStartOrEnd(uint16_t property, QBExecPoint& value);
+  QBEvalStatus setEnabledTracks(const QBString& list);
   bool tracksText(QBExecPoint& ep) const;
   bool mediaTypesText(QBExecPoint& ep) const;
 

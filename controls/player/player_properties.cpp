@@ -10,6 +10,7 @@
 #include "core/base/globals.h"
 #include "core/base/memory.h"
 #include "core/base/qbstring.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
@@ -24,10 +25,14 @@ constexpr QBExecError kBadNumber = QB_EE_PROPERTY_NOT_A_NUMBER;
 // Movie times count milliseconds.
 constexpr int32_t kTimeScaleUnits = 1000;
 
-int answer_boolean(QBExecPoint& ep, bool on) { return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? 1 : 0; }
+QBEvalStatus answer_boolean(QBExecPoint& ep, bool on) {
+  return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+}
 
-int answer_text(QBExecPoint& ep, const char* text) {
-  return ep.copyString(text != nullptr ? text : "", text != nullptr ? static_cast<uint32_t>(strlen(text)) : 0) ? 1 : 0;
+QBEvalStatus answer_text(QBExecPoint& ep, const char* text) {
+  return ep.copyString(text != nullptr ? text : "", text != nullptr ? static_cast<uint32_t>(strlen(text)) : 0)
+             ? QBEvalStatus::kOk
+             : QBEvalStatus::kError;
 }
 
 const char* media_name(QBMovieMedia media) {
@@ -78,18 +83,20 @@ bool QBPlayer::mediaTypesText(QBExecPoint& ep) const {
   return true;
 }
 
-int QBPlayer::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                          bool effective) {
+QBEvalStatus QBPlayer::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                   bool effective) {
   switch (property) {
-    case QB_P_PLAY_LOUDNESS: ep.setInt(loudness_); return 1;
+    case QB_P_PLAY_LOUDNESS: ep.setInt(loudness_); return QBEvalStatus::kOk;
     case QB_P_FILE_NAME: return answer_text(ep, filename_);
     case QB_P_ALWAYS_BUFFER: return answer_boolean(ep, (flags_ & QB_PLAYER_ALWAYS_BUFFER) != 0);
     case QB_P_DONT_REFRESH: return answer_boolean(ep, (flags_ & QB_PLAYER_DONT_REFRESH) != 0);
     case QB_P_CALLBACKS: return answer_text(ep, callbacks_);
-    case QB_P_CURRENT_TIME: ep.setNumberFormatted(currentTime(), 0, 0, 0); return 1;
-    case QB_P_DURATION: ep.setNumberFormatted(movie_ != nullptr ? os_movie_duration(movie_) : 0, 0, 0, 0); return 1;
+    case QB_P_CURRENT_TIME: ep.setNumberFormatted(currentTime(), 0, 0, 0); return QBEvalStatus::kOk;
+    case QB_P_DURATION:
+      ep.setNumberFormatted(movie_ != nullptr ? os_movie_duration(movie_) : 0, 0, 0, 0);
+      return QBEvalStatus::kOk;
     case QB_P_LOOPING: return answer_boolean(ep, (flags_ & QB_PLAYER_LOOPING) != 0);
-    case QB_P_PLAY_RATE: ep.setNumberFormatted(play_rate_, 8, 6, 0); return 1;
+    case QB_P_PLAY_RATE: ep.setNumberFormatted(play_rate_, 8, 6, 0); return QBEvalStatus::kOk;
     case QB_P_SHOW_BADGE: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_BADGE) != 0);
     case QB_P_SHOW_CONTROLLER: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_CONTROLLER) != 0);
     case QB_P_START_TIME:
@@ -97,34 +104,36 @@ int QBPlayer::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       const int32_t time = property == QB_P_START_TIME ? start_time_ : end_time_;
       if (time < 0) return answer_text(ep, "");
       ep.setInt(time);
-      return 1;
+      return QBEvalStatus::kOk;
     }
-    case QB_P_TIME_SCALE: ep.setInt(kTimeScaleUnits); return 1;
+    case QB_P_TIME_SCALE: ep.setInt(kTimeScaleUnits); return QBEvalStatus::kOk;
     case QB_P_PLAY_SELECTION: return answer_boolean(ep, (flags_ & QB_PLAYER_PLAY_SELECTION) != 0);
     case QB_P_SHOW_SELECTION: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_SELECTION) != 0);
     case QB_P_PAUSED: return answer_boolean(ep, isStopped());
     // The engine's movies have no movie controller of the system's.
-    case QB_P_MOVIE_CONTROLLER_ID: ep.setInt(0); return 1;
+    case QB_P_MOVIE_CONTROLLER_ID: ep.setInt(0); return QBEvalStatus::kOk;
     case QB_P_TRACK_COUNT:
       ep.setNumberFormatted(movie_ != nullptr ? os_movie_track_count(movie_) : 0, 0, 0, 0);
-      return 1;
-    case QB_P_TRACKS: return tracksText(ep) ? 1 : 0;
+      return QBEvalStatus::kOk;
+    case QB_P_TRACKS: return tracksText(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_ENABLED_TRACKS: {
-      if (!ep.copyString("", 0)) return 0;
+      if (!ep.copyString("", 0)) return QBEvalStatus::kError;
       const uint32_t count = movie_ != nullptr ? os_movie_track_count(movie_) : 0;
       bool first = true;
       for (uint32_t i = 0; i < count; ++i) {
         if ((enabled_tracks_ & (uint32_t{1} << (i % 32))) == 0) continue;
         char digits[16];
         const int n = snprintf(digits, sizeof digits, "%u", i + 1);
-        if (!ep.appendWithSeparator(QBString(digits, static_cast<uint32_t>(n)), QB_SEPARATOR_LF, first)) return 0;
+        if (!ep.appendWithSeparator(QBString(digits, static_cast<uint32_t>(n)), QB_SEPARATOR_LF, first)) {
+          return QBEvalStatus::kError;
+        }
         first = false;
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
-    case QB_P_MEDIA_TYPES: return mediaTypesText(ep) ? 1 : 0;
-    case QB_P_FORMATTED_WIDTH: ep.setInt(formatted_width_); return 1;
-    case QB_P_FORMATTED_HEIGHT: ep.setInt(formatted_height_); return 1;
+    case QB_P_MEDIA_TYPES: return mediaTypesText(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_FORMATTED_WIDTH: ep.setInt(formatted_width_); return QBEvalStatus::kOk;
+    case QB_P_FORMATTED_HEIGHT: ep.setInt(formatted_height_); return QBEvalStatus::kOk;
     default: return QBControl::getProperty(part, property, ep, index, effective);
   }
 }
@@ -150,14 +159,14 @@ bool QBPlayer::setClip(const char* name, const char* path, bool ownsFile) {
   return true;
 }
 
-int QBPlayer::setStartOrEnd(uint16_t property, QBExecPoint& value) {
+QBEvalStatus QBPlayer::setStartOrEnd(uint16_t property, QBExecPoint& value) {
   const QBString text = value_text(value);
   if (text.length == 0) {
     start_time_ = end_time_ = -1;
-    return 1;
+    return QBEvalStatus::kOk;
   }
   int32_t time = 0;
-  if (!value.getInt32(time, 0, 0, kBadNumber)) return 0;
+  if (!value.getInt32(time, 0, 0, kBadNumber)) return QBEvalStatus::kError;
   time = std::max(time, 0);
   if (property == QB_P_START_TIME) {
     start_time_ = time;
@@ -168,10 +177,10 @@ int QBPlayer::setStartOrEnd(uint16_t property, QBExecPoint& value) {
     if (start_time_ < 0) start_time_ = 0;
     if (start_time_ > end_time_) start_time_ = end_time_;
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBPlayer::setEnabledTracks(const QBString& list) {
+QBEvalStatus QBPlayer::setEnabledTracks(const QBString& list) {
   const uint32_t count = movie_ != nullptr ? os_movie_track_count(movie_) : 0;
   uint32_t enabled = 0;
   uint32_t at = 0;
@@ -183,7 +192,7 @@ int QBPlayer::setEnabledTracks(const QBString& list) {
     if (word.length != 0) {
       if (!util_strtonum(word, id, false) || id < 1 || id > count || id != std::floor(id)) {
         QBexecerrors.add(kBadNumber, 0, 0, word);
-        return 0;
+        return QBEvalStatus::kError;
       }
       enabled |= uint32_t{1} << ((static_cast<uint32_t>(id) - 1) % 32);
     }
@@ -205,11 +214,11 @@ int QBPlayer::setEnabledTracks(const QBString& list) {
   }
   freeFrame();
   fitRect();
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                          const QBString& index, bool effective) {
+QBEvalStatus QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                   const QBString& index, bool effective) {
   auto flag = [&](uint32_t mask, bool& changed) {
     bool on = false;
     if (!value.getBoolean(on, 0, 0, kBadBoolean)) return false;
@@ -221,25 +230,25 @@ int QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
   switch (property) {
     case QB_P_PLAY_LOUDNESS: {
       int32_t loudness = 0;
-      if (!value.getInt32(loudness, 0, 0, kBadNumber)) return 0;
+      if (!value.getInt32(loudness, 0, 0, kBadNumber)) return QBEvalStatus::kError;
       loudness_ = static_cast<uint16_t>(std::clamp(loudness, 0, 100));
       changed = false;
       break;
     }
     case QB_P_FILE_NAME:
-      if (!setFileName(value_text(value))) return 0;
+      if (!setFileName(value_text(value))) return QBEvalStatus::kError;
       break;
     case QB_P_ALWAYS_BUFFER:
-      if (!flag(QB_PLAYER_ALWAYS_BUFFER, changed)) return 0;
+      if (!flag(QB_PLAYER_ALWAYS_BUFFER, changed)) return QBEvalStatus::kError;
       break;
     case QB_P_DONT_REFRESH:
-      if (!flag(QB_PLAYER_DONT_REFRESH, changed)) return 0;
+      if (!flag(QB_PLAYER_DONT_REFRESH, changed)) return QBEvalStatus::kError;
       changed = false;
       break;
     case QB_P_CALLBACKS: {
       const QBString text = value_text(value);
       char* copy = nullptr;
-      if (text.length != 0 && (copy = util_clone_text(text)) == nullptr) return 0;
+      if (text.length != 0 && (copy = util_clone_text(text)) == nullptr) return QBEvalStatus::kError;
       engine_delete(callbacks_);
       callbacks_ = copy;
       changed = false;
@@ -247,21 +256,21 @@ int QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     }
     case QB_P_CURRENT_TIME: {
       int32_t time = 0;
-      if (!value.getInt32(time, 0, 0, kBadNumber)) return 0;
+      if (!value.getInt32(time, 0, 0, kBadNumber)) return QBEvalStatus::kError;
       seek(static_cast<uint32_t>(std::max(time, 0)));
       changed = false;
       break;
     }
     case QB_P_LOOPING:
-      if (!flag(QB_PLAYER_LOOPING, changed)) return 0;
+      if (!flag(QB_PLAYER_LOOPING, changed)) return QBEvalStatus::kError;
       changed = false;
       break;
     case QB_P_PLAY_RATE: {
       double rate = 0;
-      if (!value.getReal(rate, 0, 0, kBadNumber)) return 0;
+      if (!value.getReal(rate, 0, 0, kBadNumber)) return QBEvalStatus::kError;
       if (!(std::fabs(rate) <= QB_PLAYER_MAX_RATE)) {
         QBexecerrors.add(kBadNumber, 0, 0, value_text(value));
-        return 0;
+        return QBEvalStatus::kError;
       }
       if (rate == 0) setPause(true);
       // The new rate runs from the time reached at the old one.
@@ -277,11 +286,11 @@ int QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     }
     case QB_P_SHOW_BADGE:
       // A buffered player shows no badge.
-      if ((flags_ & QB_PLAYER_ALWAYS_BUFFER) != 0) return 1;
-      if (!flag(QB_PLAYER_SHOW_BADGE, changed)) return 0;
+      if ((flags_ & QB_PLAYER_ALWAYS_BUFFER) != 0) return QBEvalStatus::kOk;
+      if (!flag(QB_PLAYER_SHOW_BADGE, changed)) return QBEvalStatus::kError;
       break;
     case QB_P_SHOW_CONTROLLER: {
-      if (!flag(QB_PLAYER_SHOW_CONTROLLER, changed)) return 0;
+      if (!flag(QB_PLAYER_SHOW_CONTROLLER, changed)) return QBEvalStatus::kError;
       if (changed && isMovieOpen() && (flags_ & QB_FLAG_LOCK_LOC) == 0) {
         QBRectangle grown = rect_;
         const bool on = (flags_ & QB_PLAYER_SHOW_CONTROLLER) != 0;
@@ -299,13 +308,13 @@ int QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     }
     case QB_P_START_TIME:
     case QB_P_END_TIME:
-      if (setStartOrEnd(property, value) == 0) return 0;
+      if (setStartOrEnd(property, value) == QBEvalStatus::kError) return QBEvalStatus::kError;
       break;
     case QB_P_PLAY_SELECTION:
-      if (!flag(QB_PLAYER_PLAY_SELECTION, changed)) return 0;
+      if (!flag(QB_PLAYER_PLAY_SELECTION, changed)) return QBEvalStatus::kError;
       break;
     case QB_P_SHOW_SELECTION:
-      if (!flag(QB_PLAYER_SHOW_SELECTION, changed)) return 0;
+      if (!flag(QB_PLAYER_SHOW_SELECTION, changed)) return QBEvalStatus::kError;
       break;
     case QB_P_PAUSED: {
       const QBString text = value_text(value);
@@ -319,30 +328,30 @@ int QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     }
     case QB_P_MOVIE_CONTROLLER_ID: {
       int32_t id = 0;
-      if (!value.getInt32(id, 0, 0, kBadNumber)) return 0;
+      if (!value.getInt32(id, 0, 0, kBadNumber)) return QBEvalStatus::kError;
       closeMovie();
       // No movie controller of the system's exists to take a movie from.
       if (id != 0 && QBresult != nullptr) QBresult->setString("could not create movie reference"_qb);
       break;
     }
     case QB_P_ENABLED_TRACKS:
-      if (setEnabledTracks(value_text(value)) == 0) return 0;
+      if (setEnabledTracks(value_text(value)) == QBEvalStatus::kError) return QBEvalStatus::kError;
       break;
     case QB_P_VISIBLE:
     case QB_P_INVISIBLE: {
-      const int status = QBControl::setProperty(part, property, value, name, index, effective);
-      if (status == 1 && (flags_ & QB_FLAG_VISIBLE) == 0) closeMovie();
+      const QBEvalStatus status = QBControl::setProperty(part, property, value, name, index, effective);
+      if (status == QBEvalStatus::kOk && (flags_ & QB_FLAG_VISIBLE) == 0) closeMovie();
       return status;
     }
     case QB_P_SHOW_BORDER:
     case QB_P_BORDER_WIDTH: {
-      const int status = QBControl::setProperty(part, property, value, name, index, effective);
-      if (status == 1 && isMovieOpen()) fitRect();
+      const QBEvalStatus status = QBControl::setProperty(part, property, value, name, index, effective);
+      if (status == QBEvalStatus::kOk && isMovieOpen()) fitRect();
       freeFrame();
       return status;
     }
     default: return QBControl::setProperty(part, property, value, name, index, effective);
   }
   if (changed && isMovieOpen() && isOpen() && isVisible()) redraw(rect_, true);
-  return 1;
+  return QBEvalStatus::kOk;
 }

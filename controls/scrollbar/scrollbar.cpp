@@ -14,6 +14,7 @@
 #include "core/base/qbstring.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/stackfile/stackheader.h"
@@ -271,17 +272,17 @@ void QBScrollbar::resetRange() {
   flags_ &= ~uint32_t{QB_SCROLLBAR_RANGE};
 }
 
-int QBScrollbar::setRangeEnd(bool start, const QBString& text) {
+QBEvalStatus QBScrollbar::setRangeEnd(bool start, const QBString& text) {
   if (text.length == 0) {
     resetRange();
   } else {
     double value = 0;
     if (!util_strtonum(text, value, false)) {
       QBexecerrors.add(kBadNumber, 0, 0, text);
-      return 0;
+      return QBEvalStatus::kError;
     }
     char* copy = engine_alloc_array<char>(uint64_t{text.length} + 1);
-    if (copy == nullptr) return 0;
+    if (copy == nullptr) return QBEvalStatus::kError;
     memcpy(copy, text.sptr, text.length);
     copy[text.length] = '\0';
     char*& slot = start ? start_text_ : end_text_;
@@ -296,52 +297,54 @@ int QBScrollbar::setRangeEnd(bool start, const QBString& text) {
   }
   updateDisabled();
   setValue(thumb_position_, "scrollbarDrag");
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBScrollbar::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                             bool effective) {
+QBEvalStatus QBScrollbar::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                      bool effective) {
   auto number = [&](double value) {
     ep.setNumberFormatted(value, format_width_, format_decimals_, format_forced_);
-    return 1;
+    return QBEvalStatus::kOk;
   };
   switch (property) {
     case QB_P_NUMBER_FORMAT:
-      return util_format_number_format(ep, format_width_, format_decimals_, format_forced_) ? 1 : 0;
+      return util_format_number_format(ep, format_width_, format_decimals_, format_forced_) ? QBEvalStatus::kOk
+                                                                                            : QBEvalStatus::kError;
     case QB_P_STYLE:
       return ep.copyString((flags_ & QB_SCROLLBAR_SCALE) != 0      ? "scale"
                            : (flags_ & QB_SCROLLBAR_PROGRESS) != 0 ? "progress"
                                                                    : "scrollbar",
                            (flags_ & QB_SCROLLBAR_SCALE) != 0 ? 5 : (flags_ & QB_SCROLLBAR_PROGRESS) != 0 ? 8 : 9)
-                 ? 1
-                 : 0;
+                 ? QBEvalStatus::kOk
+                 : QBEvalStatus::kError;
     case QB_P_THUMB_SIZE: return number(thumb_size_);
     case QB_P_THUMB_POSITION: return number(thumb_position_);
     case QB_P_LINE_INCREMENT: return number(line_increment_);
     case QB_P_PAGE_INCREMENT: return number(page_increment_);
     case QB_P_ORIENTATION: {
       const bool horizontal = rect_.width > rect_.height;
-      return ep.copyString(horizontal ? "horizontal" : "vertical", horizontal ? 10 : 8) ? 1 : 0;
+      return ep.copyString(horizontal ? "horizontal" : "vertical", horizontal ? 10 : 8) ? QBEvalStatus::kOk
+                                                                                        : QBEvalStatus::kError;
     }
     case QB_P_START_VALUE: {
       const char* text = start_text_ != nullptr ? start_text_ : "0";
-      return ep.copyString(text, static_cast<uint32_t>(strlen(text))) ? 1 : 0;
+      return ep.copyString(text, static_cast<uint32_t>(strlen(text))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_END_VALUE: {
       const char* text = end_text_ != nullptr ? end_text_ : "65535";
-      return ep.copyString(text, static_cast<uint32_t>(strlen(text))) ? 1 : 0;
+      return ep.copyString(text, static_cast<uint32_t>(strlen(text))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_SHOW_VALUE: {
       const bool on = (flags_ & QB_SCROLLBAR_SHOW_VALUE) != 0;
-      return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? 1 : 0;
+      return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     default:
       return QBControl::getProperty(part, property, ep, index, effective);
   }
 }
 
-int QBScrollbar::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                             const QBString& index, bool effective) {
+QBEvalStatus QBScrollbar::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                      const QBString& index, bool effective) {
   double number = 0;
   auto read_value = [&]() {
     if (value.kind == QB_VALUE_NUMBER) {
@@ -350,12 +353,14 @@ int QBScrollbar::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
     }
     return value.getReal(number, 0, 0, kBadNumber);
   };
-  int result = 1;
+  QBEvalStatus result = QBEvalStatus::kOk;
   switch (property) {
     case QB_P_NUMBER_FORMAT: {
       QBExecPoint format;
       format.copyFrom(value);
-      if ((format.kind == QB_VALUE_NUMBER && !format.numberToString()) || !format.setNumberFormat()) return 0;
+      if ((format.kind == QB_VALUE_NUMBER && !format.numberToString()) || !format.setNumberFormat()) {
+        return QBEvalStatus::kError;
+      }
       if (format.numberFormatWidth != format_width_ || format.numberFormatDecimals != format_decimals_ ||
           format.numberFormatForced != format_forced_) {
         format_width_ = format.numberFormatWidth;
@@ -366,7 +371,7 @@ int QBScrollbar::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
       break;
     }
     case QB_P_STYLE: {
-      if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+      if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBEvalStatus::kError;
       const QBString style = value.getString();
       flags_ &= ~uint32_t{QB_SCROLLBAR_SCALE | QB_SCROLLBAR_PROGRESS};
       if (util_equal_nocase(style, QBString("scale", 5))) {
@@ -379,7 +384,7 @@ int QBScrollbar::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
       break;
     }
     case QB_P_THUMB_SIZE:
-      if (!read_value()) return 0;
+      if (!read_value()) return QBEvalStatus::kError;
       if (number != thumb_size_) {
         thumb_size_ = number;
         updateDisabled();
@@ -389,24 +394,24 @@ int QBScrollbar::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
       }
       break;
     case QB_P_THUMB_POSITION:
-      if (!read_value()) return 0;
+      if (!read_value()) return QBEvalStatus::kError;
       setValue(number, "scrollbarDrag");
       break;
     case QB_P_LINE_INCREMENT:
     case QB_P_PAGE_INCREMENT:
-      if (!read_value()) return 0;
+      if (!read_value()) return QBEvalStatus::kError;
       number = start_value_ < end_value_ ? std::fabs(number) : -std::fabs(number);
       (property == QB_P_LINE_INCREMENT ? line_increment_ : page_increment_) = number;
       break;
     case QB_P_START_VALUE:
     case QB_P_END_VALUE:
-      if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+      if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBEvalStatus::kError;
       result = setRangeEnd(property == QB_P_START_VALUE, value.getString());
-      if (result == 0) return 0;
+      if (result == QBEvalStatus::kError) return QBEvalStatus::kError;
       break;
     case QB_P_SHOW_VALUE: {
       bool on = false;
-      if (!value.getBoolean(on, 0, 0, kBadBoolean)) return 0;
+      if (!value.getBoolean(on, 0, 0, kBadBoolean)) return QBEvalStatus::kError;
       setFlag(on && (flags_ & QB_SCROLLBAR_SCALE) != 0, QB_SCROLLBAR_SHOW_VALUE);
       break;
     }
@@ -417,4 +422,3 @@ int QBScrollbar::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
   if (isOpen() && property != QB_P_THUMB_POSITION) redraw(rect_, false);
   return result;
 }
-

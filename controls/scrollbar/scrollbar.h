@@ -54,10 +54,10 @@ class QBScrollbar : public QBControl {
   bool doubleDown(uint16_t button) override;
   bool doubleUp(uint16_t button) override;
   void timer(const char* name, QBParameter* params) override;
-  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                  bool effective) override;
-  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                  const QBString& index, bool effective) override;
+  QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) override;
+  QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
   QBIOStatus save(QBStream* stream) override;
   QBControl* clone(bool attach, uint16_t how) override;
@@ -119,7 +119,7 @@ class QBScrollbar : public QBControl {
   void updateDisabled();
   void resetRange();
   bool isOrdinary() const { return (flags_ & (QB_SCROLLBAR_SCALE | QB_SCROLLBAR_PROGRESS)) == 0; }
-  int setRangeEnd(bool start, const QBString& text);
+  QBEvalStatus setRangeEnd(bool start, const QBString& text);
 
   double thumb_position_ = 0;
   double thumb_size_ = 8192;

@@ -588,7 +588,7 @@ QBEvalStatus QBChunk::objectText(QBExecPoint& ep) {
     case QB_TYPE_BUTTON:
     case QB_TYPE_IMAGE:
       ep.clear();
-      if (!object->getProperty(part, QB_P_TEXT, ep, QBString(), false)) {
+      if (object->getProperty(part, QB_P_TEXT, ep, QBString(), false) == QBEvalStatus::kError) {
         QBexecerrors.addExec(QB_EE_CHUNK_NO_OBJECT, line_, column_);
         return QBEvalStatus::kError;
       }
@@ -718,7 +718,7 @@ QBEvalStatus QBChunk::setObjectText(QBExecPoint& value, uint16_t preposition) {
       QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
       return QBEvalStatus::kError;
     }
-    if (!object->setProperty(part, QB_P_TEXT, value, QBString(), QBString(), false)) {
+    if (object->setProperty(part, QB_P_TEXT, value, QBString(), QBString(), false) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
       return QBEvalStatus::kError;
     }
@@ -741,7 +741,7 @@ QBEvalStatus QBChunk::setObjectText(QBExecPoint& value, uint16_t preposition) {
     return QBEvalStatus::kOk;
   }
   work.clear();
-  if (!object->getProperty(part, QB_P_TEXT, work, QBString(), false)) {
+  if (object->getProperty(part, QB_P_TEXT, work, QBString(), false) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return QBEvalStatus::kError;
   }
@@ -778,7 +778,7 @@ QBEvalStatus QBChunk::deleteObject(QBExecPoint& ep) {
     return QBEvalStatus::kError;
   }
   work.clear();
-  if (!object->getProperty(part, QB_P_TEXT, work, QBString(), false) || !prepareText(work)) {
+  if (object->getProperty(part, QB_P_TEXT, work, QBString(), false) == QBEvalStatus::kError || !prepareText(work)) {
     QBexecerrors.addExec(QB_EE_CHUNK_EXTRACT, line_, column_);
     return QBEvalStatus::kError;
   }
@@ -795,7 +795,7 @@ QBEvalStatus QBChunk::deleteObject(QBExecPoint& ep) {
 }
 
 bool QBChunk::storeObjectText(QBObject& object, uint32_t part, QBExecPoint& text) {
-  if (!object.setProperty(part, QB_P_TEXT, text, QBString(), QBString(), false)) {
+  if (object.setProperty(part, QB_P_TEXT, text, QBString(), QBString(), false) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_CHUNK_CANNOT_WRITE, line_, column_);
     return false;
   }
@@ -870,7 +870,7 @@ QBEvalStatus QBChunk::getProperty(uint16_t property, QBExecPoint& ep, const QBSt
     }
   }
   if (actsOnWholeObject()) {
-    if (!object->getProperty(part, property, ep, index, effective)) {
+    if (object->getProperty(part, property, ep, index, effective) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CHUNK_PROPERTY_REFUSED, line_, column_);
       return QBEvalStatus::kError;
     }
@@ -909,7 +909,7 @@ QBEvalStatus QBChunk::setProperty(uint16_t property, QBExecPoint& value, const Q
     }
   }
   if (actsOnWholeObject()) {
-    if (!object->setProperty(part, property, value, name, index, effective)) {
+    if (object->setProperty(part, property, value, name, index, effective) == QBEvalStatus::kError) {
       QBexecerrors.addExec(QB_EE_CHUNK_PROPERTY_REFUSED, line_, column_);
       return QBEvalStatus::kError;
     }

@@ -55,7 +55,7 @@ QBEvalStatus QBTextheightsum::eval(QBExecPoint& ep) {
     return QBEvalStatus::kError;
   }
   ep.clear();
-  if (object->getProperty(part, QB_P_FORMATTED_HEIGHT, ep, QBString(), true) == 0) {
+  if (object->getProperty(part, QB_P_FORMATTED_HEIGHT, ep, QBString(), true) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_TEXTHEIGHTSUM_OBJECT, line_, column_);
     return QBEvalStatus::kError;
   }

@@ -148,7 +148,7 @@ QBEvalStatus QBMousecontrol::eval(QBExecPoint& ep) {
   ep.clear();
   if (QBmouseovercontrol == nullptr) return QBEvalStatus::kOk;
   QBExecPoint layer;
-  if (QBmouseovercontrol->getProperty(0, QB_P_LAYER, layer, QBString(), false) == 0 ||
+  if (QBmouseovercontrol->getProperty(0, QB_P_LAYER, layer, QBString(), false) == QBEvalStatus::kError ||
       (layer.kind == QB_VALUE_NUMBER && !layer.numberToString()) || !ep.copyString("control ", 8) ||
       !ep.appendWithSeparator(layer.getString(), QB_SEPARATOR_NONE, true)) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);

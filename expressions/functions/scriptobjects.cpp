@@ -13,10 +13,10 @@
 
 namespace {
 
-// Property `id` of the object into ep (1, or 0 after the getter's error).
+// Property `id` of the object into ep (kOk, or kError after the getter's error).
 QBEvalStatus object_property(QBObject* object, uint16_t id, QBExecPoint& ep) {
   if (ep.ownsArray) ep.clear();
-  return object->getProperty(0, id, ep, QBString(), false) != 0 ? QBEvalStatus::kOk : QBEvalStatus::kError;
+  return object->getProperty(0, id, ep, QBString(), false);
 }
 
 bool shows_text(const QBObject* object) {
@@ -76,7 +76,7 @@ QBEvalStatus QBFrontBackScripts::eval(QBExecPoint& ep) {
     do {
       if (!entry->removed && entry->object != nullptr) {
         id.settingsFrom(ep);
-        ok = entry->object->getProperty(0, QB_LONG_ID, id, QBString(), false) != 0 &&
+        ok = entry->object->getProperty(0, QB_LONG_ID, id, QBString(), false) == QBEvalStatus::kOk &&
              operand_text(id) && (first || text.append("\n", 1)) &&
              text.append(id.getString());
         first = false;

@@ -38,7 +38,7 @@ bool put_text(QBExecPoint& ep, const char* text, int n) {
 bool integer_property(QBObject& object, uint32_t part, uint16_t property, int64_t& value) {
   QBExecPoint scratch;
   double number = 0;
-  if (object.getProperty(part, property, scratch, QBString(), false) == 0 ||
+  if (object.getProperty(part, property, scratch, QBString(), false) == QBEvalStatus::kError ||
       !operand_number_or_zero(scratch, number) || !std::isfinite(number)) {
     return false;
   }
@@ -48,7 +48,8 @@ bool integer_property(QBObject& object, uint32_t part, uint16_t property, int64_
 
 bool true_property(QBObject& object, uint32_t part, uint16_t property) {
   QBExecPoint scratch;
-  return object.getProperty(part, property, scratch, QBString(), false) != 0 && operand_is_true(scratch);
+  return object.getProperty(part, property, scratch, QBString(), false) == QBEvalStatus::kOk &&
+         operand_is_true(scratch);
 }
 
 // "field" or, for a field on a card of a stack with hcAddressing, "card field".
@@ -145,7 +146,10 @@ bool put_loc(QBExecPoint& ep, QBFieldText& text, uint32_t offset) {
 // The text of every hilited line of a list field, one a line.
 bool put_hilited_lines(QBExecPoint& ep, QBControl& field, QBFieldText& text) {
   QBExecPoint numbers;
-  if (field.getProperty(0, QB_P_HILITED_LINES, numbers, QBString(), false) == 0 || !operand_text(numbers)) return false;
+  if (field.getProperty(0, QB_P_HILITED_LINES, numbers, QBString(), false) == QBEvalStatus::kError ||
+      !operand_text(numbers)) {
+    return false;
+  }
   QBExecPoint all;
   text.getText(0, all);
   const char* bytes = all.text != nullptr ? all.text : "";

@@ -28,7 +28,7 @@ QBEvalStatus QBTopstack::eval(QBExecPoint& ep) {
     stack = n >= 1 && n <= 4294967295.0 ? QBstacks.nth(static_cast<uint32_t>(n)) : nullptr;
   }
   ep.clear();
-  if (stack != nullptr && stack->getProperty(0, QB_LONG_NAME, ep, QBString(), true) == 0) {
+  if (stack != nullptr && stack->getProperty(0, QB_LONG_NAME, ep, QBString(), true) == QBEvalStatus::kError) {
     QBexecerrors.addExec(QB_EE_FUNCTION_FAILED, line_, column_);
     return QBEvalStatus::kError;
   }

@@ -740,9 +740,7 @@ QBEvalStatus global_property_get(int32_t id, QBExecPoint& ep, QBMessageTarget* m
           return QBEvalStatus::kError;
         }
         ep.clear();
-        return QBdefaultstack->getProperty(0, static_cast<uint16_t>(id), ep, QBString(), false) != 0
-                   ? QBEvalStatus::kOk
-                   : QBEvalStatus::kError;
+        return QBdefaultstack->getProperty(0, static_cast<uint16_t>(id), ep, QBString(), false);
       case QB_P_DEFAULT_STACK: ok = put_object_name(ep, QBdefaultstack, QB_NAME); break;
       case QB_P_TRACE_STACK: ok = put_object_name(ep, QBtracestack, QB_NAME); break;
       case QB_P_LOCK_SCREEN: ok = put_bool(ep, QBlockscreen != 0); break;
@@ -923,7 +921,8 @@ bool set_global(int32_t id, QBExecPoint& ep, QBMessageTarget* me, uint32_t line,
         QBexecerrors.addExec(QB_EE_PROPERTY_NO_OBJECT, line, column);
         return false;
       }
-      return QBdefaultstack->setProperty(0, static_cast<uint16_t>(id), ep, QBString(), QBString(), false) != 0;
+      return QBdefaultstack->setProperty(0, static_cast<uint16_t>(id), ep, QBString(), QBString(), false) ==
+             QBEvalStatus::kOk;
     case QB_P_DEFAULT_STACK: case QB_P_TRACE_STACK: {
       QBString text;
       if (!value_text(ep, text)) return false;

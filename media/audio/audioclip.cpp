@@ -10,6 +10,7 @@
 #include "core/base/globals.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/script/parameter.h"
 #include "core/script/propertyids.h"
@@ -208,29 +209,29 @@ uint16_t QBAudioClip::masterLoudness() const {
   return loudness;
 }
 
-int QBAudioClip::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                             bool effective) {
+QBEvalStatus QBAudioClip::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                      bool effective) {
   switch (property) {
-    case QB_P_PLAY_LOUDNESS: ep.setInt(is_template(this) ? masterLoudness() : loudness_); return 1;
+    case QB_P_PLAY_LOUDNESS: ep.setInt(is_template(this) ? masterLoudness() : loudness_); return QBEvalStatus::kOk;
     case QB_P_PLAY_DESTINATION:
       ep.text = (flags_ & QB_ACLIP_EXTERNAL) != 0 ? "external" : "internal";
       ep.length = static_cast<uint32_t>(strlen(ep.text));
       ep.kind = QB_VALUE_STRING;
-      return 1;
-    case QB_P_SIZE: ep.setNumberFormatted(static_cast<double>(stored().size), 0, 0, 0); return 1;
+      return QBEvalStatus::kOk;
+    case QB_P_SIZE: ep.setNumberFormatted(static_cast<double>(stored().size), 0, 0, 0); return QBEvalStatus::kOk;
     default: return QBClip::getProperty(part, property, ep, index, effective);
   }
 }
 
-int QBAudioClip::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                             const QBString& index, bool effective) {
+QBEvalStatus QBAudioClip::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                      const QBString& index, bool effective) {
   switch (property) {
     case QB_P_PLAY_LOUDNESS: {
       double number = 0;
-      if (!value.getReal(number, 0, 0, QB_EE_PLAYLOUDNESS_NOT_A_NUMBER)) return 0;
+      if (!value.getReal(number, 0, 0, QB_EE_PLAYLOUDNESS_NOT_A_NUMBER)) return QBEvalStatus::kError;
       if (std::isnan(number)) {
         QBexecerrors.add(QB_EE_PLAYLOUDNESS_NOT_A_NUMBER, 0, 0, value.getString());
-        return 0;
+        return QBEvalStatus::kError;
       }
       const double rounded = std::round(std::clamp(number, -1.0, 1000.0));
       setLoudness(sound_clamp_loudness(static_cast<int64_t>(rounded)));
@@ -240,12 +241,12 @@ int QBAudioClip::setProperty(uint32_t part, uint16_t property, QBExecPoint& valu
         if (device != nullptr) os_sound_set_volume(device, sound_master_volume(loudness_));
         os_sound_close(probe);
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_PLAY_DESTINATION:
-      if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+      if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBEvalStatus::kError;
       setFlag(value.kind != QB_VALUE_ARRAY && util_equal_nocase(value.getString(), "external"_qb), QB_ACLIP_EXTERNAL);
-      return 1;
+      return QBEvalStatus::kOk;
     default: return QBClip::setProperty(part, property, value, name, index, effective);
   }
 }

@@ -33,10 +33,10 @@ class QBAudioClip : public QBClip {
   // "internal": the 250 ms poll of the playing clip.
   void timer(const char* name, QBParameter* params) override;
   // playLoudness (35), playDestination (36) and size (283); the rest goes to the base.
-  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                  bool effective) override;
-  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                  const QBString& index, bool effective) override;
+  QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) override;
+  QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) override;
 
   // The record (tag 20): the object record, the samples with their format, channels,
   // width and rate, the loudness when flag 0x4000 is set, the property sets. A clip

@@ -66,10 +66,10 @@ class QBImage : public QBControl {
   void close() override;
   void timer(const char* name, QBParameter* params) override;
   void setRect(const QBRectangle& rect) override;
-  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                  bool effective) override;
-  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                  const QBString& index, bool effective) override;
+  QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) override;
+  QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) override;
   void draw(QBDrawContext& dc, const QBRectangle& dirty) override;
   // A point (a 1 x 1 rectangle) hits only where the shown mask is opaque.
   bool hitTest(const QBRectangle& rect) override;
@@ -220,9 +220,9 @@ class QBImage : public QBControl {
   // The pixmap that imagePixmapId (or maskPixmapId) lends, or null.
   QBDrawable* borrowedPixmap(uint32_t id) const;
   // The colour slots of the table: the pixel value or colour of colour k, or every colour.
-  int setTableColor(uint16_t property, const QBString& text);
-  int setTableColors(const QBString& text);
-  int getTableColors(QBExecPoint& ep) const;
+  QBEvalStatus setTableColor(uint16_t property, const QBString& text);
+  QBEvalStatus setTableColors(const QBString& text);
+  QBEvalStatus getTableColors(QBExecPoint& ep) const;
   // New pixels for the image (the pixel properties): the stored data and file name go,
   // the pixels are stored again and the image redrawn.
   bool replacePixels(QBImageBufferPtr pixels, QBImageBufferPtr mask, QBImageBufferPtr alpha);

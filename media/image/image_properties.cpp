@@ -15,6 +15,7 @@
 #include "core/display/display.h"
 #include "core/graphics/color.h"
 #include "core/display/globals.h"
+#include "core/script/expression.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "core/values/textutil.h"
@@ -29,9 +30,9 @@ namespace {
 // The colour slots that the first colours of the table are.
 constexpr uint16_t kSlots = QB_SLOT_COUNT;
 
-int fail(QBExecError code, const QBString& token) {
+QBEvalStatus fail(QBExecError code, const QBString& token) {
   QBexecerrors.add(code, 0, 0, token);
-  return 0;
+  return QBEvalStatus::kError;
 }
 
 bool put_boolean(QBExecPoint& ep, bool value) {
@@ -67,35 +68,41 @@ int16_t clamp_hot(int64_t value, uint16_t limit) {
 
 }  // namespace
 
-int QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                         bool effective) {
+QBEvalStatus QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                  bool effective) {
   switch (property) {
-    case QB_P_BLEND_LEVEL: ep.setInt(blend_level_); return 1;
-    case QB_P_MAGNIFY: return ep.copyString(isMagnified() ? "true" : "false", isMagnified() ? 4 : 5) ? 1 : 0;
-    case QB_P_XHOT: ep.setInt(xhot_); return 1;
-    case QB_P_YHOT: ep.setInt(yhot_); return 1;
+    case QB_P_BLEND_LEVEL: ep.setInt(blend_level_); return QBEvalStatus::kOk;
+    case QB_P_MAGNIFY:
+      return ep.copyString(isMagnified() ? "true" : "false", isMagnified() ? 4 : 5) ? QBEvalStatus::kOk
+                                                                                    : QBEvalStatus::kError;
+    case QB_P_XHOT: ep.setInt(xhot_); return QBEvalStatus::kOk;
+    case QB_P_YHOT: ep.setInt(yhot_); return QBEvalStatus::kOk;
     case QB_P_HOT_SPOT: {
       char text[24];
       const int n = snprintf(text, sizeof text, "%d,%d", xhot_, yhot_);
-      return ep.copyString(text, static_cast<uint32_t>(n)) ? 1 : 0;
+      return ep.copyString(text, static_cast<uint32_t>(n)) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
-    case QB_P_ANGLE: ep.setInt(angle_); return 1;
-    case QB_P_ALWAYS_BUFFER: return put_boolean(ep, (flags_ & QB_IMAGE_ALWAYS_BUFFER) != 0) ? 1 : 0;
-    case QB_P_DONT_DITHER: return put_boolean(ep, (flags_ & QB_IMAGE_DONT_DITHER) != 0) ? 1 : 0;
-    case QB_P_CONSTANT_MASK: return put_boolean(ep, (flags_ & QB_IMAGE_CONSTANT_MASK) != 0) ? 1 : 0;
-    case QB_P_PALINDROME_FRAMES: return put_boolean(ep, (flags_ & QB_IMAGE_PALINDROME) != 0) ? 1 : 0;
-    case QB_P_CURRENT_FRAME: ep.setInt(current_frame_ + 1); return 1;
-    case QB_P_FRAME_COUNT: ep.setInt(static_cast<int32_t>(getFrameCount())); return 1;
-    case QB_P_REPEAT_COUNT: ep.setInt(repeat_count_); return 1;
-    case QB_P_SIZE: ep.setInt(static_cast<int32_t>(store_.totalSize())); return 1;
+    case QB_P_ANGLE: ep.setInt(angle_); return QBEvalStatus::kOk;
+    case QB_P_ALWAYS_BUFFER:
+      return put_boolean(ep, (flags_ & QB_IMAGE_ALWAYS_BUFFER) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_DONT_DITHER:
+      return put_boolean(ep, (flags_ & QB_IMAGE_DONT_DITHER) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_CONSTANT_MASK:
+      return put_boolean(ep, (flags_ & QB_IMAGE_CONSTANT_MASK) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_PALINDROME_FRAMES:
+      return put_boolean(ep, (flags_ & QB_IMAGE_PALINDROME) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_CURRENT_FRAME: ep.setInt(current_frame_ + 1); return QBEvalStatus::kOk;
+    case QB_P_FRAME_COUNT: ep.setInt(static_cast<int32_t>(getFrameCount())); return QBEvalStatus::kOk;
+    case QB_P_REPEAT_COUNT: ep.setInt(repeat_count_); return QBEvalStatus::kOk;
+    case QB_P_SIZE: ep.setInt(static_cast<int32_t>(store_.totalSize())); return QBEvalStatus::kOk;
     case QB_P_FILE_NAME: {
       const char* name = filename_ != nullptr ? filename_ : "";
-      return ep.copyString(name, static_cast<uint32_t>(strlen(name))) ? 1 : 0;
+      return ep.copyString(name, static_cast<uint32_t>(strlen(name))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_PAINT_COMPRESSION: {
       static constexpr const char* kNames[] = {"rle", "gif", "jpeg", "png", "pict"};
       const char* name = kNames[static_cast<int>(image_form(flags_))];
-      return ep.copyString(name, static_cast<uint32_t>(strlen(name))) ? 1 : 0;
+      return ep.copyString(name, static_cast<uint32_t>(strlen(name))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_FORMATTED_WIDTH:
     case QB_P_FORMATTED_HEIGHT: {
@@ -104,26 +111,27 @@ int QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
         if (!isOpen()) freePixels();
       }
       ep.setInt(property == QB_P_FORMATTED_WIDTH ? pixel_width_ : pixel_height_);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_TEXT: {
       if (store_.count == 0) {
         ep.clear();
-        return 1;
+        return QBEvalStatus::kOk;
       }
-      return ep.copyString(reinterpret_cast<const char*>(store_.blocks[0]), store_.sizes[0]) ? 1 : 0;
+      return ep.copyString(reinterpret_cast<const char*>(store_.blocks[0]), store_.sizes[0]) ? QBEvalStatus::kOk
+                                                                                             : QBEvalStatus::kError;
     }
     case QB_P_IMAGE_DATA:
     case QB_P_MASK_DATA:
     case QB_P_ALPHA_DATA: {
       ep.clear();
       const bool made = pixels_ == nullptr;
-      if (!makePixels()) return 1;
+      if (!makePixels()) return QBEvalStatus::kOk;
       const uint32_t w = pixels_->width, h = pixels_->height;
       const uint64_t per_pixel = property == QB_P_IMAGE_DATA ? 4 : 1;
       const uint64_t length = per_pixel * w * h;
       QBImageBytes bytes;
-      if (!bytes.reserve(length == 0 ? 1 : length)) return 0;
+      if (!bytes.reserve(length == 0 ? 1 : length)) return QBEvalStatus::kError;
       for (uint32_t y = 0; y < h; ++y) {
         const uint32_t* row = image_row32(*pixels_, y);
         for (uint32_t x = 0; x < w; ++x) {
@@ -140,8 +148,10 @@ int QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
         }
       }
       if (made && !isOpen()) freePixels();
-      if (bytes.failed()) return 0;
-      return ep.copyString(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.length())) ? 1 : 0;
+      if (bytes.failed()) return QBEvalStatus::kError;
+      return ep.copyString(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.length()))
+                 ? QBEvalStatus::kOk
+                 : QBEvalStatus::kError;
     }
     case QB_P_COLORS:
       return getTableColors(ep);
@@ -157,16 +167,16 @@ int QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
       } else {
         ep.clear();
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     default:
       return QBControl::getProperty(part, property, ep, index, effective);
   }
 }
 
-int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                         const QBString& index, bool effective) {
-  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+QBEvalStatus QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                  const QBString& index, bool effective) {
+  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBEvalStatus::kError;
   const QBString text = value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
   int64_t number = 0;
   switch (property) {
@@ -176,13 +186,13 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       blend_level_ = level > 100 ? 100 : level;
       ink_ = QB_INK_BLEND;
       redraw(rect_, false);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_MAGNIFY: {
       bool on = false;
       if (!util_parse_boolean(text, on)) return fail(QB_EE_NOT_A_BOOLEAN, text);
       if (on != isMagnified() && paintHooks.magnify != nullptr) paintHooks.magnify(*this, on);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_XHOT:
     case QB_P_YHOT: {
@@ -192,7 +202,7 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       } else {
         yhot_ = clamp_hot(number, pixel_height_);
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_HOT_SPOT: {
       const char* comma = static_cast<const char*>(memchr(text.sptr, ',', text.length));
@@ -203,7 +213,7 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         return fail(QB_EE_HOTSPOT_NOT_A_POINT, text);
       xhot_ = clamp_hot(x, pixel_width_);
       yhot_ = clamp_hot(y, pixel_height_);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_ANGLE: {
       if (!parse_integer(text, number)) return fail(QB_EE_BAD_NUMBERS, text);
@@ -213,7 +223,7 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       angle_ = static_cast<uint16_t>(number);
       setFlag(angle_ != 0, QB_IMAGE_ANGLE_STORED);
       if (angle_ != old_angle) rotate(old_angle);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_ALWAYS_BUFFER:
     case QB_P_DONT_DITHER:
@@ -230,13 +240,13 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         if (isOpen()) makePixels();
         redraw(rect_, false);
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_CURRENT_FRAME:
       if (!parse_integer(text, number)) return fail(QB_EE_PROPERTY_NOT_A_NUMBER, text);
       if (getFrameCount() == 0) makePixels();
       setFrame(static_cast<int32_t>(number - 1));
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_REPEAT_COUNT: {
       if (!parse_integer(text, number)) return fail(QB_EE_PROPERTY_NOT_A_NUMBER, text);
       repeat_count_ = static_cast<int16_t>(number);
@@ -248,20 +258,20 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         setFrame(next);
         queueFrameTimer();
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_TEXT:
-      if (!setImageText(text)) return 0;
+      if (!setImageText(text)) return QBEvalStatus::kError;
       redraw(rect_, false);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_IMAGE_DATA:
-      return setPixelsFromImageData(text) ? 1 : 0;
+      return setPixelsFromImageData(text) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_MASK_DATA:
-      return setMaskFromData(text) ? 1 : 0;
+      return setMaskFromData(text) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_ALPHA_DATA:
-      return setAlphaFromData(text) ? 1 : 0;
+      return setAlphaFromData(text) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_FILE_NAME: {
-      if (filename_ != nullptr && util_equal_nocase(QBString::fromCString(filename_), text)) return 1;
+      if (filename_ != nullptr && util_equal_nocase(QBString::fromCString(filename_), text)) return QBEvalStatus::kOk;
       freePixels();
       freeData();
       engine_delete(filename_);
@@ -270,12 +280,12 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       clearTable();
       if (text.length != 0) {
         filename_ = util_clone_text(text);
-        if (filename_ == nullptr) return 0;
+        if (filename_ == nullptr) return QBEvalStatus::kError;
         flags_ |= QB_IMAGE_FROM_FILE;
         if (isOpen()) makePixels();
       }
       redraw(rect_, false);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_IMAGE_PIXMAP_ID:
     case QB_P_MASK_PIXMAP_ID: {
@@ -283,7 +293,7 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       if (text.length == 0) {
         image_pixmap_id_ = 0;
         mask_pixmap_id_ = 0;
-        return 1;
+        return QBEvalStatus::kOk;
       }
       QBDrawable* pixmap = nullptr;
       uint16_t w = 0, h = 0, depth = 0;
@@ -301,14 +311,14 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         rect_.height = h;
       }
       redraw(rect_, false);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_ID: {
       // Only an open image, whose card can follow it to the new id.
       if (!isOpen()) return fail(QB_EE_ID_BAD, text);
       uint32_t id = 0;
       if (!util_parse_uint32(text, id)) return fail(QB_EE_ID_NOT_A_NUMBER, text);
-      if (id == id_) return 1;
+      if (id == id_) return QBEvalStatus::kOk;
       // Id 0 is no id: lookups would never find the image again.
       if (id == 0) return fail(QB_EE_ID_BAD, text);
       auto* stack = dynamic_cast<QBStack*>(getStack());
@@ -322,16 +332,16 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       snprintf(new_text, sizeof new_text, "%u", id);
       sendMessageWithTwoStrings(QBString::fromCString("idChanged"), QBString::fromCString(old_text),
                                 QBString::fromCString(new_text));
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_VISIBLE:
     case QB_P_INVISIBLE: {
-      const int done = QBControl::setProperty(part, property, value, name, index, effective);
+      const QBEvalStatus done = QBControl::setProperty(part, property, value, name, index, effective);
       // A hidden image lets its drawing form go unless hidden images stay buffered.
-      if (done != 0 && !isVisible() && !QBbufferimages && (flags_ & QB_IMAGE_ALWAYS_BUFFER) == 0 &&
+      if (done == QBEvalStatus::kOk && !isVisible() && !QBbufferimages && (flags_ & QB_IMAGE_ALWAYS_BUFFER) == 0 &&
           (state_ & QB_ISTATE_EDITED) == 0)
         freePixels();
-      if (done != 0 && image_pixmap_id_ != 0) redraw(rect_, false);
+      if (done == QBEvalStatus::kOk && image_pixmap_id_ != 0) redraw(rect_, false);
       return done;
     }
     case QB_P_COLORS:
@@ -339,7 +349,7 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_FORE_PATTERN: case QB_P_BACK_PATTERN: case 185: case 186: case 187: case 188: case 189:
     case QB_P_FOCUS_PATTERN: case QB_P_PATTERNS:
       // An image draws its pixels, never a pattern.
-      return 1;
+      return QBEvalStatus::kOk;
     default:
       if ((property >= QB_P_FORE_PIXEL && property < QB_P_FORE_PIXEL + kSlots) ||
           (property >= QB_P_FORE_COLOR && property < QB_P_FORE_COLOR + kSlots))
@@ -348,7 +358,7 @@ int QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
   }
 }
 
-int QBImage::setTableColor(uint16_t property, const QBString& text) {
+QBEvalStatus QBImage::setTableColor(uint16_t property, const QBString& text) {
   const bool pixel = property < QB_P_FORE_COLOR;
   const uint16_t k = static_cast<uint16_t>(property - (pixel ? QB_P_FORE_PIXEL : QB_P_FORE_COLOR));
   if (pixel) {
@@ -372,16 +382,16 @@ int QBImage::setTableColor(uint16_t property, const QBString& text) {
   // The pixels are made again from the stored indexes and the new table.
   if (pixels_ != nullptr && (state_ & QB_ISTATE_EDITED) == 0) freePixels();
   redraw(rect_, false);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBImage::setTableColors(const QBString& text) {
+QBEvalStatus QBImage::setTableColors(const QBString& text) {
   // One line per colour of the table at the most.
   if (count_lines(text) > color_count_) return fail(QB_EE_BAD_COLORS, text);
   if (color_count_ != 0) {
     const QBOwnedBlock<QBColor> parsed(engine_alloc_array<QBColor>(color_count_));
     const QBOwnedBlock<char*> names(engine_alloc_array<char*>(color_count_));
-    if (parsed == nullptr || names == nullptr) return 0;
+    if (parsed == nullptr || names == nullptr) return QBEvalStatus::kError;
     for (uint16_t i = 0; i < color_count_; ++i) {
       parsed.get()[i] = QBColor{};
       names.get()[i] = nullptr;
@@ -397,10 +407,10 @@ int QBImage::setTableColors(const QBString& text) {
   }
   if (pixels_ != nullptr && (state_ & QB_ISTATE_EDITED) == 0) freePixels();
   redraw(rect_, false);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBImage::getTableColors(QBExecPoint& ep) const {
+QBEvalStatus QBImage::getTableColors(QBExecPoint& ep) const {
   QBImageBytes lines;
   for (uint16_t i = 0; i < color_count_; ++i) {
     if (i != 0) lines.appendByte('\n');
@@ -413,8 +423,10 @@ int QBImage::getTableColors(QBExecPoint& ep) const {
       lines.append(reinterpret_cast<const uint8_t*>(text), static_cast<uint64_t>(n));
     }
   }
-  if (lines.failed()) return 0;
-  return ep.copyString(reinterpret_cast<const char*>(lines.data()), static_cast<uint32_t>(lines.length())) ? 1 : 0;
+  if (lines.failed()) return QBEvalStatus::kError;
+  return ep.copyString(reinterpret_cast<const char*>(lines.data()), static_cast<uint32_t>(lines.length()))
+             ? QBEvalStatus::kOk
+             : QBEvalStatus::kError;
 }
 
 bool QBImage::replacePixels(QBImageBufferPtr pixels, QBImageBufferPtr mask, QBImageBufferPtr alpha) {

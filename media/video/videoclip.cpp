@@ -7,6 +7,7 @@
 #include "core/base/errorcodes.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
+#include "core/script/expression.h"
 #include "core/script/propertyids.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/stackfile/stackheader.h"
@@ -30,7 +31,9 @@ int32_t stored_scale(double scale) {
   return static_cast<int32_t>(stored);
 }
 
-int answer_boolean(QBExecPoint& ep, bool on) { return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? 1 : 0; }
+QBEvalStatus answer_boolean(QBExecPoint& ep, bool on) {
+  return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+}
 
 // A copy of `size` bytes (at least one byte is allocated); null when memory ran out.
 char* copy_bytes(const char* bytes, uint32_t size) {
@@ -164,10 +167,10 @@ char* QBVideoClip::getFile() const {
   return nullptr;
 }
 
-int QBVideoClip::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                             bool effective) {
+QBEvalStatus QBVideoClip::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                      bool effective) {
   switch (property) {
-    case QB_P_SIZE: ep.setNumberFormatted(size_, 0, 0, 0); return 1;
+    case QB_P_SIZE: ep.setNumberFormatted(size_, 0, 0, 0); return QBEvalStatus::kOk;
     case QB_P_DONT_REFRESH: return answer_boolean(ep, dontRefresh());
     case QB_P_FRAME_RATE:
       if ((flags_ & QB_VCLIP_FRAME_RATE) != 0) {
@@ -175,47 +178,48 @@ int QBVideoClip::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, 
       } else {
         ep.clear();
       }
-      return 1;
-    case QB_P_SCALE: ep.setNumberFormatted(scale_, 8, 6, 0); return 1;
-    case QB_P_TEXT: return ep.copyString(data_ != nullptr ? data_ : "", size_) ? 1 : 0;
+      return QBEvalStatus::kOk;
+    case QB_P_SCALE: ep.setNumberFormatted(scale_, 8, 6, 0); return QBEvalStatus::kOk;
+    case QB_P_TEXT:
+      return ep.copyString(data_ != nullptr ? data_ : "", size_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     default: return QBObject::getProperty(part, property, ep, index, effective);
   }
 }
 
-int QBVideoClip::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                             const QBString& index, bool effective) {
+QBEvalStatus QBVideoClip::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                      const QBString& index, bool effective) {
   switch (property) {
     case QB_P_DONT_REFRESH: {
       bool on = false;
-      if (!value.getBoolean(on, 0, 0, QB_EE_NOT_A_BOOLEAN)) return 0;
+      if (!value.getBoolean(on, 0, 0, QB_EE_NOT_A_BOOLEAN)) return QBEvalStatus::kError;
       setFlag(on, QB_VCLIP_DONT_REFRESH);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_FRAME_RATE: {
       if (value.kind != QB_VALUE_NUMBER && value.getString().length == 0) {
         setFlag(false, QB_VCLIP_FRAME_RATE);
-        return 1;
+        return QBEvalStatus::kOk;
       }
       uint16_t rate = 0;
-      if (!value.getUInt16(rate, 0, 0, QB_EE_PROPERTY_NOT_A_NUMBER)) return 0;
+      if (!value.getUInt16(rate, 0, 0, QB_EE_PROPERTY_NOT_A_NUMBER)) return QBEvalStatus::kError;
       frame_rate_ = rate;
       setFlag(true, QB_VCLIP_FRAME_RATE);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_SCALE: {
       double scale = 0;
-      if (!value.getReal(scale, 0, 0, QB_EE_PROPERTY_NOT_A_NUMBER)) return 0;
+      if (!value.getReal(scale, 0, 0, QB_EE_PROPERTY_NOT_A_NUMBER)) return QBEvalStatus::kError;
       scale_ = scale;
       setFlag(true, QB_VCLIP_SCALE);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_TEXT: {
-      if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+      if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBEvalStatus::kError;
       const QBString bytes = value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
       char* copy = copy_bytes(bytes.sptr, bytes.length);
-      if (copy == nullptr) return 0;
+      if (copy == nullptr) return QBEvalStatus::kError;
       takeData(copy, bytes.length);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     default: return QBObject::setProperty(part, property, value, name, index, effective);
   }

@@ -28,10 +28,10 @@ class QBVideoClip : public QBClip {
   uint16_t getType() const override { return QB_TYPE_VIDEOCLIP; }
   const char* getTypeName() const override { return "videoclip"; }
   // size, dontRefresh, frameRate, scale and text; the rest is the object's.
-  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                  bool effective) override;
-  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                  const QBString& index, bool effective) override;
+  QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) override;
+  QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) override;
 
   QBIOStatus save(QBStream* stream) override;
   QBClip* duplicate() const override;

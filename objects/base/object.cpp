@@ -21,6 +21,7 @@
 #include "core/script/parameter.h"
 #include "core/script/statement.h"
 #include "core/display/display.h"
+#include "core/script/expression.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
 #include "objects/base/moves.h"
@@ -628,7 +629,9 @@ bool QBObject::appendOwnForm(uint16_t property, QBExecPoint& ep) const {
   }
   // A stack names itself by its file where it has one: its own property says how.
   QBExecPoint stack;
-  if (!const_cast<QBObject*>(this)->getProperty(0, property, stack, QBString(), false)) return false;
+  if (const_cast<QBObject*>(this)->getProperty(0, property, stack, QBString(), false) == QBEvalStatus::kError) {
+    return false;
+  }
   if (stack.kind == QB_VALUE_NUMBER && !stack.numberToString()) return false;
   return ep.appendWithSeparator(stack.getString(), QB_SEPARATOR_NONE, false);
 }

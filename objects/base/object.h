@@ -37,6 +37,7 @@ struct QBHandlerCache;
 struct QBDrawable;
 struct QBStream;
 struct QBUndoRecord;
+enum class QBEvalStatus : int;
 
 // Object type codes.
 enum QBObjectType : uint16_t {
@@ -210,17 +211,18 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   virtual void timer(const char* name, QBParameter* params);
   virtual int16_t focusBorderWidth() const { return 0; }
   virtual void setRect(const QBRectangle& rect) { rect_ = rect; }
-  // The property of that id into ep (1), or 0 with error 347 for an id the object does
-  // not have. part selects the card for per-card answers (0: the current one); index
-  // is the bracketed part of a custom property or a set name; effective climbs the
-  // owners for what the object does not set itself and answers the unshrunk
-  // rectangle. For a custom property ep holds its name on entry.
-  virtual int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                          bool effective);
-  // Sets the property from value (1), or 0 after an error (360: no such property);
-  // a value that does not parse changes nothing. name is a custom property's name.
-  virtual int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                          const QBString& index, bool effective);
+  // The property of that id into ep (kOk), or kError with QB_EE_NO_PROPERTY for an id
+  // the object does not have. part selects the card for per-card answers (0: the
+  // current one); index is the bracketed part of a custom property or a set name;
+  // effective climbs the owners for what the object does not set itself and answers
+  // the unshrunk rectangle. For a custom property ep holds its name on entry.
+  virtual QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                   bool effective);
+  // Sets the property from value (kOk), or kError after an error (QB_EE_CANNOT_SET: no
+  // such property); a value that does not parse changes nothing. name is a custom
+  // property's name.
+  virtual QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                   const QBString& index, bool effective);
   virtual void select() { setState(true, QB_STATE_SELECTED); }
   virtual void deselect() { setState(false, QB_STATE_SELECTED); }
   // Editing operations of controls: the base logs and refuses.
@@ -334,7 +336,7 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   QBIOStatus readPropertySets(QBStream* stream);
 
   // Sets the property from a text (card 0, no name or index, not effective).
-  int setPropertyText(uint16_t property, const QBString& text);
+  QBEvalStatus setPropertyText(uint16_t property, const QBString& text);
   // The properties property: an array of the properties of the object's type, owned
   // by ep; objects of other types leave ep alone.
   void propertyArray(QBExecPoint& ep);
@@ -429,10 +431,10 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   void destroyColor(uint16_t slot, uint16_t index);
   void destroyPattern(uint16_t slot, uint16_t index);
   // The colour and pattern property setters: an empty text removes the slot. A text
-  // that does not parse adds execution error 342 (colour), 343 (colour list) or 358
-  // (pattern) with the text as token, answers false and changes nothing; a pattern
-  // number below 136 is stored as the number plus 136. While the object is open the
-  // display colours and the pattern pixmaps follow.
+  // that does not parse adds QB_EE_BAD_COLOR, QB_EE_BAD_COLORS (colour list) or
+  // QB_EE_BAD_PATTERN with the text as token, answers false and changes nothing; a
+  // pattern number below 136 is stored as the number plus 136. While the object is
+  // open the display colours and the pattern pixmaps follow.
   bool setColor(uint16_t slot, const QBString& text);
   bool setColors(const QBString& text);
   bool setPattern(uint16_t slot, const QBString& text);
@@ -557,27 +559,26 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   void freePropertySets();
 
   // Properties (object_properties.cpp, object_custom.cpp).
-  int getColorProperty(uint16_t slot, uint16_t property, QBExecPoint& ep, const QBString& index,
-                       bool effective);
-  int getPatternProperty(uint16_t slot, uint16_t property, QBExecPoint& ep, const QBString& index,
-                         bool effective);
+  QBEvalStatus getColorProperty(uint16_t slot, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                bool effective);
+  QBEvalStatus getPatternProperty(uint16_t slot, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                  bool effective);
   // The owner's effective answer for what this object does not set itself.
-  int inherited(uint16_t property, QBExecPoint& ep, const QBString& index, bool effective);
-  int setGeometry(uint16_t property, const QBString& text, QBRectangle& rect);
-  int setScriptProperty(const QBString& text);
+  QBEvalStatus inherited(uint16_t property, QBExecPoint& ep, const QBString& index, bool effective);
+  QBEvalStatus setGeometry(uint16_t property, const QBString& text, QBRectangle& rect);
+  QBEvalStatus setScriptProperty(const QBString& text);
   // A pixel property: the slot (made when missing) takes the pixel and the display's
   // components for it, and loses its name.
-  int setPixel(uint16_t slot, const QBString& text);
+  QBEvalStatus setPixel(uint16_t slot, const QBString& text);
   // Custom properties and property sets.
-  int getCustom(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                bool effective);
-  int setCustom(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                const QBString& index, bool effective);
+  QBEvalStatus getCustom(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index, bool effective);
+  QBEvalStatus setCustom(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                         const QBString& index, bool effective);
   // Offers a custom-property access to a getProp (kind 3) or setProp (kind 4)
   // handler; 9 when none may run.
   QBMessageStatus offerPropertyHandler(uint16_t kind, const QBString& name, const QBString& index, QBExecPoint* value);
-  int getSetProperty(uint16_t property, QBExecPoint& ep, const QBString& index);
-  int setSetProperty(uint16_t property, QBExecPoint& value, const QBString& index);
+  QBEvalStatus getSetProperty(uint16_t property, QBExecPoint& ep, const QBString& index);
+  QBEvalStatus setSetProperty(uint16_t property, QBExecPoint& value, const QBString& index);
   // The set of that name (any case), or null.
   QBVariable* findPropertySet(const QBString& name) const;
   // The set of that name, made when missing (the default set first; a named set goes

@@ -5,6 +5,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/display/globals.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/values/globals.h"
 #include "core/script/handler.h"
@@ -108,11 +109,11 @@ QBMessageStatus QBObject::offerPropertyHandler(uint16_t kind, const QBString& na
   return status;
 }
 
-int QBObject::getCustom(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index_given,
-                        bool effective) {
-  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return 0;
+QBEvalStatus QBObject::getCustom(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index_given,
+                                 bool effective) {
+  if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return QBEvalStatus::kError;
   QBExecPoint name_copy;
-  if (!name_copy.copyString(ep.text, ep.length)) return 0;
+  if (!name_copy.copyString(ep.text, ep.length)) return QBEvalStatus::kError;
   QBString name = name_copy.getString();
   QBString index = index_given;
   if (property == QB_CUSTOM_PROPERTY_EXPRESSION) {
@@ -124,17 +125,19 @@ int QBObject::getCustom(uint32_t part, uint16_t property, QBExecPoint& ep, const
   }
   ep.clear();
   const QBMessageStatus status = offerPropertyHandler(kGetPropHandler, name, index, nullptr);
-  if (status == QBMessageStatus::kError) return 0;
-  if (status == QBMessageStatus::kHandled) return QBresult == nullptr || copy_value(ep, QBresult->getValue()) ? 1 : 0;
+  if (status == QBMessageStatus::kError) return QBEvalStatus::kError;
+  if (status == QBMessageStatus::kHandled) {
+    return QBresult == nullptr || copy_value(ep, QBresult->getValue()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+  }
   QBVariable* set = index.length == 0 ? props_ : findPropertySet(name);
   const QBElement* element = set != nullptr ? set->lookupElement(index.length == 0 ? name : index, false, false)
                                             : nullptr;
-  if (element == nullptr) return 1;
-  return copy_value(ep, *element) ? 1 : 0;
+  if (element == nullptr) return QBEvalStatus::kOk;
+  return copy_value(ep, *element) ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
-int QBObject::setCustom(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name_given,
-                        const QBString& index_given, bool effective) {
+QBEvalStatus QBObject::setCustom(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name_given,
+                                 const QBString& index_given, bool effective) {
   QBString name = name_given;
   QBString index = index_given;
   if (property == QB_CUSTOM_PROPERTY_EXPRESSION) {
@@ -144,16 +147,17 @@ int QBObject::setCustom(uint32_t part, uint16_t property, QBExecPoint& value, co
     split_index(name, index);
   }
   const QBMessageStatus status = offerPropertyHandler(kSetPropHandler, name, index, &value);
-  if (status == QBMessageStatus::kError) return 0;
-  if (status == QBMessageStatus::kHandled) return 1;
+  if (status == QBMessageStatus::kError) return QBEvalStatus::kError;
+  if (status == QBMessageStatus::kHandled) return QBEvalStatus::kOk;
   if (value.kind == QB_VALUE_ARRAY) {
     QBexecerrors.addExec(QB_EE_ARRAY_INDEX, 0, 0);
-    return 0;
+    return QBEvalStatus::kError;
   }
   QBVariable* set = index.length == 0 ? ensureDefaultSet() : ensurePropertySet(name);
-  if (set == nullptr) return 0;
+  if (set == nullptr) return QBEvalStatus::kError;
   if (index.length == 0) set = props_;
-  return set->setElement(index.length == 0 ? name : index, value.getString()) ? 1 : 0;
+  return set->setElement(index.length == 0 ? name : index, value.getString()) ? QBEvalStatus::kOk
+                                                                              : QBEvalStatus::kError;
 }
 
 QBVariable* QBObject::findPropertySet(const QBString& name) const {
@@ -184,57 +188,57 @@ QBVariable* QBObject::ensurePropertySet(const QBString& name) {
   return set;
 }
 
-int QBObject::getSetProperty(uint16_t property, QBExecPoint& ep, const QBString& index) {
+QBEvalStatus QBObject::getSetProperty(uint16_t property, QBExecPoint& ep, const QBString& index) {
   switch (property) {
     case QB_P_CUSTOM_KEYS:
     case QB_P_CUSTOM_PROPERTIES: {
       QBVariable* set = index.length != 0 ? findPropertySet(index) : props_;
       if (set == nullptr || set->getElementCount() == 0) {
         ep.clear();
-        return 1;
+        return QBEvalStatus::kOk;
       }
-      if (property == QB_P_CUSTOM_KEYS) return set->keysAsLines(ep) ? 1 : 0;
+      if (property == QB_P_CUSTOM_KEYS) return set->keysAsLines(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
       // A copy: a handler may delete or replace the set while the value is in use.
       QBVariable* copy = new QBVariable;
       if (copy == nullptr || !copy->copyCtor(*set)) {
         delete copy;
-        return 0;
+        return QBEvalStatus::kError;
       }
       ep.setArray(copy, true);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_CUSTOM_PROPERTY_SET:
       ep.clear();
-      if (props_ == nullptr) return 1;
-      return ep.copyString(props_->getName().sptr, props_->getName().length) ? 1 : 0;
+      if (props_ == nullptr) return QBEvalStatus::kOk;
+      return ep.copyString(props_->getName().sptr, props_->getName().length) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     default: {  // customPropertySets
       ep.clear();
       bool first = true;
       for (QBVariable* set = props_; set != nullptr; set = set->getNext()) {
         if (set->getName().length == 0) continue;
-        if (!ep.appendWithSeparator(set->getName(), QB_SEPARATOR_LF, first)) return 0;
+        if (!ep.appendWithSeparator(set->getName(), QB_SEPARATOR_LF, first)) return QBEvalStatus::kError;
         first = false;
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
   }
 }
 
-int QBObject::setSetProperty(uint16_t property, QBExecPoint& value, const QBString& index) {
+QBEvalStatus QBObject::setSetProperty(uint16_t property, QBExecPoint& value, const QBString& index) {
   const QBString text = text_of(value);
   switch (property) {
     case QB_P_CUSTOM_KEYS: {
       if (text.length == 0) {
         QBVariable* set = index.length != 0 ? findPropertySet(index) : props_;
         if (set != nullptr) set->clear(false);
-        return 1;
+        return QBEvalStatus::kOk;
       }
       QBVariable* set = index.length != 0 ? ensurePropertySet(index) : ensureDefaultSet();
-      if (set == nullptr) return 0;
+      if (set == nullptr) return QBEvalStatus::kError;
       if (index.length == 0) set = props_;
       // The new table is built aside, so that running out of memory changes nothing.
       QBVariable keys;
-      if (!keys.makeTable(8)) return 0;
+      if (!keys.makeTable(8)) return QBEvalStatus::kError;
       const char* line = text.sptr;
       const char* const end = text.sptr + text.length;
       while (line < end) {
@@ -245,48 +249,48 @@ int QBObject::setSetProperty(uint16_t property, QBExecPoint& value, const QBStri
         if (key.length == 0) continue;
         const QBElement* old = set->lookupElement(key, false, false);
         QBExecPoint kept;
-        if (old != nullptr && !copy_value(kept, *old)) return 0;
-        if (!keys.setElement(key, kept.getString())) return 0;
+        if (old != nullptr && !copy_value(kept, *old)) return QBEvalStatus::kError;
+        if (!keys.setElement(key, kept.getString())) return QBEvalStatus::kError;
       }
       set->adoptTable(keys);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_CUSTOM_PROPERTIES: {
       if (value.kind != QB_VALUE_ARRAY || value.array == nullptr) {
         QBVariable* set = index.length != 0 ? findPropertySet(index) : props_;
         if (set != nullptr) set->clear(false);
-        return 1;
+        return QBEvalStatus::kOk;
       }
       QBVariable* set = index.length != 0 ? ensurePropertySet(index) : ensureDefaultSet();
-      if (set == nullptr) return 0;
+      if (set == nullptr) return QBEvalStatus::kError;
       if (index.length == 0) set = props_;
-      if (set == value.array) return 1;
+      if (set == value.array) return QBEvalStatus::kOk;
       QBVariable copy;
-      if (!copy.copyTable(*value.array)) return 0;
+      if (!copy.copyTable(*value.array)) return QBEvalStatus::kError;
       set->adoptTable(copy);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_CUSTOM_PROPERTY_SET: {
-      if (ensureDefaultSet() == nullptr) return 0;
+      if (ensureDefaultSet() == nullptr) return QBEvalStatus::kError;
       QBVariable* previous = nullptr;
       QBVariable* set = props_;
       while (set != nullptr && !util_equal_nocase(set->getName(), text)) {
         previous = set;
         set = set->getNext();
       }
-      if (set == props_) return 1;
+      if (set == props_) return QBEvalStatus::kOk;
       if (set != nullptr) {
         previous->setNext(set->getNext());
       } else {
         set = new QBVariable;
         if (set == nullptr || !set->copyName(text)) {
           delete set;
-          return 0;
+          return QBEvalStatus::kError;
         }
       }
       set->setNext(props_);
       props_ = set;
-      return 1;
+      return QBEvalStatus::kOk;
     }
     default: {  // customPropertySets
       // The new list is built first: a set named twice is taken once, and what the
@@ -324,7 +328,7 @@ int QBObject::setSetProperty(uint16_t property, QBExecPoint& value, const QBStri
       };
       QBVariable* default_set = take(QBString());
       if (default_set == nullptr) default_set = new QBVariable;
-      if (default_set == nullptr) return 0;
+      if (default_set == nullptr) return QBEvalStatus::kError;
       add(default_set);
       bool ok = true;
       const char* line = text.sptr;
@@ -355,11 +359,11 @@ int QBObject::setSetProperty(uint16_t property, QBExecPoint& value, const QBStri
         // Out of memory: the sets taken so far go back, nothing is lost.
         last->setNext(props_);
         props_ = fresh;
-        return 0;
+        return QBEvalStatus::kError;
       }
       free_list(props_);
       props_ = fresh;
-      return 1;
+      return QBEvalStatus::kOk;
     }
   }
 }
@@ -483,7 +487,7 @@ void QBObject::propertyArray(QBExecPoint& ep) {
     for (uint32_t i = 0; i < list.count; ++i) {
       QBExecPoint value;
       const uint16_t property = key_property(list.keys[i]);
-      if (property == 0 || getProperty(0, property, value, QBString(), false) == 0 ||
+      if (property == 0 || getProperty(0, property, value, QBString(), false) == QBEvalStatus::kError ||
           value.kind == QB_VALUE_ARRAY) {
         value.clear();
       }

@@ -24,6 +24,7 @@
 #include "objects/base/object_services.h"
 #include "objects/base/textstyle.h"
 #include "core/display/display.h"
+#include "core/script/expression.h"
 
 namespace {
 
@@ -47,14 +48,14 @@ bool set_format(QBExecPoint& ep, const char* format, int a, int b) {
 }
 
 // Adds error code with the value as token.
-int fail_with(QBExecError code, const QBString& value) {
+QBEvalStatus fail_with(QBExecError code, const QBString& value) {
   QBexecerrors.add(code, 0, 0, value);
-  return 0;
+  return QBEvalStatus::kError;
 }
 
-int fail(QBExecError code) {
+QBEvalStatus fail(QBExecError code) {
   QBexecerrors.addExec(code, 0, 0);
-  return 0;
+  return QBEvalStatus::kError;
 }
 
 int16_t saturate16(int64_t value) {
@@ -151,46 +152,46 @@ const FlagProperty* flag_property(uint16_t property) { return kFlagTable.find(pr
 
 }  // namespace
 
-int QBObject::inherited(uint16_t property, QBExecPoint& ep, const QBString& index, bool effective) {
+QBEvalStatus QBObject::inherited(uint16_t property, QBExecPoint& ep, const QBString& index, bool effective) {
   if (effective && owner_ != nullptr) return owner_->getProperty(0, property, ep, index, true);
   ep.clear();
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBObject::getColorProperty(uint16_t slot, uint16_t property, QBExecPoint& ep, const QBString& index,
-                               bool effective) {
+QBEvalStatus QBObject::getColorProperty(uint16_t slot, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                        bool effective) {
   uint16_t i = 0;
   if (!getColorIndex(slot, i)) return inherited(property, ep, index, effective);
   const QBColor& color = colors_[i];
   if (property >= QB_P_FORE_PIXEL && property <= QB_P_FOCUS_PIXEL) {
     if (!isOpen()) {
       ep.clear();
-      return 1;
+      return QBEvalStatus::kOk;
     }
     ep.setNumberFormatted(static_cast<double>(color.pixel & 0xFFFFFF), 0, 0, 0);
-    return ep.numberToString() ? 1 : 0;
+    return ep.numberToString() ? QBEvalStatus::kOk : QBEvalStatus::kError;
   }
-  if (color_names_[i] != nullptr) return set_text(ep, color_names_[i].get()) ? 1 : 0;
+  if (color_names_[i] != nullptr) return set_text(ep, color_names_[i].get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
   char text[24];
   const int n = snprintf(text, sizeof text, "%d,%d,%d", color.red >> 8, color.green >> 8, color.blue >> 8);
-  return ep.copyString(text, static_cast<uint32_t>(n)) ? 1 : 0;
+  return ep.copyString(text, static_cast<uint32_t>(n)) ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
-int QBObject::getPatternProperty(uint16_t slot, uint16_t property, QBExecPoint& ep, const QBString& index,
-                                 bool effective) {
+QBEvalStatus QBObject::getPatternProperty(uint16_t slot, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                          bool effective) {
   uint16_t i = 0;
   if (!getPatternIndex(slot, i)) return inherited(property, ep, index, effective);
   uint32_t id = pattern_ids_[i];
   // The built-in patterns are the images 137 to 299; scripts number them from 1.
   if (id >= 137 && id <= 299) id -= 136;
   ep.setNumberFormatted(static_cast<double>(id), 0, 0, 0);
-  return ep.numberToString() ? 1 : 0;
+  return ep.numberToString() ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
-int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                          bool effective) {
+QBEvalStatus QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                   bool effective) {
   if (const FlagProperty* flag = flag_property(property)) {
-    return set_boolean(ep, ((flags_ & flag->mask) != 0) != flag->negated) ? 1 : 0;
+    return set_boolean(ep, ((flags_ & flag->mask) != 0) != flag->negated) ? QBEvalStatus::kOk : QBEvalStatus::kError;
   }
   const QBRectangle r = effective ? rect_ : inset(rect_, focusBorderWidth());
   switch (property) {
@@ -199,7 +200,7 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
     case QB_P_BORDER_WIDTH:
     case QB_P_LINE_SIZE:
       ep.setInt(border_width_);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_NAME:
     case QB_SHORT_NAME:
     case QB_ABBREVIATED_NAME:
@@ -208,17 +209,17 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
     case QB_SHORT_ID:
     case QB_ABBREVIATED_ID:
     case QB_LONG_ID:
-      return plainNames(property, ep) ? 1 : 0;
+      return plainNames(property, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_ALT_ID:
       ep.setInt(alt_id_);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_BOTTOM:
       ep.setInt(r.y + r.height);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_BOTTOM_LEFT:
-      return set_format(ep, "%d,%d", r.x, r.y + r.height) ? 1 : 0;
+      return set_format(ep, "%d,%d", r.x, r.y + r.height) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_BOTTOM_RIGHT:
-      return set_format(ep, "%d,%d", r.x + r.width, r.y + r.height) ? 1 : 0;
+      return set_format(ep, "%d,%d", r.x + r.width, r.y + r.height) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_COLORS:
     case QB_P_PATTERNS: {
       const uint16_t first = property == QB_P_COLORS ? QB_P_FORE_COLOR : QB_P_FORE_PATTERN;
@@ -226,52 +227,54 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       ep.clear();
       for (uint16_t slot = 0; slot < QB_SLOT_COUNT; ++slot) {
         line.clear();
-        if (getProperty(part, static_cast<uint16_t>(first + slot), line, index, effective) == 0) return 0;
-        if (line.kind == QB_VALUE_NUMBER && !line.numberToString()) return 0;
-        if (!append_line(ep, line, slot == 0)) return 0;
+        if (getProperty(part, static_cast<uint16_t>(first + slot), line, index, effective) == QBEvalStatus::kError) {
+          return QBEvalStatus::kError;
+        }
+        if (line.kind == QB_VALUE_NUMBER && !line.numberToString()) return QBEvalStatus::kError;
+        if (!append_line(ep, line, slot == 0)) return QBEvalStatus::kError;
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_HEIGHT:
       ep.setInt(r.height);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_LEFT:
       ep.setInt(r.x);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_RIGHT:
       ep.setInt(r.x + r.width);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_TOP:
       ep.setInt(r.y);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_WIDTH:
       ep.setInt(r.width);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_LOC:
-      return set_format(ep, "%d,%d", r.x + r.width / 2, r.y + r.height / 2) ? 1 : 0;
+      return set_format(ep, "%d,%d", r.x + r.width / 2, r.y + r.height / 2) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_RECT:
-      return util_set_rect_text(ep, r) ? 1 : 0;
+      return util_set_rect_text(ep, r) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_SHADOW_OFFSET:
       ep.setInt(shadow_offset_);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_TOP_LEFT:
-      return set_format(ep, "%d,%d", r.x, r.y) ? 1 : 0;
+      return set_format(ep, "%d,%d", r.x, r.y) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_TOP_RIGHT:
-      return set_format(ep, "%d,%d", r.x + r.width, r.y) ? 1 : 0;
+      return set_format(ep, "%d,%d", r.x + r.width, r.y) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_SELECTED:
-      return set_boolean(ep, (state_ & QB_STATE_SELECTED) != 0) ? 1 : 0;
+      return set_boolean(ep, (state_ & QB_STATE_SELECTED) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_BRUSH_PATTERN:
     case QB_P_FILL_BACK:
     case QB_P_PEN_PATTERN:
     case QB_P_PEN_BACK:
       ep.clear();
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_INK:
-      return set_text(ep, ink_ < QB_INK_COUNT ? inknames[ink_] : "") ? 1 : 0;
+      return set_text(ep, ink_ < QB_INK_COUNT ? inknames[ink_] : "") ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_CANT_SELECT:
-      return set_boolean(ep, (extra_flags_ & QB_EXTRA_CANT_SELECT) != 0) ? 1 : 0;
+      return set_boolean(ep, (extra_flags_ & QB_EXTRA_CANT_SELECT) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_TEXT_ALIGN:
-      return textattr_format(QB_P_TEXT_ALIGN, ep, flags_, nullptr, 0, 0, 0) ? 1 : 0;
+      return textattr_format(QB_P_TEXT_ALIGN, ep, flags_, nullptr, 0, 0, 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_TEXT_FONT:
     case QB_P_TEXT_HEIGHT:
     case QB_P_TEXT_SIZE:
@@ -284,19 +287,21 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       QBFontMetrics* font = nullptr;
       getFontAttributes(font_name, height, size, style, font);
       ep.clear();
-      return textattr_format(property, ep, flags_, font_name, height, size, style) ? 1 : 0;
+      return textattr_format(property, ep, flags_, font_name, height, size, style) ? QBEvalStatus::kOk
+                                                                                   : QBEvalStatus::kError;
     }
     case QB_P_SCRIPT:
-      return set_text(ep, script_ != nullptr ? script_.get() : "") ? 1 : 0;
+      return set_text(ep, script_ != nullptr ? script_.get() : "") ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_OWNER:
     case QB_P_SHORT_OWNER:
     case QB_P_ABBREVIATED_OWNER:
     case QB_P_LONG_OWNER:
       if (owner_ == nullptr) {
         ep.clear();
-        return 1;
+        return QBEvalStatus::kOk;
       }
-      return owner_->names(static_cast<uint16_t>(QB_NAME + (property - QB_P_OWNER)), ep) ? 1 : 0;
+      return owner_->names(static_cast<uint16_t>(QB_NAME + (property - QB_P_OWNER)), ep) ? QBEvalStatus::kOk
+                                                                                         : QBEvalStatus::kError;
     case QB_CUSTOM_PROPERTY:
     case QB_CUSTOM_PROPERTY_EXPRESSION:
       return getCustom(part, property, ep, index, effective);
@@ -307,21 +312,22 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
       return getSetProperty(property, ep, index);
     case QB_P_PROPERTIES:
       propertyArray(ep);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_NUMBER: {
       uint16_t number = 0;
       if (owner_ == nullptr || QBobjectservices == nullptr || !QBobjectservices->getNumber(this, number)) number = 0;
       ep.setNumberFormatted(static_cast<double>(number), 0, 0, 0);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_LAYER: {
       uint16_t layer = 0;
       if (owner_ == nullptr || QBobjectservices == nullptr || !QBobjectservices->getLayer(this, layer)) layer = 0;
       ep.setNumberFormatted(static_cast<double>(layer), 0, 0, 0);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_SHOW_FOCUS_BORDER:
-      return set_boolean(ep, (extra_flags_ & QB_EXTRA_HIDE_FOCUS_BORDER) == 0) ? 1 : 0;
+      return set_boolean(ep, (extra_flags_ & QB_EXTRA_HIDE_FOCUS_BORDER) == 0) ? QBEvalStatus::kOk
+                                                                               : QBEvalStatus::kError;
     default:
       break;
   }
@@ -339,7 +345,7 @@ int QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, con
   return fail(QB_EE_NO_PROPERTY);
 }
 
-int QBObject::setGeometry(uint16_t property, const QBString& text, QBRectangle& r) {
+QBEvalStatus QBObject::setGeometry(uint16_t property, const QBString& text, QBRectangle& r) {
   switch (property) {
     case QB_P_BOTTOM_LEFT:
     case QB_P_BOTTOM_RIGHT:
@@ -358,7 +364,7 @@ int QBObject::setGeometry(uint16_t property, const QBString& text, QBRectangle& 
         case QB_P_TOP_LEFT: r.x = x; r.y = y; break;
         default: r.x = saturate16(x - w); r.y = y; break;
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_RECT: {
       int16_t left = 0;
@@ -370,7 +376,7 @@ int QBObject::setGeometry(uint16_t property, const QBString& text, QBRectangle& 
       r.y = top;
       r.width = size16(int64_t{right} - left);
       r.height = size16(int64_t{bottom} - top);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     default: {
       int32_t v = 0;
@@ -390,12 +396,12 @@ int QBObject::setGeometry(uint16_t property, const QBString& text, QBRectangle& 
           r.width = size16(v);
           break;
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
   }
 }
 
-int QBObject::setScriptProperty(const QBString& text) {
+QBEvalStatus QBObject::setScriptProperty(const QBString& text) {
   if (handler_depth_ != 0) return fail(QB_EE_SCRIPT_RUNNING);
   if (text.length == 0) {
     delete handlers_;
@@ -403,13 +409,13 @@ int QBObject::setScriptProperty(const QBString& text) {
     script_.reset(nullptr);
     setFlag(false, QB_FLAG_SCRIPT);
     script_flags_ = 0;
-    return 1;
+    return QBEvalStatus::kOk;
   }
   // The stored script always ends with a line feed.
   const bool needs_lf = text.sptr[text.length - 1] != '\n';
   const uint64_t size = uint64_t{text.length} + (needs_lf ? 2 : 1);
   char* copy = size <= QB_MAX_ALLOCATION ? static_cast<char*>(engine_malloc(static_cast<size_t>(size))) : nullptr;
-  if (copy == nullptr) return 0;
+  if (copy == nullptr) return QBEvalStatus::kError;
   memcpy(copy, text.sptr, text.length);
   if (needs_lf) copy[text.length] = '\n';
   copy[size - 1] = '\0';
@@ -428,12 +434,12 @@ int QBObject::setScriptProperty(const QBString& text) {
       QBresult->clear(false);
     }
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                          const QBString& index, bool effective) {
-  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+QBEvalStatus QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                   const QBString& index, bool effective) {
+  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBEvalStatus::kError;
   const QBString text = value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
   const int16_t border = effective ? 0 : focusBorderWidth();
   const QBRectangle old_rect = rect_;
@@ -451,28 +457,30 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     }
     case QB_NAME: {
       if (text.length == 0) {
-        if (name_ == nullptr) return 1;
+        if (name_ == nullptr) return QBEvalStatus::kOk;
         const QBOwnedText old = std::move(name_);
         sendMessageWithTwoStrings(QBString::fromCString("nameChanged"), QBString::fromCString(old.get()), QBString());
-        return 1;
+        return QBEvalStatus::kOk;
       }
-      if (name_ != nullptr && strlen(name_.get()) == text.length && memcmp(name_.get(), text.sptr, text.length) == 0) return 1;
+      if (name_ != nullptr && strlen(name_.get()) == text.length && memcmp(name_.get(), text.sptr, text.length) == 0) {
+        return QBEvalStatus::kOk;
+      }
       QBOwnedText fresh(static_cast<char*>(engine_malloc(uint64_t{text.length} + 1)));
-      if (fresh == nullptr) return 0;
+      if (fresh == nullptr) return QBEvalStatus::kError;
       for (uint32_t i = 0; i < text.length; ++i) fresh.get()[i] = text.sptr[i] == '\n' ? '_' : text.sptr[i];
       fresh.get()[text.length] = '\0';
-      if (name_ != nullptr && strcmp(name_.get(), fresh.get()) == 0) return 1;
+      if (name_ != nullptr && strcmp(name_.get(), fresh.get()) == 0) return QBEvalStatus::kOk;
       const QBOwnedText old = std::exchange(name_, std::move(fresh));
       sendMessageWithTwoStrings(QBString::fromCString("nameChanged"),
                                 old != nullptr ? QBString::fromCString(old.get()) : QBString(),
                                 QBString::fromCString(name_.get()));
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_ALT_ID: {
       int32_t v = 0;
       if (!parse_number16(text, v)) return fail_with(QB_EE_PROPERTY_NOT_A_NUMBER, text);
       alt_id_ = static_cast<uint16_t>(v);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_BOTTOM:
     case QB_P_HEIGHT:
@@ -486,8 +494,8 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     case QB_P_TOP_LEFT:
     case QB_P_TOP_RIGHT:
     case QB_P_RECT:
-      if (setGeometry(property, text, r) == 0) return 0;
-      if (same_rect(r, inset(rect_, border))) return 1;
+      if (setGeometry(property, text, r) == QBEvalStatus::kError) return QBEvalStatus::kError;
+      if (same_rect(r, inset(rect_, border))) return QBEvalStatus::kOk;
       break;
     case QB_P_LAYER: {
       int32_t layer = 0;
@@ -502,7 +510,7 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
           !QBobjectservices->relayer(this, static_cast<uint16_t>(layer < 0 ? 0 : layer))) {
         return fail(QB_EE_LAYER_REFUSED);
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_SHADOW: {
       bool flag_changed = false;
@@ -512,7 +520,7 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         shadow_offset_ = static_cast<int8_t>(static_cast<uint8_t>(v & 0xFF));
         flags_ |= QB_FLAG_SHADOW;
       } else if (!flag_changed) {
-        return 1;
+        return QBEvalStatus::kOk;
       }
       break;
     }
@@ -532,14 +540,14 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
           deselect();
         }
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_FILL_BACK:
     case QB_P_PEN_BACK:
       break;
     case QB_P_INK: {
       const int ink = ink_number(text);
-      if (ink < 0 || ink == ink_) return 1;
+      if (ink < 0 || ink == ink_) return QBEvalStatus::kOk;
       ink_ = static_cast<uint8_t>(ink);
       break;
     }
@@ -566,10 +574,10 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
     case QB_P_CUSTOM_PROPERTY_SETS:
       return setSetProperty(property, value, index);
     case QB_P_COLORS:
-      if (!setColors(text)) return 0;
+      if (!setColors(text)) return QBEvalStatus::kError;
       break;
     case QB_P_PATTERNS:
-      if (!setPatterns(text)) return 0;
+      if (!setPatterns(text)) return QBEvalStatus::kError;
       break;
     case QB_P_TEXT_ALIGN: {
       // Parsed aside, so that a bad value leaves the alignment as it was.
@@ -578,37 +586,39 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
       uint16_t height = 0;
       uint16_t size = 0;
       QBTextStyle style = 0;
-      if (!textattr_parse(QB_P_TEXT_ALIGN, text, flags, font, height, size, style)) return 0;
-      if ((flags & QB_FLAG_TEXT_ALIGN) == (flags_ & QB_FLAG_TEXT_ALIGN)) return 1;
+      if (!textattr_parse(QB_P_TEXT_ALIGN, text, flags, font, height, size, style)) return QBEvalStatus::kError;
+      if ((flags & QB_FLAG_TEXT_ALIGN) == (flags_ & QB_FLAG_TEXT_ALIGN)) return QBEvalStatus::kOk;
       flags_ = (flags_ & ~QB_FLAG_TEXT_ALIGN) | (flags & QB_FLAG_TEXT_ALIGN);
       break;
     }
     case QB_P_PROPERTIES:
       if (value.kind == QB_VALUE_ARRAY && value.array != nullptr) value.array->setObjectProperties(part, *this);
-      return 1;
+      return QBEvalStatus::kOk;
     default:
       if (const FlagProperty* flag = flag_property(property)) {
         const uint32_t mask = flag->mask;
         uint32_t flags = flag->negated ? flags_ ^ mask : flags_;
         bool flag_changed = false;
         if (!util_parse_flag(text, flags, mask, flag_changed)) return fail(QB_EE_NOT_A_BOOLEAN);
-        if (!flag_changed) return 1;
+        if (!flag_changed) return QBEvalStatus::kOk;
         flags_ = flag->negated ? flags ^ mask : flags;
         if (mask == QB_FLAG_TRAVERSAL_ON && (flags_ & mask) == 0) setState(false, QB_STATE_FOCUSED);
         if (mask == QB_FLAG_VISIBLE && (flags_ & mask) == 0) {
           mouseLeave();
           if (isOpen()) redraw(rect_, true);
-          return 1;
+          return QBEvalStatus::kOk;
         }
         break;
       }
       if (property >= QB_P_FORE_PIXEL && property <= QB_P_FOCUS_PIXEL) {
-        if (setPixel(static_cast<uint16_t>(property - QB_P_FORE_PIXEL), text) == 0) return 0;
+        if (setPixel(static_cast<uint16_t>(property - QB_P_FORE_PIXEL), text) == QBEvalStatus::kError) {
+          return QBEvalStatus::kError;
+        }
         break;
       }
       if ((property >= QB_P_FORE_COLOR && property <= QB_P_FOCUS_COLOR) || property == QB_P_BRUSH_COLOR ||
           property == QB_P_PEN_COLOR) {
-        if (!setColor(color_slot(property), text)) return 0;
+        if (!setColor(color_slot(property), text)) return QBEvalStatus::kError;
         break;
       }
       if ((property >= QB_P_FORE_PATTERN && property <= QB_P_FOCUS_PATTERN) || property == QB_P_BRUSH_PATTERN ||
@@ -616,7 +626,7 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
         uint16_t slot = static_cast<uint16_t>(property - QB_P_FORE_PATTERN);
         if (property == QB_P_BRUSH_PATTERN) slot = QB_SLOT_BACK;
         if (property == QB_P_PEN_PATTERN) slot = QB_SLOT_FORE;
-        if (!setPattern(slot, text)) return 0;
+        if (!setPattern(slot, text)) return QBEvalStatus::kError;
         break;
       }
       return fail(QB_EE_CANNOT_SET);
@@ -625,26 +635,26 @@ int QBObject::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, 
   // The common end: store a moved rectangle and redraw what changed.
   if (!same_rect(r, inset(rect_, border))) setRect(inset(r, -border));
   if (isOpen()) redraw(same_rect(old_rect, rect_) ? rect_ : union_of(old_rect, rect_), true);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBObject::setPixel(uint16_t slot, const QBString& text) {
+QBEvalStatus QBObject::setPixel(uint16_t slot, const QBString& text) {
   // The number first: a bad value leaves no new slot behind.
   uint32_t pixel = 0;
   if (!util_parse_uint32(text, pixel)) return fail_with(QB_EE_NOT_A_PIXEL, text);
   uint16_t index = 0;
-  if (!getColorIndex(slot, index) && !createColor(slot, index)) return 0;
+  if (!getColorIndex(slot, index) && !createColor(slot, index)) return QBEvalStatus::kError;
   QBColor& color = colors_[index];
   color.pixel = pixel;
   if (QBscreen != nullptr) QBscreen->queryColor(color, true);
   color_names_[index].reset();
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBObject::setPropertyText(uint16_t property, const QBString& text) {
+QBEvalStatus QBObject::setPropertyText(uint16_t property, const QBString& text) {
   QBExecPoint ep;
   ep.object = this;
-  if (!ep.copyString(text.sptr, text.length)) return 0;
+  if (!ep.copyString(text.sptr, text.length)) return QBEvalStatus::kError;
   return setProperty(0, property, ep, QBString(), QBString(), false);
 }
 

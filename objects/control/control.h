@@ -115,10 +115,10 @@ class QBControl : public QBObject {
   bool keyDown(const char* text, uint32_t key) override;
   void redraw(const QBRectangle& rect, bool force) override;
   int16_t focusBorderWidth() const override;
-  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                  bool effective) override;
-  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                  const QBString& index, bool effective) override;
+  QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) override;
+  QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) override;
   void select() override;
   void deselect() override;
   // Refused (error 346) without an owner, while a handler of it runs or in a
@@ -284,8 +284,8 @@ class QBControl : public QBObject {
   // Logs "Control: ERROR tried to <what> control id <id>".
   void logRefusal(const char* what) const;
   // Margin and tool-tip properties.
-  int setMarginProperty(uint16_t property, const QBString& text);
-  int setToolTip(const QBString& text);
+  QBEvalStatus setMarginProperty(uint16_t property, const QBString& text);
+  QBEvalStatus setToolTip(const QBString& text);
   // Takes the rectangle and redraws the old and new area.
   void moveTo(const QBRectangle& rect);
 

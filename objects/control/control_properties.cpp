@@ -5,6 +5,7 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/script/expression.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "objects/base/object_properties.h"
@@ -27,38 +28,39 @@ bool parse_margin(const QBString& text, int16_t& value) {
 
 }  // namespace
 
-int QBControl::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                           bool effective) {
+QBEvalStatus QBControl::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                    bool effective) {
   switch (property) {
     case QB_P_TOOL_TIP: {
       const char* tip = tooltip_ != nullptr ? tooltip_.get() : "";
-      return ep.copyString(tip, static_cast<uint32_t>(strlen(tip))) ? 1 : 0;
+      return ep.copyString(tip, static_cast<uint32_t>(strlen(tip))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_MARGINS: {
       if (left_margin_ == right_margin_ && left_margin_ == top_margin_ && left_margin_ == bottom_margin_) {
         ep.setInt(left_margin_);
-        return 1;
+        return QBEvalStatus::kOk;
       }
-      return util_set_numbers_text(ep, left_margin_, top_margin_, right_margin_, bottom_margin_) ? 1 : 0;
+      return util_set_numbers_text(ep, left_margin_, top_margin_, right_margin_, bottom_margin_) ? QBEvalStatus::kOk
+                                                                                                 : QBEvalStatus::kError;
     }
     case QB_P_LEFT_MARGIN:
       ep.setInt(left_margin_);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_RIGHT_MARGIN:
       ep.setInt(right_margin_);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_TOP_MARGIN:
       ep.setInt(top_margin_);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_BOTTOM_MARGIN:
       ep.setInt(bottom_margin_);
-      return 1;
+      return QBEvalStatus::kOk;
     default:
       return QBObject::getProperty(part, property, ep, index, effective);
   }
 }
 
-int QBControl::setMarginProperty(uint16_t property, const QBString& text) {
+QBEvalStatus QBControl::setMarginProperty(uint16_t property, const QBString& text) {
   int16_t left = left_margin_;
   int16_t right = right_margin_;
   int16_t top = top_margin_;
@@ -69,12 +71,12 @@ int QBControl::setMarginProperty(uint16_t property, const QBString& text) {
       left = right = top = bottom = value;
     } else if (!util_parse_rect(text, left, top, right, bottom)) {
       QBexecerrors.add(QB_EE_BAD_MARGIN, 0, 0, text);
-      return 0;
+      return QBEvalStatus::kError;
     }
   } else {
     if (!parse_margin(text, value)) {
       QBexecerrors.add(QB_EE_BAD_MARGIN, 0, 0, text);
-      return 0;
+      return QBEvalStatus::kError;
     }
     switch (property) {
       case QB_P_LEFT_MARGIN: left = value; break;
@@ -85,14 +87,14 @@ int QBControl::setMarginProperty(uint16_t property, const QBString& text) {
   }
   setMargins(left, right, top, bottom);
   if (isOpen()) redraw(rect_, true);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBControl::setToolTip(const QBString& text) {
+QBEvalStatus QBControl::setToolTip(const QBString& text) {
   char* copy = nullptr;
   if (text.length != 0) {
     copy = util_clone_text(text);
-    if (copy == nullptr) return 0;
+    if (copy == nullptr) return QBEvalStatus::kError;
   }
   tooltip_.reset(copy);
   // The pointer rests on this control: its tip changes at once.
@@ -100,11 +102,11 @@ int QBControl::setToolTip(const QBString& text) {
       QBcontrolservices->getTool(getStack()) == QB_TOOL_BROWSE) {
     QBcontrolservices->setToolTip(tooltip_.get());
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBControl::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                           const QBString& index, bool effective) {
+QBEvalStatus QBControl::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                    const QBString& index, bool effective) {
   switch (property) {
     case QB_P_TOOL_TIP:
     case QB_P_MARGINS:
@@ -112,7 +114,7 @@ int QBControl::setProperty(uint32_t part, uint16_t property, QBExecPoint& value,
     case QB_P_RIGHT_MARGIN:
     case QB_P_TOP_MARGIN:
     case QB_P_BOTTOM_MARGIN: {
-      if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+      if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBEvalStatus::kError;
       const QBString text = value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
       return property == QB_P_TOOL_TIP ? setToolTip(text) : setMarginProperty(property, text);
     }

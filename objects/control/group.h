@@ -125,10 +125,10 @@ class QBGroup : public QBControl {
 
   // The group properties (group_properties.cpp), else the control's. An open group
   // redraws what a change touched.
-  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                  bool effective) override;
-  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                  const QBString& index, bool effective) override;
+  QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) override;
+  QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) override;
   // Every child gets the same property (enabled, disabled).
   void setChildrenProperty(uint16_t property, const QBString& text);
 
@@ -190,7 +190,7 @@ class QBGroup : public QBControl {
   // selected group.
   void drawFrame(QBDrawContext& dc);
   // A text equal to the label changes nothing; an empty one removes it.
-  int setLabel(const QBString& text);
+  QBEvalStatus setLabel(const QBString& text);
 
   QBControl* children_ = nullptr;        // owned ring, layer order
   QBControl* focused_child_ = nullptr;   // borrowed from children_: has the keyboard focus

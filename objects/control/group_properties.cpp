@@ -6,6 +6,7 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
@@ -38,47 +39,47 @@ bool parse_ranged(const QBString& text, double low, double high, int64_t& value)
   return true;
 }
 
-int fail(QBExecError code, const QBString& token) {
+QBEvalStatus fail(QBExecError code, const QBString& token) {
   QBexecerrors.add(code, 0, 0, token);
-  return 0;
+  return QBEvalStatus::kError;
 }
 
 }  // namespace
 
-int QBGroup::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                         bool effective) {
+QBEvalStatus QBGroup::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                  bool effective) {
   switch (property) {
     case QB_P_CANT_DELETE:
-      return set_boolean(ep, (flags_ & QB_GROUP_CANT_DELETE) != 0) ? 1 : 0;
+      return set_boolean(ep, (flags_ & QB_GROUP_CANT_DELETE) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_DONT_SEARCH:
-      return set_boolean(ep, (flags_ & QB_GROUP_DONT_SEARCH) != 0) ? 1 : 0;
+      return set_boolean(ep, (flags_ & QB_GROUP_DONT_SEARCH) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_TAB_GROUP_BEHAVIOR:
-      return set_boolean(ep, (flags_ & QB_GROUP_TAB_GROUP) != 0) ? 1 : 0;
+      return set_boolean(ep, (flags_ & QB_GROUP_TAB_GROUP) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_RADIO_BEHAVIOR:
-      return set_boolean(ep, (flags_ & QB_GROUP_RADIO_BEHAVIOR) != 0) ? 1 : 0;
+      return set_boolean(ep, (flags_ & QB_GROUP_RADIO_BEHAVIOR) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_BACKGROUND_BEHAVIOR:
-      return set_boolean(ep, (flags_ & QB_GROUP_CARD_GROUP) == 0) ? 1 : 0;
+      return set_boolean(ep, (flags_ & QB_GROUP_CARD_GROUP) == 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_SHOW_NAME:
-      return set_boolean(ep, (flags_ & QB_GROUP_SHOW_NAME) != 0) ? 1 : 0;
+      return set_boolean(ep, (flags_ & QB_GROUP_SHOW_NAME) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_HSCROLLBAR:
-      return set_boolean(ep, (flags_ & QB_FLAG_HSCROLLBAR) != 0) ? 1 : 0;
+      return set_boolean(ep, (flags_ & QB_FLAG_HSCROLLBAR) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_VSCROLLBAR:
-      return set_boolean(ep, (flags_ & QB_FLAG_VSCROLLBAR) != 0) ? 1 : 0;
+      return set_boolean(ep, (flags_ & QB_FLAG_VSCROLLBAR) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_LABEL: {
       const char* label = label_ != nullptr ? label_ : "";
-      return ep.copyString(label, static_cast<uint32_t>(strlen(label))) ? 1 : 0;
+      return ep.copyString(label, static_cast<uint32_t>(strlen(label))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_SHOW_PICT:
-      return set_boolean(ep, true) ? 1 : 0;
+      return set_boolean(ep, true) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_BACK_SIZE: {
       char text[24];
       const int n = snprintf(text, sizeof text, "%d,%d", rect_.width, rect_.height);
-      return ep.copyString(text, static_cast<uint32_t>(n)) ? 1 : 0;
+      return ep.copyString(text, static_cast<uint32_t>(n)) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_CARD_NAMES: {
       ep.clear();
       QBObject* const cards = QBcontrolservices != nullptr ? QBcontrolservices->getCards(getStack()) : nullptr;
-      if (cards == nullptr) return 1;
+      if (cards == nullptr) return QBEvalStatus::kOk;
       bool first = true;
       QBObject* card = cards;
       do {
@@ -86,58 +87,60 @@ int QBGroup::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
           QBExecPoint name;
           if (!card->names(QB_SHORT_NAME, name) ||
               !ep.appendWithSeparator(name.getString(), QB_SEPARATOR_LF, first)) {
-            return 0;
+            return QBEvalStatus::kError;
           }
           first = false;
         }
         card = qb_next(card);
       } while (card != cards);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_FORMATTED_LEFT:
       ep.setInt(min_rect_.x);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_FORMATTED_TOP:
       ep.setInt(min_rect_.y);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_FORMATTED_WIDTH:
       ep.setInt(min_rect_.width);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_FORMATTED_HEIGHT:
       ep.setInt(min_rect_.height);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_FORMATTED_RECT:
-      return util_set_rect_text(ep, min_rect_) ? 1 : 0;
+      return util_set_rect_text(ep, min_rect_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_HSCROLL:
       ep.setInt(hscroll_);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_VSCROLL:
       ep.setInt(vscroll_);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_SCROLLBAR_WIDTH:
       ep.setInt(scrollbar_width_);
-      return 1;
+      return QBEvalStatus::kOk;
     default:
       return QBControl::getProperty(part, property, ep, index, effective);
   }
 }
 
-int QBGroup::setLabel(const QBString& text) {
-  if (label_ != nullptr && strlen(label_) == text.length && memcmp(label_, text.sptr, text.length) == 0) return 1;
+QBEvalStatus QBGroup::setLabel(const QBString& text) {
+  if (label_ != nullptr && strlen(label_) == text.length && memcmp(label_, text.sptr, text.length) == 0) {
+    return QBEvalStatus::kOk;
+  }
   char* copy = nullptr;
   if (text.length != 0) {
     copy = util_clone_text(text);
-    if (copy == nullptr) return 0;
+    if (copy == nullptr) return QBEvalStatus::kError;
   }
   engine_delete(label_);
   label_ = copy;
   setFlag(label_ != nullptr, QB_GROUP_LABEL);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBGroup::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                         const QBString& index, bool effective) {
-  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return 0;
+QBEvalStatus QBGroup::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                  const QBString& index, bool effective) {
+  if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBEvalStatus::kError;
   const QBString text = value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
   const QBRectangle old_rect = rect_;
   switch (property) {
@@ -161,18 +164,18 @@ int QBGroup::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       uint32_t flags = inverted ? flags_ ^ mask : flags_;
       bool changed = false;
       if (!util_parse_flag(text, flags, mask, changed)) return fail(QB_EE_NOT_A_BOOLEAN, QBString());
-      if (!changed) return 1;
+      if (!changed) return QBEvalStatus::kOk;
       flags_ = inverted ? flags ^ mask : flags;
       if (property == QB_P_RADIO_BEHAVIOR && (flags_ & mask) != 0) flags_ |= QB_GROUP_TAB_GROUP;
       if (property == QB_P_SHOW_NAME) computeMinRect(false);
-      if (property == QB_P_BACKGROUND_BEHAVIOR) return 1;
+      if (property == QB_P_BACKGROUND_BEHAVIOR) return QBEvalStatus::kOk;
       break;
     }
     case QB_P_LABEL:
-      if (setLabel(text) == 0) return 0;
+      if (setLabel(text) == QBEvalStatus::kError) return QBEvalStatus::kError;
       break;
     case QB_P_SHOW_PICT:
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_BACK_SIZE: {
       int16_t width = 0;
       int16_t height = 0;
@@ -180,28 +183,28 @@ int QBGroup::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       QBRectangle r = rect_;
       r.width = static_cast<uint16_t>(width);
       r.height = static_cast<uint16_t>(height);
-      if (same_rect(r, rect_)) return 1;
+      if (same_rect(r, rect_)) return QBEvalStatus::kOk;
       setRect(r);
       break;
     }
     case QB_P_HSCROLL:
     case QB_P_VSCROLL: {
       int64_t offset = 0;
-      if (!parse_ranged(text, INT32_MIN, INT32_MAX, offset)) return 0;
+      if (!parse_ranged(text, INT32_MIN, INT32_MAX, offset)) return QBEvalStatus::kError;
       // A closed group keeps its offsets: opening lays its contents out afresh.
-      if (!isOpen()) return 1;
+      if (!isOpen()) return QBEvalStatus::kOk;
       if (property == QB_P_HSCROLL) {
         hScroll(static_cast<int32_t>(offset - hscroll_));
       } else {
         vScroll(static_cast<int32_t>(offset - vscroll_), true);
       }
       setScrollbars(false);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_SCROLLBAR_WIDTH: {
       int64_t width = 0;
       if (!parse_ranged(text, 0, UINT16_MAX, width)) return fail(QB_EE_BAD_SCROLLBAR_WIDTH, text);
-      if (width == scrollbar_width_) return 1;
+      if (width == scrollbar_width_) return QBEvalStatus::kOk;
       scrollbar_width_ = static_cast<uint16_t>(width);
       layoutScrollbars();
       break;
@@ -209,7 +212,9 @@ int QBGroup::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_SHOW_BORDER:
     case QB_P_BORDER_WIDTH:
     case QB_P_TEXT_SIZE:
-      if (QBControl::setProperty(part, property, value, name, index, effective) == 0) return 0;
+      if (QBControl::setProperty(part, property, value, name, index, effective) == QBEvalStatus::kError) {
+        return QBEvalStatus::kError;
+      }
       computeMinRect(false);
       break;
     case QB_P_MARGINS:
@@ -217,7 +222,9 @@ int QBGroup::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_RIGHT_MARGIN:
     case QB_P_TOP_MARGIN:
     case QB_P_BOTTOM_MARGIN:
-      if (QBControl::setProperty(part, property, value, name, index, effective) == 0) return 0;
+      if (QBControl::setProperty(part, property, value, name, index, effective) == QBEvalStatus::kError) {
+        return QBEvalStatus::kError;
+      }
       setFlag(!hasDefaultMargins(), QB_GROUP_MARGINS);
       computeMinRect(false);
       setScrollbars(false);
@@ -225,12 +232,16 @@ int QBGroup::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_DISABLED:
     case QB_P_ENABLED: {
       const uint32_t before = flags_ & QB_FLAG_DISABLED;
-      if (QBControl::setProperty(part, property, value, name, index, effective) == 0) return 0;
+      if (QBControl::setProperty(part, property, value, name, index, effective) == QBEvalStatus::kError) {
+        return QBEvalStatus::kError;
+      }
       if ((flags_ & QB_FLAG_DISABLED) != before) setChildrenProperty(property, text);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_TEXT_HEIGHT:
-      if (QBControl::setProperty(part, property, value, name, index, effective) == 0) return 0;
+      if (QBControl::setProperty(part, property, value, name, index, effective) == QBEvalStatus::kError) {
+        return QBEvalStatus::kError;
+      }
       flags_ |= QB_FLAG_TEXT_ATTRIBUTES;
       setScrollbars(false);
       break;
@@ -238,7 +249,7 @@ int QBGroup::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       return QBControl::setProperty(part, property, value, name, index, effective);
   }
   if (isOpen()) redraw(util_union_rects(old_rect, rect_), true);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 void QBGroup::setChildrenProperty(uint16_t property, const QBString& text) {

@@ -6,6 +6,7 @@
 #include "core/base/globals.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/script/handlerlist.h"
 #include "core/script/parameter.h"
@@ -73,26 +74,26 @@ QBMessageStatus QBDispatch::callExternal(const QBExternalEntry& row, QBParameter
   return error ? QBMessageStatus::kError : QBMessageStatus::kHandled;
 }
 
-int QBDispatch::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                            bool effective) {
+QBEvalStatus QBDispatch::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                     bool effective) {
   (void)part;
   (void)index;
   (void)effective;
   return defaultProperty(property, ep);
 }
 
-int QBDispatch::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                            const QBString& index, bool effective) {
+QBEvalStatus QBDispatch::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                     const QBString& index, bool effective) {
   (void)part;
   (void)property;
   (void)value;
   (void)name;
   (void)index;
   (void)effective;
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBDispatch::defaultProperty(uint16_t property, QBExecPoint& ep) const {
+QBEvalStatus QBDispatch::defaultProperty(uint16_t property, QBExecPoint& ep) const {
   ep.clear();
   switch (property) {
     case QB_P_FORE_PIXEL:
@@ -102,33 +103,35 @@ int QBDispatch::defaultProperty(uint16_t property, QBExecPoint& ep) const {
     case QB_P_SHADOW_PIXEL:
     case QB_P_FOCUS_PIXEL:
       set_pixel(ep, QBscreen != nullptr ? QBscreen->getBlack().pixel : 0);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_BACK_PIXEL:
       set_pixel(ep, QBscreen != nullptr ? QBscreen->getBackground().pixel : 0);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_TOP_PIXEL:
       set_pixel(ep, QBscreen != nullptr ? QBscreen->getWhite().pixel : 0);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_BACK_COLOR:
     case QB_P_HILITE_COLOR:
-      return set_text(ep, "white") ? 1 : 0;
+      return set_text(ep, "white") ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_TEXT_ALIGN:
-      return set_text(ep, "left") ? 1 : 0;
+      return set_text(ep, "left") ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_TEXT_FONT:
-      return set_text(ep, "helvetica") ? 1 : 0;
+      return set_text(ep, "helvetica") ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_TEXT_HEIGHT:
       ep.setInt(18);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_TEXT_SIZE:
       ep.setInt(14);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_TEXT_STYLE:
-      return set_text(ep, "plain") ? 1 : 0;
+      return set_text(ep, "plain") ? QBEvalStatus::kOk : QBEvalStatus::kError;
     default:
       break;
   }
-  if (property >= QB_P_FORE_COLOR && property <= QB_P_FOCUS_COLOR) return set_text(ep, "black") ? 1 : 0;
-  if (property >= QB_P_FORE_PATTERN && property <= QB_P_FOCUS_PATTERN) return 1;  // no pattern: empty
+  if (property >= QB_P_FORE_COLOR && property <= QB_P_FOCUS_COLOR) {
+    return set_text(ep, "black") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+  }
+  if (property >= QB_P_FORE_PATTERN && property <= QB_P_FOCUS_PATTERN) return QBEvalStatus::kOk;  // no pattern: empty
   QBexecerrors.addExec(QB_EE_NO_PROPERTY, 0, 0);
-  return 0;
+  return QBEvalStatus::kError;
 }

@@ -58,16 +58,17 @@ class QBDispatch : public QBObject, public QBStackLoader {
   }
   // An effective property that climbs this far gets the engine default
   // (defaultProperty); the part, index and effective flag do not matter here.
-  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                  bool effective) override;
-  // Takes every property and value and changes nothing: 1.
-  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                  const QBString& index, bool effective) override;
+  QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) override;
+  // Takes every property and value and changes nothing: kOk.
+  QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) override;
 
   // The engine default of an inherited property into ep: black and white colours and
   // pixels, no patterns, textAlign "left", textFont "helvetica", textHeight 18,
-  // textSize 14, textStyle "plain". 1, or 0 with execution error 347 for any other id.
-  int defaultProperty(uint16_t property, QBExecPoint& ep) const;
+  // textSize 14, textStyle "plain". kOk, or kError with QB_EE_NO_PROPERTY for any other
+  // id.
+  QBEvalStatus defaultProperty(uint16_t property, QBExecPoint& ep) const;
 
   // Stack files (stackfile.cpp). Statuses 0 success, 2 failure with the reason in
   // the result.

@@ -82,11 +82,11 @@ class QBCard : public QBObject {
   // The card properties (card_properties.cpp): number and layer, cantDelete, mark,
   // dontSearch, showPict, defaultButton, the group and background lists and the
   // formatted rectangle. Locking, visibility, the tool tip and traversal are refused
-  // (error 360) and so is setting the rectangle; the rest is the object's.
-  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                  bool effective) override;
-  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                  const QBString& index, bool effective) override;
+  // (QB_EE_CANNOT_SET) and so is setting the rectangle; the rest is the object's.
+  QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) override;
+  QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) override;
   // Drawing (card_draw.cpp): the background fill of the dirty rectangle, every child
   // from the bottom layer up clipped to it, then the border and a rubber band.
   void draw(QBDrawContext& dc, const QBRectangle& dirty);

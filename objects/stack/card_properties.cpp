@@ -8,6 +8,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/graphics/geometry.h"
+#include "core/script/expression.h"
 #include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "core/values/globals.h"
@@ -19,9 +20,9 @@
 
 namespace {
 
-int fail(QBExecError code) {
+QBEvalStatus fail(QBExecError code) {
   QBexecerrors.addExec(code, 0, 0);
-  return 0;
+  return QBEvalStatus::kError;
 }
 
 bool set_boolean(QBExecPoint& ep, bool value) {
@@ -74,28 +75,28 @@ void move_card(QBStack* stack, QBCard* card, uint32_t number) {
 
 }  // namespace
 
-int QBCard::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                        bool effective) {
+QBEvalStatus QBCard::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                 bool effective) {
   switch (property) {
     case QB_P_NUMBER:
     case QB_P_LAYER:
       ep.setInt(static_cast<int32_t>(card_number(stack_of(owner_), this)));
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_CANT_DELETE:
-      return set_boolean(ep, (flags_ & QB_CARD_CANT_DELETE) != 0) ? 1 : 0;
+      return set_boolean(ep, (flags_ & QB_CARD_CANT_DELETE) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_MARK:
-      return set_boolean(ep, isMarked()) ? 1 : 0;
+      return set_boolean(ep, isMarked()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_DONT_SEARCH:
-      return set_boolean(ep, (flags_ & QB_CARD_DONT_SEARCH) != 0) ? 1 : 0;
+      return set_boolean(ep, (flags_ & QB_CARD_DONT_SEARCH) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_SHOW_PICT:
-      return set_boolean(ep, true) ? 1 : 0;
+      return set_boolean(ep, true) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_DEFAULT_BUTTON: {
       const QBObject* button = returnButton();
       if (button == nullptr) {
         ep.clear();
-        return 1;
+        return QBEvalStatus::kOk;
       }
-      return button->names(QB_LONG_ID, ep) ? 1 : 0;
+      return button->names(QB_LONG_ID, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_BACKGROUND_IDS:
     case QB_P_BACKGROUND_NAMES:
@@ -103,8 +104,8 @@ int QBCard::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const
     case QB_P_GROUP_NAMES:
       return groupList(property == QB_P_BACKGROUND_IDS || property == QB_P_BACKGROUND_NAMES,
                        property == QB_P_BACKGROUND_IDS || property == QB_P_GROUP_IDS, ep)
-                 ? 1
-                 : 0;
+                 ? QBEvalStatus::kOk
+                 : QBEvalStatus::kError;
     case QB_P_FORMATTED_LEFT:
     case QB_P_FORMATTED_TOP:
     case QB_P_FORMATTED_WIDTH:
@@ -112,13 +113,13 @@ int QBCard::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const
     case QB_P_FORMATTED_RECT: {
       const QBRectangle r = formattedRect();
       switch (property) {
-        case QB_P_FORMATTED_LEFT: ep.setInt(r.x); return 1;
-        case QB_P_FORMATTED_TOP: ep.setInt(r.y); return 1;
-        case QB_P_FORMATTED_WIDTH: ep.setInt(r.width); return 1;
-        case QB_P_FORMATTED_HEIGHT: ep.setInt(r.height); return 1;
+        case QB_P_FORMATTED_LEFT: ep.setInt(r.x); return QBEvalStatus::kOk;
+        case QB_P_FORMATTED_TOP: ep.setInt(r.y); return QBEvalStatus::kOk;
+        case QB_P_FORMATTED_WIDTH: ep.setInt(r.width); return QBEvalStatus::kOk;
+        case QB_P_FORMATTED_HEIGHT: ep.setInt(r.height); return QBEvalStatus::kOk;
         default: break;
       }
-      return util_set_rect_text(ep, r) ? 1 : 0;
+      return util_set_rect_text(ep, r) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_LOCK_LOC:
     case QB_P_DISABLED:
@@ -135,13 +136,13 @@ int QBCard::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const
   }
 }
 
-int QBCard::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                        const QBString& index, bool effective) {
+QBEvalStatus QBCard::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                 const QBString& index, bool effective) {
   switch (property) {
     case QB_P_NUMBER:
     case QB_P_LAYER: {
       QBString text;
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       uint32_t number = 0;
       if (util_equal_nocase(text, "top"_qb)) {
         number = UINT32_MAX;
@@ -154,22 +155,22 @@ int QBCard::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, co
       }
       QBStack* stack = stack_of(owner_);
       if (stack != nullptr && card_number(stack, this) != 0) move_card(stack, this, number);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_CANT_DELETE:
     case QB_P_MARK:
     case QB_P_DONT_SEARCH: {
       QBString text;
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       const uint32_t mask = property == QB_P_CANT_DELETE ? QB_CARD_CANT_DELETE
                             : property == QB_P_MARK     ? QB_CARD_MARKED
                                                             : QB_CARD_DONT_SEARCH;
       bool changed = false;
       if (!util_parse_flag(text, flags_, mask, changed)) return fail(QB_EE_NOT_A_BOOLEAN);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_SHOW_PICT:
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_LOCK_LOC:
     case QB_P_DISABLED:
     case QB_P_ENABLED:

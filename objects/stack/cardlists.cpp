@@ -1,5 +1,6 @@
 #include "objects/stack/cardlists.h"
 
+#include "core/script/expression.h"
 #include "core/values/execpoint.h"
 #include "objects/stack/card.h"
 #include "objects/stack/globals.h"
@@ -81,7 +82,7 @@ bool QBCardList::appendLines(const QBStack* stack, uint16_t property, QBExecPoin
     QBCard* card = entry->card;
     if (stack == nullptr || card->getStack() == stack) {
       line.clear();
-      if (card->getProperty(0, property, line, QBString(), false) == 0 ||
+      if (card->getProperty(0, property, line, QBString(), false) == QBEvalStatus::kError ||
           !ep.appendWithSeparator(line.getString(), QB_SEPARATOR_LF, first)) {
         return false;
       }

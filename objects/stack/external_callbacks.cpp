@@ -88,7 +88,7 @@ char* get_field(const char* which, const char* flag, int* status, bool by_id) {
   QBControl* field = find_control(QB_TYPE_FIELD, which, flag, by_id);
   if (field == nullptr) return nullptr;
   QBExecPoint ep;
-  if (field->getProperty(0, QB_P_TEXT, ep, QBString(), false) == 0) {
+  if (field->getProperty(0, QB_P_TEXT, ep, QBString(), false) == QBEvalStatus::kError) {
     QBexecerrors.clear();
     return nullptr;
   }
@@ -104,7 +104,7 @@ char* set_field(const char* which, const char* flag, void* text, int* status, bo
   const char* value = text != nullptr ? static_cast<const char*>(text) : "";
   QBExecPoint ep;
   if (!ep.copyString(value, static_cast<uint32_t>(strnlen(value, UINT32_MAX)))) return nullptr;
-  if (field->setProperty(0, QB_P_TEXT, ep, QBString(), QBString(), false) == 0) {
+  if (field->setProperty(0, QB_P_TEXT, ep, QBString(), QBString(), false) == QBEvalStatus::kError) {
     QBexecerrors.clear();
     return nullptr;
   }

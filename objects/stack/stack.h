@@ -702,11 +702,11 @@ class QBStack : public QBObject {
   // The window mode the stack is open in (getMode reads it while the stack is open).
   void setMode(uint16_t mode) { mode_ = mode; }
   // The stack's own properties (window, lists, protection, main stack, link
-  // colours); 360 for what a stack cannot have; the rest is the object's.
-  int getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                  bool effective) override;
-  int setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                  const QBString& index, bool effective) override;
+  // colours); QB_EE_CANNOT_SET for what a stack cannot have; the rest is the object's.
+  QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                           bool effective) override;
+  QBEvalStatus setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                           const QBString& index, bool effective) override;
 
   // The list of main stacks (QBmainstacks): the home stack is the first once loaded.
   static QBStack* getHomeStack();
@@ -731,9 +731,9 @@ class QBStack : public QBObject {
   // Whether the compiled script holds a handler of any kind.
   bool hasHandlers() const;
   // Stack properties (stack_properties.cpp): the longer setters.
-  int setLinkProperty(uint16_t property, QBExecPoint& value);
-  int setDecorationsProperty(const QBString& text);
-  int setMainStackProperty(const QBString& text);
+  QBEvalStatus setLinkProperty(uint16_t property, QBExecPoint& value);
+  QBEvalStatus setDecorationsProperty(const QBString& text);
+  QBEvalStatus setMainStackProperty(const QBString& text);
 
   // Menus (stack_menu.cpp): one step of automatic scrolling (the "internal" timer;
   // false for another timer), and the whole area shown again when the menu closes.

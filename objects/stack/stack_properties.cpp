@@ -13,6 +13,7 @@
 #include "core/display/color_text.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/script/expression.h"
 #include "core/script/handlercall.h"
 #include "core/script/propertyids.h"
 #include "core/stackfile/scrambler.h"
@@ -64,14 +65,14 @@ using EngineText = std::unique_ptr<char, void (*)(void*)>;
 
 EngineText owned(char* text) { return EngineText(text, engine_delete); }
 
-int fail_with(QBExecError code, const QBString& token) {
+QBEvalStatus fail_with(QBExecError code, const QBString& token) {
   QBexecerrors.add(code, 0, 0, token);
-  return 0;
+  return QBEvalStatus::kError;
 }
 
-int fail(QBExecError code) {
+QBEvalStatus fail(QBExecError code) {
   QBexecerrors.addExec(code, 0, 0);
-  return 0;
+  return QBEvalStatus::kError;
 }
 
 bool set_text(QBExecPoint& ep, const char* text) {
@@ -136,10 +137,10 @@ void free_link_pixels(QBLinkColors& colors) {
 }
 
 // A flag property: a boolean text sets or clears the mask in the flags.
-int set_flag(const QBString& text, uint32_t& flags, uint32_t mask, bool& changed) {
+QBEvalStatus set_flag(const QBString& text, uint32_t& flags, uint32_t mask, bool& changed) {
   changed = false;
   if (!util_parse_flag(text, flags, mask, changed)) return fail_with(QB_EE_NOT_A_BOOLEAN, text);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
 // The properties that are one bit of the stack's flags; the read-only ones are set with
@@ -191,14 +192,14 @@ const QBStack::SizeLimit* QBStack::sizeLimit(uint16_t property) {
   return kLimitTable.find(property);
 }
 
-int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
-                         bool effective) {
+QBEvalStatus QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
+                                  bool effective) {
   if (const FlagProperty* flag = flag_property(property)) {
-    return set_boolean(ep, (flags_ & flag->mask) != 0) ? 1 : 0;
+    return set_boolean(ep, (flags_ & flag->mask) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
   }
   if (const SizeLimit* size = sizeLimit(property)) {
     ep.setInt(this->*size->limit);
-    return 1;
+    return QBEvalStatus::kOk;
   }
   switch (property) {
     case QB_P_STACK_FILES:
@@ -210,16 +211,16 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
             !ep.appendWithSeparator(","_qb, QB_SEPARATOR_NONE, false) ||
             !ep.appendWithSeparator(QBString::fromCString(pair.path != nullptr ? pair.path : ""), QB_SEPARATOR_NONE,
                                     false)) {
-          return 0;
+          return QBEvalStatus::kError;
         }
       }
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_EDIT_BACKGROUND:
-      return set_boolean(ep, isEditingBackground()) ? 1 : 0;
+      return set_boolean(ep, isEditingBackground()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_LOCK_SCREEN:
-      return set_boolean(ep, QBlockscreen != 0) ? 1 : 0;
+      return set_boolean(ep, QBlockscreen != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_EDIT_MENUS:
-      return set_boolean(ep, (state_ & QB_STACK_EDIT_MENUS) != 0) ? 1 : 0;
+      return set_boolean(ep, (state_ & QB_STACK_EDIT_MENUS) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_LINK_COLOR:
     case QB_P_LINK_HILITE_COLOR:
     case QB_P_LINK_VISITED_COLOR:
@@ -227,13 +228,16 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
       const QBLinkColors* colors = link_colors_ != nullptr ? link_colors_ : (effective ? &default_link_colors() : nullptr);
       if (colors == nullptr) {
         ep.clear();
-        return 1;
+        return QBEvalStatus::kOk;
       }
       switch (property) {
-        case QB_P_LINK_COLOR: return util_format_color(ep, colors->linkName, colors->link) ? 1 : 0;
-        case QB_P_LINK_HILITE_COLOR: return util_format_color(ep, colors->hiliteName, colors->hilite) ? 1 : 0;
-        case QB_P_LINK_VISITED_COLOR: return util_format_color(ep, colors->visitedName, colors->visited) ? 1 : 0;
-        default: return set_boolean(ep, colors->underline != 0) ? 1 : 0;
+        case QB_P_LINK_COLOR:
+          return util_format_color(ep, colors->linkName, colors->link) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+        case QB_P_LINK_HILITE_COLOR:
+          return util_format_color(ep, colors->hiliteName, colors->hilite) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+        case QB_P_LINK_VISITED_COLOR:
+          return util_format_color(ep, colors->visitedName, colors->visited) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+        default: return set_boolean(ep, colors->underline != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
       }
     }
     case QB_LONG_NAME:
@@ -242,11 +246,11 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
                           : script_path_ != nullptr ? script_path_.get()
                           : isOpen() && isMainStackListed(this) ? name_.get()
                                                                 : nullptr;
-      if (named == nullptr) return plainNames(QB_LONG_NAME, ep) ? 1 : 0;
+      if (named == nullptr) return plainNames(QB_LONG_NAME, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
       EngineText text = owned(static_cast<char*>(engine_malloc(strlen(named) + 9)));
-      if (text == nullptr) return 0;
+      if (text == nullptr) return QBEvalStatus::kError;
       snprintf(text.get(), strlen(named) + 9, "stack \"%s\"", named);
-      return set_text(ep, text.get()) ? 1 : 0;
+      return set_text(ep, text.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_NUMBER: {
       uint32_t number = 0;
@@ -262,11 +266,11 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
           if (sub == ring) break;
         }
       }
-      return set_unsigned(ep, number) ? 1 : 0;
+      return set_unsigned(ep, number) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_LAYER:
       ep.setInt(0);
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_SHOW_BORDER:
     case QB_P_LOCK_LOC:
     case QB_P_DISABLED:
@@ -281,127 +285,139 @@ int QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, cons
       if (effective && owner_ != nullptr && !isMainStackListed(this)) {
         return owner_->getProperty(0, QB_P_FILE_NAME, ep, index, true);
       }
-      return set_text(ep, file_name_.get()) ? 1 : 0;
+      return set_text(ep, file_name_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_CLOSE_BOX:
     case QB_P_DRAGGABLE:
     case QB_P_ZOOM_BOX: {
       const uint16_t bit = property == QB_P_CLOSE_BOX ? kDecorationClose : property == QB_P_ZOOM_BOX ? kDecorationZoom : kDecorationTitle;
-      return set_boolean(ep, (flags_ & QB_STACK_DECORATIONS) != 0 && (decorations_ & bit) != 0) ? 1 : 0;
+      return set_boolean(ep, (flags_ & QB_STACK_DECORATIONS) != 0 && (decorations_ & bit) != 0) ? QBEvalStatus::kOk
+                                                                                                : QBEvalStatus::kError;
     }
     case QB_P_ICONIC:
-      return set_boolean(ep, (state_ & QB_STACK_ICONIC) != 0) ? 1 : 0;
+      return set_boolean(ep, (state_ & QB_STACK_ICONIC) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_MAIN_STACK:
-      return set_text(ep, getMainStack()->getName()) ? 1 : 0;
+      return set_text(ep, getMainStack()->getName()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_SUBSTACKS:
-      return ring_lines(ep, substacks_, QB_SHORT_NAME, nullptr) ? 1 : 0;
+      return ring_lines(ep, substacks_, QB_SHORT_NAME, nullptr) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_BACKGROUND_IDS:
     case QB_P_BACKGROUND_NAMES:
       return ring_lines(ep, getStackControls(), property == QB_P_BACKGROUND_IDS ? QB_SHORT_ID : QB_SHORT_NAME,
                         &QBCard::isBackgroundGroup)
-                 ? 1
-                 : 0;
+                 ? QBEvalStatus::kOk
+                 : QBEvalStatus::kError;
     case QB_P_RECENT_CARDS:
       ep.clear();
-      return QBrecentcards.getRecentCards(this, ep) ? 1 : 0;
+      return QBrecentcards.getRecentCards(this, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_RECENT_NAMES:
       ep.clear();
-      return QBrecentcards.getRecentNames(this, ep) ? 1 : 0;
+      return QBrecentcards.getRecentNames(this, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_CARD_IDS:
     case QB_P_CARD_NAMES:
-      if (!ensureCard()) return 0;
-      return ring_lines(ep, cards_, property == QB_P_CARD_IDS ? QB_SHORT_ID : QB_SHORT_NAME, nullptr) ? 1 : 0;
+      if (!ensureCard()) return QBEvalStatus::kError;
+      return ring_lines(ep, cards_, property == QB_P_CARD_IDS ? QB_SHORT_ID : QB_SHORT_NAME, nullptr)
+                 ? QBEvalStatus::kOk
+                 : QBEvalStatus::kError;
     case QB_P_EXTERNALS:
-      return set_text(ep, externals_.get()) ? 1 : 0;
+      return set_text(ep, externals_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_EXTERNAL_PACKAGES:
     case QB_P_EXTERNAL_COMMANDS:
     case QB_P_EXTERNAL_FUNCTIONS:
       ep.clear();
-      if (loaded_externals_ == nullptr) return 1;
-      if (property == QB_P_EXTERNAL_PACKAGES) return loaded_externals_->listLibraries(ep) ? 1 : 0;
-      return loaded_externals_->listEntries(ep, property == QB_P_EXTERNAL_COMMANDS ? "C" : "F") ? 1 : 0;
+      if (loaded_externals_ == nullptr) return QBEvalStatus::kOk;
+      if (property == QB_P_EXTERNAL_PACKAGES) {
+        return loaded_externals_->listLibraries(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      }
+      return loaded_externals_->listEntries(ep, property == QB_P_EXTERNAL_COMMANDS ? "C" : "F") ? QBEvalStatus::kOk
+                                                                                                : QBEvalStatus::kError;
     case QB_P_PASSWORD:
     case QB_P_PASSKEY:
       // A locked stack never shows its digest.
       if (password_digest_ == nullptr) {
         ep.clear();
-        return 1;
+        return QBEvalStatus::kOk;
       }
-      return set_text(ep, isUnlocked() ? password_digest_.get() : kHiddenDigest) ? 1 : 0;
+      return set_text(ep, isUnlocked() ? password_digest_.get() : kHiddenDigest) ? QBEvalStatus::kOk
+                                                                                 : QBEvalStatus::kError;
     case QB_P_MODE:
       ep.setInt(getMode());
-      return 1;
+      return QBEvalStatus::kOk;
     case QB_P_DECORATIONS: {
-      if ((flags_ & QB_STACK_DECORATIONS) == 0) return set_text(ep, "default") ? 1 : 0;
+      if ((flags_ & QB_STACK_DECORATIONS) == 0) {
+        return set_text(ep, "default") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      }
       if ((decorations_ & QB_DECORATIONS_NUMERIC) != 0) {
         ep.setInt(decorations_ & ~QB_DECORATIONS_NUMERIC);
-        return 1;
+        return QBEvalStatus::kOk;
       }
       ep.clear();
       bool first = true;
       for (const DecorationWord& word : kDecorationWords) {
         if ((decorations_ & word.bit) == 0) continue;
-        if (!ep.appendWithSeparator(QBString::fromCString(word.word), QB_SEPARATOR_COMMA, first)) return 0;
+        if (!ep.appendWithSeparator(QBString::fromCString(word.word), QB_SEPARATOR_COMMA, first)) {
+          return QBEvalStatus::kError;
+        }
         first = false;
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_SIZE:
-      return set_text(ep, "10000") ? 1 : 0;
+      return set_text(ep, "10000") ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_FREE_SIZE:
-      return set_text(ep, "0") ? 1 : 0;
+      return set_text(ep, "0") ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_OWNER:
       if (owner_ == nullptr || isMainStackListed(this)) {
         ep.clear();
-        return 1;
+        return QBEvalStatus::kOk;
       }
       return owner_->getProperty(0, QB_LONG_ID, ep, QBString(), false);
     case QB_P_MENUBAR:
-      return set_text(ep, menubar_.get()) ? 1 : 0;
+      return set_text(ep, menubar_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_CHAR_SET:
-      return set_text(ep, (state_ & QB_STACK_MAC_CHARSET) != 0 ? "Macintosh" : "ISO") ? 1 : 0;
+      return set_text(ep, (state_ & QB_STACK_MAC_CHARSET) != 0 ? "Macintosh" : "ISO") ? QBEvalStatus::kOk
+                                                                                      : QBEvalStatus::kError;
     case QB_P_WINDOW_SHAPE:
-      return set_unsigned(ep, window_shape_id_) ? 1 : 0;
+      return set_unsigned(ep, window_shape_id_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_STYLE: {
       static const char* const kStyles[] = {"toplevel", "modeless", "palette", "modal"};
       const uint16_t style = getStyle();
-      return set_text(ep, style < 4 ? kStyles[style] : kStyles[0]) ? 1 : 0;
+      return set_text(ep, style < 4 ? kStyles[style] : kStyles[0]) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_ICON:
-      return set_unsigned(ep, icon_id_) ? 1 : 0;
+      return set_unsigned(ep, icon_id_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_LABEL:
-      return set_text(ep, title_.get()) ? 1 : 0;
+      return set_text(ep, title_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     default:
       return QBObject::getProperty(part, property, ep, index, effective);
   }
 }
 
-int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
-                         const QBString& index, bool effective) {
+QBEvalStatus QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,
+                                  const QBString& index, bool effective) {
   QBString text;
   bool changed = false;
   if (const FlagProperty* flag = flag_property(property); flag != nullptr && flag->plainSet) {
-    if (!text_of(value, text)) return 0;
+    if (!text_of(value, text)) return QBEvalStatus::kError;
     return set_flag(text, flags_, flag->mask, changed);
   }
   if (const SizeLimit* size = sizeLimit(property)) {
-    if (!text_of(value, text)) return 0;
+    if (!text_of(value, text)) return QBEvalStatus::kError;
     uint16_t limit = 0;
     if (!parse_limit(text, limit)) return fail_with(QB_EE_SIZE_NOT_A_NUMBER, text);
     this->*size->limit = limit;
     uint16_t& other = this->*size->other;
     if (size->minimum ? other < limit : other > limit) other = limit;
-    return 1;
+    return QBEvalStatus::kOk;
   }
   switch (property) {
     case QB_P_STACK_FILES: {
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       EngineText copy = owned(util_clone_text(text));
-      return copy != nullptr && setStackFiles(copy.get()) ? 1 : 0;
+      return copy != nullptr && setStackFiles(copy.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_EDIT_BACKGROUND: {
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       bool edit = false;
-      if (!util_parse_boolean(text, edit) || !isOpen()) return 0;
+      if (!util_parse_boolean(text, edit) || !isOpen()) return QBEvalStatus::kError;
       if (!edit) {
         leaveEditBackground();
       } else if (!isEditingBackground()) {
@@ -413,10 +429,10 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         if (group != nullptr) startBackgroundEdit(group);
       }
       updateTitle();
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_LOCK_SCREEN: {
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       bool lock = false;
       if (!util_parse_boolean(text, lock)) return fail_with(QB_EE_NOT_A_BOOLEAN, text);
       if (lock) {
@@ -426,11 +442,11 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         if (auto* stack = dynamic_cast<QBStack*>(QBdefaultstack)) stack->showCards(0);
         QBstacks.redrawAll(false);
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_EDIT_MENUS: {
-      if (!text_of(value, text)) return 0;
-      const int status = set_flag(text, state_, QB_STACK_EDIT_MENUS, changed);
+      if (!text_of(value, text)) return QBEvalStatus::kError;
+      const QBEvalStatus status = set_flag(text, state_, QB_STACK_EDIT_MENUS, changed);
       if (changed && isOpen()) {
         setWindowGeometry();
         updateMenubar();
@@ -443,28 +459,28 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_UNDERLINE_LINKS:
       return setLinkProperty(property, value);
     case QB_NAME: {
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       // A stack's name never holds a comma (it separates the stackFiles pairs).
       QBExecPoint named;
       named.object = this;
       if (text.length == 0) {
-        if (!named.copyString("Untitled", 8)) return 0;
+        if (!named.copyString("Untitled", 8)) return QBEvalStatus::kError;
       } else {
         EngineText copy = owned(static_cast<char*>(engine_malloc(uint64_t{text.length} + 1)));
-        if (copy == nullptr) return 0;
+        if (copy == nullptr) return QBEvalStatus::kError;
         for (uint32_t i = 0; i < text.length; ++i) copy.get()[i] = text.sptr[i] == ',' ? '_' : text.sptr[i];
-        if (!named.copyString(copy.get(), text.length)) return 0;
+        if (!named.copyString(copy.get(), text.length)) return QBEvalStatus::kError;
       }
-      const int result = QBObject::setProperty(part, QB_NAME, named, name, index, effective);
+      const QBEvalStatus result = QBObject::setProperty(part, QB_NAME, named, name, index, effective);
       // An open window shows the new name.
-      if (result != 0) updateTitle();
+      if (result == QBEvalStatus::kOk) updateTitle();
       return result;
     }
     case QB_ID: {
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       uint32_t id = 0;
       if (!util_parse_uint32(text, id) || id < id_) return fail_with(QB_EE_ID_BELOW_COUNTER, text);
-      if (id == id_) return 1;
+      if (id == id_) return QBEvalStatus::kOk;
       char old_text[16];
       char new_text[16];
       snprintf(old_text, sizeof old_text, "%u", id_);
@@ -472,7 +488,7 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       id_ = id;
       sendMessageWithTwoStrings(QBString::fromCString("idChanged"), QBString::fromCString(old_text),
                                 QBString::fromCString(new_text));
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_SHOW_BORDER:
     case QB_P_LOCK_LOC:
@@ -486,14 +502,14 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
     case QB_P_LAYER:
       return fail(QB_EE_CANNOT_SET);
     case QB_P_FILE_NAME: {
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       EngineText copy = owned(util_clone_text(text));
-      return copy != nullptr && setFileName(copy.get()) ? 1 : 0;
+      return copy != nullptr && setFileName(copy.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_CANT_MODIFY: {
-      if (!text_of(value, text)) return 0;
-      if (set_flag(text, flags_, QB_STACK_CANT_MODIFY, changed) == 0) return 0;
-      if (!changed || !isOpen()) return 1;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
+      if (set_flag(text, flags_, QB_STACK_CANT_MODIFY, changed) == QBEvalStatus::kError) return QBEvalStatus::kError;
+      if (!changed || !isOpen()) return QBEvalStatus::kOk;
       if (!isUnlocked()) {
         flags_ ^= QB_STACK_CANT_MODIFY;
         return fail(QB_EE_SCRIPT_LOCKED);
@@ -504,12 +520,12 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
       focusOut();
       resetCursor(true);
       QBstacks.top(this);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_CLOSE_BOX:
     case QB_P_DRAGGABLE:
     case QB_P_ZOOM_BOX: {
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       bool on = false;
       if (!util_parse_boolean(text, on)) return fail_with(QB_EE_NOT_A_BOOLEAN, text);
       flags_ |= QB_STACK_DECORATIONS;
@@ -518,13 +534,13 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         const uint16_t bit = property == QB_P_CLOSE_BOX ? kDecorationClose : kDecorationZoom;
         decorations_ = static_cast<uint16_t>(on ? decorations_ | bit : decorations_ & ~bit);
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_ICONIC: {
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       // The bit is set before the window changes, so the window event that follows
       // finds it set and sends nothing; the iconified stacks are counted from the bit.
-      if (set_flag(text, state_, QB_STACK_ICONIC, changed) == 0) return 0;
+      if (set_flag(text, state_, QB_STACK_ICONIC, changed) == QBEvalStatus::kError) return QBEvalStatus::kError;
       if (changed && isOpen() && hasDisplay()) {
         if (isIconic()) {
           QBscreen->iconifyWindow(window_);
@@ -532,52 +548,54 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
           QBscreen->uniconifyWindow(window_);
         }
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_MAIN_STACK:
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       return setMainStackProperty(text);
     case QB_P_EXTERNALS: {
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       EngineText copy = owned(util_clone_text(text));
-      return copy != nullptr && setExternals(copy.get()) ? 1 : 0;
+      return copy != nullptr && setExternals(copy.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_PASSWORD: {
-      if (applying_property_array) return 1;
-      if (!text_of(value, text)) return 0;
+      if (applying_property_array) return QBEvalStatus::kOk;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       if (password_digest_ != nullptr && !isUnlocked()) return fail(QB_EE_SCRIPT_LOCKED);
       EngineText digest = owned(text.length != 0 ? scramble_password_digest(text, kEngineKeyText) : nullptr);
-      if (text.length != 0 && digest == nullptr) return 0;
-      return setPassword(digest.get(), kEngineKeyText) ? 1 : 0;
+      if (text.length != 0 && digest == nullptr) return QBEvalStatus::kError;
+      return setPassword(digest.get(), kEngineKeyText) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_PASSKEY: {
-      if (applying_property_array) return 1;
-      if (!text_of(value, text)) return 0;
+      if (applying_property_array) return QBEvalStatus::kOk;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       if (password_digest_ != nullptr) {
         EngineText digest = owned(scramble_password_digest(text, key_text_.get()));
-        if (digest == nullptr) return 0;
+        if (digest == nullptr) return QBEvalStatus::kError;
         if (strcmp(digest.get(), password_digest_.get()) != 0) return fail_with(QB_EE_WRONG_PASSKEY, text);
       }
       setState(true, QB_STACK_UNLOCKED);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_DECORATIONS:
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       return setDecorationsProperty(text);
     case QB_P_MENUBAR: {
-      if (!text_of(value, text)) return 0;
-      if (util_equal_nocase(text, QBString::fromCString(menubar_ != nullptr ? menubar_.get() : ""))) return 1;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
+      if (util_equal_nocase(text, QBString::fromCString(menubar_ != nullptr ? menubar_.get() : ""))) {
+        return QBEvalStatus::kOk;
+      }
       EngineText copy = owned(util_clone_text(text));
-      if (copy == nullptr || !setMenubar(copy.get())) return 0;
+      if (copy == nullptr || !setMenubar(copy.get())) return QBEvalStatus::kError;
       if (isOpen()) {
         setWindowGeometry();
         updateMenubar();
         if (current_card_ != nullptr) updateRect(cardRect());
       }
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_WINDOW_SHAPE: {
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       uint32_t shape = 0;
       if (!util_parse_uint32(text, shape)) return fail_with(QB_EE_STACK_NOT_A_NUMBER, text);
       window_shape_id_ = shape;
@@ -589,10 +607,10 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         flags_ &= ~QB_STACK_DECORATIONS;
       }
       if (isOpen()) stack_update_window_shape(*this, window_);
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_STYLE: {
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       struct StyleWord {
         const char* word;
         uint32_t style;
@@ -607,19 +625,19 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
         }
       }
       flags_ = (flags_ & ~uint32_t{QB_STACK_STYLE}) | style;
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_ICON: {
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       uint32_t icon = 0;
       if (!util_parse_uint32(text, icon)) return fail_with(QB_EE_STACK_NOT_A_NUMBER, text);
       icon_id_ = icon;
-      return 1;
+      return QBEvalStatus::kOk;
     }
     case QB_P_LABEL: {
-      if (!text_of(value, text)) return 0;
+      if (!text_of(value, text)) return QBEvalStatus::kError;
       EngineText copy = owned(util_clone_text(text));
-      return copy != nullptr && setTitle(copy.get()) ? 1 : 0;
+      return copy != nullptr && setTitle(copy.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_PROPERTIES: {
       QBSavedGlobal<bool> applying(applying_property_array, true);
@@ -630,13 +648,13 @@ int QBStack::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, c
   }
 }
 
-int QBStack::setLinkProperty(uint16_t property, QBExecPoint& value) {
+QBEvalStatus QBStack::setLinkProperty(uint16_t property, QBExecPoint& value) {
   QBString text;
-  if (!text_of(value, text)) return 0;
+  if (!text_of(value, text)) return QBEvalStatus::kError;
   if (text.length == 0) {
     if (link_colors_ != nullptr) free_link_pixels(*link_colors_);
     setLinkColors(nullptr);
-    return 1;
+    return QBEvalStatus::kOk;
   }
   bool underline = false;
   if (property == QB_P_UNDERLINE_LINKS && !util_parse_boolean(text, underline)) {
@@ -648,7 +666,7 @@ int QBStack::setLinkProperty(uint16_t property, QBExecPoint& value) {
   QBLinkColors* made = nullptr;
   if (colors == nullptr) {
     made = new QBLinkColors;
-    if (made == nullptr) return 0;
+    if (made == nullptr) return QBEvalStatus::kError;
     const QBLinkColors& defaults = default_link_colors();
     made->link = defaults.link;
     made->hilite = defaults.hilite;
@@ -676,13 +694,13 @@ int QBStack::setLinkProperty(uint16_t property, QBExecPoint& value) {
       free_link_pixels(*made);
       delete made;
     }
-    return 0;
+    return QBEvalStatus::kError;
   }
   if (made != nullptr) setLinkColors(made);
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBStack::setDecorationsProperty(const QBString& text) {
+QBEvalStatus QBStack::setDecorationsProperty(const QBString& text) {
   decorations_ = 0;
   if (util_equal_nocase(text, "default"_qb)) {
     flags_ &= ~QB_STACK_DECORATIONS;
@@ -712,10 +730,10 @@ int QBStack::setDecorationsProperty(const QBString& text) {
       }
     }
   }
-  return 1;
+  return QBEvalStatus::kOk;
 }
 
-int QBStack::setMainStackProperty(const QBString& text) {
+QBEvalStatus QBStack::setMainStackProperty(const QBString& text) {
   // The named stack among the main stacks and their substacks.
   QBStack* named = nullptr;
   if (QBmainstacks != nullptr) {
@@ -752,5 +770,5 @@ int QBStack::setMainStackProperty(const QBString& text) {
     named->addSubstack(this);
   }
   sendMessage(QBString::fromCString("mainStackChanged"), nullptr, true, false);
-  return 1;
+  return QBEvalStatus::kOk;
 }

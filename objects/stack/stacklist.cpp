@@ -8,6 +8,7 @@
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
+#include "core/script/expression.h"
 #include "core/script/handlercall.h"
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
@@ -158,7 +159,7 @@ bool QBStackList::propertyLines(QBExecPoint& ep, uint16_t property) const {
     if (!is_button_menu(node->stack)) {
       QBExecPoint line;
       line.object = node->stack;
-      if (node->stack->getProperty(0, property, line, QBString(), true) == 0) return false;
+      if (node->stack->getProperty(0, property, line, QBString(), true) == QBEvalStatus::kError) return false;
       if (line.kind == QB_VALUE_NUMBER && !line.numberToString()) return false;
       if (!ep.appendWithSeparator(line.getString(), QB_SEPARATOR_LF, first)) return false;
       first = false;

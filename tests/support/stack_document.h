@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/script/expression.h"
 #include "objects/base/object_properties.h"
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
@@ -27,8 +28,9 @@ struct Document {
     return c;
   }
   static void customize(QBObject& object, const char* keys) {
-    EXPECT_EQ(object.setPropertyText(QB_P_CUSTOM_KEYS, QBString::fromCString(keys)), 1);
-    EXPECT_EQ(object.setPropertyText(QB_P_CUSTOM_PROPERTY_SETS, QBString::fromCString("colors\nsizes")), 1);
+    EXPECT_EQ(object.setPropertyText(QB_P_CUSTOM_KEYS, QBString::fromCString(keys)), QBEvalStatus::kOk);
+    EXPECT_EQ(object.setPropertyText(QB_P_CUSTOM_PROPERTY_SETS, QBString::fromCString("colors\nsizes")),
+              QBEvalStatus::kOk);
   }
   static void build(QBStack& stack) {
     stack.setName("Main");

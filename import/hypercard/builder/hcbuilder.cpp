@@ -8,6 +8,7 @@
 #include "controls/field/field.h"
 #include "controls/scrollbar/scrollbar.h"
 #include "core/base/memory.h"
+#include "core/script/expression.h"
 #include "core/script/handlercall.h"
 #include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
@@ -651,7 +652,7 @@ std::unique_ptr<QBField> QBHcbuilder::makeField(QBStack& stack, const QBHcpart& 
   field->setFlag(false, ~uint32_t{0});
   field->setFlag(true, flags);
   if (static_cast<QBHcFieldStyle>(part.style) == QBHcFieldStyle::kScrolling) {
-    if (field->setPropertyText(QB_P_STYLE, QBString::fromCString("scrolling")) == 0) return nullptr;
+    if (field->setPropertyText(QB_P_STYLE, QBString::fromCString("scrolling")) == QBEvalStatus::kError) return nullptr;
     field->setFlag(false, QB_FIELD_SHOW_LINES);
     field->setFlag(true, QB_FLAG_THREE_D);
     if (QBScrollbar* bar = field->getVScrollbar()) bar->setFlag(false, QB_FLAG_TRAVERSAL_ON);

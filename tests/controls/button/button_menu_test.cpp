@@ -42,12 +42,12 @@ constexpr uint32_t kKeyEscape = 0xFF1B;
 
 std::string get(QBObject& object, uint16_t property) {
   QBExecPoint ep;
-  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), 1);
+  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), QBEvalStatus::kOk);
   if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
   return text_of(ep.getString());
 }
 
-int set(QBObject& object, uint16_t property, const std::string& text) {
+QBEvalStatus set(QBObject& object, uint16_t property, const std::string& text) {
   QBExecPoint ep;
   ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
   return object.setProperty(0, property, ep, QBString(), QBString(), false);
@@ -144,9 +144,9 @@ class ButtonMenuTest : public ThreeCardStackFixture {
     button->setName(name);
     button->setId(stack_->newObjectId());
     button->setRect(QBRectangle{10, 10, 80, 20});
-    EXPECT_EQ(set(*button, kStyle, "menu"), 1);
-    EXPECT_EQ(set(*button, kMenuMode, mode), 1);
-    EXPECT_EQ(set(*button, kText, text), 1);
+    EXPECT_EQ(set(*button, kStyle, "menu"), QBEvalStatus::kOk);
+    EXPECT_EQ(set(*button, kMenuMode, mode), QBEvalStatus::kOk);
+    EXPECT_EQ(set(*button, kText, text), QBEvalStatus::kOk);
     stack_->addControl(button);
     c1_->addControl(button);
     button->open();
@@ -244,7 +244,7 @@ TEST_F(ButtonMenuTest, AnOptionMenuTakesThePickAsItsLabelAndOpensOnItsChoice) {
   // Outside "Windows 95" an option menu is a menu of items.
   QBlookandfeel = QB_LOOK_MOTIF;
   QBButton* option = addMenu("o", "option", "one\ntwo\nthree\nfour");
-  ASSERT_EQ(set(*option, kMenuHistory, "3"), 1);
+  ASSERT_EQ(set(*option, kMenuHistory, "3"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*option, kLabel), "three");
   c1_->setFocus(option);
   ASSERT_TRUE(option->keyDown("\r", kKeyReturn));
@@ -270,7 +270,7 @@ TEST_F(ButtonMenuTest, AComboBoxListShowsMenuLinesAndScrollsTheRest) {
   EXPECT_NE(list->getVScrollbar(), nullptr);
   EXPECT_EQ(list->countChars(), 15u);  // the final line feed adds no line
   QBExecPoint ep;
-  ASSERT_EQ(combo->getProperty(0, 234, ep, QBString(), true), 1);
+  ASSERT_EQ(combo->getProperty(0, 234, ep, QBString(), true), QBEvalStatus::kOk);
   ep.numberToString();
   const int32_t text_height = std::stoi(text_of(ep.getString()));
   EXPECT_EQ(combo->getMenuStack()->getRect().height, 5 * text_height + 4);
@@ -283,7 +283,7 @@ TEST_F(ButtonMenuTest, AComboBoxListShowsMenuLinesAndScrollsTheRest) {
   EXPECT_EQ(text, nullptr);
   EXPECT_EQ(number, 0u);
   // Three lines fit: no scrollbar.
-  ASSERT_EQ(set(*combo, kText, "a\nb\nc"), 1);
+  ASSERT_EQ(set(*combo, kText, "a\nb\nc"), QBEvalStatus::kOk);
   ASSERT_TRUE(combo->findMenu());
   EXPECT_EQ(combo->getState() & QB_BSTATE_LIST_SCROLLS, 0u);
   EXPECT_EQ(menu_list(*combo->getMenuStack())->getVScrollbar(), nullptr);
@@ -295,7 +295,7 @@ TEST_F(ButtonMenuTest, AListMenuChoosesItsHilitedLineByKeysAndByThePointer) {
   option->setScript(
       "on menuPick p\nglobal gPick\nput p into gPick\nend menuPick\n"
       "on mouseRelease\nglobal gPick\nput \"released\" into gPick\nend mouseRelease");
-  ASSERT_EQ(set(*option, kMenuHistory, "3"), 1);
+  ASSERT_EQ(set(*option, kMenuHistory, "3"), QBEvalStatus::kOk);
   c1_->setFocus(option);
   ASSERT_TRUE(option->keyDown("", kKeyDown));
   ASSERT_NE(option->getState() & QB_BSTATE_MENU_OPEN, 0u);
@@ -374,7 +374,7 @@ TEST_F(ButtonMenuTest, APressOnTheScrollStripOfAListGoesToTheList) {
 TEST_F(ButtonMenuTest, AComboBoxEditsItsLabelInItsEntryAndPicksFromItsList) {
   QBButton* combo = addMenu("c", "combobox", "alpha\nbeta");
   combo->setScript("on menuPick p\nglobal gPick\nput p into gPick\nend menuPick");
-  ASSERT_EQ(set(*combo, kLabel, "ab"), 1);
+  ASSERT_EQ(set(*combo, kLabel, "ab"), QBEvalStatus::kOk);
   c1_->setFocus(combo);
   // Keys go to the entry, not to the list.
   EXPECT_TRUE(combo->keyDown("z", 'z'));
@@ -392,7 +392,7 @@ TEST_F(ButtonMenuTest, AComboBoxEditsItsLabelInItsEntryAndPicksFromItsList) {
   QBField* list = menu_list(*menu);
   ASSERT_NE(list, nullptr);
   QBExecPoint height;
-  ASSERT_EQ(combo->getProperty(0, 234, height, QBString(), true), 1);
+  ASSERT_EQ(combo->getProperty(0, 234, height, QBString(), true), QBEvalStatus::kOk);
   height.numberToString();
   const int line = std::stoi(text_of(height.getString()));
   // The top margin of a list is 6.
@@ -409,7 +409,7 @@ TEST_F(ButtonMenuTest, AComboBoxEditsItsLabelInItsEntryAndPicksFromItsList) {
   ASSERT_TRUE(combo->getSelectedText(ep));
   EXPECT_EQ(text_of(ep.getString()), "beta");
   // Another style lets the entry go and keeps its text as the label.
-  ASSERT_EQ(set(*combo, kStyle, "standard"), 1);
+  ASSERT_EQ(set(*combo, kStyle, "standard"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*combo, kLabel), "beta");
 }
 
@@ -486,14 +486,14 @@ TEST_F(ButtonMenuTest, MenuHistoryReachesPastSixteenBitsOfLines) {
   for (int i = 1; i <= 70000; ++i) text += "l" + std::to_string(i) + "\n";
   // A plain button: a menu of 70,000 items is not what is measured here.
   QBButton* menu = addMenu("m", "popup", "x");
-  ASSERT_EQ(set(*menu, kStyle, "standard"), 1);
-  ASSERT_EQ(set(*menu, kText, text), 1);
-  ASSERT_EQ(set(*menu, kMenuHistory, "69999"), 1);
+  ASSERT_EQ(set(*menu, kStyle, "standard"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*menu, kText, text), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*menu, kMenuHistory, "69999"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*menu, kMenuHistory), "69999");
   QBExecPoint ep;
   ASSERT_TRUE(menu->getSelectedText(ep));
   EXPECT_EQ(text_of(ep.getString()), "l69999");
-  ASSERT_EQ(set(*menu, kMenuHistory, "80000"), 1);
+  ASSERT_EQ(set(*menu, kMenuHistory, "80000"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*menu, kMenuHistory), "70000");
 }
 

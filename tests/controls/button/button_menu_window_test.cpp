@@ -47,7 +47,7 @@ enum : uint16_t {
   kLabel = 395,
 };
 
-int set(QBObject& object, uint16_t property, const std::string& text) {
+QBEvalStatus set(QBObject& object, uint16_t property, const std::string& text) {
   QBExecPoint ep;
   ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
   return object.setProperty(0, property, ep, QBString(), QBString(), false);
@@ -86,10 +86,10 @@ class ButtonMenuWindowTest : public ThreeCardStackFixture {
     button->setName("m");
     button->setId(stack_->newObjectId());
     button->setRect(QBRectangle{10, 10, 80, 20});
-    EXPECT_EQ(set(*button, kStyle, "menu"), 1);
-    EXPECT_EQ(set(*button, kMenuMode, mode), 1);
+    EXPECT_EQ(set(*button, kStyle, "menu"), QBEvalStatus::kOk);
+    EXPECT_EQ(set(*button, kMenuMode, mode), QBEvalStatus::kOk);
     if (text != nullptr) {
-      EXPECT_EQ(set(*button, kText, text), 1);
+      EXPECT_EQ(set(*button, kText, text), QBEvalStatus::kOk);
     }
     button->setScript(
         "on menuPick p\nglobal gLog\nput \"pick\" && p & \",\" after gLog\nend menuPick\n"
@@ -192,12 +192,12 @@ TEST_F(ButtonMenuWindowTest, ADeletedMenuStackIsForgottenByItsButtons) {
   QBButton* first = addMenu("pulldown", nullptr);
   QBButton* second = addMenu("pulldown", nullptr);
   second->setRect(QBRectangle{10, 60, 80, 20});
-  ASSERT_EQ(set(*first, kMenuName, "Named"), 1);
-  ASSERT_EQ(set(*second, kMenuName, "Named"), 1);
+  ASSERT_EQ(set(*first, kMenuName, "Named"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*second, kMenuName, "Named"), QBEvalStatus::kOk);
   ASSERT_TRUE(first->findMenu());
   ASSERT_TRUE(second->findMenu());
   // A button that lets the menu go holds nothing of it.
-  ASSERT_EQ(set(*second, kMenuName, ""), 1);
+  ASSERT_EQ(set(*second, kMenuName, ""), QBEvalStatus::kOk);
   EXPECT_EQ(second->getMenuStack(), nullptr);
   // Deleted while its button shows it: the menu ends without a choice.
   pressOn(*first);
@@ -332,9 +332,9 @@ TEST_F(ButtonMenuWindowTest, TheMenusOfTheMenubarTakeTheirAcceleratorsBeforeThey
   auto* file = new QBButton;
   file->setName("File");
   file->setId(stack_->newObjectId());
-  ASSERT_EQ(set(*file, kStyle, "menu"), 1);
-  ASSERT_EQ(set(*file, kMenuMode, "pulldown"), 1);
-  ASSERT_EQ(set(*file, kText, "Open/O\nClose/W"), 1);
+  ASSERT_EQ(set(*file, kStyle, "menu"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*file, kMenuMode, "pulldown"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*file, kText, "Open/O\nClose/W"), QBEvalStatus::kOk);
   file->setScript("on menuPick p\nglobal gLog\nput \"pick\" && p & \",\" after gLog\nend menuPick");
   bar->addControl(file);
   stack_->focusIn();
@@ -346,7 +346,7 @@ TEST_F(ButtonMenuWindowTest, TheMenusOfTheMenubarTakeTheirAcceleratorsBeforeThey
   control_key("o");
   EXPECT_EQ(globalValue("gLog"), "<none>");
   EXPECT_EQ(QBmenubar, nullptr);
-  ASSERT_EQ(set(*stack_, kMenubar, "Menus"), 1);
+  ASSERT_EQ(set(*stack_, kMenubar, "Menus"), QBEvalStatus::kOk);
   EXPECT_EQ(QBmenubar, bar);
   EXPECT_EQ(QBdefaultmenubar, bar);
   control_key("o");
@@ -361,13 +361,13 @@ TEST_F(ButtonMenuWindowTest, TheMenusOfTheMenubarTakeTheirAcceleratorsBeforeThey
   QBtool = QB_TOOL_BROWSE;
   stack_->updateMenubar();
   EXPECT_EQ(QBmenubar, bar);
-  ASSERT_EQ(set(*stack_, kEditMenus, "true"), 1);
+  ASSERT_EQ(set(*stack_, kEditMenus, "true"), QBEvalStatus::kOk);
   EXPECT_EQ(QBmenubar, nullptr);
-  ASSERT_EQ(set(*stack_, kEditMenus, "false"), 1);
+  ASSERT_EQ(set(*stack_, kEditMenus, "false"), QBEvalStatus::kOk);
   EXPECT_EQ(QBmenubar, bar);
   // Locked menus leave the menu bar as it is; a stack without the focus too.
   QBlockmenus = true;
-  ASSERT_EQ(set(*stack_, kMenubar, ""), 1);
+  ASSERT_EQ(set(*stack_, kMenubar, ""), QBEvalStatus::kOk);
   EXPECT_EQ(QBmenubar, bar);
   QBlockmenus = false;
   stack_->focusOut();
@@ -385,8 +385,8 @@ TEST_F(ButtonMenuWindowTest, ANamedMenuLendsItsAcceleratorsToTheButtonsStack) {
   auto* copy = new QBButton;
   copy->setName("Copy");
   copy->setId(named->newObjectId());
-  ASSERT_EQ(set(*copy, kAcceleratorKey, "c"), 1);
-  ASSERT_EQ(set(*copy, kAcceleratorModifiers, "control"), 1);
+  ASSERT_EQ(set(*copy, kAcceleratorKey, "c"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*copy, kAcceleratorModifiers, "control"), QBEvalStatus::kOk);
   copy->setScript("on mouseUp\nglobal gLog\nput \"copy,\" after gLog\nend mouseUp");
   named->addControl(copy);
   card->addControl(copy);
@@ -399,17 +399,17 @@ TEST_F(ButtonMenuWindowTest, ANamedMenuLendsItsAcceleratorsToTheButtonsStack) {
   EXPECT_EQ(globalValue("gLog"), "<none>");
   // Named by an open button, the menu's item answers its accelerator in the button's
   // stack, whose window has the key; let go, it does not any more.
-  ASSERT_EQ(set(*edit, kMenuName, "Named"), 1);
+  ASSERT_EQ(set(*edit, kMenuName, "Named"), QBEvalStatus::kOk);
   control_c();
   EXPECT_EQ(globalValue("gLog"), "copy,");
-  ASSERT_EQ(set(*edit, kMenuName, ""), 1);
+  ASSERT_EQ(set(*edit, kMenuName, ""), QBEvalStatus::kOk);
   control_c();
   EXPECT_EQ(globalValue("gLog"), "copy,");
   // A button that names the menu when it opens, as a saved one does, lends them too,
   // and takes them back when it closes.
   int opens = 0;
   for (; edit->isOpen(); ++opens) edit->close();
-  ASSERT_EQ(set(*edit, kMenuName, "Named"), 1);
+  ASSERT_EQ(set(*edit, kMenuName, "Named"), QBEvalStatus::kOk);
   control_c();
   EXPECT_EQ(globalValue("gLog"), "copy,");
   for (int i = 0; i < opens; ++i) edit->open();
@@ -444,7 +444,7 @@ TEST_F(ButtonMenuWindowTest, ASubmenuWithNoRoomBesideItsItemOpensOnTheOtherSide)
 TEST_F(ButtonMenuWindowTest, TheEntryOfAComboBoxTakesItsKeyUpsAndDoubleClicks) {
   QBButton* combo = addMenu("comboBox", "one\ntwo");
   combo->setRect(QBRectangle{10, 10, 150, 22});
-  ASSERT_EQ(set(*combo, kLabel, "hello world"), 1);
+  ASSERT_EQ(set(*combo, kLabel, "hello world"), QBEvalStatus::kOk);
   ASSERT_TRUE(stack_->setScript(
       "on keyUp k\nglobal gLog\nput word 1 of the target && k & \",\" after gLog\nend keyUp"));
   c1_->setFocus(combo);

@@ -30,7 +30,7 @@ enum : uint16_t {
   kText = 461,
 };
 
-int set(QBObject& object, uint16_t property, const std::string& text) {
+QBEvalStatus set(QBObject& object, uint16_t property, const std::string& text) {
   QBExecPoint ep;
   ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
   return object.setProperty(0, property, ep, QBString(), QBString(), false);
@@ -56,7 +56,7 @@ class ButtonPictureTest : public ThreeCardStackFixture, public ::testing::WithPa
     button->setId(stack_->newObjectId());
     button->setName(label);
     button->setRect(QBRectangle{x, y, width, 22});
-    EXPECT_EQ(set(*button, kStyle, style), 1);
+    EXPECT_EQ(set(*button, kStyle, style), QBEvalStatus::kOk);
     stack_->addControl(button);
     c1_->addControl(button);
     return button;
@@ -80,34 +80,34 @@ TEST_P(ButtonPictureTest, EveryStyleDrawsPlainAndHilited) {
       const std::string label = std::string(styles[i]).substr(0, 4);
       QBButton* button = add(x, y, 55, styles[i], label.c_str());
       if (row == 1) {
-        ASSERT_EQ(set(*button, kHilite, "true"), 1);
+        ASSERT_EQ(set(*button, kHilite, "true"), QBEvalStatus::kOk);
       }
     }
   }
   // A default button, a disabled one, an option menu and a tabbed button.
   QBButton* ok = add(4, 112, 50, "standard", "OK");
-  ASSERT_EQ(set(*ok, kDefault, "true"), 1);
+  ASSERT_EQ(set(*ok, kDefault, "true"), QBEvalStatus::kOk);
   QBButton* off = add(62, 112, 50, "standard", "off");
-  ASSERT_EQ(set(*off, kDisabled, "true"), 1);
+  ASSERT_EQ(set(*off, kDisabled, "true"), QBEvalStatus::kOk);
   QBButton* option = add(120, 112, 70, "menu", "option");
-  ASSERT_EQ(set(*option, kMenuMode, "option"), 1);
-  ASSERT_EQ(set(*option, kText, "pick\nother"), 1);
+  ASSERT_EQ(set(*option, kMenuMode, "option"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*option, kText, "pick\nother"), QBEvalStatus::kOk);
   QBButton* tabs = add(196, 108, 100, "menu", "tabs");
   tabs->setRect(QBRectangle{196, 108, 100, 38});
-  ASSERT_EQ(set(*tabs, kMenuMode, "tabbed"), 1);
-  ASSERT_EQ(set(*tabs, kText, "a\n(b\nc"), 1);
-  ASSERT_EQ(set(*tabs, kMenuHistory, "3"), 1);
+  ASSERT_EQ(set(*tabs, kMenuMode, "tabbed"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*tabs, kText, "a\n(b\nc"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*tabs, kMenuHistory, "3"), QBEvalStatus::kOk);
   // A combo box shows its label in its entry; a wider tabbed button holds all three
   // of the Macintosh look's wider tabs.
   QBButton* combo = add(4, 150, 110, "menu", "combo");
-  ASSERT_EQ(set(*combo, kMenuMode, "combobox"), 1);
-  ASSERT_EQ(set(*combo, kText, "entry\nother"), 1);
-  ASSERT_EQ(set(*combo, kLabel, "entry"), 1);
+  ASSERT_EQ(set(*combo, kMenuMode, "combobox"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*combo, kText, "entry\nother"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*combo, kLabel, "entry"), QBEvalStatus::kOk);
   QBButton* wide = add(120, 150, 176, "menu", "wide");
   wide->setRect(QBRectangle{120, 148, 176, 26});
-  ASSERT_EQ(set(*wide, kMenuMode, "tabbed"), 1);
-  ASSERT_EQ(set(*wide, kText, "a\n(b\nc"), 1);
-  ASSERT_EQ(set(*wide, kMenuHistory, "3"), 1);
+  ASSERT_EQ(set(*wide, kMenuMode, "tabbed"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*wide, kText, "a\n(b\nc"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*wide, kMenuHistory, "3"), QBEvalStatus::kOk);
   ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
   ASSERT_NE(stack_->getWindow(), nullptr);
   const char* name = GetParam() == 2 ? "button_motif" : GetParam() == 4 ? "button_macintosh" : "button_windows95";

@@ -54,12 +54,12 @@ enum : uint16_t {
 
 std::string get(QBObject& object, uint16_t property, uint32_t part = 0) {
   QBExecPoint ep;
-  EXPECT_EQ(object.getProperty(part, property, ep, QBString(), false), 1);
+  EXPECT_EQ(object.getProperty(part, property, ep, QBString(), false), QBEvalStatus::kOk);
   if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
   return text_of(ep.getString());
 }
 
-int set(QBObject& object, uint16_t property, const std::string& text, uint32_t part = 0) {
+QBEvalStatus set(QBObject& object, uint16_t property, const std::string& text, uint32_t part = 0) {
   QBExecPoint ep;
   ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
   return object.setProperty(part, property, ep, QBString(), QBString(), false);
@@ -125,20 +125,20 @@ TEST_F(ButtonTest, StyleWordsSetTheirBitsAndReadBack) {
                {"menu", "menu"},               {"oval", "oval"},           {"rectangle", "rectangle"},
                {"nonsense", "standard"},       {"CheckBox", "checkbox"}};
   for (const auto& c : cases) {
-    ASSERT_EQ(set(button, kStyle, c.word), 1) << c.word;
+    ASSERT_EQ(set(button, kStyle, c.word), QBEvalStatus::kOk) << c.word;
     EXPECT_EQ(get(button, kStyle), c.reads) << c.word;
   }
   // Only the style, border, opaque, shadow and alignment bits are cleared.
-  ASSERT_EQ(set(button, kStyle, "shadow"), 1);
-  ASSERT_EQ(set(button, kStyle, "transparent"), 1);
+  ASSERT_EQ(set(button, kStyle, "shadow"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(button, kStyle, "transparent"), QBEvalStatus::kOk);
   EXPECT_EQ(get(button, kHiliteBorder), "true");
   EXPECT_EQ(get(button, kHiliteFill), "true");
   EXPECT_EQ(get(button, kArmBorder), "true");
   // A radio button keeps a hilite per card; a check box keeps the shared one.
-  ASSERT_EQ(set(button, kSharedHilite, "true"), 1);
-  ASSERT_EQ(set(button, kStyle, "checkbox"), 1);
+  ASSERT_EQ(set(button, kSharedHilite, "true"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(button, kStyle, "checkbox"), QBEvalStatus::kOk);
   EXPECT_EQ(get(button, kSharedHilite), "true");
-  ASSERT_EQ(set(button, kStyle, "radiobutton"), 1);
+  ASSERT_EQ(set(button, kStyle, "radiobutton"), QBEvalStatus::kOk);
   EXPECT_EQ(get(button, kSharedHilite), "false");
 }
 
@@ -149,15 +149,15 @@ TEST_F(ButtonTest, AcceleratorKeysAndModifiersReadBackInTheirOwnForm) {
     const char* reads;
   } keys[] = {{"F5", "f5"}, {"l1", "f11"}, {"r13", "r13"}, {"q", "q"}, {"", ""}, {"Help", "help"}, {"xyz", "x"}};
   for (const auto& k : keys) {
-    ASSERT_EQ(set(button, kAcceleratorKey, k.set), 1) << k.set;
+    ASSERT_EQ(set(button, kAcceleratorKey, k.set), QBEvalStatus::kOk) << k.set;
     EXPECT_EQ(get(button, kAcceleratorKey), k.reads) << k.set;
   }
   EXPECT_EQ(QBButton::keysymOfName(QBString::fromCString("F5")), 0xFFC2u);
-  ASSERT_EQ(set(button, kAcceleratorModifiers, "option, Shift"), 1);
+  ASSERT_EQ(set(button, kAcceleratorModifiers, "option, Shift"), QBEvalStatus::kOk);
   EXPECT_EQ(get(button, kAcceleratorModifiers), "shift,alt");
-  ASSERT_EQ(set(button, kAcceleratorModifiers, "command"), 1);
+  ASSERT_EQ(set(button, kAcceleratorModifiers, "command"), QBEvalStatus::kOk);
   EXPECT_EQ(get(button, kAcceleratorModifiers), "control");
-  EXPECT_EQ(set(button, kAcceleratorModifiers, "shift,meta"), 0);
+  EXPECT_EQ(set(button, kAcceleratorModifiers, "shift,meta"), QBEvalStatus::kError);
   EXPECT_EQ(last_error_code(QBexecerrors), "52");
   EXPECT_EQ(get(button, kAcceleratorModifiers), "control");
 }
@@ -173,7 +173,7 @@ TEST_F(ButtonTest, BadValuesGiveTheirErrorsAndChangeNothing) {
   for (const auto& c : cases) {
     QBexecerrors.clear();
     const std::string before = get(button, c.property);
-    EXPECT_EQ(set(button, c.property, "seven"), 0) << c.property;
+    EXPECT_EQ(set(button, c.property, "seven"), QBEvalStatus::kError) << c.property;
     EXPECT_EQ(last_error_code(QBexecerrors), c.code) << c.property;
     EXPECT_EQ(get(button, c.property), before) << c.property;
   }
@@ -182,10 +182,10 @@ TEST_F(ButtonTest, BadValuesGiveTheirErrorsAndChangeNothing) {
 TEST_F(ButtonTest, HilitesAreKeptPerCardUnlessShared) {
   QBButton* shared = addButton("shared", nullptr, b1_);
   QBButton* radio = addButton("radio", nullptr, b1_);
-  ASSERT_EQ(set(*radio, kStyle, "radiobutton"), 1);
+  ASSERT_EQ(set(*radio, kStyle, "radiobutton"), QBEvalStatus::kOk);
   goTo(c1_);
-  ASSERT_EQ(set(*shared, kHilite, "true"), 1);
-  ASSERT_EQ(set(*radio, kHilite, "mixed"), 1);
+  ASSERT_EQ(set(*shared, kHilite, "true"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*radio, kHilite, "mixed"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*radio, kHilite), "mixed");
   EXPECT_EQ(radio->getState() & QB_BSTATE_HILITED, 0u);
   goTo(c2_);
@@ -202,15 +202,15 @@ TEST_F(ButtonTest, AHilitedRadioButtonUnhilitesItsFamilyOnTheCardOnly) {
   QBButton* radios[3];
   for (int i = 0; i < 3; ++i) {
     radios[i] = addButton(("r" + std::to_string(i)).c_str(), nullptr, b1_);
-    ASSERT_EQ(set(*radios[i], kStyle, "radiobutton"), 1);
-    ASSERT_EQ(set(*radios[i], kFamily, i < 2 ? "1" : "2"), 1);
+    ASSERT_EQ(set(*radios[i], kStyle, "radiobutton"), QBEvalStatus::kOk);
+    ASSERT_EQ(set(*radios[i], kFamily, i < 2 ? "1" : "2"), QBEvalStatus::kOk);
   }
   goTo(c1_);
-  ASSERT_EQ(set(*radios[0], kHilite, "true"), 1);
-  ASSERT_EQ(set(*radios[2], kHilite, "true"), 1);
+  ASSERT_EQ(set(*radios[0], kHilite, "true"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*radios[2], kHilite, "true"), QBEvalStatus::kOk);
   goTo(c2_);
-  ASSERT_EQ(set(*radios[0], kHilite, "true"), 1);
-  ASSERT_EQ(set(*radios[1], kHilite, "true"), 1);
+  ASSERT_EQ(set(*radios[0], kHilite, "true"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*radios[1], kHilite, "true"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*radios[0], kHilite), "false");
   EXPECT_EQ(get(*radios[1], kHilite), "true");
   goTo(c1_);
@@ -221,7 +221,7 @@ TEST_F(ButtonTest, AHilitedRadioButtonUnhilitesItsFamilyOnTheCardOnly) {
 
 TEST_F(ButtonTest, ClicksChangeTheHiliteByTheLook) {
   QBButton* check = addButton("check", c1_);
-  ASSERT_EQ(set(*check, kStyle, "checkbox"), 1);
+  ASSERT_EQ(set(*check, kStyle, "checkbox"), QBEvalStatus::kOk);
   goTo(c1_);
   // Windows 95: a check box changes at the release, and only inside.
   QBlookandfeel = QB_LOOK_WINDOWS_95;
@@ -262,11 +262,11 @@ TEST_F(ButtonTest, ARadioButtonReleasedInsideTakesTheFamilyHilite) {
   QBButton* a = addButton("a", c1_);
   QBButton* b = addButton("b", c1_);
   for (QBButton* r : {a, b}) {
-    ASSERT_EQ(set(*r, kStyle, "radiobutton"), 1);
-    ASSERT_EQ(set(*r, kFamily, "3"), 1);
+    ASSERT_EQ(set(*r, kStyle, "radiobutton"), QBEvalStatus::kOk);
+    ASSERT_EQ(set(*r, kFamily, "3"), QBEvalStatus::kOk);
   }
   goTo(c1_);
-  ASSERT_EQ(set(*a, kHilite, "true"), 1);
+  ASSERT_EQ(set(*a, kHilite, "true"), QBEvalStatus::kOk);
   b->setScript("on mouseUp which\nglobal gUp\nput the short name of me && which into gUp\nend mouseUp");
   click(*b, 20, 20, 20, 20);
   EXPECT_EQ(get(*b, kHilite), "true");
@@ -281,7 +281,7 @@ TEST_F(ButtonTest, ARadioButtonReleasedInsideTakesTheFamilyHilite) {
 TEST_F(ButtonTest, SpaceAndReturnClickAFocusedButton) {
   QBlookandfeel = QB_LOOK_WINDOWS_95;
   QBButton* check = addButton("check", c1_);
-  ASSERT_EQ(set(*check, kStyle, "checkbox"), 1);
+  ASSERT_EQ(set(*check, kStyle, "checkbox"), QBEvalStatus::kOk);
   goTo(c1_);
   check->setScript("on mouseUp\nglobal gUps\nadd 1 to gUps\nend mouseUp");
   c1_->setFocus(check);
@@ -291,7 +291,7 @@ TEST_F(ButtonTest, SpaceAndReturnClickAFocusedButton) {
   // Return clicks only an armed button or one showing the default frame.
   EXPECT_TRUE(check->keyDown("\r", 0xFF0D));
   EXPECT_EQ(globalValue("gUps"), "2");
-  ASSERT_EQ(set(*check, 369, "false"), 1);
+  ASSERT_EQ(set(*check, 369, "false"), QBEvalStatus::kOk);
   EXPECT_FALSE(check->keyDown("\r", 0xFF0D));
   QBmodifierstate = 4;
   EXPECT_FALSE(check->keyDown(" ", ' '));
@@ -301,12 +301,12 @@ TEST_F(ButtonTest, SpaceAndReturnClickAFocusedButton) {
 TEST_F(ButtonTest, MnemonicsRegisterTheirLetterWithTheStacks) {
   ASSERT_TRUE(QBstacks.add(stack_));
   QBButton* open = addButton("b", c1_);
-  ASSERT_EQ(set(*open, kLabel, "Open"), 1);
-  ASSERT_EQ(set(*open, kMnemonic, "2"), 1);
+  ASSERT_EQ(set(*open, kLabel, "Open"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*open, kMnemonic, "2"), QBEvalStatus::kOk);
   QBButton* file = addButton("File", c1_);
-  ASSERT_EQ(set(*file, kStyle, "menu"), 1);
-  ASSERT_EQ(set(*file, kText, "New\nQuit"), 1);
-  ASSERT_EQ(set(*file, kMnemonic, "1"), 1);
+  ASSERT_EQ(set(*file, kStyle, "menu"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*file, kText, "New\nQuit"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*file, kMnemonic, "1"), QBEvalStatus::kOk);
   goTo(c1_);
   // Every button's letter is its stack's, found in any case; only a menu's is the
   // stack list's too, so that Alt opens it from any stack.
@@ -317,7 +317,7 @@ TEST_F(ButtonTest, MnemonicsRegisterTheirLetterWithTheStacks) {
   EXPECT_EQ(QBstacks.findMnemonic('p'), nullptr);
   EXPECT_EQ(QBstacks.findMnemonic('F'), file);
   // A letter past the end of the label registers nothing.
-  ASSERT_EQ(set(*open, kMnemonic, "9"), 1);
+  ASSERT_EQ(set(*open, kMnemonic, "9"), QBEvalStatus::kOk);
   EXPECT_EQ(stack_->findMnemonic('p'), nullptr);
   EXPECT_EQ(stack_->findMnemonic('f'), file);
   c1_->close();
@@ -328,13 +328,13 @@ TEST_F(ButtonTest, MnemonicsRegisterTheirLetterWithTheStacks) {
 
 TEST_F(ButtonTest, MenuHistoryIsClampedAndAChangeSendsMenuPick) {
   QBButton* option = addButton("opt", c1_);
-  ASSERT_EQ(set(*option, kStyle, "menu"), 1);
-  ASSERT_EQ(set(*option, kMenuMode, "option"), 1);
-  ASSERT_EQ(set(*option, kText, "first\nsecond\n"), 1);
+  ASSERT_EQ(set(*option, kStyle, "menu"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*option, kMenuMode, "option"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*option, kText, "first\nsecond\n"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*option, kLabel), "first");
   goTo(c1_);
   option->setScript("on menuPick n, o\nglobal gPick\nput n & \"|\" & o into gPick\nend menuPick");
-  ASSERT_EQ(set(*option, kMenuHistory, "3"), 1);
+  ASSERT_EQ(set(*option, kMenuHistory, "3"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*option, kMenuHistory), "2");
   EXPECT_EQ(globalValue("gPick"), "second|first");
   EXPECT_EQ(get(*option, kLabel), "second");
@@ -345,24 +345,24 @@ TEST_F(ButtonTest, MenuHistoryIsClampedAndAChangeSendsMenuPick) {
   EXPECT_EQ(text_of(ep.getString()), "char 7 to 12 of button 1");
   ASSERT_TRUE(option->getSelectedLine(ep));
   EXPECT_EQ(text_of(ep.getString()), "line 2 of button 1");
-  ASSERT_EQ(set(*option, kMenuHistory, "-4"), 1);
+  ASSERT_EQ(set(*option, kMenuHistory, "-4"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*option, kMenuHistory), "1");
 }
 
 TEST_F(ButtonTest, FormattedWidthMakesRoomForTheMark) {
   QBButton button;
-  ASSERT_EQ(set(button, kStyle, "checkbox"), 1);
+  ASSERT_EQ(set(button, kStyle, "checkbox"), QBEvalStatus::kOk);
   EXPECT_EQ(get(button, kFormattedWidth), "17");
 }
 
 TEST_F(ButtonTest, ADefaultButtonGrowsByItsFrameWhileOpen) {
   QBlookandfeel = QB_LOOK_WINDOWS_95;
   QBButton* ok = addButton("ok", c1_);
-  ASSERT_EQ(set(*ok, kDefault, "true"), 1);
+  ASSERT_EQ(set(*ok, kDefault, "true"), QBEvalStatus::kOk);
   goTo(c1_);
   EXPECT_EQ(ok->getRect().width, 82);
   EXPECT_EQ(c1_->getDefaultButton(), ok);
-  ASSERT_EQ(set(*ok, kDefault, "false"), 1);
+  ASSERT_EQ(set(*ok, kDefault, "false"), QBEvalStatus::kOk);
   EXPECT_EQ(ok->getRect().width, 80);
   EXPECT_EQ(c1_->getDefaultButton(), nullptr);
 }
@@ -375,11 +375,11 @@ TEST_F(ButtonTest, TheDefaultFrameFollowsTheFocusedPushButton) {
   QBButton* ok = addButton("ok", c1_);
   QBButton* cancel = addButton("cancel", c1_);
   QBButton* check = addButton("check", c1_);
-  ASSERT_EQ(set(*ok, kDefault, "true"), 1);
-  ASSERT_EQ(set(*check, kStyle, "checkbox"), 1);
+  ASSERT_EQ(set(*ok, kDefault, "true"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*check, kStyle, "checkbox"), QBEvalStatus::kOk);
   for (QBButton* b : {ok, cancel, check}) {
-    ASSERT_EQ(b->setPropertyText(QB_P_TRAVERSAL_ON, "true"_qb), 1);
-    ASSERT_EQ(b->setPropertyText(QB_P_SHOW_BORDER, "true"_qb), 1);
+    ASSERT_EQ(b->setPropertyText(QB_P_TRAVERSAL_ON, "true"_qb), QBEvalStatus::kOk);
+    ASSERT_EQ(b->setPropertyText(QB_P_SHOW_BORDER, "true"_qb), QBEvalStatus::kOk);
   }
   goTo(c1_);
   struct Step {
@@ -456,23 +456,23 @@ TEST_F(ButtonRecordTest, AButtonIsWrittenAndReadBackByteForByte) {
   button->setOwner(stack_);
   button->setId(1004);
   button->setName("all");
-  ASSERT_EQ(set(*button, kLabel, "Label"), 1);
-  ASSERT_EQ(set(*button, kIcon, "12"), 1);
-  ASSERT_EQ(set(*button, kHilitedIcon, "13"), 1);
-  ASSERT_EQ(set(*button, kLabelWidth, "30"), 1);
-  ASSERT_EQ(set(*button, kStyle, "menu"), 1);
-  ASSERT_EQ(set(*button, kMenuMode, "option"), 1);
-  ASSERT_EQ(set(*button, kText, "a\nb\nc"), 1);
-  ASSERT_EQ(set(*button, kMenuHistory, "3"), 1);
-  ASSERT_EQ(set(*button, kMenuLines, "9"), 1);
-  ASSERT_EQ(set(*button, kFamily, "2"), 1);
-  ASSERT_EQ(set(*button, kMenuMouseButton, "3"), 1);
-  ASSERT_EQ(set(*button, kAcceleratorKey, "F5"), 1);
-  ASSERT_EQ(set(*button, kAcceleratorModifiers, "shift,alt"), 1);
-  ASSERT_EQ(set(*button, kMnemonic, "2"), 1);
-  ASSERT_EQ(set(*button, kSharedHilite, "false"), 1);
-  ASSERT_EQ(set(*button, kHilite, "true", c2_->getId()), 1);
-  ASSERT_EQ(set(*button, kHilite, "mixed", c3_->getId()), 1);
+  ASSERT_EQ(set(*button, kLabel, "Label"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kIcon, "12"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kHilitedIcon, "13"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kLabelWidth, "30"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kStyle, "menu"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kMenuMode, "option"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kText, "a\nb\nc"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kMenuHistory, "3"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kMenuLines, "9"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kFamily, "2"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kMenuMouseButton, "3"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kAcceleratorKey, "F5"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kAcceleratorModifiers, "shift,alt"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kMnemonic, "2"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kSharedHilite, "false"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kHilite, "true", c2_->getId()), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*button, kHilite, "mixed", c3_->getId()), QBEvalStatus::kOk);
   button->setMargins(4, 8, 4, 4);
   const std::string data = written(*button);
   // family 2 and menuMouseButton 3 share one byte.
@@ -496,7 +496,7 @@ TEST_F(ButtonRecordTest, AButtonIsWrittenAndReadBackByteForByte) {
 TEST_F(ButtonRecordTest, TheRecordKeepsFourBitsOfFamilyAndClampsTheHistory) {
   QBButton button;
   button.setOwner(stack_);
-  ASSERT_EQ(set(button, kFamily, "17"), 1);
+  ASSERT_EQ(set(button, kFamily, "17"), QBEvalStatus::kOk);
   std::unique_ptr<QBButton> copy;
   ASSERT_EQ(read(written(button) + '\0', copy), QBIOStatus::kNormal);
   EXPECT_EQ(get(*copy, kFamily), "1");
@@ -569,8 +569,8 @@ TEST_F(ButtonRecordTest, OldFormsReadTheirIconsAndShrinkTheirRectangles) {
 TEST_F(ButtonRecordTest, ADamagedRecordIsRefusedAtEveryCut) {
   QBButton button;
   button.setOwner(stack_);
-  ASSERT_EQ(set(button, kLabel, "cut"), 1);
-  ASSERT_EQ(set(button, kHilite, "true"), 1);
+  ASSERT_EQ(set(button, kLabel, "cut"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(button, kHilite, "true"), QBEvalStatus::kOk);
   const std::string data = written(button);
   for (size_t n = 1; n < data.size(); ++n) {
     std::unique_ptr<QBButton> copy;
@@ -582,9 +582,9 @@ TEST_F(ButtonRecordTest, ADamagedRecordIsRefusedAtEveryCut) {
 TEST_F(ButtonRecordTest, TheReaderSurvivesEveryAllocationFailure) {
   QBButton button;
   button.setOwner(stack_);
-  ASSERT_EQ(set(button, kLabel, "label"), 1);
-  ASSERT_EQ(set(button, kText, "a\nb"), 1);
-  ASSERT_EQ(set(button, kIcon, "3"), 1);
+  ASSERT_EQ(set(button, kLabel, "label"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(button, kText, "a\nb"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(button, kIcon, "3"), QBEvalStatus::kOk);
   const std::string data = written(button) + '\0';
   std::unique_ptr<QBButton> copy;
   ASSERT_EQ(read(data, copy), QBIOStatus::kNormal);

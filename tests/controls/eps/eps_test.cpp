@@ -46,12 +46,12 @@ enum : uint16_t {
 
 std::string get(QBObject& object, uint16_t property) {
   QBExecPoint ep;
-  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), 1) << property;
+  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), QBEvalStatus::kOk) << property;
   if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
   return text_of(ep.getString());
 }
 
-int set(QBObject& object, uint16_t property, const std::string& text) {
+QBEvalStatus set(QBObject& object, uint16_t property, const std::string& text) {
   QBExecPoint ep;
   ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
   return object.setProperty(0, property, ep, QBString(), QBString(), false);
@@ -168,7 +168,7 @@ TEST_F(EPSTest, TheScanOfThePostScript) {
   };
   for (const auto& c : cases) {
     QBEPS eps;
-    ASSERT_EQ(set(eps, kPostScript, c.text), 1) << c.what;
+    ASSERT_EQ(set(eps, kPostScript, c.text), QBEvalStatus::kOk) << c.what;
     EXPECT_EQ(get(eps, kBoundingBox), c.box) << c.what;
   }
 }
@@ -202,9 +202,9 @@ TEST_F(EPSTest, PagesAreCountedAndTheCurrentPageKeptAmongThem) {
   EXPECT_EQ(get(*eps, kPageCount), "3");
   ASSERT_EQ(eps->getPageCount(), 3);
   EXPECT_EQ(eps->getPageOffsets()[0], 16u);
-  ASSERT_EQ(set(*eps, kCurrentPage, "5"), 1);
+  ASSERT_EQ(set(*eps, kCurrentPage, "5"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*eps, kCurrentPage), "3");
-  ASSERT_EQ(set(*eps, kCurrentPage, "0"), 1);
+  ASSERT_EQ(set(*eps, kCurrentPage, "0"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*eps, kCurrentPage), "1");
 }
 
@@ -218,12 +218,12 @@ TEST_F(EPSTest, TheScaleFollowsTheRectangle) {
   EXPECT_EQ(get(*eps, kScale), scale);
   // One scale keeps the aspect: the height decides, inside the border of 2.
   EXPECT_NEAR(eps->getXScale(), QBEPS::pointsPerPixelX() * 146 / 200, 1e-9);
-  ASSERT_EQ(set(*eps, kScaleIndependently, "true"), 1);
+  ASSERT_EQ(set(*eps, kScaleIndependently, "true"), QBEvalStatus::kOk);
   EXPECT_NEAR(eps->getXScale(), 196 * QBEPS::pointsPerPixelX() / 100, 1e-9);
   EXPECT_NEAR(eps->getYScale(), 146 * QBEPS::pointsPerPixelY() / 200, 1e-9);
-  ASSERT_EQ(set(*eps, kXScale, "3"), 1);
+  ASSERT_EQ(set(*eps, kXScale, "3"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*eps, kXExtent), "50");
-  ASSERT_EQ(set(*eps, kBoundingBox, "0,0,0,0"), 1);
+  ASSERT_EQ(set(*eps, kBoundingBox, "0,0,0,0"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*eps, kBoundingBox), "0,0,1,1");
 }
 
@@ -237,7 +237,7 @@ TEST_F(EPSTest, BadValuesAreErrors) {
                {kScale, "big", QB_EE_PROPERTY_NOT_A_NUMBER},  {kAngle, "70000", QB_EE_PROPERTY_NOT_A_NUMBER},
                {kRetainImage, "maybe", QB_EE_NOT_A_BOOLEAN},  {kBoundingBox, "1,2,3", QB_EE_NOT_A_RECT}};
   for (const auto& c : cases) {
-    EXPECT_EQ(set(eps, c.property, c.given), 0) << c.given;
+    EXPECT_EQ(set(eps, c.property, c.given), QBEvalStatus::kError) << c.given;
     EXPECT_EQ(last_error_code(QBexecerrors), std::to_string(c.code)) << c.given;
     QBexecerrors.clear();
   }
@@ -248,12 +248,12 @@ TEST_F(EPSTest, BadValuesAreErrors) {
 TEST_F(EPSTest, TheRecordReadsBackByteForByte) {
   std::unique_ptr<QBEPS> eps = imported("%!PS\n%%BoundingBox: 0 0 50 60\n%%Page: 1 1\na\n%%Page: 2 2\nb\n");
   eps->setId(9);
-  ASSERT_EQ(set(*eps, kProlog, "/x 1 def"), 1);
-  ASSERT_EQ(set(*eps, kAngle, "-30"), 1);
-  ASSERT_EQ(set(*eps, kCurrentPage, "2"), 1);
-  ASSERT_EQ(set(*eps, kRetainImage, "true"), 1);
+  ASSERT_EQ(set(*eps, kProlog, "/x 1 def"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*eps, kAngle, "-30"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*eps, kCurrentPage, "2"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*eps, kRetainImage, "true"), QBEvalStatus::kOk);
   for (bool independent : {false, true}) {
-    ASSERT_EQ(set(*eps, kScaleIndependently, independent ? "true" : "false"), 1);
+    ASSERT_EQ(set(*eps, kScaleIndependently, independent ? "true" : "false"), QBEvalStatus::kOk);
     const std::string data = written(*eps);
     std::unique_ptr<QBControl> copy;
     ASSERT_EQ(read(data, copy), QBIOStatus::kNormal);
@@ -269,7 +269,7 @@ TEST_F(EPSTest, TheRecordReadsBackByteForByte) {
   }
   // A script's program is stored with its NUL.
   QBEPS set_by_script;
-  ASSERT_EQ(set(set_by_script, kPostScript, "%!PS"), 1);
+  ASSERT_EQ(set(set_by_script, kPostScript, "%!PS"), QBEvalStatus::kOk);
   EXPECT_EQ(get(set_by_script, kSize), "5");
   std::unique_ptr<QBControl> copy;
   ASSERT_EQ(read(written(set_by_script), copy), QBIOStatus::kNormal);
@@ -305,7 +305,7 @@ TEST_F(EPSTest, DamagedRecordsAreRefused) {
 
 TEST_F(EPSTest, ReadsUnderEveryAllocationFailure) {
   std::unique_ptr<QBEPS> eps = imported("%!PS\n%%BoundingBox: 0 0 50 60\n%%Page: 1 1\na\n%%Page: 2 2\nb\n");
-  ASSERT_EQ(set(*eps, kProlog, "/x 1 def"), 1);
+  ASSERT_EQ(set(*eps, kProlog, "/x 1 def"), QBEvalStatus::kOk);
   const std::string data = written(*eps);
   std::unique_ptr<QBControl> copy;
   QBSweepSteps steps;

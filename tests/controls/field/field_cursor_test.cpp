@@ -42,7 +42,7 @@ class FieldCursorTest : public ThreeCardStackFixture {
   void lock(const char* value) {
     QBExecPoint ep;
     ep.copyString(value, static_cast<uint32_t>(strlen(value)));
-    ASSERT_EQ(field_->setProperty(0, kLockText, ep, QBString(), QBString(), false), 1);
+    ASSERT_EQ(field_->setProperty(0, kLockText, ep, QBString(), QBString(), false), QBEvalStatus::kOk);
   }
 
   QBRasterDisplay raster_;

@@ -50,14 +50,14 @@ class FieldLayoutTest : public ThreeCardStackFixture {
   }
   std::string get(uint16_t property) {
     QBExecPoint ep;
-    EXPECT_EQ(field_->getProperty(0, property, ep, QBString(), false), 1);
+    EXPECT_EQ(field_->getProperty(0, property, ep, QBString(), false), QBEvalStatus::kOk);
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     return text_of(ep.getString());
   }
   void set(uint16_t property, const std::string& value) {
     QBExecPoint ep;
     ep.copyString(value.data(), static_cast<uint32_t>(value.size()));
-    ASSERT_EQ(field_->setProperty(0, property, ep, QBString(), QBString(), false), 1);
+    ASSERT_EQ(field_->setProperty(0, property, ep, QBString(), QBString(), false), QBEvalStatus::kOk);
   }
   std::string range(uint16_t property, uint32_t start, uint32_t end) {
     QBExecPoint ep;

@@ -66,7 +66,8 @@ class FieldPictureTest : public ThreeCardStackFixture {
   static void set(QBObject& object, uint16_t property, const std::string& value) {
     QBExecPoint ep;
     ep.copyString(value.data(), static_cast<uint32_t>(value.size()));
-    ASSERT_EQ(object.setProperty(0, property, ep, QBString(), QBString(), false), 1) << property << " " << value;
+    ASSERT_EQ(object.setProperty(0, property, ep, QBString(), QBString(), false), QBEvalStatus::kOk)
+        << property << " " << value;
   }
   static void text(QBField& field, const std::string& value) {
     ASSERT_TRUE(field.setText(0, QBString(value.data(), static_cast<uint32_t>(value.size())), 0));

@@ -15,6 +15,7 @@
 #include "controls/text/paragraph.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/values/execpoint.h"
@@ -86,11 +87,11 @@ class ControlRecord : public TempFolderTest {
     EXPECT_TRUE(field->setTextAttribute(7, 237, QBString::fromCString("-3"), 9, 10));
     EXPECT_TRUE(field->setTextAttribute(7, 474, QBString::fromCString("a link"), 0, 3));
     EXPECT_TRUE(field->setTextAttribute(8, 475, QBString::fromCString("pic"), 0, 1));
-    EXPECT_EQ(field->setPropertyText(467, QBString::fromCString("20,40")), 1);
-    EXPECT_EQ(field->setPropertyText(395, QBString::fromCString("label")), 1);
-    EXPECT_EQ(field->setPropertyText(360, QBString::fromCString("scrolling")), 1);
-    EXPECT_EQ(field->setPropertyText(457, QBString::fromCString("true")), 1);
-    EXPECT_EQ(field->setPropertyText(446, QBString::fromCString("-5")), 1);
+    EXPECT_EQ(field->setPropertyText(467, QBString::fromCString("20,40")), QBEvalStatus::kOk);
+    EXPECT_EQ(field->setPropertyText(395, QBString::fromCString("label")), QBEvalStatus::kOk);
+    EXPECT_EQ(field->setPropertyText(360, QBString::fromCString("scrolling")), QBEvalStatus::kOk);
+    EXPECT_EQ(field->setPropertyText(457, QBString::fromCString("true")), QBEvalStatus::kOk);
+    EXPECT_EQ(field->setPropertyText(446, QBString::fromCString("-5")), QBEvalStatus::kOk);
     return field;
   }
 
@@ -239,21 +240,21 @@ TEST_F(ControlRecord, AScrollbarIsWrittenAndReadBackInEachForm) {
     QBScrollbar bar;
     bar.setId(1010);
     if (c.start != nullptr) {
-      EXPECT_EQ(bar.setPropertyText(438, QBString::fromCString(c.start)), 1);
+      EXPECT_EQ(bar.setPropertyText(438, QBString::fromCString(c.start)), QBEvalStatus::kOk);
     }
     if (c.end != nullptr) {
-      EXPECT_EQ(bar.setPropertyText(439, QBString::fromCString(c.end)), 1);
+      EXPECT_EQ(bar.setPropertyText(439, QBString::fromCString(c.end)), QBEvalStatus::kOk);
     }
-    EXPECT_EQ(bar.setPropertyText(433, QBString::fromCString("2")), 1);
-    EXPECT_EQ(bar.setPropertyText(434, QBString::fromCString(c.position)), 1);
+    EXPECT_EQ(bar.setPropertyText(433, QBString::fromCString("2")), QBEvalStatus::kOk);
+    EXPECT_EQ(bar.setPropertyText(434, QBString::fromCString(c.position)), QBEvalStatus::kOk);
     const std::string data = written(bar);
     std::unique_ptr<QBControl> copy;
     ASSERT_EQ(read(data + '\0', copy), QBIOStatus::kNormal);
     EXPECT_EQ(written(*copy), data) << c.position;
     QBExecPoint ep;
-    ASSERT_EQ(copy->getProperty(0, 434, ep, QBString(), false), 1);
+    ASSERT_EQ(copy->getProperty(0, 434, ep, QBString(), false), QBEvalStatus::kOk);
     EXPECT_EQ(text_of(ep.getString()), c.readBack);
-    ASSERT_EQ(copy->getProperty(0, 433, ep, QBString(), false), 1);
+    ASSERT_EQ(copy->getProperty(0, 433, ep, QBString(), false), QBEvalStatus::kOk);
     EXPECT_EQ(text_of(ep.getString()), "2") << "a thumb size is a magnitude";
   }
 }

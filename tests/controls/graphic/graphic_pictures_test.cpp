@@ -38,7 +38,7 @@ enum : uint16_t {
   kEndArrow = 432,
 };
 
-int set(QBObject& object, uint16_t property, const std::string& text) {
+QBEvalStatus set(QBObject& object, uint16_t property, const std::string& text) {
   QBExecPoint ep;
   ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
   return object.setProperty(0, property, ep, QBString(), QBString(), false);
@@ -65,11 +65,11 @@ class GraphicPictureTest : public ThreeCardStackFixture, public ::testing::WithP
   QBGraphic* add(int16_t x) {
     auto* graphic = new QBGraphic;
     graphic->setId(stack_->newObjectId());
-    EXPECT_EQ(set(*graphic, kStyle, GetParam().name), 1);
+    EXPECT_EQ(set(*graphic, kStyle, GetParam().name), QBEvalStatus::kOk);
     if (GetParam().points) {
       const std::string points = std::to_string(x + 6) + ",50\n" + std::to_string(x + 20) + ",8\n" +
                                  std::to_string(x + 38) + ",44\n" + std::to_string(x + 54) + ",12";
-      EXPECT_EQ(set(*graphic, kPoints, points), 1);
+      EXPECT_EQ(set(*graphic, kPoints, points), QBEvalStatus::kOk);
     } else {
       graphic->setRect(QBRectangle{static_cast<int16_t>(x + 6), 8, 50, 44});
     }
@@ -87,28 +87,28 @@ TEST_P(GraphicPictureTest, OutlinedFilledAndDashed) {
   add(0);
 
   QBGraphic* filled = add(64);
-  ASSERT_EQ(set(*filled, kFilled, "true"), 1);
-  ASSERT_EQ(set(*filled, kLineSize, "3"), 1);
+  ASSERT_EQ(set(*filled, kFilled, "true"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*filled, kLineSize, "3"), QBEvalStatus::kOk);
   ASSERT_TRUE(filled->setColor(QB_SLOT_FORE, "0,0,160"_qb));
   ASSERT_TRUE(filled->setColor(QB_SLOT_BACK, "250,200,80"_qb));
 
   QBGraphic* dashed = add(128);
-  ASSERT_EQ(set(*dashed, kDashes, "4,4"), 1);
-  ASSERT_EQ(set(*dashed, kLineSize, "2"), 1);
+  ASSERT_EQ(set(*dashed, kDashes, "4,4"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*dashed, kLineSize, "2"), QBEvalStatus::kOk);
   ASSERT_TRUE(dashed->setColor(QB_SLOT_FORE, "200,0,0"_qb));
-  ASSERT_EQ(set(*dashed, kLabel, "g"), 1);
-  ASSERT_EQ(set(*dashed, kShowName, "true"), 1);
+  ASSERT_EQ(set(*dashed, kLabel, "g"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*dashed, kShowName, "true"), QBEvalStatus::kOk);
   const std::string style = GetParam().name;
   if (GetParam().points) {
-    ASSERT_EQ(set(*dashed, kStartArrow, "true"), 1);
-    ASSERT_EQ(set(*dashed, kEndArrow, "true"), 1);
-    ASSERT_EQ(set(*dashed, kMarkerPoints, "-2,-2\n2,-2\n2,2\n-2,2"), 1);
-    ASSERT_EQ(set(*dashed, kMarkerDrawn, "true"), 1);
+    ASSERT_EQ(set(*dashed, kStartArrow, "true"), QBEvalStatus::kOk);
+    ASSERT_EQ(set(*dashed, kEndArrow, "true"), QBEvalStatus::kOk);
+    ASSERT_EQ(set(*dashed, kMarkerPoints, "-2,-2\n2,-2\n2,2\n-2,2"), QBEvalStatus::kOk);
+    ASSERT_EQ(set(*dashed, kMarkerDrawn, "true"), QBEvalStatus::kOk);
   } else if (style == "oval") {
-    ASSERT_EQ(set(*dashed, kStartAngle, "30"), 1);
-    ASSERT_EQ(set(*dashed, kArcAngle, "240"), 1);
+    ASSERT_EQ(set(*dashed, kStartAngle, "30"), QBEvalStatus::kOk);
+    ASSERT_EQ(set(*dashed, kArcAngle, "240"), QBEvalStatus::kOk);
   } else if (style == "regular") {
-    ASSERT_EQ(set(*dashed, kPolySides, "6"), 1);
+    ASSERT_EQ(set(*dashed, kPolySides, "6"), QBEvalStatus::kOk);
   }
 
   ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));

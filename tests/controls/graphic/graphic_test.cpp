@@ -56,12 +56,12 @@ enum : uint16_t {
 
 std::string get(QBObject& object, uint16_t property, bool effective = false) {
   QBExecPoint ep;
-  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), effective), 1) << property;
+  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), effective), QBEvalStatus::kOk) << property;
   if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
   return text_of(ep.getString());
 }
 
-int set(QBObject& object, uint16_t property, const std::string& text) {
+QBEvalStatus set(QBObject& object, uint16_t property, const std::string& text) {
   QBExecPoint ep;
   ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
   return object.setProperty(0, property, ep, QBString(), QBString(), false);
@@ -136,12 +136,12 @@ TEST_F(GraphicTest, NumbersAreClampedOrNormalised) {
                {kArcAngle, "-5", "0"},       {kStartAngle, "-10", "350"},   {kLineSize, "4", "4"},
                {kRoundRadius, "20", "20"},   {kArrowSize, "0", "0"}};
   for (const auto& c : cases) {
-    ASSERT_EQ(set(g, c.property, c.given), 1) << c.given;
+    ASSERT_EQ(set(g, c.property, c.given), QBEvalStatus::kOk) << c.given;
     EXPECT_EQ(get(g, c.property), c.got) << c.property << " " << c.given;
   }
   // An oval takes the angle as its start angle.
-  ASSERT_EQ(set(g, kStyle, "oval"), 1);
-  ASSERT_EQ(set(g, kAngle, "-45"), 1);
+  ASSERT_EQ(set(g, kStyle, "oval"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(g, kAngle, "-45"), QBEvalStatus::kOk);
   EXPECT_EQ(get(g, kStartAngle), "315");
   EXPECT_EQ(get(g, kAngle), "315");
 }
@@ -156,9 +156,9 @@ TEST_F(GraphicTest, BadValuesAreErrorsAndChangeNothing) {
                {kPolySides, "x", QB_EE_BAD_NUMBERS},     {kArcAngle, "1e12", QB_EE_BAD_NUMBERS},
                {kFilled, "yes", QB_EE_NOT_A_BOOLEAN},    {kStartArrow, "1", QB_EE_NOT_A_BOOLEAN},
                {kDashes, "4,x", QB_EE_BAD_NUMBERS},      {kDashes, "4,256", QB_EE_BAD_NUMBERS}};
-  ASSERT_EQ(set(g, kDashes, "3,2"), 1);
+  ASSERT_EQ(set(g, kDashes, "3,2"), QBEvalStatus::kOk);
   for (const auto& c : cases) {
-    EXPECT_EQ(set(g, c.property, c.given), 0) << c.given;
+    EXPECT_EQ(set(g, c.property, c.given), QBEvalStatus::kError) << c.given;
     expect_error(c.code);
   }
   EXPECT_EQ(get(g, kLineSize), "1");
@@ -168,10 +168,10 @@ TEST_F(GraphicTest, BadValuesAreErrorsAndChangeNothing) {
 
 TEST_F(GraphicTest, DashesBelowOneMakeALineSolid) {
   QBGraphic g;
-  ASSERT_EQ(set(g, kDashes, "4,2,255"), 1);
+  ASSERT_EQ(set(g, kDashes, "4,2,255"), QBEvalStatus::kOk);
   EXPECT_EQ(get(g, kDashes), "4,2,255");
   EXPECT_NE(g.getFlags() & QB_GRAPHIC_DASHES, 0u);
-  ASSERT_EQ(set(g, kDashes, "4,0"), 1);
+  ASSERT_EQ(set(g, kDashes, "4,0"), QBEvalStatus::kOk);
   EXPECT_EQ(get(g, kDashes), "");
   EXPECT_EQ(g.getFlags() & QB_GRAPHIC_DASHES, 0u);
 }
@@ -184,13 +184,13 @@ TEST_F(GraphicTest, StyleWords) {
   } cases[] = {{"ROUNDRECT", "roundrect"}, {"polygon", "polygon"}, {"curve", "curve"}, {"regular", "regular"},
                {"line", "line"},           {"oval", "oval"},       {"blob", "rectangle"}};
   for (const auto& c : cases) {
-    ASSERT_EQ(set(g, kStyle, c.word), 1);
+    ASSERT_EQ(set(g, kStyle, c.word), QBEvalStatus::kOk);
     EXPECT_EQ(get(g, kStyle), c.reads) << c.word;
   }
-  ASSERT_EQ(set(g, kStyle, "arc"), 1);
+  ASSERT_EQ(set(g, kStyle, "arc"), QBEvalStatus::kOk);
   EXPECT_EQ(get(g, kStyle), "oval");
   EXPECT_EQ(get(g, kArcAngle), "90");
-  ASSERT_EQ(set(g, kStyle, "text"), 1);
+  ASSERT_EQ(set(g, kStyle, "text"), QBEvalStatus::kOk);
   EXPECT_EQ(get(g, kStyle), "text");
   EXPECT_EQ(get(g, kLineSize), "0");
   EXPECT_EQ(get(g, kShowName), "true");
@@ -201,10 +201,10 @@ TEST_F(GraphicTest, TheLabelAndTheNameItStandsFor) {
   g.setName("shape");
   EXPECT_EQ(get(g, kLabel), "");
   EXPECT_EQ(get(g, kLabel, true), "shape");
-  ASSERT_EQ(set(g, kText, "Hello"), 1);
+  ASSERT_EQ(set(g, kText, "Hello"), QBEvalStatus::kOk);
   EXPECT_EQ(get(g, kLabel), "Hello");
   EXPECT_NE(g.getFlags() & QB_GRAPHIC_LABEL, 0u);
-  ASSERT_EQ(set(g, kLabel, ""), 1);
+  ASSERT_EQ(set(g, kLabel, ""), QBEvalStatus::kOk);
   EXPECT_EQ(g.getLabel(), nullptr);
   EXPECT_EQ(g.getFlags() & QB_GRAPHIC_LABEL, 0u);
 }
@@ -226,101 +226,101 @@ TEST_F(GraphicTest, TheRectangleFollowsThePoints) {
   };
   for (const auto& c : cases) {
     QBGraphic g;
-    ASSERT_EQ(set(g, kStyle, c.style), 1);
+    ASSERT_EQ(set(g, kStyle, c.style), QBEvalStatus::kOk);
     if (c.extra != nullptr) {
-      ASSERT_EQ(set(g, kEndArrow, "true"), 1);
+      ASSERT_EQ(set(g, kEndArrow, "true"), QBEvalStatus::kOk);
     }
-    ASSERT_EQ(set(g, kPoints, c.points), 1);
+    ASSERT_EQ(set(g, kPoints, c.points), QBEvalStatus::kOk);
     EXPECT_EQ(rect_of(g.getRect()), c.rect) << c.style << " " << c.points;
     EXPECT_EQ(get(g, kPoints), c.points);
   }
   // The largest pen and arrowheads grow the box without overflowing.
   QBGraphic huge;
-  ASSERT_EQ(set(huge, kStyle, "line"), 1);
-  ASSERT_EQ(set(huge, kEndArrow, "true"), 1);
-  ASSERT_EQ(set(huge, kArrowSize, "65535"), 1);
-  ASSERT_EQ(set(huge, kLineSize, "65535"), 1);
-  ASSERT_EQ(set(huge, kPoints, "10,10\n50,10"), 1);
+  ASSERT_EQ(set(huge, kStyle, "line"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(huge, kEndArrow, "true"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(huge, kArrowSize, "65535"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(huge, kLineSize, "65535"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(huge, kPoints, "10,10\n50,10"), QBEvalStatus::kOk);
   EXPECT_GT(huge.getRect().width, 42);
   // Points at both ends of the range: the grown box is clamped into it.
   QBGraphic wide;
-  ASSERT_EQ(set(wide, kStyle, "line"), 1);
-  ASSERT_EQ(set(wide, kPoints, "-32767,-32767\n32766,32766"), 1);
+  ASSERT_EQ(set(wide, kStyle, "line"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(wide, kPoints, "-32767,-32767\n32766,32766"), QBEvalStatus::kOk);
   EXPECT_EQ(rect_of(wide.getRect()), "-32768,-32768,65535,65535");
   // dontResize keeps the rectangle.
   QBGraphic fixed;
-  ASSERT_EQ(set(fixed, kStyle, "line"), 1);
-  ASSERT_EQ(set(fixed, kDontResize, "true"), 1);
-  ASSERT_EQ(set(fixed, kRect, "0,0,100,100"), 1);
-  ASSERT_EQ(set(fixed, kPoints, "10,10\n50,10"), 1);
+  ASSERT_EQ(set(fixed, kStyle, "line"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(fixed, kDontResize, "true"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(fixed, kRect, "0,0,100,100"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(fixed, kPoints, "10,10\n50,10"), QBEvalStatus::kOk);
   EXPECT_EQ(rect_of(fixed.getRect()), "0,0,100,100");
 }
 
 TEST_F(GraphicTest, MarkersGrowTheRectangle) {
   QBGraphic g;
-  ASSERT_EQ(set(g, kStyle, "polygon"), 1);
-  ASSERT_EQ(set(g, kMarkerPoints, "-3,-3\n3,-3\n3,3\n-3,3"), 1);
+  ASSERT_EQ(set(g, kStyle, "polygon"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(g, kMarkerPoints, "-3,-3\n3,-3\n3,3\n-3,3"), QBEvalStatus::kOk);
   EXPECT_EQ(get(g, kMarkerDrawn), "true");
-  ASSERT_EQ(set(g, kPoints, "10,10\n50,10\n50,40"), 1);
+  ASSERT_EQ(set(g, kPoints, "10,10\n50,10\n50,40"), QBEvalStatus::kOk);
   // 3 each way, then markerLineSize / 2 + 1, then the pen's 1.
   EXPECT_EQ(rect_of(g.getRect()), "5,5,50,40");
   EXPECT_EQ(get(g, kRelativePoints), "0,0\n40,0\n40,30");
-  ASSERT_EQ(set(g, kMarkerPoints, ""), 1);
+  ASSERT_EQ(set(g, kMarkerPoints, ""), QBEvalStatus::kOk);
   EXPECT_EQ(get(g, kMarkerDrawn), "false");
 }
 
 TEST_F(GraphicTest, RelativePointsAreSetFromTheRectanglesCorner) {
   QBGraphic g;
-  ASSERT_EQ(set(g, kStyle, "line"), 1);
-  ASSERT_EQ(set(g, kPoints, "10,10\n50,30"), 1);
+  ASSERT_EQ(set(g, kStyle, "line"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(g, kPoints, "10,10\n50,30"), QBEvalStatus::kOk);
   EXPECT_EQ(get(g, kRelativePoints), "0,0\n40,20");
-  ASSERT_EQ(set(g, kRelativePoints, "0,0\n20,20"), 1);
+  ASSERT_EQ(set(g, kRelativePoints, "0,0\n20,20"), QBEvalStatus::kOk);
   EXPECT_EQ(get(g, kPoints), "10,10\n30,30");
 }
 
 TEST_F(GraphicTest, FilledPolygonsAreClosed) {
   QBGraphic open_polygon;
-  ASSERT_EQ(set(open_polygon, kStyle, "polygon"), 1);
-  ASSERT_EQ(set(open_polygon, kPoints, "0,0\n20,0\n20,20"), 1);
+  ASSERT_EQ(set(open_polygon, kStyle, "polygon"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(open_polygon, kPoints, "0,0\n20,0\n20,20"), QBEvalStatus::kOk);
   EXPECT_EQ(get(open_polygon, kPoints), "0,0\n20,0\n20,20");
-  ASSERT_EQ(set(open_polygon, kFilled, "true"), 1);
+  ASSERT_EQ(set(open_polygon, kFilled, "true"), QBEvalStatus::kOk);
   EXPECT_EQ(get(open_polygon, kPoints), "0,0\n20,0\n20,20\n0,0");
 
   QBGraphic filled;
-  ASSERT_EQ(set(filled, kStyle, "polygon"), 1);
-  ASSERT_EQ(set(filled, kFilled, "true"), 1);
-  ASSERT_EQ(set(filled, kPoints, "0,0\n20,0\n20,20"), 1);
+  ASSERT_EQ(set(filled, kStyle, "polygon"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(filled, kFilled, "true"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(filled, kPoints, "0,0\n20,0\n20,20"), QBEvalStatus::kOk);
   EXPECT_EQ(get(filled, kPoints), "0,0\n20,0\n20,20\n0,0");
-  ASSERT_EQ(set(filled, kPoints, "0,0\n20,0\n0,0"), 1);
+  ASSERT_EQ(set(filled, kPoints, "0,0\n20,0\n0,0"), QBEvalStatus::kOk);
   EXPECT_EQ(get(filled, kPoints), "0,0\n20,0\n0,0");
 
   // A line is never closed.
   QBGraphic line;
-  ASSERT_EQ(set(line, kStyle, "line"), 1);
-  ASSERT_EQ(set(line, kFilled, "true"), 1);
-  ASSERT_EQ(set(line, kPoints, "0,0\n20,0\n20,20"), 1);
+  ASSERT_EQ(set(line, kStyle, "line"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(line, kFilled, "true"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(line, kPoints, "0,0\n20,0\n20,20"), QBEvalStatus::kOk);
   EXPECT_EQ(get(line, kPoints), "0,0\n20,0\n20,20");
 }
 
 TEST_F(GraphicTest, TooManyPointsAreAnError) {
   QBGraphic g;
-  ASSERT_EQ(set(g, kStyle, "curve"), 1);
-  ASSERT_EQ(set(g, kPoints, "1,1\n2,2"), 1);
+  ASSERT_EQ(set(g, kStyle, "curve"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(g, kPoints, "1,1\n2,2"), QBEvalStatus::kOk);
   std::string many;
   for (int i = 0; i <= 65535; ++i) many += "1,1\n";
-  EXPECT_EQ(set(g, kPoints, many), 0);
+  EXPECT_EQ(set(g, kPoints, many), QBEvalStatus::kError);
   expect_error(QB_EE_BAD_NUMBERS);
   EXPECT_EQ(get(g, kPoints), "1,1\n2,2");
 }
 
 TEST_F(GraphicTest, ResizingScalesFromTheRememberedCopy) {
   QBGraphic g;
-  ASSERT_EQ(set(g, kStyle, "polygon"), 1);
+  ASSERT_EQ(set(g, kStyle, "polygon"), QBEvalStatus::kOk);
   const std::string points = "10,10\n47,13\n31,29\n12,40";
-  ASSERT_EQ(set(g, kPoints, points), 1);
+  ASSERT_EQ(set(g, kPoints, points), QBEvalStatus::kOk);
   const QBRectangle first = g.getRect();
   // Rectangles as left, top, right, bottom.
-  for (const char* rect : {"0,0,77,33", "5,5,19,101", "3,7,230,45"}) ASSERT_EQ(set(g, kRect, rect), 1);
+  for (const char* rect : {"0,0,77,33", "5,5,19,101", "3,7,230,45"}) ASSERT_EQ(set(g, kRect, rect), QBEvalStatus::kOk);
   g.setRect(first);
   EXPECT_EQ(get(g, kPoints), points);
   // A move alone translates the points.
@@ -340,8 +340,8 @@ TEST_F(GraphicTest, AFlipMirrorsTheNextResize) {
   // The first resize's move already crosses the opposite edge: the copy is made
   // first, then mirrored.
   QBGraphic g;
-  ASSERT_EQ(set(g, kStyle, "line"), 1);
-  ASSERT_EQ(set(g, kPoints, "10,10\n50,30"), 1);
+  ASSERT_EQ(set(g, kStyle, "line"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(g, kPoints, "10,10\n50,30"), QBEvalStatus::kOk);
   g.flipHorizontal();
   g.setRect(g.getRect());
   EXPECT_EQ(get(g, kPoints), "10,10\n50,30");
@@ -370,30 +370,30 @@ TEST_F(GraphicTest, HitTestsByStyle) {
   rectangle.select();
   EXPECT_TRUE(rectangle.hitTest(point(30, 30)));
   rectangle.deselect();
-  ASSERT_EQ(set(rectangle, kFilled, "true"), 1);
+  ASSERT_EQ(set(rectangle, kFilled, "true"), QBEvalStatus::kOk);
   EXPECT_TRUE(rectangle.hitTest(point(30, 30)));
 
   QBGraphic line;
-  ASSERT_EQ(set(line, kStyle, "line"), 1);
-  ASSERT_EQ(set(line, kPoints, "10,10\n50,50"), 1);
+  ASSERT_EQ(set(line, kStyle, "line"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(line, kPoints, "10,10\n50,50"), QBEvalStatus::kOk);
   EXPECT_TRUE(line.hitTest(point(30, 30)));
   EXPECT_FALSE(line.hitTest(point(40, 12)));
 
   QBGraphic oval;
-  ASSERT_EQ(set(oval, kStyle, "oval"), 1);
+  ASSERT_EQ(set(oval, kStyle, "oval"), QBEvalStatus::kOk);
   oval.setRect(QBRectangle{0, 0, 40, 40});
   EXPECT_FALSE(oval.hitTest(point(1, 1)));
   EXPECT_FALSE(oval.hitTest(point(20, 20)));
   EXPECT_TRUE(oval.hitTest(point(20, 1)));
-  ASSERT_EQ(set(oval, kFilled, "true"), 1);
+  ASSERT_EQ(set(oval, kFilled, "true"), QBEvalStatus::kOk);
   EXPECT_TRUE(oval.hitTest(point(20, 20)));
 
   QBGraphic polygon;
-  ASSERT_EQ(set(polygon, kStyle, "polygon"), 1);
-  ASSERT_EQ(set(polygon, kPoints, "0,0\n40,0\n40,40\n0,40\n0,0"), 1);
+  ASSERT_EQ(set(polygon, kStyle, "polygon"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(polygon, kPoints, "0,0\n40,0\n40,40\n0,40\n0,0"), QBEvalStatus::kOk);
   EXPECT_FALSE(polygon.hitTest(point(20, 20)));
   EXPECT_TRUE(polygon.hitTest(point(40, 20)));
-  ASSERT_EQ(set(polygon, kFilled, "true"), 1);
+  ASSERT_EQ(set(polygon, kFilled, "true"), QBEvalStatus::kOk);
   EXPECT_TRUE(polygon.hitTest(point(20, 20)));
 
   QBGraphic hidden;
@@ -416,7 +416,7 @@ TEST_F(GraphicTest, TheRecordReadsBackByteForByte) {
            {kDashes, "6,3"},
            {kLabel, "A label"},
            {kShowName, "true"}}) {
-    ASSERT_EQ(set(g, property, value), 1) << property;
+    ASSERT_EQ(set(g, property, value), QBEvalStatus::kOk) << property;
   }
   const std::string data = written(g);
   std::unique_ptr<QBControl> copy;
@@ -433,11 +433,11 @@ TEST_F(GraphicTest, TheRecordReadsBackByteForByte) {
   // Every other style, with what its record holds.
   for (const char* style : {"rectangle", "roundrect", "curve", "oval", "regular", "line"}) {
     QBGraphic other;
-    ASSERT_EQ(set(other, kStyle, style), 1);
-    ASSERT_EQ(set(other, kAngle, "30"), 1);
-    ASSERT_EQ(set(other, kPolySides, "7"), 1);
-    ASSERT_EQ(set(other, kRoundRadius, "9"), 1);
-    ASSERT_EQ(set(other, kArcAngle, "120"), 1);
+    ASSERT_EQ(set(other, kStyle, style), QBEvalStatus::kOk);
+    ASSERT_EQ(set(other, kAngle, "30"), QBEvalStatus::kOk);
+    ASSERT_EQ(set(other, kPolySides, "7"), QBEvalStatus::kOk);
+    ASSERT_EQ(set(other, kRoundRadius, "9"), QBEvalStatus::kOk);
+    ASSERT_EQ(set(other, kArcAngle, "120"), QBEvalStatus::kOk);
     const std::string bytes = written(other);
     ASSERT_EQ(read(bytes, copy), QBIOStatus::kNormal) << style;
     EXPECT_EQ(written(*copy), bytes) << style;
@@ -485,11 +485,11 @@ TEST_F(GraphicTest, DamagedRecordsAreRefused) {
 
 TEST_F(GraphicTest, ReadsUnderEveryAllocationFailure) {
   QBGraphic g;
-  ASSERT_EQ(set(g, kStyle, "polygon"), 1);
-  ASSERT_EQ(set(g, kMarkerPoints, "-2,-2\n2,2"), 1);
-  ASSERT_EQ(set(g, kPoints, "0,0\n30,0\n40,40"), 1);
-  ASSERT_EQ(set(g, kDashes, "6,3"), 1);
-  ASSERT_EQ(set(g, kLabel, "x"), 1);
+  ASSERT_EQ(set(g, kStyle, "polygon"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(g, kMarkerPoints, "-2,-2\n2,2"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(g, kPoints, "0,0\n30,0\n40,40"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(g, kDashes, "6,3"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(g, kLabel, "x"), QBEvalStatus::kOk);
   const std::string data = written(g);
   std::unique_ptr<QBControl> copy;
   QBSweepSteps steps;
@@ -504,9 +504,9 @@ TEST_F(GraphicTest, ReadsUnderEveryAllocationFailure) {
 
 TEST_F(GraphicTest, ACloneCopiesThePointsButNoCache) {
   QBGraphic g;
-  ASSERT_EQ(set(g, kStyle, "line"), 1);
-  ASSERT_EQ(set(g, kPoints, "0,0\n10,20"), 1);
-  ASSERT_EQ(set(g, kDashes, "2,2"), 1);
+  ASSERT_EQ(set(g, kStyle, "line"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(g, kPoints, "0,0\n10,20"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(g, kDashes, "2,2"), QBEvalStatus::kOk);
   std::unique_ptr<QBControl> copy(g.clone(false, 0));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(get(*copy, kPoints), "0,0\n10,20");
@@ -531,7 +531,7 @@ class GraphicRecording : public GraphicTest {
   // A graphic of the style as the graphic tool places it: pressed and being created.
   std::unique_ptr<QBGraphic> placed(const char* style) {
     std::unique_ptr<QBGraphic> g(new QBGraphic);
-    EXPECT_EQ(set(*g, kStyle, style), 1);
+    EXPECT_EQ(set(*g, kStyle, style), QBEvalStatus::kOk);
     g->setRect(QBRectangle{20, 30, 8, 8});
     g->setState(true, QB_CSTATE_PRESSED | QB_CSTATE_CREATING);
     return g;

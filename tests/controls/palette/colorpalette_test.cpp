@@ -27,11 +27,11 @@ constexpr uint16_t kSelectedColor = 476;
 
 std::string get(QBObject& object, uint16_t property) {
   QBExecPoint ep;
-  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), 1) << property;
+  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), QBEvalStatus::kOk) << property;
   return text_of(ep.getString());
 }
 
-int set(QBObject& object, uint16_t property, const std::string& text) {
+QBEvalStatus set(QBObject& object, uint16_t property, const std::string& text) {
   QBExecPoint ep;
   ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
   return object.setProperty(0, property, ep, QBString(), QBString(), false);
@@ -68,11 +68,11 @@ TEST_F(ColorPaletteTest, TheGridFollowsTheDepth) {
 TEST_F(ColorPaletteTest, SelectedColorIsAColourOrError109) {
   QBColorPalette palette;
   EXPECT_EQ(get(palette, kSelectedColor), "0,0,0");
-  ASSERT_EQ(set(palette, kSelectedColor, "red"), 1);
+  ASSERT_EQ(set(palette, kSelectedColor, "red"), QBEvalStatus::kOk);
   EXPECT_EQ(get(palette, kSelectedColor), "255,0,0");
-  ASSERT_EQ(set(palette, kSelectedColor, "10,20,30"), 1);
+  ASSERT_EQ(set(palette, kSelectedColor, "10,20,30"), QBEvalStatus::kOk);
   EXPECT_EQ(get(palette, kSelectedColor), "10,20,30");
-  EXPECT_EQ(set(palette, kSelectedColor, "nocolour"), 0);
+  EXPECT_EQ(set(palette, kSelectedColor, "nocolour"), QBEvalStatus::kError);
   EXPECT_EQ(last_error_code(QBexecerrors), std::to_string(QB_EE_SELECTED_COLOR));
   EXPECT_EQ(get(palette, kSelectedColor), "10,20,30");
 }
@@ -96,7 +96,7 @@ TEST_F(ColorPaletteTest, AClickInTheLastCellPicksEntry255) {
 TEST_F(ColorPaletteTest, TheSelectionIsNotStored) {
   QBColorPalette palette;
   palette.setId(4);
-  ASSERT_EQ(set(palette, kSelectedColor, "blue"), 1);
+  ASSERT_EQ(set(palette, kSelectedColor, "blue"), QBEvalStatus::kOk);
   const std::string p = path("out");
   QBStream* out = os_open_file(p.c_str(), "wb", false, false, 0);
   ASSERT_EQ(palette.save(out), QBIOStatus::kNormal);

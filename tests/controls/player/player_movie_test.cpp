@@ -19,6 +19,7 @@
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
@@ -66,12 +67,12 @@ void record_delivery(QBPendingTarget* object, const char* name, QBParameter* par
 
 std::string get(QBObject& object, uint16_t property) {
   QBExecPoint ep;
-  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), 1) << property;
+  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), QBEvalStatus::kOk) << property;
   if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
   return text_of(ep.getString());
 }
 
-int set(QBObject& object, uint16_t property, const std::string& text) {
+QBEvalStatus set(QBObject& object, uint16_t property, const std::string& text) {
   QBExecPoint ep;
   ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
   return object.setProperty(0, property, ep, QBString(), QBString(), false);
@@ -110,7 +111,7 @@ class PlayerMovieTest : public TempFolderTest {
   // A player of the movie, open as on a shown card, with its movie prepared.
   QBPlayer& opened() {
     player_.reset(new QBPlayer);
-    EXPECT_EQ(set(*player_, kFileName, movie_), 1);
+    EXPECT_EQ(set(*player_, kFileName, movie_), QBEvalStatus::kOk);
     player_->open();
     EXPECT_TRUE(player_->prepare());
     EXPECT_TRUE(player_->isMovieOpen());
@@ -165,7 +166,7 @@ TEST_F(PlayerMovieTest, AnOpenMovieTellsItsSizeLengthAndTracks) {
   EXPECT_EQ(rect.width, 68);
   EXPECT_EQ(rect.height, 52);
   // The controller adds its bar below the picture.
-  ASSERT_EQ(set(player, kShowController, "true"), 1);
+  ASSERT_EQ(set(player, kShowController, "true"), QBEvalStatus::kOk);
   EXPECT_EQ(player.getRect().height, 52 + QB_PLAYER_CONTROLLER_HEIGHT);
   EXPECT_EQ(QBplayers, &player);
   EXPECT_TRUE(player.closeMovie());
@@ -181,7 +182,7 @@ TEST_F(PlayerMovieTest, PlaysOnTheEngineClockAndStepsByPictures) {
   EXPECT_EQ(get(player, kPaused), "false");
   advance(0.35);
   EXPECT_EQ(get(player, kCurrentTime), "350");
-  ASSERT_EQ(set(player, kPaused, "true"), 1);
+  ASSERT_EQ(set(player, kPaused, "true"), QBEvalStatus::kOk);
   EXPECT_EQ(queued(), std::vector<std::string>{"playPaused"});
   advance(0.2);
   EXPECT_EQ(get(player, kCurrentTime), "350");
@@ -192,30 +193,31 @@ TEST_F(PlayerMovieTest, PlaysOnTheEngineClockAndStepsByPictures) {
   player.stepBackward();
   EXPECT_EQ(get(player, kCurrentTime), "200");
   // Twice as fast backwards, and a rate of 0 pauses.
-  ASSERT_EQ(set(player, kPlayRate, "-2"), 1);
+  ASSERT_EQ(set(player, kPlayRate, "-2"), QBEvalStatus::kOk);
   ASSERT_TRUE(player.play());
   advance(0.05);
   EXPECT_EQ(get(player, kCurrentTime), "100");
-  ASSERT_EQ(set(player, kPlayRate, "0"), 1);
+  ASSERT_EQ(set(player, kPlayRate, "0"), QBEvalStatus::kOk);
   EXPECT_TRUE(player.isStopped());
   EXPECT_EQ(queued(), (std::vector<std::string>{"playStarted", "playPaused"}));
 }
 
 TEST_F(PlayerMovieTest, TheEndStopsOrLoopsAndCallbacksFire) {
   QBPlayer& player = opened();
-  ASSERT_EQ(set(player, kCallbacks, "500,halfway\n950, nearlyDone with care\nno comma ends\n990,never"), 1);
-  ASSERT_EQ(set(player, kCurrentTime, "400"), 1);
+  ASSERT_EQ(set(player, kCallbacks, "500,halfway\n950, nearlyDone with care\nno comma ends\n990,never"),
+            QBEvalStatus::kOk);
+  ASSERT_EQ(set(player, kCurrentTime, "400"), QBEvalStatus::kOk);
   ASSERT_TRUE(player.play());
   advance(0.7);
   EXPECT_TRUE(player.isStopped());
   EXPECT_EQ(get(player, kCurrentTime), "1000");
   EXPECT_EQ(queued(), (std::vector<std::string>{"playStarted", "halfway", "nearlyDone", "playStopped"}));
   // A play at the end starts again; looping wraps around the selection it plays.
-  ASSERT_EQ(set(player, kCallbacks, ""), 1);
-  ASSERT_EQ(set(player, kStartTime, "200"), 1);
-  ASSERT_EQ(set(player, kEndTime, "600"), 1);
-  ASSERT_EQ(set(player, kPlaySelection, "true"), 1);
-  ASSERT_EQ(set(player, kLooping, "true"), 1);
+  ASSERT_EQ(set(player, kCallbacks, ""), QBEvalStatus::kOk);
+  ASSERT_EQ(set(player, kStartTime, "200"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(player, kEndTime, "600"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(player, kPlaySelection, "true"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(player, kLooping, "true"), QBEvalStatus::kOk);
   ASSERT_TRUE(player.play());
   EXPECT_EQ(get(player, kCurrentTime), "200");
   advance(0.5);
@@ -230,10 +232,10 @@ TEST_F(PlayerMovieTest, TheEndStopsOrLoopsAndCallbacksFire) {
 
 TEST_F(PlayerMovieTest, APictureIsDrawnWhereThePlayerIs) {
   QBPlayer& player = opened();
-  ASSERT_EQ(set(player, kShowController, "true"), 1);
+  ASSERT_EQ(set(player, kShowController, "true"), QBEvalStatus::kOk);
   // The picture at its natural size inside the border, the bar below it.
   player.setRect(QBRectangle{4, 4, 68, 52 + QB_PLAYER_CONTROLLER_HEIGHT});
-  ASSERT_EQ(set(player, kCurrentTime, "550"), 1);
+  ASSERT_EQ(set(player, kCurrentTime, "550"), QBEvalStatus::kOk);
   QBDrawable* pixmap = display_.createPixmap(76, 76, 32, false);
   ASSERT_NE(pixmap, nullptr);
   display_.setDrawable(pixmap, false);
@@ -252,12 +254,12 @@ TEST_F(PlayerMovieTest, TheEnabledTracksChooseThePictureDrawn) {
                               two + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   player_.reset(new QBPlayer);
-  ASSERT_EQ(set(*player_, kFileName, two), 1);
+  ASSERT_EQ(set(*player_, kFileName, two), QBEvalStatus::kOk);
   player_->open();
   ASSERT_TRUE(player_->prepare());
   QBPlayer& player = *player_;
   EXPECT_EQ(get(player, kEnabledTracks), "1\n2");
-  ASSERT_EQ(set(player, kEnabledTracks, "2"), 1);
+  ASSERT_EQ(set(player, kEnabledTracks, "2"), QBEvalStatus::kOk);
   EXPECT_EQ(get(player, kEnabledTracks), "2");
   EXPECT_EQ(get(player, kFormattedWidth) + "x" + get(player, kFormattedHeight), "32x16");
   // The border of 2 on each side around the picture.
@@ -278,12 +280,12 @@ TEST_F(PlayerMovieTest, TheEnabledTracksChooseThePictureDrawn) {
   display_.destroyImage(pixel);
   display_.freePixmap(pixmap);
   // No picture track enabled: only the controller's bar is left.
-  ASSERT_EQ(set(player, kEnabledTracks, ""), 1);
+  ASSERT_EQ(set(player, kEnabledTracks, ""), QBEvalStatus::kOk);
   EXPECT_EQ(get(player, kFormattedWidth) + "x" + get(player, kFormattedHeight), "0x0");
   EXPECT_EQ(player.getRect().height, QB_PLAYER_CONTROLLER_HEIGHT + 4);
-  ASSERT_EQ(set(player, kEnabledTracks, "1"), 1);
+  ASSERT_EQ(set(player, kEnabledTracks, "1"), QBEvalStatus::kOk);
   EXPECT_EQ(get(player, kFormattedWidth) + "x" + get(player, kFormattedHeight), "64x48");
-  EXPECT_EQ(set(player, kEnabledTracks, "3"), 0);
+  EXPECT_EQ(set(player, kEnabledTracks, "3"), QBEvalStatus::kError);
   EXPECT_EQ(get(player, kEnabledTracks), "1");
 }
 
@@ -323,14 +325,14 @@ TEST_F(PlayerMovieTest, TheSoundTrackDecodesToTheDevicesSamples) {
 TEST_F(PlayerMovieTest, AFileThatIsNoMovieDoesNotOpen) {
   const std::string text = write_file("notes.mov", "not a movie at all");
   QBPlayer player;
-  ASSERT_EQ(set(player, kFileName, text), 1);
+  ASSERT_EQ(set(player, kFileName, text), QBEvalStatus::kOk);
   // A player that is not on a shown card opens nothing.
   EXPECT_FALSE(player.prepare());
   player.open();
   EXPECT_FALSE(player.prepare());
   EXPECT_EQ(value_of(QBresult), QB_PLAYER_CANT_OPEN);
   EXPECT_FALSE(player.isMovieOpen());
-  ASSERT_EQ(set(player, kFileName, path("missing.mp4")), 1);
+  ASSERT_EQ(set(player, kFileName, path("missing.mp4")), QBEvalStatus::kOk);
   EXPECT_FALSE(player.play());
 }
 

@@ -48,12 +48,12 @@ enum : uint16_t {
 
 std::string get(QBObject& object, uint16_t property) {
   QBExecPoint ep;
-  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), 1) << property;
+  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), QBEvalStatus::kOk) << property;
   if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
   return text_of(ep.getString());
 }
 
-int set(QBObject& object, uint16_t property, const std::string& text) {
+QBEvalStatus set(QBObject& object, uint16_t property, const std::string& text) {
   QBExecPoint ep;
   ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
   return object.setProperty(0, property, ep, QBString(), QBString(), false);
@@ -113,17 +113,17 @@ TEST_F(PlayerTest, ANewPlayerIsSquareAtRateOneWithNothingOpen) {
 
 TEST_F(PlayerTest, TheSelectionKeepsItsStartBeforeItsEnd) {
   QBPlayer player;
-  ASSERT_EQ(set(player, kStartTime, "800"), 1);
+  ASSERT_EQ(set(player, kStartTime, "800"), QBEvalStatus::kOk);
   // A closed movie lasts 0: the end comes up to the start.
   EXPECT_EQ(get(player, kEndTime), "800");
-  ASSERT_EQ(set(player, kEndTime, "500"), 1);
+  ASSERT_EQ(set(player, kEndTime, "500"), QBEvalStatus::kOk);
   EXPECT_EQ(get(player, kStartTime), "500");
   EXPECT_EQ(get(player, kEndTime), "500");
-  ASSERT_EQ(set(player, kStartTime, ""), 1);
+  ASSERT_EQ(set(player, kStartTime, ""), QBEvalStatus::kOk);
   EXPECT_EQ(get(player, kStartTime), "");
   EXPECT_EQ(get(player, kEndTime), "");
   // An end alone starts the selection at 0.
-  ASSERT_EQ(set(player, kEndTime, "300"), 1);
+  ASSERT_EQ(set(player, kEndTime, "300"), QBEvalStatus::kOk);
   EXPECT_EQ(get(player, kStartTime), "0");
 }
 
@@ -141,15 +141,15 @@ TEST_F(PlayerTest, BadValuesAreErrorsAndChangeNothing) {
   };
   for (const Case& c : cases) {
     QBexecerrors.clear();
-    EXPECT_EQ(set(player, c.property, c.value), 0) << c.value;
+    EXPECT_EQ(set(player, c.property, c.value), QBEvalStatus::kError) << c.value;
     EXPECT_EQ(last_error_code(QBexecerrors), std::to_string(c.error)) << c.value;
   }
   EXPECT_EQ(get(player, kPlayRate), "1");
   EXPECT_EQ(get(player, kStartTime), "");
   // The limits themselves are rates, and loudness is kept within 0 to 100.
-  EXPECT_EQ(set(player, kPlayRate, "-10"), 1);
+  EXPECT_EQ(set(player, kPlayRate, "-10"), QBEvalStatus::kOk);
   EXPECT_EQ(get(player, kPlayRate), "-10");
-  EXPECT_EQ(set(player, kPlayLoudness, "250"), 1);
+  EXPECT_EQ(set(player, kPlayLoudness, "250"), QBEvalStatus::kOk);
   EXPECT_EQ(get(player, kPlayLoudness), "100");
 }
 
@@ -171,11 +171,11 @@ TEST_F(PlayerTest, TheRecordReadsBackByteForByte) {
   QBPlayer player;
   player.setId(12);
   ASSERT_TRUE(player.setName("movie"));
-  ASSERT_EQ(set(player, kFileName, "clips/intro.mp4"), 1);
-  ASSERT_EQ(set(player, kStartTime, "100"), 1);
-  ASSERT_EQ(set(player, kEndTime, "900"), 1);
-  ASSERT_EQ(set(player, kPlayRate, "2.5"), 1);
-  ASSERT_EQ(set(player, kCallbacks, "200,halfway\n800,nearly done"), 1);
+  ASSERT_EQ(set(player, kFileName, "clips/intro.mp4"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(player, kStartTime, "100"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(player, kEndTime, "900"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(player, kPlayRate, "2.5"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(player, kCallbacks, "200,halfway\n800,nearly done"), QBEvalStatus::kOk);
   const std::string data = written(player);
   std::unique_ptr<QBControl> copy;
   ASSERT_EQ(read(data, copy), QBIOStatus::kNormal);
@@ -208,8 +208,8 @@ TEST_F(PlayerTest, DamagedRecordsAreRefused) {
 
 TEST_F(PlayerTest, ReadsUnderEveryAllocationFailure) {
   QBPlayer player;
-  ASSERT_EQ(set(player, kFileName, "intro.mp4"), 1);
-  ASSERT_EQ(set(player, kCallbacks, "10,tick"), 1);
+  ASSERT_EQ(set(player, kFileName, "intro.mp4"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(player, kCallbacks, "10,tick"), QBEvalStatus::kOk);
   const std::string data = written(player);
   std::unique_ptr<QBControl> copy;
   QBSweepSteps steps;
@@ -229,12 +229,12 @@ TEST_F(PlayerTest, ANewFileNameLetsGoOfTheFileThePlayerOwned) {
   ASSERT_TRUE(player.setClip("clip", owned.c_str(), true));
   EXPECT_TRUE(player.ownsFile());
   // A new name deletes the file the player owned.
-  ASSERT_EQ(set(player, kFileName, other), 1);
+  ASSERT_EQ(set(player, kFileName, other), QBEvalStatus::kOk);
   EXPECT_FALSE(os_exists(owned.c_str(), true));
   EXPECT_FALSE(player.ownsFile());
   // So does its own name again: nothing owned is left for a close to delete.
   ASSERT_TRUE(player.setClip("clip", other.c_str(), true));
-  ASSERT_EQ(set(player, kFileName, other), 1);
+  ASSERT_EQ(set(player, kFileName, other), QBEvalStatus::kOk);
   EXPECT_FALSE(player.ownsFile());
   EXPECT_FALSE(os_exists(other.c_str(), true));
   EXPECT_EQ(get(player, kFileName), other);
@@ -242,7 +242,7 @@ TEST_F(PlayerTest, ANewFileNameLetsGoOfTheFileThePlayerOwned) {
   const std::string kept = write_file("kept.mov", "movie");
   {
     QBPlayer borrowing;
-    ASSERT_EQ(set(borrowing, kFileName, kept), 1);
+    ASSERT_EQ(set(borrowing, kFileName, kept), QBEvalStatus::kOk);
   }
   EXPECT_TRUE(os_exists(kept.c_str(), true));
 }
@@ -253,7 +253,7 @@ TEST_F(PlayerTest, ABuildWithoutMoviesSaysSo) {
   QBresult = &result;
   const std::string movie = write_file("clip.mp4", "movie");
   QBPlayer player;
-  ASSERT_EQ(set(player, kFileName, movie), 1);
+  ASSERT_EQ(set(player, kFileName, movie), QBEvalStatus::kOk);
   player.open();
   EXPECT_FALSE(player.play());
   EXPECT_EQ(value_of(&result), QB_PLAYER_NO_BACKEND);

@@ -72,7 +72,8 @@ class ScrollbarTest : public ThreeCardStackFixture {
   void set(uint16_t property, const std::string& value) {
     QBExecPoint ep;
     ep.copyString(value.data(), static_cast<uint32_t>(value.size()));
-    ASSERT_EQ(bar_->setProperty(0, property, ep, QBString(), QBString(), false), 1) << property << " " << value;
+    ASSERT_EQ(bar_->setProperty(0, property, ep, QBString(), QBString(), false), QBEvalStatus::kOk)
+        << property << " " << value;
   }
   // The messages sent since the last call.
   static std::string log() {

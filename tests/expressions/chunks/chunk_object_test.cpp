@@ -483,7 +483,7 @@ TEST_F(ChunkObjectTest, EditAsksTheCurrentCardToOpenTheScript) {
     EXPECT_EQ(run(statement), "ok") << statement;
     QBExecPoint opened;
     ASSERT_TRUE(opened.copyString("opened", 6));
-    ASSERT_EQ(c1_->getProperty(0, QB_CUSTOM_PROPERTY, opened, QBString(), false), 1);
+    ASSERT_EQ(c1_->getProperty(0, QB_CUSTOM_PROPERTY, opened, QBString(), false), QBEvalStatus::kOk);
     EXPECT_EQ(text_of(opened), "button id 1005 of card id 1002 of stack \"main\"") << statement;
   }
   EXPECT_EQ(run("edit the script of button \"zz\"\n"), "<error 89:zz 179>");

@@ -224,7 +224,7 @@ class ScriptObjectsTest : public ObjectTreeFixture {
   }
   static std::string nameOf(QBObject& object, uint16_t property) {
     QBExecPoint ep;
-    EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), 1);
+    EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), QBEvalStatus::kOk);
     return text_of(ep);
   }
 

@@ -93,7 +93,7 @@ class AudioClipTest : public TempFolderTest {
 
   std::string property(QBAudioClip& clip, uint16_t id) {
     QBExecPoint ep;
-    EXPECT_EQ(clip.getProperty(0, id, ep, QBString(), false), 1);
+    EXPECT_EQ(clip.getProperty(0, id, ep, QBString(), false), QBEvalStatus::kOk);
     if (ep.kind == QB_VALUE_NUMBER) {
       EXPECT_TRUE(ep.numberToString());
     }
@@ -124,8 +124,8 @@ TEST_F(AudioClipTest, ImportNamesTheClipAfterThePath) {
 TEST_F(AudioClipTest, RecordsReadBackByteForByte) {
   auto clip = clip_of(snd(3, 22050, 2, "\x01\x02\x03\x04"));
   clip->setId(1004);
-  EXPECT_EQ(clip->setPropertyText(kPlayLoudness, "50"_qb), 1);
-  EXPECT_EQ(clip->setPropertyText(kPlayDestination, "External"_qb), 1);
+  EXPECT_EQ(clip->setPropertyText(kPlayLoudness, "50"_qb), QBEvalStatus::kOk);
+  EXPECT_EQ(clip->setPropertyText(kPlayDestination, "External"_qb), QBEvalStatus::kOk);
   const std::string first = written(*clip);
   std::unique_ptr<QBClip> back;
   ASSERT_EQ(read(first + std::string(1, '\0'), back), QBIOStatus::kNormal);
@@ -147,17 +147,17 @@ TEST_F(AudioClipTest, LoudnessIsClampedAndStoredOnlyWhenNotFull) {
   const size_t full = written(*clip).size();
   const std::pair<const char*, const char*> cases[] = {{"-3", "0"}, {"250", "100"}, {"42", "42"}, {"7.6", "8"}};
   for (const auto& [given, stored] : cases) {
-    EXPECT_EQ(clip->setPropertyText(kPlayLoudness, QBString::fromCString(given)), 1);
+    EXPECT_EQ(clip->setPropertyText(kPlayLoudness, QBString::fromCString(given)), QBEvalStatus::kOk);
     EXPECT_EQ(property(*clip, kPlayLoudness), stored) << given;
   }
   EXPECT_EQ(written(*clip).size(), full + 2);
-  EXPECT_EQ(clip->setPropertyText(kPlayLoudness, "100"_qb), 1);
+  EXPECT_EQ(clip->setPropertyText(kPlayLoudness, "100"_qb), QBEvalStatus::kOk);
   EXPECT_EQ((clip->getFlags() & QB_ACLIP_LOUDNESS), 0u);
   EXPECT_EQ(written(*clip).size(), full);
-  EXPECT_EQ(clip->setPropertyText(kPlayLoudness, "loud"_qb), 0);
+  EXPECT_EQ(clip->setPropertyText(kPlayLoudness, "loud"_qb), QBEvalStatus::kError);
   EXPECT_FALSE(QBexecerrors.isEmpty());
   EXPECT_EQ(property(*clip, kPlayLoudness), "100");
-  EXPECT_EQ(clip->setPropertyText(kPlayDestination, "speaker"_qb), 1);
+  EXPECT_EQ(clip->setPropertyText(kPlayDestination, "speaker"_qb), QBEvalStatus::kOk);
   EXPECT_EQ(property(*clip, kPlayDestination), "internal");
 }
 
@@ -252,7 +252,7 @@ TEST_F(AudioClipTest, TheTemplateHoldsTheMasterVolume) {
   auto* master = static_cast<QBAudioClip*>(QBtemplateaudioclip);
   ASSERT_NE(master, nullptr);
   EXPECT_EQ(property(*master, kPlayLoudness), "100");
-  EXPECT_EQ(master->setPropertyText(kPlayLoudness, "50"_qb), 1);
+  EXPECT_EQ(master->setPropertyText(kPlayLoudness, "50"_qb), QBEvalStatus::kOk);
   EXPECT_EQ(property(*master, kPlayLoudness), "50");
   // A play at clip loudness 50 sets 0x3FFF on both channels.
   auto clip = clip_of(snd(2, 8000, 1, std::string(800, '\0')));

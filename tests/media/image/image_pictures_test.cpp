@@ -48,13 +48,13 @@ QBColor color(uint32_t pixel) {
 
 std::string get(QBObject& object, uint16_t property) {
   QBExecPoint ep;
-  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), 1);
+  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), QBEvalStatus::kOk);
   if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
   const QBString text = ep.getString();
   return std::string(text.sptr, text.length);
 }
 
-int set(QBObject& object, uint16_t property, const std::string& text) {
+QBEvalStatus set(QBObject& object, uint16_t property, const std::string& text) {
   QBExecPoint ep;
   ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
   return object.setProperty(0, property, ep, QBString(), QBString(), false);
@@ -123,7 +123,7 @@ TEST_F(ImagePictureTest, EveryInkDrawsThroughTheMask) {
   start(120, 60, 20);
   for (uint8_t ink = 0; ink < 17; ++ink) {
     std::unique_ptr<QBImage> image = quarters(16, 16, true);
-    ASSERT_EQ(set(*image, QB_P_INK, QBObject::inknames[ink < 16 ? ink : QB_INK_BLEND]), 1);
+    ASSERT_EQ(set(*image, QB_P_INK, QBObject::inknames[ink < 16 ? ink : QB_INK_BLEND]), QBEvalStatus::kOk);
     drawAt(*image, (ink % 6) * 20 + 2, (ink / 6) * 20 + 2);
   }
   EXPECT_TRUE(picture_matches(display_, pixmap_, "image_inks"));
@@ -136,7 +136,7 @@ TEST_F(ImagePictureTest, BlendLevelsAndAlphaImagesMixPixelByPixel) {
   const uint16_t levels[5] = {0, 25, 50, 75, 100};
   for (int i = 0; i < 5; ++i) {
     std::unique_ptr<QBImage> image = quarters(16, 16, false);
-    ASSERT_EQ(set(*image, kBlendLevel, std::to_string(levels[i])), 1);
+    ASSERT_EQ(set(*image, kBlendLevel, std::to_string(levels[i])), QBEvalStatus::kOk);
     drawAt(*image, i * 20 + 2, 2);
   }
   std::string ramp;
@@ -145,10 +145,10 @@ TEST_F(ImagePictureTest, BlendLevelsAndAlphaImagesMixPixelByPixel) {
   for (int i = 0; i < 3; ++i) {
     std::unique_ptr<QBImage> image = quarters(16, 16, false);
     if (i < 2) {
-      ASSERT_EQ(set(*image, kAlphaData, ramp), 1);
+      ASSERT_EQ(set(*image, kAlphaData, ramp), QBEvalStatus::kOk);
     }
     if (i > 0) {
-      ASSERT_EQ(set(*image, kBlendLevel, "50"), 1);
+      ASSERT_EQ(set(*image, kBlendLevel, "50"), QBEvalStatus::kOk);
     }
     drawAt(*image, i * 20 + 2, 22);
   }
@@ -160,13 +160,13 @@ TEST_F(ImagePictureTest, BlendLevelZeroCopiesAndAHundredLeavesTheDestination) {
   std::unique_ptr<QBImage> copied = quarters(16, 16, true);
   drawAt(*copied, 2, 2);
   std::unique_ptr<QBImage> zero = quarters(16, 16, true);
-  ASSERT_EQ(set(*zero, kBlendLevel, "0"), 1);
+  ASSERT_EQ(set(*zero, kBlendLevel, "0"), QBEvalStatus::kOk);
   drawAt(*zero, 22, 2);
   for (int16_t y = 0; y < 20; ++y)
     for (int16_t x = 0; x < 20; ++x) ASSERT_EQ(pixel(x, y), pixel(static_cast<int16_t>(x + 20), y)) << x << "," << y;
   const uint32_t before = pixel(5, 12);
   std::unique_ptr<QBImage> hundred = quarters(16, 16, false);
-  ASSERT_EQ(set(*hundred, kBlendLevel, "100"), 1);
+  ASSERT_EQ(set(*hundred, kBlendLevel, "100"), QBEvalStatus::kOk);
   drawAt(*hundred, 2, 2);
   EXPECT_EQ(pixel(5, 12), before);
 }
@@ -174,10 +174,10 @@ TEST_F(ImagePictureTest, BlendLevelZeroCopiesAndAHundredLeavesTheDestination) {
 TEST_F(ImagePictureTest, AnAlphaImageTakesEachPixelsAlphaOrItTimesTheBlendIndex) {
   start(20, 20, 40);  // all dark: 0x203080
   std::unique_ptr<QBImage> image = quarters(16, 16, false);
-  ASSERT_EQ(set(*image, kAlphaData, std::string(256, static_cast<char>(200))), 1);
+  ASSERT_EQ(set(*image, kAlphaData, std::string(256, static_cast<char>(200))), QBEvalStatus::kOk);
   drawAt(*image, 0, 0);
   EXPECT_EQ(pixel(0, 0), QBblendfuncs[200](0xE02020, 0x203080));
-  ASSERT_EQ(set(*image, kBlendLevel, "50"), 1);
+  ASSERT_EQ(set(*image, kBlendLevel, "50"), QBEvalStatus::kOk);
   drawAt(*image, 0, 0);
   const uint32_t once = QBblendfuncs[200](0xE02020, 0x203080);
   EXPECT_EQ(pixel(0, 0), QBblendfuncs[200 * 127 / 255](0xE02020, once));
@@ -199,7 +199,7 @@ TEST_F(ImagePictureTest, TurnedAndScaledPictures) {
       image->setFlag(true, QB_FLAG_LOCK_LOC);
       image->setRect(QBRectangle{0, 0, 36, 40});
     }
-    ASSERT_EQ(set(*image, kAngle, std::to_string(cases[i].angle)), 1);
+    ASSERT_EQ(set(*image, kAngle, std::to_string(cases[i].angle)), QBEvalStatus::kOk);
     drawAt(*image, i * 40 + 1, 1);
   }
   EXPECT_TRUE(picture_matches(display_, pixmap_, "image_turned"));
@@ -210,7 +210,7 @@ TEST_F(ImagePictureTest, AQuarterTurnKeepsTheCentreAndTurningBackRestoresThePixe
   image->setRect(QBRectangle{100, 100, 40, 10});
   ASSERT_TRUE(image->makePixels());
   const std::string before = get(*image, kImageData);
-  ASSERT_EQ(set(*image, kAngle, "90"), 1);
+  ASSERT_EQ(set(*image, kAngle, "90"), QBEvalStatus::kOk);
   EXPECT_EQ(image->getRect().width, 10);
   EXPECT_EQ(image->getRect().height, 40);
   EXPECT_EQ(image->getRect().x, 115);
@@ -219,7 +219,7 @@ TEST_F(ImagePictureTest, AQuarterTurnKeepsTheCentreAndTurningBackRestoresThePixe
   EXPECT_EQ(image->getShownPixels()->width, 10u);
   // The top-right pixel (red quarter) of the turned picture is the top left of the old.
   EXPECT_EQ(image_row32(*image->getShownPixels(), 39)[0], image_row32(*image->getPixels(), 0)[0]);
-  ASSERT_EQ(set(*image, kAngle, "0"), 1);
+  ASSERT_EQ(set(*image, kAngle, "0"), QBEvalStatus::kOk);
   EXPECT_EQ(image->getRect().x, 100);
   EXPECT_EQ(image->getRect().y, 100);
   EXPECT_EQ(image->getRect().width, 40);
@@ -232,7 +232,7 @@ TEST_F(ImagePictureTest, ALockedImageKeepsItsRectangleWhenTurned) {
   image->setRect(QBRectangle{10, 20, 40, 10});
   image->setFlag(true, QB_FLAG_LOCK_LOC);
   ASSERT_TRUE(image->makePixels());
-  ASSERT_EQ(set(*image, kAngle, "90"), 1);
+  ASSERT_EQ(set(*image, kAngle, "90"), QBEvalStatus::kOk);
   EXPECT_EQ(image->getRect().x, 10);
   EXPECT_EQ(image->getRect().width, 40);
   ASSERT_NE(image->getShownPixels(), nullptr);
@@ -260,7 +260,7 @@ TEST_F(ImagePictureTest, AnUnreadableFileDrawsAStippleOverWhite) {
   start(20, 20, 40);
   QBImage image;
   image.setRect(QBRectangle{0, 0, 8, 8});
-  ASSERT_EQ(set(image, kFilename, "/nonexistent/picture.gif"), 1);
+  ASSERT_EQ(set(image, kFilename, "/nonexistent/picture.gif"), QBEvalStatus::kOk);
   ASSERT_TRUE(image.setColor(QB_SLOT_BACK, "0,0,255"_qb));
   image.open();  // the colours are allocated when the image opens
   image.drawWithInk(display_, 0, 0, 8, 8, 2, 2);
@@ -329,7 +329,7 @@ TEST_F(ImagePictureTest, AFocusedImageKeepsItsPixelsInsideTheFocusBorder) {
 TEST_F(ImagePictureTest, ADataTextOfAnEmptyPictureChangesNothing) {
   QBImage image;
   for (uint16_t property : {kImageData, kMaskData, kAlphaData}) {
-    EXPECT_EQ(set(image, property, std::string(64, '\x7F')), 1) << property;
+    EXPECT_EQ(set(image, property, std::string(64, '\x7F')), QBEvalStatus::kOk) << property;
     EXPECT_EQ(get(image, property), "") << property;
   }
 }
@@ -344,10 +344,10 @@ TEST_F(ImagePictureTest, ABorrowedPixmapIsLookedUpAtEachUse) {
   display_.setDrawable(pixmap_, false);
   const std::string id = std::to_string(display_.drawableToId(borrowed));
   QBImage image;
-  EXPECT_EQ(set(image, kImagePixmapId, "999999"), 0);
+  EXPECT_EQ(set(image, kImagePixmapId, "999999"), QBEvalStatus::kError);
   EXPECT_EQ(last_error_code(QBexecerrors), std::to_string(QB_EE_IMAGE_PIXMAP_ID));
   QBexecerrors.clear();
-  ASSERT_EQ(set(image, kImagePixmapId, id), 1);
+  ASSERT_EQ(set(image, kImagePixmapId, id), QBEvalStatus::kOk);
   EXPECT_EQ(image.getRect().width, 6);
   EXPECT_EQ(get(image, kImagePixmapId), id);
   image.drawWithInk(display_, 0, 0, 6, 4, 1, 1);
@@ -363,12 +363,12 @@ TEST_F(ImagePictureTest, ABorrowedPixmapIsLookedUpAtEachUse) {
 TEST_F(ImagePictureTest, HidingAnImageFreesItsPixelsUnlessItIsBuffered) {
   std::unique_ptr<QBImage> image = quarters(8, 8, false);
   ASSERT_TRUE(image->makePixels());
-  ASSERT_EQ(set(*image, QB_P_VISIBLE, "false"), 1);
+  ASSERT_EQ(set(*image, QB_P_VISIBLE, "false"), QBEvalStatus::kOk);
   EXPECT_EQ(image->getPixels(), nullptr);
-  ASSERT_EQ(set(*image, QB_P_VISIBLE, "true"), 1);
-  ASSERT_EQ(set(*image, kAlwaysBuffer, "true"), 1);
+  ASSERT_EQ(set(*image, QB_P_VISIBLE, "true"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(*image, kAlwaysBuffer, "true"), QBEvalStatus::kOk);
   ASSERT_TRUE(image->makePixels());
-  ASSERT_EQ(set(*image, QB_P_VISIBLE, "false"), 1);
+  ASSERT_EQ(set(*image, QB_P_VISIBLE, "false"), QBEvalStatus::kOk);
   EXPECT_NE(image->getPixels(), nullptr);
 }
 
@@ -383,15 +383,15 @@ TEST_F(ImagePictureTest, TheColourSlotsAreTheTablesColours) {
   ASSERT_TRUE(image->takePixels(picture));
   // The colours in the order they are met: white (the top left pixel), then black.
   ASSERT_EQ(get(*image, QB_P_COLORS), "255,255,255\n0,0,0");
-  ASSERT_EQ(set(*image, QB_P_BACK_COLOR, "255,0,0"), 1);
+  ASSERT_EQ(set(*image, QB_P_BACK_COLOR, "255,0,0"), QBEvalStatus::kOk);
   ASSERT_TRUE(image->makePixels());
   EXPECT_EQ(image_row32(*image->getPixels(), 0)[0], 0xFFFFFFu);
   EXPECT_EQ(image_row32(*image->getPixels(), 0)[1], 0xFF0000u);
-  ASSERT_EQ(set(*image, QB_P_FORE_PIXEL, std::to_string(0x00FF00)), 1);
+  ASSERT_EQ(set(*image, QB_P_FORE_PIXEL, std::to_string(0x00FF00)), QBEvalStatus::kOk);
   ASSERT_TRUE(image->makePixels());
   EXPECT_EQ(image_row32(*image->getPixels(), 0)[0], 0x00FF00u);
   EXPECT_EQ(get(*image, QB_P_COLORS), "0,255,0\n255,0,0");
-  ASSERT_EQ(set(*image, QB_P_COLORS, "blue\n0,0,0"), 1);
+  ASSERT_EQ(set(*image, QB_P_COLORS, "blue\n0,0,0"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*image, QB_P_COLORS), "blue\n0,0,0");
   ASSERT_TRUE(image->makePixels());
   EXPECT_EQ(image_row32(*image->getPixels(), 0)[0], 0x0000FFu);
@@ -404,17 +404,17 @@ TEST_F(ImagePictureTest, TheColourSlotsAreTheTablesColours) {
                       {QB_P_FORE_COLOR, "nocolour", QB_EE_BAD_COLOR},
                       {QB_P_COLORS, "red\ngreen\nblue", QB_EE_BAD_COLORS}};
   for (const Bad& b : bad) {
-    EXPECT_EQ(set(*image, b.property, b.text), 0) << b.text;
+    EXPECT_EQ(set(*image, b.property, b.text), QBEvalStatus::kError) << b.text;
     EXPECT_EQ(last_error_code(QBexecerrors), std::to_string(b.code)) << b.text;
     QBexecerrors.clear();
   }
   EXPECT_EQ(get(*image, QB_P_COLORS), "blue\n0,0,0");
   // An image without a table takes no colours.
   QBImage empty;
-  EXPECT_EQ(set(empty, QB_P_COLORS, "red"), 0);
+  EXPECT_EQ(set(empty, QB_P_COLORS, "red"), QBEvalStatus::kError);
   EXPECT_EQ(last_error_code(QBexecerrors), std::to_string(QB_EE_BAD_COLORS));
   QBexecerrors.clear();
-  EXPECT_EQ(set(empty, QB_P_COLORS, ""), 1);
+  EXPECT_EQ(set(empty, QB_P_COLORS, ""), QBEvalStatus::kOk);
 }
 
 class ImageCardPictureTest : public ThreeCardStackFixture {
@@ -447,10 +447,10 @@ TEST_F(ImageCardPictureTest, ImagesDrawThemselvesOnTheirCard) {
     image->setId(stack_->newObjectId());
     image->setRect(QBRectangle{c.x, 8, 24, 24});
     if (c.level != nullptr) {
-      ASSERT_EQ(set(*image, kBlendLevel, c.level), 1);
+      ASSERT_EQ(set(*image, kBlendLevel, c.level), QBEvalStatus::kOk);
     }
     if (c.border) image->setFlag(true, QB_FLAG_SHOW_BORDER);
-    ASSERT_EQ(set(*image, kAngle, c.angle), 1);
+    ASSERT_EQ(set(*image, kAngle, c.angle), QBEvalStatus::kOk);
     stack_->addControl(image);
     c1_->addControl(image);
   }
@@ -474,7 +474,7 @@ TEST_F(ImageCardPictureTest, TheIdOfAnOpenImageChangesWithItsCardsReference) {
   other->setId(taken);
   stack_->addControl(other);
   c2_->addControl(other);
-  EXPECT_EQ(set(*image, QB_ID, "5000"), 0);  // not open
+  EXPECT_EQ(set(*image, QB_ID, "5000"), QBEvalStatus::kError);  // not open
   EXPECT_EQ(last_error_code(QBexecerrors), std::to_string(QB_EE_ID_BAD));
   QBexecerrors.clear();
   ASSERT_TRUE(stack_->openWindow(stack_->getRect(), QB_MODE_AS_STYLE));
@@ -484,12 +484,12 @@ TEST_F(ImageCardPictureTest, TheIdOfAnOpenImageChangesWithItsCardsReference) {
     QBExecError code;
   } bad[3] = {{"x", QB_EE_ID_NOT_A_NUMBER}, {std::to_string(taken), QB_EE_ID_IN_USE}, {"0", QB_EE_ID_BAD}};
   for (const auto& b : bad) {
-    EXPECT_EQ(set(*image, QB_ID, b.text), 0) << b.text;
+    EXPECT_EQ(set(*image, QB_ID, b.text), QBEvalStatus::kError) << b.text;
     EXPECT_EQ(last_error_code(QBexecerrors), std::to_string(b.code)) << b.text;
     QBexecerrors.clear();
   }
   EXPECT_EQ(image->getId(), first);
-  ASSERT_EQ(set(*image, QB_ID, "5000"), 1);
+  ASSERT_EQ(set(*image, QB_ID, "5000"), QBEvalStatus::kOk);
   EXPECT_EQ(image->getId(), 5000u);
   EXPECT_TRUE(c1_->hasChildId(5000));
   EXPECT_FALSE(c1_->hasChildId(first));

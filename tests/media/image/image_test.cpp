@@ -72,12 +72,12 @@ class ImageTest : public TempFolderTest {
 
   std::string get(QBImage& image, uint16_t property) {
     QBExecPoint ep;
-    EXPECT_EQ(image.getProperty(0, property, ep, QBString(), false), 1);
+    EXPECT_EQ(image.getProperty(0, property, ep, QBString(), false), QBEvalStatus::kOk);
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     const QBString text = ep.getString();
     return std::string(text.sptr, text.length);
   }
-  int set(QBImage& image, uint16_t property, const std::string& text) {
+  QBEvalStatus set(QBImage& image, uint16_t property, const std::string& text) {
     QBExecPoint ep;
     ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
     return image.setProperty(0, property, ep, QBString(), QBString(), false);
@@ -130,17 +130,17 @@ TEST_F(ImageTest, ANewImageHasTheDefaults) {
 
 TEST_F(ImageTest, PropertiesAreClampedOrRefusedWithTheirErrors) {
   std::unique_ptr<QBImage> image = imported(ppm(32, 32, 2));
-  EXPECT_EQ(set(*image, kBlendLevel, "-5"), 1);
+  EXPECT_EQ(set(*image, kBlendLevel, "-5"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*image, kBlendLevel), "100");
   EXPECT_EQ(image->getInk(), QB_INK_BLEND);
-  EXPECT_EQ(set(*image, kBlendLevel, "250"), 1);
+  EXPECT_EQ(set(*image, kBlendLevel, "250"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*image, kBlendLevel), "100");
-  EXPECT_EQ(set(*image, kHotSpot, "0,500"), 1);
+  EXPECT_EQ(set(*image, kHotSpot, "0,500"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*image, kHotSpot), "1,32");
-  EXPECT_EQ(set(*image, kAngle, "-90"), 1);
+  EXPECT_EQ(set(*image, kAngle, "-90"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*image, kAngle), "270");
   EXPECT_NE(image->getFlags() & QB_IMAGE_ANGLE_STORED, 0u);
-  EXPECT_EQ(set(*image, kAngle, "720"), 1);
+  EXPECT_EQ(set(*image, kAngle, "720"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*image, kAngle), "0");
   EXPECT_EQ(image->getFlags() & QB_IMAGE_ANGLE_STORED, 0u);
   struct Bad {
@@ -152,7 +152,7 @@ TEST_F(ImageTest, PropertiesAreClampedOrRefusedWithTheirErrors) {
              {kAlwaysBuffer, "maybe", QB_EE_NOT_A_BOOLEAN}, {kRepeatCount, "?", QB_EE_PROPERTY_NOT_A_NUMBER}};
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.text);
-    EXPECT_EQ(set(*image, b.property, b.text), 0);
+    EXPECT_EQ(set(*image, b.property, b.text), QBEvalStatus::kError);
     EXPECT_EQ(lastError(), static_cast<int>(b.error));
   }
   EXPECT_EQ(get(*image, kAngle), "0");
@@ -160,15 +160,15 @@ TEST_F(ImageTest, PropertiesAreClampedOrRefusedWithTheirErrors) {
 
 TEST_F(ImageTest, TextIsRecognisedByItsFirstBytes) {
   QBImage image;
-  EXPECT_EQ(set(image, kText, std::string("GIF89a") + std::string(20, '\0')), 1);
+  EXPECT_EQ(set(image, kText, std::string("GIF89a") + std::string(20, '\0')), QBEvalStatus::kOk);
   EXPECT_EQ(get(image, kPaintCompression), "gif");
-  EXPECT_EQ(set(image, kText, std::string("\xFF\xD8\xFF\xE0 not really", 16)), 1);
+  EXPECT_EQ(set(image, kText, std::string("\xFF\xD8\xFF\xE0 not really", 16)), QBEvalStatus::kOk);
   EXPECT_EQ(get(image, kPaintCompression), "jpeg");
   // A version-2 picture: its frame 10,20 to 50,120 gives the size.
   std::string pict(40, '\0');
   const unsigned char head[] = {0, 0, 0, 10, 0, 20, 0, 50, 0, 120, 0x00, 0x11, 0x02, 0xFF};
   pict.replace(0, sizeof head, reinterpret_cast<const char*>(head), sizeof head);
-  EXPECT_EQ(set(image, kText, pict), 1);
+  EXPECT_EQ(set(image, kText, pict), QBEvalStatus::kOk);
   EXPECT_EQ(get(image, kPaintCompression), "pict");
   EXPECT_EQ(image.getRect().width, 100);
   EXPECT_EQ(image.getRect().height, 40);
@@ -177,9 +177,9 @@ TEST_F(ImageTest, TextIsRecognisedByItsFirstBytes) {
   std::string flat = pict;
   flat[6] = 0;
   flat[7] = 10;
-  EXPECT_EQ(set(image, kText, flat), 1);
+  EXPECT_EQ(set(image, kText, flat), QBEvalStatus::kOk);
   EXPECT_EQ(get(image, kPaintCompression), "rle");
-  EXPECT_EQ(set(image, kText, ""), 1);
+  EXPECT_EQ(set(image, kText, ""), QBEvalStatus::kOk);
   EXPECT_EQ(get(image, kSize), "0");
 }
 
@@ -194,17 +194,17 @@ TEST_F(ImageTest, PixelDataRoundTripsAndChoosesTheStoredForm) {
   EXPECT_EQ(data.substr(4, 4), std::string("\x00\x07\x01\x00", 4));
   std::string changed = data;
   changed[0] = '\x33';
-  EXPECT_EQ(set(*image, kImageData, changed), 1);
+  EXPECT_EQ(set(*image, kImageData, changed), QBEvalStatus::kOk);
   EXPECT_EQ(get(*image, kImageData), changed);
   // A mask: every pixel but the first opaque.
   std::string mask(15, '\xFF');
   mask[0] = 0;
-  EXPECT_EQ(set(*image, kMaskData, mask), 1);
+  EXPECT_EQ(set(*image, kMaskData, mask), QBEvalStatus::kOk);
   EXPECT_EQ(get(*image, kMaskData), mask);
   EXPECT_NE(image->getStore().mask, nullptr);
   // Partial alpha stores the image as PNG.
   std::string alpha(15, '\x80');
-  EXPECT_EQ(set(*image, kAlphaData, alpha), 1);
+  EXPECT_EQ(set(*image, kAlphaData, alpha), QBEvalStatus::kOk);
   EXPECT_EQ(get(*image, kPaintCompression), "png");
   image->freePixels();
   EXPECT_EQ(get(*image, kAlphaData), alpha);
@@ -254,7 +254,7 @@ TEST_F(ImageTest, RecordsReadBackByteForByte) {
     image->setName("picture");
     std::string mask(image->getPixelWidth() * image->getPixelHeight(), '\xFF');
     mask[3] = 0;
-    ASSERT_EQ(set(*image, kMaskData, mask), 1);
+    ASSERT_EQ(set(*image, kMaskData, mask), QBEvalStatus::kOk);
     // A transparent pixel keeps no colour once stored.
     image->freePixels();
     const std::string data = get(*image, kImageData);
@@ -274,12 +274,12 @@ TEST_F(ImageTest, RecordsReadBackByteForByte) {
 
 TEST_F(ImageTest, TheBlendLevelRidesInTheInkByte) {
   std::unique_ptr<QBImage> image = imported(ppm(3, 3, 2));
-  ASSERT_EQ(set(*image, kBlendLevel, "50"), 1);
+  ASSERT_EQ(set(*image, kBlendLevel, "50"), QBEvalStatus::kOk);
   std::string bytes = written(*image);
   std::unique_ptr<QBControl> copy;
   ASSERT_EQ(read(bytes, copy), QBIOStatus::kNormal);
   EXPECT_EQ(copy->getInk(), QB_INK_BLEND);
-  ASSERT_EQ(set(*image, kBlendLevel, "30"), 1);
+  ASSERT_EQ(set(*image, kBlendLevel, "30"), QBEvalStatus::kOk);
   const std::string thirty = written(*image);
   EXPECT_NE(thirty.find('\x9E'), std::string::npos);
   ASSERT_EQ(read(thirty, copy), QBIOStatus::kNormal);

@@ -36,13 +36,13 @@ enum : uint16_t { kMagnify = 403 };
 
 std::string get(QBObject& object, uint16_t property) {
   QBExecPoint ep;
-  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), 1);
+  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), QBEvalStatus::kOk);
   if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
   const QBString text = ep.getString();
   return std::string(text.sptr, text.length);
 }
 
-int set(QBObject& object, uint16_t property, const std::string& text) {
+QBEvalStatus set(QBObject& object, uint16_t property, const std::string& text) {
   QBExecPoint ep;
   ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
   return object.setProperty(0, property, ep, QBString(), QBString(), false);
@@ -104,7 +104,7 @@ class MagnifierTest : public ThreeCardStackFixture {
 
 TEST_F(MagnifierTest, ThePaletteTakesItsSizesFromTheImage) {
   QBImage* shown = image(100, 20);
-  ASSERT_EQ(set(*shown, kMagnify, "true"), 1);
+  ASSERT_EQ(set(*shown, kMagnify, "true"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*shown, kMagnify), "true");
   EXPECT_EQ(get(*palette_, QB_P_WIDTH), "256");
   EXPECT_EQ(get(*palette_, QB_P_HEIGHT), "160");
@@ -117,7 +117,7 @@ TEST_F(MagnifierTest, ThePaletteTakesItsSizesFromTheImage) {
   EXPECT_EQ(area.y, 0);
   EXPECT_EQ(area.width, 32);
   EXPECT_EQ(area.height, 20);
-  ASSERT_EQ(set(*shown, kMagnify, "false"), 1);
+  ASSERT_EQ(set(*shown, kMagnify, "false"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*shown, kMagnify), "false");
   EXPECT_EQ(magnify_image(), nullptr);
   EXPECT_FALSE(palette_->isOpen());
@@ -139,7 +139,7 @@ TEST_F(MagnifierTest, TheAreaStaysInsideTheImage) {
 TEST_F(MagnifierTest, WithoutAMagnifyStackNothingOpens) {
   QBImage* shown = image(20, 20);
   palette_->setName("Elsewhere");
-  ASSERT_EQ(set(*shown, kMagnify, "true"), 1);
+  ASSERT_EQ(set(*shown, kMagnify, "true"), QBEvalStatus::kOk);
   EXPECT_EQ(get(*shown, kMagnify), "false");
 }
 

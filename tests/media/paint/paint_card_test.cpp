@@ -286,7 +286,7 @@ TEST_F(PaintCardTest, TheWindowShapeIsTheMaskOfItsImage) {
     QBExecPoint ep;
     const std::string text = std::to_string(id);
     ASSERT_TRUE(ep.copyString(text.data(), static_cast<uint32_t>(text.size())));
-    ASSERT_EQ(stack_->setProperty(0, QB_P_WINDOW_SHAPE, ep, QBString(), QBString(), false), 1);
+    ASSERT_EQ(stack_->setProperty(0, QB_P_WINDOW_SHAPE, ep, QBString(), QBString(), false), QBEvalStatus::kOk);
   };
   set_shape(image_->getId());
   const QBRasterRegion* shape = raster_.windowShape(stack_->getWindow());

@@ -13,6 +13,7 @@
 #include "core/base/errorcodes.h"
 #include "core/base/globals.h"
 #include "core/base/memory.h"
+#include "core/script/expression.h"
 #include "core/stackfile/iohelpers.h"
 #include "core/values/execpoint.h"
 #include "media/video/videoclip.h"
@@ -37,12 +38,12 @@ enum : uint16_t {
 
 std::string get(QBObject& object, uint16_t property) {
   QBExecPoint ep;
-  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), 1) << property;
+  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), QBEvalStatus::kOk) << property;
   if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
   return text_of(ep.getString());
 }
 
-int set(QBObject& object, uint16_t property, const std::string& text) {
+QBEvalStatus set(QBObject& object, uint16_t property, const std::string& text) {
   QBExecPoint ep;
   ep.copyString(text.data(), static_cast<uint32_t>(text.size()));
   return object.setProperty(0, property, ep, QBString(), QBString(), false);
@@ -95,14 +96,14 @@ TEST_F(VideoClipTest, PropertiesAndTheirErrors) {
   EXPECT_EQ(get(clip, kFrameRate), "");
   EXPECT_EQ(get(clip, kDontRefresh), "false");
 
-  ASSERT_EQ(set(clip, kText, movie_bytes()), 1);
+  ASSERT_EQ(set(clip, kText, movie_bytes()), QBEvalStatus::kOk);
   EXPECT_EQ(get(clip, kText), movie_bytes());
   EXPECT_EQ(get(clip, kSize), std::to_string(movie_bytes().size()));
-  ASSERT_EQ(set(clip, kFrameRate, "15"), 1);
+  ASSERT_EQ(set(clip, kFrameRate, "15"), QBEvalStatus::kOk);
   EXPECT_EQ(get(clip, kFrameRate), "15");
-  ASSERT_EQ(set(clip, kFrameRate, ""), 1);
+  ASSERT_EQ(set(clip, kFrameRate, ""), QBEvalStatus::kOk);
   EXPECT_EQ(get(clip, kFrameRate), "");
-  ASSERT_EQ(set(clip, kDontRefresh, "TRUE"), 1);
+  ASSERT_EQ(set(clip, kDontRefresh, "TRUE"), QBEvalStatus::kOk);
   EXPECT_TRUE(clip.dontRefresh());
 
   const struct {
@@ -117,7 +118,7 @@ TEST_F(VideoClipTest, PropertiesAndTheirErrors) {
   };
   for (const auto& c : refused) {
     QBexecerrors.clear();
-    EXPECT_EQ(set(clip, c.property, c.value), 0) << c.value;
+    EXPECT_EQ(set(clip, c.property, c.value), QBEvalStatus::kError) << c.value;
     EXPECT_NE(error_text(QBexecerrors).find(std::to_string(c.code) + ","), std::string::npos) << c.value;
   }
   // Nothing changed by the refusals.
@@ -130,10 +131,10 @@ TEST_F(VideoClipTest, TheRecordKeepsEveryByteAndStoresOnlyWhatIsSet) {
   QBVideoClip clip;
   clip.setName("movie.avi");
   clip.setId(1005);
-  ASSERT_EQ(set(clip, kText, movie_bytes()), 1);
+  ASSERT_EQ(set(clip, kText, movie_bytes()), QBEvalStatus::kOk);
   const std::string plain = written(clip);
-  ASSERT_EQ(set(clip, kFrameRate, "12"), 1);
-  ASSERT_EQ(set(clip, kScale, "2.5"), 1);
+  ASSERT_EQ(set(clip, kFrameRate, "12"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(clip, kScale, "2.5"), QBEvalStatus::kOk);
   const std::string full = written(clip);
   // The frame rate and then 2.5 x 65535, truncated, after the data.
   const std::string tail = QBRecordBytes().u16(12).u32(163837).data;
@@ -149,13 +150,13 @@ TEST_F(VideoClipTest, TheRecordKeepsEveryByteAndStoresOnlyWhatIsSet) {
   EXPECT_EQ(get(*copy, kFrameRate), "12");
   EXPECT_EQ(std::string(copy->getName()), "movie.avi");
   // An empty frame rate leaves the record again.
-  ASSERT_EQ(set(*copy, kFrameRate, ""), 1);
+  ASSERT_EQ(set(*copy, kFrameRate, ""), QBEvalStatus::kOk);
   EXPECT_EQ(written(*copy).size(), full.size() - 2);
 
   // Scales beyond the 32-bit field are held at its ends.
-  ASSERT_EQ(set(clip, kScale, "1e12"), 1);
+  ASSERT_EQ(set(clip, kScale, "1e12"), QBEvalStatus::kOk);
   EXPECT_NE(written(clip).find(QBRecordBytes().u32(0x7FFFFFFF).data), std::string::npos);
-  ASSERT_EQ(set(clip, kScale, "-1e12"), 1);
+  ASSERT_EQ(set(clip, kScale, "-1e12"), QBEvalStatus::kOk);
   EXPECT_NE(written(clip).find(QBRecordBytes().u32(0x80000000).data), std::string::npos);
 
   // A size past the stream, and every cut, fail without a clip.
@@ -170,8 +171,8 @@ TEST_F(VideoClipTest, TheRecordKeepsEveryByteAndStoresOnlyWhatIsSet) {
 TEST_F(VideoClipTest, ReadsUnderEveryAllocationFailure) {
   QBVideoClip clip;
   clip.setName("m");
-  ASSERT_EQ(set(clip, kText, movie_bytes()), 1);
-  ASSERT_EQ(set(clip, kScale, "0.5"), 1);
+  ASSERT_EQ(set(clip, kText, movie_bytes()), QBEvalStatus::kOk);
+  ASSERT_EQ(set(clip, kScale, "0.5"), QBEvalStatus::kOk);
   const std::string data = written(clip);
   std::unique_ptr<QBClip> copy;
   QBSweepSteps steps;
@@ -201,7 +202,7 @@ TEST_F(VideoClipTest, GetFileMakesAPrivateFileOfTheData) {
   QBVideoClip empty;
   EXPECT_EQ(empty.getFile(), nullptr);
   QBVideoClip clip;
-  ASSERT_EQ(set(clip, kText, movie_bytes()), 1);
+  ASSERT_EQ(set(clip, kText, movie_bytes()), QBEvalStatus::kOk);
   std::unique_ptr<char, void (*)(void*)> first(clip.getFile(), engine_delete);
   std::unique_ptr<char, void (*)(void*)> second(clip.getFile(), engine_delete);
   ASSERT_NE(first, nullptr);
@@ -225,7 +226,7 @@ TEST_F(VideoClipTest, TheStackHoldsFindsCopiesAndSavesItsClips) {
   for (const char* name : {"one", "two", "three"}) {
     auto* clip = new QBVideoClip;
     clip->setName(name);
-    ASSERT_EQ(set(*clip, kText, std::string(name) + movie_bytes()), 1);
+    ASSERT_EQ(set(*clip, kText, std::string(name) + movie_bytes()), QBEvalStatus::kOk);
     stack.addClip(clip);
   }
   QBClip* two = stack.findClipByName(QB_TYPE_VIDEOCLIP, QBString::fromCString("two"));

@@ -8,6 +8,7 @@
 
 #include "core/base/globals.h"
 #include "core/display/globals.h"
+#include "core/script/expression.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
@@ -59,13 +60,14 @@ TEST_F(ObjectBaseTest, AFreshObjectHasTheConstructionDefaults) {
 
 TEST_F(ObjectBaseTest, ACopyIsDeepHasNoIdAndIsNeverSelected) {
   QBTestObject source(QB_TYPE_BUTTON, "button", &tree_.card, 30, "orig", "on mouseUp\nend mouseUp\n");
-  ASSERT_EQ(source.setPropertyText(QB_P_RECT, QBString::fromCString("1,2,3,4")), 1);
-  ASSERT_EQ(source.setPropertyText(QB_P_ALT_ID, QBString::fromCString("5")), 1);
-  ASSERT_EQ(source.setPropertyText(QB_P_INK, QBString::fromCString("blend")), 1);
-  ASSERT_EQ(source.setPropertyText(QB_P_CUSTOM_PROPERTY_SET, QBString::fromCString("s")), 1);
+  ASSERT_EQ(source.setPropertyText(QB_P_RECT, QBString::fromCString("1,2,3,4")), QBEvalStatus::kOk);
+  ASSERT_EQ(source.setPropertyText(QB_P_ALT_ID, QBString::fromCString("5")), QBEvalStatus::kOk);
+  ASSERT_EQ(source.setPropertyText(QB_P_INK, QBString::fromCString("blend")), QBEvalStatus::kOk);
+  ASSERT_EQ(source.setPropertyText(QB_P_CUSTOM_PROPERTY_SET, QBString::fromCString("s")), QBEvalStatus::kOk);
   QBExecPoint value;
   value.copyString("v", 1);
-  ASSERT_EQ(source.setProperty(0, QB_CUSTOM_PROPERTY, value, QBString::fromCString("k"), QBString(), false), 1);
+  ASSERT_EQ(source.setProperty(0, QB_CUSTOM_PROPERTY, value, QBString::fromCString("k"), QBString(), false),
+            QBEvalStatus::kOk);
   source.select();
   bool ok = false;
   Duplicate* copy = new Duplicate(source, ok);
@@ -84,7 +86,7 @@ TEST_F(ObjectBaseTest, ACopyIsDeepHasNoIdAndIsNeverSelected) {
   EXPECT_NE(copy->getPropertySets(), source.getPropertySets());
   EXPECT_EQ(text_of(copy->getPropertySets()->getName()), "s");
   // The copy's sets are its own.
-  ASSERT_EQ(source.setPropertyText(QB_P_CUSTOM_PROPERTY_SETS, QBString()), 1);
+  ASSERT_EQ(source.setPropertyText(QB_P_CUSTOM_PROPERTY_SETS, QBString()), QBEvalStatus::kOk);
   EXPECT_NE(copy->getPropertySets()->lookupElement(QBString::fromCString("k"), false, false), nullptr);
   delete copy;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/globals.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/values/execpoint.h"
 #include "core/values/globals.h"
@@ -24,17 +25,17 @@ class PropertyTest : public ObjectTreeFixture {
  protected:
   static std::string get(QBObject& o, uint16_t property, bool effective = false) {
     QBExecPoint ep;
-    if (o.getProperty(0, property, ep, QBString(), effective) == 0) return "<error>";
+    if (o.getProperty(0, property, ep, QBString(), effective) == QBEvalStatus::kError) return "<error>";
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     return text_of(ep.getString());
   }
   // The status of the set and the error lines it added.
   static std::string set(QBObject& o, uint16_t property, const char* text) {
     QBexecerrors.clear();
-    const int status = o.setPropertyText(property, QBString::fromCString(text));
+    const QBEvalStatus status = o.setPropertyText(property, QBString::fromCString(text));
     std::string errors = text_of(QBexecerrors.getText());
     QBexecerrors.clear();
-    return std::to_string(status) + (errors.empty() ? "" : " " + errors);
+    return std::to_string(static_cast<int>(status)) + (errors.empty() ? "" : " " + errors);
   }
 };
 
@@ -112,8 +113,8 @@ TEST_F(PropertyTest, BadValuesAreNumberedErrorsAndChangeNothing) {
   EXPECT_EQ(get(o, QB_P_BORDER_WIDTH), "2");
 
   QBExecPoint ep;
-  EXPECT_EQ(o.getProperty(0, 115, ep, QBString(), false), 0);
-  EXPECT_EQ(o.getProperty(0, 363, ep, QBString(), false), 0);
+  EXPECT_EQ(o.getProperty(0, 115, ep, QBString(), false), QBEvalStatus::kError);
+  EXPECT_EQ(o.getProperty(0, 363, ep, QBString(), false), QBEvalStatus::kError);
   EXPECT_EQ(text_of(QBexecerrors.getText()), "347,0,0\n347,0,0");
 }
 
@@ -223,14 +224,14 @@ class Rewriter : public QBTestObject {
     QBexecerrors.clear();
     return QBMessageStatus::kHandled;
   }
-  int status = -1;
+  QBEvalStatus status = QBEvalStatus::kOk;  // until the handler sets it
   std::string errors;
 };
 
 TEST_F(PropertyTest, AScriptCannotChangeWhileAHandlerOfTheObjectRuns) {
   Rewriter o(QB_TYPE_BUTTON, "button", &tree_.card, 20, "b", "on mouseUp\n  myChange\nend mouseUp\n");
   ASSERT_EQ(send(o, "mouseUp"), QBMessageStatus::kHandled);
-  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.status, QBEvalStatus::kError);
   EXPECT_EQ(o.errors, "359,0,0");
   EXPECT_STREQ(o.getScript(), "on mouseUp\n  myChange\nend mouseUp\n");
   EXPECT_EQ(set(o, QB_P_SCRIPT, "on other\nend other"), "1");

@@ -10,6 +10,7 @@
 
 #include "core/base/globals.h"
 #include "core/display/globals.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/values/globals.h"
 #include "core/stackfile/iohelpers.h"
@@ -364,7 +365,7 @@ TEST_F(ObjectRecord, StringsTooLongForTheirFieldFailTheSaveInsteadOfBeingCut) {
   {
     // A set name likewise.
     QBObject object;
-    ASSERT_EQ(object.setPropertyText(293, QBString(longer.data(), 65535)), 1);
+    ASSERT_EQ(object.setPropertyText(293, QBString(longer.data(), 65535)), QBEvalStatus::kOk);
     QBIOStatus status = QBIOStatus::kNormal;
     written(object, true, &status);
     EXPECT_EQ(status, QBIOStatus::kError);

@@ -25,7 +25,8 @@ enum : uint16_t {
 };
 
 void set(QBObject& object, uint16_t property, const char* text) {
-  ASSERT_EQ(object.setPropertyText(property, QBString::fromCString(text)), 1) << property << " " << text;
+  ASSERT_EQ(object.setPropertyText(property, QBString::fromCString(text)), QBEvalStatus::kOk)
+      << property << " " << text;
 }
 
 class GroupPictureTest : public ThreeCardStackFixture {

@@ -9,6 +9,7 @@
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
+#include "core/script/expression.h"
 #include "core/script/globals.h"
 #include "core/values/execpoint.h"
 #include "objects/base/object_properties.h"
@@ -53,12 +54,14 @@ class PathControl : public QBTestControl {
 
 std::string property(QBObject& object, uint16_t id) {
   QBExecPoint ep;
-  if (object.getProperty(0, id, ep, QBString(), false) != 1) return "<error>";
+  if (object.getProperty(0, id, ep, QBString(), false) == QBEvalStatus::kError) return "<error>";
   if (ep.kind == QB_VALUE_NUMBER && !ep.numberToString()) return "<error>";
   return text_of(ep);
 }
 
-int set(QBObject& object, uint16_t id, const char* text) { return object.setPropertyText(id, QBString::fromCString(text)); }
+QBEvalStatus set(QBObject& object, uint16_t id, const char* text) {
+  return object.setPropertyText(id, QBString::fromCString(text));
+}
 
 QBTestControl* button(uint32_t id, const char* name, const char* rect) {
   QBTestControl* control = new QBTestControl(QB_TYPE_BUTTON, "button", QB_TAG_BUTTON);
@@ -140,20 +143,20 @@ TEST_F(GroupTest, ANewGroupIsATransparentCardGroupWithRadioBehaviour) {
 
 TEST_F(GroupTest, MarginsReadBackAsOneNumberOrFour) {
   QBTestControl control(QB_TYPE_BUTTON, "button", QB_TAG_BUTTON);
-  ASSERT_EQ(set(control, QB_P_MARGINS, "1,2,3,4"), 1);
+  ASSERT_EQ(set(control, QB_P_MARGINS, "1,2,3,4"), QBEvalStatus::kOk);
   EXPECT_EQ(property(control, QB_P_LEFT_MARGIN), "1");
   EXPECT_EQ(property(control, QB_P_TOP_MARGIN), "2");
   EXPECT_EQ(property(control, QB_P_RIGHT_MARGIN), "3");
   EXPECT_EQ(property(control, QB_P_BOTTOM_MARGIN), "4");
   EXPECT_EQ(property(control, QB_P_MARGINS), "1,2,3,4");
-  ASSERT_EQ(set(control, QB_P_MARGINS, "5"), 1);
+  ASSERT_EQ(set(control, QB_P_MARGINS, "5"), QBEvalStatus::kOk);
   EXPECT_EQ(property(control, QB_P_MARGINS), "5");
-  ASSERT_EQ(set(control, QB_P_TOP_MARGIN, "9"), 1);
+  ASSERT_EQ(set(control, QB_P_TOP_MARGIN, "9"), QBEvalStatus::kOk);
   EXPECT_EQ(property(control, QB_P_MARGINS), "5,9,5,5");
   for (const char* bad : {"x", "1,2", "70000", ""}) {
     QBexecerrors.clear();
-    EXPECT_EQ(set(control, QB_P_MARGINS, bad), 0) << bad;
-    EXPECT_EQ(set(control, QB_P_LEFT_MARGIN, bad), 0) << bad;
+    EXPECT_EQ(set(control, QB_P_MARGINS, bad), QBEvalStatus::kError) << bad;
+    EXPECT_EQ(set(control, QB_P_LEFT_MARGIN, bad), QBEvalStatus::kError) << bad;
     EXPECT_EQ(execLines().front().substr(0, 4), "350,") << bad;
   }
   EXPECT_EQ(property(control, QB_P_MARGINS), "5,9,5,5");
@@ -162,9 +165,9 @@ TEST_F(GroupTest, MarginsReadBackAsOneNumberOrFour) {
 TEST_F(GroupTest, ToolTipIsCopiedAndAnEmptyOneRemovesIt) {
   QBTestControl control(QB_TYPE_BUTTON, "button", QB_TAG_BUTTON);
   EXPECT_EQ(property(control, QB_P_TOOL_TIP), "");
-  ASSERT_EQ(set(control, QB_P_TOOL_TIP, "Press me"), 1);
+  ASSERT_EQ(set(control, QB_P_TOOL_TIP, "Press me"), QBEvalStatus::kOk);
   EXPECT_STREQ(control.getToolTip(), "Press me");
-  ASSERT_EQ(set(control, QB_P_TOOL_TIP, ""), 1);
+  ASSERT_EQ(set(control, QB_P_TOOL_TIP, ""), QBEvalStatus::kOk);
   EXPECT_EQ(control.getToolTip(), nullptr);
 }
 
@@ -179,29 +182,29 @@ TEST_F(GroupTest, GroupFlagsAndLabel) {
                         {302, QB_GROUP_TAB_GROUP, false},   {309, QB_GROUP_CARD_GROUP, true},
                         {379, QB_GROUP_SHOW_NAME, false}};
   for (const Flag& f : flags) {
-    ASSERT_EQ(set(group, f.id, "true"), 1) << f.id;
+    ASSERT_EQ(set(group, f.id, "true"), QBEvalStatus::kOk) << f.id;
     EXPECT_EQ(property(group, f.id), "true");
     EXPECT_EQ((group.getFlags() & f.mask) != 0, !f.inverted) << f.id;
-    ASSERT_EQ(set(group, f.id, "false"), 1);
+    ASSERT_EQ(set(group, f.id, "false"), QBEvalStatus::kOk);
     EXPECT_EQ(property(group, f.id), "false");
     QBexecerrors.clear();
-    EXPECT_EQ(set(group, f.id, "maybe"), 0);
+    EXPECT_EQ(set(group, f.id, "maybe"), QBEvalStatus::kError);
     EXPECT_EQ(execLines().front().substr(0, 4), "351,");
   }
   // Radio behaviour brings tab-group behaviour with it.
-  ASSERT_EQ(set(group, 303, "false"), 1);
-  ASSERT_EQ(set(group, 302, "false"), 1);
-  ASSERT_EQ(set(group, 303, "true"), 1);
+  ASSERT_EQ(set(group, 303, "false"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(group, 302, "false"), QBEvalStatus::kOk);
+  ASSERT_EQ(set(group, 303, "true"), QBEvalStatus::kOk);
   EXPECT_EQ(property(group, 302), "true");
 
-  ASSERT_EQ(set(group, QB_P_LABEL, "Choices"), 1);
+  ASSERT_EQ(set(group, QB_P_LABEL, "Choices"), QBEvalStatus::kOk);
   EXPECT_EQ(property(group, QB_P_LABEL), "Choices");
   EXPECT_NE(group.getFlags() & QB_GROUP_LABEL, 0u);
-  ASSERT_EQ(set(group, QB_P_LABEL, ""), 1);
+  ASSERT_EQ(set(group, QB_P_LABEL, ""), QBEvalStatus::kOk);
   EXPECT_EQ(group.getLabel(), nullptr);
   EXPECT_EQ(group.getFlags() & QB_GROUP_LABEL, 0u);
   EXPECT_EQ(property(group, 307), "true");  // showPict
-  EXPECT_EQ(set(group, 307, "false"), 1);
+  EXPECT_EQ(set(group, 307, "false"), QBEvalStatus::kOk);
 }
 
 TEST_F(GroupTest, TheContentsRectangleFollowsTheVisibleChildren) {
@@ -235,16 +238,16 @@ TEST_F(GroupTest, ScrollingIsClampedToTheContentsAndMovesTheChildren) {
   group.open();
   group.setFlag(true, QB_FLAG_LOCK_LOC);
   EXPECT_EQ(property(group, 456), "0");
-  ASSERT_EQ(set(group, 456, "50"), 1);  // vScroll
+  ASSERT_EQ(set(group, 456, "50"), QBEvalStatus::kOk);  // vScroll
   EXPECT_EQ(property(group, 456), "50");
   EXPECT_EQ(property(*group.getChildren(), QB_P_TOP), "-50");
   // Beyond the contents: the bottom of the contents stays at the bottom.
-  ASSERT_EQ(set(group, 456, "1000"), 1);
+  ASSERT_EQ(set(group, 456, "1000"), QBEvalStatus::kOk);
   EXPECT_EQ(property(group, 456), "200");
-  ASSERT_EQ(set(group, 456, "-5"), 1);
+  ASSERT_EQ(set(group, 456, "-5"), QBEvalStatus::kOk);
   EXPECT_EQ(property(group, 456), "0");
   EXPECT_EQ(property(*group.getChildren(), QB_P_TOP), "0");
-  EXPECT_EQ(set(group, 459, "x"), 0);  // scrollbarWidth
+  EXPECT_EQ(set(group, 459, "x"), QBEvalStatus::kError);  // scrollbarWidth
   EXPECT_EQ(execLines().front().substr(0, 4), "202,");
   group.close();
 }

@@ -171,12 +171,12 @@ TEST_F(DispatchTest, EngineDefaultsEndTheInheritedProperties) {
   };
   for (const Case& c : cases) {
     QBExecPoint ep;
-    ASSERT_EQ(dispatcher_.defaultProperty(c.property, ep), 1) << c.property;
+    ASSERT_EQ(dispatcher_.defaultProperty(c.property, ep), QBEvalStatus::kOk) << c.property;
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     EXPECT_EQ(text_of(ep.getString()), c.text) << c.property;
   }
   QBExecPoint ep;
-  EXPECT_EQ(dispatcher_.defaultProperty(247, ep), 0);
+  EXPECT_EQ(dispatcher_.defaultProperty(247, ep), QBEvalStatus::kError);
   EXPECT_EQ(execLines(), (std::vector<std::string>{"347,0,0"}));
   EXPECT_STREQ(dispatcher_.getName(), "dispatch");
   EXPECT_EQ(dispatcher_.getFlags(), 0u);
@@ -184,14 +184,14 @@ TEST_F(DispatchTest, EngineDefaultsEndTheInheritedProperties) {
 
 TEST_F(DispatchTest, PropertiesAnswerTheDefaultsAndSettingChangesNothing) {
   QBExecPoint ep;
-  ASSERT_EQ(dispatcher_.getProperty(0, 232, ep, QBString(), true), 1);
+  ASSERT_EQ(dispatcher_.getProperty(0, 232, ep, QBString(), true), QBEvalStatus::kOk);
   EXPECT_EQ(text_of(ep.getString()), "left");
   QBExecPoint value;
   ASSERT_TRUE(value.appendWithSeparator("Times"_qb, QB_SEPARATOR_NONE, true));
-  EXPECT_EQ(dispatcher_.setProperty(0, 233, value, QBString(), QBString(), false), 1);
-  EXPECT_EQ(dispatcher_.setProperty(0, 9999, value, QBString(), QBString(), false), 1);
+  EXPECT_EQ(dispatcher_.setProperty(0, 233, value, QBString(), QBString(), false), QBEvalStatus::kOk);
+  EXPECT_EQ(dispatcher_.setProperty(0, 9999, value, QBString(), QBString(), false), QBEvalStatus::kOk);
   QBExecPoint after;
-  ASSERT_EQ(dispatcher_.getProperty(0, 233, after, QBString(), false), 1);
+  ASSERT_EQ(dispatcher_.getProperty(0, 233, after, QBString(), false), QBEvalStatus::kOk);
   EXPECT_EQ(text_of(after.getString()), "helvetica");
   EXPECT_TRUE(execLines().empty());
 }

@@ -12,6 +12,7 @@
 #include "core/display/globals.h"
 #include "core/engine/globals.h"
 #include "core/engine/pending.h"
+#include "core/script/expression.h"
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
 #include "objects/base/object_properties.h"
@@ -458,26 +459,26 @@ TEST_F(CardEditTest, RelayeringMovesAChildAmongTheLayersOfAnOpenCard) {
 TEST_F(CardEditTest, TheLayerPropertyCountsAndMovesThroughTheCard) {
   auto layer_of = [](QBObject& object) {
     QBExecPoint ep;
-    EXPECT_EQ(object.getProperty(0, QB_P_LAYER, ep, QBString(), false), 1);
+    EXPECT_EQ(object.getProperty(0, QB_P_LAYER, ep, QBString(), false), QBEvalStatus::kOk);
     return text_of(ep);
   };
   EXPECT_EQ(layer_of(*background_), "3");
   // Relayering needs the card open.
-  EXPECT_EQ(button_->setPropertyText(QB_P_LAYER, QBString::fromCString("top")), 0);
+  EXPECT_EQ(button_->setPropertyText(QB_P_LAYER, QBString::fromCString("top")), QBEvalStatus::kError);
   EXPECT_EQ(execLines(), (std::vector<std::string>{"344,0,0"}));
   first_->open();
   QBexecerrors.clear();
   struct Case {
     const char* value;
-    int answer;
+    QBEvalStatus answer;
     const char* layer;  // the button's afterwards
     const char* error;
   };
   const Case cases[] = {
-      {"top", 1, "3", nullptr},
-      {"Bottom", 1, "1", nullptr},
-      {"2", 1, "2", nullptr},
-      {"2x", 0, "2", "348,0,0,2x"},
+      {"top", QBEvalStatus::kOk, "3", nullptr},
+      {"Bottom", QBEvalStatus::kOk, "1", nullptr},
+      {"2", QBEvalStatus::kOk, "2", nullptr},
+      {"2x", QBEvalStatus::kError, "2", "348,0,0,2x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

@@ -535,12 +535,16 @@ class CardProperties : public CardTest {
  protected:
   std::string get(uint16_t property) {
     QBExecPoint ep;
-    if (card_->getProperty(0, property, ep, QBString(), false) != 1) return "<error " + errors() + ">";
+    if (card_->getProperty(0, property, ep, QBString(), false) == QBEvalStatus::kError) {
+      return "<error " + errors() + ">";
+    }
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     return text_of(ep);
   }
   std::string set(uint16_t property, const char* text) {
-    if (card_->setPropertyText(property, QBString::fromCString(text)) != 1) return "<error " + errors() + ">";
+    if (card_->setPropertyText(property, QBString::fromCString(text)) == QBEvalStatus::kError) {
+      return "<error " + errors() + ">";
+    }
     return "ok";
   }
   static std::string errors() {
@@ -728,7 +732,8 @@ class CardRecord : public CardTest {
     card.setScript("on openCard\nbeep\nend openCard\n");
     QBExecPoint value;
     value.copyString("fast", 4);
-    ASSERT_EQ(card.setProperty(0, QB_CUSTOM_PROPERTY, value, QBString::fromCString("speed"), QBString(), false), 1);
+    ASSERT_EQ(card.setProperty(0, QB_CUSTOM_PROPERTY, value, QBString::fromCString("speed"), QBString(), false),
+              QBEvalStatus::kOk);
     card.setRect(400, 300);
     for (uint32_t id : {1010u, 0x01020304u, 7u}) ASSERT_NE(card.addReference(id), nullptr);
   }

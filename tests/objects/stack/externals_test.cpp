@@ -99,7 +99,7 @@ class ExternalsTest : public StackCommandFixture {
   }
   std::string property(uint16_t id) {
     QBExecPoint ep;
-    EXPECT_EQ(stack_->getProperty(0, id, ep, QBString(), false), 1);
+    EXPECT_EQ(stack_->getProperty(0, id, ep, QBString(), false), QBEvalStatus::kOk);
     return text_of(ep);
   }
   // What the libraries logged: one "load" or "unload" a line.
@@ -283,7 +283,7 @@ TEST_F(ExternalsTest, CallbacksReadAndSetGlobalsVariablesAndFields) {
   field->setId(stack_->newObjectId());
   stack_->addControl(field);
   card_->addControl(field);
-  ASSERT_EQ(field->setPropertyText(QB_P_TEXT, "hello"_qb), 1);
+  ASSERT_EQ(field->setPropertyText(QB_P_TEXT, "hello"_qb), QBEvalStatus::kOk);
   const std::string id = std::to_string(field->getId());
   struct Case {
     std::string body;

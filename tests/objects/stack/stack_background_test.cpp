@@ -61,12 +61,12 @@ Ids ring_ids(const QBObject* ring) {
 
 std::string text_property(QBObject& object, uint16_t property) {
   QBExecPoint ep;
-  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), 1);
+  EXPECT_EQ(object.getProperty(0, property, ep, QBString(), false), QBEvalStatus::kOk);
   const QBString text = ep.getString();
   return std::string(text.sptr, text.length);
 }
 
-int set_text_property(QBObject& object, uint16_t property, const char* text) {
+QBEvalStatus set_text_property(QBObject& object, uint16_t property, const char* text) {
   return object.setPropertyText(property, QBString::fromCString(text));
 }
 
@@ -130,7 +130,7 @@ TEST_F(StackBackgroundTest, TheScratchCardHoldsTheChildrenAndLeavingGivesEveryth
   }
   EXPECT_EQ(text_property(*stack_, QB_P_EDIT_BACKGROUND), "true");
   // An edit of the scratch card's script is lost.
-  ASSERT_EQ(set_text_property(*scratch, QB_P_SCRIPT, "on mouseUp\nend mouseUp"), 1);
+  ASSERT_EQ(set_text_property(*scratch, QB_P_SCRIPT, "on mouseUp\nend mouseUp"), QBEvalStatus::kOk);
 
   ASSERT_TRUE(stack_->leaveEditBackground());
   EXPECT_FALSE(stack_->isEditingBackground());
@@ -179,8 +179,9 @@ TEST_F(StackBackgroundTest, CardChangesCloseSavesAndEditBackgroundFalseLeaveFirs
          os_close_file(stream);
        }},
       {"compact", [this] { stack_->compact(); }},
-      {"editBackground false", [this] { EXPECT_EQ(set_text_property(*stack_, QB_P_EDIT_BACKGROUND, "false"), 1); }},
-      {"cantModify", [this] { EXPECT_EQ(set_text_property(*stack_, QB_P_CANT_MODIFY, "true"), 1); }},
+      {"editBackground false",
+       [this] { EXPECT_EQ(set_text_property(*stack_, QB_P_EDIT_BACKGROUND, "false"), QBEvalStatus::kOk); }},
+      {"cantModify", [this] { EXPECT_EQ(set_text_property(*stack_, QB_P_CANT_MODIFY, "true"), QBEvalStatus::kOk); }},
       {"close", [this] { stack_->close(); }},
   };
   for (const Case& c : cases) {
@@ -195,17 +196,17 @@ TEST_F(StackBackgroundTest, CardChangesCloseSavesAndEditBackgroundFalseLeaveFirs
 }
 
 TEST_F(StackBackgroundTest, EditBackgroundEditsTheCardsFirstGroupOnlyWhileOpen) {
-  EXPECT_EQ(set_text_property(*stack_, QB_P_EDIT_BACKGROUND, "true"), 0);
+  EXPECT_EQ(set_text_property(*stack_, QB_P_EDIT_BACKGROUND, "true"), QBEvalStatus::kError);
   open();
-  EXPECT_EQ(set_text_property(*stack_, QB_P_EDIT_BACKGROUND, "maybe"), 0);
+  EXPECT_EQ(set_text_property(*stack_, QB_P_EDIT_BACKGROUND, "maybe"), QBEvalStatus::kError);
   EXPECT_FALSE(stack_->isEditingBackground());
   ASSERT_TRUE(stack_->goCard(c3_, true, false));
-  ASSERT_EQ(set_text_property(*stack_, QB_P_EDIT_BACKGROUND, "true"), 1);
+  ASSERT_EQ(set_text_property(*stack_, QB_P_EDIT_BACKGROUND, "true"), QBEvalStatus::kOk);
   EXPECT_EQ(stack_->getEditedBackground(), b2_);
   // Deleting the scratch card is refused.
   EXPECT_FALSE(stack_->getCurrentCard()->del());
   QBexecerrors.clear();
-  ASSERT_EQ(set_text_property(*stack_, QB_P_EDIT_BACKGROUND, "false"), 1);
+  ASSERT_EQ(set_text_property(*stack_, QB_P_EDIT_BACKGROUND, "false"), QBEvalStatus::kOk);
   EXPECT_EQ(stack_->getCurrentCard(), c3_);
 }
 

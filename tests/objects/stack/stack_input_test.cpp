@@ -27,7 +27,7 @@ constexpr uint32_t kReturn = 0xff0d;
 constexpr uint16_t kPropertyMnemonic = 388;
 constexpr uint16_t kPropertyDefault = 394;
 
-int set(QBObject& object, uint16_t property, const char* text) {
+QBEvalStatus set(QBObject& object, uint16_t property, const char* text) {
   QBExecPoint ep;
   ep.copyString(text, static_cast<uint32_t>(strlen(text)));
   return object.setProperty(0, property, ep, QBString(), QBString(), false);
@@ -103,7 +103,7 @@ TEST_F(StackInputTest, ReturnPressesTheDefaultButton) {
   QBButton* ok = button("OK");
   button("Cancel");
   EXPECT_FALSE(stack_->keyDown("", kReturn));
-  ASSERT_EQ(set(*ok, kPropertyDefault, "true"), 1);
+  ASSERT_EQ(set(*ok, kPropertyDefault, "true"), QBEvalStatus::kOk);
   EXPECT_TRUE(stack_->keyDown("", kReturn));
   // With a modifier Return is not the default button's.
   QBmodifierstate = QB_MOD_CONTROL;
@@ -114,8 +114,8 @@ TEST_F(StackInputTest, ReturnPressesTheDefaultButton) {
 TEST_F(StackInputTest, ALetterPressesTheVisibleEnabledButtonOfItsMnemonic) {
   QBButton* first = button("Open");
   QBButton* second = button("Print");
-  ASSERT_EQ(set(*first, kPropertyMnemonic, "2"), 1);  // "p" of Open
-  ASSERT_EQ(set(*second, kPropertyMnemonic, "1"), 1);  // "P" of Print
+  ASSERT_EQ(set(*first, kPropertyMnemonic, "2"), QBEvalStatus::kOk);  // "p" of Open
+  ASSERT_EQ(set(*second, kPropertyMnemonic, "1"), QBEvalStatus::kOk);  // "P" of Print
   EXPECT_TRUE(stack_->keyDown("P", 'P'));
   first->setFlag(true, QB_FLAG_DISABLED);
   EXPECT_TRUE(stack_->keyDown("p", 'p'));

@@ -98,7 +98,7 @@ TEST_F(StackOpenTest, TheWindowIsToldWhetherTheDecorationsWereSet) {
     QBStack* stack = newStack("framed");
     newCard(stack, "c");
     stack->setRect(QBRectangle{40, 50, 300, 200});
-    ASSERT_EQ(stack->setPropertyText(c.property, QBString::fromCString(c.text)), 1) << c.text;
+    ASSERT_EQ(stack->setPropertyText(c.property, QBString::fromCString(c.text)), QBEvalStatus::kOk) << c.text;
     display_.calls.clear();
     ASSERT_TRUE(stack->openWindow(stack->getRect(), QB_MODE_AS_STYLE));
     ASSERT_FALSE(display_.calls.empty());

@@ -8,6 +8,7 @@
 #include "core/base/globals.h"
 #include "core/display/display.h"
 #include "core/display/globals.h"
+#include "core/script/expression.h"
 #include "core/script/propertyids.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
@@ -42,12 +43,16 @@ class StackProperties : public TempFolderTest {
   static std::string get(QBStack& stack, uint16_t property, bool effective = false) {
     QBExecPoint ep;
     ep.object = &stack;
-    if (stack.getProperty(0, property, ep, QBString(), effective) != 1) return "<error " + errors() + ">";
+    if (stack.getProperty(0, property, ep, QBString(), effective) == QBEvalStatus::kError) {
+      return "<error " + errors() + ">";
+    }
     if (ep.kind == QB_VALUE_NUMBER) ep.numberToString();
     return text_of(ep);
   }
   static std::string set(QBStack& stack, uint16_t property, const char* text) {
-    if (stack.setPropertyText(property, QBString::fromCString(text)) != 1) return "<error " + errors() + ">";
+    if (stack.setPropertyText(property, QBString::fromCString(text)) == QBEvalStatus::kError) {
+      return "<error " + errors() + ">";
+    }
     return "ok";
   }
   std::string get(uint16_t property, bool effective = false) { return get(stack_, property, effective); }
@@ -253,7 +258,7 @@ TEST_F(StackProperties, CopyingThePropertiesArrayLeavesThePasswordAlone) {
     QBExecPoint array;
     locked.propertyArray(array);
     ASSERT_EQ(array.kind, QB_VALUE_ARRAY);
-    ASSERT_EQ(copy.setProperty(0, QB_P_PROPERTIES, array, QBString(), QBString(), false), 1);
+    ASSERT_EQ(copy.setProperty(0, QB_P_PROPERTIES, array, QBString(), QBString(), false), QBEvalStatus::kOk);
     EXPECT_EQ(get(copy, QB_P_STYLE), "palette");
     EXPECT_EQ(copy.getPasswordDigest(), nullptr) << unlocked;
   }

@@ -179,7 +179,7 @@ TEST_F(StackWindowTest, IconifiedStacksAreCountedFromTheStacksThemselves) {
   EXPECT_EQ(stack_->getMode(), QB_MODE_ICONIC);
   EXPECT_EQ(stack_->getWindow(), nullptr);
   // The iconic property sets the bit first: the window event after it changes nothing.
-  ASSERT_EQ(other->setPropertyText(QB_P_ICONIC, "true"_qb), 1);
+  ASSERT_EQ(other->setPropertyText(QB_P_ICONIC, "true"_qb), QBEvalStatus::kOk);
   EXPECT_TRUE(drew("iconifyWindow w2"));
   other->iconify();
   EXPECT_EQ(QBstacks.iconifiedCount(), 2u);
@@ -272,7 +272,7 @@ TEST_F(TooltipTest, ThePointerRestingOnAControlShowsItsToolTipInBrowseOnly) {
     stack_->addControl(button);
     card->addControl(button);
     button->open();
-    EXPECT_EQ(button->setPropertyText(QB_P_TOOL_TIP, QBString::fromCString(tip)), 1);
+    EXPECT_EQ(button->setPropertyText(QB_P_TOOL_TIP, QBString::fromCString(tip)), QBEvalStatus::kOk);
     return button;
   };
   QBButton* first = place(QBRectangle{10, 10, 80, 20}, "Press me");
@@ -282,7 +282,7 @@ TEST_F(TooltipTest, ThePointerRestingOnAControlShowsItsToolTipInBrowseOnly) {
   ASSERT_TRUE(QBtooltip->isOpen());
   EXPECT_STREQ(QBtooltip->getText(), "Press me");
   // A new toolTip of the control under the pointer shows at once.
-  ASSERT_EQ(first->setPropertyText(QB_P_TOOL_TIP, "Changed"_qb), 1);
+  ASSERT_EQ(first->setPropertyText(QB_P_TOOL_TIP, "Changed"_qb), QBEvalStatus::kOk);
   EXPECT_STREQ(QBtooltip->getText(), "Changed");
   // Off the controls the tip goes; with the pointer tool no control gives one.
   card->mouseMove(200, 200);
@@ -304,7 +304,7 @@ TEST_F(TooltipTest, ThePointerLeavingTakesTheShownTipAway) {
   stack_->addControl(button);
   card->addControl(button);
   button->open();
-  ASSERT_EQ(button->setPropertyText(QB_P_TOOL_TIP, "Tip"_qb), 1);
+  ASSERT_EQ(button->setPropertyText(QB_P_TOOL_TIP, "Tip"_qb), QBEvalStatus::kOk);
   auto* plain = new QBButton;
   plain->setId(stack_->newObjectId());
   plain->setRect(QBRectangle{10, 40, 80, 20});

@@ -521,7 +521,7 @@ TEST_F(HcImportTest, IconsAndCursorsBecomeImagesInTheirGroups) {
   auto* group = static_cast<QBGroup*>(stack->findControlById(QB_TYPE_GROUP, 132));
   ASSERT_NE(group, nullptr);
   QBExecPoint ep;
-  ASSERT_EQ(group->getChildren()->getProperty(0, kHotSpot, ep, QBString(), false), 1);
+  ASSERT_EQ(group->getChildren()->getProperty(0, kHotSpot, ep, QBString(), false), QBEvalStatus::kOk);
   EXPECT_EQ(std::string(ep.text, ep.length), "7,3");
 }
 
@@ -634,7 +634,7 @@ TEST_F(HcImportTest, ButtonStylesBecomeTheEngineStylesAndLooks) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->getFlags(), kBase | c.added | (c.centred ? QB_ALIGN_CENTER : 0));
     QBExecPoint ep;
-    ASSERT_EQ(b->getProperty(0, kStyle, ep, QBString(), false), 1);
+    ASSERT_EQ(b->getProperty(0, kStyle, ep, QBString(), false), QBEvalStatus::kOk);
     EXPECT_EQ(std::string(ep.text, ep.length), c.style);
   }
   EXPECT_EQ(button_of(*stack, 4294, 10)->getMenuMode(), QB_MENU_OPTION);
@@ -708,7 +708,7 @@ TEST_F(HcImportTest, APopupShowsItsSelectedLineAndNoIcon) {
   QBButton* titled = button_of(*stack, 3770, 3);
   ASSERT_NE(titled, nullptr);
   QBExecPoint ep;
-  ASSERT_EQ(titled->getProperty(0, kLabelWidth, ep, QBString(), false), 1);
+  ASSERT_EQ(titled->getProperty(0, kLabelWidth, ep, QBString(), false), QBEvalStatus::kOk);
   ASSERT_TRUE(ep.numberToString());
   EXPECT_EQ(std::string(ep.text, ep.length), "23");
 }
