@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const auto length = static_cast<int32_t>(subject.size());
-  if (regex_exec(regex, subject.data(), static_cast<uint32_t>(subject.size())) == 1) {
+  if (regex_exec(regex, subject.data(), static_cast<uint32_t>(subject.size()))) {
     for (uint32_t i = 0; i <= QB_REGEX_SLOTS; ++i) {
       const QBRegexSlot slot = regex_slot(regex, i);
       const bool none = slot.start == -1 && slot.end == -1;

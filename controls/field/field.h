@@ -312,7 +312,6 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   int64_t lineTop(const QBParagraph& paragraph, uint32_t line) const;
   int32_t lineHeight(const QBParagraph& paragraph, uint32_t line) const;
   QBEvalStatus setTabStops(const QBString& text);
-  int setFlagProperty(uint16_t property, QBExecPoint& value, uint32_t mask, bool inverted);
   void setHilitedLines(const QBString& text, bool& ok);
 
   QBFieldCardData* texts_ = nullptr;   // owned ring: the per-card texts (id 0: shared)

@@ -63,13 +63,13 @@ QBRegex* regex_compile(const char* pattern, uint32_t length, bool caseless, QBRe
   return regex;
 }
 
-int regex_exec(QBRegex* regex, const char* subject, uint32_t length, uint32_t start) {
+bool regex_exec(QBRegex* regex, const char* subject, uint32_t length, uint32_t start) {
   clear_slots(regex);
   regex->failed = true;
   // Offsets are signed 32-bit: a longer subject cannot be described to the matcher.
   if (length > static_cast<uint32_t>(INT32_MAX) || start > length) {
     regerror(REG_INVARG, &regex->compiled, regex->error.text, sizeof regex->error.text);
-    return 0;
+    return false;
   }
   // The match runs on the compiled code itself, which takes a starting offset inside
   // the subject; the wrapper's own match data holds a pair for every group.
@@ -80,10 +80,10 @@ int regex_exec(QBRegex* regex, const char* subject, uint32_t length, uint32_t st
   // The machine code's own small stack ran out: the interpreter takes the search.
   if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = pcre2_match(code, bytes, length, start, PCRE2_NO_JIT, data, nullptr);
   regex->failed = rc < 0 && rc != PCRE2_ERROR_NOMATCH;
-  if (rc == PCRE2_ERROR_NOMATCH) return 0;
+  if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0) {
     set_message(regex->error, rc);
-    return 0;
+    return false;
   }
   const PCRE2_SIZE* pairs = pcre2_get_ovector_pointer(data);
   const uint32_t used = std::min<uint32_t>(pcre2_get_ovector_count(data), QB_REGEX_SLOTS);
@@ -92,7 +92,7 @@ int regex_exec(QBRegex* regex, const char* subject, uint32_t length, uint32_t st
     regex->slots[i].rm_so = static_cast<regoff_t>(pairs[2 * i]);
     regex->slots[i].rm_eo = static_cast<regoff_t>(pairs[2 * i + 1]);
   }
-  return 1;
+  return true;
 }
 
 QBRegexSlot regex_slot(const QBRegex* regex, uint32_t index) {

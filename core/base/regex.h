@@ -34,12 +34,12 @@ QBRegex* regex_compile(const char* pattern, QBRegexError& error);
 // `caseless` letters match either case.
 QBRegex* regex_compile(const char* pattern, uint32_t length, bool caseless, QBRegexError& error);
 
-// Searches the subject's `length` bytes from byte `start` on. 1 when the pattern
-// matches (the slots hold the match, as offsets from the subject's start), 0
+// Searches the subject's `length` bytes from byte `start` on. True when the pattern
+// matches (the slots hold the match, as offsets from the subject's start), false
 // otherwise. The bytes before `start` are still the subject's, so "^", "\b" and
 // look-behinds see them. No match is not an error and leaves the pattern's error text
 // as it was; any other failure writes its message there.
-int regex_exec(QBRegex* regex, const char* subject, uint32_t length, uint32_t start = 0);
+bool regex_exec(QBRegex* regex, const char* subject, uint32_t length, uint32_t start = 0);
 
 // A slot of the last successful match; -1, -1 for an index past the last slot.
 QBRegexSlot regex_slot(const QBRegex* regex, uint32_t index);

@@ -100,7 +100,7 @@ QBEvalStatus QBMatch::eval(QBExecPoint& ep) {
   QBRegex* regex = compiled_pattern(ep.getString(), ep.caseSensitive, QB_EE_MATCH_PATTERN, line_, column_);
   if (regex == nullptr) return QBEvalStatus::kError;
   const QBString text = searched.getString();
-  const bool matched = regex_exec(regex, text.sptr, text.length) == 1;
+  const bool matched = regex_exec(regex, text.sptr, text.length);
   if (!matched && search_failed(regex, QB_EE_MATCH_PATTERN, line_, column_)) return QBEvalStatus::kError;
   if (assign(variables, text, matched, regex) == QBEvalStatus::kError) return QBEvalStatus::kError;
   set_boolean_result(ep, matched);
@@ -181,7 +181,7 @@ QBEvalStatus QBReplacetext::eval(QBExecPoint& ep) {
   uint32_t copied = 0;  // the text before this is in the result
   bool replaced = false;
   while (next < text.length) {
-    if (regex_exec(regex, text.sptr, text.length, next) != 1) {
+    if (!regex_exec(regex, text.sptr, text.length, next)) {
       if (search_failed(regex, QB_EE_REPLACETEXT_PARAM, line_, column_)) return QBEvalStatus::kError;
       break;
     }

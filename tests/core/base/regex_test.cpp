@@ -15,7 +15,7 @@ struct Compiled {
   QBRegex* regex;
 };
 
-int exec(QBRegex* regex, const std::string& subject) {
+bool exec(QBRegex* regex, const std::string& subject) {
   return regex_exec(regex, subject.data(), static_cast<uint32_t>(subject.size()));
 }
 
@@ -53,7 +53,7 @@ TEST(Regex, MatchesTableWithWholeMatchSlot) {
   struct Case {
     const char* pattern;
     std::string subject;
-    int matched;
+    bool matched;
     int32_t start, end;
   };
   const Case cases[] = {
@@ -79,17 +79,17 @@ TEST(Regex, MatchesTableWithWholeMatchSlot) {
 TEST(Regex, LengthBoundsTheSubject) {
   Compiled compiled("cd");
   ASSERT_NE(compiled.regex, nullptr);
-  EXPECT_EQ(regex_exec(compiled.regex, "abcd", 3), 0);
-  EXPECT_EQ(regex_exec(compiled.regex, "abcd", 4), 1);
+  EXPECT_FALSE(regex_exec(compiled.regex, "abcd", 3));
+  EXPECT_TRUE(regex_exec(compiled.regex, "abcd", 4));
   Compiled empty("^$");
   ASSERT_NE(empty.regex, nullptr);
-  EXPECT_EQ(regex_exec(empty.regex, nullptr, 0), 1);
+  EXPECT_TRUE(regex_exec(empty.regex, nullptr, 0));
 }
 
 TEST(Regex, GroupsFillTheirSlots) {
   Compiled compiled("(a)|(b)(c)?");
   ASSERT_NE(compiled.regex, nullptr);
-  ASSERT_EQ(exec(compiled.regex, "xb"), 1);
+  ASSERT_TRUE(exec(compiled.regex, "xb"));
   expect_slot(compiled.regex, 0, 1, 2);
   expect_slot(compiled.regex, 1, -1, -1);
   expect_slot(compiled.regex, 2, 1, 2);
@@ -105,7 +105,7 @@ TEST(Regex, SixtyGroupsFillOnlyTheFiftySlots) {
   for (int i = 0; i < 60; ++i) subject += static_cast<char>('A' + i);
   Compiled compiled(pattern.c_str());
   ASSERT_NE(compiled.regex, nullptr);
-  ASSERT_EQ(exec(compiled.regex, subject), 1);
+  ASSERT_TRUE(exec(compiled.regex, subject));
   expect_slot(compiled.regex, 0, 0, 60);
   expect_slot(compiled.regex, 1, 0, 1);
   expect_slot(compiled.regex, 49, 48, 49);
@@ -118,18 +118,18 @@ TEST(Regex, FailedMatchSetsThePatternsMessageAndNoMatchKeepsIt) {
   Compiled other("z");
   ASSERT_NE(runaway.regex, nullptr);
   ASSERT_NE(other.regex, nullptr);
-  EXPECT_EQ(exec(runaway.regex, "an input text that keeps on going and going!"), 0);
+  EXPECT_FALSE(exec(runaway.regex, "an input text that keeps on going and going!"));
   std::string message = regex_error_text(runaway.regex);
   EXPECT_FALSE(message.empty());
   expect_slot(runaway.regex, 0, -1, -1);
 
-  EXPECT_EQ(exec(other.regex, "abc"), 0);  // no match on another pattern
+  EXPECT_FALSE(exec(other.regex, "abc"));  // no match on another pattern
   EXPECT_STREQ(regex_error_text(other.regex), "");
   EXPECT_EQ(regex_error_text(runaway.regex), message);
 
-  EXPECT_EQ(exec(runaway.regex, "!"), 0);  // and no match on the same one
+  EXPECT_FALSE(exec(runaway.regex, "!"));  // and no match on the same one
   EXPECT_EQ(regex_error_text(runaway.regex), message);
-  EXPECT_EQ(exec(runaway.regex, "words"), 1);
+  EXPECT_TRUE(exec(runaway.regex, "words"));
 }
 
 TEST(Regex, SearchesFromAStartSeeTheBytesBefore) {
@@ -137,7 +137,7 @@ TEST(Regex, SearchesFromAStartSeeTheBytesBefore) {
     const char* pattern;
     const char* subject;
     uint32_t start;
-    int matched;
+    bool matched;
     int32_t from, to;
   };
   const Case cases[] = {
@@ -162,20 +162,20 @@ TEST(Regex, PatternsWithTheirLengthAndEitherCase) {
   const std::string with_nul("a\0b", 3);
   QBRegex* nul = regex_compile(with_nul.data(), 3, false, error);
   ASSERT_NE(nul, nullptr) << error.text;
-  EXPECT_EQ(exec(nul, std::string("xa\0b", 4)), 1);
-  EXPECT_EQ(exec(nul, "xa"), 0);
+  EXPECT_TRUE(exec(nul, std::string("xa\0b", 4)));
+  EXPECT_FALSE(exec(nul, "xa"));
   regex_free(nul);
 
   QBRegex* caseless = regex_compile("b\\D", 3, true, error);
   ASSERT_NE(caseless, nullptr) << error.text;
-  EXPECT_EQ(exec(caseless, "AB1BC"), 1);
+  EXPECT_TRUE(exec(caseless, "AB1BC"));
   expect_slot(caseless, 0, 3, 5);  // \D keeps its sense: "B1" is passed over
   regex_free(caseless);
 
   // Only the given bytes are the pattern.
   QBRegex* cut = regex_compile("ab(", 2, false, error);
   ASSERT_NE(cut, nullptr) << error.text;
-  EXPECT_EQ(exec(cut, "xab"), 1);
+  EXPECT_TRUE(exec(cut, "xab"));
   regex_free(cut);
 }
 
@@ -183,7 +183,7 @@ TEST(Regex, DeepPatternsOnLongSubjectsStillMatch) {
   // Far more repeats of a group than a small machine stack holds.
   Compiled compiled("^(a|b)*$");
   ASSERT_NE(compiled.regex, nullptr);
-  EXPECT_EQ(exec(compiled.regex, std::string(10000, 'a')), 1);
+  EXPECT_TRUE(exec(compiled.regex, std::string(10000, 'a')));
   expect_slot(compiled.regex, 0, 0, 10000);
   EXPECT_FALSE(regex_failed(compiled.regex));
 }
@@ -191,9 +191,9 @@ TEST(Regex, DeepPatternsOnLongSubjectsStillMatch) {
 TEST(Regex, SlotsAreClearedByAFailedMatch) {
   Compiled compiled("(b)");
   ASSERT_NE(compiled.regex, nullptr);
-  ASSERT_EQ(exec(compiled.regex, "abc"), 1);
+  ASSERT_TRUE(exec(compiled.regex, "abc"));
   expect_slot(compiled.regex, 1, 1, 2);
-  ASSERT_EQ(exec(compiled.regex, "xyz"), 0);
+  ASSERT_FALSE(exec(compiled.regex, "xyz"));
   expect_slot(compiled.regex, 0, -1, -1);
   expect_slot(compiled.regex, 1, -1, -1);
 }
