@@ -9,12 +9,10 @@ char* QBByteBuilder::append(uint64_t count, char fill, bool& tooLong) {
     uint64_t size = capacity_ < 256 ? 256 : capacity_ * 2;
     if (size < length_ + count) size = length_ + count;
     if (size > QB_MAX_ALLOCATION) size = QB_MAX_ALLOCATION;
-    void* grown = engine_realloc(bytes_, static_cast<size_t>(size));
-    if (grown == nullptr) return nullptr;
-    bytes_ = static_cast<char*>(grown);
+    if (!engine_realloc_block(bytes_, static_cast<size_t>(size))) return nullptr;
     capacity_ = size;
   }
-  char* first = bytes_ + length_;
+  char* first = bytes_.get() + length_;
   if (count > 0) memset(first, fill, static_cast<size_t>(count));
   length_ += count;
   return first;

@@ -9,22 +9,17 @@
 
 class QBByteBuilder {
  public:
-  QBByteBuilder() = default;
-  QBByteBuilder(const QBByteBuilder&) = delete;
-  QBByteBuilder& operator=(const QBByteBuilder&) = delete;
-  ~QBByteBuilder() { engine_delete(bytes_); }
-
   // Appends `count` bytes of `fill` and returns the first of them: null when the
   // text would pass the 32-bit limit (`tooLong` set) or memory ran out.
   char* append(uint64_t count, char fill, bool& tooLong);
   // Appends a copy of `count` bytes; false as append.
   bool appendBytes(const char* source, uint64_t count, bool& tooLong);
 
-  const char* text() const { return bytes_; }
+  const char* text() const { return bytes_.get(); }
   uint32_t length() const { return static_cast<uint32_t>(length_); }
 
  private:
-  char* bytes_ = nullptr;  // owned
+  QBOwnedText bytes_;
   uint64_t length_ = 0;
   uint64_t capacity_ = 0;
 };

@@ -14,8 +14,6 @@ constexpr uint64_t kFirstRoom = 256;
 
 }  // namespace
 
-QBError::~QBError() { engine_delete(text_); }
-
 void QBError::addCode(uint16_t code, uint32_t line, uint32_t column, const QBString& token) {
   if (QBerrorsuppress != 0 || thrown_) return;
   if (line != 0 && first_line_ == 0) {
@@ -41,12 +39,10 @@ void QBError::addCode(uint16_t code, uint32_t line, uint32_t column, const QBStr
     // copying the whole list for each would cost its square.
     uint64_t room = std::max<uint64_t>({needed, 2 * static_cast<uint64_t>(capacity_), kFirstRoom});
     room = std::min<uint64_t>(room, QB_MAX_ALLOCATION);
-    char* grown = static_cast<char*>(engine_realloc(text_, static_cast<size_t>(room)));
-    if (grown == nullptr) return;
-    text_ = grown;
+    if (!engine_realloc_block(text_, static_cast<size_t>(room))) return;
     capacity_ = static_cast<uint32_t>(room);
   }
-  char* out = text_ + at;
+  char* out = text_.get() + at;
   if (at != 0) out[-1] = '\n';
   memcpy(out, head, head_length);
   if (with_token) {
@@ -58,7 +54,7 @@ void QBError::addCode(uint16_t code, uint32_t line, uint32_t column, const QBStr
 }
 
 const QBString& QBError::getText() {
-  if (!thrown_) ref_ = QBString(text_ ? text_ : "", length_);
+  if (!thrown_) ref_ = QBString(text_ ? text_.get() : "", length_);
   return ref_;
 }
 
@@ -70,17 +66,15 @@ void QBError::setText(const QBString& text, bool thrown) {
     memcpy(copy, text.sptr, text.length);
     copy[text.length] = '\0';
   }
-  engine_delete(text_);
-  text_ = copy;
+  text_.reset(copy);
   length_ = copy ? text.length : 0;
   capacity_ = copy ? text.length + 1 : 0;
   thrown_ = thrown;
-  if (thrown) ref_ = QBString(text_ ? text_ : "", length_);
+  if (thrown) ref_ = QBString(text_ ? text_.get() : "", length_);
 }
 
 void QBError::clear() {
-  engine_delete(text_);
-  text_ = nullptr;
+  text_.reset();
   length_ = capacity_ = 0;
   first_line_ = first_column_ = 0;
   thrown_ = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/base/errorcodes.h"
+#include "core/base/memory.h"
 #include "core/base/qbstring.h"
 
 // Where a parse error is: the line and column of the token the scanner stands on, and
@@ -19,9 +20,6 @@ struct QBErrorPlace {
 class QBError {
  public:
   QBError() = default;
-  QBError(const QBError&) = delete;
-  QBError& operator=(const QBError&) = delete;
-  ~QBError();
 
   void add(QBExecError code, uint32_t line, uint32_t column, const QBString& token) {
     addCode(code, line, column, token);
@@ -51,7 +49,7 @@ class QBError {
   void addCode(uint16_t code, uint32_t line, uint32_t column, const QBString& token);
 
   QBString ref_;
-  char* text_ = nullptr;  // owned, NUL-terminated; null stands for the empty text
+  QBOwnedText text_;       // NUL-terminated; null stands for the empty text
   uint32_t length_ = 0;
   uint32_t capacity_ = 0;  // bytes at text_
   uint32_t first_line_ = 0;

@@ -79,3 +79,14 @@ using QBOwnedBlock = std::unique_ptr<T, QBEngineFree>;
 // An owned NUL-terminated text in an engine block, as util_clone_cstring and
 // util_clone_text make them; null stands for no text.
 using QBOwnedText = QBOwnedBlock<char>;
+
+// engine_realloc for an owned block: on success the block holds the grown (or shrunk)
+// storage, on failure it keeps the old one and false comes back.
+template <class T>
+bool engine_realloc_block(QBOwnedBlock<T>& block, size_t size) {
+  T* grown = static_cast<T*>(engine_realloc(block.get(), size));
+  if (grown == nullptr) return false;
+  (void)block.release();  // engine_realloc gave the old block up
+  block.reset(grown);
+  return true;
+}

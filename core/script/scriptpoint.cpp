@@ -104,11 +104,11 @@ QBScriptPoint::QBScriptPoint(QBExecPoint& value)
 void QBScriptPoint::scanCopyOf(const QBString& text) {
   const char* scanned = "";
   if (text.length != 0) {
-    owned_text_ = static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1));
+    owned_text_.reset(static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1)));
     if (owned_text_ != nullptr) {
-      memcpy(owned_text_, text.sptr, text.length);
-      owned_text_[text.length] = '\0';
-      scanned = owned_text_;
+      memcpy(owned_text_.get(), text.sptr, text.length);
+      owned_text_.get()[text.length] = '\0';
+      scanned = owned_text_.get();
     } else {
       valid_ = false;
     }
@@ -151,11 +151,6 @@ bool QBScriptPoint::enterNesting() {
   }
   ++nesting_;
   return true;
-}
-
-QBScriptPoint::~QBScriptPoint() {
-  engine_delete(buffer_);
-  engine_delete(owned_text_);
 }
 
 bool QBScriptPoint::restore(const QBScriptPoint& saved) {
@@ -411,7 +406,7 @@ QBScanResult QBScriptPoint::backup() {
 QBScanResult QBScriptPoint::lookup(uint16_t table, const QBKeyword*& row) const {
   row = nullptr;
   if (token_.length == 0 || buffer_length_ == 0) return QBScanResult::kNotFound;
-  row = keyword_lookup(table, buffer_, buffer_length_);
+  row = keyword_lookup(table, buffer_.get(), buffer_length_);
   return row != nullptr ? QBScanResult::kOk : QBScanResult::kNotFound;
 }
 
@@ -465,28 +460,27 @@ bool QBScriptPoint::setBuffer(const char* text, uint32_t length, bool lower) {
       clearBuffer();
       return false;
     }
-    char* grown = static_cast<char*>(engine_realloc(buffer_, static_cast<size_t>(capacity) + 1));
-    if (grown == nullptr) {
+    if (!engine_realloc_block(buffer_, static_cast<size_t>(capacity) + 1)) {
       clearBuffer();
       return false;
     }
-    buffer_ = grown;
     buffer_capacity_ = static_cast<uint32_t>(capacity);
   }
+  char* const buffer = buffer_.get();
   if (lower) {
     for (uint32_t i = 0; i < length; ++i) {
-      buffer_[i] = static_cast<char>(qb_fold(static_cast<unsigned char>(text[i])));
+      buffer[i] = static_cast<char>(qb_fold(static_cast<unsigned char>(text[i])));
     }
   } else {
-    memcpy(buffer_, text, length);
+    memcpy(buffer, text, length);
   }
-  buffer_[length] = '\0';
+  buffer[length] = '\0';
   buffer_length_ = length;
   return true;
 }
 
 void QBScriptPoint::clearBuffer() {
-  if (buffer_ != nullptr) buffer_[0] = '\0';
+  if (buffer_ != nullptr) *buffer_ = '\0';
   buffer_length_ = 0;
 }
 

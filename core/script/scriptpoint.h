@@ -66,7 +66,6 @@ class QBScriptPoint : public QBAllocated {
   // context; the token buffer starts empty.
   QBScriptPoint(const QBScriptPoint& other);
   QBScriptPoint& operator=(const QBScriptPoint&) = delete;
-  ~QBScriptPoint();
 
   // Puts back the position, token and context saved in `saved`, a copy of this
   // scanner made before a trial parse.
@@ -124,7 +123,7 @@ class QBScriptPoint : public QBAllocated {
   QBTokenClass getTokenClass() const { return token_class_; }
   // The current token as copied (identifiers in lower case); "" for numbers and
   // quoted literals.
-  const char* getTokenBuffer() const { return buffer_ != nullptr ? buffer_ : ""; }
+  const char* getTokenBuffer() const { return buffer_ != nullptr ? buffer_.get() : ""; }
   uint32_t getTokenBufferSize() const { return buffer_capacity_; }
 
   QBMessageTarget* getObject() const { return object_; }
@@ -153,14 +152,14 @@ class QBScriptPoint : public QBAllocated {
   bool setBuffer(const char* text, uint32_t length, bool lower);
   void clearBuffer();
 
-  char* owned_text_ = nullptr;    // owned: the copied text, or null when borrowed
+  QBOwnedText owned_text_;        // the copied text, or null when borrowed
   QBMessageTarget* object_ = nullptr;    // borrowed: the object whose script is parsed
   QBHandlerlist* handlers_ = nullptr;  // borrowed: that script's handler list
   QBHandler* handler_ = nullptr;  // borrowed: the handler being parsed
   const char* pos_;               // borrowed from the text: the scan position
   const char* backup1_;           // start of the most recent token (or line)
   const char* backup2_;           // the previous value of backup1_
-  char* buffer_ = nullptr;        // owned: NUL-terminated copy of the current token
+  QBOwnedText buffer_;            // NUL-terminated copy of the current token
   QBString token_;                // the current token in the text
   uint32_t buffer_capacity_ = 0;  // characters the buffer holds besides its NUL
   uint32_t buffer_length_ = 0;

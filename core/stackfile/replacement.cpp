@@ -97,7 +97,7 @@ QBFileReplacement::~QBFileReplacement() {
 
 QBReplaceStatus QBFileReplacement::begin(const char* path) {
   if (target_ != nullptr) undo();
-  target_ = os_link_target(path);
+  target_.reset(os_link_target(path));
   if (target_ == nullptr) return QB_REPLACE_NO_MEMORY;
   // The process id keeps two engines saving the same file apart; the counter an
   // earlier save's leftover.
@@ -105,16 +105,15 @@ QBReplaceStatus QBFileReplacement::begin(const char* path) {
   for (int attempt = 0; attempt < kFreshNameTries; ++attempt) {
     char suffix[48];
     snprintf(suffix, sizeof suffix, ".%u-%u.new", static_cast<unsigned>(os_process_id()), ++counter);
-    fresh_ = copy_with_suffix(target_, suffix);
+    fresh_.reset(copy_with_suffix(target_.get(), suffix));
     if (fresh_ == nullptr) {
       clear();
       return QB_REPLACE_NO_MEMORY;
     }
-    stream_ = os_open_file(fresh_, "wxb", false, false, 0);
+    stream_ = os_open_file(fresh_.get(), "wxb", false, false, 0);
     if (stream_ != nullptr) return QB_REPLACE_OK;
-    const bool taken = os_exists(fresh_, true) || os_exists(fresh_, false);
-    engine_delete(fresh_);
-    fresh_ = nullptr;
+    const bool taken = os_exists(fresh_.get(), true) || os_exists(fresh_.get(), false);
+    fresh_.reset();
     if (!taken) break;
   }
   clear();
@@ -130,19 +129,18 @@ QBReplaceStatus QBFileReplacement::commit() {
     return QB_REPLACE_WRITE_FAILED;
   }
   // Permissions that cannot be set do not stop the save: the data matters more.
-  if (!os_exists(target_, true) || !os_copy_file_info(target_, fresh_)) {
+  if (!os_exists(target_.get(), true) || !os_copy_file_info(target_.get(), fresh_.get())) {
     const uint32_t mask = os_set_umask(0);
     os_set_umask(mask);
-    os_set_permissions(fresh_, permissions_from_mask(mask));
+    os_set_permissions(fresh_.get(), permissions_from_mask(mask));
   }
-  if (!os_replace_file(fresh_, target_)) {
+  if (!os_replace_file(fresh_.get(), target_.get())) {
     undo();
     return QB_REPLACE_WRITE_FAILED;
   }
-  char* backup = copy_with_suffix(target_, "~");
-  if (backup != nullptr && os_exists(backup, true)) os_delete_file(backup);
-  engine_delete(backup);
-  remove_leftovers(target_);
+  const QBOwnedText backup(copy_with_suffix(target_.get(), "~"));
+  if (backup != nullptr && os_exists(backup.get(), true)) os_delete_file(backup.get());
+  remove_leftovers(target_.get());
   clear();
   return QB_REPLACE_OK;
 }
@@ -150,14 +148,12 @@ QBReplaceStatus QBFileReplacement::commit() {
 void QBFileReplacement::undo() {
   if (target_ == nullptr) return;
   if (stream_ != nullptr) os_close_file(stream_);
-  if (fresh_ != nullptr) os_delete_file(fresh_);
+  if (fresh_ != nullptr) os_delete_file(fresh_.get());
   clear();
 }
 
 void QBFileReplacement::clear() {
-  engine_delete(target_);
-  engine_delete(fresh_);
-  target_ = nullptr;
-  fresh_ = nullptr;
+  target_.reset();
+  fresh_.reset();
   stream_ = nullptr;
 }

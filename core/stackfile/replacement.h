@@ -46,7 +46,7 @@ class QBFileReplacement {
  private:
   void clear();
 
-  char* target_ = nullptr;    // owned: the file replaced, links followed
-  char* fresh_ = nullptr;     // owned: the new file's name while it is written
+  QBOwnedText target_;          // the file replaced, links followed
+  QBOwnedText fresh_;           // the new file's name while it is written
   QBStream* stream_ = nullptr;  // owned while the replacement runs
 };

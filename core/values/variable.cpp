@@ -99,18 +99,14 @@ std::unique_ptr<QBVariable> QBVariable::withText(const QBString& name, const QBS
   return variable;
 }
 
-QBVariable::~QBVariable() {
-  clear(true);
-  engine_delete(owned_name_);
-}
+QBVariable::~QBVariable() { clear(true); }
 
 bool QBVariable::copyName(const QBString& name) {
   char* copy = static_cast<char*>(engine_malloc(static_cast<size_t>(name.length) + 1));
   if (copy == nullptr) return false;
   util_copy_bytes(copy, name.sptr, name.length);
   copy[name.length] = '\0';
-  engine_delete(owned_name_);
-  owned_name_ = copy;
+  owned_name_.reset(copy);
   name_ = QBString(copy, name.length);
   environment_ = environmentName(name_);
   return true;

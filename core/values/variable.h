@@ -284,7 +284,7 @@ class QBVariable : public QBAllocated {
   [[gnu::noinline]] bool storeGeneral(QBExecPoint& value, const QBString& key, bool indexed, bool append);
 
   QBString name_;                  // borrowed, or owned_name_
-  char* owned_name_ = nullptr;     // owned: NUL-terminated copy of the name, or null
+  QBOwnedText owned_name_;         // NUL-terminated copy of the name, or null
   QBVariable* next_ = nullptr;     // borrowed: next variable of the list that owns this one
   QBElement value_;                // the own value; its next and hash carry nothing
   QBElement** buckets_ = nullptr;  // owned, with every element chained in it

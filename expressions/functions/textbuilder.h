@@ -11,11 +11,6 @@
 
 class QBTextBuilder {
  public:
-  QBTextBuilder() = default;
-  QBTextBuilder(const QBTextBuilder&) = delete;
-  QBTextBuilder& operator=(const QBTextBuilder&) = delete;
-  ~QBTextBuilder() { engine_delete(data_); }
-
   // False, with the text as it was, when it would pass the allocator's limit or
   // memory ran out.
   bool append(const char* bytes, uint64_t n) {
@@ -23,21 +18,19 @@ class QBTextBuilder {
       if (used_ + n > QB_MAX_ALLOCATION) return false;
       const uint64_t wanted = std::max<uint64_t>(used_ + n, 256);
       const uint64_t size = std::min<uint64_t>(std::max<uint64_t>(2 * size_, wanted), QB_MAX_ALLOCATION);
-      void* grown = engine_realloc(data_, static_cast<size_t>(size));
-      if (grown == nullptr) return false;
-      data_ = static_cast<char*>(grown);
+      if (!engine_realloc_block(data_, static_cast<size_t>(size))) return false;
       size_ = size;
     }
-    util_copy_bytes(data_ + used_, bytes, n);
+    util_copy_bytes(data_.get() + used_, bytes, n);
     used_ += n;
     return true;
   }
   bool append(const QBString& text) { return append(text.sptr, text.length); }
-  const char* data() const { return data_; }
+  const char* data() const { return data_.get(); }
   uint32_t length() const { return static_cast<uint32_t>(used_); }
 
  private:
-  char* data_ = nullptr;  // owned
+  QBOwnedText data_;
   uint64_t size_ = 0;
   uint64_t used_ = 0;
 };
