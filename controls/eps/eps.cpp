@@ -161,16 +161,16 @@ QBEPS::QBEPS(const QBEPS& source, bool& ok)
       yextent_(source.yextent_),
       current_page_(source.current_page_),
       page_count_(source.page_count_) {
-  postscript_ = engine_alloc_array<char>(uint64_t{length_} + 1);
+  postscript_.reset(engine_alloc_array<char>(uint64_t{length_} + 1));
   if (postscript_ != nullptr) {
-    memcpy(postscript_, source.postscript_, uint64_t{length_} + 1);
+    memcpy(postscript_.get(), source.postscript_.get(), uint64_t{length_} + 1);
   } else {
     ok = false;
-    postscript_ = emptyProgram();
+    postscript_.reset(emptyProgram());
     size_ = length_ = 0;
   }
   if (source.prolog_ != nullptr) {
-    prolog_ = util_clone_cstring(source.prolog_);
+    prolog_.reset(util_clone_cstring(source.prolog_.get()));
     if (prolog_ == nullptr) ok = false;
   }
   if (page_count_ != 0) {
@@ -193,8 +193,6 @@ QBEPS::QBEPS(const QBEPS& source, bool& ok)
 }
 
 QBEPS::~QBEPS() {
-  engine_delete(postscript_);
-  engine_delete(prolog_);
   engine_delete(page_offsets_);
   delete preview_;
 }
@@ -207,11 +205,10 @@ QBControl* QBEPS::clone(bool attach, uint16_t how) {
   return copy.release();
 }
 
-bool QBEPS::takeProgram(char* program, uint32_t length, uint32_t size) {
+bool QBEPS::takeProgram(QBOwnedText program, uint32_t length, uint32_t size) {
   if (program == nullptr) return false;
-  program[length] = '\0';
-  engine_delete(postscript_);
-  postscript_ = program;
+  program.get()[length] = '\0';
+  postscript_ = std::move(program);
   length_ = length;
   size_ = size;
   return true;
@@ -221,7 +218,7 @@ void QBEPS::setPostScript() {
   xoffset_ = yoffset_ = 0;
   xextent_ = QB_EPS_DEFAULT_WIDTH;
   yextent_ = QB_EPS_DEFAULT_HEIGHT;
-  char* text = postscript_;
+  char* text = postscript_.get();
   // A DOS binary header names the PostScript section; one whose section does not lie
   // inside the data leaves the data taken as plain PostScript.
   if (length_ >= kDosHeaderSize && static_cast<uint8_t>(text[0]) == kDosMagic) {
@@ -336,7 +333,7 @@ bool QBEPS::import(const char* path, QBStream* stream) {
   }
   const char* slash = strrchr(path, '/');
   if (!setName(slash != nullptr ? slash + 1 : path)) return false;
-  takeProgram(program.release(), length, length);
+  takeProgram(std::move(program), length, length);
   setPostScript();
   sizeToPage();
   return true;
@@ -361,13 +358,13 @@ QBIOStatus QBEPS::load(QBStream* stream, const char* version) {
   if (status != QBIOStatus::kNormal) return status;
   // The stored size must be in the stream before a buffer of it is made.
   if (size == UINT32_MAX || !io_stream_holds(stream, size)) return QBIOStatus::kError;
-  char* program = engine_alloc_array<char>(uint64_t{size} + 1);
+  QBOwnedText program(engine_alloc_array<char>(uint64_t{size} + 1));
   if (program == nullptr) return QBIOStatus::kError;
   uint32_t count = size;
-  status = size != 0 ? io_read(program, 1, count, stream) : QBIOStatus::kNormal;
+  status = size != 0 ? io_read(program.get(), 1, count, stream) : QBIOStatus::kNormal;
   // A program stored with its NUL holds one byte less of text.
-  const uint32_t length = size != 0 && program[size - 1] == '\0' ? size - 1 : size;
-  takeProgram(program, length, size);
+  const uint32_t length = size != 0 && program.get()[size - 1] == '\0' ? size - 1 : size;
+  takeProgram(std::move(program), length, size);
   if (status != QBIOStatus::kNormal) return QBIOStatus::kError;
   status = io_read_string(prolog_, stream, 2);
   int32_t scale = 0;
@@ -430,9 +427,9 @@ QBIOStatus QBEPS::save(QBStream* stream) {
   if (status == QBIOStatus::kNormal) status = io_write_u32(size_, stream);
   if (status == QBIOStatus::kNormal && size_ != 0) {
     // A size counting the NUL writes it too: the buffer holds it after the text.
-    status = io_write(postscript_, 1, std::min<uint32_t>(size_, length_ + 1), stream);
+    status = io_write(postscript_.get(), 1, std::min<uint32_t>(size_, length_ + 1), stream);
   }
-  if (status == QBIOStatus::kNormal) status = io_write_string(prolog_, stream, 2);
+  if (status == QBIOStatus::kNormal) status = io_write_string(prolog_.get(), stream, 2);
   if (status == QBIOStatus::kNormal) status = io_write_i32(storedScale(xscale_), stream);
   if (status == QBIOStatus::kNormal && (stored_flags & QB_EPS_SCALE_INDEPENDENTLY) != 0) {
     status = io_write_i32(storedScale(yscale_), stream);
@@ -457,13 +454,12 @@ QBEvalStatus QBEPS::getProperty(uint32_t part, uint16_t property, QBExecPoint& e
                                 bool effective) {
   switch (property) {
     case QB_P_SIZE: ep.setNumberFormatted(size_, 0, 0, 0); return QBEvalStatus::kOk;
-    case QB_P_POST_SCRIPT: return setText(ep, postscript_, length_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_POST_SCRIPT: return setText(ep, postscript_.get(), length_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_ANGLE: ep.setInt(angle_); return QBEvalStatus::kOk;
-    case QB_P_PROLOG:
-      return setText(ep, prolog_ != nullptr ? prolog_ : "",
-                     prolog_ != nullptr ? static_cast<uint32_t>(strlen(prolog_)) : 0)
-                 ? QBEvalStatus::kOk
-                 : QBEvalStatus::kError;
+    case QB_P_PROLOG: {
+      const char* prolog = prolog_ != nullptr ? prolog_.get() : "";
+      return setText(ep, prolog, static_cast<uint32_t>(strlen(prolog))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    }
     case QB_P_RETAIN_IMAGE: return answerBoolean(ep, (flags_ & QB_EPS_RETAIN_IMAGE) != 0);
     case QB_P_RETAIN_POST_SCRIPT: return answerBoolean(ep, (flags_ & QB_EPS_RETAIN_POSTSCRIPT) != 0);
     case QB_P_SCALE:
@@ -526,10 +522,10 @@ QBEvalStatus QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& v
     }
     case QB_P_POST_SCRIPT: {
       const QBString program = text();
-      char* copy = engine_alloc_array<char>(uint64_t{program.length} + 1);
+      QBOwnedText copy(engine_alloc_array<char>(uint64_t{program.length} + 1));
       if (copy == nullptr) return QBEvalStatus::kError;
-      if (program.length != 0) memcpy(copy, program.sptr, program.length);
-      takeProgram(copy, program.length, program.length + 1);
+      if (program.length != 0) memcpy(copy.get(), program.sptr, program.length);
+      takeProgram(std::move(copy), program.length, program.length + 1);
       setPostScript();
       fitScale();
       break;
@@ -544,8 +540,7 @@ QBEvalStatus QBEPS::setProperty(uint32_t part, uint16_t property, QBExecPoint& v
         copy = util_clone_text(given);
         if (copy == nullptr) return QBEvalStatus::kError;
       }
-      engine_delete(prolog_);
-      prolog_ = copy;
+      prolog_.reset(copy);
       break;
     }
     case QB_P_RETAIN_IMAGE:

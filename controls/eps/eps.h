@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "objects/control/control.h"
 #include "objects/control/fileimport.h"
 #include "platform/io_status.h"
@@ -56,7 +57,7 @@ class QBEPS : public QBControl, public QBFileImport {
   // The scale from the rectangle and the bounding box.
   void fitScale();
 
-  const char* getPostScript() const { return postscript_; }
+  const char* getPostScript() const { return postscript_.get(); }
   uint32_t getPostScriptLength() const { return length_; }
   uint32_t getSize() const { return size_; }
   uint16_t getPageCount() const { return page_count_; }
@@ -74,7 +75,7 @@ class QBEPS : public QBControl, public QBFileImport {
   QBEPS(const QBEPS& source, bool& ok);
 
   // Takes `length` bytes as the program held, `size` its stored count.
-  bool takeProgram(char* program, uint32_t length, uint32_t size);
+  bool takeProgram(QBOwnedText program, uint32_t length, uint32_t size);
   // The rectangle inside the focus border and the border.
   QBRectangle innerRect() const;
   // The size a new object has for the bounding box and scale.
@@ -83,8 +84,8 @@ class QBEPS : public QBControl, public QBFileImport {
 
   uint32_t size_ = 0;            // the byte count stored (the text, with its NUL when set by a script)
   uint32_t length_ = 0;          // bytes of program text in postscript_
-  char* postscript_ = nullptr;   // owned: length_ bytes and a NUL, never null after construction
-  char* prolog_ = nullptr;       // owned, null when empty
+  QBOwnedText postscript_;       // length_ bytes and a NUL, never null after construction
+  QBOwnedText prolog_;           // null when empty
   double xscale_ = 0.5;
   double yscale_ = 0.5;
   int16_t angle_ = 0;

@@ -37,15 +37,19 @@ QBPlayer::QBPlayer(const QBPlayer& source, bool& ok)
       loudness_(source.loudness_),
       last_time_(source.last_time_) {
   state_ &= ~uint32_t{QB_PSTATE_MOVIE_OPEN};
-  if (source.filename_ != nullptr && (filename_ = util_clone_cstring(source.filename_)) == nullptr) ok = false;
-  if (source.callbacks_ != nullptr && (callbacks_ = util_clone_cstring(source.callbacks_)) == nullptr) ok = false;
+  if (source.filename_ != nullptr) {
+    filename_.reset(util_clone_cstring(source.filename_.get()));
+    if (filename_ == nullptr) ok = false;
+  }
+  if (source.callbacks_ != nullptr) {
+    callbacks_.reset(util_clone_cstring(source.callbacks_.get()));
+    if (callbacks_ == nullptr) ok = false;
+  }
 }
 
 QBPlayer::~QBPlayer() {
   shutMovie();
   dropOwnedFile();
-  engine_delete(filename_);
-  engine_delete(callbacks_);
 }
 
 QBControl* QBPlayer::clone(bool attach, uint16_t how) {
@@ -103,10 +107,7 @@ QBIOStatus QBPlayer::load(QBStream* stream, const char* version) {
   end_time_ = static_cast<int32_t>(end);
   play_rate_ = readRate(rate);
   // An empty stored name is no file.
-  if (filename_ != nullptr && filename_[0] == '\0') {
-    engine_delete(filename_);
-    filename_ = nullptr;
-  }
+  if (filename_ != nullptr && *filename_ == '\0') filename_.reset();
   state_ &= ~uint32_t{QB_PSTATE_MOVIE_OPEN};
   return readPropertySets(stream);
 }
@@ -114,11 +115,11 @@ QBIOStatus QBPlayer::load(QBStream* stream, const char* version) {
 QBIOStatus QBPlayer::save(QBStream* stream) {
   QBIOStatus status = io_write_u8(QB_TAG_PLAYER, stream);
   if (status == QBIOStatus::kNormal) status = writeRecord(stream);
-  if (status == QBIOStatus::kNormal) status = io_write_string(filename_, stream, 2);
+  if (status == QBIOStatus::kNormal) status = io_write_string(filename_.get(), stream, 2);
   if (status == QBIOStatus::kNormal) status = io_write_u32(static_cast<uint32_t>(start_time_), stream);
   if (status == QBIOStatus::kNormal) status = io_write_u32(static_cast<uint32_t>(end_time_), stream);
   if (status == QBIOStatus::kNormal) status = io_write_i32(storedRate(play_rate_), stream);
-  if (status == QBIOStatus::kNormal) status = io_write_string(callbacks_, stream, 2);
+  if (status == QBIOStatus::kNormal) status = io_write_string(callbacks_.get(), stream, 2);
   if (status == QBIOStatus::kNormal) status = writePropertySets(stream);
   return status;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "objects/control/control.h"
 #include "platform/io_status.h"
 
@@ -109,7 +110,7 @@ class QBPlayer : public QBControl {
   // The movie time now: the open movie's, else the time the next open starts at.
   uint32_t currentTime() const;
   double getPlayRate() const { return play_rate_; }
-  const char* getFileName() const { return filename_; }
+  const char* getFileName() const { return filename_.get(); }
   bool ownsFile() const { return owns_file_; }
 
   // The rate as the record stores it (clamped to +/-10) and back.
@@ -173,8 +174,8 @@ class QBPlayer : public QBControl {
   bool tracksText(QBExecPoint& ep) const;
   bool mediaTypesText(QBExecPoint& ep) const;
 
-  char* filename_ = nullptr;    // owned, null when none
-  char* callbacks_ = nullptr;   // owned, null when none
+  QBOwnedText filename_;        // null when none
+  QBOwnedText callbacks_;       // null when none
   QBMovie* movie_ = nullptr;    // owned while the movie is open
   QBDrawable* frame_ = nullptr; // owned pixmap of the picture shown (the screen's), or null
   uint32_t* pixels_ = nullptr;  // owned: frame_width_ x frame_height_ words of the decode

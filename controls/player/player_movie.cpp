@@ -125,7 +125,7 @@ bool QBPlayer::prepare() {
 bool QBPlayer::openMovie() {
   // A relative path names a file of the current folder.
   QBOwnedText whole;
-  const char* path = filename_;
+  const char* path = filename_.get();
   if (!is_url(path) && path[0] != '/' && path[1] != ':') {
     QBOwnedText folder(os_get_current_folder());
     if (folder != nullptr && strlen(folder.get()) + 1 + strlen(path) < kMaxPath) {
@@ -192,7 +192,7 @@ bool QBPlayer::closeMovie() {
 }
 
 void QBPlayer::dropOwnedFile() {
-  if (owns_file_ && filename_ != nullptr) os_delete_file(filename_);
+  if (owns_file_ && filename_ != nullptr) os_delete_file(filename_.get());
   owns_file_ = false;
 }
 
@@ -315,7 +315,7 @@ void QBPlayer::stopSound() {
 void QBPlayer::fireCallbacks(uint32_t from, uint32_t to) {
   if (callbacks_ == nullptr || from == to) return;
   const uint32_t low = std::min(from, to), high = std::max(from, to);
-  const char* line = callbacks_;
+  const char* line = callbacks_.get();
   while (*line != '\0') {
     const char* end = strchr(line, '\n');
     if (end == nullptr) end = line + strlen(line);

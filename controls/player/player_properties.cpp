@@ -87,10 +87,10 @@ QBEvalStatus QBPlayer::getProperty(uint32_t part, uint16_t property, QBExecPoint
                                    bool effective) {
   switch (property) {
     case QB_P_PLAY_LOUDNESS: ep.setInt(loudness_); return QBEvalStatus::kOk;
-    case QB_P_FILE_NAME: return answer_text(ep, filename_);
+    case QB_P_FILE_NAME: return answer_text(ep, filename_.get());
     case QB_P_ALWAYS_BUFFER: return answer_boolean(ep, (flags_ & QB_PLAYER_ALWAYS_BUFFER) != 0);
     case QB_P_DONT_REFRESH: return answer_boolean(ep, (flags_ & QB_PLAYER_DONT_REFRESH) != 0);
-    case QB_P_CALLBACKS: return answer_text(ep, callbacks_);
+    case QB_P_CALLBACKS: return answer_text(ep, callbacks_.get());
     case QB_P_CURRENT_TIME: ep.setNumberFormatted(currentTime(), 0, 0, 0); return QBEvalStatus::kOk;
     case QB_P_DURATION:
       ep.setNumberFormatted(movie_ != nullptr ? os_movie_duration(movie_) : 0, 0, 0, 0);
@@ -141,14 +141,13 @@ QBEvalStatus QBPlayer::getProperty(uint32_t part, uint16_t property, QBExecPoint
 bool QBPlayer::setFileName(const QBString& name) {
   // The player never deletes a file it no longer names.
   dropOwnedFile();
-  const char* now = filename_ != nullptr ? filename_ : "";
+  const char* now = filename_ != nullptr ? filename_.get() : "";
   if (util_equal_nocase(QBString::fromCString(now), name)) return true;
   char* copy = nullptr;
   if (name.length != 0 && (copy = util_clone_text(name)) == nullptr) return false;
   closeMovie();
   start_time_ = end_time_ = -1;
-  engine_delete(filename_);
-  filename_ = copy;
+  filename_.reset(copy);
   return true;
 }
 
@@ -249,8 +248,7 @@ QBEvalStatus QBPlayer::setProperty(uint32_t part, uint16_t property, QBExecPoint
       const QBString text = value_text(value);
       char* copy = nullptr;
       if (text.length != 0 && (copy = util_clone_text(text)) == nullptr) return QBEvalStatus::kError;
-      engine_delete(callbacks_);
-      callbacks_ = copy;
+      callbacks_.reset(copy);
       changed = false;
       break;
     }

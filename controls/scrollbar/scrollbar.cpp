@@ -78,18 +78,13 @@ QBScrollbar::QBScrollbar(const QBScrollbar& source, bool& ok)
       format_decimals_(source.format_decimals_),
       format_forced_(source.format_forced_) {
   if (source.start_text_ != nullptr) {
-    start_text_ = util_clone_cstring(source.start_text_);
+    start_text_.reset(util_clone_cstring(source.start_text_.get()));
     if (start_text_ == nullptr) ok = false;
   }
   if (source.end_text_ != nullptr) {
-    end_text_ = util_clone_cstring(source.end_text_);
+    end_text_.reset(util_clone_cstring(source.end_text_.get()));
     if (end_text_ == nullptr) ok = false;
   }
-}
-
-QBScrollbar::~QBScrollbar() {
-  engine_delete(start_text_);
-  engine_delete(end_text_);
 }
 
 QBControl* QBScrollbar::clone(bool attach, uint16_t how) {
@@ -131,8 +126,8 @@ QBIOStatus QBScrollbar::load(QBStream* stream, const char* version) {
       if (status == QBIOStatus::kNormal) status = io_read_u16(format_forced_, stream);
       if (status != QBIOStatus::kNormal) return status;
       // A stored end that is no number keeps its default.
-      if (!read_number(start_text_, start_value_)) start_value_ = 0;
-      if (!read_number(end_text_, end_value_)) end_value_ = QB_SCROLLBAR_DEFAULT_END;
+      if (!read_number(start_text_.get(), start_value_)) start_value_ = 0;
+      if (!read_number(end_text_.get(), end_value_)) end_value_ = QB_SCROLLBAR_DEFAULT_END;
       const double h = (end_value_ - start_value_) / 65535.0;
       thumb_position_ = start_value_ + h * values[0];
       thumb_size_ = std::fabs(h) * values[1];
@@ -168,8 +163,8 @@ QBIOStatus QBScrollbar::save(QBStream* stream) {
       if (status != QBIOStatus::kNormal) return status;
     }
     if ((flags_ & QB_SCROLLBAR_RANGE) != 0) {
-      status = io_write_string(start_text_, stream, 2);
-      if (status == QBIOStatus::kNormal) status = io_write_string(end_text_, stream, 2);
+      status = io_write_string(start_text_.get(), stream, 2);
+      if (status == QBIOStatus::kNormal) status = io_write_string(end_text_.get(), stream, 2);
       if (status == QBIOStatus::kNormal) status = io_write_u16(format_width_, stream);
       if (status == QBIOStatus::kNormal) status = io_write_u16(format_decimals_, stream);
       if (status == QBIOStatus::kNormal) status = io_write_u16(format_forced_, stream);
@@ -266,9 +261,8 @@ bool QBScrollbar::keyDown(const char* text, uint32_t key) {
 void QBScrollbar::resetRange() {
   start_value_ = 0;
   end_value_ = QB_SCROLLBAR_DEFAULT_END;
-  engine_delete(start_text_);
-  engine_delete(end_text_);
-  start_text_ = end_text_ = nullptr;
+  start_text_.reset();
+  end_text_.reset();
   flags_ &= ~uint32_t{QB_SCROLLBAR_RANGE};
 }
 
@@ -285,9 +279,7 @@ QBEvalStatus QBScrollbar::setRangeEnd(bool start, const QBString& text) {
     if (copy == nullptr) return QBEvalStatus::kError;
     memcpy(copy, text.sptr, text.length);
     copy[text.length] = '\0';
-    char*& slot = start ? start_text_ : end_text_;
-    engine_delete(slot);
-    slot = copy;
+    (start ? start_text_ : end_text_).reset(copy);
     (start ? start_value_ : end_value_) = value;
     if (start_value_ == 0 && end_value_ == QB_SCROLLBAR_DEFAULT_END) {
       resetRange();
@@ -327,11 +319,11 @@ QBEvalStatus QBScrollbar::getProperty(uint32_t part, uint16_t property, QBExecPo
                                                                                         : QBEvalStatus::kError;
     }
     case QB_P_START_VALUE: {
-      const char* text = start_text_ != nullptr ? start_text_ : "0";
+      const char* text = start_text_ != nullptr ? start_text_.get() : "0";
       return ep.copyString(text, static_cast<uint32_t>(strlen(text))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_END_VALUE: {
-      const char* text = end_text_ != nullptr ? end_text_ : "65535";
+      const char* text = end_text_ != nullptr ? end_text_.get() : "65535";
       return ep.copyString(text, static_cast<uint32_t>(strlen(text))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_SHOW_VALUE: {

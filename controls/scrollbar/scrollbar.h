@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "objects/control/control.h"
 #include "platform/io_status.h"
 
@@ -36,7 +37,6 @@ class QBScrollbar : public QBControl {
   // 512, range 0 to 65535.
   QBScrollbar();
   QBScrollbar& operator=(const QBScrollbar&) = delete;
-  ~QBScrollbar() override;
 
   static QBIOStatus read(QBStream* stream, const char* version, QBObject* owner, QBControl*& control);
   QBIOStatus load(QBStream* stream, const char* version);
@@ -127,8 +127,8 @@ class QBScrollbar : public QBControl {
   double page_increment_ = 8192;
   double start_value_ = 0;
   double end_value_ = QB_SCROLLBAR_DEFAULT_END;
-  char* start_text_ = nullptr;  // owned: startValue as given
-  char* end_text_ = nullptr;    // owned: endValue as given
+  QBOwnedText start_text_;      // startValue as given
+  QBOwnedText end_text_;        // endValue as given
   uint16_t format_width_ = 0;
   uint16_t format_decimals_ = 0;
   uint16_t format_forced_ = 0;

@@ -11,14 +11,13 @@
 
 QBFieldCardData::~QBFieldCardData() {
   qb_delete_paragraphs(paragraphs_);
-  engine_delete(plain_);
 }
 
 QBCardData* QBFieldCardData::duplicate() const {
   QBFieldCardData* copy = new QBFieldCardData(cardId, control);
   if (copy == nullptr) return nullptr;
   if (plain_ != nullptr) {
-    copy->plain_ = util_clone_cstring(plain_);
+    copy->plain_.reset(util_clone_cstring(plain_.get()));
     if (copy->plain_ == nullptr) {
       delete copy;
       return nullptr;
@@ -44,7 +43,7 @@ QBIOStatus QBFieldCardData::load(QBStream* stream, const char* version, QBObject
     if (status != QBIOStatus::kNormal) return status;
     // A plain text always exists, even empty, so that it is written back the same way.
     if (plain_ == nullptr) {
-      plain_ = util_clone_cstring("");
+      plain_.reset(util_clone_cstring(""));
       if (plain_ == nullptr) return QBIOStatus::kError;
     }
     return QBIOStatus::kNormal;
@@ -79,7 +78,7 @@ QBIOStatus QBFieldCardData::save(QBStream* stream) {
   if (status != QBIOStatus::kNormal) return status;
   if (plain_ != nullptr && paragraphs_ == nullptr) {
     status = io_write_u32(cardId | kPlainText, stream);
-    if (status == QBIOStatus::kNormal) status = io_write_string(plain_, stream, 1);
+    if (status == QBIOStatus::kNormal) status = io_write_string(plain_.get(), stream, 1);
     return status;
   }
   status = io_write_u32(cardId & ~kPlainText, stream);
@@ -95,7 +94,7 @@ QBIOStatus QBFieldCardData::save(QBStream* stream) {
 QBParagraph* QBFieldCardData::getParagraphs() {
   if (paragraphs_ != nullptr) return paragraphs_;
   QBListNode* head = nullptr;
-  const char* text = plain_ != nullptr ? plain_ : "";
+  const char* text = plain_ != nullptr ? plain_.get() : "";
   for (;;) {
     const char* end = strchr(text, '\n');
     const uint32_t count = end != nullptr ? static_cast<uint32_t>(end - text) : static_cast<uint32_t>(strlen(text));
@@ -111,8 +110,7 @@ QBParagraph* QBFieldCardData::getParagraphs() {
     text = end + 1;
   }
   paragraphs_ = static_cast<QBParagraph*>(head);
-  engine_delete(plain_);
-  plain_ = nullptr;
+  plain_.reset();
   return paragraphs_;
 }
 
@@ -121,8 +119,7 @@ void QBFieldCardData::setParagraphs(QBParagraph* ring) {
   QBParagraph::noteEdit();
   if (ring == paragraphs_) return;
   qb_delete_paragraphs(paragraphs_);
-  engine_delete(plain_);
-  plain_ = nullptr;
+  plain_.reset();
   paragraphs_ = ring;
 }
 

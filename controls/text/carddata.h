@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "objects/control/control.h"
 #include "platform/io_status.h"
 
@@ -36,5 +37,5 @@ class QBFieldCardData : public QBCardData {
  private:
   static constexpr uint32_t kPlainText = 0x80000000;
   QBParagraph* paragraphs_ = nullptr;  // owned ring
-  char* plain_ = nullptr;              // owned: the stored plain text, until converted
+  QBOwnedText plain_;                  // the stored plain text, until converted
 };

@@ -31,7 +31,6 @@ QBParagraph::~QBParagraph() {
     blocks_ = static_cast<QBBlock*>(head);
     delete block;
   }
-  engine_delete(text_);
   engine_delete(lines_);
   ++edits_;
 }
@@ -71,7 +70,7 @@ QBParagraph* QBParagraph::duplicate() const {
       delete copy;
       return nullptr;
     }
-    memcpy(copy->text_, text_, length_ + 1);
+    memcpy(copy->text_.get(), text_.get(), length_ + 1);
     copy->length_ = length_;
   }
   if (blocks_ != nullptr) {
@@ -98,10 +97,8 @@ bool QBParagraph::reserve(uint64_t size) {
   // Buffers grow in steps of 32 bytes.
   const uint64_t wanted = (size + 32) & ~uint64_t{31};
   if (wanted > QB_PARAGRAPH_LIMIT + 64) return false;
-  void* block = engine_realloc(text_, static_cast<size_t>(wanted));
-  if (block == nullptr) return false;
-  text_ = static_cast<char*>(block);
-  if (capacity_ == 0) text_[0] = '\0';
+  if (!engine_realloc_block(text_, static_cast<size_t>(wanted))) return false;
+  if (capacity_ == 0) *text_ = '\0';
   capacity_ = static_cast<uint32_t>(wanted);
   return true;
 }
@@ -129,8 +126,8 @@ bool QBParagraph::setText(const QBString& text) {
   dropLines();
   const uint32_t count = text.length > QB_PARAGRAPH_LIMIT ? QB_PARAGRAPH_LIMIT : text.length;
   if (!reserve(uint64_t{count} + 1)) return false;
-  copy_spaced(text_, text.sptr, count);
-  text_[count] = '\0';
+  copy_spaced(text_.get(), text.sptr, count);
+  text_.get()[count] = '\0';
   length_ = count;
   while (blocks_ != nullptr) {
     QBBlock* block = blocks_;
@@ -204,8 +201,9 @@ bool QBParagraph::insertText(uint32_t index, const QBString& text) {
     }
     taker = fresh;
   }
-  memmove(text_ + index + text.length, text_ + index, length_ - index + 1);
-  copy_spaced(text_ + index, text.sptr, text.length);
+  char* const at = text_.get() + index;
+  memmove(at + text.length, at, length_ - index + 1);
+  copy_spaced(at, text.sptr, text.length);
   length_ += text.length;
   bool after = false;
   QBBlock* block = blocks_;
@@ -236,7 +234,7 @@ void QBParagraph::deleteRange(uint32_t start, uint32_t end) {
       block = qb_next(block);
     } while (block != blocks_);
   }
-  memmove(text_ + start, text_ + end, length_ - end + 1);
+  memmove(text_.get() + start, text_.get() + end, length_ - end + 1);
   length_ -= count;
   deleteEmptyBlocks();
 }
@@ -252,7 +250,7 @@ QBParagraph* QBParagraph::splitOff(uint32_t index) {
     delete tail;
     return nullptr;
   }
-  memcpy(tail->text_, text_ + index, count + 1);
+  memcpy(tail->text_.get(), text_.get() + index, count + 1);
   tail->length_ = count;
   // The blocks from the index on go with the text (an empty block at a cut inside
   // the text stays behind).
@@ -274,7 +272,7 @@ QBParagraph* QBParagraph::splitOff(uint32_t index) {
   blocks_ = static_cast<QBBlock*>(mine);
   tail->blocks_ = static_cast<QBBlock*>(theirs);
   length_ = index;
-  text_[index] = '\0';
+  text_.get()[index] = '\0';
   deleteEmptyBlocks();
   tail->deleteEmptyBlocks();
   return tail;
@@ -285,7 +283,7 @@ bool QBParagraph::join(QBParagraph& other) {
   if (!makePlainBlock() || !other.makePlainBlock() || !reserve(uint64_t{length_} + other.length_ + 1)) return false;
   dropLines();
   other.dropLines();
-  memcpy(text_ + length_, other.getText(), other.length_ + 1);
+  memcpy(text_.get() + length_, other.getText(), other.length_ + 1);
   QBBlock* block = other.blocks_;
   do {
     block->setRange(narrow(blockStart(block) + length_), block->getLength());
@@ -297,7 +295,7 @@ bool QBParagraph::join(QBParagraph& other) {
   other.blocks_ = nullptr;
   length_ += other.length_;
   other.length_ = 0;
-  if (other.text_ != nullptr) other.text_[0] = '\0';
+  if (other.text_ != nullptr) *other.text_ = '\0';
   deleteEmptyBlocks();
   return true;
 }
@@ -404,8 +402,7 @@ QBIOStatus QBParagraph::load(QBStream* stream, const char* version, QBObject* ho
       if (text[i] == '\0') text[i] = ' ';
     }
     text[count] = '\0';
-    engine_delete(text_);
-    text_ = text;
+    text_.reset(text);
     length_ = count;
     capacity_ = stored;
   }
@@ -432,7 +429,7 @@ QBIOStatus QBParagraph::load(QBStream* stream, const char* version, QBObject* ho
 QBIOStatus QBParagraph::save(QBStream* stream) {
   mergeBlocks();
   QBIOStatus status = io_write_u8(QB_TAG_PARAGRAPH, stream);
-  if (status == QBIOStatus::kNormal) status = io_write_string(text_, stream, 2);
+  if (status == QBIOStatus::kNormal) status = io_write_string(text_.get(), stream, 2);
   if (status != QBIOStatus::kNormal || !hasStyles()) return status;
   const QBBlock* block = blocks_;
   do {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/base/listnode.h"
+#include "core/base/memory.h"
 #include "core/base/qbstring.h"
 #include "platform/io_status.h"
 
@@ -45,7 +46,7 @@ class QBParagraph : public QBListNode {
   QBIOStatus save(QBStream* stream);
 
   // The characters (never null; NUL-terminated) and their count.
-  const char* getText() const { return text_ != nullptr ? text_ : ""; }
+  const char* getText() const { return text_ != nullptr ? text_.get() : ""; }
   uint32_t length() const { return length_; }
   // Replaces the text with a copy (at most QB_PARAGRAPH_LIMIT characters; NULs become
   // spaces) under one plain block; false when memory ran out.
@@ -145,7 +146,7 @@ class QBParagraph : public QBListNode {
   // Checks the blocks read from a file against the text.
   bool repairBlocks();
 
-  char* text_ = nullptr;  // owned, NUL-terminated
+  QBOwnedText text_;           // NUL-terminated
   uint32_t length_ = 0;
   uint32_t capacity_ = 0;      // bytes of text_
   QBBlock* blocks_ = nullptr;  // owned ring

@@ -68,13 +68,8 @@ QBImage::QBImage(const QBImage& source, bool& ok) : QBControl(source, ok) {
   repeat_set_ = source.repeat_set_;
   if (!store_.copyFrom(source.store_)) ok = false;
   if (source.filename_ != nullptr) {
-    const size_t n = strlen(source.filename_) + 1;
-    filename_ = engine_alloc_array<char>(n);
-    if (filename_ == nullptr) {
-      ok = false;
-    } else {
-      memcpy(filename_, source.filename_, n);
-    }
+    filename_.reset(util_clone_cstring(source.filename_.get()));
+    if (filename_ == nullptr) ok = false;
   }
 }
 
@@ -84,7 +79,6 @@ QBImage::~QBImage() {
   for (uint16_t i = user_count_; i > 0; --i) users_[i - 1]->imageDeleted(this);
   engine_delete(users_);
   freePixmaps();
-  engine_delete(filename_);
 }
 
 void QBImage::connectReader() {
@@ -207,7 +201,7 @@ void QBImage::freePixels() {
 bool QBImage::readFile() {
   state_ |= QB_ISTATE_UNREADABLE;
   if (filename_ == nullptr) return false;
-  QBStream* stream = os_open_file(filename_, "rb", false, false, 0);
+  QBStream* stream = os_open_file(filename_.get(), "rb", false, false, 0);
   if (stream == nullptr) return false;
   uint8_t* bytes = nullptr;
   uint64_t length = 0;
@@ -547,8 +541,7 @@ bool QBImage::importBytes(const uint8_t* data, uint64_t length, const uint8_t* m
 bool QBImage::setImageText(const QBString& text) {
   freePixels();
   freeData();
-  engine_delete(filename_);
-  filename_ = nullptr;
+  filename_.reset();
   flags_ &= ~(QB_IMAGE_FROM_FILE | QB_IMAGE_TRUECOLOR | QB_IMAGE_FORM_BITS);
   clearTable();
   if (text.length == 0) return true;

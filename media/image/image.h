@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/memory.h"
 #include "media/formats/decoded_image.h"
 #include "media/image/image_store.h"
 #include "objects/control/control.h"
@@ -228,7 +229,7 @@ class QBImage : public QBControl {
   bool replacePixels(QBImageBufferPtr pixels, QBImageBufferPtr mask, QBImageBufferPtr alpha);
 
   QBImageStore store_;
-  char* filename_ = nullptr;                  // owned
+  QBOwnedText filename_;
   QBImageBufferPtr pixels_;                   // 32-bit 0x00RRGGBB
   QBImageBufferPtr mask_;                     // 1-bit, null: opaque everywhere
   QBImageBufferPtr alpha_;                    // 8-bit, only with partial transparency

@@ -96,7 +96,7 @@ QBEvalStatus QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint&
     case QB_P_REPEAT_COUNT: ep.setInt(repeat_count_); return QBEvalStatus::kOk;
     case QB_P_SIZE: ep.setInt(static_cast<int32_t>(store_.totalSize())); return QBEvalStatus::kOk;
     case QB_P_FILE_NAME: {
-      const char* name = filename_ != nullptr ? filename_ : "";
+      const char* name = filename_ != nullptr ? filename_.get() : "";
       return ep.copyString(name, static_cast<uint32_t>(strlen(name))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_PAINT_COMPRESSION: {
@@ -271,15 +271,16 @@ QBEvalStatus QBImage::setProperty(uint32_t part, uint16_t property, QBExecPoint&
     case QB_P_ALPHA_DATA:
       return setAlphaFromData(text) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_FILE_NAME: {
-      if (filename_ != nullptr && util_equal_nocase(QBString::fromCString(filename_), text)) return QBEvalStatus::kOk;
+      if (filename_ != nullptr && util_equal_nocase(QBString::fromCString(filename_.get()), text)) {
+        return QBEvalStatus::kOk;
+      }
       freePixels();
       freeData();
-      engine_delete(filename_);
-      filename_ = nullptr;
+      filename_.reset();
       flags_ &= ~(QB_IMAGE_FROM_FILE | QB_IMAGE_TRUECOLOR | QB_IMAGE_FORM_BITS);
       clearTable();
       if (text.length != 0) {
-        filename_ = util_clone_text(text);
+        filename_.reset(util_clone_text(text));
         if (filename_ == nullptr) return QBEvalStatus::kError;
         flags_ |= QB_IMAGE_FROM_FILE;
         if (isOpen()) makePixels();
@@ -432,8 +433,7 @@ QBEvalStatus QBImage::getTableColors(QBExecPoint& ep) const {
 bool QBImage::replacePixels(QBImageBufferPtr pixels, QBImageBufferPtr mask, QBImageBufferPtr alpha) {
   freePixels();
   freeData();
-  engine_delete(filename_);
-  filename_ = nullptr;
+  filename_.reset();
   flags_ &= ~QB_IMAGE_FROM_FILE;
   pixels_ = std::move(pixels);
   mask_ = std::move(mask);

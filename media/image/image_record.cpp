@@ -116,7 +116,7 @@ QBIOStatus QBImage::load(QBStream* stream, const char* version) {
 QBIOStatus QBImage::save(QBStream* stream) {
   if ((state_ & QB_ISTATE_EDITED) != 0) storePixels();
   const bool from_file = (flags_ & QB_IMAGE_FROM_FILE) != 0;
-  if (from_file && filename_ != nullptr && strlen(filename_) > kShortStringLimit) return QBIOStatus::kError;
+  if (from_file && filename_ != nullptr && strlen(filename_.get()) > kShortStringLimit) return QBIOStatus::kError;
   const QBImageForm form = image_form(flags_);
   if (!from_file && form == QBImageForm::own && (rect_.width != pixel_width_ || rect_.height != pixel_height_)) {
     flags_ |= QB_IMAGE_SIZE_STORED;
@@ -140,7 +140,7 @@ QBIOStatus QBImage::save(QBStream* stream) {
   flags_ = flags;
   if (status != QBIOStatus::kNormal) return status;
   if (from_file) {
-    status = io_write_string(filename_, stream, 2);
+    status = io_write_string(filename_.get(), stream, 2);
   } else if (color_count_ != 0 || (flags_ & QB_IMAGE_STORED_BITS) != 0) {
     if ((flags_ & QB_IMAGE_STORED_BITS) != 0 || color_count_ > QB_MAX_PLANES) {
       if ((flags_ & QB_IMAGE_REPEAT_STORED) != 0) status = io_write_i16(repeat_count_, stream);

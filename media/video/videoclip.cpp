@@ -47,7 +47,7 @@ char* copy_bytes(const char* bytes, uint32_t size) {
 QBVideoClip::QBVideoClip(const QBVideoClip& source, bool& ok)
     : QBClip(source, ok), scale_(source.scale_), frame_rate_(source.frame_rate_) {
   if (source.data_ == nullptr) return;
-  data_ = copy_bytes(source.data_, source.size_);
+  data_.reset(copy_bytes(source.data_.get(), source.size_));
   if (data_ == nullptr) {
     ok = false;
     return;
@@ -55,17 +55,14 @@ QBVideoClip::QBVideoClip(const QBVideoClip& source, bool& ok)
   size_ = source.size_;
 }
 
-QBVideoClip::~QBVideoClip() { engine_delete(data_); }
-
 void QBVideoClip::connect() {
   QBClip::setReader(QB_TAG_VIDEO_CLIP, read);
   QBClip::setMaker(QB_TYPE_VIDEOCLIP, [] { return static_cast<QBClip*>(new QBVideoClip); });
 }
 
-void QBVideoClip::takeData(char* bytes, uint32_t size) {
-  engine_delete(data_);
-  data_ = bytes;
+void QBVideoClip::takeData(QBOwnedText bytes, uint32_t size) {
   size_ = bytes != nullptr ? size : 0;
+  data_ = std::move(bytes);
 }
 
 QBClip* QBVideoClip::duplicate() const {
@@ -93,11 +90,11 @@ QBIOStatus QBVideoClip::load(QBStream* stream, const char* version) {
   if (status != QBIOStatus::kNormal) return status;
   // The stored size must be in the stream before a buffer of it is made.
   if (!io_stream_holds(stream, size)) return QBIOStatus::kError;
-  char* bytes = engine_alloc_array<char>(size == 0 ? 1 : uint64_t{size});
+  QBOwnedText bytes(engine_alloc_array<char>(size == 0 ? 1 : uint64_t{size}));
   if (bytes == nullptr) return QBIOStatus::kError;
   uint32_t count = size;
-  status = size != 0 ? io_read(bytes, 1, count, stream) : QBIOStatus::kNormal;
-  takeData(bytes, size);
+  status = size != 0 ? io_read(bytes.get(), 1, count, stream) : QBIOStatus::kNormal;
+  takeData(std::move(bytes), size);
   if (status != QBIOStatus::kNormal) return QBIOStatus::kError;
   if ((flags_ & QB_VCLIP_FRAME_RATE) != 0) {
     status = io_read_u16(frame_rate_, stream);
@@ -116,7 +113,7 @@ QBIOStatus QBVideoClip::save(QBStream* stream) {
   QBIOStatus status = io_write_u8(QB_TAG_VIDEO_CLIP, stream);
   if (status == QBIOStatus::kNormal) status = writeRecord(stream);
   if (status == QBIOStatus::kNormal) status = io_write_u32(size_, stream);
-  if (status == QBIOStatus::kNormal && size_ != 0) status = io_write(data_, 1, size_, stream);
+  if (status == QBIOStatus::kNormal && size_ != 0) status = io_write(data_.get(), 1, size_, stream);
   if (status == QBIOStatus::kNormal && (flags_ & QB_VCLIP_FRAME_RATE) != 0) status = io_write_u16(frame_rate_, stream);
   if (status == QBIOStatus::kNormal && (flags_ & QB_VCLIP_SCALE) != 0)
     status = io_write_i32(stored_scale(scale_), stream);
@@ -130,19 +127,13 @@ bool QBVideoClip::importFile(const char* path, QBStream* stream) {
   // The record's size field is 32 bits.
   if (length >= UINT32_MAX) return false;
   const auto size = static_cast<uint32_t>(length);
-  char* bytes = engine_alloc_array<char>(size == 0 ? 1 : uint64_t{size});
+  QBOwnedText bytes(engine_alloc_array<char>(size == 0 ? 1 : uint64_t{size}));
   if (bytes == nullptr) return false;
   uint32_t count = size;
-  if (size != 0 && io_read(bytes, 1, count, stream) != QBIOStatus::kNormal) {
-    engine_delete(bytes);
-    return false;
-  }
+  if (size != 0 && io_read(bytes.get(), 1, count, stream) != QBIOStatus::kNormal) return false;
   const char* slash = path != nullptr ? strrchr(path, '/') : nullptr;
-  if (!setName(slash != nullptr ? slash + 1 : path)) {
-    engine_delete(bytes);
-    return false;
-  }
-  takeData(bytes, size);
+  if (!setName(slash != nullptr ? slash + 1 : path)) return false;
+  takeData(std::move(bytes), size);
   return true;
 }
 
@@ -157,7 +148,7 @@ char* QBVideoClip::getFile() const {
       engine_delete(path);
       continue;
     }
-    QBIOStatus status = io_write(data_, 1, size_, stream);
+    QBIOStatus status = io_write(data_.get(), 1, size_, stream);
     if (os_close_file(stream) != QBIOStatus::kNormal) status = QBIOStatus::kError;
     if (status == QBIOStatus::kNormal) return path;
     os_delete_file(path);
@@ -181,7 +172,7 @@ QBEvalStatus QBVideoClip::getProperty(uint32_t part, uint16_t property, QBExecPo
       return QBEvalStatus::kOk;
     case QB_P_SCALE: ep.setNumberFormatted(scale_, 8, 6, 0); return QBEvalStatus::kOk;
     case QB_P_TEXT:
-      return ep.copyString(data_ != nullptr ? data_ : "", size_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return ep.copyString(data_ != nullptr ? data_.get() : "", size_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     default: return QBObject::getProperty(part, property, ep, index, effective);
   }
 }
@@ -216,9 +207,9 @@ QBEvalStatus QBVideoClip::setProperty(uint32_t part, uint16_t property, QBExecPo
     case QB_P_TEXT: {
       if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return QBEvalStatus::kError;
       const QBString bytes = value.kind == QB_VALUE_ARRAY ? QBString() : value.getString();
-      char* copy = copy_bytes(bytes.sptr, bytes.length);
+      QBOwnedText copy(copy_bytes(bytes.sptr, bytes.length));
       if (copy == nullptr) return QBEvalStatus::kError;
-      takeData(copy, bytes.length);
+      takeData(std::move(copy), bytes.length);
       return QBEvalStatus::kOk;
     }
     default: return QBObject::setProperty(part, property, value, name, index, effective);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "objects/stack/clip.h"
 #include "platform/io_status.h"
 
@@ -23,7 +24,6 @@ class QBVideoClip : public QBClip {
   // Scale 1, no frame rate, no data.
   QBVideoClip() = default;
   QBVideoClip& operator=(const QBVideoClip&) = delete;
-  ~QBVideoClip() override;
 
   uint16_t getType() const override { return QB_TYPE_VIDEOCLIP; }
   const char* getTypeName() const override { return "videoclip"; }
@@ -49,7 +49,7 @@ class QBVideoClip : public QBClip {
 
   double getScale() const { return scale_; }
   bool dontRefresh() const { return (flags_ & QB_VCLIP_DONT_REFRESH) != 0; }
-  const char* getData() const { return data_; }
+  const char* getData() const { return data_.get(); }
   uint32_t getSize() const { return size_; }
 
   // Installs the reader and maker of the class.
@@ -57,12 +57,12 @@ class QBVideoClip : public QBClip {
 
  private:
   QBVideoClip(const QBVideoClip& source, bool& ok);
-  // Takes `bytes` (engine allocator) as the data.
-  void takeData(char* bytes, uint32_t size);
+  // Takes `bytes` as the data.
+  void takeData(QBOwnedText bytes, uint32_t size);
 
   double scale_ = 1.0;
   uint16_t frame_rate_ = 0;   // meaningful while QB_VCLIP_FRAME_RATE is set
-  char* data_ = nullptr;      // owned: the movie file's bytes
+  QBOwnedText data_;          // the movie file's bytes
   uint32_t size_ = 0;
 };
 

@@ -41,7 +41,6 @@ QBTooltip::QBTooltip() {
 
 QBTooltip::~QBTooltip() {
   QBpending.cancelMessage(this, nullptr);
-  engine_delete(text_);
 }
 
 void QBTooltip::arm(int16_t x, int16_t y, QBObject* owner) {
@@ -59,14 +58,13 @@ void QBTooltip::arm(int16_t x, int16_t y, QBObject* owner) {
 
 void QBTooltip::setText(const char* text) {
   if (text != nullptr && text[0] == '\0') text = nullptr;
-  if (text == nullptr ? text_ == nullptr : text_ != nullptr && strcmp(text, text_) == 0) return;
+  if (text == nullptr ? text_ == nullptr : text_ != nullptr && strcmp(text, text_.get()) == 0) return;
   char* copy = nullptr;
   if (text != nullptr) {
     copy = util_clone_cstring(text);
     if (copy == nullptr) return;
   }
-  engine_delete(text_);
-  text_ = copy;
+  text_.reset(copy);
   setState(false, kShownBit);
   if (isOpen() && (getState() & QB_STACK_CLOSING) == 0) {
     close();
@@ -94,7 +92,8 @@ void QBTooltip::show() {
   setOwner(top);
   setSizeLimits(1, 1, getMaxWidth(), getMaxHeight());
   setColor(QB_SLOT_BACK, QBString::fromCString(kBackColor));
-  const uint32_t width = QBscreen->textWidth(nullptr, text_, static_cast<uint32_t>(strlen(text_))) + 8;
+  const char* text = text_.get();
+  const uint32_t width = QBscreen->textWidth(nullptr, text, static_cast<uint32_t>(strlen(text))) + 8;
   QBRectangle rect = getRect();
   rect.width = static_cast<uint16_t>(width > UINT16_MAX ? UINT16_MAX : width);
   rect.height = kLineHeight + 3;
@@ -126,7 +125,8 @@ void QBTooltip::draw() {
   dc.fillRect(area);
   dc.setForeground(dc.getBlack());
   dc.setFont(kFontName, kFontSize, kFontStyle, nullptr);
-  dc.drawString(4, static_cast<int16_t>(kLineHeight), text_, static_cast<uint32_t>(strlen(text_)), nullptr, false);
+  const char* text = text_.get();
+  dc.drawString(4, static_cast<int16_t>(kLineHeight), text, static_cast<uint32_t>(strlen(text)), nullptr, false);
   drawBorder(dc, area, 1);
   dc.endDraw();
 }

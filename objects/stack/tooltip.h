@@ -32,7 +32,7 @@ class QBTooltip : public QBStack {
   // "internal" shows the tip, any other timer hides it.
   void timer(const char* name, QBParameter* params) override;
 
-  const char* getText() const { return text_; }
+  const char* getText() const { return text_.get(); }
   bool isShown() const { return (getState() & kShownBit) != 0; }
 
  private:
@@ -40,7 +40,7 @@ class QBTooltip : public QBStack {
   // which also keeps openWindow from opening it again).
   static constexpr uint32_t kShownBit = QB_STACK_OPENING;
 
-  char* text_ = nullptr;        // owned copy of the owner's toolTip
+  QBOwnedText text_;            // copy of the owner's toolTip
   int16_t x_ = 0;
   int16_t y_ = 0;
   QBObject* tip_owner_ = nullptr;  // borrowed: the control the tip belongs to
