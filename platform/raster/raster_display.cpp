@@ -155,8 +155,6 @@ QBRasterDisplay::~QBRasterDisplay() {
     delete cursor;
   }
   engine_delete(dashes_);
-  engine_delete(clipboard_text_);
-  engine_delete(clipboard_image_);
 }
 
 QBRectangle QBRasterDisplay::workArea() {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "core/display/cursors.h"
 #include "core/display/display.h"
 #include "platform/raster/surface.h"
@@ -284,8 +285,8 @@ class QBRasterDisplay : public QBDisplay {
   int16_t region_y_ = 0;
 
   // The clipboard, held in the process: a text or an image file's bytes.
-  char* clipboard_text_ = nullptr;   // owned
-  char* clipboard_image_ = nullptr;  // owned: clipboard_image_length_ bytes
+  QBOwnedText clipboard_text_;
+  QBOwnedText clipboard_image_;      // clipboard_image_length_ bytes
   uint32_t clipboard_image_length_ = 0;
   bool clipboard_owned_ = false;  // the engine took the clipboard and has not given it up
   uint32_t beeps_ = 0;

@@ -126,7 +126,6 @@ uint32_t raster_font_cell_height(uint16_t size) {
 QBRasterFont::~QBRasterFont() {
   for (QBGlyph*& glyph : glyphs_) engine_delete(glyph);
   if (face_ != nullptr) FT_Done_Face(static_cast<FT_Face>(face_));
-  engine_delete(family_);
   release_library(library_);
 }
 
@@ -165,7 +164,7 @@ QBRasterFont* QBRasterFont::make(const char* name, uint16_t size, uint16_t style
   if (FcPatternGetString(found.get(), FC_FILE, 0, &file) != FcResultMatch) return nullptr;
   FcPatternGetInteger(found.get(), FC_INDEX, 0, &index);
   FcPatternGetString(found.get(), FC_FAMILY, 0, &family);
-  font->family_ = util_clone_cstring(family != nullptr ? reinterpret_cast<const char*>(family) : "");
+  font->family_.reset(util_clone_cstring(family != nullptr ? reinterpret_cast<const char*>(family) : ""));
   if (font->family_ == nullptr) return nullptr;
 
   uint32_t cell = raster_font_cell_height(size != 0 ? size : kDefaultSize);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "core/display/font.h"
 
 class QBExecPoint;
@@ -39,7 +40,7 @@ class QBRasterFont final : public QBFontMetrics {
   // The code point a byte of Windows-1252 text stands for.
   static uint32_t codePoint(uint8_t c) { return c >= 0x80 && c < 0xA0 ? kHighControls[c - 0x80] : c; }
   // The face's family name (as fontconfig reports it).
-  const char* family() const { return family_; }
+  const char* family() const { return family_.get(); }
 
   // Makes the font of a request: the name (its first 31 characters, up to a comma)
   // when a face of that family exists, else its substitute, else DejaVu Sans. Null
@@ -61,7 +62,7 @@ class QBRasterFont final : public QBFontMetrics {
 #ifdef _WIN32
   void* device_ = nullptr;            // owned: the memory DC the GDI font is selected into
 #endif
-  char* family_ = nullptr;            // owned
+  QBOwnedText family_;
   QBGlyph* glyphs_[256] = {};         // owned blocks (glyph and bits), made on first use
   bool rendered_[256] = {};           // the glyph of the byte was tried
 };

@@ -502,8 +502,8 @@ QBClipboardType QBRasterDisplay::getClipboardType(QBDrawable*) {
 }
 
 char* QBRasterDisplay::getClipboardText(QBDrawable*, bool) {
-  return clipboard_text_ != nullptr ? clipboard_text_copy(clipboard_text_, strlen(clipboard_text_))
-                                    : clipboard_text_copy("", 0);
+  const char* text = clipboard_text_ != nullptr ? clipboard_text_.get() : "";
+  return clipboard_text_copy(text, strlen(text));
 }
 
 char* QBRasterDisplay::getClipboardImage(QBDrawable*, bool, uint32_t& length) {
@@ -511,7 +511,7 @@ char* QBRasterDisplay::getClipboardImage(QBDrawable*, bool, uint32_t& length) {
   if (clipboard_image_ == nullptr) return nullptr;
   auto* copy = static_cast<char*>(engine_malloc(clipboard_image_length_ == 0 ? 1 : clipboard_image_length_));
   if (copy == nullptr) return nullptr;
-  memcpy(copy, clipboard_image_, clipboard_image_length_);
+  memcpy(copy, clipboard_image_.get(), clipboard_image_length_);
   length = clipboard_image_length_;
   return copy;
 }
@@ -520,27 +520,25 @@ bool QBRasterDisplay::ownsClipboard(QBDrawable*) { return clipboard_owned_; }
 
 bool QBRasterDisplay::setClipboard(QBDrawable* window, bool image, char* data, uint32_t length) {
   // Whatever was on the clipboard goes, also when the engine offers nothing.
+  QBOwnedText given(data);
   clearClipboard(window);
   clipboard_owned_ = true;
-  if (data == nullptr) return true;
+  if (given == nullptr) return true;
   if (image) {
-    clipboard_image_ = data;
+    clipboard_image_ = std::move(given);
     clipboard_image_length_ = length;
     return true;
   }
   // A text ends at its first NUL byte, as the platform's texts do.
   const void* end = memchr(data, '\0', length);
   const size_t used = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - data) : length;
-  clipboard_text_ = clipboard_text_copy(data, used);
-  engine_delete(data);
+  clipboard_text_.reset(clipboard_text_copy(data, used));
   return clipboard_text_ != nullptr;
 }
 
 void QBRasterDisplay::clearClipboard(QBDrawable*) {
-  engine_delete(clipboard_text_);
-  engine_delete(clipboard_image_);
-  clipboard_text_ = nullptr;
-  clipboard_image_ = nullptr;
+  clipboard_text_.reset();
+  clipboard_image_.reset();
   clipboard_image_length_ = 0;
   clipboard_owned_ = false;
 }

@@ -4,19 +4,16 @@
 
 #include <cstdint>
 
+#include "core/base/memory.h"
+
 class QBHcLog {
  public:
-  QBHcLog() = default;
-  QBHcLog(const QBHcLog&) = delete;
-  QBHcLog& operator=(const QBHcLog&) = delete;
-  ~QBHcLog();
-
   // Appends one line formatted as printf does; a line that memory cannot hold is
   // dropped and counted (`lost`).
   void add(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // The log text (NUL-terminated; null while empty) and its lines.
-  const char* text() const { return text_; }
+  const char* text() const { return text_.get(); }
   uint32_t length() const { return length_; }
   uint32_t lines() const { return lines_; }
   uint32_t lost() const { return lost_; }
@@ -24,7 +21,7 @@ class QBHcLog {
   char* release();
 
  private:
-  char* text_ = nullptr;  // owned
+  QBOwnedText text_;
   uint32_t length_ = 0;
   uint32_t lines_ = 0;
   uint32_t lost_ = 0;

@@ -61,7 +61,6 @@ QBRasterFont::~QBRasterFont() {
   if (device_ != nullptr) DeleteDC(static_cast<HDC>(device_));
   // The stock font is the system's.
   if (face_ != nullptr && face_ != GetStockObject(ANSI_VAR_FONT)) DeleteObject(static_cast<HFONT>(face_));
-  engine_delete(family_);
 }
 
 QBRasterFont* QBRasterFont::make(const char* name, uint16_t size, uint16_t style, bool printer) {
@@ -111,7 +110,7 @@ QBRasterFont* QBRasterFont::make(const char* name, uint16_t size, uint16_t style
   SelectObject(dc, made);
   char family[LF_FACESIZE + 1] = {};
   if (GetTextFaceA(dc, LF_FACESIZE, family) == 0) lstrcpynA(family, chosen, LF_FACESIZE);
-  font->family_ = util_clone_cstring(family);
+  font->family_.reset(util_clone_cstring(family));
   if (font->family_ == nullptr) return nullptr;
 
   TEXTMETRICA metrics;
