@@ -67,14 +67,6 @@ bool source_ended(const Source& source) {
 // The bytes read so far, in a block that grows by whole steps.
 class ReadBuffer {
  public:
-  ReadBuffer() = default;
-  ReadBuffer(const ReadBuffer&) = delete;
-  ReadBuffer& operator=(const ReadBuffer&) = delete;
-  // A buffer given to the exec point has no block left.
-  ~ReadBuffer() {
-    if (data_ != nullptr) engine_delete(data_);
-  }
-
   // Room for `extra` more bytes; false when memory ran out or the value would pass
   // the largest text.
   bool reserve(uint64_t extra) {
@@ -86,9 +78,7 @@ class ReadBuffer {
     if (grown < needed) grown = needed;
     grown = (grown + kStep - 1) / kStep * kStep;
     if (grown > kMaxRead) grown = kMaxRead;
-    auto* block = static_cast<char*>(engine_realloc(data_, static_cast<size_t>(grown)));
-    if (block == nullptr) return false;
-    data_ = block;
+    if (!engine_realloc_block(data_, static_cast<size_t>(grown))) return false;
     capacity_ = grown;
     return true;
   }
@@ -97,28 +87,27 @@ class ReadBuffer {
   void takeFrom(QBExecPoint& ep) {
     if (data_ != nullptr) return;
     ep.clear();
-    data_ = ep.buffer;
+    data_.reset(ep.buffer);
     capacity_ = ep.bufferSize;
     ep.buffer = nullptr;
     ep.text = nullptr;
     ep.bufferSize = 0;
   }
-  char* end() { return data_ + length_; }
+  char* end() { return data_.get() + length_; }
   void grow(uint64_t n) { length_ += n; }
   void drop(uint64_t n) { length_ -= n; }
-  const char* data() const { return data_ != nullptr ? data_ : ""; }
+  const char* data() const { return data_ != nullptr ? data_.get() : ""; }
   // Hands the bytes to the exec point as its text.
   bool giveTo(QBExecPoint& ep) {
     if (data_ == nullptr) return ep.copyString("", 0);
-    ep.adoptBuffer(data_, static_cast<uint32_t>(capacity_), static_cast<uint32_t>(length_));
-    data_ = nullptr;
+    ep.adoptBuffer(data_.release(), static_cast<uint32_t>(capacity_), static_cast<uint32_t>(length_));
     length_ = capacity_ = 0;
     return true;
   }
   uint64_t length() const { return length_; }
 
  private:
-  char* data_ = nullptr;
+  QBOwnedText data_;  // given to the exec point in the end
   uint64_t length_ = 0;
   uint64_t capacity_ = 0;
 };

@@ -199,7 +199,7 @@ class QBPlayer : public QBControl {
   bool clip_player_ = false;
   // The movie's sound while it plays forward at rate 1 on a device that opened.
   QBSoundDevice* sound_ = nullptr;   // owned
-  uint8_t* sound_samples_ = nullptr; // owned: what sound_ plays
+  QBOwnedBlock<uint8_t> sound_samples_;  // what sound_ plays
   // What a press on the controller bar's track drags.
   enum class ControllerDrag : uint8_t { none, time, selection };
   ControllerDrag controller_drag_ = ControllerDrag::none;

@@ -303,13 +303,12 @@ void QBPlayer::startSound() {
     engine_delete(sound.samples);
     return;
   }
-  sound_samples_ = sound.samples;
+  sound_samples_.reset(sound.samples);
 }
 
 void QBPlayer::stopSound() {
   os_sound_close(sound_);
-  engine_delete(sound_samples_);
-  sound_samples_ = nullptr;
+  sound_samples_.reset();
 }
 
 void QBPlayer::fireCallbacks(uint32_t from, uint32_t to) {

@@ -10,6 +10,7 @@
 #include "controls/text/paragraph.h"
 #include "core/base/bytebuilder.h"
 #include "core/base/chartable.h"
+#include "core/base/memory.h"
 #include "core/base/qbstring.h"
 #include "core/graphics/color.h"
 #include "core/values/execpoint.h"
@@ -366,11 +367,7 @@ class HtmlReader {
     ring_ = nullptr;
     return ring;
   }
-  char* takeLabel() {
-    char* label = label_;
-    label_ = nullptr;
-    return label;
-  }
+  char* takeLabel() { return label_.release(); }
 
  private:
   bool put(char c);
@@ -394,7 +391,7 @@ class HtmlReader {
   uint16_t base_size_ = 0;
   uint16_t base_style_ = 0;
   QBListNode* ring_ = nullptr;  // owned: the paragraphs made
-  char* text_ = nullptr;        // owned: the paragraph being read
+  QBOwnedText text_;            // the paragraph being read
   uint32_t length_ = 0;
   uint32_t capacity_ = 0;
   uint32_t flushed_ = 0;        // where the text not yet in a run starts
@@ -406,8 +403,8 @@ class HtmlReader {
     uint16_t code;
   } stack_[kStackDepth];
   uint16_t depth_ = 0;
-  char* link_ = nullptr;  // owned: the link of the text being read
-  char* label_ = nullptr;
+  QBOwnedText link_;  // the link of the text being read
+  QBOwnedText label_;
   uint32_t title_start_ = 0;
   bool in_title_ = false;  // a title element is open: its text becomes the label
   bool pre_ = false;
@@ -425,9 +422,6 @@ HtmlReader::~HtmlReader() {
     engine_delete(runs_[i].image);
   }
   engine_delete(runs_);
-  engine_delete(text_);
-  engine_delete(link_);
-  engine_delete(label_);
 }
 
 HtmlStyle HtmlReader::current() const {
@@ -457,12 +451,10 @@ bool HtmlReader::put(char c) {
   if (length_ >= QB_PARAGRAPH_LIMIT && !endParagraph(false)) return false;
   if (length_ + 1 >= capacity_) {
     const uint32_t wanted = capacity_ == 0 ? 256 : capacity_ * 2;
-    void* block = engine_realloc(text_, wanted);
-    if (block == nullptr) return false;
-    text_ = static_cast<char*>(block);
+    if (!engine_realloc_block(text_, wanted)) return false;
     capacity_ = wanted;
   }
-  text_[length_++] = c == '\0' ? ' ' : c;
+  text_.get()[length_++] = c == '\0' ? ' ' : c;
   started_ = true;
   return true;
 }
@@ -480,7 +472,7 @@ bool HtmlReader::flush() {
   run.start = flushed_;
   run.end = length_;
   run.style = current();
-  run.link = link_ != nullptr ? util_clone_cstring(link_) : nullptr;
+  run.link = link_ != nullptr ? util_clone_cstring(link_.get()) : nullptr;
   run.image = nullptr;
   if (link_ != nullptr && run.link == nullptr) return false;
   ++run_count_;
@@ -516,7 +508,7 @@ bool HtmlReader::applyRun(QBParagraph& paragraph, const HtmlRun& run) {
 
 bool HtmlReader::makeParagraph() {
   std::unique_ptr<QBParagraph> paragraph(new QBParagraph);
-  if (paragraph == nullptr || !paragraph->setText(QBString(text_, length_))) return false;
+  if (paragraph == nullptr || !paragraph->setText(QBString(text_.get(), length_))) return false;
   for (uint32_t i = 0; i < run_count_; ++i) {
     if (!applyRun(*paragraph, runs_[i])) return false;
   }
@@ -534,7 +526,7 @@ bool HtmlReader::makeParagraph() {
 }
 
 bool HtmlReader::endParagraph(bool blank) {
-  if (line_end_ && length_ > 0 && text_[length_ - 1] == ' ') {
+  if (line_end_ && length_ > 0 && text_.get()[length_ - 1] == ' ') {
     --length_;
     if (flushed_ > length_) flushed_ = length_;
     if (run_count_ > 0 && runs_[run_count_ - 1].end > length_) runs_[run_count_ - 1].end = length_;
@@ -546,10 +538,9 @@ bool HtmlReader::endParagraph(bool blank) {
 }
 
 bool HtmlReader::setLink(const char* text, uint32_t count) {
-  engine_delete(link_);
-  link_ = nullptr;
+  link_.reset();
   if (text == nullptr) return true;
-  link_ = util_clone_text(QBString(text, count));
+  link_.reset(util_clone_text(QBString(text, count)));
   return link_ != nullptr;
 }
 
@@ -752,8 +743,7 @@ bool HtmlReader::tag(uint32_t& at) {
       if (!in_title_) return true;
       in_title_ = false;
       if (!flush()) return false;
-      engine_delete(label_);
-      label_ = util_clone_text(QBString(text_ + title_start_, length_ - title_start_));
+      label_.reset(util_clone_text(QBString(text_.get() + title_start_, length_ - title_start_)));
       if (label_ == nullptr) return false;
       length_ = title_start_;
       if (flushed_ > length_) flushed_ = length_;
@@ -812,8 +802,7 @@ bool HtmlReader::tag(uint32_t& at) {
       if (ok && found->role == ANCHOR) {
         if (!any) record.style |= QB_STYLE_LINK;
         if (link != nullptr) {
-          engine_delete(link_);
-          link_ = link;
+          link_.reset(link);
           link = nullptr;
         }
         push(record, code);

@@ -40,14 +40,11 @@ class TokenScan {
  public:
   TokenScan(const QBExecPoint& ep, uint32_t start, uint32_t end)
       : copy_(static_cast<char*>(engine_malloc(static_cast<size_t>(end - start) + 1))),
-        sp_(nullptr, nullptr, copy_) {
+        sp_(nullptr, nullptr, copy_.get()) {
     if (copy_ == nullptr) return;
-    memcpy(copy_, ep.text + start, end - start);
-    copy_[end - start] = '\0';
+    memcpy(copy_.get(), ep.text + start, end - start);
+    copy_.get()[end - start] = '\0';
   }
-  ~TokenScan() { engine_delete(copy_); }
-  TokenScan(const TokenScan&) = delete;
-  TokenScan& operator=(const TokenScan&) = delete;
 
   bool valid() const { return copy_ != nullptr; }
   // The scanner's token buffer could not grow: the scan ended early, not at the end.
@@ -57,13 +54,13 @@ class TokenScan {
     QBTokenClass cls;
     if (sp_.nextSkipEol(cls) != QBScanResult::kOk) return false;
     const QBString& token = sp_.getToken();
-    from = static_cast<uint32_t>(token.sptr - copy_);
+    from = static_cast<uint32_t>(token.sptr - copy_.get());
     to = from + token.length;
     return true;
   }
 
  private:
-  char* copy_;  // owned
+  QBOwnedText copy_;  // the text scanned
   uint64_t failed_ = engine_failed_allocations();
   QBErrorSuppressor quiet_;  // a bad quote in the text is no script error
   QBScriptPoint sp_;

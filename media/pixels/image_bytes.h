@@ -9,18 +9,13 @@
 
 class QBImageBytes {
  public:
-  QBImageBytes() = default;
-  QBImageBytes(const QBImageBytes&) = delete;
-  QBImageBytes& operator=(const QBImageBytes&) = delete;
-  ~QBImageBytes() { engine_delete(bytes_); }
-
   // Makes room for at least `count` bytes in all; false when memory ran out or the
   // size passes the allocator's limit (a failed append leaves the buffer failed).
   bool reserve(uint64_t count);
   bool append(const uint8_t* bytes, uint64_t count);
   bool appendByte(uint8_t byte) {
     if (length_ < capacity_) {
-      bytes_[length_++] = byte;
+      bytes_.get()[length_++] = byte;
       return true;
     }
     return append(&byte, 1);
@@ -32,7 +27,7 @@ class QBImageBytes {
   // True once an append failed: the bytes are then incomplete.
   bool failed() const { return failed_; }
 
-  const uint8_t* data() const { return bytes_; }
+  const uint8_t* data() const { return bytes_.get(); }
   uint64_t length() const { return length_; }
   // Hands the block over (shrunk to its length; null when empty) and empties the
   // buffer; the caller frees it with engine_delete.
@@ -40,7 +35,7 @@ class QBImageBytes {
   void clear() { length_ = 0; failed_ = false; }
 
  private:
-  uint8_t* bytes_ = nullptr;  // owned
+  QBOwnedBlock<uint8_t> bytes_;
   uint64_t length_ = 0;
   uint64_t capacity_ = 0;
   bool failed_ = false;

@@ -84,9 +84,8 @@ bool QBHcstack::decodeBinHex(const uint8_t* bytes, uint64_t length, uint64_t sta
   if (forks == nullptr) return false;
   memcpy(forks, data.data + forkStart, static_cast<size_t>(rest));
   // The coded text read from a stream is owned too, and nothing points into it from now on.
-  engine_delete(owned_);
-  owned_ = forks;
-  dataFork_ = owned_;
+  owned_.reset(forks);
+  dataFork_ = forks;
   dataLength_ = dataLength;
   if (dataLength > rest) {
     log.add("Error: the data fork of %llu bytes runs past the end of the BinHex data",
@@ -95,7 +94,7 @@ bool QBHcstack::decodeBinHex(const uint8_t* bytes, uint64_t length, uint64_t sta
   }
   const uint64_t resourceStart = dataLength_ + 2;
   if (resourceLength != 0 && resourceStart < rest) {
-    resourceFork_ = owned_ + resourceStart;
+    resourceFork_ = forks + resourceStart;
     resourceLength_ = resourceLength;
     if (resourceLength > rest - resourceStart) {
       log.add("Error: the resource fork of %llu bytes runs past the end of the BinHex data",

@@ -38,7 +38,6 @@ QBHcstack::~QBHcstack() {
   engine_delete(order);
   engine_delete(pages_);
   engine_delete(pageIds_);
-  engine_delete(owned_);
 }
 
 QBHctext::~QBHctext() {
@@ -112,15 +111,15 @@ QBHcReadStatus QBHcstack::read(QBStream* stream) {
     log.add("Error: a file of %llu bytes holds no HyperCard stack", static_cast<unsigned long long>(size));
     return QBHcReadStatus::kFailed;
   }
-  owned_ = static_cast<uint8_t*>(engine_malloc(static_cast<size_t>(size)));
+  owned_.reset(static_cast<uint8_t*>(engine_malloc(static_cast<size_t>(size))));
   if (owned_ == nullptr) return QBHcReadStatus::kFailed;
   uint32_t count = static_cast<uint32_t>(size);
-  const QBIOStatus status = os_read_file(owned_, 1, count, stream);
+  const QBIOStatus status = os_read_file(owned_.get(), 1, count, stream);
   if (status != QBIOStatus::kNormal && !(status == QBIOStatus::kEof && count != 0)) {
     log.add("Error: the stack file could not be read");
     return QBHcReadStatus::kFailed;
   }
-  return read(owned_, count);
+  return read(owned_.get(), count);
 }
 
 QBHcReadStatus QBHcstack::read(const uint8_t* bytes, uint64_t length) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "import/hypercard/reader/hclist.h"
 #include "import/hypercard/reader/hclog.h"
 #include "import/hypercard/reader/hcrecords.h"
@@ -97,7 +98,7 @@ class QBHcstack {
   }
   bool keepText(const QBString& text, char*& into);
 
-  uint8_t* owned_ = nullptr;  // owned: the input's bytes, or the decoded BinHex data
+  QBOwnedBlock<uint8_t> owned_;  // the input's bytes, or the decoded BinHex data
   const uint8_t* dataFork_ = nullptr;  // borrowed from the input or owned_
   uint64_t dataLength_ = 0;
   const uint8_t* resourceFork_ = nullptr;
