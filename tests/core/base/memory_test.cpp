@@ -161,6 +161,27 @@ TEST_F(MemoryTest, ReallocKeepsOldBlockOnFailure) {
   engine_delete(block);
 }
 
+// The owner keeps whichever block is live: the grown one, or the old one when growing
+// failed; nothing is left behind either way.
+TEST_F(MemoryTest, OwnedBlockGrowsOrKeepsItsBlock) {
+  const uint64_t before = engine_live_blocks();
+  {
+    QBOwnedText text(util_clone_cstring("abc"));
+    ASSERT_TRUE(engine_realloc_block(text, 64));
+    EXPECT_STREQ(text.get(), "abc");
+    EXPECT_EQ(engine_live_blocks(), before + 1);
+    const char* held = text.get();
+    engine_release_reserves();
+    engine_fail_next_allocations(1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(engine_realloc_block(text, 1 << 20));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text.get(), held);
+    EXPECT_STREQ(text.get(), "abc");
+  }
+  EXPECT_EQ(engine_live_blocks(), before);
+}
+
 // The two seams of the allocation sweep: which of five allocations are refused when
 // failing from the k-th on, and when failing at the k-th alone (its retry after the
 // reserve too).
