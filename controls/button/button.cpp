@@ -58,15 +58,15 @@ QBButton::QBButton(const QBButton& source, bool& ok)
   // The control copy took the frame off the rectangle with the focus border.
   state_ &= ~uint32_t{QB_BSTATE_DEFAULT_FRAME};
   const struct {
-    char* QBButton::*slot;
+    QBOwnedText QBButton::*slot;
     const char* from;
-  } texts[4] = {{&QBButton::label_, source.label_},
-                {&QBButton::menu_name_, source.menu_name_},
-                {&QBButton::text_, source.text_},
-                {&QBButton::accelerator_text_, source.accelerator_text_}};
+  } texts[4] = {{&QBButton::label_, source.label_.get()},
+                {&QBButton::menu_name_, source.menu_name_.get()},
+                {&QBButton::text_, source.text_.get()},
+                {&QBButton::accelerator_text_, source.accelerator_text_.get()}};
   for (const auto& t : texts) {
     if (t.from == nullptr) continue;
-    this->*t.slot = util_clone_cstring(t.from);
+    (this->*t.slot).reset(util_clone_cstring(t.from));
     if (this->*t.slot == nullptr) ok = false;
   }
   if (source.icons_ != nullptr) {
@@ -104,10 +104,6 @@ QBButton::~QBButton() {
   delete icons_;
   unregisterMnemonic();
   if (accelerator_key_ != 0) QBstacks.deleteAccelerator(this, nullptr);
-  engine_delete(label_);
-  engine_delete(menu_name_);
-  engine_delete(text_);
-  engine_delete(accelerator_text_);
   QBCardData* ring = hilites_;
   qb_delete_card_data(ring);
   hilites_ = nullptr;

@@ -203,8 +203,8 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   void setMenuHistory(uint32_t n);
   uint32_t getMenuHistory() const { return menu_history_; }
   uint8_t getMenuMode() const { return menu_mode_; }
-  const char* getLabel() const { return label_; }
-  const char* getText() const { return text_; }
+  const char* getLabel() const { return label_.get(); }
+  const char* getText() const { return text_.get(); }
   uint32_t getIconId(QBIconSlot slot) const { return icons_ != nullptr ? icons_->ids[slot] : 0; }
   QBControl* getShownIcon() const { return icons_ != nullptr ? icons_->shown : nullptr; }
   uint16_t getAcceleratorKey() const { return accelerator_key_; }
@@ -305,7 +305,7 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   void registerMnemonic();
   void unregisterMnemonic();
   // A texts setter: empty clears; false when memory ran out.
-  static bool replaceText(char*& slot, const QBString& text);
+  static bool replaceText(QBOwnedText& slot, const QBString& text);
   // Property helpers.
   void setStyle(const QBString& word);
   void setMenuModeWord(const QBString& word);
@@ -317,7 +317,7 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   bool formattedWidth(QBExecPoint& ep);
   bool formattedHeight(QBExecPoint& ep);
   // The text shown as the label: the label, else the name (may be null).
-  const char* shownLabel() const { return label_ != nullptr ? label_ : name_.get(); }
+  const char* shownLabel() const { return label_ != nullptr ? label_.get() : name_.get(); }
   // The button's number among the buttons of its layer on the current card.
   uint16_t buttonNumber();
   // The 2.0 repairs of an old record.
@@ -378,10 +378,10 @@ class QBButton : public QBControl, public QBShortcutTarget, public QBMenuSelecti
   MenuWatch* menu_watch_ = nullptr;    // owned while a named menu stack is held
   bool owns_menu_ = false;
   Icons* icons_ = nullptr;             // owned; exists exactly when an id is not 0
-  char* label_ = nullptr;              // owned
-  char* menu_name_ = nullptr;          // owned
-  char* text_ = nullptr;               // owned: the menu text
-  char* accelerator_text_ = nullptr;   // owned
+  QBOwnedText label_;
+  QBOwnedText menu_name_;
+  QBOwnedText text_;                   // the menu text
+  QBOwnedText accelerator_text_;
   uint32_t menu_history_ = 1;          // from 1; lines are counted in 32 bits
   uint16_t menu_lines_ = 5;
   uint16_t accelerator_key_ = 0;       // a character below 256, else a key symbol

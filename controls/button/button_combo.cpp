@@ -17,7 +17,7 @@ void QBButton::createComboField() {
   std::unique_ptr<QBControl> made(QBtemplatefield != nullptr ? QBtemplatefield->clone(false, 0) : new QBField);
   auto* field = dynamic_cast<QBField*>(made.get());
   if (field == nullptr) return;
-  const char* label = label_ != nullptr ? label_ : "";
+  const char* label = label_ != nullptr ? label_.get() : "";
   if (!field->setupComboText(owner_, id_, name_.get(), QBString::fromCString(label))) return;
   made.release();
   combo_field_ = field;
@@ -52,13 +52,13 @@ void QBButton::labelFromField() {
   combo_field_->getText(0, ep);
   const QBString text = ep.getString();
   if (text.length == 0 && label_ == nullptr) return;
-  if (label_ != nullptr && strlen(label_) == text.length && memcmp(label_, text.sptr, text.length) == 0) return;
+  if (label_ != nullptr && strlen(label_.get()) == text.length && memcmp(label_.get(), text.sptr, text.length) == 0) return;
   if (replaceText(label_, text)) setFlag(label_ != nullptr, QB_BUTTON_HAS_LABEL);
 }
 
 void QBButton::labelToField() {
   if (combo_field_ == nullptr) return;
-  combo_field_->setText(0, QBString::fromCString(label_ != nullptr ? label_ : ""), 0);
+  combo_field_->setText(0, QBString::fromCString(label_ != nullptr ? label_.get() : ""), 0);
   if (isOpen()) combo_field_->redraw(combo_field_->getRect(), false);
 }
 

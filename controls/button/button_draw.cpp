@@ -316,11 +316,12 @@ void QBButton::draw(QBDrawContext& dc, const QBRectangle& dirty) {
         dc.drawLine(qb_to_coord(x + before), qb_to_coord(baseline + 2), qb_to_coord(x + before + glyph - 1), qb_to_coord(baseline + 2));
       }
       if (accelerator_text_ != nullptr && i == 0) {
-        const uint32_t alength = static_cast<uint32_t>(strlen(accelerator_text_));
-        const int32_t awidth = static_cast<int32_t>(dc.textWidth(font, accelerator_text_, alength));
+        const char* accelerator = accelerator_text_.get();
+        const uint32_t alength = static_cast<uint32_t>(strlen(accelerator));
+        const int32_t awidth = static_cast<int32_t>(dc.textWidth(font, accelerator, alength));
         const int32_t ax = right_margin_ == QB_DEFAULT_MARGIN ? box.x + box.width - 4 - awidth
                                                               : box.x + box.width - right_margin_;
-        dc.drawString(qb_to_coord(ax), qb_to_coord(baseline), accelerator_text_, alength, font, false);
+        dc.drawString(qb_to_coord(ax), qb_to_coord(baseline), accelerator, alength, font, false);
       }
       if (kind == QB_BSTYLE_MENU && menu_mode_ == QB_MENU_CASCADE) drawCascadeArrow(dc, box, cy);
       position += length + 1;
@@ -512,7 +513,7 @@ void QBButton::drawTabs(QBDrawContext& dc, const QBRectangle& box) {
   int32_t chosen_right = 0;
   int32_t x = box.x + 2;
   uint32_t number = 0;
-  const char* line = text_ != nullptr ? text_ : "";
+  const char* line = text_ != nullptr ? text_.get() : "";
   while (line[0] != '\0') {
     ++number;
     const char* feed = strchr(line, '\n');

@@ -67,7 +67,7 @@ bool QBButton::findMenu() {
   if (menu_stack_ != nullptr) return true;
   if (menu_name_ != nullptr) {
     auto* own = dynamic_cast<QBStack*>(getStack());
-    QBStack* named = own != nullptr ? own->findStackByName(QBString::fromCString(menu_name_)) : nullptr;
+    QBStack* named = own != nullptr ? own->findStackByName(QBString::fromCString(menu_name_.get())) : nullptr;
     owns_menu_ = false;
     if (named == nullptr) return false;
     // The button hears of the stack's deletion; without that it keeps no menu.
@@ -85,8 +85,9 @@ bool QBButton::wantsListMenu() const {
 }
 
 bool QBButton::buildListMenu() {
-  uint32_t length = static_cast<uint32_t>(strlen(text_));
-  if (length > 0 && text_[length - 1] == '\n') --length;
+  const char* text = text_.get();
+  uint32_t length = static_cast<uint32_t>(strlen(text));
+  if (length > 0 && text[length - 1] == '\n') --length;
   const uint32_t lines = menuLineCount();
   if (lines == 0) return false;
   const char* font_name = nullptr;
@@ -97,7 +98,7 @@ bool QBButton::buildListMenu() {
   getFontAttributes(font_name, text_height, size, font_style, font);
   const bool scrolls = lines > menu_lines_;
   std::unique_ptr<QBField> list(new QBField);
-  if (list == nullptr || !list->setupListMenu(QBString(text_, length), scrolls)) return false;
+  if (list == nullptr || !list->setupListMenu(QBString(text, length), scrolls)) return false;
   setState(scrolls, QB_BSTATE_LIST_SCROLLS);
   // Sizes in 64 bits: a long text is cut to what a window can be.
   const uint64_t shown = scrolls ? menu_lines_ : lines;
@@ -169,8 +170,9 @@ bool QBButton::finishLevel(MenuLevel& level, bool check_items) {
 }
 
 bool QBButton::buildItemMenu() {
-  const uint32_t length = static_cast<uint32_t>(strlen(text_));
-  const bool check_items = menu_has_marks(text_, length);
+  const char* text = text_.get();
+  const uint32_t length = static_cast<uint32_t>(strlen(text));
+  const bool check_items = menu_has_marks(text, length);
   uint32_t base = (flags_ & QB_FLAG_DISABLED) != 0 ? kDisabledItemFlags : kItemFlags;
   if (check_items) base = (base & ~uint32_t{0x4}) | 0x3;
   QBFontMetrics* font = getFont();
@@ -188,10 +190,10 @@ bool QBButton::buildItemMenu() {
   const bool mac = QBlookandfeel == QB_LOOK_MACINTOSH;
   uint32_t start = 0;
   while (ok && start < length) {
-    const char* feed = static_cast<const char*>(memchr(text_ + start, '\n', length - start));
-    const uint32_t end = feed != nullptr ? static_cast<uint32_t>(feed - text_) : length;
+    const char* feed = static_cast<const char*>(memchr(text + start, '\n', length - start));
+    const uint32_t end = feed != nullptr ? static_cast<uint32_t>(feed - text) : length;
     QBMenuLine line;
-    menu_parse_line(text_ + start, end - start, menu_mode_, line, name);
+    menu_parse_line(text + start, end - start, menu_mode_, line, name);
     start = end + 1;
     // One level deeper at most per line, and never past the last level.
     if (line.level > current && current < kMaxLevel && levels[current].items != nullptr) {
@@ -239,7 +241,7 @@ bool QBButton::buildItemMenu() {
         item->accelerator_key_ = static_cast<uint16_t>(key >= 'A' && key <= 'Z' ? key + 32 : key);
         char label[16];
         const int n = snprintf(label, sizeof label, mac ? "Cmd+%c" : "Ctrl+%c", line.accelerator);
-        item->accelerator_text_ = util_clone_text(QBString(label, static_cast<uint32_t>(n > 0 ? n : 0)));
+        item->accelerator_text_.reset(util_clone_text(QBString(label, static_cast<uint32_t>(n > 0 ? n : 0))));
         if (item->accelerator_text_ == nullptr) ok = false;
         width += text_width(font, label, static_cast<uint32_t>(n > 0 ? n : 0)) + 8;
         QBstacks.addAccelerator(this, getStack(), item->accelerator_key_, QB_MOD_CONTROL);
@@ -608,7 +610,7 @@ bool QBButton::pressTab(int16_t x) {
   const int32_t row = tabRowHeight();
   int32_t right = rect_.x + 2;
   uint32_t number = 0;
-  const char* line = text_;
+  const char* line = text_.get();
   while (line[0] != '\0') {
     ++number;
     const char* feed = strchr(line, '\n');
@@ -623,17 +625,16 @@ bool QBButton::pressTab(int16_t x) {
       uint32_t old_end = 0;
       getMenuLine(old_start, old_end);
       // The handler may change the text: the two lines are sent as copies.
-      char* lines = util_clone_cstring(text_);
+      const QBOwnedText lines(util_clone_cstring(text_.get()));
       if (lines == nullptr) return false;
       menu_history_ = number;
-      const uint32_t start = static_cast<uint32_t>(line - text_);
+      const uint32_t start = static_cast<uint32_t>(line - text_.get());
       QBObjectHandle self(this);
       {
         QBSavedGlobal<uint16_t> locked(QBlockscreen, static_cast<uint16_t>(QBlockscreen + 1));
-        sendMessageWithTwoStrings(QBString("menuPick", 8), QBString(lines + start, length),
-                                  QBString(lines + old_start, old_end - old_start));
+        sendMessageWithTwoStrings(QBString("menuPick", 8), QBString(lines.get() + start, length),
+                                  QBString(lines.get() + old_start, old_end - old_start));
       }
-      engine_delete(lines);
       if (self.get() != nullptr) redraw(rect_, true);
       QBstacks.redrawAll(false);
       return true;

@@ -128,23 +128,22 @@ const char* QBButton::nameOfKeysym(uint32_t key) {
   return nullptr;
 }
 
-bool QBButton::replaceText(char*& slot, const QBString& text) {
+bool QBButton::replaceText(QBOwnedText& slot, const QBString& text) {
   char* copy = nullptr;
   if (text.length != 0) {
     copy = util_clone_text(text);
     if (copy == nullptr) return false;
   }
-  engine_delete(slot);
-  slot = copy;
+  slot.reset(copy);
   return true;
 }
 
 // Menu lines.
 
 uint32_t QBButton::menuLineCount() const {
-  if (text_ == nullptr || text_[0] == '\0') return 0;
+  const char* p = text_.get();
+  if (p == nullptr || p[0] == '\0') return 0;
   uint32_t count = 1;
-  const char* p = text_;
   while ((p = strchr(p, '\n')) != nullptr) {
     ++p;
     if (*p != '\0') ++count;
@@ -154,32 +153,31 @@ uint32_t QBButton::menuLineCount() const {
 
 void QBButton::getMenuLine(uint32_t& start, uint32_t& end) const {
   start = end = 0;
-  if (text_ == nullptr) return;
-  const char* line = text_;
+  const char* text = text_.get();
+  if (text == nullptr) return;
+  const char* line = text;
   for (uint32_t n = 1; n < menu_history_; ++n) {
     const char* feed = strchr(line, '\n');
     if (feed == nullptr || feed[1] == '\0') return;
     line = feed + 1;
   }
   const char* feed = strchr(line, '\n');
-  start = static_cast<uint32_t>(line - text_);
-  end = feed != nullptr ? static_cast<uint32_t>(feed - text_) : static_cast<uint32_t>(strlen(text_));
+  start = static_cast<uint32_t>(line - text);
+  end = feed != nullptr ? static_cast<uint32_t>(feed - text) : static_cast<uint32_t>(strlen(text));
 }
 
 bool QBButton::updateMenuLabel() {
   if (style() != QB_BSTYLE_MENU || (menu_mode_ != QB_MENU_OPTION && menu_mode_ != QB_MENU_COMBOBOX)) return false;
-  char* old = label_;
-  label_ = nullptr;
+  const QBOwnedText old(label_.release());
   if (text_ != nullptr) {
     uint32_t start = 0;
     uint32_t end = 0;
     getMenuLine(start, end);
     if (end == start) menu_history_ = 1;
-    if (end > start) label_ = util_clone_text(QBString(text_ + start, end - start));
+    if (end > start) label_.reset(util_clone_text(QBString(text_.get() + start, end - start)));
   }
   setFlag(label_ != nullptr, QB_BUTTON_HAS_LABEL);
-  const bool changed = !same_text(old, text_of(label_));
-  engine_delete(old);
+  const bool changed = !same_text(old.get(), text_of(label_.get()));
   labelToField();
   if (changed) {
     unregisterMnemonic();
@@ -206,13 +204,12 @@ void QBButton::setMenuHistory(uint32_t n) {
     uint32_t end = 0;
     getMenuLine(start, end);
     // The handler may change the text: the two lines are sent as copies.
-    char* lines_copy = text_ != nullptr ? util_clone_cstring(text_) : nullptr;
+    const QBOwnedText lines_copy(text_ != nullptr ? util_clone_cstring(text_.get()) : nullptr);
     if (text_ == nullptr || lines_copy != nullptr) {
-      const char* base = lines_copy != nullptr ? lines_copy : "";
+      const char* base = lines_copy != nullptr ? lines_copy.get() : "";
       sendMessageWithTwoStrings(QBString("menuPick", 8), QBString(base + start, end - start),
                                 QBString(base + old_start, old_end - old_start));
     }
-    engine_delete(lines_copy);
   }
   if (menu_history_ > menuLineCount() && menuLineCount() != 0) menu_history_ = menuLineCount();
   updateMenuLabel();
@@ -227,7 +224,7 @@ bool QBButton::getSelectedText(QBExecPoint& ep) {
   uint32_t start = 0;
   uint32_t end = 0;
   getMenuLine(start, end);
-  return ep.copyString(text_ != nullptr ? text_ + start : "", end - start);
+  return ep.copyString(text_ != nullptr ? text_.get() + start : "", end - start);
 }
 
 uint16_t QBButton::buttonNumber() {
@@ -366,8 +363,8 @@ QBEvalStatus QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint
       }
       return put_text(ep, word) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
-    case QB_P_MENU_NAME: return put_text(ep, menu_name_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-    case QB_P_ACCELERATOR_TEXT: return put_text(ep, accelerator_text_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_MENU_NAME: return put_text(ep, menu_name_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_ACCELERATOR_TEXT: return put_text(ep, accelerator_text_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_ACCELERATOR_KEY: {
       if (accelerator_key_ == 0) return put_text(ep, "") ? QBEvalStatus::kOk : QBEvalStatus::kError;
       if (accelerator_key_ < 256) {
@@ -390,14 +387,14 @@ QBEvalStatus QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint
     case QB_P_MNEMONIC: ep.setInt(mnemonic_); return QBEvalStatus::kOk;
     case QB_P_LABEL:
       labelFromField();
-      return put_text(ep, (effective || combo_field_ != nullptr) && label_ == nullptr ? name_.get() : label_)
+      return put_text(ep, (effective || combo_field_ != nullptr) && label_ == nullptr ? name_.get() : label_.get())
                  ? QBEvalStatus::kOk
                  : QBEvalStatus::kError;
     case QB_P_LABEL_WIDTH: ep.setInt(label_width_); return QBEvalStatus::kOk;
     case QB_P_FAMILY: ep.setInt(family_); return QBEvalStatus::kOk;
     case QB_P_FORMATTED_WIDTH: return formattedWidth(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_FORMATTED_HEIGHT: return formattedHeight(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-    case QB_P_TEXT: return put_text(ep, text_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_TEXT: return put_text(ep, text_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     default:
       if (property >= QB_P_ARMED_ICON && property <= QB_P_VISITED_ICON) {
         ep.setNumberFormatted(getIconId(static_cast<QBIconSlot>(property - QB_P_ARMED_ICON)), 0, 0, 0);
@@ -522,7 +519,7 @@ QBEvalStatus QBButton::setIcon(QBIconSlot slot, const QBString& text) {
 }
 
 QBEvalStatus QBButton::setTextProperty(const QBString& text) {
-  if (same_text(text_, text)) return QBEvalStatus::kOk;
+  if (same_text(text_.get(), text)) return QBEvalStatus::kOk;
   freeMenu(false);
   if (!replaceText(text_, text)) return QBEvalStatus::kError;
   setFlag(text_ != nullptr, QB_BUTTON_HAS_TEXT);
@@ -545,7 +542,7 @@ bool QBButton::setMenuText(const QBString& text) {
 }
 
 QBEvalStatus QBButton::setLabelProperty(const QBString& text) {
-  if (same_text(label_, text)) return QBEvalStatus::kOk;
+  if (same_text(label_.get(), text)) return QBEvalStatus::kOk;
   if (!replaceText(label_, text)) return QBEvalStatus::kError;
   setFlag(label_ != nullptr, QB_BUTTON_HAS_LABEL);
   labelToField();

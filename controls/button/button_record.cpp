@@ -188,15 +188,15 @@ QBIOStatus QBButton::save(QBStream* stream) {
       if (status != QBIOStatus::kNormal) return status;
     }
   }
-  if (label_ != nullptr) status = write_short_string(label_, stream);
+  if (label_ != nullptr) status = write_short_string(label_.get(), stream);
   if (status == QBIOStatus::kNormal && label_width_ != 0) status = io_write_u16(label_width_, stream);
   if (status == QBIOStatus::kNormal && (flags_ & QB_BUTTON_DEFAULT_MARGINS) == 0) {
     for (int16_t margin : {left_margin_, right_margin_, top_margin_, bottom_margin_}) {
       if (status == QBIOStatus::kNormal) status = io_write_i16(margin, stream);
     }
   }
-  if (status == QBIOStatus::kNormal) status = write_short_string(menu_name_, stream);
-  if (status == QBIOStatus::kNormal && text_ != nullptr) status = write_short_string(text_, stream);
+  if (status == QBIOStatus::kNormal) status = write_short_string(menu_name_.get(), stream);
+  if (status == QBIOStatus::kNormal && text_ != nullptr) status = write_short_string(text_.get(), stream);
   const auto packed = static_cast<uint8_t>(((family_ & 0x0F) << 4) | (menu_mouse_button_ & 0x0F));
   if (status == QBIOStatus::kNormal) status = io_write_u8(packed, stream);
   if (status == QBIOStatus::kNormal) status = io_write_u8(menu_mode_, stream);
@@ -206,7 +206,7 @@ QBIOStatus QBButton::save(QBStream* stream) {
   }
   if (status == QBIOStatus::kNormal && (flags_ & QB_BUTTON_HAS_MENU_LINES) != 0)
     status = io_write_u16(menu_lines_, stream);
-  if (status == QBIOStatus::kNormal) status = write_short_string(accelerator_text_, stream);
+  if (status == QBIOStatus::kNormal) status = write_short_string(accelerator_text_.get(), stream);
   if (status == QBIOStatus::kNormal) status = io_write_u16(accelerator_key_, stream);
   if (status == QBIOStatus::kNormal) status = io_write_u8(accelerator_modifiers_, stream);
   if (status == QBIOStatus::kNormal) status = io_write_u8(mnemonic_, stream);
