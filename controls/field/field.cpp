@@ -117,7 +117,7 @@ QBField::QBField(const QBField& source, bool& ok)
     }
   }
   if (source.label_ != nullptr) {
-    label_ = util_clone_cstring(source.label_);
+    label_.reset(util_clone_cstring(source.label_.get()));
     if (label_ == nullptr) ok = false;
   }
 }
@@ -135,7 +135,6 @@ QBField::~QBField() {
   delete vscrollbar_;
   delete hscrollbar_;
   engine_delete(tab_stops_);
-  engine_delete(label_);
   delete text_copy_;
 }
 

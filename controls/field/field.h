@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "objects/control/control.h"
 #include "objects/control/fieldsort.h"
 #include "objects/control/fieldtext.h"
@@ -218,7 +219,7 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   bool getFormattedAttribute(uint16_t property, QBExecPoint& ep, uint32_t start, uint32_t end);
   int32_t getTextHeight() const { return text_height_; }
   int32_t getTextWidth() const { return text_width_; }
-  const char* getLabel() const { return label_; }
+  const char* getLabel() const { return label_.get(); }
   QBScrollbar* getVScrollbar() const { return vscrollbar_; }
   QBScrollbar* getHScrollbar() const { return hscrollbar_; }
   uint16_t getTabCount() const { return tab_count_; }
@@ -319,7 +320,7 @@ class QBField : public QBControl, public QBFieldText, public QBFieldSorter, publ
   QBScrollbar* hscrollbar_ = nullptr;  // owned
   uint16_t* tab_stops_ = nullptr;      // owned, tab_count_ strictly increasing stops
   uint16_t tab_count_ = 0;
-  char* label_ = nullptr;              // owned
+  QBOwnedText label_;
   int16_t first_indent_ = 0;
   uint16_t scrollbar_width_ = QB_DEFAULT_SCROLLBAR_WIDTH;
   int32_t hscroll_ = 0;

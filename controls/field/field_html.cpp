@@ -116,10 +116,7 @@ bool QBField::importHtml(uint32_t cardId, const QBString& html) {
   char* label = nullptr;
   QBParagraph* made = html_import(*this, html, label);
   if (made == nullptr) return false;
-  if (label != nullptr) {
-    engine_delete(label_);
-    label_ = label;
-  }
+  if (label != nullptr) label_.reset(label);
   setParagraphs(cardId, made);
   return true;
 }

@@ -96,7 +96,7 @@ QBEvalStatus QBField::getProperty(uint32_t part, uint16_t property, QBExecPoint&
       return put_text(ep, style) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_LABEL:
-      return put_text(ep, label_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return put_text(ep, label_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_WIDE_MARGINS:
       return put_boolean(ep, left_margin_ >= QB_FIELD_WIDE_MARGIN) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_FIRST_INDENT:
@@ -330,8 +330,7 @@ QBEvalStatus QBField::setProperty(uint32_t part, uint16_t property, QBExecPoint&
     case QB_P_LABEL: {
       char* copy = util_clone_text(text);
       if (copy == nullptr) return QBEvalStatus::kError;
-      engine_delete(label_);
-      label_ = copy;
+      label_.reset(copy);
       return QBEvalStatus::kOk;
     }
     case QB_P_WIDE_MARGINS: {

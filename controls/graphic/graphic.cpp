@@ -99,11 +99,11 @@ QBGraphic::QBGraphic(const QBGraphic& source, bool& ok)
       point_capacity_(source.point_count_),
       marker_count_(source.marker_count_),
       marker_line_size_(source.marker_line_size_) {
-  dashes_ = copyArray(source.dashes_, dash_count_, ok);
+  dashes_.reset(copyArray(source.dashes_.get(), dash_count_, ok));
   points_ = copyArray(source.points_, point_count_, ok);
   marker_points_ = copyArray(source.marker_points_, marker_count_, ok);
   if (source.label_ != nullptr) {
-    label_ = util_clone_cstring(source.label_);
+    label_.reset(util_clone_cstring(source.label_.get()));
     if (label_ == nullptr) ok = false;
   }
   if (dashes_ == nullptr) dash_count_ = 0;
@@ -114,12 +114,10 @@ QBGraphic::QBGraphic(const QBGraphic& source, bool& ok)
 }
 
 QBGraphic::~QBGraphic() {
-  engine_delete(dashes_);
   engine_delete(regular_points_);
   engine_delete(points_);
   engine_delete(marker_points_);
   engine_delete(normalised_points_);
-  engine_delete(label_);
 }
 
 QBControl* QBGraphic::clone(bool attach, uint16_t how) {
@@ -193,10 +191,11 @@ QBIOStatus QBGraphic::load(QBStream* stream, const char* version) {
     if (status != QBIOStatus::kNormal) return status;
     if (dash_count_ != 0) {
       if (!io_stream_holds(stream, dash_count_)) return QBIOStatus::kError;
-      dashes_ = engine_alloc_array<uint8_t>(dash_count_);
-      if (dashes_ == nullptr) return QBIOStatus::kError;
+      dashes_.reset(engine_alloc_array<uint8_t>(dash_count_));
+      uint8_t* lengths = dashes_.get();
+      if (lengths == nullptr) return QBIOStatus::kError;
       for (uint16_t i = 0; i < dash_count_ && status == QBIOStatus::kNormal; ++i)
-        status = io_read_u8(dashes_[i], stream);
+        status = io_read_u8(lengths[i], stream);
       if (status != QBIOStatus::kNormal) return status;
       flags_ |= QB_GRAPHIC_DASHES;
     } else {
@@ -245,11 +244,12 @@ QBIOStatus QBGraphic::save(QBStream* stream) {
   }
   if (status == QBIOStatus::kNormal && dash_count_ != 0) {
     status = io_write_u16(dash_count_, stream);
+    const uint8_t* lengths = dashes_.get();
     for (uint16_t i = 0; status == QBIOStatus::kNormal && i < dash_count_; ++i) {
-      status = io_write_i8(static_cast<int8_t>(dashes_[i]), stream);
+      status = io_write_i8(static_cast<int8_t>(lengths[i]), stream);
     }
   }
-  if (status == QBIOStatus::kNormal && label_ != nullptr) status = io_write_string(label_, stream, 2);
+  if (status == QBIOStatus::kNormal && label_ != nullptr) status = io_write_string(label_.get(), stream, 2);
   if (status == QBIOStatus::kNormal) status = writePropertySets(stream);
   return status;
 }

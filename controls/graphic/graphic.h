@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "core/graphics/geometry.h"
 #include "objects/control/control.h"
 #include "platform/io_status.h"
@@ -84,7 +85,7 @@ class QBGraphic : public QBControl {
   uint16_t getPointCount() const { return point_count_; }
   uint16_t getLineSize() const { return line_size_; }
   uint16_t getPolySides() const { return poly_sides_; }
-  const char* getLabel() const { return label_; }
+  const char* getLabel() const { return label_.get(); }
 
   // The rectangle the points' bounding box gives, grown for the pen, arrows and
   // markers (and a polygon without markers widened to at least 8 x 8); the points'
@@ -156,14 +157,14 @@ class QBGraphic : public QBControl {
   uint16_t point_capacity_ = 0;  // the points buffer's size while recording
   uint16_t marker_count_ = 0;
   uint16_t marker_line_size_ = 1;
-  uint8_t* dashes_ = nullptr;             // owned: dash_count_ lengths, on first
+  QBOwnedBlock<uint8_t> dashes_;          // dash_count_ lengths, on first
   QBPoint* regular_points_ = nullptr;     // owned cache: the regular polygon's vertices
   QBPoint* points_ = nullptr;             // owned: point_count_ points in card coordinates
   QBPoint* marker_points_ = nullptr;      // owned: the marker shape around a vertex at (0, 0)
   QBPoint* normalised_points_ = nullptr;  // owned cache: point_count_ points less the
                                           // origin of normalised_rect_
   QBRectangle normalised_rect_;           // the points' rectangle when the copy was made
-  char* label_ = nullptr;                 // owned, null when none
+  QBOwnedText label_;                     // null when none
   QBPoint press_point_;                   // where the last press of a recording was
 };
 

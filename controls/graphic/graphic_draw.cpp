@@ -118,7 +118,7 @@ void QBGraphic::drawFill(QBDrawContext& dc, const QBRectangle& area) {
 void QBGraphic::drawOutline(QBDrawContext& dc, const QBRectangle& area) {
   setDrawColor(dc, QB_SLOT_FORE, false, false);
   const uint16_t line_style = dash_count_ != 0 ? QB_LINE_ON_OFF_DASH : QB_LINE_SOLID;
-  if (dash_count_ != 0) dc.setDashes(0, dashes_, dash_count_);
+  if (dash_count_ != 0) dc.setDashes(0, dashes_.get(), dash_count_);
   uint16_t cap = QB_CAP_FLAT;
   uint16_t join = QB_JOIN_BEVEL;
   switch (getStyle()) {
@@ -213,7 +213,7 @@ void QBGraphic::drawMarkers(QBDrawContext& dc) const {
 }
 
 void QBGraphic::drawLabel(QBDrawContext& dc, const QBRectangle& area) const {
-  const char* text = label_ != nullptr ? label_ : name_.get();
+  const char* text = label_ != nullptr ? label_.get() : name_.get();
   const char* family = nullptr;
   uint16_t text_height = 0;
   uint16_t size = 0;

@@ -104,7 +104,7 @@ QBEvalStatus QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoin
     case QB_P_SHOW_NAME: return answerBoolean(ep, (flags_ & QB_GRAPHIC_SHOW_NAME) != 0);
     case QB_P_LABEL:
     case QB_P_TEXT: {
-      const char* text = label_ != nullptr ? label_ : (effective && name_ != nullptr ? name_.get() : "");
+      const char* text = label_ != nullptr ? label_.get() : (effective && name_ != nullptr ? name_.get() : "");
       return setText(ep, text) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_DONT_RESIZE: return answerBoolean(ep, (flags_ & QB_GRAPHIC_DONT_RESIZE) != 0);
@@ -132,8 +132,9 @@ QBEvalStatus QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoin
       return util_format_points(marker_points_, marker_count_, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_DASHES: {
       ep.clear();
+      const uint8_t* lengths = dashes_.get();
       for (uint16_t i = 0; i < dash_count_; ++i) {
-        if (!ep.appendUInt16(dashes_[i], QB_SEPARATOR_COMMA, i == 0)) return QBEvalStatus::kError;
+        if (!ep.appendUInt16(lengths[i], QB_SEPARATOR_COMMA, i == 0)) return QBEvalStatus::kError;
       }
       return QBEvalStatus::kOk;
     }
@@ -207,8 +208,7 @@ QBEvalStatus QBGraphic::setDashesText(const QBString& text) {
     if (copy == nullptr) return QBEvalStatus::kError;
     memcpy(copy, lengths, count);
   }
-  engine_delete(dashes_);
-  dashes_ = copy;
+  dashes_.reset(copy);
   dash_count_ = static_cast<uint16_t>(count);
   setFlag(count != 0, QB_GRAPHIC_DASHES);
   return QBEvalStatus::kOk;
@@ -235,7 +235,7 @@ QBEvalStatus QBGraphic::setStyleWord(const QBString& word) {
 
 QBEvalStatus QBGraphic::setLabelText(const QBString& text, bool& changed) {
   changed = false;
-  if (label_ != nullptr && strlen(label_) == text.length && memcmp(label_, text.sptr, text.length) == 0) {
+  if (label_ != nullptr && strlen(label_.get()) == text.length && memcmp(label_.get(), text.sptr, text.length) == 0) {
     return QBEvalStatus::kOk;
   }
   if (label_ == nullptr && text.length == 0) return QBEvalStatus::kOk;
@@ -244,8 +244,7 @@ QBEvalStatus QBGraphic::setLabelText(const QBString& text, bool& changed) {
     copy = util_clone_text(text);
     if (copy == nullptr) return QBEvalStatus::kError;
   }
-  engine_delete(label_);
-  label_ = copy;
+  label_.reset(copy);
   setFlag(label_ != nullptr, QB_GRAPHIC_LABEL);
   changed = true;
   return QBEvalStatus::kOk;

@@ -61,7 +61,7 @@ QBGroup::QBGroup(const QBGroup& source, bool& ok)
       scrollbar_width_(source.scrollbar_width_),
       min_rect_(source.min_rect_) {
   if (source.label_ != nullptr) {
-    label_ = util_clone_cstring(source.label_);
+    label_.reset(util_clone_cstring(source.label_.get()));
     if (label_ == nullptr) {
       ok = false;
       flags_ &= ~QB_GROUP_LABEL;
@@ -84,7 +84,6 @@ QBGroup::QBGroup(const QBGroup& source, bool& ok)
 }
 
 QBGroup::~QBGroup() {
-  engine_delete(label_);
   focused_child_ = previous_focus_ = active_child_ = mouse_child_ = nullptr;
   while (children_ != nullptr) {
     QBControl* child = children_;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory.h"
 #include "objects/control/control.h"
 #include "platform/io_status.h"
 
@@ -156,7 +157,7 @@ class QBGroup : public QBControl {
   QBControl* getMouseChild() const { return mouse_child_; }
 
   // The label (null when none).
-  const char* getLabel() const { return label_; }
+  const char* getLabel() const { return label_.get(); }
   const QBRectangle& getMinRect() const { return min_rect_; }
   int32_t getHScroll() const { return hscroll_; }
   int32_t getVScroll() const { return vscroll_; }
@@ -201,6 +202,6 @@ class QBGroup : public QBControl {
   int32_t vscroll_ = 0;
   uint16_t scrollbar_width_ = QB_DEFAULT_SCROLLBAR_WIDTH;
   bool mouse_pressed_ = false;           // a press went to mouse_child_ and is held
-  char* label_ = nullptr;                // owned
+  QBOwnedText label_;
   QBRectangle min_rect_;                 // encloses the visible children, before margins
 };

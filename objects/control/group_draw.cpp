@@ -39,7 +39,7 @@ void QBGroup::draw(QBDrawContext& dc, const QBRectangle& dirty) {
 }
 
 void QBGroup::drawFrame(QBDrawContext& dc) {
-  const char* text = label_ != nullptr ? label_ : name_.get();
+  const char* text = label_ != nullptr ? label_.get() : name_.get();
   const bool named = (flags_ & QB_GROUP_SHOW_NAME) != 0 && text != nullptr && text[0] != '\0';
   const bool bordered = (flags_ & QB_FLAG_SHOW_BORDER) != 0;
   if (!named) {

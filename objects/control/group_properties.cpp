@@ -66,7 +66,7 @@ QBEvalStatus QBGroup::getProperty(uint32_t part, uint16_t property, QBExecPoint&
     case QB_P_VSCROLLBAR:
       return set_boolean(ep, (flags_ & QB_FLAG_VSCROLLBAR) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_LABEL: {
-      const char* label = label_ != nullptr ? label_ : "";
+      const char* label = label_ != nullptr ? label_.get() : "";
       return ep.copyString(label, static_cast<uint32_t>(strlen(label))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_SHOW_PICT:
@@ -124,7 +124,7 @@ QBEvalStatus QBGroup::getProperty(uint32_t part, uint16_t property, QBExecPoint&
 }
 
 QBEvalStatus QBGroup::setLabel(const QBString& text) {
-  if (label_ != nullptr && strlen(label_) == text.length && memcmp(label_, text.sptr, text.length) == 0) {
+  if (label_ != nullptr && strlen(label_.get()) == text.length && memcmp(label_.get(), text.sptr, text.length) == 0) {
     return QBEvalStatus::kOk;
   }
   char* copy = nullptr;
@@ -132,8 +132,7 @@ QBEvalStatus QBGroup::setLabel(const QBString& text) {
     copy = util_clone_text(text);
     if (copy == nullptr) return QBEvalStatus::kError;
   }
-  engine_delete(label_);
-  label_ = copy;
+  label_.reset(copy);
   setFlag(label_ != nullptr, QB_GROUP_LABEL);
   return QBEvalStatus::kOk;
 }

@@ -18,14 +18,14 @@ QBIOStatus QBGroup::save(QBStream* stream) {
   setFlag(label_ != nullptr, QB_GROUP_LABEL);
   setFlag(!hasDefaultMargins(), QB_GROUP_MARGINS);
   // A label too long for its field is an error, never cut.
-  if (label_ != nullptr && strlen(label_) > kShortStringLimit) return QBIOStatus::kError;
+  if (label_ != nullptr && strlen(label_.get()) > kShortStringLimit) return QBIOStatus::kError;
   // The children are stored at their unscrolled places.
   const int32_t dx = hscroll_;
   const int32_t dy = vscroll_;
   shiftContents(dx, dy);
   QBIOStatus status = io_write_u8(QB_TAG_GROUP, stream);
   if (status == QBIOStatus::kNormal) status = writeRecord(stream);
-  if (status == QBIOStatus::kNormal && label_ != nullptr) status = io_write_string(label_, stream, 2);
+  if (status == QBIOStatus::kNormal && label_ != nullptr) status = io_write_string(label_.get(), stream, 2);
   if (status == QBIOStatus::kNormal && (flags_ & QB_GROUP_MARGINS) != 0) {
     status = io_write_u16(static_cast<uint16_t>(left_margin_), stream);
     if (status == QBIOStatus::kNormal) status = io_write_u16(static_cast<uint16_t>(right_margin_), stream);
