@@ -89,11 +89,6 @@ bool put_text(QBExecPoint& ep, const char* text) {
   return ep.copyString(text != nullptr ? text : "", text != nullptr ? static_cast<uint32_t>(strlen(text)) : 0);
 }
 
-bool put_boolean(QBExecPoint& ep, bool value) {
-  const QBString& text = value ? QBtruestring : QBfalsestring;
-  return ep.copyString(text.sptr, text.length);
-}
-
 QBString text_of(const char* text) { return text != nullptr ? QBString::fromCString(text) : QBString(); }
 
 bool same_text(const char* held, const QBString& text) {
@@ -312,7 +307,7 @@ bool QBButton::formattedHeight(QBExecPoint& ep) {
 QBEvalStatus QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                                    bool effective) {
   if (const FlagProperty* row = flag_property(property)) {
-    return put_boolean(ep, (flags_ & row->flag) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    return qb_answer_boolean(ep, (flags_ & row->flag) != 0);
   }
   switch (property) {
     case QB_P_STYLE: {
@@ -337,15 +332,15 @@ QBEvalStatus QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint
       }
       return put_text(ep, word) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
-    case QB_P_ARMED: return put_boolean(ep, (state_ & QB_BSTATE_ARMED) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_ARMED: return qb_answer_boolean(ep, (state_ & QB_BSTATE_ARMED) != 0);
     case QB_P_VISITED:
-      return put_boolean(ep, (state_ & QB_BSTATE_VISITED) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (state_ & QB_BSTATE_VISITED) != 0);
     case QB_P_DEFAULT:
-      return put_boolean(ep, (flags_ & QB_BUTTON_DEFAULT) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_BUTTON_DEFAULT) != 0);
     case QB_P_HILITE: {
       const uint8_t value = getHilite(part);
       if (value == 2) return put_text(ep, "mixed") ? QBEvalStatus::kOk : QBEvalStatus::kError;
-      return put_boolean(ep, value == 1) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, value == 1);
     }
     case QB_P_MENU_MOUSE_BUTTON: ep.setInt(menu_mouse_button_); return QBEvalStatus::kOk;
     case QB_P_MENU_HISTORY: ep.setInt(static_cast<int32_t>(menu_history_)); return QBEvalStatus::kOk;

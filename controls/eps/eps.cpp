@@ -118,10 +118,6 @@ int32_t storedScale(double scale) {
 
 bool setText(QBExecPoint& ep, const char* text, uint32_t length) { return ep.copyString(text, length); }
 
-QBEvalStatus answerBoolean(QBExecPoint& ep, bool on) {
-  return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-}
-
 // The program buffer of a new object: the empty text.
 char* emptyProgram() {
   char* text = engine_alloc_array<char>(1);
@@ -460,11 +456,11 @@ QBEvalStatus QBEPS::getProperty(uint32_t part, uint16_t property, QBExecPoint& e
       const char* prolog = prolog_ != nullptr ? prolog_.get() : "";
       return setText(ep, prolog, static_cast<uint32_t>(strlen(prolog))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
-    case QB_P_RETAIN_IMAGE: return answerBoolean(ep, (flags_ & QB_EPS_RETAIN_IMAGE) != 0);
-    case QB_P_RETAIN_POST_SCRIPT: return answerBoolean(ep, (flags_ & QB_EPS_RETAIN_POSTSCRIPT) != 0);
+    case QB_P_RETAIN_IMAGE: return qb_answer_boolean(ep, (flags_ & QB_EPS_RETAIN_IMAGE) != 0);
+    case QB_P_RETAIN_POST_SCRIPT: return qb_answer_boolean(ep, (flags_ & QB_EPS_RETAIN_POSTSCRIPT) != 0);
     case QB_P_SCALE:
     case QB_P_X_SCALE: ep.setNumberFormatted(xscale_, 8, 6, 0); return QBEvalStatus::kOk;
-    case QB_P_SCALE_INDEPENDENTLY: return answerBoolean(ep, (flags_ & QB_EPS_SCALE_INDEPENDENTLY) != 0);
+    case QB_P_SCALE_INDEPENDENTLY: return qb_answer_boolean(ep, (flags_ & QB_EPS_SCALE_INDEPENDENTLY) != 0);
     case QB_P_BOUNDING_BOX:
       return util_set_numbers_text(ep, xoffset_, yoffset_, xoffset_ + xextent_, yoffset_ + yextent_)
                  ? QBEvalStatus::kOk

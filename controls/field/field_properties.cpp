@@ -18,6 +18,7 @@
 #include "core/script/expression.h"
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
+#include "objects/base/object_properties.h"
 #include "objects/control/control_services.h"
 #include "objects/control/globals.h"
 
@@ -29,11 +30,6 @@ constexpr QBExecError kBadTabStop = QB_EE_BAD_TAB_STOP;
 constexpr QBExecError kBadFirstIndent = QB_EE_BAD_MARGIN;
 constexpr QBExecError kBadBoolean = QB_EE_NOT_A_BOOLEAN;
 constexpr QBExecError kBadNumber = QB_EE_PROPERTY_NOT_A_NUMBER;
-
-bool put_boolean(QBExecPoint& ep, bool value) {
-  const QBString& text = value ? QBtruestring : QBfalsestring;
-  return ep.copyString(text.sptr, text.length);
-}
 
 bool put_text(QBExecPoint& ep, const char* text) {
   return ep.copyString(text != nullptr ? text : "", text != nullptr ? static_cast<uint32_t>(strlen(text)) : 0);
@@ -84,7 +80,7 @@ const FlagProperty* flag_property(uint16_t property) { return kFlagTable.find(pr
 QBEvalStatus QBField::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                                   bool effective) {
   if (const FlagProperty* flag = flag_property(property)) {
-    return put_boolean(ep, ((flags_ & flag->mask) != 0) != flag->inverted) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    return qb_answer_boolean(ep, ((flags_ & flag->mask) != 0) != flag->inverted);
   }
   switch (property) {
     case QB_P_STYLE: {
@@ -98,7 +94,7 @@ QBEvalStatus QBField::getProperty(uint32_t part, uint16_t property, QBExecPoint&
     case QB_P_LABEL:
       return put_text(ep, label_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_WIDE_MARGINS:
-      return put_boolean(ep, left_margin_ >= QB_FIELD_WIDE_MARGIN) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, left_margin_ >= QB_FIELD_WIDE_MARGIN);
     case QB_P_FIRST_INDENT:
       ep.setInt(first_indent_);
       return QBEvalStatus::kOk;

@@ -35,10 +35,6 @@ constexpr StyleName kStyleNames[] = {
 
 bool setText(QBExecPoint& ep, const char* text) { return ep.copyString(text, static_cast<uint32_t>(strlen(text))); }
 
-QBEvalStatus answerBoolean(QBExecPoint& ep, bool on) {
-  return setText(ep, on ? "true" : "false") ? QBEvalStatus::kOk : QBEvalStatus::kError;
-}
-
 // An angle taken mod 360 into 0..359.
 int16_t normalisedAngle(int32_t degrees) {
   int32_t angle = degrees % 360;
@@ -86,9 +82,9 @@ QBEvalStatus QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoin
     case QB_P_PEN_HEIGHT:
     case QB_P_LINE_SIZE: ep.setInt(line_size_); return QBEvalStatus::kOk;
     case QB_P_OPAQUE:
-    case QB_P_FILLED: return answerBoolean(ep, (flags_ & QB_FLAG_OPAQUE) != 0);
+    case QB_P_FILLED: return qb_answer_boolean(ep, (flags_ & QB_FLAG_OPAQUE) != 0);
     case QB_P_POLY_SIDES: ep.setInt(poly_sides_); return QBEvalStatus::kOk;
-    case QB_P_ROUND_ENDS: return answerBoolean(ep, (flags_ & QB_GRAPHIC_ROUND_ENDS) != 0);
+    case QB_P_ROUND_ENDS: return qb_answer_boolean(ep, (flags_ & QB_GRAPHIC_ROUND_ENDS) != 0);
     case QB_P_ANGLE: ep.setInt(getStyle() == QB_GRAPHIC_OVAL ? start_angle_ : angle_); return QBEvalStatus::kOk;
     case QB_P_STYLE: {
       const uint32_t style = getStyle();
@@ -101,13 +97,13 @@ QBEvalStatus QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoin
       ep.clear();
       return QBEvalStatus::kOk;
     }
-    case QB_P_SHOW_NAME: return answerBoolean(ep, (flags_ & QB_GRAPHIC_SHOW_NAME) != 0);
+    case QB_P_SHOW_NAME: return qb_answer_boolean(ep, (flags_ & QB_GRAPHIC_SHOW_NAME) != 0);
     case QB_P_LABEL:
     case QB_P_TEXT: {
       const char* text = label_ != nullptr ? label_.get() : (effective && name_ != nullptr ? name_.get() : "");
       return setText(ep, text) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
-    case QB_P_DONT_RESIZE: return answerBoolean(ep, (flags_ & QB_GRAPHIC_DONT_RESIZE) != 0);
+    case QB_P_DONT_RESIZE: return qb_answer_boolean(ep, (flags_ & QB_GRAPHIC_DONT_RESIZE) != 0);
     case QB_P_POINTS: return util_format_points(points_, point_count_, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_RELATIVE_POINTS: {
       if (point_count_ == 0) {
@@ -125,8 +121,8 @@ QBEvalStatus QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoin
     case QB_P_ARC_ANGLE: ep.setInt(arc_angle_); return QBEvalStatus::kOk;
     case QB_P_ROUND_HEIGHT: ep.setInt(round_radius_); return QBEvalStatus::kOk;
     case QB_P_ARROW_SIZE: ep.setInt(arrow_size_); return QBEvalStatus::kOk;
-    case QB_P_MARKER_DRAWN: return answerBoolean(ep, (flags_ & QB_GRAPHIC_MARKER_DRAWN) != 0);
-    case QB_P_MARKER_FILLED: return answerBoolean(ep, (flags_ & QB_GRAPHIC_MARKER_FILLED) != 0);
+    case QB_P_MARKER_DRAWN: return qb_answer_boolean(ep, (flags_ & QB_GRAPHIC_MARKER_DRAWN) != 0);
+    case QB_P_MARKER_FILLED: return qb_answer_boolean(ep, (flags_ & QB_GRAPHIC_MARKER_FILLED) != 0);
     case QB_P_MARKER_LINE_SIZE: ep.setInt(marker_line_size_); return QBEvalStatus::kOk;
     case QB_P_MARKER_POINTS:
       return util_format_points(marker_points_, marker_count_, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
@@ -138,8 +134,8 @@ QBEvalStatus QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoin
       }
       return QBEvalStatus::kOk;
     }
-    case QB_P_START_ARROW: return answerBoolean(ep, (flags_ & QB_GRAPHIC_START_ARROW) != 0);
-    case QB_P_END_ARROW: return answerBoolean(ep, (flags_ & QB_GRAPHIC_END_ARROW) != 0);
+    case QB_P_START_ARROW: return qb_answer_boolean(ep, (flags_ & QB_GRAPHIC_START_ARROW) != 0);
+    case QB_P_END_ARROW: return qb_answer_boolean(ep, (flags_ & QB_GRAPHIC_END_ARROW) != 0);
     default: return QBControl::getProperty(part, property, ep, index, effective);
   }
 }

@@ -16,6 +16,7 @@
 #include "core/values/execpoint.h"
 #include "core/values/numbers.h"
 #include "core/values/variable.h"
+#include "objects/base/object_properties.h"
 #include "platform/movie.h"
 
 namespace {
@@ -24,10 +25,6 @@ constexpr QBExecError kBadBoolean = QB_EE_NOT_A_BOOLEAN;
 constexpr QBExecError kBadNumber = QB_EE_PROPERTY_NOT_A_NUMBER;
 // Movie times count milliseconds.
 constexpr int32_t kTimeScaleUnits = 1000;
-
-QBEvalStatus answer_boolean(QBExecPoint& ep, bool on) {
-  return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-}
 
 QBEvalStatus answer_text(QBExecPoint& ep, const char* text) {
   return ep.copyString(text != nullptr ? text : "", text != nullptr ? static_cast<uint32_t>(strlen(text)) : 0)
@@ -88,17 +85,17 @@ QBEvalStatus QBPlayer::getProperty(uint32_t part, uint16_t property, QBExecPoint
   switch (property) {
     case QB_P_PLAY_LOUDNESS: ep.setInt(loudness_); return QBEvalStatus::kOk;
     case QB_P_FILE_NAME: return answer_text(ep, filename_.get());
-    case QB_P_ALWAYS_BUFFER: return answer_boolean(ep, (flags_ & QB_PLAYER_ALWAYS_BUFFER) != 0);
-    case QB_P_DONT_REFRESH: return answer_boolean(ep, (flags_ & QB_PLAYER_DONT_REFRESH) != 0);
+    case QB_P_ALWAYS_BUFFER: return qb_answer_boolean(ep, (flags_ & QB_PLAYER_ALWAYS_BUFFER) != 0);
+    case QB_P_DONT_REFRESH: return qb_answer_boolean(ep, (flags_ & QB_PLAYER_DONT_REFRESH) != 0);
     case QB_P_CALLBACKS: return answer_text(ep, callbacks_.get());
     case QB_P_CURRENT_TIME: ep.setNumberFormatted(currentTime(), 0, 0, 0); return QBEvalStatus::kOk;
     case QB_P_DURATION:
       ep.setNumberFormatted(movie_ != nullptr ? os_movie_duration(movie_) : 0, 0, 0, 0);
       return QBEvalStatus::kOk;
-    case QB_P_LOOPING: return answer_boolean(ep, (flags_ & QB_PLAYER_LOOPING) != 0);
+    case QB_P_LOOPING: return qb_answer_boolean(ep, (flags_ & QB_PLAYER_LOOPING) != 0);
     case QB_P_PLAY_RATE: ep.setNumberFormatted(play_rate_, 8, 6, 0); return QBEvalStatus::kOk;
-    case QB_P_SHOW_BADGE: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_BADGE) != 0);
-    case QB_P_SHOW_CONTROLLER: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_CONTROLLER) != 0);
+    case QB_P_SHOW_BADGE: return qb_answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_BADGE) != 0);
+    case QB_P_SHOW_CONTROLLER: return qb_answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_CONTROLLER) != 0);
     case QB_P_START_TIME:
     case QB_P_END_TIME: {
       const int32_t time = property == QB_P_START_TIME ? start_time_ : end_time_;
@@ -107,9 +104,9 @@ QBEvalStatus QBPlayer::getProperty(uint32_t part, uint16_t property, QBExecPoint
       return QBEvalStatus::kOk;
     }
     case QB_P_TIME_SCALE: ep.setInt(kTimeScaleUnits); return QBEvalStatus::kOk;
-    case QB_P_PLAY_SELECTION: return answer_boolean(ep, (flags_ & QB_PLAYER_PLAY_SELECTION) != 0);
-    case QB_P_SHOW_SELECTION: return answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_SELECTION) != 0);
-    case QB_P_PAUSED: return answer_boolean(ep, isStopped());
+    case QB_P_PLAY_SELECTION: return qb_answer_boolean(ep, (flags_ & QB_PLAYER_PLAY_SELECTION) != 0);
+    case QB_P_SHOW_SELECTION: return qb_answer_boolean(ep, (flags_ & QB_PLAYER_SHOW_SELECTION) != 0);
+    case QB_P_PAUSED: return qb_answer_boolean(ep, isStopped());
     // The engine's movies have no movie controller of the system's.
     case QB_P_MOVIE_CONTROLLER_ID: ep.setInt(0); return QBEvalStatus::kOk;
     case QB_P_TRACK_COUNT:

@@ -35,11 +35,6 @@ QBEvalStatus fail(QBExecError code, const QBString& token) {
   return QBEvalStatus::kError;
 }
 
-bool put_boolean(QBExecPoint& ep, bool value) {
-  const QBString& text = value ? QBtruestring : QBfalsestring;
-  return ep.copyString(text.sptr, text.length);
-}
-
 // A whole number of the text, rounded; false for any other text.
 bool parse_integer(const QBString& text, int64_t& value) {
   double number = 0;
@@ -84,13 +79,13 @@ QBEvalStatus QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint&
     }
     case QB_P_ANGLE: ep.setInt(angle_); return QBEvalStatus::kOk;
     case QB_P_ALWAYS_BUFFER:
-      return put_boolean(ep, (flags_ & QB_IMAGE_ALWAYS_BUFFER) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_IMAGE_ALWAYS_BUFFER) != 0);
     case QB_P_DONT_DITHER:
-      return put_boolean(ep, (flags_ & QB_IMAGE_DONT_DITHER) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_IMAGE_DONT_DITHER) != 0);
     case QB_P_CONSTANT_MASK:
-      return put_boolean(ep, (flags_ & QB_IMAGE_CONSTANT_MASK) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_IMAGE_CONSTANT_MASK) != 0);
     case QB_P_PALINDROME_FRAMES:
-      return put_boolean(ep, (flags_ & QB_IMAGE_PALINDROME) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_IMAGE_PALINDROME) != 0);
     case QB_P_CURRENT_FRAME: ep.setInt(current_frame_ + 1); return QBEvalStatus::kOk;
     case QB_P_FRAME_COUNT: ep.setInt(static_cast<int32_t>(getFrameCount())); return QBEvalStatus::kOk;
     case QB_P_REPEAT_COUNT: ep.setInt(repeat_count_); return QBEvalStatus::kOk;

@@ -12,6 +12,7 @@
 #include "core/stackfile/iohelpers.h"
 #include "core/stackfile/stackheader.h"
 #include "core/values/execpoint.h"
+#include "objects/base/object_properties.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/stream.h"
@@ -29,10 +30,6 @@ int32_t stored_scale(double scale) {
   if (!(stored > INT32_MIN)) return INT32_MIN;
   if (!(stored < INT32_MAX)) return INT32_MAX;
   return static_cast<int32_t>(stored);
-}
-
-QBEvalStatus answer_boolean(QBExecPoint& ep, bool on) {
-  return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
 // A copy of `size` bytes (at least one byte is allocated); null when memory ran out.
@@ -162,7 +159,7 @@ QBEvalStatus QBVideoClip::getProperty(uint32_t part, uint16_t property, QBExecPo
                                       bool effective) {
   switch (property) {
     case QB_P_SIZE: ep.setNumberFormatted(size_, 0, 0, 0); return QBEvalStatus::kOk;
-    case QB_P_DONT_REFRESH: return answer_boolean(ep, dontRefresh());
+    case QB_P_DONT_REFRESH: return qb_answer_boolean(ep, dontRefresh());
     case QB_P_FRAME_RATE:
       if ((flags_ & QB_VCLIP_FRAME_RATE) != 0) {
         ep.setInt(frame_rate_);

@@ -36,11 +36,6 @@ bool set_text(QBExecPoint& ep, const char* text) {
   return ep.copyString(text, static_cast<uint32_t>(strlen(text)));
 }
 
-bool set_boolean(QBExecPoint& ep, bool value) {
-  const QBString& text = value ? QBtruestring : QBfalsestring;
-  return ep.copyString(text.sptr, text.length);
-}
-
 bool set_format(QBExecPoint& ep, const char* format, int a, int b) {
   char text[32];
   const int n = snprintf(text, sizeof text, format, a, b);
@@ -191,7 +186,7 @@ QBEvalStatus QBObject::getPatternProperty(uint16_t slot, uint16_t property, QBEx
 QBEvalStatus QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                                    bool effective) {
   if (const FlagProperty* flag = flag_property(property)) {
-    return set_boolean(ep, ((flags_ & flag->mask) != 0) != flag->negated) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    return qb_answer_boolean(ep, ((flags_ & flag->mask) != 0) != flag->negated);
   }
   const QBRectangle r = effective ? rect_ : inset(rect_, focusBorderWidth());
   switch (property) {
@@ -262,7 +257,7 @@ QBEvalStatus QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint
     case QB_P_TOP_RIGHT:
       return set_format(ep, "%d,%d", r.x + r.width, r.y) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_SELECTED:
-      return set_boolean(ep, (state_ & QB_STATE_SELECTED) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (state_ & QB_STATE_SELECTED) != 0);
     case QB_P_BRUSH_PATTERN:
     case QB_P_FILL_BACK:
     case QB_P_PEN_PATTERN:
@@ -272,7 +267,7 @@ QBEvalStatus QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint
     case QB_P_INK:
       return set_text(ep, ink_ < QB_INK_COUNT ? inknames[ink_] : "") ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_CANT_SELECT:
-      return set_boolean(ep, (extra_flags_ & QB_EXTRA_CANT_SELECT) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (extra_flags_ & QB_EXTRA_CANT_SELECT) != 0);
     case QB_P_TEXT_ALIGN:
       return textattr_format(QB_P_TEXT_ALIGN, ep, flags_, nullptr, 0, 0, 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_TEXT_FONT:
@@ -326,8 +321,7 @@ QBEvalStatus QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint
       return QBEvalStatus::kOk;
     }
     case QB_P_SHOW_FOCUS_BORDER:
-      return set_boolean(ep, (extra_flags_ & QB_EXTRA_HIDE_FOCUS_BORDER) == 0) ? QBEvalStatus::kOk
-                                                                               : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (extra_flags_ & QB_EXTRA_HIDE_FOCUS_BORDER) == 0);
     default:
       break;
   }
@@ -686,6 +680,11 @@ void QBVariable::setObjectProperties(uint32_t part, QBObject& object) const {
       object.setProperty(part, keyword->code, ep, QBString(), QBString(), false);
     }
   }
+}
+
+QBEvalStatus qb_answer_boolean(QBExecPoint& ep, bool value) {
+  const QBString& text = value ? QBtruestring : QBfalsestring;
+  return ep.copyString(text.sptr, text.length) ? QBEvalStatus::kOk : QBEvalStatus::kError;
 }
 
 bool util_set_numbers_text(QBExecPoint& ep, int a, int b, int c, int d) {

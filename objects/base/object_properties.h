@@ -8,6 +8,11 @@
 #include "core/script/propertyids.h"
 
 class QBExecPoint;
+enum class QBEvalStatus : int;
+
+// A boolean property's value, "true" or "false" as a text of the exec point's own;
+// kError when memory ran out.
+QBEvalStatus qb_answer_boolean(QBExecPoint& ep, bool value);
 
 // The value of a property made of four numbers: "a,b,c,d". False when memory ran out.
 bool util_set_numbers_text(QBExecPoint& ep, int a, int b, int c, int d);

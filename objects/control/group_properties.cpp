@@ -20,11 +20,6 @@
 
 namespace {
 
-bool set_boolean(QBExecPoint& ep, bool value) {
-  const QBString& text = value ? QBtruestring : QBfalsestring;
-  return ep.copyString(text.sptr, text.length);
-}
-
 bool same_rect(const QBRectangle& a, const QBRectangle& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
@@ -50,27 +45,27 @@ QBEvalStatus QBGroup::getProperty(uint32_t part, uint16_t property, QBExecPoint&
                                   bool effective) {
   switch (property) {
     case QB_P_CANT_DELETE:
-      return set_boolean(ep, (flags_ & QB_GROUP_CANT_DELETE) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_GROUP_CANT_DELETE) != 0);
     case QB_P_DONT_SEARCH:
-      return set_boolean(ep, (flags_ & QB_GROUP_DONT_SEARCH) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_GROUP_DONT_SEARCH) != 0);
     case QB_P_TAB_GROUP_BEHAVIOR:
-      return set_boolean(ep, (flags_ & QB_GROUP_TAB_GROUP) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_GROUP_TAB_GROUP) != 0);
     case QB_P_RADIO_BEHAVIOR:
-      return set_boolean(ep, (flags_ & QB_GROUP_RADIO_BEHAVIOR) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_GROUP_RADIO_BEHAVIOR) != 0);
     case QB_P_BACKGROUND_BEHAVIOR:
-      return set_boolean(ep, (flags_ & QB_GROUP_CARD_GROUP) == 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_GROUP_CARD_GROUP) == 0);
     case QB_P_SHOW_NAME:
-      return set_boolean(ep, (flags_ & QB_GROUP_SHOW_NAME) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_GROUP_SHOW_NAME) != 0);
     case QB_P_HSCROLLBAR:
-      return set_boolean(ep, (flags_ & QB_FLAG_HSCROLLBAR) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_FLAG_HSCROLLBAR) != 0);
     case QB_P_VSCROLLBAR:
-      return set_boolean(ep, (flags_ & QB_FLAG_VSCROLLBAR) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_FLAG_VSCROLLBAR) != 0);
     case QB_P_LABEL: {
       const char* label = label_ != nullptr ? label_.get() : "";
       return ep.copyString(label, static_cast<uint32_t>(strlen(label))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     }
     case QB_P_SHOW_PICT:
-      return set_boolean(ep, true) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, true);
     case QB_P_BACK_SIZE: {
       char text[24];
       const int n = snprintf(text, sizeof text, "%d,%d", rect_.width, rect_.height);

@@ -25,11 +25,6 @@ QBEvalStatus fail(QBExecError code) {
   return QBEvalStatus::kError;
 }
 
-bool set_boolean(QBExecPoint& ep, bool value) {
-  const QBString& text = value ? QBtruestring : QBfalsestring;
-  return ep.copyString(text.sptr, text.length);
-}
-
 // The value as a text (an array has none); false when memory ran out.
 bool text_of(QBExecPoint& value, QBString& text) {
   if (value.kind == QB_VALUE_NUMBER && !value.numberToString()) return false;
@@ -83,13 +78,13 @@ QBEvalStatus QBCard::getProperty(uint32_t part, uint16_t property, QBExecPoint& 
       ep.setInt(static_cast<int32_t>(card_number(stack_of(owner_), this)));
       return QBEvalStatus::kOk;
     case QB_P_CANT_DELETE:
-      return set_boolean(ep, (flags_ & QB_CARD_CANT_DELETE) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_CARD_CANT_DELETE) != 0);
     case QB_P_MARK:
-      return set_boolean(ep, isMarked()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, isMarked());
     case QB_P_DONT_SEARCH:
-      return set_boolean(ep, (flags_ & QB_CARD_DONT_SEARCH) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_CARD_DONT_SEARCH) != 0);
     case QB_P_SHOW_PICT:
-      return set_boolean(ep, true) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, true);
     case QB_P_DEFAULT_BUTTON: {
       const QBObject* button = returnButton();
       if (button == nullptr) {

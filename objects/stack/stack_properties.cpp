@@ -79,11 +79,6 @@ bool set_text(QBExecPoint& ep, const char* text) {
   return ep.copyString(text != nullptr ? text : "", text != nullptr ? static_cast<uint32_t>(strlen(text)) : 0);
 }
 
-bool set_boolean(QBExecPoint& ep, bool value) {
-  const QBString& text = value ? QBtruestring : QBfalsestring;
-  return ep.copyString(text.sptr, text.length);
-}
-
 bool set_unsigned(QBExecPoint& ep, uint32_t value) {
   char text[16];
   const int n = snprintf(text, sizeof text, "%u", value);
@@ -195,7 +190,7 @@ const QBStack::SizeLimit* QBStack::sizeLimit(uint16_t property) {
 QBEvalStatus QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                                   bool effective) {
   if (const FlagProperty* flag = flag_property(property)) {
-    return set_boolean(ep, (flags_ & flag->mask) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    return qb_answer_boolean(ep, (flags_ & flag->mask) != 0);
   }
   if (const SizeLimit* size = sizeLimit(property)) {
     ep.setInt(this->*size->limit);
@@ -216,11 +211,11 @@ QBEvalStatus QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint&
       }
       return QBEvalStatus::kOk;
     case QB_P_EDIT_BACKGROUND:
-      return set_boolean(ep, isEditingBackground()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, isEditingBackground());
     case QB_P_LOCK_SCREEN:
-      return set_boolean(ep, QBlockscreen != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, QBlockscreen != 0);
     case QB_P_EDIT_MENUS:
-      return set_boolean(ep, (state_ & QB_STACK_EDIT_MENUS) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (state_ & QB_STACK_EDIT_MENUS) != 0);
     case QB_P_LINK_COLOR:
     case QB_P_LINK_HILITE_COLOR:
     case QB_P_LINK_VISITED_COLOR:
@@ -237,7 +232,7 @@ QBEvalStatus QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint&
           return util_format_color(ep, colors->hiliteName, colors->hilite) ? QBEvalStatus::kOk : QBEvalStatus::kError;
         case QB_P_LINK_VISITED_COLOR:
           return util_format_color(ep, colors->visitedName, colors->visited) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-        default: return set_boolean(ep, colors->underline != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+        default: return qb_answer_boolean(ep, colors->underline != 0);
       }
     }
     case QB_LONG_NAME:
@@ -290,11 +285,10 @@ QBEvalStatus QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint&
     case QB_P_DRAGGABLE:
     case QB_P_ZOOM_BOX: {
       const uint16_t bit = property == QB_P_CLOSE_BOX ? kDecorationClose : property == QB_P_ZOOM_BOX ? kDecorationZoom : kDecorationTitle;
-      return set_boolean(ep, (flags_ & QB_STACK_DECORATIONS) != 0 && (decorations_ & bit) != 0) ? QBEvalStatus::kOk
-                                                                                                : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (flags_ & QB_STACK_DECORATIONS) != 0 && (decorations_ & bit) != 0);
     }
     case QB_P_ICONIC:
-      return set_boolean(ep, (state_ & QB_STACK_ICONIC) != 0) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, (state_ & QB_STACK_ICONIC) != 0);
     case QB_P_MAIN_STACK:
       return set_text(ep, getMainStack()->getName()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_SUBSTACKS:
