@@ -165,10 +165,7 @@ QBEPS::QBEPS(const QBEPS& source, bool& ok)
     postscript_.reset(emptyProgram());
     size_ = length_ = 0;
   }
-  if (source.prolog_ != nullptr) {
-    prolog_.reset(util_clone_cstring(source.prolog_.get()));
-    if (prolog_ == nullptr) ok = false;
-  }
+  if (!util_clone_owned(prolog_, source.prolog_)) ok = false;
   if (page_count_ != 0) {
     page_offsets_ = engine_alloc_array<uint32_t>(page_count_);
     if (page_offsets_ != nullptr) {

@@ -116,10 +116,7 @@ QBField::QBField(const QBField& source, bool& ok)
       tab_count_ = source.tab_count_;
     }
   }
-  if (source.label_ != nullptr) {
-    label_.reset(util_clone_cstring(source.label_.get()));
-    if (label_ == nullptr) ok = false;
-  }
+  if (!util_clone_owned(label_, source.label_)) ok = false;
 }
 
 QBField::~QBField() {

@@ -102,10 +102,7 @@ QBGraphic::QBGraphic(const QBGraphic& source, bool& ok)
   dashes_.reset(copyArray(source.dashes_.get(), dash_count_, ok));
   points_ = copyArray(source.points_, point_count_, ok);
   marker_points_ = copyArray(source.marker_points_, marker_count_, ok);
-  if (source.label_ != nullptr) {
-    label_.reset(util_clone_cstring(source.label_.get()));
-    if (label_ == nullptr) ok = false;
-  }
+  if (!util_clone_owned(label_, source.label_)) ok = false;
   if (dashes_ == nullptr) dash_count_ = 0;
   if (points_ == nullptr) point_count_ = point_capacity_ = 0;
   if (marker_points_ == nullptr) marker_count_ = 0;

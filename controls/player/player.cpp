@@ -37,14 +37,8 @@ QBPlayer::QBPlayer(const QBPlayer& source, bool& ok)
       loudness_(source.loudness_),
       last_time_(source.last_time_) {
   state_ &= ~uint32_t{QB_PSTATE_MOVIE_OPEN};
-  if (source.filename_ != nullptr) {
-    filename_.reset(util_clone_cstring(source.filename_.get()));
-    if (filename_ == nullptr) ok = false;
-  }
-  if (source.callbacks_ != nullptr) {
-    callbacks_.reset(util_clone_cstring(source.callbacks_.get()));
-    if (callbacks_ == nullptr) ok = false;
-  }
+  if (!util_clone_owned(filename_, source.filename_)) ok = false;
+  if (!util_clone_owned(callbacks_, source.callbacks_)) ok = false;
 }
 
 QBPlayer::~QBPlayer() {

@@ -77,14 +77,8 @@ QBScrollbar::QBScrollbar(const QBScrollbar& source, bool& ok)
       format_width_(source.format_width_),
       format_decimals_(source.format_decimals_),
       format_forced_(source.format_forced_) {
-  if (source.start_text_ != nullptr) {
-    start_text_.reset(util_clone_cstring(source.start_text_.get()));
-    if (start_text_ == nullptr) ok = false;
-  }
-  if (source.end_text_ != nullptr) {
-    end_text_.reset(util_clone_cstring(source.end_text_.get()));
-    if (end_text_ == nullptr) ok = false;
-  }
+  if (!util_clone_owned(start_text_, source.start_text_)) ok = false;
+  if (!util_clone_owned(end_text_, source.end_text_)) ok = false;
 }
 
 QBControl* QBScrollbar::clone(bool attach, uint16_t how) {

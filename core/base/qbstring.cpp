@@ -34,6 +34,11 @@ char* util_clone_cstring(const char* text) {
   return copy;
 }
 
+bool util_clone_owned(QBOwnedText& copy, const QBOwnedText& source) {
+  copy.reset(util_clone_cstring(source.get()));
+  return copy != nullptr || source == nullptr;
+}
+
 char* util_clone_text(const QBString& text) {
   char* copy = static_cast<char*>(engine_malloc(static_cast<size_t>(text.length) + 1));
   if (copy == nullptr) return nullptr;

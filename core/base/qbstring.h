@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/base/memory.h"
+
 struct QBString {
   const char* sptr = nullptr;  // borrowed; may be null when length is 0
   uint32_t length = 0;
@@ -46,6 +48,9 @@ bool util_equal_nocase(const QBString& a, const QBString& b);
 // A copy of a NUL-terminated text in an engine block; null for a null text or when
 // memory ran out.
 char* util_clone_cstring(const char* text);
+// Gives copy a text of its own equal to source's; a null source leaves copy null.
+// False when memory ran out.
+bool util_clone_owned(QBOwnedText& copy, const QBOwnedText& source);
 
 // A NUL-terminated copy of a text (which may hold NUL bytes) in an engine block; null
 // when memory ran out.

@@ -67,10 +67,7 @@ QBImage::QBImage(const QBImage& source, bool& ok) : QBControl(source, ok) {
   repeat_count_ = source.repeat_count_;
   repeat_set_ = source.repeat_set_;
   if (!store_.copyFrom(source.store_)) ok = false;
-  if (source.filename_ != nullptr) {
-    filename_.reset(util_clone_cstring(source.filename_.get()));
-    if (filename_ == nullptr) ok = false;
-  }
+  if (!util_clone_owned(filename_, source.filename_)) ok = false;
 }
 
 QBImage::~QBImage() {

@@ -60,12 +60,9 @@ QBGroup::QBGroup(const QBGroup& source, bool& ok)
       vscroll_(source.vscroll_),
       scrollbar_width_(source.scrollbar_width_),
       min_rect_(source.min_rect_) {
-  if (source.label_ != nullptr) {
-    label_.reset(util_clone_cstring(source.label_.get()));
-    if (label_ == nullptr) {
-      ok = false;
-      flags_ &= ~QB_GROUP_LABEL;
-    }
+  if (!util_clone_owned(label_, source.label_)) {
+    ok = false;
+    flags_ &= ~QB_GROUP_LABEL;
   }
   if (source.children_ == nullptr) return;
   const QBControl* child = source.children_;

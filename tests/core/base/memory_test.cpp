@@ -182,6 +182,30 @@ TEST_F(MemoryTest, OwnedBlockGrowsOrKeepsItsBlock) {
   EXPECT_EQ(engine_live_blocks(), before);
 }
 
+// A copied owned text is a block of its own; a null one copies as null, and a copy
+// without memory says so and holds nothing.
+TEST_F(MemoryTest, OwnedTextCopiesAreTheirOwn) {
+  const uint64_t before = engine_live_blocks();
+  {
+    QBOwnedText source(util_clone_cstring("label"));
+    QBOwnedText copy(util_clone_cstring("old"));
+    ASSERT_TRUE(util_clone_owned(copy, source));
+    EXPECT_NE(copy.get(), source.get());
+    EXPECT_STREQ(copy.get(), "label");
+    const QBOwnedText none;
+    EXPECT_TRUE(util_clone_owned(copy, none));
+    EXPECT_EQ(copy, nullptr);
+    engine_release_reserves();
+    engine_fail_next_allocations(1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(util_clone_owned(copy, source));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(copy, nullptr);
+  }
+  engine_restore_reserves();
+  EXPECT_EQ(engine_live_blocks(), before);
+}
+
 // The two seams of the allocation sweep: which of five allocations are refused when
 // failing from the k-th on, and when failing at the k-th alone (its retry after the
 // reserve too).
