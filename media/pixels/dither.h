@@ -30,7 +30,7 @@ inline uint32_t image_cube_level(int32_t value, int16_t& error, bool dither) {
   int32_t level = (5 * x + 128) >> 8;
   if (level < 0) level = 0;
   if (level > 5) level = 5;
-  error = dither ? static_cast<int16_t>(x - level * 255 / 5) : 0;
+  error = dither ? static_cast<int16_t>(x - level * 255 / 5) : int16_t{0};
   return static_cast<uint32_t>(level);
 }
 
