@@ -47,6 +47,34 @@ uint64_t buffer_size_for(uint64_t length, bool growing) {
   return size;
 }
 
+// Room for `size` bytes in the element's buffer with its first `kept` text bytes at
+// the start: the buffer grows where it is when the kept text starts it (a large one
+// without a copy), else the kept text moves to a new block. `source`, a text about to
+// be written after the kept bytes, is found again when it lay in a buffer that moved
+// ('put v after v'). A block given up comes back in `retired`, to be freed once
+// `source` is copied. False when memory ran out (nothing changed).
+bool grow_text(QBElement& target, uint64_t kept, uint64_t size, const char*& source, char*& retired) {
+  retired = nullptr;
+  char* buffer = target.buffer;
+  if (kept != 0 && buffer != nullptr && target.text == buffer) {
+    const auto start = reinterpret_cast<uintptr_t>(buffer);
+    const auto from = reinterpret_cast<uintptr_t>(source);
+    const bool own = from >= start && from - start < target.bufferSize;
+    char* grown = static_cast<char*>(engine_realloc(buffer, static_cast<size_t>(size)));
+    if (grown == nullptr) return false;
+    if (own) source = grown + (from - start);
+    target.buffer = grown;
+  } else {
+    char* fresh = static_cast<char*>(engine_malloc(static_cast<size_t>(size)));
+    if (fresh == nullptr) return false;
+    util_copy_bytes(fresh, target.text, kept);
+    retired = buffer;
+    target.buffer = fresh;
+  }
+  target.bufferSize = static_cast<uint32_t>(size);
+  return true;
+}
+
 QBElement* new_element(const QBString& key, uint32_t hash) {
   QBElement* element = QBElement::create(key.length);
   if (element == nullptr) return nullptr;
@@ -525,30 +553,14 @@ bool QBVariable::storeGeneral(QBExecPoint& value, const QBString& key, bool inde
     char* buffer = target->buffer;
     // A kept text that does not start the buffer (borrowed, or moved along) is
     // gathered into a new buffer, which also keeps the value's text out of the way.
-    if (oldLength != 0 && target->text == buffer && target->bufferSize < newLength) {
-      // An append to the text that starts the buffer: the buffer grows where it is (a
-      // large one without a copy), and a value from its own text ('put v after v') is
-      // found again at its offset.
-      const uint64_t size = buffer_size_for(newLength, true);
-      const auto start = reinterpret_cast<uintptr_t>(buffer);
-      const auto from = reinterpret_cast<uintptr_t>(value.text);
-      const bool own = addLength != 0 && from >= start && from - start < target->bufferSize;
-      const uint64_t offset = own ? from - start : 0;
-      char* grown = static_cast<char*>(engine_realloc(buffer, static_cast<size_t>(size)));
-      if (grown == nullptr) return false;
-      util_copy_bytes(grown + oldLength, own ? grown + offset : value.text, addLength);
-      target->buffer = grown;
-      target->bufferSize = static_cast<uint32_t>(size);
-    } else if (buffer == nullptr || target->bufferSize < newLength ||
-               (oldLength != 0 && target->text != buffer)) {
+    if (buffer == nullptr || target->bufferSize < newLength ||
+        (oldLength != 0 && target->text != buffer)) {
       const uint64_t size = buffer_size_for(newLength, append && buffer != nullptr);
-      char* fresh = static_cast<char*>(engine_malloc(static_cast<size_t>(size)));
-      if (fresh == nullptr) return false;
-      util_copy_bytes(fresh, target->text, oldLength);
-      util_copy_bytes(fresh + oldLength, value.text, addLength);
-      engine_delete(buffer);
-      target->buffer = fresh;
-      target->bufferSize = static_cast<uint32_t>(size);
+      const char* source = value.text;
+      char* retired;
+      if (!grow_text(*target, oldLength, size, source, retired)) return false;
+      util_copy_bytes(target->buffer + oldLength, source, addLength);
+      engine_delete(retired);
     } else {
       util_copy_bytes(buffer + oldLength, value.text, addLength);
     }
@@ -618,16 +630,14 @@ bool QBVariable::appendText(const QBString& text, char separator, bool withSepar
   char* at;
   if (buffer == nullptr || target.bufferSize < newLength || (kept != 0 && target.text != buffer)) {
     const uint64_t size = buffer_size_for(newLength, buffer != nullptr);
-    char* fresh = static_cast<char*>(engine_malloc(static_cast<size_t>(size)));
-    if (fresh == nullptr) return false;
-    util_copy_bytes(fresh, target.text, kept);
-    at = fresh + kept;
+    const char* source = text.sptr;
+    char* retired;
+    if (!grow_text(target, kept, size, source, retired)) return false;
+    at = target.buffer + kept;
     if (withSeparator) *at++ = separator;
     // The text may lie in the old buffer ('it & it'): that goes only after the copy.
-    util_copy_bytes(at, text.sptr, text.length);
-    engine_delete(buffer);
-    target.buffer = fresh;
-    target.bufferSize = static_cast<uint32_t>(size);
+    util_copy_bytes(at, source, text.length);
+    engine_delete(retired);
   } else {
     // A text in the buffer itself lies before the kept length, clear of the bytes
     // written.
