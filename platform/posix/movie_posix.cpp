@@ -20,13 +20,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <dlfcn.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/base/memory.h"
+#include "platform/posix/loaded_function.h"
 
 namespace {
 
@@ -69,12 +69,7 @@ struct FFmpeg {
 // Filled once, by the first movie that opens; used only while a movie is open.
 FFmpeg ff;
 
-template <typename Function>
-bool take(void* library, const char* name, Function& slot) {
-  slot = reinterpret_cast<Function>(dlsym(library, name));
-  return slot != nullptr;
-}
-#define QB_TAKE(library, function) take(library, #function, ff.function)
+#define QB_TAKE(library, function) qb_take_function(library, #function, ff.function)
 
 // Loads the libraries of the major versions the build's headers describe, and takes
 // every function from them. The answer is kept for the process: a failed load is not

@@ -2,6 +2,8 @@
 // device QB_SOUND_DEVICE names. A thread of the device's own feeds the samples in
 // blocks, scaled by the volume, so that the engine only polls; the engine thread
 // touches the ALSA handle only before that thread starts and after it has ended.
+// The library is loaded when the first device opens, so that a process that plays
+// no sound starts without it; a machine without it opens no device.
 #include "platform/sound.h"
 
 #include "platform/globals.h"
@@ -17,6 +19,7 @@
 #include <cstring>
 
 #include "core/base/memory.h"
+#include "platform/posix/loaded_function.h"
 #include "platform/env.h"
 
 struct QBSoundDevice : QBAllocated {
@@ -34,6 +37,40 @@ struct QBSoundDevice : QBAllocated {
 };
 
 namespace {
+
+// The library's functions the output uses, taken from the library when the first
+// device opens.
+struct Alsa {
+  decltype(&::snd_lib_error_set_handler) snd_lib_error_set_handler;
+  decltype(&::snd_pcm_open) snd_pcm_open;
+  decltype(&::snd_pcm_set_params) snd_pcm_set_params;
+  decltype(&::snd_pcm_writei) snd_pcm_writei;
+  decltype(&::snd_pcm_recover) snd_pcm_recover;
+  decltype(&::snd_pcm_delay) snd_pcm_delay;
+  decltype(&::snd_pcm_drop) snd_pcm_drop;
+  decltype(&::snd_pcm_close) snd_pcm_close;
+};
+
+// Filled once, before the first device opens; read by the feeding threads after.
+Alsa alsa;
+
+#define QB_TAKE(library, function) qb_take_function(library, #function, alsa.function)
+
+// Loads the library of the ABI the build's headers describe and takes every function.
+// The answer is kept for the process: a failed load is not tried again, and the
+// handle stays open for the process's life.
+bool load_alsa() {
+  static const bool loaded = [] {
+    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    return QB_TAKE(library, snd_lib_error_set_handler) && QB_TAKE(library, snd_pcm_open) &&
+           QB_TAKE(library, snd_pcm_set_params) && QB_TAKE(library, snd_pcm_writei) &&
+           QB_TAKE(library, snd_pcm_recover) && QB_TAKE(library, snd_pcm_delay) &&
+           QB_TAKE(library, snd_pcm_drop) && QB_TAKE(library, snd_pcm_close);
+  }();
+  return loaded;
+}
+#undef QB_TAKE
 
 constexpr unsigned kLatencyMicroseconds = 200000;
 constexpr uint32_t kBlockFrames = 1024;
@@ -79,9 +116,9 @@ void* feed(void* argument) {
     }
     const uint32_t frames = total - at < kBlockFrames ? total - at : kBlockFrames;
     scale(*device, device->samples + uint64_t{at} * frame, frames, block);
-    const snd_pcm_sframes_t written = snd_pcm_writei(device->pcm, block, frames);
+    const snd_pcm_sframes_t written = alsa.snd_pcm_writei(device->pcm, block, frames);
     if (written < 0) {
-      if (snd_pcm_recover(device->pcm, static_cast<int>(written), 1) < 0) break;
+      if (alsa.snd_pcm_recover(device->pcm, static_cast<int>(written), 1) < 0) break;
       continue;
     }
     at += static_cast<uint32_t>(written);
@@ -89,7 +126,7 @@ void* feed(void* argument) {
   // What was written plays out unless the device is stopped.
   while (!device->stop.load()) {
     snd_pcm_sframes_t delay = 0;
-    if (snd_pcm_delay(device->pcm, &delay) < 0 || delay <= 0) break;
+    if (alsa.snd_pcm_delay(device->pcm, &delay) < 0 || delay <= 0) break;
     pause_briefly();
   }
   device->done.store(true);
@@ -102,14 +139,15 @@ QBSoundDevice* os_sound_open(uint16_t channels, uint16_t width, uint32_t rate) {
   if ((channels != 1 && channels != 2) || (width != 1 && width != 2) || rate == 0) return nullptr;
   const char* name = os_getenv(kSoundDeviceVariable);
   if (name == nullptr || *name == '\0') name = "default";
+  if (!load_alsa()) return nullptr;
   auto device = qb_new<QBSoundDevice>();
   if (device == nullptr) return nullptr;
-  snd_lib_error_set_handler(quiet);
-  if (snd_pcm_open(&device->pcm, name, SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+  alsa.snd_lib_error_set_handler(quiet);
+  if (alsa.snd_pcm_open(&device->pcm, name, SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
   const snd_pcm_format_t format = width == 1 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
-  if (snd_pcm_set_params(device->pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
+  if (alsa.snd_pcm_set_params(device->pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
                          kLatencyMicroseconds) < 0) {
-    snd_pcm_close(device->pcm);
+    alsa.snd_pcm_close(device->pcm);
     return nullptr;
   }
   device->channels = channels;
@@ -147,8 +185,8 @@ void os_sound_close(QBSoundDevice*& device) {
   if (device == nullptr) return;
   device->stop.store(true);
   if (device->started) pthread_join(device->thread, nullptr);
-  snd_pcm_drop(device->pcm);
-  snd_pcm_close(device->pcm);
+  alsa.snd_pcm_drop(device->pcm);
+  alsa.snd_pcm_close(device->pcm);
   delete device;
   device = nullptr;
 }
