@@ -85,10 +85,6 @@ const FlagProperty* flag_property(uint16_t property) {
   return nullptr;
 }
 
-bool put_text(QBExecPoint& ep, const char* text) {
-  return ep.copyString(text != nullptr ? text : "", text != nullptr ? static_cast<uint32_t>(strlen(text)) : 0);
-}
-
 QBString text_of(const char* text) { return text != nullptr ? QBString::fromCString(text) : QBString(); }
 
 bool same_text(const char* held, const QBString& text) {
@@ -214,7 +210,7 @@ void QBButton::setMenuHistory(uint32_t n) {
 bool QBButton::getSelectedText(QBExecPoint& ep) {
   if (isCombo()) {
     labelFromField();
-    return put_text(ep, shownLabel());
+    return qb_answer_text(ep, shownLabel()) == QBEvalStatus::kOk;
   }
   uint32_t start = 0;
   uint32_t end = 0;
@@ -330,7 +326,7 @@ QBEvalStatus QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint
                                                        : "opaque";
           break;
       }
-      return put_text(ep, word) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, word);
     }
     case QB_P_ARMED: return qb_answer_boolean(ep, (state_ & QB_BSTATE_ARMED) != 0);
     case QB_P_VISITED:
@@ -339,7 +335,7 @@ QBEvalStatus QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint
       return qb_answer_boolean(ep, (flags_ & QB_BUTTON_DEFAULT) != 0);
     case QB_P_HILITE: {
       const uint8_t value = getHilite(part);
-      if (value == 2) return put_text(ep, "mixed") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      if (value == 2) return qb_answer_text(ep, "mixed");
       return qb_answer_boolean(ep, value == 1);
     }
     case QB_P_MENU_MOUSE_BUTTON: ep.setInt(menu_mouse_button_); return QBEvalStatus::kOk;
@@ -356,17 +352,17 @@ QBEvalStatus QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint
         case QB_MENU_COMBOBOX: word = "combobox"; break;
         default: break;
       }
-      return put_text(ep, word) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, word);
     }
-    case QB_P_MENU_NAME: return put_text(ep, menu_name_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-    case QB_P_ACCELERATOR_TEXT: return put_text(ep, accelerator_text_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_MENU_NAME: return qb_answer_text(ep, menu_name_.get());
+    case QB_P_ACCELERATOR_TEXT: return qb_answer_text(ep, accelerator_text_.get());
     case QB_P_ACCELERATOR_KEY: {
-      if (accelerator_key_ == 0) return put_text(ep, "") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      if (accelerator_key_ == 0) return qb_answer_text(ep, "");
       if (accelerator_key_ < 256) {
         const char c = static_cast<char>(accelerator_key_);
-        return ep.copyString(&c, 1) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+        return qb_answer_text(ep, &c, 1);
       }
-      return put_text(ep, nameOfKeysym(accelerator_key_)) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, nameOfKeysym(accelerator_key_));
     }
     case QB_P_ACCELERATOR_MODIFIERS: {
       static constexpr const char* kWords[3] = {"shift", "control", "alt"};
@@ -377,19 +373,18 @@ QBEvalStatus QBButton::getProperty(uint32_t part, uint16_t property, QBExecPoint
         const int n = snprintf(buffer + length, sizeof buffer - length, "%s%s", length != 0 ? "," : "", kWords[bit]);
         if (n > 0) length += static_cast<size_t>(n);
       }
-      return ep.copyString(buffer, static_cast<uint32_t>(length)) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, buffer, static_cast<uint32_t>(length));
     }
     case QB_P_MNEMONIC: ep.setInt(mnemonic_); return QBEvalStatus::kOk;
     case QB_P_LABEL:
       labelFromField();
-      return put_text(ep, (effective || combo_field_ != nullptr) && label_ == nullptr ? name_.get() : label_.get())
-                 ? QBEvalStatus::kOk
-                 : QBEvalStatus::kError;
+      return qb_answer_text(ep, (effective || combo_field_ != nullptr) && label_ == nullptr ? name_.get()
+                                                                                             : label_.get());
     case QB_P_LABEL_WIDTH: ep.setInt(label_width_); return QBEvalStatus::kOk;
     case QB_P_FAMILY: ep.setInt(family_); return QBEvalStatus::kOk;
     case QB_P_FORMATTED_WIDTH: return formattedWidth(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
     case QB_P_FORMATTED_HEIGHT: return formattedHeight(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-    case QB_P_TEXT: return put_text(ep, text_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_TEXT: return qb_answer_text(ep, text_.get());
     default:
       if (property >= QB_P_ARMED_ICON && property <= QB_P_VISITED_ICON) {
         ep.setNumberFormatted(getIconId(static_cast<QBIconSlot>(property - QB_P_ARMED_ICON)), 0, 0, 0);

@@ -116,8 +116,6 @@ int32_t storedScale(double scale) {
   return static_cast<int32_t>(stored);
 }
 
-bool setText(QBExecPoint& ep, const char* text, uint32_t length) { return ep.copyString(text, length); }
-
 // The program buffer of a new object: the empty text.
 char* emptyProgram() {
   char* text = engine_alloc_array<char>(1);
@@ -447,21 +445,16 @@ QBEvalStatus QBEPS::getProperty(uint32_t part, uint16_t property, QBExecPoint& e
                                 bool effective) {
   switch (property) {
     case QB_P_SIZE: ep.setNumberFormatted(size_, 0, 0, 0); return QBEvalStatus::kOk;
-    case QB_P_POST_SCRIPT: return setText(ep, postscript_.get(), length_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_POST_SCRIPT: return qb_answer_text(ep, postscript_.get(), length_);
     case QB_P_ANGLE: ep.setInt(angle_); return QBEvalStatus::kOk;
-    case QB_P_PROLOG: {
-      const char* prolog = prolog_ != nullptr ? prolog_.get() : "";
-      return setText(ep, prolog, static_cast<uint32_t>(strlen(prolog))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-    }
+    case QB_P_PROLOG: return qb_answer_text(ep, prolog_.get());
     case QB_P_RETAIN_IMAGE: return qb_answer_boolean(ep, (flags_ & QB_EPS_RETAIN_IMAGE) != 0);
     case QB_P_RETAIN_POST_SCRIPT: return qb_answer_boolean(ep, (flags_ & QB_EPS_RETAIN_POSTSCRIPT) != 0);
     case QB_P_SCALE:
     case QB_P_X_SCALE: ep.setNumberFormatted(xscale_, 8, 6, 0); return QBEvalStatus::kOk;
     case QB_P_SCALE_INDEPENDENTLY: return qb_answer_boolean(ep, (flags_ & QB_EPS_SCALE_INDEPENDENTLY) != 0);
     case QB_P_BOUNDING_BOX:
-      return util_set_numbers_text(ep, xoffset_, yoffset_, xoffset_ + xextent_, yoffset_ + yextent_)
-                 ? QBEvalStatus::kOk
-                 : QBEvalStatus::kError;
+      return qb_answer_numbers(ep, xoffset_, yoffset_, xoffset_ + xextent_, yoffset_ + yextent_);
     case QB_P_Y_SCALE: ep.setNumberFormatted(yscale_, 8, 6, 0); return QBEvalStatus::kOk;
     case QB_P_X_OFFSET: ep.setInt(xoffset_); return QBEvalStatus::kOk;
     case QB_P_Y_OFFSET: ep.setInt(yoffset_); return QBEvalStatus::kOk;

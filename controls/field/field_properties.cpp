@@ -31,10 +31,6 @@ constexpr QBExecError kBadFirstIndent = QB_EE_BAD_MARGIN;
 constexpr QBExecError kBadBoolean = QB_EE_NOT_A_BOOLEAN;
 constexpr QBExecError kBadNumber = QB_EE_PROPERTY_NOT_A_NUMBER;
 
-bool put_text(QBExecPoint& ep, const char* text) {
-  return ep.copyString(text != nullptr ? text : "", text != nullptr ? static_cast<uint32_t>(strlen(text)) : 0);
-}
-
 // An integer of the text, rounded half away from zero; false for no number.
 bool read_integer(const QBString& text, int64_t& value) {
   double number = 0;
@@ -89,10 +85,10 @@ QBEvalStatus QBField::getProperty(uint32_t part, uint16_t property, QBExecPoint&
                           : (flags_ & QB_FLAG_SHADOW) != 0     ? "shadow"
                           : (flags_ & QB_FLAG_SHOW_BORDER) != 0 ? "rectangle"
                                                                : "opaque";
-      return put_text(ep, style) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, style);
     }
     case QB_P_LABEL:
-      return put_text(ep, label_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, label_.get());
     case QB_P_WIDE_MARGINS:
       return qb_answer_boolean(ep, left_margin_ >= QB_FIELD_WIDE_MARGIN);
     case QB_P_FIRST_INDENT:

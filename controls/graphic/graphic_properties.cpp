@@ -33,8 +33,6 @@ constexpr StyleName kStyleNames[] = {
     {"line", QB_GRAPHIC_LINE},
 };
 
-bool setText(QBExecPoint& ep, const char* text) { return ep.copyString(text, static_cast<uint32_t>(strlen(text))); }
-
 // An angle taken mod 360 into 0..359.
 int16_t normalisedAngle(int32_t degrees) {
   int32_t angle = degrees % 360;
@@ -89,10 +87,10 @@ QBEvalStatus QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoin
     case QB_P_STYLE: {
       const uint32_t style = getStyle();
       if (style == QB_GRAPHIC_RECTANGLE && line_size_ == 0 && (flags_ & QB_GRAPHIC_SHOW_NAME) != 0) {
-        return setText(ep, "text") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+        return qb_answer_text(ep, "text");
       }
       for (const StyleName& name : kStyleNames) {
-        if (name.style == style) return setText(ep, name.word) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+        if (name.style == style) return qb_answer_text(ep, name.word);
       }
       ep.clear();
       return QBEvalStatus::kOk;
@@ -101,7 +99,7 @@ QBEvalStatus QBGraphic::getProperty(uint32_t part, uint16_t property, QBExecPoin
     case QB_P_LABEL:
     case QB_P_TEXT: {
       const char* text = label_ != nullptr ? label_.get() : (effective && name_ != nullptr ? name_.get() : "");
-      return setText(ep, text) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, text);
     }
     case QB_P_DONT_RESIZE: return qb_answer_boolean(ep, (flags_ & QB_GRAPHIC_DONT_RESIZE) != 0);
     case QB_P_POINTS: return util_format_points(points_, point_count_, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;

@@ -16,6 +16,7 @@
 #include "core/stackfile/stackheader.h"
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
+#include "objects/base/object_properties.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ QBEvalStatus QBColorPalette::getProperty(uint32_t part, uint16_t property, QBExe
   if (QBscreen != nullptr) QBscreen->queryColor(color, false);
   char text[32];
   const int n = snprintf(text, sizeof text, "%d,%d,%d", color.red >> 8, color.green >> 8, color.blue >> 8);
-  return ep.copyString(text, static_cast<uint32_t>(n > 0 ? n : 0)) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+  return qb_answer_text(ep, text, static_cast<uint32_t>(n > 0 ? n : 0));
 }
 
 QBEvalStatus QBColorPalette::setProperty(uint32_t part, uint16_t property, QBExecPoint& value, const QBString& name,

@@ -171,8 +171,8 @@ class QBPlayer : public QBControl {
   bool setFileName(const QBString& name);
   QBEvalStatus setStartOrEnd(uint16_t property, QBExecPoint& value);
   QBEvalStatus setEnabledTracks(const QBString& list);
-  bool tracksText(QBExecPoint& ep) const;
-  bool mediaTypesText(QBExecPoint& ep) const;
+  QBEvalStatus tracksText(QBExecPoint& ep) const;
+  QBEvalStatus mediaTypesText(QBExecPoint& ep) const;
 
   QBOwnedText filename_;        // null when none
   QBOwnedText callbacks_;       // null when none

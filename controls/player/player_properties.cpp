@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "controls/player/player.h"
 #include "core/base/error.h"
@@ -26,12 +25,6 @@ constexpr QBExecError kBadNumber = QB_EE_PROPERTY_NOT_A_NUMBER;
 // Movie times count milliseconds.
 constexpr int32_t kTimeScaleUnits = 1000;
 
-QBEvalStatus answer_text(QBExecPoint& ep, const char* text) {
-  return ep.copyString(text != nullptr ? text : "", text != nullptr ? static_cast<uint32_t>(strlen(text)) : 0)
-             ? QBEvalStatus::kOk
-             : QBEvalStatus::kError;
-}
-
 const char* media_name(QBMovieMedia media) {
   switch (media) {
     case QB_MOVIE_AUDIO: return "audio";
@@ -47,8 +40,8 @@ QBString value_text(QBExecPoint& value) {
 
 }  // namespace
 
-bool QBPlayer::tracksText(QBExecPoint& ep) const {
-  if (!ep.copyString("", 0)) return false;
+QBEvalStatus QBPlayer::tracksText(QBExecPoint& ep) const {
+  if (!ep.copyString("", 0)) return QBEvalStatus::kError;
   const uint32_t count = movie_ != nullptr ? os_movie_track_count(movie_) : 0;
   for (uint32_t i = 0; i < count; ++i) {
     QBMovieTrack track;
@@ -57,14 +50,14 @@ bool QBPlayer::tracksText(QBExecPoint& ep) const {
     const int n = snprintf(line, sizeof line, "%u,%s,%u,%u", track.id, media_name(track.media), track.offset,
                            track.duration);
     if (n <= 0 || !ep.appendWithSeparator(QBString(line, static_cast<uint32_t>(n)), QB_SEPARATOR_LF, i == 0)) {
-      return false;
+      return QBEvalStatus::kError;
     }
   }
-  return true;
+  return QBEvalStatus::kOk;
 }
 
-bool QBPlayer::mediaTypesText(QBExecPoint& ep) const {
-  if (!ep.copyString("", 0)) return false;
+QBEvalStatus QBPlayer::mediaTypesText(QBExecPoint& ep) const {
+  if (!ep.copyString("", 0)) return QBEvalStatus::kError;
   uint8_t present = 0;
   const uint32_t count = movie_ != nullptr ? os_movie_track_count(movie_) : 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -74,20 +67,22 @@ bool QBPlayer::mediaTypesText(QBExecPoint& ep) const {
   bool first = true;
   for (QBMovieMedia media : {QB_MOVIE_VIDEO, QB_MOVIE_AUDIO, QB_MOVIE_TEXT}) {
     if ((present & media) == 0) continue;
-    if (!ep.appendWithSeparator(QBString::fromCString(media_name(media)), QB_SEPARATOR_COMMA, first)) return false;
+    if (!ep.appendWithSeparator(QBString::fromCString(media_name(media)), QB_SEPARATOR_COMMA, first)) {
+      return QBEvalStatus::kError;
+    }
     first = false;
   }
-  return true;
+  return QBEvalStatus::kOk;
 }
 
 QBEvalStatus QBPlayer::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                                    bool effective) {
   switch (property) {
     case QB_P_PLAY_LOUDNESS: ep.setInt(loudness_); return QBEvalStatus::kOk;
-    case QB_P_FILE_NAME: return answer_text(ep, filename_.get());
+    case QB_P_FILE_NAME: return qb_answer_text(ep, filename_.get());
     case QB_P_ALWAYS_BUFFER: return qb_answer_boolean(ep, (flags_ & QB_PLAYER_ALWAYS_BUFFER) != 0);
     case QB_P_DONT_REFRESH: return qb_answer_boolean(ep, (flags_ & QB_PLAYER_DONT_REFRESH) != 0);
-    case QB_P_CALLBACKS: return answer_text(ep, callbacks_.get());
+    case QB_P_CALLBACKS: return qb_answer_text(ep, callbacks_.get());
     case QB_P_CURRENT_TIME: ep.setNumberFormatted(currentTime(), 0, 0, 0); return QBEvalStatus::kOk;
     case QB_P_DURATION:
       ep.setNumberFormatted(movie_ != nullptr ? os_movie_duration(movie_) : 0, 0, 0, 0);
@@ -99,7 +94,7 @@ QBEvalStatus QBPlayer::getProperty(uint32_t part, uint16_t property, QBExecPoint
     case QB_P_START_TIME:
     case QB_P_END_TIME: {
       const int32_t time = property == QB_P_START_TIME ? start_time_ : end_time_;
-      if (time < 0) return answer_text(ep, "");
+      if (time < 0) return qb_answer_text(ep, "");
       ep.setInt(time);
       return QBEvalStatus::kOk;
     }
@@ -112,7 +107,7 @@ QBEvalStatus QBPlayer::getProperty(uint32_t part, uint16_t property, QBExecPoint
     case QB_P_TRACK_COUNT:
       ep.setNumberFormatted(movie_ != nullptr ? os_movie_track_count(movie_) : 0, 0, 0, 0);
       return QBEvalStatus::kOk;
-    case QB_P_TRACKS: return tracksText(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_TRACKS: return tracksText(ep);
     case QB_P_ENABLED_TRACKS: {
       if (!ep.copyString("", 0)) return QBEvalStatus::kError;
       const uint32_t count = movie_ != nullptr ? os_movie_track_count(movie_) : 0;
@@ -128,7 +123,7 @@ QBEvalStatus QBPlayer::getProperty(uint32_t part, uint16_t property, QBExecPoint
       }
       return QBEvalStatus::kOk;
     }
-    case QB_P_MEDIA_TYPES: return mediaTypesText(ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    case QB_P_MEDIA_TYPES: return mediaTypesText(ep);
     case QB_P_FORMATTED_WIDTH: ep.setInt(formatted_width_); return QBEvalStatus::kOk;
     case QB_P_FORMATTED_HEIGHT: ep.setInt(formatted_height_); return QBEvalStatus::kOk;
     default: return QBControl::getProperty(part, property, ep, index, effective);

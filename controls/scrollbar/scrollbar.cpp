@@ -297,33 +297,18 @@ QBEvalStatus QBScrollbar::getProperty(uint32_t part, uint16_t property, QBExecPo
       return util_format_number_format(ep, format_width_, format_decimals_, format_forced_) ? QBEvalStatus::kOk
                                                                                             : QBEvalStatus::kError;
     case QB_P_STYLE:
-      return ep.copyString((flags_ & QB_SCROLLBAR_SCALE) != 0      ? "scale"
-                           : (flags_ & QB_SCROLLBAR_PROGRESS) != 0 ? "progress"
-                                                                   : "scrollbar",
-                           (flags_ & QB_SCROLLBAR_SCALE) != 0 ? 5 : (flags_ & QB_SCROLLBAR_PROGRESS) != 0 ? 8 : 9)
-                 ? QBEvalStatus::kOk
-                 : QBEvalStatus::kError;
+      return qb_answer_text(ep, (flags_ & QB_SCROLLBAR_SCALE) != 0      ? "scale"
+                                : (flags_ & QB_SCROLLBAR_PROGRESS) != 0 ? "progress"
+                                                                        : "scrollbar");
     case QB_P_THUMB_SIZE: return number(thumb_size_);
     case QB_P_THUMB_POSITION: return number(thumb_position_);
     case QB_P_LINE_INCREMENT: return number(line_increment_);
     case QB_P_PAGE_INCREMENT: return number(page_increment_);
-    case QB_P_ORIENTATION: {
-      const bool horizontal = rect_.width > rect_.height;
-      return ep.copyString(horizontal ? "horizontal" : "vertical", horizontal ? 10 : 8) ? QBEvalStatus::kOk
-                                                                                        : QBEvalStatus::kError;
-    }
-    case QB_P_START_VALUE: {
-      const char* text = start_text_ != nullptr ? start_text_.get() : "0";
-      return ep.copyString(text, static_cast<uint32_t>(strlen(text))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-    }
-    case QB_P_END_VALUE: {
-      const char* text = end_text_ != nullptr ? end_text_.get() : "65535";
-      return ep.copyString(text, static_cast<uint32_t>(strlen(text))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-    }
-    case QB_P_SHOW_VALUE: {
-      const bool on = (flags_ & QB_SCROLLBAR_SHOW_VALUE) != 0;
-      return ep.copyString(on ? "true" : "false", on ? 4 : 5) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-    }
+    case QB_P_ORIENTATION:
+      return qb_answer_text(ep, rect_.width > rect_.height ? "horizontal" : "vertical");
+    case QB_P_START_VALUE: return qb_answer_text(ep, start_text_ != nullptr ? start_text_.get() : "0");
+    case QB_P_END_VALUE: return qb_answer_text(ep, end_text_ != nullptr ? end_text_.get() : "65535");
+    case QB_P_SHOW_VALUE: return qb_answer_boolean(ep, (flags_ & QB_SCROLLBAR_SHOW_VALUE) != 0);
     default:
       return QBControl::getProperty(part, property, ep, index, effective);
   }

@@ -1,13 +1,12 @@
 #include "expressions/functions/media.h"
 
-#include <cstring>
-
 #include "core/base/globals.h"
 #include "core/script/globals.h"
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "expressions/base/operands.h"
 #include "objects/base/object.h"
+#include "objects/base/object_properties.h"
 #include "objects/stack/clip.h"
 #include "objects/stack/globals.h"
 #include "objects/stack/sound_services.h"
@@ -32,11 +31,7 @@ QBEvalStatus QBMediaFunction::eval(QBExecPoint& ep) {
       return QBEvalStatus::kOk;
     case QBMediaFact::Sound:
       if (QBsoundservices != nullptr) QBsoundservices->poll();
-      if (QBplayingclip != nullptr) {
-        const char* name = QBplayingclip->getName();
-        const bool copied = ep.copyString(name != nullptr ? name : "", name != nullptr ? static_cast<uint32_t>(strlen(name)) : 0);
-        return copied ? QBEvalStatus::kOk : QBEvalStatus::kError;
-      }
+      if (QBplayingclip != nullptr) return qb_answer_text(ep, QBplayingclip->getName());
       set_static_text(ep, "done"_qb);
       return QBEvalStatus::kOk;
     case QBMediaFact::Movie:

@@ -68,15 +68,10 @@ QBEvalStatus QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint&
   switch (property) {
     case QB_P_BLEND_LEVEL: ep.setInt(blend_level_); return QBEvalStatus::kOk;
     case QB_P_MAGNIFY:
-      return ep.copyString(isMagnified() ? "true" : "false", isMagnified() ? 4 : 5) ? QBEvalStatus::kOk
-                                                                                    : QBEvalStatus::kError;
+      return qb_answer_boolean(ep, isMagnified());
     case QB_P_XHOT: ep.setInt(xhot_); return QBEvalStatus::kOk;
     case QB_P_YHOT: ep.setInt(yhot_); return QBEvalStatus::kOk;
-    case QB_P_HOT_SPOT: {
-      char text[24];
-      const int n = snprintf(text, sizeof text, "%d,%d", xhot_, yhot_);
-      return ep.copyString(text, static_cast<uint32_t>(n)) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-    }
+    case QB_P_HOT_SPOT: return qb_answer_point(ep, xhot_, yhot_);
     case QB_P_ANGLE: ep.setInt(angle_); return QBEvalStatus::kOk;
     case QB_P_ALWAYS_BUFFER:
       return qb_answer_boolean(ep, (flags_ & QB_IMAGE_ALWAYS_BUFFER) != 0);
@@ -90,14 +85,10 @@ QBEvalStatus QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint&
     case QB_P_FRAME_COUNT: ep.setInt(static_cast<int32_t>(getFrameCount())); return QBEvalStatus::kOk;
     case QB_P_REPEAT_COUNT: ep.setInt(repeat_count_); return QBEvalStatus::kOk;
     case QB_P_SIZE: ep.setInt(static_cast<int32_t>(store_.totalSize())); return QBEvalStatus::kOk;
-    case QB_P_FILE_NAME: {
-      const char* name = filename_ != nullptr ? filename_.get() : "";
-      return ep.copyString(name, static_cast<uint32_t>(strlen(name))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-    }
+    case QB_P_FILE_NAME: return qb_answer_text(ep, filename_.get());
     case QB_P_PAINT_COMPRESSION: {
       static constexpr const char* kNames[] = {"rle", "gif", "jpeg", "png", "pict"};
-      const char* name = kNames[static_cast<int>(image_form(flags_))];
-      return ep.copyString(name, static_cast<uint32_t>(strlen(name))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, kNames[static_cast<int>(image_form(flags_))]);
     }
     case QB_P_FORMATTED_WIDTH:
     case QB_P_FORMATTED_HEIGHT: {
@@ -113,8 +104,7 @@ QBEvalStatus QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint&
         ep.clear();
         return QBEvalStatus::kOk;
       }
-      return ep.copyString(reinterpret_cast<const char*>(store_.blocks[0]), store_.sizes[0]) ? QBEvalStatus::kOk
-                                                                                             : QBEvalStatus::kError;
+      return qb_answer_text(ep, reinterpret_cast<const char*>(store_.blocks[0]), store_.sizes[0]);
     }
     case QB_P_IMAGE_DATA:
     case QB_P_MASK_DATA:
@@ -144,9 +134,7 @@ QBEvalStatus QBImage::getProperty(uint32_t part, uint16_t property, QBExecPoint&
       }
       if (made && !isOpen()) freePixels();
       if (bytes.failed()) return QBEvalStatus::kError;
-      return ep.copyString(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.length()))
-                 ? QBEvalStatus::kOk
-                 : QBEvalStatus::kError;
+      return qb_answer_text(ep, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.length()));
     }
     case QB_P_COLORS:
       return getTableColors(ep);
@@ -420,9 +408,7 @@ QBEvalStatus QBImage::getTableColors(QBExecPoint& ep) const {
     }
   }
   if (lines.failed()) return QBEvalStatus::kError;
-  return ep.copyString(reinterpret_cast<const char*>(lines.data()), static_cast<uint32_t>(lines.length()))
-             ? QBEvalStatus::kOk
-             : QBEvalStatus::kError;
+  return qb_answer_text(ep, reinterpret_cast<const char*>(lines.data()), static_cast<uint32_t>(lines.length()));
 }
 
 bool QBImage::replacePixels(QBImageBufferPtr pixels, QBImageBufferPtr mask, QBImageBufferPtr alpha) {

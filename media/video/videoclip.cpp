@@ -169,7 +169,7 @@ QBEvalStatus QBVideoClip::getProperty(uint32_t part, uint16_t property, QBExecPo
       return QBEvalStatus::kOk;
     case QB_P_SCALE: ep.setNumberFormatted(scale_, 8, 6, 0); return QBEvalStatus::kOk;
     case QB_P_TEXT:
-      return ep.copyString(data_ != nullptr ? data_.get() : "", size_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, data_ != nullptr ? data_.get() : "", size_);
     default: return QBObject::getProperty(part, property, ep, index, effective);
   }
 }

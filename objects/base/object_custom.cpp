@@ -210,7 +210,7 @@ QBEvalStatus QBObject::getSetProperty(uint16_t property, QBExecPoint& ep, const 
     case QB_P_CUSTOM_PROPERTY_SET:
       ep.clear();
       if (props_ == nullptr) return QBEvalStatus::kOk;
-      return ep.copyString(props_->getName().sptr, props_->getName().length) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, props_->getName());;
     default: {  // customPropertySets
       ep.clear();
       bool first = true;

@@ -32,16 +32,6 @@ bool append_line(QBExecPoint& ep, const QBExecPoint& piece, bool first) {
   return ep.appendWithSeparator(piece.getString(), QB_SEPARATOR_LF, first);
 }
 
-bool set_text(QBExecPoint& ep, const char* text) {
-  return ep.copyString(text, static_cast<uint32_t>(strlen(text)));
-}
-
-bool set_format(QBExecPoint& ep, const char* format, int a, int b) {
-  char text[32];
-  const int n = snprintf(text, sizeof text, format, a, b);
-  return ep.copyString(text, static_cast<uint32_t>(n));
-}
-
 // Adds error code with the value as token.
 QBEvalStatus fail_with(QBExecError code, const QBString& value) {
   QBexecerrors.add(code, 0, 0, value);
@@ -166,10 +156,10 @@ QBEvalStatus QBObject::getColorProperty(uint16_t slot, uint16_t property, QBExec
     ep.setNumberFormatted(static_cast<double>(color.pixel & 0xFFFFFF), 0, 0, 0);
     return ep.numberToString() ? QBEvalStatus::kOk : QBEvalStatus::kError;
   }
-  if (color_names_[i] != nullptr) return set_text(ep, color_names_[i].get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+  if (color_names_[i] != nullptr) return qb_answer_text(ep, color_names_[i].get());
   char text[24];
   const int n = snprintf(text, sizeof text, "%d,%d,%d", color.red >> 8, color.green >> 8, color.blue >> 8);
-  return ep.copyString(text, static_cast<uint32_t>(n)) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+  return qb_answer_text(ep, text, static_cast<uint32_t>(n));
 }
 
 QBEvalStatus QBObject::getPatternProperty(uint16_t slot, uint16_t property, QBExecPoint& ep, const QBString& index,
@@ -212,9 +202,9 @@ QBEvalStatus QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint
       ep.setInt(r.y + r.height);
       return QBEvalStatus::kOk;
     case QB_P_BOTTOM_LEFT:
-      return set_format(ep, "%d,%d", r.x, r.y + r.height) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_point(ep, r.x, r.y + r.height);
     case QB_P_BOTTOM_RIGHT:
-      return set_format(ep, "%d,%d", r.x + r.width, r.y + r.height) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_point(ep, r.x + r.width, r.y + r.height);
     case QB_P_COLORS:
     case QB_P_PATTERNS: {
       const uint16_t first = property == QB_P_COLORS ? QB_P_FORE_COLOR : QB_P_FORE_PATTERN;
@@ -246,16 +236,16 @@ QBEvalStatus QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint
       ep.setInt(r.width);
       return QBEvalStatus::kOk;
     case QB_P_LOC:
-      return set_format(ep, "%d,%d", r.x + r.width / 2, r.y + r.height / 2) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_point(ep, r.x + r.width / 2, r.y + r.height / 2);
     case QB_P_RECT:
-      return util_set_rect_text(ep, r) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_rect(ep, r);
     case QB_P_SHADOW_OFFSET:
       ep.setInt(shadow_offset_);
       return QBEvalStatus::kOk;
     case QB_P_TOP_LEFT:
-      return set_format(ep, "%d,%d", r.x, r.y) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_point(ep, r.x, r.y);
     case QB_P_TOP_RIGHT:
-      return set_format(ep, "%d,%d", r.x + r.width, r.y) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_point(ep, r.x + r.width, r.y);
     case QB_P_SELECTED:
       return qb_answer_boolean(ep, (state_ & QB_STATE_SELECTED) != 0);
     case QB_P_BRUSH_PATTERN:
@@ -265,7 +255,7 @@ QBEvalStatus QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint
       ep.clear();
       return QBEvalStatus::kOk;
     case QB_P_INK:
-      return set_text(ep, ink_ < QB_INK_COUNT ? inknames[ink_] : "") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, ink_ < QB_INK_COUNT ? inknames[ink_] : "");
     case QB_P_CANT_SELECT:
       return qb_answer_boolean(ep, (extra_flags_ & QB_EXTRA_CANT_SELECT) != 0);
     case QB_P_TEXT_ALIGN:
@@ -286,7 +276,7 @@ QBEvalStatus QBObject::getProperty(uint32_t part, uint16_t property, QBExecPoint
                                                                                    : QBEvalStatus::kError;
     }
     case QB_P_SCRIPT:
-      return set_text(ep, script_ != nullptr ? script_.get() : "") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, script_.get());
     case QB_P_OWNER:
     case QB_P_SHORT_OWNER:
     case QB_P_ABBREVIATED_OWNER:
@@ -683,16 +673,34 @@ void QBVariable::setObjectProperties(uint32_t part, QBObject& object) const {
 }
 
 QBEvalStatus qb_answer_boolean(QBExecPoint& ep, bool value) {
-  const QBString& text = value ? QBtruestring : QBfalsestring;
-  return ep.copyString(text.sptr, text.length) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+  return qb_answer_text(ep, value ? QBtruestring : QBfalsestring);
 }
 
-bool util_set_numbers_text(QBExecPoint& ep, int a, int b, int c, int d) {
+QBEvalStatus qb_answer_text(QBExecPoint& ep, const char* text) {
+  if (text == nullptr) text = "";
+  return qb_answer_text(ep, text, static_cast<uint32_t>(strlen(text)));
+}
+
+QBEvalStatus qb_answer_text(QBExecPoint& ep, const char* text, uint32_t length) {
+  return ep.copyString(text, length) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+}
+
+QBEvalStatus qb_answer_text(QBExecPoint& ep, const QBString& text) {
+  return qb_answer_text(ep, text.sptr, text.length);
+}
+
+QBEvalStatus qb_answer_point(QBExecPoint& ep, int x, int y) {
+  char text[32];
+  const int n = snprintf(text, sizeof text, "%d,%d", x, y);
+  return qb_answer_text(ep, text, static_cast<uint32_t>(n));
+}
+
+QBEvalStatus qb_answer_numbers(QBExecPoint& ep, int a, int b, int c, int d) {
   char text[64];
   const int n = snprintf(text, sizeof text, "%d,%d,%d,%d", a, b, c, d);
-  return ep.copyString(text, static_cast<uint32_t>(n));
+  return qb_answer_text(ep, text, static_cast<uint32_t>(n));
 }
 
-bool util_set_rect_text(QBExecPoint& ep, const QBRectangle& r) {
-  return util_set_numbers_text(ep, r.x, r.y, r.x + r.width, r.y + r.height);
+QBEvalStatus qb_answer_rect(QBExecPoint& ep, const QBRectangle& r) {
+  return qb_answer_numbers(ep, r.x, r.y, r.x + r.width, r.y + r.height);
 }

@@ -1,7 +1,6 @@
 // The properties every control shares: the tool tip and the four text margins.
 // Everything else is the object base's.
 #include <cmath>
-#include <cstring>
 
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -31,17 +30,14 @@ bool parse_margin(const QBString& text, int16_t& value) {
 QBEvalStatus QBControl::getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,
                                     bool effective) {
   switch (property) {
-    case QB_P_TOOL_TIP: {
-      const char* tip = tooltip_ != nullptr ? tooltip_.get() : "";
-      return ep.copyString(tip, static_cast<uint32_t>(strlen(tip))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-    }
+    case QB_P_TOOL_TIP:
+      return qb_answer_text(ep, tooltip_.get());
     case QB_P_MARGINS: {
       if (left_margin_ == right_margin_ && left_margin_ == top_margin_ && left_margin_ == bottom_margin_) {
         ep.setInt(left_margin_);
         return QBEvalStatus::kOk;
       }
-      return util_set_numbers_text(ep, left_margin_, top_margin_, right_margin_, bottom_margin_) ? QBEvalStatus::kOk
-                                                                                                 : QBEvalStatus::kError;
+      return qb_answer_numbers(ep, left_margin_, top_margin_, right_margin_, bottom_margin_);
     }
     case QB_P_LEFT_MARGIN:
       ep.setInt(left_margin_);

@@ -1,7 +1,6 @@
 // The group properties: its flags, label, size, contents rectangle, scrolling and
 // the cards that show it. Everything else is the control's.
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "core/base/error.h"
@@ -60,17 +59,12 @@ QBEvalStatus QBGroup::getProperty(uint32_t part, uint16_t property, QBExecPoint&
       return qb_answer_boolean(ep, (flags_ & QB_FLAG_HSCROLLBAR) != 0);
     case QB_P_VSCROLLBAR:
       return qb_answer_boolean(ep, (flags_ & QB_FLAG_VSCROLLBAR) != 0);
-    case QB_P_LABEL: {
-      const char* label = label_ != nullptr ? label_.get() : "";
-      return ep.copyString(label, static_cast<uint32_t>(strlen(label))) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-    }
+    case QB_P_LABEL:
+      return qb_answer_text(ep, label_.get());
     case QB_P_SHOW_PICT:
       return qb_answer_boolean(ep, true);
-    case QB_P_BACK_SIZE: {
-      char text[24];
-      const int n = snprintf(text, sizeof text, "%d,%d", rect_.width, rect_.height);
-      return ep.copyString(text, static_cast<uint32_t>(n)) ? QBEvalStatus::kOk : QBEvalStatus::kError;
-    }
+    case QB_P_BACK_SIZE:
+      return qb_answer_point(ep, rect_.width, rect_.height);
     case QB_P_CARD_NAMES: {
       ep.clear();
       QBObject* const cards = QBcontrolservices != nullptr ? QBcontrolservices->getCards(getStack()) : nullptr;
@@ -103,7 +97,7 @@ QBEvalStatus QBGroup::getProperty(uint32_t part, uint16_t property, QBExecPoint&
       ep.setInt(min_rect_.height);
       return QBEvalStatus::kOk;
     case QB_P_FORMATTED_RECT:
-      return util_set_rect_text(ep, min_rect_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_rect(ep, min_rect_);
     case QB_P_HSCROLL:
       ep.setInt(hscroll_);
       return QBEvalStatus::kOk;

@@ -14,12 +14,11 @@
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
+#include "objects/base/object_properties.h"
 #include "objects/stack/external_arguments.h"
 #include "objects/stack/globals.h"
 
 namespace {
-
-bool set_text(QBExecPoint& ep, const char* text) { return ep.copyString(text, static_cast<uint32_t>(strlen(text))); }
 
 void set_pixel(QBExecPoint& ep, uint32_t pixel) {
   ep.number = pixel & 0xFFFFFF;
@@ -112,11 +111,11 @@ QBEvalStatus QBDispatch::defaultProperty(uint16_t property, QBExecPoint& ep) con
       return QBEvalStatus::kOk;
     case QB_P_BACK_COLOR:
     case QB_P_HILITE_COLOR:
-      return set_text(ep, "white") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, "white");
     case QB_P_TEXT_ALIGN:
-      return set_text(ep, "left") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, "left");
     case QB_P_TEXT_FONT:
-      return set_text(ep, "helvetica") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, "helvetica");
     case QB_P_TEXT_HEIGHT:
       ep.setInt(18);
       return QBEvalStatus::kOk;
@@ -124,12 +123,12 @@ QBEvalStatus QBDispatch::defaultProperty(uint16_t property, QBExecPoint& ep) con
       ep.setInt(14);
       return QBEvalStatus::kOk;
     case QB_P_TEXT_STYLE:
-      return set_text(ep, "plain") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, "plain");
     default:
       break;
   }
   if (property >= QB_P_FORE_COLOR && property <= QB_P_FOCUS_COLOR) {
-    return set_text(ep, "black") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+    return qb_answer_text(ep, "black");
   }
   if (property >= QB_P_FORE_PATTERN && property <= QB_P_FOCUS_PATTERN) return QBEvalStatus::kOk;  // no pattern: empty
   QBexecerrors.addExec(QB_EE_NO_PROPERTY, 0, 0);

@@ -114,7 +114,7 @@ QBEvalStatus QBCard::getProperty(uint32_t part, uint16_t property, QBExecPoint& 
         case QB_P_FORMATTED_HEIGHT: ep.setInt(r.height); return QBEvalStatus::kOk;
         default: break;
       }
-      return util_set_rect_text(ep, r) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_rect(ep, r);
     }
     case QB_P_LOCK_LOC:
     case QB_P_DISABLED:

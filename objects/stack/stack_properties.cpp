@@ -75,14 +75,10 @@ QBEvalStatus fail(QBExecError code) {
   return QBEvalStatus::kError;
 }
 
-bool set_text(QBExecPoint& ep, const char* text) {
-  return ep.copyString(text != nullptr ? text : "", text != nullptr ? static_cast<uint32_t>(strlen(text)) : 0);
-}
-
-bool set_unsigned(QBExecPoint& ep, uint32_t value) {
+QBEvalStatus answer_unsigned(QBExecPoint& ep, uint32_t value) {
   char text[16];
   const int n = snprintf(text, sizeof text, "%u", value);
-  return ep.copyString(text, static_cast<uint32_t>(n));
+  return qb_answer_text(ep, text, static_cast<uint32_t>(n));
 }
 
 // The value as a text (an array has none); false when memory ran out.
@@ -104,22 +100,22 @@ bool parse_limit(const QBString& text, uint16_t& value) {
 
 // One line per object of a ring with its short name or id.
 template <class T>
-bool ring_lines(QBExecPoint& ep, T* ring, uint16_t property, bool (*wanted)(const QBObject*)) {
+QBEvalStatus ring_lines(QBExecPoint& ep, T* ring, uint16_t property, bool (*wanted)(const QBObject*)) {
   ep.clear();
-  if (ring == nullptr) return true;
+  if (ring == nullptr) return QBEvalStatus::kOk;
   bool first = true;
   T* element = ring;
   do {
     if (wanted == nullptr || wanted(element)) {
       QBExecPoint line;
       if (!element->names(property, line) || !ep.appendWithSeparator(line.getString(), QB_SEPARATOR_LF, first)) {
-        return false;
+        return QBEvalStatus::kError;
       }
       first = false;
     }
     element = qb_next(element);
   } while (element != ring);
-  return true;
+  return QBEvalStatus::kOk;
 }
 
 // Frees the display colours of a link-colour record.
@@ -245,7 +241,7 @@ QBEvalStatus QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint&
       EngineText text = owned(static_cast<char*>(engine_malloc(strlen(named) + 9)));
       if (text == nullptr) return QBEvalStatus::kError;
       snprintf(text.get(), strlen(named) + 9, "stack \"%s\"", named);
-      return set_text(ep, text.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, text.get());
     }
     case QB_P_NUMBER: {
       uint32_t number = 0;
@@ -261,7 +257,7 @@ QBEvalStatus QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint&
           if (sub == ring) break;
         }
       }
-      return set_unsigned(ep, number) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return answer_unsigned(ep, number);
     }
     case QB_P_LAYER:
       ep.setInt(0);
@@ -280,7 +276,7 @@ QBEvalStatus QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint&
       if (effective && owner_ != nullptr && !isMainStackListed(this)) {
         return owner_->getProperty(0, QB_P_FILE_NAME, ep, index, true);
       }
-      return set_text(ep, file_name_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, file_name_.get());
     case QB_P_CLOSE_BOX:
     case QB_P_DRAGGABLE:
     case QB_P_ZOOM_BOX: {
@@ -290,15 +286,13 @@ QBEvalStatus QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint&
     case QB_P_ICONIC:
       return qb_answer_boolean(ep, (state_ & QB_STACK_ICONIC) != 0);
     case QB_P_MAIN_STACK:
-      return set_text(ep, getMainStack()->getName()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, getMainStack()->getName());
     case QB_P_SUBSTACKS:
-      return ring_lines(ep, substacks_, QB_SHORT_NAME, nullptr) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return ring_lines(ep, substacks_, QB_SHORT_NAME, nullptr);
     case QB_P_BACKGROUND_IDS:
     case QB_P_BACKGROUND_NAMES:
       return ring_lines(ep, getStackControls(), property == QB_P_BACKGROUND_IDS ? QB_SHORT_ID : QB_SHORT_NAME,
-                        &QBCard::isBackgroundGroup)
-                 ? QBEvalStatus::kOk
-                 : QBEvalStatus::kError;
+                        &QBCard::isBackgroundGroup);
     case QB_P_RECENT_CARDS:
       ep.clear();
       return QBrecentcards.getRecentCards(this, ep) ? QBEvalStatus::kOk : QBEvalStatus::kError;
@@ -308,11 +302,9 @@ QBEvalStatus QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint&
     case QB_P_CARD_IDS:
     case QB_P_CARD_NAMES:
       if (!ensureCard()) return QBEvalStatus::kError;
-      return ring_lines(ep, cards_, property == QB_P_CARD_IDS ? QB_SHORT_ID : QB_SHORT_NAME, nullptr)
-                 ? QBEvalStatus::kOk
-                 : QBEvalStatus::kError;
+      return ring_lines(ep, cards_, property == QB_P_CARD_IDS ? QB_SHORT_ID : QB_SHORT_NAME, nullptr);
     case QB_P_EXTERNALS:
-      return set_text(ep, externals_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, externals_.get());
     case QB_P_EXTERNAL_PACKAGES:
     case QB_P_EXTERNAL_COMMANDS:
     case QB_P_EXTERNAL_FUNCTIONS:
@@ -330,14 +322,13 @@ QBEvalStatus QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint&
         ep.clear();
         return QBEvalStatus::kOk;
       }
-      return set_text(ep, isUnlocked() ? password_digest_.get() : kHiddenDigest) ? QBEvalStatus::kOk
-                                                                                 : QBEvalStatus::kError;
+      return qb_answer_text(ep, isUnlocked() ? password_digest_.get() : kHiddenDigest);
     case QB_P_MODE:
       ep.setInt(getMode());
       return QBEvalStatus::kOk;
     case QB_P_DECORATIONS: {
       if ((flags_ & QB_STACK_DECORATIONS) == 0) {
-        return set_text(ep, "default") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+        return qb_answer_text(ep, "default");
       }
       if ((decorations_ & QB_DECORATIONS_NUMERIC) != 0) {
         ep.setInt(decorations_ & ~QB_DECORATIONS_NUMERIC);
@@ -355,9 +346,9 @@ QBEvalStatus QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint&
       return QBEvalStatus::kOk;
     }
     case QB_P_SIZE:
-      return set_text(ep, "10000") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, "10000");
     case QB_P_FREE_SIZE:
-      return set_text(ep, "0") ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, "0");
     case QB_P_OWNER:
       if (owner_ == nullptr || isMainStackListed(this)) {
         ep.clear();
@@ -365,21 +356,20 @@ QBEvalStatus QBStack::getProperty(uint32_t part, uint16_t property, QBExecPoint&
       }
       return owner_->getProperty(0, QB_LONG_ID, ep, QBString(), false);
     case QB_P_MENUBAR:
-      return set_text(ep, menubar_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, menubar_.get());
     case QB_P_CHAR_SET:
-      return set_text(ep, (state_ & QB_STACK_MAC_CHARSET) != 0 ? "Macintosh" : "ISO") ? QBEvalStatus::kOk
-                                                                                      : QBEvalStatus::kError;
+      return qb_answer_text(ep, (state_ & QB_STACK_MAC_CHARSET) != 0 ? "Macintosh" : "ISO");
     case QB_P_WINDOW_SHAPE:
-      return set_unsigned(ep, window_shape_id_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return answer_unsigned(ep, window_shape_id_);
     case QB_P_STYLE: {
       static const char* const kStyles[] = {"toplevel", "modeless", "palette", "modal"};
       const uint16_t style = getStyle();
-      return set_text(ep, style < 4 ? kStyles[style] : kStyles[0]) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, style < 4 ? kStyles[style] : kStyles[0]);
     }
     case QB_P_ICON:
-      return set_unsigned(ep, icon_id_) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return answer_unsigned(ep, icon_id_);
     case QB_P_LABEL:
-      return set_text(ep, title_.get()) ? QBEvalStatus::kOk : QBEvalStatus::kError;
+      return qb_answer_text(ep, title_.get());
     default:
       return QBObject::getProperty(part, property, ep, index, effective);
   }

@@ -2,6 +2,8 @@
 // failed set leaves alone, and the effective reads that climb the owners.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "core/values/variable.h"
 #include "objects/base/object.h"
 #include "objects/base/object_properties.h"
+#include "support/allocation_sweep.h"
 #include "support/object_tree.h"
 #include "support/test_object.h"
 #include "support/standin_services.h"
@@ -344,6 +347,54 @@ TEST_F(PropertyTest, TextAttributesAreReadFromTheFontTableAndInherited) {
   EXPECT_EQ(get(o, QB_P_TEXT_FONT), "");
   EXPECT_EQ(get(o, QB_P_TEXT_FONT, true), "courier");
   EXPECT_EQ(get(o, QB_P_TEXT_STYLE, true), "bold,italic");
+}
+
+// The helpers every getter answers with: a null text is empty, a counted text keeps
+// its NUL bytes, and coordinates keep their signs.
+TEST_F(PropertyTest, AnswersGiveTheirTexts) {
+  const QBString counted("a\0b", 3);
+  struct Case {
+    std::function<QBEvalStatus(QBExecPoint&)> answer;
+    std::string text;
+  };
+  const Case cases[] = {
+      {[](QBExecPoint& ep) { return qb_answer_text(ep, static_cast<const char*>(nullptr)); }, ""},
+      {[](QBExecPoint& ep) { return qb_answer_text(ep, "plain"); }, "plain"},
+      {[&](QBExecPoint& ep) { return qb_answer_text(ep, counted.sptr, counted.length); }, std::string("a\0b", 3)},
+      {[&](QBExecPoint& ep) { return qb_answer_text(ep, counted); }, std::string("a\0b", 3)},
+      {[](QBExecPoint& ep) { return qb_answer_boolean(ep, false); }, "false"},
+      {[](QBExecPoint& ep) { return qb_answer_point(ep, -32768, 65535); }, "-32768,65535"},
+      {[](QBExecPoint& ep) { return qb_answer_numbers(ep, 1, -2, 3, -4); }, "1,-2,3,-4"},
+      {[](QBExecPoint& ep) { return qb_answer_rect(ep, QBRectangle{-10, 5, 20, 30}); }, "-10,5,10,35"},
+  };
+  for (const Case& c : cases) {
+    QBExecPoint ep;
+    ep.setInt(7);  // a number before: the answer replaces it with a text
+    ASSERT_EQ(c.answer(ep), QBEvalStatus::kOk) << c.text;
+    EXPECT_EQ(ep.kind, QB_VALUE_STRING) << c.text;
+    EXPECT_EQ(text_of(ep), c.text);
+  }
+}
+
+// A text too long for the exec point's buffer needs memory; without it the answer is
+// an error, never a cut text.
+TEST_F(PropertyTest, ALongAnswerUnderMemoryShortage) {
+  const std::string long_text(5000, 'x');
+  std::unique_ptr<QBExecPoint> ep;
+  std::string value;
+  QBSweepSteps steps;
+  steps.work = [&] {
+    ep.reset(new QBExecPoint);
+    if (ep == nullptr || qb_answer_text(*ep, long_text.c_str()) == QBEvalStatus::kError) return false;
+    value = text_of(*ep);
+    return true;
+  };
+  steps.checkSuccess = [&](const QBSweepRun&) { EXPECT_EQ(value, long_text); };
+  steps.undo = [&] {
+    ep.reset();
+    value.clear();
+  };
+  EXPECT_GT(qb_allocation_sweep("answering a long text", steps), 1u);
 }
 
 }  // namespace
