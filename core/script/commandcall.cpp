@@ -26,7 +26,7 @@ QBExecStatus QBCommandCall::exec(QBExecPoint& ep) {
     QBexecerrors.addExec(QB_EE_INTERRUPTED, 0, 0);
     return QBExecStatus::kError;
   }
-  QBCallArguments arguments(parameters_, running_);
+  QBCallArguments arguments(parameters_);
   QBParameter* failed = arguments.ready() ? QBHandlerCall::evalParameters(parameters_, ep) : nullptr;
   if (!arguments.ready() ||
       (failed != nullptr &&

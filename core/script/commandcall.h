@@ -31,5 +31,4 @@ class QBCommandCall : public QBStatement {
   QBString name_;                      // borrowed from the script text
   QBParameter* parameters_ = nullptr;  // owned list
   QBHandlerCache cache_;               // the handler the last call found
-  uint32_t running_ = 0;               // calls of this node in progress
 };

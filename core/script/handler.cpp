@@ -404,7 +404,7 @@ QBHandlerActivation::QBHandlerActivation(QBHandler& handler, QBExecPoint& ep, QB
     QBresult->clear(false);
   }
   // Bound by a handler that cannot pass, the values are read no more.
-  if (params != nullptr && !handler.passes_) params->wanted = false;
+  if (params != nullptr && !handler.passes_) params->calls.wanted = 0;
   installed_ = true;
 }
 

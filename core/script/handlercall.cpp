@@ -85,7 +85,7 @@ QBMessageStatus QBMessageTarget::receiveCall(QBExecPoint& ep, uint16_t kind, con
     return QBEvalStatus::kError;
   }
   QBabortall = false;
-  QBCallArguments arguments(parameters_, running_);
+  QBCallArguments arguments(parameters_);
   QBParameter* failed = arguments.ready() ? evalParameters(parameters_, ep) : nullptr;
   if (!arguments.ready() ||
       (failed != nullptr && !retryParameters(failed, ep, QB_EE_FUNCTION_PARAMETER, getLine(), getColumn()))) {

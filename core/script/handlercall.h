@@ -58,7 +58,6 @@ class QBHandlerCall : public QBExpression {
   QBString name_;                      // borrowed from the script text
   QBParameter* parameters_ = nullptr;  // owned list
   QBHandlerCache cache_;               // the handler the last call found
-  uint32_t running_ = 0;               // calls of this node in progress
 };
 
 // Sets a global for the length of a call and puts the old value back on every way

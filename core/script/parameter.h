@@ -65,10 +65,17 @@ class QBParameter : public QBAllocated {
   QBParameterKind kind = QB_PARAM_EXPRESSION;
   // The expression names a variable, which the called handler binds itself.
   bool variableRef = false;
-  // Of a list's first parameter: the call that stored the list's values may read
-  // them again. It holds from their evaluation until a handler that never passes
-  // has bound them; a call of the same node made while it is clear sets nothing aside.
-  bool wanted = true;
+  // Of a list's first parameter: the calls of the node that owns the list in
+  // progress, and whether the one that stored the list's values may read them again.
+  // wanted holds from their evaluation until a handler that never passes has bound
+  // them; a call of the same node made while it is clear sets nothing aside. While no
+  // call runs it holds too.
+  // Two words, so that a call saves and puts back both in one move.
+  struct Calls {
+    uint32_t running = 0;
+    uint32_t wanted = 1;
+  };
+  Calls calls;
 };
 
 // A call in progress of a node that owns a parameter list (a handler call, a
@@ -80,23 +87,17 @@ class QBParameter : public QBAllocated {
 // nor does a call made once a handler that never passes has bound them.
 class QBCallArguments {
  public:
-  // `running` counts the node's calls in progress.
-  QBCallArguments(QBParameter* list, uint32_t& running) : list_(list), running_(running) {
-    if (running_++ != 0 && list_ != nullptr) [[unlikely]] {
-      outer_wants_ = list_->wanted;
-      if (outer_wants_) setAside();
-      list_->wanted = true;
-    }
-  }
-  ~QBCallArguments() {
-    // The first call leaves the list wanted for the next first call.
-    if (--running_ == 0) [[likely]] {
-      if (list_ != nullptr) list_->wanted = true;
-      return;
-    }
+  explicit QBCallArguments(QBParameter* list)
+      : list_(list), outer_(list != nullptr ? list->calls : QBParameter::Calls()) {
     if (list_ == nullptr) return;
-    list_->wanted = outer_wants_;
-    if (kept_ != nullptr) putBack();
+    if (outer_.running != 0 && outer_.wanted != 0) [[unlikely]] setAside();
+    list_->calls = {outer_.running + 1, 1};
+  }
+  // The first call leaves the list wanted for the next first call, as it found it.
+  ~QBCallArguments() {
+    if (list_ == nullptr) return;
+    if (kept_ != nullptr) [[unlikely]] putBack();
+    list_->calls = outer_;
   }
   QBCallArguments(const QBCallArguments&) = delete;
   QBCallArguments& operator=(const QBCallArguments&) = delete;
@@ -136,10 +137,9 @@ class QBCallArguments {
   [[gnu::noinline]] bool moveToBlock(QBParameter* rest);
 
   QBParameter* list_;     // borrowed from the node
-  uint32_t& running_;     // the node's count of calls in progress
   Kept* kept_ = nullptr;  // onStack_ or an owned block: the outer call's values, in list order
+  QBParameter::Calls outer_;  // the list's calls as this one found them
   bool ready_ = true;
-  bool outer_wants_ = false;  // the call of the node this one runs inside may read its values again
   Kept onStack_[kOnStack];
 };
 
