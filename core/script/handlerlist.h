@@ -59,14 +59,11 @@ class QBHandlerlist : public QBAllocated {
   // As findHandler, first asking the cache when it is for this kind and very name
   // (null: none), and noting there what was found.
   bool findHandler(uint16_t kind, const QBString& name, QBHandler*& found, QBHandlerCache* cache) const;
-  // The handler the cache found in this very list for that kind and very name, or
-  // null when the cache is for another call or list, or the list changed since.
-  QBHandler* cachedHandler(uint16_t kind, const QBString& name, const QBHandlerCache* cache) const {
-    if (cache == nullptr || cache->stamp != stamp_ || cache->kind != kind || cache->name.sptr != name.sptr ||
-        cache->name.length != name.length) {
-      return nullptr;
-    }
-    return cache->handler;
+  // The handler the cache found in this very list for the cache's kind and name, or
+  // null when it found it in another list or the list changed since. A call node
+  // asks with its own cache, which is for the kind and name it calls.
+  QBHandler* cachedHandler(const QBHandlerCache* cache) const {
+    return cache != nullptr && cache->stamp == stamp_ ? cache->handler : nullptr;
   }
   // Appends at the end of the chain of `kind` (1 to 4), so that the first handler
   // of a name in the script is the one found.

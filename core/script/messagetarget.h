@@ -31,9 +31,10 @@ class QBMessageTarget : public QBListNode {
   virtual QBMessageStatus handleMessage(uint16_t kind, const QBString& name, QBParameter* params, bool pass,
                             bool visitBackgrounds) = 0;
   // A call a script made from ep of this target's handlers (cache: the calling node's
-  // memory of what it found, or null), on its journey along the whole path: the front
-  // scripts, this target and beyond (QBHandlerCall::send). A target may take a
-  // shorter way where it gives the same outcome. The message status.
+  // memory of what it found for this kind and name, or null), on its journey along
+  // the whole path: the front scripts, this target and beyond (QBHandlerCall::send).
+  // A target may take a shorter way where it gives the same outcome. The message
+  // status.
   virtual QBMessageStatus receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                           QBHandlerCache* cache);
   // Whether a call made from this target's script lets a card offer it to its

@@ -562,7 +562,7 @@ QBMessageStatus QBObject::receiveCall(QBExecPoint& ep, uint16_t kind, const QBSt
                           QBHandlerCache* cache) {
   QBHandler* handler = nullptr;
   if (QBfrontscripts != nullptr || QBtracestack != nullptr || handlers_ == nullptr || owner_ == nullptr ||
-      (handler = handlers_->cachedHandler(kind, name, cache)) == nullptr) {
+      (handler = handlers_->cachedHandler(cache)) == nullptr) {
     return call_on_path(*this, ep, kind, name, params, cache);
   }
   // What the whole path would do with no front script before this object and the

@@ -266,7 +266,7 @@ QBMessageStatus QBCard::receiveCall(QBExecPoint& ep, uint16_t kind, const QBStri
                         QBHandlerCache* cache) {
   QBHandler* handler = nullptr;
   if (QBfrontscripts != nullptr || QBtracestack != nullptr || handlers_ == nullptr || owner_ == nullptr ||
-      (handler = handlers_->cachedHandler(kind, name, cache)) == nullptr) {
+      (handler = handlers_->cachedHandler(cache)) == nullptr) {
     return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
   }
   // What the whole path does when no front script comes before the card and the

@@ -541,7 +541,7 @@ QBMessageStatus QBStack::receiveCall(QBExecPoint& ep, uint16_t kind, const QBStr
                          QBHandlerCache* cache) {
   QBHandler* handler = nullptr;
   if (QBfrontscripts != nullptr || QBtracestack != nullptr || QBdynamiccard != nullptr || handlers_ == nullptr ||
-      owner_ == nullptr || (handler = handlers_->cachedHandler(kind, name, cache)) == nullptr) {
+      owner_ == nullptr || (handler = handlers_->cachedHandler(cache)) == nullptr) {
     return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
   }
   // What the whole path does when no front script comes before the stack, no card
