@@ -87,15 +87,22 @@ void QBExpression::initPoint(const QBScriptPoint& sp) {
   column_ = sp.getPositionColumn();
 }
 
+void QBOperator::setLeft(QBExpression* node) {
+  left_ = node;
+  operandsChanged();
+}
+
 void QBOperator::setRight(QBExpression* node) {
   right_ = node;
   double number;
   right_written_ = node != nullptr && node->writtenNumber(number);
+  operandsChanged();
 }
 
 QBExpression* QBOperator::takeLeft() {
   QBExpression* node = left_;
   left_ = nullptr;
+  operandsChanged();
   return node;
 }
 
@@ -103,6 +110,7 @@ QBExpression* QBOperator::takeRight() {
   QBExpression* node = right_;
   right_ = nullptr;
   right_written_ = false;
+  operandsChanged();
   return node;
 }
 

@@ -199,7 +199,7 @@ class QBOperator : public QBExpression {
   QBExpression* getRight() const { return right_; }
   // Take ownership of a child (null allowed); a child already there must have been
   // taken off first.
-  void setLeft(QBExpression* node) { left_ = node; }
+  void setLeft(QBExpression* node);
   void setRight(QBExpression* node);
   // Detach and return a child, which the caller then owns.
   QBExpression* takeLeft();
@@ -218,6 +218,11 @@ class QBOperator : public QBExpression {
   bool compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result);
 
  protected:
+  // An operand was set or taken off: an operator that prepares work for the kinds
+  // of its operands (a variable, a number written there) does it here, once, instead
+  // of at every evaluation.
+  virtual void operandsChanged() {}
+
   // The small fields first: they fit in the room the node's base leaves.
   bool right_written_ = false;    // the right operand is a literal with a written number
   uint16_t operator_id_ = 0;      // the operator's id, where its class switches on one
