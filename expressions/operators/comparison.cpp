@@ -1,5 +1,7 @@
 #include "expressions/operators/comparison.h"
 
+#include <cmath>
+
 #include "core/graphics/color.h"
 #include "core/base/error.h"
 #include "core/values/date.h"
@@ -74,10 +76,43 @@ QBEvalStatus QBComparison::eval(QBExecPoint& ep) {
 }
 
 QBFastPath QBComparison::evalCondition(bool& value) {
+  // "n < 2": a variable's number outside the band around the written one, or equal
+  // to it, is decided here without the operand checks; any other goes the full way.
+  if (variable_written_) {
+    double left_number;
+    if (static_cast<const QBVarRef*>(left_)->numberInPlace(left_number) == QBFastPath::kDone) {
+      if (left_number <= below_) {
+        value = holds(-1);
+        return QBFastPath::kDone;
+      }
+      if (left_number >= above_) {
+        value = holds(1);
+        return QBFastPath::kDone;
+      }
+      if (left_number == written_) {
+        value = holds(0);
+        return QBFastPath::kDone;
+      }
+    }
+  }
+  return conditionOfOperands(value);
+}
+
+QBFastPath QBComparison::conditionOfOperands(bool& value) {
   double left_number, right_number;
   const QBFastPath left = evalLeftNumber(left_number);
   if (left == QBFastPath::kNotDone) return emptyCondition(value);
   if (left == QBFastPath::kError) return conditionError(QB_EE_COMPARE_LEFT);
+  if (right_written_) {
+    if (left_number <= below_) {
+      value = holds(-1);
+    } else if (left_number >= above_) {
+      value = holds(1);
+    } else {
+      value = holds(compareNumbers(left_number, written_));
+    }
+    return QBFastPath::kDone;
+  }
   // The left operand had no effects: when the right one is no plain number the
   // caller's usual evaluation starts again from the left.
   const QBFastPath right = evalRightNumber(right_number);
@@ -85,6 +120,19 @@ QBFastPath QBComparison::evalCondition(bool& value) {
   if (right == QBFastPath::kError) return conditionError(QB_EE_COMPARE_RIGHT);
   value = holds(compareNumbers(left_number, right_number));
   return QBFastPath::kDone;
+}
+
+void QBComparison::operandsChanged() {
+  below_ = above_ = std::numeric_limits<double>::quiet_NaN();
+  variable_written_ = false;
+  if (!right_written_ || !right_->writtenNumber(written_)) return;
+  variable_written_ = left_ != nullptr && left_->isPlainVarRef();
+  // A whole number this small has its neighbours a unit away exactly, and numbers a
+  // unit or more apart are never equal within the epsilon at this size.
+  if (std::fabs(written_) <= 1e14 && written_ == std::trunc(written_)) {
+    below_ = written_ - 1;
+    above_ = written_ + 1;
+  }
 }
 
 QBFastPath QBComparison::emptyCondition(bool& value) {
