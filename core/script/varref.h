@@ -84,6 +84,8 @@ class QBVarRef : public QBExpression {
   // What getVariable gives, without its call and not logged when missing: the call
   // binding a parameter that names the variable reads it here.
   QBVariable* currentVariable() const { return index_ == nullptr ? quietTarget() : nullptr; }
+  // currentVariable of a reference known to have no index.
+  QBVariable* unindexedVariable() const { return quietTarget(); }
 
  private:
   // store into the element of `target` keyed by the index; out of line so that a
