@@ -73,7 +73,7 @@ bool QBExpression::namesVariable() const { return false; }
 
 QBFastPath QBExpression::evalNumber(double&) { return QBFastPath::kNotDone; }
 
-QBFastPath QBExpression::evalCondition(bool&) { return QBFastPath::kNotDone; }
+QBCondition QBExpression::evalCondition() { return QBCondition::kNotDone; }
 QBFastPath QBExpression::evalTextLength(uint32_t&) { return QBFastPath::kNotDone; }
 bool QBExpression::constantText(QBString&) const { return false; }
 bool QBExpression::writtenNumber(double&) const { return false; }

@@ -22,7 +22,7 @@ class QBComparison : public QBOperator {
   }
   QBEvalStatus eval(QBExecPoint& ep) override;
   // Plain numbers on both sides, or a variable holding a text and the empty text.
-  QBFastPath evalCondition(bool& holds) override;
+  QBCondition evalCondition() override;
 
  protected:
   // Takes the bounds of a number written on the right.
@@ -30,7 +30,7 @@ class QBComparison : public QBOperator {
 
  private:
   // evalCondition of any operands.
-  [[gnu::noinline]] QBFastPath conditionOfOperands(bool& holds);
+  [[gnu::noinline]] QBCondition conditionOfOperands();
   // The outcomes for which a relation holds, a bit each: left smaller (1), equal (2),
   // greater (4); a test of one bit instead of a switch on the relation.
   static constexpr uint8_t outcomes_of(QBRelation relation) {
@@ -47,9 +47,9 @@ class QBComparison : public QBOperator {
   // evalCondition when the left operand is no plain number: a variable holding a
   // text compared with the empty text, or -1. Out of line, as is the error, so that
   // the comparison of two numbers keeps no registers of its own.
-  [[gnu::noinline]] QBFastPath emptyCondition(bool& holds);
+  [[gnu::noinline]] QBCondition emptyCondition();
   // Adds the operand's error and the comparison's; 0.
-  [[gnu::noinline]] QBFastPath conditionError(QBExecError operand);
+  [[gnu::noinline]] QBCondition conditionError(QBExecError operand);
   // Whether the relation holds for a comparison result (negative: left smaller).
   bool holds(int16_t comparison) const {
     const int outcome = (comparison > 0) - (comparison < 0) + 1;
@@ -143,7 +143,7 @@ class QBIs final : public QBOperator {
   QBParseResult parse(QBScriptPoint& sp, bool the) override;
   QBEvalStatus eval(QBExecPoint& ep) override;
   // "is" and "is not" between a variable holding a text and the empty text.
-  QBFastPath evalCondition(bool& holds) override;
+  QBCondition evalCondition() override;
 
   int32_t getForm() const { return form_; }
   int32_t getType() const { return type_; }
