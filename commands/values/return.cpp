@@ -17,6 +17,9 @@ namespace {
 // The main-table codes of the words that may follow "with".
 constexpr uint16_t kUrlChunk = 29;           // "url"
 
+// The key of a store into the result's own value: none, made once.
+constexpr QBString kNoKey;
+
 
 }  // namespace
 
@@ -33,6 +36,7 @@ QBParseResult QBReturn::parse(QBScriptPoint& sp) {
     return QBParseResult::kFailed;
   }
   if (with != QBScanResult::kOk) return QBParseResult::kOk;
+  with_ = true;
   return parseWith(sp);
 }
 
@@ -70,21 +74,20 @@ QBParseResult QBReturn::parseWith(QBScriptPoint& sp) {
 
 QBExecStatus QBReturn::exec(QBExecPoint& ep) {
   // A variable of a running call is fetched as its eval would, without the call.
-  QBVariable* variable = variable_ != nullptr ? variable_->currentVariable() : nullptr;
+  QBVariable* variable = variable_ != nullptr ? variable_->unindexedVariable() : nullptr;
   if (variable != nullptr) {
     variable->fetch(ep, false);
   } else if (value_ == nullptr || value_->eval(ep) == QBEvalStatus::kError) {
-    QBexecerrors.addExec(QB_EE_RETURN_VALUE, line_, column_);
-    return QBExecStatus::kError;
+    return valueError();
   }
-  if (second_ == nullptr && url_variable_ == nullptr) {
-    if (!QBresult->store(ep, QBString(), false, false)) {
-      QBexecerrors.addExec(QB_EE_RETURN_VALUE, line_, column_);
-      return QBExecStatus::kError;
-    }
-    return QBExecStatus::kExitHandler;
-  }
-  return execWith(ep);
+  if (with_) return execWith(ep);
+  if (!QBresult->store(ep, kNoKey, false, false)) return valueError();
+  return QBExecStatus::kExitHandler;
+}
+
+QBExecStatus QBReturn::valueError() const {
+  QBexecerrors.addExec(QB_EE_RETURN_VALUE, line_, column_);
+  return QBExecStatus::kError;
 }
 
 QBExecStatus QBReturn::execWith(QBExecPoint& ep) {

@@ -30,7 +30,10 @@ class QBReturn : public QBStatement {
   // exec of the "with" forms, whose second value takes an exec point of its own; out
   // of line so that a plain return needs no room for it.
   [[gnu::noinline]] QBExecStatus execWith(QBExecPoint& ep);
+  // Adds the value's error; kError.
+  [[gnu::noinline]] QBExecStatus valueError() const;
 
+  bool with_ = false;  // a "with" form: second_ or url_variable_ is set
   std::unique_ptr<QBExpression> value_;  // the returned value
   const QBVarRef* variable_ = nullptr;  // borrowed: value_ when it names a variable, or null
   std::unique_ptr<QBExpression> second_;  // the "with" value, or null

@@ -187,15 +187,15 @@ namespace {
 }  // namespace
 
 QBExecStatus QBIf::exec(QBExecPoint& ep) {
-  bool holds;
-  const QBFastPath plain = condition_ != nullptr ? condition_->evalCondition(holds) : QBFastPath::kNotDone;
-  if (plain == QBFastPath::kNotDone) {
+  const QBCondition plain = condition_ != nullptr ? condition_->evalCondition() : QBCondition::kNotDone;
+  bool holds = plain == QBCondition::kTrue;
+  if (plain == QBCondition::kNotDone) {
     if ((condition_ == nullptr || condition_->eval(ep) == QBEvalStatus::kError) && !rerun_condition(condition_.get(), ep, line_, column_)) {
       QBexecerrors.addExec(QB_EE_IF_CONDITION, line_, column_);
       return QBExecStatus::kError;
     }
     holds = value_is_true(ep);
-  } else if (plain == QBFastPath::kError) {
+  } else if (plain == QBCondition::kError) {
     QBexecerrors.addExec(QB_EE_IF_CONDITION, line_, column_);
     return QBExecStatus::kError;
   }
@@ -451,10 +451,10 @@ bool QBRepeat::numberPart(const std::unique_ptr<QBExpression>& exp, QBExecPoint&
 }
 
 QBLoopStep QBRepeat::testCondition(QBExecPoint& ep, QBExecError code) {
-  bool holds;
-  const QBFastPath plain = main_ != nullptr ? main_->evalCondition(holds) : QBFastPath::kNotDone;
-  if (plain == QBFastPath::kDone) return holds ? QBLoopStep::kAgain : QBLoopStep::kEnd;
-  if (plain == QBFastPath::kError) {
+  const QBCondition plain = main_ != nullptr ? main_->evalCondition() : QBCondition::kNotDone;
+  if (plain == QBCondition::kTrue) return QBLoopStep::kAgain;
+  if (plain == QBCondition::kFalse) return QBLoopStep::kEnd;
+  if (plain == QBCondition::kError) {
     QBexecerrors.addExec(code, line_, column_);
     return QBLoopStep::kError;
   }

@@ -73,7 +73,7 @@ bool QBExpression::namesVariable() const { return false; }
 
 QBFastPath QBExpression::evalNumber(double&) { return QBFastPath::kNotDone; }
 
-QBFastPath QBExpression::evalCondition(bool&) { return QBFastPath::kNotDone; }
+QBCondition QBExpression::evalCondition() { return QBCondition::kNotDone; }
 QBFastPath QBExpression::evalTextLength(uint32_t&) { return QBFastPath::kNotDone; }
 bool QBExpression::constantText(QBString&) const { return false; }
 bool QBExpression::writtenNumber(double&) const { return false; }
@@ -87,15 +87,22 @@ void QBExpression::initPoint(const QBScriptPoint& sp) {
   column_ = sp.getPositionColumn();
 }
 
+void QBOperator::setLeft(QBExpression* node) {
+  left_ = node;
+  operandsChanged();
+}
+
 void QBOperator::setRight(QBExpression* node) {
   right_ = node;
   double number;
   right_written_ = node != nullptr && node->writtenNumber(number);
+  operandsChanged();
 }
 
 QBExpression* QBOperator::takeLeft() {
   QBExpression* node = left_;
   left_ = nullptr;
+  operandsChanged();
   return node;
 }
 
@@ -103,6 +110,7 @@ QBExpression* QBOperator::takeRight() {
   QBExpression* node = right_;
   right_ = nullptr;
   right_written_ = false;
+  operandsChanged();
   return node;
 }
 

@@ -55,12 +55,23 @@ enum class QBEvalStatus : int {
 };
 
 // What the fast paths that work without an exec point return (evalNumber,
-// evalCondition, evalTextLength, appendTo).
+// evalTextLength, appendTo).
 enum class QBFastPath : int {
   kNotDone = -1,  // the node is of another kind: nothing was done, evaluate as usual
   kError = 0,     // an execution error was added
   kDone = 1,
 };
+
+// What evalCondition returns: the condition's truth itself, so that it needs no
+// room of the caller's.
+enum class QBCondition : int {
+  kNotDone = -1,  // the node is of another kind: nothing was done, evaluate as usual
+  kError = 0,     // an execution error was added
+  kFalse = 1,
+  kTrue = 2,
+};
+
+inline QBCondition qb_condition(bool holds) { return holds ? QBCondition::kTrue : QBCondition::kFalse; }
 
 // Most parameters a function takes in parentheses.
 inline constexpr uint16_t QB_MAX_PARAMS = 6;
@@ -90,10 +101,10 @@ class QBExpression : public QBNodeAllocated {
   // another kind and nothing was done (the caller then evaluates it as usual). A node that
   // overrides it sets evaluates_numbers_, which the operators ask first.
   virtual QBFastPath evalNumber(double& value);
-  // As evalNumber for a condition: kDone with whether it holds (what eval would leave
-  // as "true" or "false"), kError after an execution error, kNotDone when nothing was
-  // done.
-  virtual QBFastPath evalCondition(bool& holds);
+  // As evalNumber for a condition: kTrue or kFalse for whether it holds (what eval
+  // would leave as "true" or "false"), kError after an execution error, kNotDone when
+  // nothing was done.
+  virtual QBCondition evalCondition();
   // The length of the text eval would leave, without an exec point, when the node is
   // a variable holding a text: kDone with it, or kNotDone for any other node (nothing
   // done).
@@ -199,7 +210,7 @@ class QBOperator : public QBExpression {
   QBExpression* getRight() const { return right_; }
   // Take ownership of a child (null allowed); a child already there must have been
   // taken off first.
-  void setLeft(QBExpression* node) { left_ = node; }
+  void setLeft(QBExpression* node);
   void setRight(QBExpression* node);
   // Detach and return a child, which the caller then owns.
   QBExpression* takeLeft();
@@ -218,6 +229,11 @@ class QBOperator : public QBExpression {
   bool compareValues(QBExecPoint& ep, QBScratchPoint& scratch, int16_t& result);
 
  protected:
+  // An operand was set or taken off: an operator that prepares work for the kinds
+  // of its operands (a variable, a number written there) does it here, once, instead
+  // of at every evaluation.
+  virtual void operandsChanged() {}
+
   // The small fields first: they fit in the room the node's base leaves.
   bool right_written_ = false;    // the right operand is a literal with a written number
   uint16_t operator_id_ = 0;      // the operator's id, where its class switches on one

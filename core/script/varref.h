@@ -48,17 +48,14 @@ class QBVarRef : public QBExpression {
     const QBVariable* variable = quietTarget();
     if (variable == nullptr) return QBFastPath::kNotDone;
     const QBElement& held = variable->getValue();
-    switch (held.kind) {
-      case QB_VALUE_NUMBER:
-      case QB_VALUE_BOTH:
-        value = held.number;
-        return QBFastPath::kDone;
-      case QB_VALUE_UNDEFINED:
-        value = 0;  // fetch reads nothing as the number 0
-        return QBFastPath::kDone;
-      default:
-        return QBFastPath::kNotDone;
+    // A number first: one test for both kinds that hold one.
+    if (held.kind == QB_VALUE_NUMBER || held.kind == QB_VALUE_BOTH) {
+      value = held.number;
+      return QBFastPath::kDone;
     }
+    if (held.kind != QB_VALUE_UNDEFINED) return QBFastPath::kNotDone;
+    value = 0;  // fetch reads nothing as the number 0
+    return QBFastPath::kDone;
   }
   // Unindexed, a variable that holds a text.
   QBFastPath evalTextLength(uint32_t& length) override;
@@ -84,6 +81,8 @@ class QBVarRef : public QBExpression {
   // What getVariable gives, without its call and not logged when missing: the call
   // binding a parameter that names the variable reads it here.
   QBVariable* currentVariable() const { return index_ == nullptr ? quietTarget() : nullptr; }
+  // currentVariable of a reference known to have no index.
+  QBVariable* unindexedVariable() const { return quietTarget(); }
 
  private:
   // store into the element of `target` keyed by the index; out of line so that a

@@ -27,7 +27,55 @@ constexpr QBArithmeticRule kMinus{QB_OPERATOR_SUBTRACT, QB_EE_MINUS_LEFT, QB_EE_
 
 }  // namespace
 
+inline QBFastPath QBArithmetic::variableNumber(double& value) const {
+  double x;
+  if (static_cast<const QBVarRef*>(left_)->numberInPlace(x) != QBFastPath::kDone) return QBFastPath::kNotDone;
+  const double result = shape_ == Shape::kVariableAdd ? x + written_number_ : x * written_number_;
+  if (!std::isfinite(result)) return QBFastPath::kNotDone;
+  value = result;
+  return QBFastPath::kDone;
+}
+
 QBFastPath QBArithmetic::evalNumber(double& value) {
+  // "n - 1": the shape, known since parse, spares the operand checks and the
+  // operator's switch, and the short way keeps no registers of its own.
+  if (shape_ != Shape::kOperands && variableNumber(value) == QBFastPath::kDone) return QBFastPath::kDone;
+  return numberOfOperands(value);
+}
+
+QBEvalStatus QBArithmetic::eval(QBExecPoint& ep) {
+  double result;
+  if (shape_ != Shape::kOperands && !ep.ownsArray && variableNumber(result) == QBFastPath::kDone) {
+    ep.number = result;
+    ep.kind = QB_VALUE_NUMBER;
+    return QBEvalStatus::kOk;
+  }
+  return evalOperands(ep);
+}
+
+void QBArithmetic::operandsChanged() {
+  shape_ = Shape::kOperands;
+  double number;
+  if (left_ == nullptr || !left_->isPlainVarRef() || !right_written_ || !right_->writtenNumber(number)) return;
+  switch (operator_id_) {
+    case QB_OPERATOR_ADD:
+      shape_ = Shape::kVariableAdd;
+      written_number_ = number;
+      break;
+    case QB_OPERATOR_SUBTRACT:
+      shape_ = Shape::kVariableAdd;
+      written_number_ = -number;
+      break;
+    case QB_OPERATOR_MULTIPLY:
+      shape_ = Shape::kVariableMultiply;
+      written_number_ = number;
+      break;
+    default:
+      break;
+  }
+}
+
+QBFastPath QBArithmetic::numberOfOperands(double& value) {
   double x = 0;
   double y;
   // A unary operator has 0 on the left.
@@ -46,7 +94,7 @@ QBFastPath QBArithmetic::evalNumber(double& value) {
   return combine(x, y, value) ? QBFastPath::kDone : QBFastPath::kError;
 }
 
-QBEvalStatus QBArithmetic::eval(QBExecPoint& ep) {
+QBEvalStatus QBArithmetic::evalOperands(QBExecPoint& ep) {
   double x = 0;
   double y;
   // Operands that are plain numbers (a number in the script, a variable holding one,

@@ -33,7 +33,23 @@ class QBArithmetic : public QBOperator {
   QBEvalStatus eval(QBExecPoint& ep) override;
   QBFastPath evalNumber(double& value) override;
 
+ protected:
+  // Decides the shape of the operands.
+  void operandsChanged() override;
+
  private:
+  // The operands as the short ways see them: a variable without an index on the
+  // left and a number written on the right of a "+" or "-" (added, negated for "-":
+  // the same sum in every rounding) or of a "*"; any other operands.
+  enum class Shape : uint8_t { kOperands, kVariableAdd, kVariableMultiply };
+
+  // evalNumber and eval of any operands.
+  [[gnu::noinline]] QBFastPath numberOfOperands(double& value);
+  [[gnu::noinline]] QBEvalStatus evalOperands(QBExecPoint& ep);
+  // The sum or product of the left variable's number with the written one: kDone, or
+  // kNotDone when the variable holds no number or the result is out of range (the
+  // operands' way then gives the error).
+  [[gnu::always_inline]] inline QBFastPath variableNumber(double& value) const;
   // Evaluates the right operand into value (ep itself for a unary operator) and
   // combines it with the left number x or, with leftArray, ep's own left array.
   QBEvalStatus evalRight(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
@@ -49,6 +65,8 @@ class QBArithmetic : public QBOperator {
   QBEvalStatus evalArray(QBExecPoint& ep, QBExecPoint& value, double x, bool leftArray);
 
   const QBArithmeticRule& rule_;  // static table row; its operator id kept at hand in operator_id_
+  Shape shape_ = Shape::kOperands;
+  double written_number_ = 0;     // the addend or factor of the variable shapes
   QBScratchPoint scratch_;        // the right operand's value beside the left one
 };
 

@@ -1,5 +1,7 @@
 #include "expressions/operators/comparison.h"
 
+#include <cmath>
+
 #include "core/graphics/color.h"
 #include "core/base/error.h"
 #include "core/values/date.h"
@@ -73,31 +75,61 @@ QBEvalStatus QBComparison::eval(QBExecPoint& ep) {
   return QBEvalStatus::kOk;
 }
 
-QBFastPath QBComparison::evalCondition(bool& value) {
+QBCondition QBComparison::evalCondition() {
+  // "n < 2": a variable's number outside the band around the written one, or equal
+  // to it, is decided here without the operand checks; any other goes the full way.
+  if (variable_written_) {
+    double left_number;
+    if (static_cast<const QBVarRef*>(left_)->numberInPlace(left_number) == QBFastPath::kDone) {
+      if (left_number <= below_) return qb_condition(holds(-1));
+      if (left_number >= above_) return qb_condition(holds(1));
+      if (left_number == written_) return qb_condition(holds(0));
+    }
+  }
+  return conditionOfOperands();
+}
+
+QBCondition QBComparison::conditionOfOperands() {
   double left_number, right_number;
   const QBFastPath left = evalLeftNumber(left_number);
-  if (left == QBFastPath::kNotDone) return emptyCondition(value);
+  if (left == QBFastPath::kNotDone) return emptyCondition();
   if (left == QBFastPath::kError) return conditionError(QB_EE_COMPARE_LEFT);
+  if (right_written_) {
+    if (left_number <= below_) return qb_condition(holds(-1));
+    if (left_number >= above_) return qb_condition(holds(1));
+    return qb_condition(holds(compareNumbers(left_number, written_)));
+  }
   // The left operand had no effects: when the right one is no plain number the
   // caller's usual evaluation starts again from the left.
   const QBFastPath right = evalRightNumber(right_number);
-  if (right == QBFastPath::kNotDone) return QBFastPath::kNotDone;
+  if (right == QBFastPath::kNotDone) return QBCondition::kNotDone;
   if (right == QBFastPath::kError) return conditionError(QB_EE_COMPARE_RIGHT);
-  value = holds(compareNumbers(left_number, right_number));
-  return QBFastPath::kDone;
+  return qb_condition(holds(compareNumbers(left_number, right_number)));
 }
 
-QBFastPath QBComparison::emptyCondition(bool& value) {
+void QBComparison::operandsChanged() {
+  below_ = above_ = std::numeric_limits<double>::quiet_NaN();
+  variable_written_ = false;
+  if (!right_written_ || !right_->writtenNumber(written_)) return;
+  variable_written_ = left_ != nullptr && left_->isPlainVarRef();
+  // A whole number this small has its neighbours a unit away exactly, and numbers a
+  // unit or more apart are never equal within the epsilon at this size.
+  if (std::fabs(written_) <= 1e14 && written_ == std::trunc(written_)) {
+    below_ = written_ - 1;
+    above_ = written_ + 1;
+  }
+}
+
+QBCondition QBComparison::emptyCondition() {
   int16_t comparison;
-  if (compare_with_empty(left_, right_, right_empty_, comparison) == QBFastPath::kNotDone) return QBFastPath::kNotDone;
-  value = holds(comparison);
-  return QBFastPath::kDone;
+  if (compare_with_empty(left_, right_, right_empty_, comparison) == QBFastPath::kNotDone) return QBCondition::kNotDone;
+  return qb_condition(holds(comparison));
 }
 
-QBFastPath QBComparison::conditionError(QBExecError operand) {
+QBCondition QBComparison::conditionError(QBExecError operand) {
   QBexecerrors.addExec(operand, line_, column_);
   QBexecerrors.addExec(error_, line_, column_);
-  return QBFastPath::kError;
+  return QBCondition::kError;
 }
 
 QBEvalStatus QBContains::eval(QBExecPoint& ep) {
@@ -273,12 +305,11 @@ QBEvalStatus QBIs::eval(QBExecPoint& ep) {
   return QBEvalStatus::kOk;
 }
 
-QBFastPath QBIs::evalCondition(bool& value) {
-  if (type_ != QB_IS_TYPE_NONE || (form_ != QB_IS && form_ != QB_IS_NOT)) return QBFastPath::kNotDone;
+QBCondition QBIs::evalCondition() {
+  if (type_ != QB_IS_TYPE_NONE || (form_ != QB_IS && form_ != QB_IS_NOT)) return QBCondition::kNotDone;
   int16_t comparison;
-  if (compare_with_empty(left_, right_, right_empty_, comparison) == QBFastPath::kNotDone) return QBFastPath::kNotDone;
-  value = (comparison == 0) == (form_ == QB_IS);
-  return QBFastPath::kDone;
+  if (compare_with_empty(left_, right_, right_empty_, comparison) == QBFastPath::kNotDone) return QBCondition::kNotDone;
+  return qb_condition((comparison == 0) == (form_ == QB_IS));
 }
 
 bool QBIs::isAmong(QBExecPoint& ep, const QBExecPoint& value) const {

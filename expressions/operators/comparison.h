@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "core/base/errorcodes.h"
 #include "core/script/expression.h"
@@ -21,9 +22,15 @@ class QBComparison : public QBOperator {
   }
   QBEvalStatus eval(QBExecPoint& ep) override;
   // Plain numbers on both sides, or a variable holding a text and the empty text.
-  QBFastPath evalCondition(bool& holds) override;
+  QBCondition evalCondition() override;
+
+ protected:
+  // Takes the bounds of a number written on the right.
+  void operandsChanged() override;
 
  private:
+  // evalCondition of any operands.
+  [[gnu::noinline]] QBCondition conditionOfOperands();
   // The outcomes for which a relation holds, a bit each: left smaller (1), equal (2),
   // greater (4); a test of one bit instead of a switch on the relation.
   static constexpr uint8_t outcomes_of(QBRelation relation) {
@@ -40,9 +47,9 @@ class QBComparison : public QBOperator {
   // evalCondition when the left operand is no plain number: a variable holding a
   // text compared with the empty text, or -1. Out of line, as is the error, so that
   // the comparison of two numbers keeps no registers of its own.
-  [[gnu::noinline]] QBFastPath emptyCondition(bool& holds);
+  [[gnu::noinline]] QBCondition emptyCondition();
   // Adds the operand's error and the comparison's; 0.
-  [[gnu::noinline]] QBFastPath conditionError(QBExecError operand);
+  [[gnu::noinline]] QBCondition conditionError(QBExecError operand);
   // Whether the relation holds for a comparison result (negative: left smaller).
   bool holds(int16_t comparison) const {
     const int outcome = (comparison > 0) - (comparison < 0) + 1;
@@ -52,6 +59,13 @@ class QBComparison : public QBOperator {
   QBExecError error_;
   uint8_t outcomes_;  // see outcomes_of
   int8_t right_empty_ = -1;  // the right operand is the empty text: unknown until asked
+  bool variable_written_ = false;  // a variable without an index against a written number
+  double written_ = 0;  // the number written on the right
+  // With a whole number written on the right, a left number at or below below_ is
+  // smaller by the epsilon rule and one at or above above_ greater, so that only
+  // those between need compareNumbers. NaN otherwise: every number goes there.
+  double below_ = std::numeric_limits<double>::quiet_NaN();
+  double above_ = std::numeric_limits<double>::quiet_NaN();
   QBScratchPoint scratch_;  // the right operand's value beside the left one
 };
 
@@ -129,7 +143,7 @@ class QBIs final : public QBOperator {
   QBParseResult parse(QBScriptPoint& sp, bool the) override;
   QBEvalStatus eval(QBExecPoint& ep) override;
   // "is" and "is not" between a variable holding a text and the empty text.
-  QBFastPath evalCondition(bool& holds) override;
+  QBCondition evalCondition() override;
 
   int32_t getForm() const { return form_; }
   int32_t getType() const { return type_; }

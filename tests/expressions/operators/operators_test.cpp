@@ -189,11 +189,10 @@ TEST_F(OperatorsTest, NumberAndConditionWaysAgreeWithEval) {
       EXPECT_EQ(error_codes(QBexecerrors), expected_errors) << text;
     }
     clearErrors();
-    bool holds = false;
-    const QBFastPath as_condition = root->evalCondition(holds);
-    if (as_condition == QBFastPath::kDone) {
-      EXPECT_EQ(holds ? "true" : "false", expected) << text;
-    } else if (as_condition == QBFastPath::kError) {
+    const QBCondition as_condition = root->evalCondition();
+    if (as_condition == QBCondition::kTrue || as_condition == QBCondition::kFalse) {
+      EXPECT_EQ(as_condition == QBCondition::kTrue ? "true" : "false", expected) << text;
+    } else if (as_condition == QBCondition::kError) {
       EXPECT_EQ(expected, "error") << text;
     }
     clearErrors();
