@@ -64,7 +64,7 @@ enum class QBFastPath : int {
 
 // What evalCondition returns: the condition's truth itself, so that it needs no
 // room of the caller's.
-enum class QBCondition : int {
+enum class QBCondition : int8_t {
   kNotDone = -1,  // the node is of another kind: nothing was done, evaluate as usual
   kError = 0,     // an execution error was added
   kFalse = 1,

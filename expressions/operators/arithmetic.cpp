@@ -30,7 +30,7 @@ constexpr QBArithmeticRule kMinus{QB_OPERATOR_SUBTRACT, QB_EE_MINUS_LEFT, QB_EE_
 inline QBFastPath QBArithmetic::variableNumber(double& value) const {
   double x;
   if (static_cast<const QBVarRef*>(left_)->numberInPlace(x) != QBFastPath::kDone) return QBFastPath::kNotDone;
-  const double result = shape_ == Shape::kVariableAdd ? x + written_number_ : x * written_number_;
+  const double result = x * factor_ + addend_;
   if (!std::isfinite(result)) return QBFastPath::kNotDone;
   value = result;
   return QBFastPath::kDone;
@@ -38,7 +38,8 @@ inline QBFastPath QBArithmetic::variableNumber(double& value) const {
 
 QBFastPath QBArithmetic::evalNumber(double& value) {
   // "n - 1": the shape, known since parse, spares the operand checks and the
-  // operator's switch, and the short way keeps no registers of its own.
+  // operator's switch, and the short way keeps no registers of its own. The
+  // operator's errors come from the full way, which a result out of range takes.
   if (shape_ != Shape::kOperands && variableNumber(value) == QBFastPath::kDone) return QBFastPath::kDone;
   return numberOfOperands(value);
 }
@@ -55,20 +56,22 @@ QBEvalStatus QBArithmetic::eval(QBExecPoint& ep) {
 
 void QBArithmetic::operandsChanged() {
   shape_ = Shape::kOperands;
+  factor_ = 1;
+  addend_ = -0.0;
   double number;
   if (left_ == nullptr || !left_->isPlainVarRef() || !right_written_ || !right_->writtenNumber(number)) return;
   switch (operator_id_) {
     case QB_OPERATOR_ADD:
-      shape_ = Shape::kVariableAdd;
-      written_number_ = number;
+      shape_ = Shape::kVariableWritten;
+      addend_ = number;
       break;
     case QB_OPERATOR_SUBTRACT:
-      shape_ = Shape::kVariableAdd;
-      written_number_ = -number;
+      shape_ = Shape::kVariableWritten;
+      addend_ = -number;
       break;
     case QB_OPERATOR_MULTIPLY:
-      shape_ = Shape::kVariableMultiply;
-      written_number_ = number;
+      shape_ = Shape::kVariableWritten;
+      factor_ = number;
       break;
     default:
       break;

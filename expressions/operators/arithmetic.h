@@ -39,9 +39,8 @@ class QBArithmetic : public QBOperator {
 
  private:
   // The operands as the short ways see them: a variable without an index on the
-  // left and a number written on the right of a "+" or "-" (added, negated for "-":
-  // the same sum in every rounding) or of a "*"; any other operands.
-  enum class Shape : uint8_t { kOperands, kVariableAdd, kVariableMultiply };
+  // left and a number written on the right of a "+", "-" or "*"; any other operands.
+  enum class Shape : uint8_t { kOperands, kVariableWritten };
 
   // evalNumber and eval of any operands.
   [[gnu::noinline]] QBFastPath numberOfOperands(double& value);
@@ -66,7 +65,13 @@ class QBArithmetic : public QBOperator {
 
   const QBArithmeticRule& rule_;  // static table row; its operator id kept at hand in operator_id_
   Shape shape_ = Shape::kOperands;
-  double written_number_ = 0;     // the addend or factor of the variable shapes
+  // kVariableWritten gives x * factor_ + addend_ for the variable's number x: the
+  // written number as the factor and -0 (which changes no sum, not even a zero's
+  // sign) for "*", or 1 and the number (negated for "-": the same sum in every
+  // rounding) for "+" and "-". The product with 1 is exact, so that the one
+  // rounding is the operator's own.
+  double factor_ = 1;
+  double addend_ = -0.0;
   QBScratchPoint scratch_;        // the right operand's value beside the left one
 };
 

@@ -81,9 +81,9 @@ QBCondition QBComparison::evalCondition() {
   if (variable_written_) {
     double left_number;
     if (static_cast<const QBVarRef*>(left_)->numberInPlace(left_number) == QBFastPath::kDone) {
-      if (left_number <= below_) return qb_condition(holds(-1));
-      if (left_number >= above_) return qb_condition(holds(1));
-      if (left_number == written_) return qb_condition(holds(0));
+      if (left_number <= below_) return when_less_;
+      if (left_number >= above_) return when_greater_;
+      if (left_number == written_) return when_equal_;
     }
   }
   return conditionOfOperands();
@@ -95,8 +95,8 @@ QBCondition QBComparison::conditionOfOperands() {
   if (left == QBFastPath::kNotDone) return emptyCondition();
   if (left == QBFastPath::kError) return conditionError(QB_EE_COMPARE_LEFT);
   if (right_written_) {
-    if (left_number <= below_) return qb_condition(holds(-1));
-    if (left_number >= above_) return qb_condition(holds(1));
+    if (left_number <= below_) return when_less_;
+    if (left_number >= above_) return when_greater_;
     return qb_condition(holds(compareNumbers(left_number, written_)));
   }
   // The left operand had no effects: when the right one is no plain number the

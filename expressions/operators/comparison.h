@@ -17,7 +17,11 @@ enum class QBRelation : uint8_t { kLess, kLessEqual, kGreaterEqual, kGreater, kN
 class QBComparison : public QBOperator {
  public:
   QBComparison(QBRelation relation, QBExecError error, int32_t rank)
-      : error_(error), outcomes_(outcomes_of(relation)) {
+      : error_(error),
+        outcomes_(outcomes_of(relation)),
+        when_less_(qb_condition(holds(-1))),
+        when_equal_(qb_condition(holds(0))),
+        when_greater_(qb_condition(holds(1))) {
     setRank(rank);
   }
   QBEvalStatus eval(QBExecPoint& ep) override;
@@ -58,6 +62,10 @@ class QBComparison : public QBOperator {
 
   QBExecError error_;
   uint8_t outcomes_;  // see outcomes_of
+  // The conditions of the three outcomes, for the short way's bounds.
+  QBCondition when_less_;
+  QBCondition when_equal_;
+  QBCondition when_greater_;
   int8_t right_empty_ = -1;  // the right operand is the empty text: unknown until asked
   bool variable_written_ = false;  // a variable without an index against a written number
   double written_ = 0;  // the number written on the right

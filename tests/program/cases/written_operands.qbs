@@ -97,8 +97,13 @@ on startUp
     put tCount + 1 into tCount
   end repeat
   put "loops:" && tCount
-  -- Arithmetic with a written number on numbers, texts and nothing.
+  -- Arithmetic with a written number on numbers, texts and nothing; a zero's sign
+  -- shows in atan2.
   put steps(5) & "|" & steps(-0.5) & "|" & steps(" 7 ") & "|" & steps(empty)
+  put -1 * 0 into tNegativeZero
+  put -1 into tMinusOne
+  put atan2(tNegativeZero + 0, -1) && atan2(tNegativeZero - 0, -1) && atan2(tNegativeZero * 1, -1)
+  put atan2(tMinusOne * 0, -1) && atan2(tMinusOne * 2, -1) && atan2(0 * tMinusOne, -1)
   put 2 into tArray["a"]
   put 5 into tArray["b"]
   put tArray + 1 into tSum
