@@ -66,11 +66,11 @@ class QBParameter : public QBAllocated {
   // The expression names a variable, which the called handler binds itself.
   bool variableRef = false;
   // Of a list's first parameter: the calls of the node that owns the list in
-  // progress, and whether the one that stored the list's values may read them again.
-  // wanted holds from their evaluation until a handler that never passes has bound
-  // them; a call of the same node made while it is clear sets nothing aside. While no
-  // call runs it holds too.
-  // Two words, so that a call saves and puts back both in one move.
+  // progress, and whether the one that stored the list's values may read them again
+  // (wanted, non-zero). wanted holds from their evaluation until a handler that never
+  // passes has bound them, and while no call runs; a call of the same node made while
+  // it is clear sets nothing aside. Two words, so that a call saves and puts back
+  // both in one move.
   struct Calls {
     uint32_t running = 0;
     uint32_t wanted = 1;
