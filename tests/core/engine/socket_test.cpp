@@ -218,6 +218,7 @@ TEST_P(SocketTest, ClosingWithAQueuedWriteSendsItFirstAndSaysNothing) {
   socket_close(client);
   EXPECT_TRUE(client->closePending);
   // The client leaves the table once closed; the accepted socket holds the bytes.
+  // The write's message may come in a later round than the bytes reach the peer.
   QBSocket* accepted = nullptr;
   ASSERT_TRUE(pump([&] {
     for (uint16_t i = 0; i < QBnsockets; ++i) {
@@ -225,10 +226,9 @@ TEST_P(SocketTest, ClosingWithAQueuedWriteSendsItFirstAndSaysNothing) {
         accepted = QBsockets[i];
       }
     }
-    return accepted != nullptr && accepted->handle == 0;
+    return accepted != nullptr && accepted->handle == 0 && client_.has("written:" + address());
   }));
   EXPECT_EQ(std::string(accepted->buffer.get(), 3), "bye");
-  EXPECT_TRUE(client_.has("written:" + address()));
   drain();
   EXPECT_FALSE(client_.hasPrefix("socketClosed"));
   EXPECT_EQ(io_find_socket(address().c_str()), nullptr);
