@@ -4,6 +4,7 @@
 #include "core/values/execpoint.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
+#include "core/script/functioncall.h"
 #include "core/script/handlercall.h"
 #include "core/script/handlerlist.h"
 #include "core/script/messagetarget.h"

@@ -1,5 +1,7 @@
 #include "core/script/handlercall.h"
 
+#include "core/script/functioncall.h"
+
 #include "core/values/execpoint.h"
 #include "core/base/error.h"
 #include "core/base/globals.h"
@@ -22,32 +24,6 @@ QBParseResult QBHandlerCall::parse(QBScriptPoint& sp, bool) {
     return QBParseResult::kFailed;
   }
   return QBParseResult::kOk;
-}
-
-QBParameter* QBHandlerCall::evalParameters(QBParameter* list, QBExecPoint& ep) {
-  for (QBParameter* p = list; p != nullptr; p = p->next) {
-    // A variable is read when the handler binds it (by value) or bound itself.
-    if (p->variableRef) {
-      p->kind = QB_PARAM_EXPRESSION;
-      continue;
-    }
-    // Number operators over plain numbers need no exec point; they never stand for
-    // a variable.
-    double number;
-    const bool operation = p->expression != nullptr && p->expression->numberIsValue();
-    const QBFastPath plain = operation ? p->expression->evalNumber(number) : QBFastPath::kNotDone;
-    if (plain == QBFastPath::kDone) {
-      p->setNumber(number);
-      continue;
-    }
-    if (plain == QBFastPath::kError) {
-      QBexecerrors.addExec(QB_EE_PARAMETER_EVAL, p->line, p->column);
-      return p;
-    }
-    p->kind = QB_PARAM_EXPRESSION;
-    if (p->eval(ep) == QBEvalStatus::kError || !p->setValue(ep)) return p;
-  }
-  return nullptr;
 }
 
 bool QBHandlerCall::retryParameters(QBParameter* failed, QBExecPoint& ep, QBExecError code, uint32_t line,
@@ -78,29 +54,16 @@ QBMessageStatus QBMessageTarget::receiveCall(QBExecPoint& ep, uint16_t kind, con
   return QBHandlerCall::send(ep, this, kind, name, params, cache);
 }
 
+QBEvalStatus QBHandlerCall::eval(QBExecPoint& ep) {
+  if (object_ != nullptr) return object_->callFunction(*this, ep);
+  return callWith(ep, [&ep](const QBString& name, QBParameter* params, QBHandlerCache* cache) {
+    return send(ep, nullptr, QB_HANDLER_FUNCTION, name, params, cache);
+  });
+}
+
 // Flattened: evaluating the parameters belongs to every call of a recursive function.
-[[gnu::flatten]] QBEvalStatus QBHandlerCall::eval(QBExecPoint& ep) {
-  if (call_interrupted()) [[unlikely]] {
-    QBexecerrors.addExec(QB_EE_INTERRUPTED, 0, 0);
-    return QBEvalStatus::kError;
-  }
-  QBabortall = false;
-  QBCallArguments arguments(parameters_);
-  QBParameter* failed = arguments.ready() ? evalParameters(parameters_, ep) : nullptr;
-  if (!arguments.ready() ||
-      (failed != nullptr && !retryParameters(failed, ep, QB_EE_FUNCTION_PARAMETER, getLine(), getColumn()))) {
-    QBexecerrors.addExec(QB_EE_FUNCTION_PARAMETER, getLine(), getColumn());
-    return QBEvalStatus::kError;
-  }
-  const QBMessageStatus status = object_ != nullptr
-                                     ? object_->receiveCall(ep, QB_HANDLER_FUNCTION, name_, parameters_, &cache_)
-                                     : send(ep, nullptr, QB_HANDLER_FUNCTION, name_, parameters_, &cache_);
-  if (status != QBMessageStatus::kHandled && status != QBMessageStatus::kPassed) {
-    QBexecerrors.add(QB_EE_FUNCTION_NOT_HANDLED, getLine(), getColumn(), name_);
-    return QBEvalStatus::kError;
-  }
-  QBresult->fetch(ep, false);
-  // The result variable may change before the caller uses the text.
-  if ((ep.kind == QB_VALUE_STRING || ep.kind == QB_VALUE_BOTH) && !ep.grabString()) return QBEvalStatus::kError;
-  return QBEvalStatus::kOk;
+[[gnu::flatten]] QBEvalStatus QBMessageTarget::callFunction(QBHandlerCall& call, QBExecPoint& ep) {
+  return call.callWith(ep, [this, &ep](const QBString& name, QBParameter* params, QBHandlerCache* cache) {
+    return receiveCall(ep, QB_HANDLER_FUNCTION, name, params, cache);
+  });
 }

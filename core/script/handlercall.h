@@ -40,6 +40,12 @@ class QBHandlerCall : public QBExpression {
   // After a failed parameter: while the debugger takes the failure (error `code` at
   // line and column) it and the rest are evaluated again. True once all evaluated.
   static bool retryParameters(QBParameter* failed, QBExecPoint& ep, QBExecError code, uint32_t line, uint32_t column);
+  // The call itself, which the receiver's callFunction makes: the arguments
+  // evaluated, then `journey` (the receiver's way with the name, the parameters and
+  // the node's cache, answering the message status), then the handler's value in ep.
+  // Defined in core/script/functioncall.h.
+  template <class Journey>
+  QBEvalStatus callWith(QBExecPoint& ep, Journey&& journey);
 
   // The journey of a user call of `kind` (message or function) made from ep: the
   // front scripts first, then, unless one of them took it, the receiver and the path

@@ -9,7 +9,9 @@
 #include "core/base/qbstring.h"
 
 class QBExecPoint;
+class QBHandlerCall;
 class QBParameter;
+enum class QBEvalStatus : int;
 struct QBHandlerCache;
 
 // What sending or handling a message answers.
@@ -37,6 +39,11 @@ class QBMessageTarget : public QBListNode {
   // status.
   virtual QBMessageStatus receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                           QBHandlerCache* cache);
+  // A function call that `call`, a node of this target's script, makes from ep: the
+  // arguments, the journey of receiveCall, the value in ep (QBHandlerCall::callWith).
+  // A target with a short way of its own runs it here in the same frame; a class that
+  // overrides receiveCall overrides this too, so that its calls take its way.
+  virtual QBEvalStatus callFunction(QBHandlerCall& call, QBExecPoint& ep);
   // Whether a call made from this target's script lets a card offer it to its
   // background groups.
   virtual bool visitsBackgrounds() const = 0;

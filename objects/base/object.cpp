@@ -14,6 +14,7 @@
 #include "core/script/globals.h"
 #include "core/values/globals.h"
 #include "core/script/handler.h"
+#include "core/script/functioncall.h"
 #include "core/script/handlercall.h"
 #include "core/engine/globals.h"
 #include "core/engine/sockettable.h"
@@ -580,6 +581,13 @@ QBMessageStatus QBObject::receiveCall(QBExecPoint& ep, uint16_t kind, const QBSt
   }
   if (status == QBMessageStatus::kError && QBerrorobject == nullptr) QBerrorobject = this;
   return status;
+}
+
+// Flattened: the object's short way runs in the call's own frame.
+[[gnu::flatten]] QBEvalStatus QBObject::callFunction(QBHandlerCall& call, QBExecPoint& ep) {
+  return call.callWith(ep, [this, &ep](const QBString& name, QBParameter* params, QBHandlerCache* cache) {
+    return QBObject::receiveCall(ep, QB_HANDLER_FUNCTION, name, params, cache);
+  });
 }
 
 bool QBObject::machineStackExhausted() {

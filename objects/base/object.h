@@ -247,9 +247,12 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // script and nothing comes before it (no front scripts, no tracing), the handler
   // runs at once and a pass goes on to the owner as handleMessage would send it;
   // otherwise the whole path. A class that changes handleMessage also overrides this
-  // with the whole path (QBMessageTarget::receiveCall).
+  // with the whole path (QBMessageTarget::receiveCall), and callFunction with its own
+  // way (QBMessageTarget::callFunction takes receiveCall).
   QBMessageStatus receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                   QBHandlerCache* cache) override;
+  // A function call from the object's script, with the short way above in its frame.
+  QBEvalStatus callFunction(QBHandlerCall& call, QBExecPoint& ep) override;
   // Starts tracking the stack as the object's popup menu (the pointer and the keys
   // go to it); false while another popup menu is tracked.
   bool openMenu(QBObject* menu);

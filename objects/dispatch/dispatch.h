@@ -56,6 +56,9 @@ class QBDispatch : public QBObject, public QBStackLoader {
                   QBHandlerCache* cache) override {
     return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
   }
+  QBEvalStatus callFunction(QBHandlerCall& call, QBExecPoint& ep) override {
+    return QBMessageTarget::callFunction(call, ep);
+  }
   // An effective property that climbs this far gets the engine default
   // (defaultProperty); the part, index and effective flag do not matter here.
   QBEvalStatus getProperty(uint32_t part, uint16_t property, QBExecPoint& ep, const QBString& index,

@@ -2,6 +2,7 @@
 
 #include "core/base/globals.h"
 #include "core/script/globals.h"
+#include "core/script/functioncall.h"
 #include "core/script/handlercall.h"
 #include "core/script/handlerlist.h"
 #include "core/values/textutil.h"
@@ -275,6 +276,13 @@ QBMessageStatus QBCard::receiveCall(QBExecPoint& ep, uint16_t kind, const QBStri
   QBSavedGlobal<QBHandlerCache*> call_cache(QBcallcache, nullptr);
   QBSavedGlobal<bool> dynamic_path(QBdynamicpath, QBdynamiccard != nullptr);
   return handleFrom(handler, kind, name, params, true, true);
+}
+
+// Flattened: the card's short way runs in the call's own frame.
+[[gnu::flatten]] QBEvalStatus QBCard::callFunction(QBHandlerCall& call, QBExecPoint& ep) {
+  return call.callWith(ep, [this, &ep](const QBString& name, QBParameter* params, QBHandlerCache* cache) {
+    return QBCard::receiveCall(ep, QB_HANDLER_FUNCTION, name, params, cache);
+  });
 }
 
 QBMessageStatus QBCard::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,

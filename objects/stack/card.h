@@ -79,6 +79,8 @@ class QBCard : public QBObject {
   // handleMessage goes on after it; otherwise the whole path.
   QBMessageStatus receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                   QBHandlerCache* cache) override;
+  // A function call from the card's script, with the short way above in its frame.
+  QBEvalStatus callFunction(QBHandlerCall& call, QBExecPoint& ep) override;
   // The card properties (card_properties.cpp): number and layer, cantDelete, mark,
   // dontSearch, showPict, defaultButton, the group and background lists and the
   // formatted rectangle. Locking, visibility, the tool tip and traversal are refused

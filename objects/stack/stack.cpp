@@ -11,6 +11,7 @@
 #include "core/base/qbstring.h"
 #include "core/display/globals.h"
 #include "core/script/globals.h"
+#include "core/script/functioncall.h"
 #include "core/script/handlercall.h"
 #include "core/script/handlerlist.h"
 #include "core/values/encoding.h"
@@ -551,6 +552,13 @@ QBMessageStatus QBStack::receiveCall(QBExecPoint& ep, uint16_t kind, const QBStr
   QBSavedGlobal<bool> dynamic_path(QBdynamicpath, false);
   // A stack is never a card's control: what it passes visits no backgrounds.
   return handleFrom(handler, kind, name, params, true, false);
+}
+
+// Flattened: the stack's short way runs in the call's own frame.
+[[gnu::flatten]] QBEvalStatus QBStack::callFunction(QBHandlerCall& call, QBExecPoint& ep) {
+  return call.callWith(ep, [this, &ep](const QBString& name, QBParameter* params, QBHandlerCache* cache) {
+    return QBStack::receiveCall(ep, QB_HANDLER_FUNCTION, name, params, cache);
+  });
 }
 
 QBMessageStatus QBStack::handleFrom(QBHandler* found, uint16_t kind, const QBString& name, QBParameter* params, bool pass,

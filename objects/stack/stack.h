@@ -197,6 +197,8 @@ class QBStack : public QBObject {
   // goes on as handleMessage goes on after it; otherwise the whole path.
   QBMessageStatus receiveCall(QBExecPoint& ep, uint16_t kind, const QBString& name, QBParameter* params,
                   QBHandlerCache* cache) override;
+  // A function call from the stack's script, with the short way above in its frame.
+  QBEvalStatus callFunction(QBHandlerCall& call, QBExecPoint& ep) override;
   // Refused for the home stack, a stack without owner or one whose handler is
   // running; else the stack leaves its main stack's substacks (or the list of main
   // stacks) and the default stacks that name it; the object stays.

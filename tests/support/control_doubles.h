@@ -46,6 +46,9 @@ class QBTestControl : public QBControl {
                   QBHandlerCache* cache) override {
     return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
   }
+  QBEvalStatus callFunction(QBHandlerCall& call, QBExecPoint& ep) override {
+    return QBMessageTarget::callFunction(call, ep);
+  }
   void flipHorizontal() override { ++flips; }
   void flipVertical() override { ++flips; }
 

@@ -46,6 +46,9 @@ class QBTestObject : public QBObject {
                   QBHandlerCache* cache) override {
     return QBMessageTarget::receiveCall(ep, kind, name, params, cache);
   }
+  QBEvalStatus callFunction(QBHandlerCall& call, QBExecPoint& ep) override {
+    return QBMessageTarget::callFunction(call, ep);
+  }
 
   std::vector<Call> calls;
 

@@ -9,6 +9,7 @@
 #include "core/base/error.h"
 #include "core/base/globals.h"
 #include "core/script/globals.h"
+#include "core/script/functioncall.h"
 #include "core/script/handlercall.h"
 #include "core/script/handlerlist.h"
 #include "core/script/literal.h"

@@ -286,46 +286,62 @@ TEST_F(FullPathTest, EachHopHandlesAndEndsThePath) {
   }
 }
 
-// A handler of a card or stack that calls a handler of its own script twice from one
-// statement, so that the second call finds it in the statement's cache: what follows
-// the caller on the path hears each call as it would hear the message.
+// A handler of a control, card or stack that calls a handler of its own script twice
+// from one statement, as a command and as a function, so that the second call finds
+// it in the statement's cache: what follows the caller on the path hears each call as
+// it would hear the message.
 TEST_F(FullPathTest, ACallInTheOwnScriptGoesOnAlongTheRestOfThePath) {
   struct Case {
     QBObject* caller;
-    const char* hello;
+    const char* body;  // of the handler "hello"
     QBMessageStatus status;
     std::vector<std::string> after;  // the path without the caller's own arrivals
   };
-  const char* passes = "on hello\n  pass hello\nend hello\n";
+  const char* passes = "  pass hello\n";
   const std::vector<std::string> card_rest = {"upper background", "lower background", "sub", "main", "home",
                                               "dispatcher"};
   std::vector<std::string> card_twice = card_rest;
   card_twice.insert(card_twice.end(), card_rest.begin(), card_rest.end());
+  std::vector<std::string> control_rest = {"card"};
+  control_rest.insert(control_rest.end(), card_rest.begin(), card_rest.end());
+  std::vector<std::string> control_twice = control_rest;
+  control_twice.insert(control_twice.end(), control_rest.begin(), control_rest.end());
   const Case cases[] = {
+      {direct_, passes, QBMessageStatus::kHandled, control_twice},
+      {direct_, "  return 1\n", QBMessageStatus::kHandled, {}},
       {card_, passes, QBMessageStatus::kHandled, card_twice},
-      {card_, "on hello\n  return 1\nend hello\n", QBMessageStatus::kHandled, {}},
-      {card_, "on hello\n  get 1 / \"x\"\nend hello\n", QBMessageStatus::kError, {}},
+      {card_, "  return 1\n", QBMessageStatus::kHandled, {}},
+      {card_, "  get 1 / \"x\"\n", QBMessageStatus::kError, {}},
       {sub_, passes, QBMessageStatus::kHandled, {"main", "home", "dispatcher", "main", "home", "dispatcher"}},
+      {sub_, "  get 1 / \"x\"\n", QBMessageStatus::kError, {}},
       {main_, passes, QBMessageStatus::kHandled, {"home", "dispatcher", "home", "dispatcher"}},
   };
-  for (const Case& c : cases) {
-    const std::string script = std::string(c.hello) + "on twice\n  repeat 2\n    hello\n  end repeat\nend twice\n";
-    c.caller->setScript(script.c_str());
-    path_.clear();
-    QBerrorobject = nullptr;
-    QBexecerrors.clear();
-    QBtargetobject = c.caller;
-    const std::string name = c.caller->getName();
-    EXPECT_EQ(c.caller->sendMessage(QBString::fromCString("twice"), nullptr, false, true), c.status) << script;
-    std::vector<std::string> after;
-    for (const std::string& hop : path_) {
-      if (hop != name) after.push_back(hop);
+  struct Form {
+    const char* handler;
+    const char* call;
+  };
+  const Form forms[] = {{"on", "hello"}, {"function", "get hello()"}};
+  for (const Form& form : forms) {
+    for (const Case& c : cases) {
+      const std::string script = std::string(form.handler) + " hello\n" + c.body + "end hello\n" +
+                                 "on twice\n  repeat 2\n    " + form.call + "\n  end repeat\nend twice\n";
+      c.caller->setScript(script.c_str());
+      path_.clear();
+      QBerrorobject = nullptr;
+      QBexecerrors.clear();
+      QBtargetobject = c.caller;
+      const std::string name = c.caller->getName();
+      EXPECT_EQ(c.caller->sendMessage(QBString::fromCString("twice"), nullptr, false, true), c.status) << script;
+      std::vector<std::string> after;
+      for (const std::string& hop : path_) {
+        if (hop != name) after.push_back(hop);
+      }
+      EXPECT_EQ(after, c.after) << name << ": " << script;
+      if (c.status == QBMessageStatus::kError) {
+        EXPECT_EQ(QBerrorobject, c.caller) << script;
+      }
+      c.caller->setScript(nullptr);
     }
-    EXPECT_EQ(after, c.after) << name << ": " << script;
-    if (c.status == QBMessageStatus::kError) {
-      EXPECT_EQ(QBerrorobject, c.caller) << script;
-    }
-    c.caller->setScript(nullptr);
   }
 }
 
