@@ -1,4 +1,5 @@
 #include "objects/base/object.h"
+#include "objects/base/object_run.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,9 +34,6 @@ namespace {
 constexpr QBString kIdleName{"idle", 4};
 constexpr QBString kMouseWithinName{"mouseWithin", 11};
 constexpr QBString kMouseStillDownName{"mouseStillDown", 14};
-
-// The handler depth at which objects stop freeing their compiled scripts for good.
-constexpr uint32_t kDeepHandlerDepth = 255;
 
 bool append(QBExecPoint& ep, const char* text) {
   return ep.appendWithSeparator(QBString::fromCString(text), QB_SEPARATOR_NONE, false);
@@ -483,17 +481,11 @@ bool QBObject::compileScript(bool report) {
   return true;
 }
 
-namespace {
-
-// Runs a handler while the debugger traces a stack: the exec point carries the
-// object's long id for the trace messages, and a handler of the traced stack starts
-// the tracing, which ends with it. The debugger's own scripts, run while it holds a
-// script, are not traced.
-[[gnu::noinline]] QBMessageStatus run_traced(QBObject& object, QBHandler& handler, QBExecPoint& ep, QBParameter* params) {
+QBMessageStatus QBObject::runTraced(QBHandler& handler, QBExecPoint& ep, QBParameter* params) {
   if (QBdebugdepth != 0 && !QBtracereturn) return qb_message_status(handler.exec(ep, params));
   QBExecPoint id;
-  if (object.names(QB_LONG_ID, id)) ep.tracedName = util_clone_text(id.getString());
-  const bool starts = !QBtracing && object.getStack() == QBtracestack;
+  if (names(QB_LONG_ID, id)) ep.tracedName = util_clone_text(id.getString());
+  const bool starts = !QBtracing && getStack() == QBtracestack;
   if (starts) QBtracing = true;
   const QBMessageStatus status = qb_message_status(handler.exec(ep, params));
   if (starts && QBtracing) {
@@ -502,8 +494,6 @@ namespace {
   }
   return status;
 }
-
-}  // namespace
 
 QBMessageStatus QBObject::runHandler(uint16_t kind, const QBString& name, QBParameter* params) {
   // A script that does not compile has no handler list: the message goes on along
@@ -526,28 +516,6 @@ QBMessageStatus QBObject::stackExhausted() {
   return QBMessageStatus::kError;
 }
 
-[[gnu::always_inline]] inline QBMessageStatus QBObject::runFound(QBHandler& handler, QBParameter* params, bool traced) {
-  if (++handler_depth_ == kDeepHandlerDepth) QBfreescripts = false;
-  QBMessageStatus status;
-  {
-    QBExecPoint ep;
-    ep.object = this;
-    ep.handlerList = handlers_;
-    ep.handler = &handler;
-    status = traced ? run_traced(*this, handler, ep, params) : qb_message_status(handler.exec(ep, params));
-  }
-  if (status == QBMessageStatus::kError) {
-    // Each object the failure passes through names itself in the error trail.
-    QBExecPoint id;
-    if (names(QB_LONG_ID, id)) QBexecerrors.add(QB_EE_OBJECT_HANDLER, 0, 0, id.getString());
-  }
-  --handler_depth_;
-  return status;
-}
-
-QBMessageStatus QBObject::runCalled(QBHandler& handler, QBParameter* params) {
-  return machineStackExhausted() ? stackExhausted() : runFound(handler, params, false);
-}
 
 namespace {
 
@@ -588,15 +556,6 @@ QBMessageStatus QBObject::receiveCall(QBExecPoint& ep, uint16_t kind, const QBSt
   return call.callWith(ep, [this, &ep](const QBString& name, QBParameter* params, QBHandlerCache* cache) {
     return QBObject::receiveCall(ep, QB_HANDLER_FUNCTION, name, params, cache);
   });
-}
-
-bool QBObject::machineStackExhausted() {
-  if (!QBcheckstack || QBstackbase == nullptr) return false;
-  char here = 0;
-  const uintptr_t at = reinterpret_cast<uintptr_t>(&here);
-  const uintptr_t base = reinterpret_cast<uintptr_t>(QBstackbase);
-  const uintptr_t used = at > base ? at - base : base - at;
-  return used > QBrecursionlimit;
 }
 
 QBMessageStatus QBObject::passOn(QBObject* next, QBMessageStatus status, uint16_t kind, const QBString& name,

@@ -494,15 +494,21 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // and run the handler when the script has one. 9 when it has none.
   QBMessageStatus runHandler(uint16_t kind, const QBString& name, QBParameter* params);
   // Runs a handler of this object's script that was found for a call (traced: for
-  // the debugger), naming the object in the error trail when it fails.
+  // the debugger), naming the object in the error trail when it fails. This,
+  // runCalled and machineStackExhausted are inline, in object_run.h.
   inline QBMessageStatus runFound(QBHandler& handler, QBParameter* params, bool traced);
   // A handler of this object's script that a call's cache named, run untraced as
   // runHandler would run it: the machine-stack guard, then the handler.
-  QBMessageStatus runCalled(QBHandler& handler, QBParameter* params);
+  inline QBMessageStatus runCalled(QBHandler& handler, QBParameter* params);
   // Execution error 2 with this object as the one that failed: QBMessageStatus::kError.
   QBMessageStatus stackExhausted();
   // Whether the machine stack has grown past recursionLimit since start-up.
-  static bool machineStackExhausted();
+  static inline bool machineStackExhausted();
+  // Runs a handler while the debugger traces a stack: the exec point carries the
+  // object's long id for the trace messages, and a handler of the traced stack starts
+  // the tracing, which ends with it. The debugger's own scripts, run while it holds a
+  // script, are not traced.
+  [[gnu::noinline]] QBMessageStatus runTraced(QBHandler& handler, QBExecPoint& ep, QBParameter* params);
   // Hands an unhandled or passed message on to `next`: a pass that nobody further
   // handles stays a pass.
   static QBMessageStatus passOn(QBObject* next, QBMessageStatus status, uint16_t kind, const QBString& name,

@@ -14,6 +14,7 @@
 #include "core/values/execpoint.h"
 #include "core/values/variable.h"
 #include "objects/base/globals.h"
+#include "objects/base/object_run.h"
 #include "objects/base/object_properties.h"
 #include "objects/stack/external_arguments.h"
 #include "objects/stack/globals.h"

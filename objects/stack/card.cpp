@@ -7,6 +7,7 @@
 #include "core/script/handlerlist.h"
 #include "core/values/textutil.h"
 #include "objects/base/globals.h"
+#include "objects/base/object_run.h"
 #include "objects/control/group.h"
 #include "objects/stack/stack.h"
 

@@ -17,6 +17,7 @@
 #include "core/values/encoding.h"
 #include "core/values/execpoint.h"
 #include "objects/base/globals.h"
+#include "objects/base/object_run.h"
 #include "objects/control/control.h"
 #include "objects/control/group.h"
 #include "objects/stack/card.h"
