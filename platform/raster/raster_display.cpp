@@ -90,6 +90,8 @@ bool QBSurface::resize(uint16_t w, uint16_t h, uint32_t value) {
 
 bool QBSurface::resizeKeeping(uint16_t w, uint16_t h, uint32_t value) {
   if (w == width && h == height) return true;
+  // What is kept has to exist first.
+  if (!makePixels()) return false;
   uint32_t* old = pixels;
   const uint16_t old_width = width;
   const uint16_t old_height = height;
@@ -104,6 +106,14 @@ bool QBSurface::resizeKeeping(uint16_t w, uint16_t h, uint32_t value) {
   }
   engine_delete(old);
   return true;
+}
+
+void QBSurface::resizeDeferred(uint16_t w, uint16_t h, uint32_t value) {
+  engine_delete(pixels);
+  pixels = nullptr;
+  width = w;
+  height = h;
+  blank = value;
 }
 
 QBRasterRegion::~QBRasterRegion() { engine_delete(rects); }
@@ -161,12 +171,19 @@ QBRectangle QBRasterDisplay::workArea() {
   return QBRectangle{0, 0, kScreenWidth, static_cast<uint16_t>(kScreenHeight - kTaskBarHeight)};
 }
 
-QBSurface* QBRasterDisplay::surfaceOf(QBDrawable* drawable) const {
+QBSurface* QBRasterDisplay::findSurface(QBDrawable* drawable) const {
   if (drawable == nullptr) return nullptr;
   for (QBSurface* surface = surfaces_; surface != nullptr; surface = surface->next) {
     if (surface == drawable) return surface;
   }
   return nullptr;
+}
+
+// Where deferred pixels come into being: whatever draws on a surface or reads it
+// comes through here (a resize that keeps them makes them itself).
+QBSurface* QBRasterDisplay::surfaceOf(QBDrawable* drawable) const {
+  QBSurface* surface = findSurface(drawable);
+  return surface != nullptr && surface->makePixels() ? surface : nullptr;
 }
 
 QBSurface* QBRasterDisplay::makeSurface(QBDrawableKind kind, uint16_t width, uint16_t height, uint8_t depth,
@@ -198,8 +215,11 @@ void QBRasterDisplay::forgetSurface(QBSurface* surface) {
 
 bool QBRasterDisplay::open() {
   if (open_count_ == 0) {
-    root_ = makeSurface(QB_DRAWABLE_WINDOW, kScreenWidth, kScreenHeight, 32, kBackground);
+    root_ = makeSurface(QB_DRAWABLE_WINDOW, 0, 0, 32, kBackground);
     if (root_ == nullptr) return false;
+    // Most runs never draw on the screen itself nor look at it: its 3 MB are made
+    // when something first does.
+    root_->resizeDeferred(kScreenWidth, kScreenHeight, kBackground);
     root_->rect = QBRectangle{0, 0, kScreenWidth, kScreenHeight};
     root_->visible = true;
     resetCursors();
@@ -276,12 +296,12 @@ QBDrawable* QBRasterDisplay::createWindow(const QBRectangle& rect, uint16_t mode
 }
 
 void QBRasterDisplay::raiseWindow(QBDrawable* window) {
-  QBSurface* surface = surfaceOf(window);
+  QBSurface* surface = findSurface(window);
   if (surface != nullptr && surface != root_ && surface != backdrop_) surface->stacking = ++next_stacking_;
 }
 
 void QBRasterDisplay::setWindowGeometry(QBDrawable* window, const QBRectangle& rect) {
-  QBSurface* surface = surfaceOf(window);
+  QBSurface* surface = findSurface(window);
   if (surface == nullptr || surface == root_ || surface->kind != QB_DRAWABLE_WINDOW) return;
   // A size that cannot be had leaves the window as it was.
   if (!surface->resizeKeeping(rect.width, rect.height, kWhite)) return;
@@ -289,14 +309,14 @@ void QBRasterDisplay::setWindowGeometry(QBDrawable* window, const QBRectangle& r
 }
 
 bool QBRasterDisplay::getWindowGeometry(QBDrawable* window, QBRectangle& rect) {
-  QBSurface* surface = surfaceOf(window);
+  QBSurface* surface = findSurface(window);
   if (surface == nullptr || surface->kind != QB_DRAWABLE_WINDOW) return false;
   rect = surface->rect;
   return true;
 }
 
 void QBRasterDisplay::showWindow(QBDrawable* window, bool no_activate) {
-  QBSurface* surface = surfaceOf(window);
+  QBSurface* surface = findSurface(window);
   if (surface == nullptr) return;
   surface->visible = true;
   // A window shown and activated comes to the front.
@@ -304,19 +324,19 @@ void QBRasterDisplay::showWindow(QBDrawable* window, bool no_activate) {
 }
 
 void QBRasterDisplay::hideWindow(QBDrawable* window) {
-  if (QBSurface* surface = surfaceOf(window)) surface->visible = false;
+  if (QBSurface* surface = findSurface(window)) surface->visible = false;
 }
 
 void QBRasterDisplay::iconifyWindow(QBDrawable* window) {
-  if (QBSurface* surface = surfaceOf(window)) surface->iconic = true;
+  if (QBSurface* surface = findSurface(window)) surface->iconic = true;
 }
 
 void QBRasterDisplay::uniconifyWindow(QBDrawable* window) {
-  if (QBSurface* surface = surfaceOf(window)) surface->iconic = false;
+  if (QBSurface* surface = findSurface(window)) surface->iconic = false;
 }
 
 void QBRasterDisplay::setTitle(QBDrawable* window, const char* title) {
-  QBSurface* surface = surfaceOf(window);
+  QBSurface* surface = findSurface(window);
   if (surface == nullptr) return;
   char* copy = util_clone_cstring(title != nullptr ? title : "");
   if (copy == nullptr) return;
@@ -325,7 +345,7 @@ void QBRasterDisplay::setTitle(QBDrawable* window, const char* title) {
 }
 
 void QBRasterDisplay::destroyWindow(QBDrawable*& window) {
-  QBSurface* surface = surfaceOf(window);
+  QBSurface* surface = findSurface(window);
   if (surface != nullptr && surface != root_ && surface != backdrop_ && surface->kind == QB_DRAWABLE_WINDOW) {
     forgetSurface(surface);
   }
@@ -350,13 +370,13 @@ QBDrawable* QBRasterDisplay::createStipple(uint16_t width, uint16_t height, cons
 }
 
 void QBRasterDisplay::freePixmap(QBDrawable*& pixmap) {
-  QBSurface* surface = surfaceOf(pixmap);
+  QBSurface* surface = findSurface(pixmap);
   if (surface != nullptr && surface->kind == QB_DRAWABLE_PIXMAP) forgetSurface(surface);
   pixmap = nullptr;
 }
 
 bool QBRasterDisplay::getPixmapGeometry(QBDrawable* pixmap, uint16_t& width, uint16_t& height, uint16_t& depth) {
-  QBSurface* surface = surfaceOf(pixmap);
+  QBSurface* surface = findSurface(pixmap);
   if (surface == nullptr) return false;
   width = surface->width;
   height = surface->height;
@@ -371,7 +391,7 @@ bool QBRasterDisplay::setDrawable(QBDrawable* drawable, bool) {
 }
 
 uint32_t QBRasterDisplay::drawableToId(QBDrawable* drawable) {
-  QBSurface* surface = surfaceOf(drawable);
+  QBSurface* surface = findSurface(drawable);
   return surface != nullptr ? static_cast<uint32_t>(surface->handle) : 0;
 }
 

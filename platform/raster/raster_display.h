@@ -60,7 +60,8 @@ class QBRasterDisplay : public QBDisplay {
   uint32_t beeps() const { return beeps_; }
   uint16_t beepPitch() const { return beep_pitch_; }
   uint16_t beepDuration() const { return beep_duration_; }
-  // The surface behind a drawable of this display; null for none or a foreign one.
+  // The surface behind a drawable of this display with its pixels made; null for none,
+  // a foreign one, or pixels that memory could not be found for.
   QBSurface* surfaceOf(QBDrawable* drawable) const;
   // The cursor last set for a window (none for none), and the shape behind a cursor
   // this display made (null for any other).
@@ -221,6 +222,9 @@ class QBRasterDisplay : public QBDisplay {
   }
   // The frontmost visible window holding the screen point; null for none.
   QBSurface* windowAt(int32_t x, int32_t y) const;
+  // The surface behind a drawable, whether its pixels are made or not: for what
+  // concerns the window and not its pixels.
+  QBSurface* findSurface(QBDrawable* drawable) const;
   QBSurface* makeSurface(QBDrawableKind kind, uint16_t width, uint16_t height, uint8_t depth, uint32_t value);
   void forgetSurface(QBSurface* surface);
   // The current fill colour of a pixel of the current surface.

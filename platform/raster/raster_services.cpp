@@ -200,7 +200,7 @@ QBImageBuffer* QBRasterDisplay::snapshot(const QBRectangle& rect, uint32_t windo
   if (window != 0) {
     QBDrawable* from = nullptr;
     if (!idToWindow(window, from)) return nullptr;
-    QBSurface* surface = surfaceOf(from);
+    QBSurface* surface = findSurface(from);
     if (surface == nullptr) return nullptr;
     if (area.x == -1) area.x = area.y = 0;
     if (area.width == 0 || area.height == 0) area = QBRectangle{0, 0, surface->width, surface->height};
@@ -242,6 +242,7 @@ QBSurface* QBRasterDisplay::windowAt(int32_t x, int32_t y) const {
 }
 
 QBImageBuffer* QBRasterDisplay::screenImage(int32_t x, int32_t y, uint16_t width, uint16_t height) {
+  if (surfaceOf(root_) == nullptr) return nullptr;
   QBImageBuffer* image = QBDisplay::createImage(32, width, height, true, 0);
   if (image == nullptr) return nullptr;
   auto paint = [&](const QBSurface* from, int32_t left, int32_t top) {
@@ -326,14 +327,14 @@ const QBRasterCursor* QBRasterDisplay::shapeOf(QBCursor cursor) const {
 }
 
 QBCursor QBRasterDisplay::cursorOf(QBDrawable* window) const {
-  const QBSurface* surface = surfaceOf(window);
+  const QBSurface* surface = findSurface(window);
   return surface != nullptr ? surface->cursor : QBCursor::none;
 }
 
 QBCursor QBRasterDisplay::createCursor(QBDrawable* image, QBDrawable* mask, int16_t hot_x, int16_t hot_y,
                                        const QBColor&, const QBColor&) {
   auto* cursor = new QBRasterCursor;
-  QBSurface* surface = surfaceOf(image);
+  QBSurface* surface = findSurface(image);
   if (cursor != nullptr) {
     cursor->width = surface != nullptr ? surface->width : 0;
     cursor->height = surface != nullptr ? surface->height : 0;
@@ -389,7 +390,7 @@ void QBRasterDisplay::resetCursors() {
 }
 
 void QBRasterDisplay::setCursor(QBDrawable* window, QBCursor cursor) {
-  QBSurface* surface = surfaceOf(window);
+  QBSurface* surface = findSurface(window);
   if (surface != nullptr && surface->kind == QB_DRAWABLE_WINDOW) surface->cursor = cursor;
 }
 
@@ -479,7 +480,7 @@ QBRegion QBRasterDisplay::maskToRegion(QBDrawable* mask) {
 }
 
 void QBRasterDisplay::setWindowShape(QBDrawable* window, QBRegion region) {
-  QBSurface* surface = surfaceOf(window);
+  QBSurface* surface = findSurface(window);
   if (surface == nullptr || surface->kind != QB_DRAWABLE_WINDOW) {
     destroyRegion(region);
     return;
@@ -489,7 +490,7 @@ void QBRasterDisplay::setWindowShape(QBDrawable* window, QBRegion region) {
 }
 
 const QBRasterRegion* QBRasterDisplay::windowShape(QBDrawable* window) const {
-  const QBSurface* surface = surfaceOf(window);
+  const QBSurface* surface = findSurface(window);
   return surface != nullptr ? surface->shape : nullptr;
 }
 

@@ -24,6 +24,12 @@ struct QBSurface : QBDrawable {
   bool resize(uint16_t w, uint16_t h, uint32_t value);
   // Keeps what is in the overlap of the old and the new size; the rest is `value`.
   bool resizeKeeping(uint16_t w, uint16_t h, uint32_t value);
+  // Takes the size `w` x `h` with every pixel `value`, but leaves the pixels to be
+  // made when first needed: a surface that nothing draws on or reads costs no memory.
+  void resizeDeferred(uint16_t w, uint16_t h, uint32_t value);
+  // Makes the pixels of a deferred surface; true at once for any other. False, the
+  // surface still deferred, past QB_SURFACE_MAX_PIXELS or when memory ran out.
+  bool makePixels() { return pixels != nullptr || width == 0 || height == 0 || resize(width, height, blank); }
 
   uint32_t* row(int32_t y) { return pixels + static_cast<size_t>(y) * width; }
   const uint32_t* row(int32_t y) const { return pixels + static_cast<size_t>(y) * width; }
@@ -33,7 +39,9 @@ struct QBSurface : QBDrawable {
   uint16_t width = 0;
   uint16_t height = 0;
   uint8_t depth = 32;
-  uint32_t* pixels = nullptr;  // owned (engine allocator): width x height words, rows top first
+  uint32_t* pixels = nullptr;  // owned (engine allocator): width x height words, rows top first;
+                               // null for none yet, all `blank`
+  uint32_t blank = 0;          // every pixel of a surface whose pixels are not made yet
 
   // Windows only.
   QBRectangle rect{};      // place and size on the screen

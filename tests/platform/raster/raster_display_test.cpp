@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory.h"
 #include "core/display/globals.h"
 #include "core/values/execpoint.h"
 #include "platform/raster/ink.h"
@@ -450,6 +451,66 @@ TEST_F(RasterTest, TheScreenShowsItsWindowsFrontmostLastOverTheBackdrop) {
   display.setDrawable(pixmap, false);
   display.destroyWindow(red);
   display.destroyWindow(blue);
+}
+
+// The screen's pixels are made when first drawn on or read. Until then it is the
+// background grey all over, and memory running out as the first drawing makes them
+// fails that drawing alone and leaves the screen as it was.
+TEST_F(RasterTest, TheScreenIsItsBackgroundUntilSomethingDrawsOnIt) {
+  constexpr uint32_t kBackground = 0xC0C0C0;
+  QBDrawable* root = display.getRootWindow();
+  auto* surface = static_cast<QBSurface*>(root);
+  EXPECT_EQ(surface->pixels, nullptr);
+  QBRectangle rect{};
+  ASSERT_TRUE(display.getWindowGeometry(root, rect));
+  EXPECT_EQ(rect.width, 1024);
+  EXPECT_EQ(rect.height, 768);
+  EXPECT_EQ(surface->pixels, nullptr);
+
+  const QBRectangle whole{0, 0, 1024, 768};
+  engine_fail_allocations_from(1);
+  const bool drawn = display.setDrawable(root, false);
+  QBDrawable* drawing_to = display.getDrawable();
+  display.fillRect(QBRectangle{0, 0, 8, 8});
+  QBImageBuffer* refused = display.snapshot(whole, 0, nullptr, nullptr);
+  const uint64_t refusals = engine_refused_allocations();
+  engine_fail_allocations_from(0);
+  engine_restore_reserves();
+  EXPECT_FALSE(drawn);
+  EXPECT_EQ(drawing_to, nullptr);
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_GT(refusals, 0u);
+  EXPECT_EQ(surface->pixels, nullptr);
+
+  // A grab of the screen nothing drew on, then one after a red bar on the root.
+  auto grab = [&] {
+    QBImageBuffer* shot = display.snapshot(whole, 0, nullptr, nullptr);
+    if (shot == nullptr) return QBPicture{};
+    QBPicture picture = picture_from_image(*shot);
+    display.destroyImage(shot);
+    return picture;
+  };
+  auto not_grey = [](const QBPicture& picture) {
+    std::vector<std::string> out;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+      for (uint32_t x = 0; x < picture.width; ++x) {
+        if (picture.at(x, y) != kBackground) out.push_back(std::to_string(x) + "," + std::to_string(y));
+      }
+    }
+    return out;
+  };
+  const QBPicture untouched = grab();
+  ASSERT_EQ(untouched.width, 1024u);
+  ASSERT_EQ(untouched.height, 768u);
+  EXPECT_TRUE(not_grey(untouched).empty());
+
+  ASSERT_TRUE(display.setDrawable(root, false));
+  display.setForeground(color(kRed));
+  display.fillRect(QBRectangle{1021, 766, 2, 2});
+  const QBPicture drawn_on = grab();
+  EXPECT_EQ(not_grey(drawn_on), (std::vector<std::string>{"1021,766", "1022,766", "1021,767", "1022,767"}));
+  EXPECT_EQ(drawn_on.at(1022, 767), kRed);
+  display.setDrawable(pixmap, false);
 }
 
 TEST_F(RasterTest, ClipboardTextEndsItsLinesWithLineFeeds) {
