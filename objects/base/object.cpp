@@ -510,6 +510,11 @@ QBMessageStatus QBObject::runHandler(uint16_t kind, const QBString& name, QBPara
   return runFound(*handler, params, QBtracestack != nullptr);
 }
 
+void QBObject::nameInErrorTrail() {
+  QBExecPoint id;
+  if (names(QB_LONG_ID, id)) QBexecerrors.add(QB_EE_OBJECT_HANDLER, 0, 0, id.getString());
+}
+
 QBMessageStatus QBObject::stackExhausted() {
   QBexecerrors.addExec(QB_EE_MACHINE_STACK, 0, 0);
   QBerrorobject = this;

@@ -500,6 +500,9 @@ class QBObject : public QBMessageTarget, public QBPendingTarget {
   // A handler of this object's script that a call's cache named, run untraced as
   // runHandler would run it: the machine-stack guard, then the handler.
   inline QBMessageStatus runCalled(QBHandler& handler, QBParameter* params);
+  // Adds the object's long id to the error trail, as each object a failure passes
+  // through does. Out of line: it keeps an exec point off the frames of the calls.
+  [[gnu::noinline]] void nameInErrorTrail();
   // Execution error 2 with this object as the one that failed: QBMessageStatus::kError.
   QBMessageStatus stackExhausted();
   // Whether the machine stack has grown past recursionLimit since start-up.

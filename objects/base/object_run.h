@@ -33,11 +33,7 @@ inline bool QBObject::machineStackExhausted() {
     ep.handler = &handler;
     status = traced ? runTraced(handler, ep, params) : qb_message_status(handler.exec(ep, params));
   }
-  if (status == QBMessageStatus::kError) {
-    // Each object the failure passes through names itself in the error trail.
-    QBExecPoint id;
-    if (names(QB_LONG_ID, id)) QBexecerrors.add(QB_EE_OBJECT_HANDLER, 0, 0, id.getString());
-  }
+  if (status == QBMessageStatus::kError) [[unlikely]] nameInErrorTrail();
   --handler_depth_;
   return status;
 }
